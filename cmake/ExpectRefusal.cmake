@@ -1,0 +1,8 @@
+# Runs EXE with ARGS and checks that it refuses: status 2 and exactly EXPECTED on stdout.
+separate_arguments(argList UNIX_COMMAND "${ARGS}")
+execute_process(COMMAND ${EXE} ${argList} RESULT_VARIABLE status OUTPUT_VARIABLE out
+  ERROR_VARIABLE err TIMEOUT 30)
+string(STRIP "${out}" out)
+if(NOT status EQUAL 2 OR NOT out STREQUAL "${EXPECTED}")
+  message(FATAL_ERROR "expected status 2 and '${EXPECTED}', got status ${status} and '${out}' ${err}")
+endif()
