@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+#include <optional>
+
+namespace Platform {
+
+// One user-defaults suite: a persistent key-value domain. Values are bool, qint64, double,
+// QString, QByteArray (data), QVariantList or QVariantMap of those. Every write is persisted at
+// once. The typed readers coerce like the platform does: absent or unconvertible values give
+// the fallback.
+class UserDefaults {
+public:
+    virtual ~UserDefaults() = default;
+
+    virtual QVariant object(const QString& key) const = 0; // invalid when absent
+    virtual void set(const QString& key, const QVariant& value) = 0;
+    virtual void remove(const QString& key) = 0;
+    virtual QStringList keys() const = 0;
+    // Empties the whole suite (the platform's "remove persistent domain").
+    virtual void removeAll() = 0;
+
+    bool has(const QString& key) const { return object(key).isValid(); }
+    bool boolean(const QString& key, bool fallback = false) const;
+    double number(const QString& key, double fallback = 0) const;
+    qint64 integer(const QString& key, qint64 fallback = 0) const;
+    std::optional<QString> string(const QString& key) const;
+    std::optional<QByteArray> data(const QString& key) const;
+    std::optional<QStringList> stringList(const QString& key) const;
+};
+
+// The application's own suite (the bundle identifier's domain).
+std::shared_ptr<UserDefaults> standardDefaults();
+// A named suite; the same name gives the same suite within the process. Nothing when the name
+// cannot name a suite (empty, or one that would escape the settings folder).
+std::shared_ptr<UserDefaults> defaultsSuite(const QString& name);
+
+// Replaces where suites live: the sim backend keeps them in memory, the Linux backend in one
+// JSON file per suite. Tests reset the registry between cases.
+void resetDefaultsRegistry();
+
+} // namespace Platform
