@@ -1,6 +1,7 @@
 #include "Pill/PillStyle.h"
 #include "QtPrinters.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <numbers>
 
@@ -146,6 +147,13 @@ TEST_F(PillStyleTest, SampleSpreadsStopsRoundTheCircleAndTurnsWithDrift) {
         SCOPED_TRACE(testing::Message() << "angle " << angle << " drift " << drift);
         expectNear(PillPalette::sample(stops, angle, drift), expected);
     }
+}
+
+TEST_F(PillStyleTest, SampleSurvivesNoStopsAndNonFiniteAngles) {
+    const std::vector<RGB> stops{RGB{1, 0, 0}, RGB{0, 0, 1}};
+    expectNear(PillPalette::sample({}, 1, 0), RGB{1, 1, 1});
+    expectNear(PillPalette::sample(stops, std::nan(""), 0), stops[0]);
+    expectNear(PillPalette::sample(stops, 0, INFINITY), stops[0]);
 }
 
 TEST_F(PillStyleTest, GradientClosesWithItsFirstStop) {

@@ -1,4 +1,5 @@
 #include "Notifications.h"
+#include "Platform/Linux/JsonFileDefaults.h"
 #include "Platform/Sim/MemoryDefaults.h"
 #include "QtPrinters.h"
 #include "Settings/Preferences.h"
@@ -6,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -507,4 +509,41 @@ TEST_F(PreferencesTest, StoresOverDifferentSuitesShareNothing) {
     EXPECT_FALSE(suiteB->has("microphoneUID"));
     EXPECT_EQ(Preferences(Platform::defaultsSuite("tavrin.test.prefs-a")).microphoneUID(), "usb-a");
     Platform::resetDefaultsRegistry();
+}
+
+TEST_F(PreferencesTest, EverySettingSurvivesTheSettingsFile) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath("tavrin.test.json");
+    const auto kubernetes = word("Kubernetes", "kates");
+    {
+        Preferences prefs(std::make_shared<Platform::Linux::JsonFileDefaults>(path));
+        prefs.setHotkey({Hotkey::Kind::combo, 40, Hotkey::command | Hotkey::option});
+        prefs.setVocabulary({kubernetes});
+        prefs.setStyles({{AppCategory::email, WritingStyle::casual}});
+        prefs.setAppOverrides({{"com.example.term", AppCategory::terminal}});
+        prefs.setGlassTint(1.0);
+        prefs.setSeenTips({"b", "a"});
+        prefs.setPillEffects({PillEffect::comet, PillEffect::core});
+        prefs.setFaceShape(FaceShape::pill);
+        prefs.setPillColor(PillColor::galaxy);
+        prefs.setCustomColors({"#112233", "#445566"});
+        prefs.setPauseApps({"com.example.game"});
+        prefs.setHasOnboarded(true);
+    }
+    Preferences reread(std::make_shared<Platform::Linux::JsonFileDefaults>(path));
+    EXPECT_EQ(reread.hotkey(), (Hotkey{Hotkey::Kind::combo, 40, Hotkey::command | Hotkey::option}));
+    EXPECT_EQ(reread.vocabulary(), Preferences::Vocabulary{kubernetes});
+    EXPECT_EQ(reread.styles(), (Preferences::Styles{{AppCategory::email, WritingStyle::casual}}));
+    EXPECT_EQ(reread.appOverrides(),
+              (Preferences::AppOverrides{{"com.example.term", AppCategory::terminal}}));
+    EXPECT_DOUBLE_EQ(reread.glassTint(), 1.0);
+    EXPECT_EQ(reread.seenTips(), (QSet<QString>{"a", "b"}));
+    EXPECT_EQ(reread.pillEffects(), (PillEffects{PillEffect::comet, PillEffect::core}));
+    EXPECT_EQ(reread.faceShape(), FaceShape::pill);
+    EXPECT_EQ(reread.pillColor(), PillColor::galaxy);
+    EXPECT_EQ(reread.pillFinish(), PillFinish::glass) << "written by the first, fresh launch";
+    EXPECT_EQ(reread.customColors(), (QStringList{"#112233", "#445566"}));
+    EXPECT_EQ(reread.pauseApps(), QStringList{"com.example.game"});
+    EXPECT_TRUE(reread.hasOnboarded());
+    EXPECT_TRUE(reread.showInDock()) << "written on the first launch";
 }

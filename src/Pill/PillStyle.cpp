@@ -350,8 +350,13 @@ QList<QColor> gradient(PillColor color) {
 }
 
 RGB sample(const std::vector<RGB>& stops, double angle, double drift) {
+    // Drawing must not crash on a bad frame: no stops give white, a non-finite angle stop 0.
+    if (stops.empty())
+        return {1, 1, 1};
     const auto n = stops.size();
     double degrees = std::fmod(angle * 180 / std::numbers::pi - drift, 360.0);
+    if (!std::isfinite(degrees))
+        degrees = 0;
     if (degrees < 0)
         degrees += 360;
     const double position = degrees / 360 * double(n);

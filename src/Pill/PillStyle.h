@@ -178,7 +178,7 @@ std::vector<RGB> stops(PillColor color);
 // The stops and the first stop again, so an angular gradient closes without a seam.
 QList<QColor> gradient(PillColor color);
 // The colour at `angle` (radians) with the stops spread evenly round the circle, turned by
-// `drift` degrees. `stops` must not be empty.
+// `drift` degrees. White for no stops; a non-finite angle or drift reads as stop 0.
 RGB sample(const std::vector<RGB>& stops, double angle, double drift);
 } // namespace PillPalette
 
