@@ -16,6 +16,9 @@
 // and every resumption happens on the main thread (work on other threads hands its result back
 // through the scheduler). Sleeps go through Platform::scheduler(), so a virtual clock drives
 // them in tests.
+//
+// GCC 12 destroys a brace-initialised aggregate awaited as a temporary (`co_await Foo{...}`)
+// twice; awaiters here have constructors and are awaited as `co_await Foo(...)`.
 
 // Thrown into a sleep whose stop token was triggered.
 struct CancellationError : std::exception {
@@ -56,7 +59,8 @@ template <class T> struct PromiseBase {
     std::suspend_always initial_suspend() noexcept { return {}; }
     struct FinalAwaiter {
         bool await_ready() noexcept { return false; }
-        template <class P> std::coroutine_handle<> await_suspend(std::coroutine_handle<P> h) noexcept {
+        template <class P>
+        std::coroutine_handle<> await_suspend(std::coroutine_handle<P> h) noexcept {
             auto next = h.promise().continuation;
             return next ? next : std::noop_coroutine();
         }
@@ -181,13 +185,13 @@ public:
                 awaiting.resume();
         });
         onStop.emplace(stop, std::function<void()>([this, awaiting] {
-            if (resumed.exchange(true))
-                return;
-            cancelled = true;
-            auto& clock = Platform::scheduler();
-            clock.cancel(timer);
-            clock.post([awaiting] { awaiting.resume(); });
-        }));
+                           if (resumed.exchange(true))
+                               return;
+                           cancelled = true;
+                           auto& clock = Platform::scheduler();
+                           clock.cancel(timer);
+                           clock.post([awaiting] { awaiting.resume(); });
+                       }));
     }
     void await_resume() {
         if (cancelled || (!timer && stop.stop_requested()))
