@@ -1,5 +1,4 @@
 #include "Text/TextProcessor.h"
-
 #include "TextPipelineCases.h"
 #include "TextTestSupport.h"
 
@@ -137,8 +136,9 @@ TEST_F(ProcessTest, StagesRunInTheirFixedOrder) {
     // Voice commands before fillers: the new line survives the filler clean-up of the line.
     EXPECT_EQ(process(u"hello new line um bye"_s, options, {}), u"Hello.\nBye."_s);
     // Corrections before lists: the corrected item is what lands in the list.
-    EXPECT_EQ(process(u"Meet number one Friday, number two Monday, no wait, Tuesday"_s, options, {}),
-              u"Meet:\n1. Friday\n2. Tuesday"_s);
+    EXPECT_EQ(
+        process(u"Meet number one Friday, number two Monday, no wait, Tuesday"_s, options, {}),
+        u"Meet:\n1. Friday\n2. Tuesday"_s);
     // Vocabulary before stutters: a spoken form that becomes a repeat is collapsed after it.
     options.vocabulary = {vocab("the", "thee")};
     EXPECT_EQ(process(u"see thee the cat"_s, options, {}), u"See the cat."_s);
@@ -192,8 +192,14 @@ TEST_F(ProcessTest, SurvivesAnyInput) {
         ",,,;;;...!!!???",
         "scratch that scratch that new line new paragraph",
         "number one number two bullet point bullet point first, second,",
-        "camel case", "camel case '", "snake case   ,", "a dot", "no wait", ". actually,",
-        "\xEE\x80\x80\xEE\x80\x81 \xEE\x80\x80" "99999999999999999999\xEE\x80\x81"};
+        "camel case",
+        "camel case '",
+        "snake case   ,",
+        "a dot",
+        "no wait",
+        ". actually,",
+        "\xEE\x80\x80\xEE\x80\x81 \xEE\x80\x80"
+        "99999999999999999999\xEE\x80\x81"};
     for (const char* input : inputs) {
         const QString said = qs(input);
         for (const auto style : allWritingStyles) {

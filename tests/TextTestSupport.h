@@ -2,6 +2,7 @@
 
 #include "Platform/Sim/SimSpellChecker.h"
 #include "Platform/SpellChecker.h"
+#include "QtPrinters.h"
 #include "Settings/VocabEntry.h"
 #include "Text/InsertionContext.h"
 
@@ -9,22 +10,11 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 #include <memory>
-#include <ostream>
 #include <vector>
 
-// Readable failure output for texts in the clean-up tests.
-inline void PrintTo(const QString& text, std::ostream* out) {
-    QString shown = text;
-    shown.replace(u'\\', QStringLiteral("\\\\")).replace(u'\n', QStringLiteral("\\n"));
-    shown.replace(u'\t', QStringLiteral("\\t")).replace(u'"', QStringLiteral("\\\""));
-    *out << '"' << shown.toStdString() << '"';
+inline QString qs(const char* utf8) {
+    return QString::fromUtf8(utf8);
 }
-
-inline void PrintTo(const QStringList& words, std::ostream* out) {
-    *out << '[' << words.join(u'|').toStdString() << ']';
-}
-
-inline QString qs(const char* utf8) { return QString::fromUtf8(utf8); }
 
 inline VocabEntry vocab(const char* written, const char* spoken = "") {
     VocabEntry entry;

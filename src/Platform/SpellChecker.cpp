@@ -21,9 +21,13 @@ ServiceSlot<SpellChecker>& slot() {
     return instance;
 }
 
-bool isWordCharacter(QChar c) { return c.isLetterOrNumber() || c.isMark(); }
+bool isWordCharacter(QChar c) {
+    return c.isLetterOrNumber() || c.isMark();
+}
 
-bool isApostrophe(QChar c) { return c == u'\'' || c == QChar(0x2019); }
+bool isApostrophe(QChar c) {
+    return c == u'\'' || c == QChar(0x2019);
+}
 
 bool isNumber(QStringView word) {
     return std::all_of(word.begin(), word.end(), [](QChar c) { return c.isNumber(); });
@@ -64,7 +68,9 @@ SpellChecker::Range firstUnknownWord(const QString& text, qsizetype startingAt, 
     return firstUnknownIn(text, 0, start, isKnown);
 }
 
-SpellChecker& spellChecker() { return slot().get(); }
+SpellChecker& spellChecker() {
+    return slot().get();
+}
 
 void setSpellChecker(std::unique_ptr<SpellChecker> replacement) {
     slot().set(std::move(replacement));

@@ -15,13 +15,12 @@ constexpr int maxIdentifierWords = 4;
 
 const QSet<QString>& stopWords() {
     static const QSet<QString> words{
-        u"please"_s, u"and"_s,    u"then"_s,    u"to"_s,     u"in"_s,      u"with"_s,
-        u"for"_s,    u"from"_s,   u"on"_s,      u"at"_s,     u"into"_s,    u"instead"_s,
-        u"so"_s,     u"but"_s,    u"or"_s,      u"as"_s,     u"is"_s,      u"the"_s,
-        u"a"_s,      u"an"_s,     u"should"_s,  u"would"_s,  u"could"_s,   u"will"_s,
-        u"can"_s,    u"must"_s,   u"might"_s,   u"are"_s,    u"was"_s,     u"were"_s,
-        u"has"_s,    u"have"_s,   u"had"_s,     u"does"_s,   u"do"_s,      u"equals"_s,
-        u"becomes"_s, u"returns"_s, u"which"_s, u"that"_s,   u"when"_s,    u"if"_s};
+        u"please"_s, u"and"_s,     u"then"_s,    u"to"_s,    u"in"_s,      u"with"_s,  u"for"_s,
+        u"from"_s,   u"on"_s,      u"at"_s,      u"into"_s,  u"instead"_s, u"so"_s,    u"but"_s,
+        u"or"_s,     u"as"_s,      u"is"_s,      u"the"_s,   u"a"_s,       u"an"_s,    u"should"_s,
+        u"would"_s,  u"could"_s,   u"will"_s,    u"can"_s,   u"must"_s,    u"might"_s, u"are"_s,
+        u"was"_s,    u"were"_s,    u"has"_s,     u"have"_s,  u"had"_s,     u"does"_s,  u"do"_s,
+        u"equals"_s, u"becomes"_s, u"returns"_s, u"which"_s, u"that"_s,    u"when"_s,  u"if"_s};
     return words;
 }
 
@@ -85,8 +84,8 @@ QString joinCodeTokens(const QString& text, ProtectedSpans& protectedSpans) {
     // tell; the text itself is rebuilt in one sweep.
     std::vector<QString> placeholders(found.size());
     for (size_t k = found.size(); k-- > 0;) {
-        const QString token = underscore.replaced(dot.replaced(found[k].captured(0), u"."_s),
-                                                  u"_"_s);
+        const QString token =
+            underscore.replaced(dot.replaced(found[k].captured(0), u"."_s), u"_"_s);
         placeholders[k] = placeholder(token, protectedSpans);
     }
     QString result;
@@ -114,8 +113,8 @@ QString applyCodeCasing(const QString& text, bool codeContext, ProtectedSpans& p
         if (taken.words.isEmpty())
             break;
         result += QStringView(text).mid(cursor, found->start - cursor);
-        result += placeholder(identifier(taken.words, found->captured(1).toLower()),
-                              protectedSpans);
+        result +=
+            placeholder(identifier(taken.words, found->captured(1).toLower()), protectedSpans);
         cursor = taken.end;
     }
     result += QStringView(text).mid(cursor);

@@ -15,9 +15,9 @@ namespace TextProcessor {
 namespace {
 
 const QStringList& numberWords() {
-    static const QStringList words{u"one"_s,  u"two"_s,   u"three"_s, u"four"_s,
-                                   u"five"_s, u"six"_s,   u"seven"_s, u"eight"_s,
-                                   u"nine"_s, u"ten"_s,   u"eleven"_s, u"twelve"_s};
+    static const QStringList words{u"one"_s,  u"two"_s, u"three"_s,  u"four"_s,
+                                   u"five"_s, u"six"_s, u"seven"_s,  u"eight"_s,
+                                   u"nine"_s, u"ten"_s, u"eleven"_s, u"twelve"_s};
     return words;
 }
 
@@ -47,8 +47,8 @@ const Regex& bulletMarkers() {
 }
 
 std::optional<int> ordinalValue(const QString& word) {
-    static const QStringList ordinals{u"first"_s, u"second"_s,  u"third"_s,  u"fourth"_s,
-                                      u"fifth"_s, u"sixth"_s,   u"seventh"_s, u"eighth"_s,
+    static const QStringList ordinals{u"first"_s, u"second"_s, u"third"_s,   u"fourth"_s,
+                                      u"fifth"_s, u"sixth"_s,  u"seventh"_s, u"eighth"_s,
                                       u"ninth"_s, u"tenth"_s};
     QString lowered = word.toLower();
     bool isInteger = false;
@@ -154,24 +154,21 @@ QString formatLists(const QString& text) {
 std::optional<WordKind> wordKind(const QString& word) {
     static const QSet<QString> numberish = [] {
         QSet<QString> words(numberWords().begin(), numberWords().end());
-        for (const auto* extra :
-             {u"zero", u"thirteen", u"fourteen", u"fifteen", u"sixteen", u"seventeen",
-              u"eighteen", u"nineteen", u"twenty", u"thirty", u"forty", u"fifty", u"sixty",
-              u"seventy", u"eighty", u"ninety", u"hundred", u"thousand", u"noon", u"midnight"})
+        for (const auto* extra : {u"zero",      u"thirteen", u"fourteen", u"fifteen", u"sixteen",
+                                  u"seventeen", u"eighteen", u"nineteen", u"twenty",  u"thirty",
+                                  u"forty",     u"fifty",    u"sixty",    u"seventy", u"eighty",
+                                  u"ninety",    u"hundred",  u"thousand", u"noon",    u"midnight"})
             words.insert(QString::fromUtf16(extra));
         return words;
     }();
-    static const QSet<QString> weekdays{u"monday"_s,   u"tuesday"_s,  u"wednesday"_s,
-                                        u"thursday"_s, u"friday"_s,   u"saturday"_s,
-                                        u"sunday"_s,   u"today"_s,    u"tomorrow"_s,
-                                        u"tonight"_s,  u"yesterday"_s};
-    static const QSet<QString> months{u"january"_s, u"february"_s, u"march"_s,
-                                      u"april"_s,   u"may"_s,      u"june"_s,
-                                      u"july"_s,    u"august"_s,   u"september"_s,
-                                      u"october"_s, u"november"_s, u"december"_s};
-    const QString normal = Trimming::trimmedWhere(word.toLower(), [](QChar c) {
-        return !c.isLetterOrNumber() && !c.isSurrogate();
-    });
+    static const QSet<QString> weekdays{u"monday"_s,   u"tuesday"_s,  u"wednesday"_s, u"thursday"_s,
+                                        u"friday"_s,   u"saturday"_s, u"sunday"_s,    u"today"_s,
+                                        u"tomorrow"_s, u"tonight"_s,  u"yesterday"_s};
+    static const QSet<QString> months{u"january"_s,   u"february"_s, u"march"_s,    u"april"_s,
+                                      u"may"_s,       u"june"_s,     u"july"_s,     u"august"_s,
+                                      u"september"_s, u"october"_s,  u"november"_s, u"december"_s};
+    const QString normal = Trimming::trimmedWhere(
+        word.toLower(), [](QChar c) { return !c.isLetterOrNumber() && !c.isSurrogate(); });
     if (normal.isEmpty())
         return std::nullopt;
     if (QChar::isNumber(CodePoints::at(normal, 0).value) || numberish.contains(normal))

@@ -37,24 +37,22 @@ const Regex& correctionCue() {
 
 using WordSet = QSet<QString>;
 
-const WordSet leadWords{u"at"_s,     u"on"_s,    u"in"_s,     u"by"_s,      u"for"_s,
-                        u"to"_s,     u"from"_s,  u"with"_s,   u"before"_s,  u"after"_s,
-                        u"around"_s, u"until"_s, u"this"_s,   u"next"_s,    u"tonight"_s,
-                        u"today"_s,  u"tomorrow"_s};
+const WordSet leadWords{u"at"_s,   u"on"_s,   u"in"_s,      u"by"_s,    u"for"_s,     u"to"_s,
+                        u"from"_s, u"with"_s, u"before"_s,  u"after"_s, u"around"_s,  u"until"_s,
+                        u"this"_s, u"next"_s, u"tonight"_s, u"today"_s, u"tomorrow"_s};
 const WordSet partsOfDay{u"morning"_s, u"afternoon"_s, u"evening"_s, u"night"_s};
 const WordSet alsoWords{u"too"_s, u"also"_s, u"is"_s, u"was"_s, u"are"_s, u"were"_s};
-const WordSet hesitations{u"um"_s,  u"uh"_s,  u"er"_s, u"ah"_s,
-                          u"uhm"_s, u"erm"_s, u"oh"_s, u"no"_s};
-const WordSet familyWords{u"mom"_s,    u"dad"_s,     u"mum"_s,  u"mother"_s, u"father"_s,
+const WordSet hesitations{u"um"_s, u"uh"_s, u"er"_s, u"ah"_s, u"uhm"_s, u"erm"_s, u"oh"_s, u"no"_s};
+const WordSet familyWords{u"mom"_s,     u"dad"_s,     u"mum"_s,  u"mother"_s, u"father"_s,
                           u"grandma"_s, u"grandpa"_s, u"nana"_s, u"papa"_s};
 const WordSet roleTitles{u"ceo"_s, u"cfo"_s, u"cto"_s, u"coo"_s, u"vp"_s, u"hr"_s,
                          u"it"_s,  u"pm"_s,  u"gm"_s,  u"dr"_s,  u"md"_s};
-const WordSet determiners{u"the"_s, u"our"_s, u"my"_s,  u"your"_s, u"their"_s, u"his"_s,
-                          u"her"_s, u"its"_s, u"a"_s,   u"an"_s,   u"new"_s};
-const WordSet contactVerbs{u"call"_s,   u"tell"_s,   u"text"_s,    u"ask"_s,   u"email"_s,
-                           u"message"_s, u"invite"_s, u"meet"_s,    u"see"_s,   u"thank"_s,
-                           u"send"_s,   u"ping"_s,   u"remind"_s,  u"pick"_s,  u"visit"_s,
-                           u"try"_s,    u"book"_s,   u"add"_s,     u"cc"_s,    u"include"_s};
+const WordSet determiners{u"the"_s, u"our"_s, u"my"_s, u"your"_s, u"their"_s, u"his"_s,
+                          u"her"_s, u"its"_s, u"a"_s,  u"an"_s,   u"new"_s};
+const WordSet contactVerbs{u"call"_s,    u"tell"_s,   u"text"_s,   u"ask"_s,  u"email"_s,
+                           u"message"_s, u"invite"_s, u"meet"_s,   u"see"_s,  u"thank"_s,
+                           u"send"_s,    u"ping"_s,   u"remind"_s, u"pick"_s, u"visit"_s,
+                           u"try"_s,     u"book"_s,   u"add"_s,    u"cc"_s,   u"include"_s};
 const WordSet tensWords{u"twenty"_s, u"thirty"_s,  u"forty"_s,  u"fifty"_s,
                         u"sixty"_s,  u"seventy"_s, u"eighty"_s, u"ninety"_s};
 const WordSet anchorSkipWords{u"i"_s, u"a"_s, u"the"_s};
@@ -64,13 +62,21 @@ QString normal(const QString& word) {
                                   [](QChar c) { return !c.isLetterOrNumber() && !c.isMark(); });
 }
 
-std::optional<WordKind> kind(const QString& word) { return wordKind(word); }
+std::optional<WordKind> kind(const QString& word) {
+    return wordKind(word);
+}
 
-bool hasKind(const QString& word, WordKind wanted) { return kind(word) == wanted; }
+bool hasKind(const QString& word, WordKind wanted) {
+    return kind(word) == wanted;
+}
 
-QStringList wordsOf(const QString& text) { return text.split(u' ', Qt::SkipEmptyParts); }
+QStringList wordsOf(const QString& text) {
+    return text.split(u' ', Qt::SkipEmptyParts);
+}
 
-bool endsWithListBreak(const QString& word) { return word.endsWith(u',') || word.endsWith(u';'); }
+bool endsWithListBreak(const QString& word) {
+    return word.endsWith(u',') || word.endsWith(u';');
+}
 
 bool isRegexSpace(QChar c) {
     return c == u'\t' || c == u'\n' || c == u'\f' || c == u'\r' ||
@@ -78,7 +84,9 @@ bool isRegexSpace(QChar c) {
            c.category() == QChar::Separator_Paragraph;
 }
 
-bool isSentenceEnd(QChar c) { return c == u'.' || c == u'!' || c == u'?' || c == u'\n'; }
+bool isSentenceEnd(QChar c) {
+    return c == u'.' || c == u'!' || c == u'?' || c == u'\n';
+}
 
 // Where the current sentence begins in `before`: just after its last sentence end and the
 // white space that follows it (0 when there is none). This is where the expression

@@ -42,7 +42,9 @@ QString applyStyle(const QString& text, const TextOptions& options) {
 
 } // namespace
 
-std::string_view rawValue(TrailingKey key) { return key == TrailingKey::tab ? "tab" : "enter"; }
+std::string_view rawValue(TrailingKey key) {
+    return key == TrailingKey::tab ? "tab" : "enter";
+}
 
 std::optional<TrailingKey> trailingKeyFromRaw(std::string_view raw) {
     if (raw == "enter")
@@ -52,8 +54,7 @@ std::optional<TrailingKey> trailingKeyFromRaw(std::string_view raw) {
     return std::nullopt;
 }
 
-QString process(const QString& text, const TextOptions& options,
-                const InsertionContext& context) {
+QString process(const QString& text, const TextOptions& options, const InsertionContext& context) {
     QString result = text.trimmed();
     if (result.isEmpty())
         return {};

@@ -31,8 +31,7 @@ struct KeySplit {
 
 // The whole clean-up for the target's writing style, ending with the fitting to the text
 // before the caret. An empty result means nothing is to be typed.
-QString process(const QString& text, const TextOptions& options,
-                const InsertionContext& context);
+QString process(const QString& text, const TextOptions& options, const InsertionContext& context);
 
 // The spoken self-corrections alone, so that a rewrite sees what the speaker meant.
 QString correctBeforePolish(const QString& text, const TextOptions& options);

@@ -6,7 +6,9 @@
 // breaks a stage made survive the trimming of its neighbours.
 namespace Trimming {
 
-inline bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
+inline bool isBlank(QChar c) {
+    return c == u' ' || c == u'\t';
+}
 
 inline QString trimBlanks(const QString& text) {
     qsizetype start = 0, end = text.size();

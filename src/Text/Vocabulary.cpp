@@ -43,7 +43,8 @@ std::u32string codePoints(const QString& text) {
 
 qsizetype characterCount(const QString& text) {
     qsizetype count = 0;
-    CodePoints::forEach(text, [&](CodePoints::CodePoint c) { count += !CodePoints::isMark(c.value); });
+    CodePoints::forEach(text,
+                        [&](CodePoints::CodePoint c) { count += !CodePoints::isMark(c.value); });
     return count;
 }
 
@@ -103,7 +104,8 @@ std::shared_ptr<const CompiledVocabulary> compile(const std::vector<VocabEntry>&
 }
 
 // Vocabularies change rarely; the compiled form of the recent ones is kept.
-std::shared_ptr<const CompiledVocabulary> compiledVocabulary(const std::vector<VocabEntry>& entries) {
+std::shared_ptr<const CompiledVocabulary>
+compiledVocabulary(const std::vector<VocabEntry>& entries) {
     static std::mutex lock;
     static QHash<QString, std::shared_ptr<const CompiledVocabulary>> cache;
     constexpr qsizetype maxCached = 16;
@@ -157,8 +159,8 @@ std::vector<Token> tokenize(const QString& text) {
         qsizetype first = -1, last = -1;
         CodePoints::forEach(whole, [&](CodePoints::CodePoint c) {
             // A combining mark belongs to the letter before it, never starts a core.
-            const bool alnum = QChar::isLetterOrNumber(c.value) ||
-                               (first >= 0 && CodePoints::isMark(c.value));
+            const bool alnum =
+                QChar::isLetterOrNumber(c.value) || (first >= 0 && CodePoints::isMark(c.value));
             if (!alnum)
                 return;
             if (first < 0)
@@ -177,8 +179,7 @@ std::vector<Token> tokenize(const QString& text) {
 bool isRealWord(const QString& word) {
     Q_ASSERT(!QCoreApplication::instance() ||
              QThread::currentThread() == QCoreApplication::instance()->thread());
-    const auto misspelt =
-        Platform::spellChecker().checkSpelling(word, 0, u"en"_s, false, 0);
+    const auto misspelt = Platform::spellChecker().checkSpelling(word, 0, u"en"_s, false, 0);
     return misspelt.location == Platform::SpellChecker::notFound;
 }
 
@@ -205,7 +206,7 @@ bool isMatch(const std::u32string& candidate, const std::u32string& target) {
         return false;
     const int allowed = target.size() < 8 ? 1 : target.size() < 12 ? 2 : 3;
     const auto difference = candidate.size() > target.size() ? candidate.size() - target.size()
-                                                              : target.size() - candidate.size();
+                                                             : target.size() - candidate.size();
     if (difference > size_t(allowed) || levenshtein(candidate, target) > allowed)
         return false;
     std::u32string copy = candidate;
@@ -295,7 +296,9 @@ QString correctTokens(const QString& text, const std::vector<FuzzyTarget>& targe
     return result;
 }
 
-bool isWordCharacterAround(char32_t c) { return QChar::isLetterOrNumber(c) || c == u'_'; }
+bool isWordCharacterAround(char32_t c) {
+    return QChar::isLetterOrNumber(c) || c == u'_';
+}
 
 // Every free-standing occurrence of `variant` replaced by `written`.
 QString replaceWhole(const QString& text, const QString& variant, const QString& written) {

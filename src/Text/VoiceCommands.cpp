@@ -8,13 +8,14 @@
 
 using namespace Qt::StringLiterals;
 using Trimming::isBlank;
-using Trimming::trimBlanks;
 
 namespace TextProcessor {
 
 namespace {
 
-bool isSentenceEnd(QChar c) { return c == u'.' || c == u'!' || c == u'?' || c == u'\n'; }
+bool isSentenceEnd(QChar c) {
+    return c == u'.' || c == u'!' || c == u'?' || c == u'\n';
+}
 
 // The head of a "scratch that": without the sentence being spoken, cut in place. Works on the
 // end of the text only, so that a run of commands costs no more than the text they remove.
@@ -41,7 +42,9 @@ bool isRegexSpace(QChar c) {
            c.category() == QChar::Separator_Paragraph;
 }
 
-bool isOneOf(QChar c, QStringView set) { return set.contains(c); }
+bool isOneOf(QChar c, QStringView set) {
+    return set.contains(c);
+}
 
 // A command and the characters around it that go with it. The command words are searched for
 // alone and their surroundings added by hand: an expression that starts with "\s*" or
@@ -136,10 +139,10 @@ QString applyScratchThat(const QString& text) {
 
 const QSet<QString>& stutterWords() {
     static const QSet<QString> words{
-        u"the"_s,  u"a"_s,    u"an"_s,   u"of"_s,   u"to"_s,   u"and"_s, u"i"_s,    u"it"_s,
-        u"for"_s,  u"with"_s, u"we"_s,   u"you"_s,  u"my"_s,   u"this"_s, u"but"_s, u"at"_s,
-        u"from"_s, u"our"_s,  u"your"_s, u"they"_s, u"are"_s,  u"be"_s,  u"if"_s,   u"or"_s,
-        u"as"_s,   u"i'm"_s,  u"it's"_s, u"what"_s};
+        u"the"_s, u"a"_s,   u"an"_s,   u"of"_s,  u"to"_s,   u"and"_s,  u"i"_s,
+        u"it"_s,  u"for"_s, u"with"_s, u"we"_s,  u"you"_s,  u"my"_s,   u"this"_s,
+        u"but"_s, u"at"_s,  u"from"_s, u"our"_s, u"your"_s, u"they"_s, u"are"_s,
+        u"be"_s,  u"if"_s,  u"or"_s,   u"as"_s,  u"i'm"_s,  u"it's"_s, u"what"_s};
     return words;
 }
 
@@ -149,7 +152,7 @@ QString applyVoiceCommands(const QString& text) {
     QString result = applyScratchThat(text);
     result = replaceCommand(result, newParagraph, u"\n\n"_s);
     result = replaceCommand(result, newLine, u"\n"_s);
-    return trimBlanks(result);
+    return Trimming::trimBlanks(result);
 }
 
 QString removeFillers(const QString& text) {
@@ -166,7 +169,7 @@ QString removeFillers(const QString& text) {
     result = spaceBeforePunctuation.replaced(result, u"$1"_s);
     result = leadingPunctuation.replaced(result, {});
     result = lineStartPunctuation.replaced(result, u"$1"_s);
-    return trimBlanks(result);
+    return Trimming::trimBlanks(result);
 }
 
 namespace {

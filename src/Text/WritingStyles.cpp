@@ -10,7 +10,6 @@
 #include <functional>
 
 using namespace Qt::StringLiterals;
-using Trimming::trimBlanks;
 
 namespace TextProcessor {
 
@@ -48,8 +47,7 @@ bool startsSentence(const QString& text, qsizetype position) {
     if (lineBreak)
         return true;
     return runStart < position && runStart > 0 &&
-           (text[runStart - 1] == u'.' || text[runStart - 1] == u'!' ||
-            text[runStart - 1] == u'?');
+           (text[runStart - 1] == u'.' || text[runStart - 1] == u'!' || text[runStart - 1] == u'?');
 }
 
 // The text with every sentence-start word rewritten; what lies between them is copied.
@@ -59,8 +57,8 @@ QString mapSentenceStarts(const QString& text, const std::function<QString(QStri
     qsizetype i = 0;
     while (i < text.size()) {
         const auto c = CodePoints::at(text, i);
-        const bool wordStart = QChar::isLetter(c.value) &&
-                               (i == 0 || isRegexSpace(text[i - 1])) && startsSentence(text, i);
+        const bool wordStart = QChar::isLetter(c.value) && (i == 0 || isRegexSpace(text[i - 1])) &&
+                               startsSentence(text, i);
         if (!wordStart) {
             i += c.length;
             continue;
@@ -89,8 +87,8 @@ bool isClosingMark(QStringView c) {
 }
 
 bool isOpeningMark(QStringView c) {
-    static const QSet<QString> marks{u"("_s,      u"["_s,      u"{"_s,      u"\""_s,
-                                     u"'"_s,      u"\u201C"_s, u"\u2018"_s, u"/"_s};
+    static const QSet<QString> marks{u"("_s, u"["_s,      u"{"_s,      u"\""_s,
+                                     u"'"_s, u"\u201C"_s, u"\u2018"_s, u"/"_s};
     return marks.contains(c.toString());
 }
 
@@ -145,7 +143,7 @@ QString withFirstLetter(const QString& word, bool upper) {
 QString lastSentence(const QString& text) {
     for (qsizetype i = text.size() - 1; i >= 0; --i)
         if (text[i] == u'.' || text[i] == u'!' || text[i] == u'?')
-            return trimBlanks(text.mid(i + 1));
+            return Trimming::trimBlanks(text.mid(i + 1));
     return text;
 }
 
@@ -154,7 +152,7 @@ bool endsInLetterOrDigit(const QString& line) {
 }
 
 QString fitLine(QString line, bool isLast) {
-    line = trimBlanks(line);
+    line = Trimming::trimBlanks(line);
     if (line.endsWith(u',') && !isLast && line.split(u' ', Qt::SkipEmptyParts).size() > 3)
         line.chop(1);
     const bool isListItem = listItem().contains(line);
@@ -185,7 +183,7 @@ QStringList lastCharacters(const QString& text, int count) {
 }
 
 bool isAbbreviationEnd(const QString& taken) {
-    static const QStringList abbreviations{u"e.g."_s, u"i.e."_s, u"etc."_s, u"vs."_s,
+    static const QStringList abbreviations{u"e.g."_s,    u"i.e."_s, u"etc."_s, u"vs."_s,
                                            u"approx."_s, u"a.m."_s, u"p.m."_s};
     for (const auto& abbreviation : abbreviations) {
         if (!taken.endsWith(abbreviation))
@@ -234,16 +232,14 @@ QString lowercaseSentenceStarts(const QString& text, const std::vector<VocabEntr
 }
 
 bool looksLikeQuestion(const QString& text) {
-    static const QStringList leadIns{u"also, "_s, u"so, "_s,  u"and "_s,  u"but "_s,
-                                     u"so "_s,    u"also "_s, u"hey, "_s, u"hey "_s,
-                                     u"okay, "_s, u"ok, "_s};
+    static const QStringList leadIns{u"also, "_s, u"so, "_s,  u"and "_s, u"but "_s,   u"so "_s,
+                                     u"also "_s,  u"hey, "_s, u"hey "_s, u"okay, "_s, u"ok, "_s};
     static const QStringList openers{
-        u"can you"_s,   u"could you"_s, u"would you"_s, u"will you"_s,  u"do you"_s,
-        u"did you"_s,   u"are you"_s,   u"have you"_s,  u"can we"_s,    u"could we"_s,
-        u"should we"_s, u"shall we"_s,  u"do we"_s,     u"are we"_s,    u"is it"_s,
-        u"is there"_s,  u"are there"_s, u"what"_s,      u"why"_s,       u"how"_s,
-        u"when"_s,      u"where"_s,     u"who"_s,       u"which"_s,     u"does"_s,
-        u"did"_s,       u"is this"_s,   u"was it"_s};
+        u"can you"_s, u"could you"_s, u"would you"_s, u"will you"_s, u"do you"_s,    u"did you"_s,
+        u"are you"_s, u"have you"_s,  u"can we"_s,    u"could we"_s, u"should we"_s, u"shall we"_s,
+        u"do we"_s,   u"are we"_s,    u"is it"_s,     u"is there"_s, u"are there"_s, u"what"_s,
+        u"why"_s,     u"how"_s,       u"when"_s,      u"where"_s,    u"who"_s,       u"which"_s,
+        u"does"_s,    u"did"_s,       u"is this"_s,   u"was it"_s};
     QString lowered = text.toLower();
     for (const auto& leadIn : leadIns)
         if (lowered.startsWith(leadIn))
@@ -293,7 +289,8 @@ QString fitToCursor(const QString& text, const InsertionContext& context, Writin
     const bool previousIsWhitespace = isWhitespace(previous);
     bool continues;
     if (previousIsWhitespace)
-        continues = !isLineBreak(p) && (context.recent.isEmpty() || continuesSentence(context.recent));
+        continues =
+            !isLineBreak(p) && (context.recent.isEmpty() || continuesSentence(context.recent));
     else
         continues = QChar::isLetterOrNumber(p) || p == u',' || p == u';' || p == u':';
 

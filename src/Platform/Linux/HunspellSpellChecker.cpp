@@ -45,8 +45,7 @@ bool HunspellSpellChecker::hasDictionary(const QString& language) {
     return dictionary(language) != nullptr;
 }
 
-SpellChecker::Range HunspellSpellChecker::checkSpelling(const QString& text,
-                                                        qsizetype startingAt,
+SpellChecker::Range HunspellSpellChecker::checkSpelling(const QString& text, qsizetype startingAt,
                                                         const QString& language, bool wrap,
                                                         int /*documentTag*/) {
     Hunspell* checker = dictionary(language);
