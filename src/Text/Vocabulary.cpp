@@ -197,20 +197,26 @@ int levenshtein(const std::u32string& a, const std::u32string& b) {
     return previous[b.size()];
 }
 
-// Whether a candidate (normalised) is a near miss of a target. The spell checker is asked
-// last: the outcome is the same as asking it first, and most candidates fail sooner.
-bool isMatch(const std::u32string& candidate, const std::u32string& target) {
+// How far a candidate (normalised) is from a target when it is a near miss of it; none when
+// it is not. The spell checker is asked last: the outcome is the same as asking it first, and
+// most candidates fail sooner.
+std::optional<int> nearMissDistance(const std::u32string& candidate, const std::u32string& target) {
     if (candidate == target)
-        return true;
+        return 0;
     if (target.size() <= 4 || candidate.empty() || candidate.front() != target.front())
-        return false;
+        return std::nullopt;
     const int allowed = target.size() < 8 ? 1 : target.size() < 12 ? 2 : 3;
     const auto difference = candidate.size() > target.size() ? candidate.size() - target.size()
                                                              : target.size() - candidate.size();
-    if (difference > size_t(allowed) || levenshtein(candidate, target) > allowed)
-        return false;
+    if (difference > size_t(allowed))
+        return std::nullopt;
+    const int distance = levenshtein(candidate, target);
+    if (distance > allowed)
+        return std::nullopt;
     std::u32string copy = candidate;
-    return !isRealWord(QString::fromUcs4(copy.data(), qsizetype(copy.size())));
+    if (isRealWord(QString::fromUcs4(copy.data(), qsizetype(copy.size()))))
+        return std::nullopt;
+    return distance;
 }
 
 // The normalised cores of the spans starting at one position, made once for all targets.
@@ -267,15 +273,18 @@ QString correctTokens(const QString& text, const std::vector<FuzzyTarget>& targe
         for (const auto& target : targets) {
             const size_t largest =
                 std::min<size_t>({size_t(target.wordCount) + 1, tokens.size() - position, 3});
-            bool matched = false;
-            for (size_t length = largest; length >= 1 && !matched; --length) {
+            // The longest span that matches best: a longer span that matches only by taking
+            // in a short neighbour ("brightwave is") must not beat the word itself.
+            std::optional<std::pair<size_t, int>> best;
+            for (size_t length = largest; length >= 1; --length) {
                 const auto& candidate = candidates.of(length);
-                if (!candidate || !isMatch(*candidate, target.normal))
-                    continue;
-                matched = true;
-                if (joinedCores(tokens, position, length) != target.written)
-                    replacement = {length, target.written};
+                const auto distance =
+                    candidate ? nearMissDistance(*candidate, target.normal) : std::nullopt;
+                if (distance && (!best || *distance < best->second))
+                    best = {length, *distance};
             }
+            if (best && joinedCores(tokens, position, best->first) != target.written)
+                replacement = {best->first, target.written};
             if (replacement)
                 break;
         }

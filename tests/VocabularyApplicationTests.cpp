@@ -1,0 +1,134 @@
+#include "Platform/Linux/HunspellSpellChecker.h"
+#include "Text/Vocabulary.h"
+#include "TextTestSupport.h"
+
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+using namespace TextProcessor;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct VocabularyCase {
+    const char* input;
+    const char* expected;
+};
+
+void PrintTo(const VocabularyCase& c, std::ostream* out) {
+    *out << c.input;
+}
+
+class ApplyVocabularyTest : public TextStageTest,
+                            public testing::WithParamInterface<VocabularyCase> {
+protected:
+    static std::vector<VocabEntry> entries() {
+        return {vocab("Kestrel", "kes trel"),
+                vocab("QuickSort", "quick sort"),
+                vocab("Quick", "quick"),
+                vocab("AI", "ai"),
+                vocab("Brightwave"),
+                vocab("Stackr"),
+                vocab("DevOps"),
+                vocab("nVue"),
+                vocab("iFolio"),
+                vocab("", "nothing here"),
+                vocab("Kubernetes Engine"),
+                vocab("node.js", "node js"),
+                vocab("C++", "see plus plus"),
+                vocab("oops", " - , -")};
+    }
+};
+
+TEST_P(ApplyVocabularyTest, UsesTheUsersWords) {
+    EXPECT_EQ(applyVocabulary(qs(GetParam().input), entries()), qs(GetParam().expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ApplyVocabularyTest,
+    testing::Values(
+        VocabularyCase{"the kes trel model", "the Kestrel model"},
+        VocabularyCase{"the Kes-trel model", "the Kestrel model"},
+        VocabularyCase{"the kestrel model", "the Kestrel model"},
+        VocabularyCase{"the Kes, Trel model", "the Kestrel model"},
+        VocabularyCase{"use quick sort here", "use QuickSort here"},
+        VocabularyCase{"quick test", "Quick test"}, VocabularyCase{"said aim ai", "said aim AI"},
+        VocabularyCase{"deploy to brightwav", "deploy to Brightwave"},
+        VocabularyCase{"deploy to frightwave", "deploy to frightwave"},
+        VocabularyCase{"stakr and stack", "Stackr and stack"},
+        VocabularyCase{"ask dev ops.", "ask DevOps."},
+        VocabularyCase{"ask dev, ops", "ask dev, ops"}, VocabularyCase{"(dev ops)", "(DevOps)"},
+        VocabularyCase{"nvue or nveu", "nVue or nveu"}, VocabularyCase{"IFOLIO", "iFolio"},
+        VocabularyCase{"run Kubernetes Engine now", "run Kubernetes Engine now"},
+        VocabularyCase{"run kubernetes engin now", "run Kubernetes Engine now"},
+        VocabularyCase{"brightwave is down", "Brightwave is down"},
+        VocabularyCase{"Brightwave is down", "Brightwave is down"},
+        VocabularyCase{"install node js", "install node.js"},
+        VocabularyCase{"write see plus plus", "write C++"}, VocabularyCase{"a - b", "a - b"},
+        VocabularyCase{"\n  kes trel\n", "\n  Kestrel\n"}, VocabularyCase{"", ""}));
+
+class VocabularyTest : public TextStageTest {};
+
+TEST_F(VocabularyTest, TheSpellCheckerIsAskedOnlyAboutNearMisses) {
+    const std::vector<VocabEntry> entries{vocab("Brightwave")};
+    spelling->checks = 0;
+    applyVocabulary(u"the quick brown fox jumps over the lazy dog"_s, entries);
+    EXPECT_EQ(spelling->checks, 0);
+    spelling->knownWords.insert(u"brightwav"_s);
+    EXPECT_EQ(applyVocabulary(u"deploy to brightwav"_s, entries), u"deploy to brightwav"_s);
+    EXPECT_EQ(spelling->checks, 1);
+}
+
+TEST_F(VocabularyTest, KeepVocabularyCaseUndoesASentenceCapital) {
+    const std::vector<VocabEntry> entries{vocab("iFolio"), vocab("eBay store"), vocab("123"),
+                                          vocab("Zed")};
+    EXPECT_EQ(keepVocabularyCase(u"IFolio is fine. IFOLIO and IFolios stay"_s, entries),
+              u"iFolio is fine. IFOLIO and IFolios stay"_s);
+    EXPECT_EQ(keepVocabularyCase(u"EBay store, my_EBay store"_s, entries),
+              u"eBay store, my_EBay store"_s);
+}
+
+TEST(Levenshtein, CountsCharacterEdits) {
+    EXPECT_EQ(levenshtein(u"brightwav"_s, u"brightwave"_s), 1);
+    EXPECT_EQ(levenshtein(u""_s, u"abc"_s), 3);
+    EXPECT_EQ(levenshtein(u"kitten"_s, u"sitting"_s), 3);
+    EXPECT_EQ(levenshtein(qs("\xD0\xB4\xD0\xB0"), qs("\xD0\xB4")), 1);
+    EXPECT_EQ(normalize(u"Kes-Trel 2.0!"_s), u"kestrel20"_s);
+}
+
+TEST(SimSpellChecker, FindsTheFirstUnknownWord) {
+    Platform::Sim::SimSpellChecker checker;
+    EXPECT_EQ(checker.checkSpelling(u"the stack"_s, 0, u"en"_s, false, 0).location,
+              Platform::SpellChecker::notFound);
+    const auto found = checker.checkSpelling(u"the stakr, 42 stack"_s, 0, u"en"_s, false, 0);
+    EXPECT_EQ(found.location, 4);
+    EXPECT_EQ(found.length, 5);
+    EXPECT_EQ(checker.checkSpelling(u"zzz the"_s, 3, u"en"_s, false, 0).location,
+              Platform::SpellChecker::notFound);
+    EXPECT_EQ(checker.checkSpelling(u"zzz the"_s, 3, u"en"_s, true, 0).location, 0);
+}
+
+TEST(HunspellSpellChecker, ChecksEnglishWithTheSystemDictionary) {
+    Platform::Linux::HunspellSpellChecker checker;
+    if (!checker.hasDictionary(u"en"_s))
+        GTEST_SKIP() << "no en_US hunspell dictionary installed";
+    const auto misspelt = [&](const QString& text) {
+        return checker.checkSpelling(text, 0, u"en"_s, false, 0).location !=
+               Platform::SpellChecker::notFound;
+    };
+    EXPECT_FALSE(misspelt(u"stack"_s));
+    EXPECT_FALSE(misspelt(u"theses were long"_s));
+    EXPECT_FALSE(misspelt(u"don\u2019t stop, it's 2024"_s));
+    EXPECT_TRUE(misspelt(u"stakr"_s));
+    EXPECT_TRUE(misspelt(u"brightwav"_s));
+    EXPECT_EQ(checker.checkSpelling(u"a parakeat here"_s, 0, u"en"_s, false, 0).location, 2);
+}
+
+TEST(HunspellSpellChecker, ALanguageWithoutADictionaryFindsNothing) {
+    Platform::Linux::HunspellSpellChecker checker(u"/nonexistent"_s);
+    EXPECT_FALSE(checker.hasDictionary(u"en"_s));
+    EXPECT_EQ(checker.checkSpelling(u"zzqx"_s, 0, u"en"_s, false, 0).location,
+              Platform::SpellChecker::notFound);
+}
+
+} // namespace

@@ -1,0 +1,90 @@
+#include "Text/VoiceCommands.h"
+#include "TextTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace TextProcessor;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct TextCase {
+    const char* input;
+    const char* expected;
+};
+
+void PrintTo(const TextCase& c, std::ostream* out) {
+    *out << c.input;
+}
+
+class VoiceCommandTest : public testing::TestWithParam<TextCase> {};
+
+TEST_P(VoiceCommandTest, CarriesOutTheCommand) {
+    EXPECT_EQ(applyVoiceCommands(qs(GetParam().input)), qs(GetParam().expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VoiceCommandTest,
+    testing::Values(
+        TextCase{"Meet at five. Actually meet at six. Scratch that. Meet at seven.",
+                 "Meet at five. Meet at seven."},
+        TextCase{"Buy milk scratch that buy bread", "buy bread"}, TextCase{"scratch that", ""},
+        TextCase{"First! Second! scratch that", "First!"}, TextCase{"Hello, scratch that", ""},
+        TextCase{"One. Two scratch that scratch that three", "three"},
+        TextCase{"Line one\nline two scratch that", "Line one\n"},
+        TextCase{"Done.\n  scratch that", ""},
+        TextCase{"First one. Second one scratch that\nscratch that third", "third"},
+        TextCase{"We scratched that itch", "We scratched that itch"},
+        TextCase{"Dear team, new paragraph thanks for coming", "Dear team,\n\nthanks for coming"},
+        TextCase{"one new line two", "one\ntwo"},
+        TextCase{"First part. New paragraph. Second part.", "First part.\n\nSecond part."},
+        TextCase{"a \t new line,\n\n  b", "a\nb"}, TextCase{"a newline b", "a newline b"},
+        TextCase{"  new line  ", "\n"}));
+
+class FillerTest : public testing::TestWithParam<TextCase> {};
+
+TEST_P(FillerTest, RemovesHesitationsAndTidies) {
+    EXPECT_EQ(removeFillers(qs(GetParam().input)), qs(GetParam().expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FillerTest,
+    testing::Values(TextCase{"Um, so I think, uh, we should go.", "so I think, we should go."},
+                    TextCase{"umbrella and hummus", "umbrella and hummus"},
+                    TextCase{"ERM, ok", "ok"}, TextCase{"Ummm well uhhh hmmm yes", "well yes"},
+                    TextCase{"I er think", "I think"}, TextCase{"she errs", "she errs"},
+                    TextCase{"yes , um, no", "yes, no"},
+                    TextCase{"first\n  , um second", "first, second"},
+                    TextCase{"one\n \t two", "one\ntwo"}, TextCase{"wait ... ok", "wait... ok"},
+                    TextCase{"um", ""}));
+
+class StutterTest : public testing::TestWithParam<TextCase> {};
+
+TEST_P(StutterTest, CollapsesOnlyStutters) {
+    EXPECT_EQ(removeStutters(qs(GetParam().input)), qs(GetParam().expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StutterTest,
+    testing::Values(
+        TextCase{"the the cat", "the cat"}, TextCase{"I I think", "I think"},
+        TextCase{"The the end", "The end"}, TextCase{"we saw The the film", "we saw The the film"},
+        TextCase{"had had", "had had"}, TextCase{"that that", "that that"},
+        TextCase{"a a a a a", "a"}, TextCase{"a a a a a a a a a", "a a"},
+        TextCase{"it's it's fine", "it's fine"},
+        TextCase{"it\xE2\x80\x99s it\xE2\x80\x99s fine", "it\xE2\x80\x99s it\xE2\x80\x99s fine"},
+        TextCase{"I got an A a week ago.", "I got an A a week ago."},
+        TextCase{"a rough timeline of of how to do it", "a rough timeline of how to do it"},
+        TextCase{"The the garden plan", "The garden plan"},
+        TextCase{"I had had enough, bye bye", "I had had enough, bye bye"},
+        TextCase{"What it is. Is it done?", "What it is. Is it done?"},
+        TextCase{"the the the end", "the end"}, TextCase{"Done. The the end", "Done. The end"},
+        TextCase{"Will will send it", "Will will send it"},
+        TextCase{"I gave her her keys", "I gave her her keys"},
+        TextCase{"Come in in five minutes", "Come in in five minutes"},
+        TextCase{"What you do do matters", "What you do do matters"},
+        TextCase{"We flew to Bora Bora", "We flew to Bora Bora"},
+        TextCase{"call five five five one two one two", "call five five five one two one two"},
+        TextCase{"What it was was a mess", "What it was was a mess"}));
+
+} // namespace
