@@ -144,9 +144,19 @@ QString formatLists(const QString& text) {
     static const Regex bulletReject(
         u"(?i)\\b(?:a|an|the|one|two|three|four|five|six|some|few|this|that|each|every|my|your|"
         u"silver|magic)\\s+bullet|\\bbullets?\\s+points\\b|\\bbullets\\b"_s);
-    QString result = buildList(text, numberedMarkers(), true).value_or(text);
-    result = buildList(result, ordinalMarkers(), true).value_or(result);
-    if (bulletReject.isValid() && !bulletReject.contains(result))
+    // Every marker holds one of these words; a text without them is passed over without the
+    // costlier marker expressions.
+    static const Regex numberedWord(u"number|item|step"_s, Regex::caseInsensitive);
+    static const Regex ordinalWord(
+        u"first|second|third|fourth|fifth|sixth|seventh|eighth|ninth|tenth"_s,
+        Regex::caseInsensitive);
+    static const Regex bulletWord(u"bullet"_s, Regex::caseInsensitive);
+    QString result = text;
+    if (numberedWord.contains(result))
+        result = buildList(result, numberedMarkers(), true).value_or(result);
+    if (ordinalWord.contains(result))
+        result = buildList(result, ordinalMarkers(), true).value_or(result);
+    if (bulletWord.contains(result) && bulletReject.isValid() && !bulletReject.contains(result))
         result = buildList(result, bulletMarkers(), false).value_or(result);
     return result;
 }

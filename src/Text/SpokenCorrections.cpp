@@ -78,12 +78,6 @@ bool endsWithListBreak(const QString& word) {
     return word.endsWith(u',') || word.endsWith(u';');
 }
 
-bool isRegexSpace(QChar c) {
-    return c == u'\t' || c == u'\n' || c == u'\f' || c == u'\r' ||
-           c.category() == QChar::Separator_Space || c.category() == QChar::Separator_Line ||
-           c.category() == QChar::Separator_Paragraph;
-}
-
 bool isSentenceEnd(QChar c) {
     return c == u'.' || c == u'!' || c == u'?' || c == u'\n';
 }
@@ -102,11 +96,11 @@ qsizetype sentenceStart(const QString& before) {
     for (qsizetype j = last - 1; j >= 0; --j) {
         if (isSentenceEnd(before[j]))
             end = j;
-        if (!isRegexSpace(before[j]))
+        if (!Trimming::isRegexSpace(before[j]))
             break;
     }
     qsizetype start = end + 1;
-    while (start < before.size() && isRegexSpace(before[start]))
+    while (start < before.size() && Trimming::isRegexSpace(before[start]))
         ++start;
     return start;
 }

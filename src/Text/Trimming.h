@@ -10,6 +10,14 @@ inline bool isBlank(QChar c) {
     return c == u' ' || c == u'\t';
 }
 
+// White space as the stage expressions see it ("\s": tab, line feed, form feed, carriage
+// return and the Unicode separators).
+inline bool isRegexSpace(QChar c) {
+    return c == u'\t' || c == u'\n' || c == u'\f' || c == u'\r' ||
+           c.category() == QChar::Separator_Space || c.category() == QChar::Separator_Line ||
+           c.category() == QChar::Separator_Paragraph;
+}
+
 inline QString trimBlanks(const QString& text) {
     qsizetype start = 0, end = text.size();
     while (start < end && isBlank(text[start]))

@@ -3,6 +3,7 @@
 #include "Platform/SpellChecker.h"
 #include "Text/CodePoints.h"
 #include "Text/Regex.h"
+#include "Text/Trimming.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 using namespace Qt::StringLiterals;
 
@@ -144,34 +146,61 @@ QString replaceSpokenForms(const QString& text, const CompiledVocabulary& vocabu
     return result;
 }
 
+// A word of the text cut in four, as views into the text; its normal form lies in the
+// tokenizer's shared buffer.
 struct Token {
-    QString lead;
-    QString core;
-    QString trail;
-    QString sep;
+    QStringView lead;
+    QStringView core;
+    QStringView trail;
+    QStringView sep;
+    size_t normalStart = 0;
+    size_t normalLength = 0;
 };
 
-std::vector<Token> tokenize(const QString& text) {
-    static const Regex word(u"(\\S+)(\\s*)"_s);
-    std::vector<Token> tokens;
-    for (const auto& match : word.matches(text)) {
-        const QString whole = match.captured(1);
-        qsizetype first = -1, last = -1;
-        CodePoints::forEach(whole, [&](CodePoints::CodePoint c) {
-            // A combining mark belongs to the letter before it, never starts a core.
-            const bool alnum =
-                QChar::isLetterOrNumber(c.value) || (first >= 0 && CodePoints::isMark(c.value));
-            if (!alnum)
-                return;
-            if (first < 0)
-                first = c.position;
-            last = c.position + c.length;
-        });
+struct Tokens {
+    std::vector<Token> list;
+    std::u32string normals;
+
+    std::u32string_view normal(const Token& token) const {
+        return std::u32string_view(normals).substr(token.normalStart, token.normalLength);
+    }
+};
+
+Token makeToken(QStringView word, QStringView sep, std::u32string& normals) {
+    qsizetype first = -1, last = -1;
+    CodePoints::forEach(word, [&](CodePoints::CodePoint c) {
+        // A combining mark belongs to the letter before it, never starts a core.
+        const bool alnum =
+            QChar::isLetterOrNumber(c.value) || (first >= 0 && CodePoints::isMark(c.value));
+        if (!alnum)
+            return;
         if (first < 0)
-            tokens.push_back({whole, {}, {}, match.captured(2)});
-        else
-            tokens.push_back({whole.left(first), whole.mid(first, last - first), whole.mid(last),
-                              match.captured(2)});
+            first = c.position;
+        last = c.position + c.length;
+    });
+    if (first < 0)
+        return {word, {}, {}, sep};
+    const QStringView core = word.mid(first, last - first);
+    const size_t start = normals.size();
+    CodePoints::forEach(normalize(core.toString()),
+                        [&](CodePoints::CodePoint c) { normals.push_back(c.value); });
+    return {word.left(first), core, word.mid(last), sep, start, normals.size() - start};
+}
+
+// The words of "(\S+)(\s*)", each with the white space after it.
+Tokens tokenize(QStringView text) {
+    Tokens tokens;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        qsizetype wordEnd = i;
+        while (wordEnd < text.size() && !Trimming::isRegexSpace(text[wordEnd]))
+            ++wordEnd;
+        qsizetype sepEnd = wordEnd;
+        while (sepEnd < text.size() && Trimming::isRegexSpace(text[sepEnd]))
+            ++sepEnd;
+        tokens.list.push_back(makeToken(text.mid(i, wordEnd - i),
+                                        text.mid(wordEnd, sepEnd - wordEnd), tokens.normals));
+        i = sepEnd;
     }
     return tokens;
 }
@@ -219,13 +248,12 @@ std::optional<int> nearMissDistance(const std::u32string& candidate, const std::
     return distance;
 }
 
-// The normalised cores of the spans starting at one position, made once for all targets.
+// The candidates of the spans starting at one position (their normalised cores written
+// together), made once for all targets; none for a span that may not be joined.
 class Candidates {
 public:
-    Candidates(const std::vector<Token>& tokens, size_t position)
-        : tokens(tokens), position(position) {}
+    Candidates(const Tokens& tokens, size_t position) : tokens(tokens), position(position) {}
 
-    // The candidate of a span, or none when the span may not be joined.
     const std::optional<std::u32string>& of(size_t length) {
         auto& slot = made[length - 1];
         if (!slot.first) {
@@ -236,43 +264,53 @@ public:
     }
 
 private:
+    // Lower-casing and filtering work character by character, so the normal form of the
+    // joined cores is the normal forms of the cores joined.
     std::optional<std::u32string> build(size_t length) const {
-        QString joined;
+        std::u32string joined;
         for (size_t k = position; k < position + length; ++k) {
-            const Token& token = tokens[k];
+            const Token& token = tokens.list[k];
             if (token.core.isEmpty() || (k + 1 < position + length && !token.trail.isEmpty()))
                 return std::nullopt;
-            joined += token.core;
+            joined += tokens.normal(token);
         }
-        return codePoints(normalize(joined));
+        return joined;
     }
 
-    const std::vector<Token>& tokens;
+    const Tokens& tokens;
     size_t position;
     std::pair<bool, std::optional<std::u32string>> made[3];
 };
 
-QString joinedCores(const std::vector<Token>& tokens, size_t position, size_t length) {
-    QStringList cores;
-    for (size_t k = position; k < position + length; ++k)
-        cores << tokens[k].core;
-    return cores.join(u' ');
+bool coresEqual(const Tokens& tokens, size_t position, size_t length, const QString& written) {
+    QString joined;
+    for (size_t k = position; k < position + length; ++k) {
+        if (k > position)
+            joined += u' ';
+        joined += tokens.list[k].core;
+    }
+    return joined == written;
 }
 
 QString correctTokens(const QString& text, const std::vector<FuzzyTarget>& targets) {
     qsizetype leading = 0;
-    while (leading < text.size() && text[leading].isSpace())
+    while (leading < text.size() && Trimming::isRegexSpace(text[leading]))
         ++leading;
-    const std::vector<Token> tokens = tokenize(text.mid(leading));
-    std::vector<Token> corrected;
-    corrected.reserve(tokens.size());
+    const Tokens tokens = tokenize(QStringView(text).mid(leading));
+    QString result = text.left(leading);
+    result.reserve(text.size() + 16);
     size_t position = 0;
-    while (position < tokens.size()) {
+    const size_t count = tokens.list.size();
+    while (position < count) {
         Candidates candidates(tokens, position);
         std::optional<std::pair<size_t, QString>> replacement;
+        const std::u32string_view first = tokens.normal(tokens.list[position]);
         for (const auto& target : targets) {
+            // Every near miss, the exact form included, begins with the target's first letter.
+            if (first.empty() || first.front() != target.normal.front())
+                continue;
             const size_t largest =
-                std::min<size_t>({size_t(target.wordCount) + 1, tokens.size() - position, 3});
+                std::min<size_t>({size_t(target.wordCount) + 1, count - position, 3});
             // The longest span that matches best: a longer span that matches only by taking
             // in a short neighbour ("brightwave is") must not beat the word itself.
             std::optional<std::pair<size_t, int>> best;
@@ -283,25 +321,29 @@ QString correctTokens(const QString& text, const std::vector<FuzzyTarget>& targe
                 if (distance && (!best || *distance < best->second))
                     best = {length, *distance};
             }
-            if (best && joinedCores(tokens, position, best->first) != target.written)
+            if (best && !coresEqual(tokens, position, best->first, target.written))
                 replacement = {best->first, target.written};
             if (replacement)
                 break;
         }
         if (replacement) {
             const auto& [length, written] = *replacement;
-            const Token& first = tokens[position];
-            const Token& last = tokens[position + length - 1];
-            corrected.push_back({first.lead, written, last.trail, last.sep});
+            const Token& first = tokens.list[position];
+            const Token& last = tokens.list[position + length - 1];
+            result += first.lead;
+            result += written;
+            result += last.trail;
+            result += last.sep;
             position += length;
         } else {
-            corrected.push_back(tokens[position]);
+            const Token& token = tokens.list[position];
+            result += token.lead;
+            result += token.core;
+            result += token.trail;
+            result += token.sep;
             ++position;
         }
     }
-    QString result = text.left(leading);
-    for (const auto& token : corrected)
-        result += token.lead + token.core + token.trail + token.sep;
     return result;
 }
 

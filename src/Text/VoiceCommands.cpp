@@ -36,12 +36,6 @@ void dropLastSentence(QString& text) {
     text.clear();
 }
 
-bool isRegexSpace(QChar c) {
-    return c == u'\t' || c == u'\n' || c == u'\f' || c == u'\r' ||
-           c.category() == QChar::Separator_Space || c.category() == QChar::Separator_Line ||
-           c.category() == QChar::Separator_Paragraph;
-}
-
 bool isOneOf(QChar c, QStringView set) {
     return set.contains(c);
 }
@@ -61,7 +55,7 @@ std::optional<Command> findScratchThat(const QString& text, qsizetype from) {
     if (!found)
         return std::nullopt;
     qsizetype start = found->start;
-    while (start > from && isRegexSpace(text[start - 1]))
+    while (start > from && Trimming::isRegexSpace(text[start - 1]))
         --start;
     if (start > from && isOneOf(text[start - 1], u",.;"))
         --start;
@@ -85,7 +79,7 @@ QString replaceCommand(const QString& text, const Regex& words, const QString& r
         qsizetype end = match.end;
         if (end < text.size() && isOneOf(text[end], u",.;:"))
             ++end;
-        while (end < text.size() && isRegexSpace(text[end]))
+        while (end < text.size() && Trimming::isRegexSpace(text[end]))
             ++end;
         result += QStringView(text).mid(copied, start - copied);
         result += replacement;
@@ -109,7 +103,7 @@ QString applyScratchThat(const QString& text) {
             // The command follows the kept head with only white space between them: in the
             // joined text it reaches back over that white space (the joining blank included)
             // and over one ",", "." or ";" before it.
-            while (!head.isEmpty() && isRegexSpace(head.back()))
+            while (!head.isEmpty() && Trimming::isRegexSpace(head.back()))
                 head.chop(1);
             if (!head.isEmpty() && isOneOf(head.back(), u",.;"))
                 head.chop(1);
@@ -212,7 +206,9 @@ bool collapseStutters(const Regex& repeat, QString& text) {
 } // namespace
 
 QString removeStutters(const QString& text) {
-    static const Regex repeat(u"\\b([A-Za-z']+) +\\1\\b"_s, Regex::caseInsensitive);
+    // "++": the word can only end where its run of letters ends, so giving letters back
+    // never helps and only costs.
+    static const Regex repeat(u"\\b([A-Za-z']++) +\\1\\b"_s, Regex::caseInsensitive);
     QString result = text;
     for (int pass = 0; pass < 3; ++pass)
         if (!collapseStutters(repeat, result))

@@ -20,12 +20,6 @@ const Regex& listItem() {
     return pattern;
 }
 
-bool isRegexSpace(QChar c) {
-    return c == u'\t' || c == u'\n' || c == u'\f' || c == u'\r' ||
-           c.category() == QChar::Separator_Space || c.category() == QChar::Separator_Line ||
-           c.category() == QChar::Separator_Paragraph;
-}
-
 bool isWordCharacter(CodePoints::CodePoint c) {
     return QChar::isLetter(c.value) || QChar::isNumber(c.value) || c.value == u'\'' ||
            c.value == 0x2019;
@@ -40,7 +34,7 @@ bool startsSentence(const QString& text, qsizetype position) {
         return true;
     qsizetype runStart = position;
     bool lineBreak = false;
-    while (runStart > 0 && isRegexSpace(text[runStart - 1])) {
+    while (runStart > 0 && Trimming::isRegexSpace(text[runStart - 1])) {
         --runStart;
         lineBreak = lineBreak || text[runStart] == u'\n';
     }
@@ -57,7 +51,8 @@ QString mapSentenceStarts(const QString& text, const std::function<QString(QStri
     qsizetype i = 0;
     while (i < text.size()) {
         const auto c = CodePoints::at(text, i);
-        const bool wordStart = QChar::isLetter(c.value) && (i == 0 || isRegexSpace(text[i - 1])) &&
+        const bool wordStart = QChar::isLetter(c.value) &&
+                               (i == 0 || Trimming::isRegexSpace(text[i - 1])) &&
                                startsSentence(text, i);
         if (!wordStart) {
             i += c.length;
