@@ -1,0 +1,125 @@
+#include "Text/Regex.h"
+
+#include <unicode/regex.h>
+#include <unicode/unistr.h>
+
+struct Regex::Compiled {
+    std::unique_ptr<icu::RegexPattern> pattern;
+};
+
+namespace {
+
+// A read-only view of the QString's UTF-16 buffer; the string must outlive it.
+icu::UnicodeString view(QStringView text) {
+    return icu::UnicodeString(false, reinterpret_cast<const UChar*>(text.utf16()),
+                              static_cast<int32_t>(text.size()));
+}
+
+QString toQString(const icu::UnicodeString& text) {
+    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+}
+
+Regex::Match readMatch(const icu::RegexMatcher& matcher, const QString& text) {
+    Regex::Match match;
+    const int32_t groups = matcher.groupCount();
+    match.groupStart.reserve(groups + 1);
+    match.groupEnd.reserve(groups + 1);
+    for (int32_t group = 0; group <= groups; ++group) {
+        UErrorCode status = U_ZERO_ERROR;
+        const int32_t start = matcher.start(group, status);
+        const int32_t end = matcher.end(group, status);
+        const bool ok = U_SUCCESS(status) && start >= 0;
+        match.groupStart.push_back(ok ? start : -1);
+        match.groupEnd.push_back(ok ? end : -1);
+    }
+    match.start = match.groupStart[0];
+    match.end = match.groupEnd[0];
+    match.source = text;
+    return match;
+}
+
+bool isPatternSyntax(QChar c) {
+    return c.unicode() < 128 && c.isPrint() && !c.isLetterOrNumber() && c != u'_' && c != u' ';
+}
+
+} // namespace
+
+bool Regex::Match::took(int group) const {
+    return group >= 0 && group < static_cast<int>(groupStart.size()) && groupStart[group] >= 0;
+}
+
+QString Regex::Match::captured(int group) const {
+    if (!took(group))
+        return {};
+    return source.mid(groupStart[group], groupEnd[group] - groupStart[group]);
+}
+
+Regex::Regex(QStringView pattern, int options) {
+    UErrorCode status = U_ZERO_ERROR;
+    UParseError parseError;
+    const uint32_t flags = (options & caseInsensitive) ? UREGEX_CASE_INSENSITIVE : 0;
+    std::unique_ptr<icu::RegexPattern> built(
+        icu::RegexPattern::compile(view(pattern), flags, parseError, status));
+    if (U_SUCCESS(status) && built)
+        compiled = std::make_shared<const Compiled>(Compiled{std::move(built)});
+}
+
+std::optional<Regex::Match> Regex::match(const QString& text, qsizetype from) const {
+    if (!compiled || from < 0 || from > text.size())
+        return std::nullopt;
+    const auto input = view(text);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> matcher(compiled->pattern->matcher(input, status));
+    if (U_FAILURE(status) || !matcher->find(static_cast<int64_t>(from), status) ||
+        U_FAILURE(status))
+        return std::nullopt;
+    return readMatch(*matcher, text);
+}
+
+std::vector<Regex::Match> Regex::matches(const QString& text) const {
+    std::vector<Match> found;
+    if (!compiled)
+        return found;
+    const auto input = view(text);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> matcher(compiled->pattern->matcher(input, status));
+    if (U_FAILURE(status))
+        return found;
+    while (matcher->find(status) && U_SUCCESS(status))
+        found.push_back(readMatch(*matcher, text));
+    return found;
+}
+
+QString Regex::replaced(const QString& text, const QString& replacementTemplate) const {
+    if (!compiled)
+        return text;
+    const auto input = view(text);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> matcher(compiled->pattern->matcher(input, status));
+    if (U_FAILURE(status))
+        return text;
+    const auto result = matcher->replaceAll(view(replacementTemplate), status);
+    return U_SUCCESS(status) ? toQString(result) : text;
+}
+
+QString Regex::escaped(QStringView literal) {
+    QString pattern;
+    pattern.reserve(literal.size() * 2);
+    for (const QChar c : literal) {
+        if (isPatternSyntax(c))
+            pattern += u'\\';
+        pattern += c;
+    }
+    return pattern;
+}
+
+QString Regex::escapedTemplate(QStringView literal) {
+    QString result;
+    result.reserve(literal.size() * 2);
+    for (const QChar c : literal) {
+        if (c == u'\\' || c == u'$')
+            result += u'\\';
+        result += c;
+    }
+    return result;
+}
