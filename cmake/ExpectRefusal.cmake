@@ -1,4 +1,5 @@
-# Runs EXE with ARGS and checks that it refuses: status 2 and exactly EXPECTED on stdout.
+# Runs EXE with ARGS and checks that it refuses OPTION: status 2 and exactly the refusal line.
+set(EXPECTED "Tavrin: unknown option ${OPTION}; not starting the app.")
 separate_arguments(argList UNIX_COMMAND "${ARGS}")
 execute_process(COMMAND ${EXE} ${argList} RESULT_VARIABLE status OUTPUT_VARIABLE out
   ERROR_VARIABLE err TIMEOUT 30)

@@ -6,10 +6,15 @@ function(tavrin_mode_test name)
   set_tests_properties(mode.${name} PROPERTIES LABELS mode ENVIRONMENT "${selfTestEnvironment}")
 endfunction()
 
-# A mode that must refuse: its output must match and its status must be 2.
-function(tavrin_refusal_test name expected)
+# A command line that must be refused for `option` with status 2.
+function(tavrin_refusal_test name option)
+  string(REPLACE ";" " " argText "${ARGN}")
   add_test(NAME refuse.${name}
-    COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:tavrin> -DEXPECTED=${expected}
-      "-DARGS=${ARGN}" -P ${CMAKE_SOURCE_DIR}/cmake/ExpectRefusal.cmake)
+    COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:tavrin> -DOPTION=${option}
+      "-DARGS=${argText}" -P ${CMAKE_SOURCE_DIR}/cmake/ExpectRefusal.cmake)
   set_tests_properties(refuse.${name} PROPERTIES LABELS mode ENVIRONMENT "${selfTestEnvironment}")
 endfunction()
+
+tavrin_refusal_test(bogus --bogus --bogus)
+tavrin_refusal_test(valueFlagLast --orbtest notaflag --orbtest)
+tavrin_refusal_test(subOptionAlone --keep notaflag --keep)

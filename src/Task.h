@@ -56,7 +56,8 @@ template <class T> struct PromiseBase {
     std::suspend_always initial_suspend() noexcept { return {}; }
     struct FinalAwaiter {
         bool await_ready() noexcept { return false; }
-        template <class P> std::coroutine_handle<> await_suspend(std::coroutine_handle<P> h) noexcept {
+        template <class P>
+        std::coroutine_handle<> await_suspend(std::coroutine_handle<P> h) noexcept {
             auto next = h.promise().continuation;
             return next ? next : std::noop_coroutine();
         }
@@ -181,13 +182,13 @@ public:
                 awaiting.resume();
         });
         onStop.emplace(stop, std::function<void()>([this, awaiting] {
-            if (resumed.exchange(true))
-                return;
-            cancelled = true;
-            auto& clock = Platform::scheduler();
-            clock.cancel(timer);
-            clock.post([awaiting] { awaiting.resume(); });
-        }));
+                           if (resumed.exchange(true))
+                               return;
+                           cancelled = true;
+                           auto& clock = Platform::scheduler();
+                           clock.cancel(timer);
+                           clock.post([awaiting] { awaiting.resume(); });
+                       }));
     }
     void await_resume() {
         if (cancelled || (!timer && stop.stop_requested()))

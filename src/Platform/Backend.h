@@ -12,7 +12,9 @@ Backend backend();
 void setBackend(Backend backend);
 Backend backendFromEnvironment();
 
-inline bool simulated() { return backend() == Backend::sim; }
+inline bool simulated() {
+    return backend() == Backend::sim;
+}
 
 // One replaceable instance of a service: made for the current backend on first use, or
 // installed by a test.

@@ -2,11 +2,16 @@
 
 std::string_view rawValue(WritingStyle style) {
     switch (style) {
-    case WritingStyle::formal: return "formal";
-    case WritingStyle::casual: return "casual";
-    case WritingStyle::veryCasual: return "veryCasual";
-    case WritingStyle::prompt: return "prompt";
-    case WritingStyle::verbatim: return "verbatim";
+    case WritingStyle::formal:
+        return "formal";
+    case WritingStyle::casual:
+        return "casual";
+    case WritingStyle::veryCasual:
+        return "veryCasual";
+    case WritingStyle::prompt:
+        return "prompt";
+    case WritingStyle::verbatim:
+        return "verbatim";
     }
     return "formal";
 }

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "Milestone.h"
+#include "Pill/PillNotice.h"
+
+#include <QObject>
+#include <QString>
+#include <optional>
+
+// The observable state of the user interface. Main thread only. Every setter announces itself
+// through `changed()` once the new value is in place, so observers read what is current.
+class AppState : public QObject {
+    Q_OBJECT
+public:
+    enum class Phase { idle, listening, loading, transcribing, failed, copied, paused, unlocked };
+
+    explicit AppState(QObject* parent = nullptr) : QObject(parent) {}
+
+    Phase phase() const { return phaseValue; }
+    double level() const { return levelValue; }
+    bool latched() const { return latchedValue; }
+    const QString& lastText() const { return lastTextValue; }
+    const std::optional<QString>& lastApp() const { return lastAppValue; }
+    const std::optional<QString>& errorMessage() const { return errorMessageValue; }
+    const std::optional<QString>& pausedFor() const { return pausedForValue; }
+    const std::optional<Milestone>& celebrating() const { return celebratingValue; }
+    const std::optional<PillNotice>& notice() const { return noticeValue; }
+    bool hotkeyListening() const { return hotkeyListeningValue; }
+
+    void setPhase(Phase value);
+    void setLevel(double value);
+    void setLatched(bool value);
+    void setLastText(const QString& value);
+    void setLastApp(const std::optional<QString>& value);
+    void setErrorMessage(const std::optional<QString>& value);
+    void setPausedFor(const std::optional<QString>& value);
+    void setCelebrating(const std::optional<Milestone>& value);
+    void setNotice(const std::optional<PillNotice>& value);
+    void setHotkeyListening(bool value);
+
+    // Moves `level` toward a raw microphone level: quickly up, slowly down.
+    void pushLevel(float raw);
+
+signals:
+    void changed();
+
+private:
+    template <class T> void assign(T& field, const T& value) {
+        field = value;
+        emit changed();
+    }
+
+    Phase phaseValue = Phase::idle;
+    double levelValue = 0;
+    bool latchedValue = false;
+    QString lastTextValue;
+    std::optional<QString> lastAppValue;
+    std::optional<QString> errorMessageValue;
+    std::optional<QString> pausedForValue;
+    std::optional<Milestone> celebratingValue;
+    std::optional<PillNotice> noticeValue;
+    bool hotkeyListeningValue = false;
+};

@@ -1,0 +1,7 @@
+#include "DevidiDuzeRez/BeamResources.h"
+
+namespace BeamResources {
+
+bool disabled = false;
+
+} // namespace BeamResources

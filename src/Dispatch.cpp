@@ -1,0 +1,307 @@
+#include "Dispatch.h"
+
+#include "DevidiDuzeRez/BeamResources.h"
+#include "Platform/Application.h"
+#include "Platform/Backend.h"
+#include "Platform/UserDefaults.h"
+#include "WindowPlacement.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTimer>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+namespace Dispatch {
+
+namespace {
+
+QStringList& storedArgs() {
+    static QStringList arguments;
+    return arguments;
+}
+
+void printLine(const QString& line) {
+    std::fputs((line + "\n").toUtf8().constData(), stdout);
+    std::fflush(stdout);
+}
+
+// A mode whose work is not in this build says so and fails, never passing silently.
+std::function<int()> notBuilt(const QString& name) {
+    return [name] {
+        printLine(name + " FAILED: not built yet");
+        return 1;
+    };
+}
+
+QString modeName(const QString& flag) {
+    if (flag == "--export-icon")
+        return "ICON";
+    QString name = flag.mid(2).toUpper();
+    name.remove('-');
+    return name;
+}
+
+Mode row(QStringList flags, bool takesValue, Ending ending) {
+    auto run = notBuilt(modeName(flags.first()));
+    return {std::move(flags), takesValue, ending, std::move(run)};
+}
+
+bool present(const QStringList& arguments, const QString& flag) {
+    return arguments.contains(flag);
+}
+
+const QStringList previewFlags{"--settingspreview",   "--bugreportpreview", "--reviewpreview",
+                               "--onboardingpreview", "--hudpreview",       "--hudloop",
+                               "--pilldemo",          "--skindemo",         "--celebratedemo",
+                               "--effectdemo"};
+
+} // namespace
+
+const QStringList& args() {
+    return storedArgs();
+}
+
+void setArgs(QStringList arguments) {
+    storedArgs() = std::move(arguments);
+}
+
+std::optional<QString> argAfter(const QStringList& arguments, const QString& flag) {
+    const auto index = arguments.indexOf(flag);
+    if (index < 0 || index + 1 >= arguments.size())
+        return std::nullopt;
+    return arguments[index + 1];
+}
+
+std::optional<QString> argAfter(const QString& flag) {
+    return argAfter(args(), flag);
+}
+
+const std::vector<Mode>& modes() {
+    using E = Ending;
+    static const std::vector<Mode> table{
+        row({"--orbtest"}, true, E::check),
+        row({"--bloomtest"}, false, E::check),
+        row({"--pixeltest"}, false, E::check),
+        row({"--polishguardtest"}, false, E::check),
+        row({"--detaillogtest"}, false, E::check),
+        row({"--finishtest"}, false, E::check),
+        row({"--facetest"}, false, E::check),
+        row({"--trytest"}, false, E::check),
+        row({"--colortest"}, false, E::check),
+        row({"--texttest"}, false, E::check),
+        row({"--hotkeytest"}, false, E::status),
+        row({"--usage"}, false, E::tool),
+        row({"--gamecheck"}, false, E::tool),
+        row({"--mics"}, false, E::status),
+        row({"--micpicktest"}, false, E::status),
+        row({"--btreleasetest"}, false, E::task),
+        row({"--ducktest"}, false, E::runLoop),
+        row({"--process"}, false, E::tool),
+        row({"--export-icon"}, true, E::status),
+        row({"--menuiconsheet"}, true, E::tool),
+        row({"--transcribe"}, true, E::task),
+        row({"--qualitycheck"}, false, E::task),
+        row({"--e2e"}, false, E::task),
+        row({"--promptguardtest"}, false, E::status),
+        row({"--categorytest"}, false, E::selfEnding),
+        row({"--prompttest"}, true, E::task),
+        row({"--learntest"}, false, E::selfEnding),
+        row({"--boosttest"}, true, E::task),
+        row({"--speechcheck"}, false, E::task),
+        row({"--bench-prep"}, true, E::task),
+        row({"--bench"}, true, E::task),
+        row({"--selftest"}, false, E::task),
+        row({"--hudloop"}, false, E::window),
+        row({"--hudpreview"}, false, E::window),
+        row({"--modeldownloadtest"}, true, E::task),
+        row({"--bugreportpreview"}, false, E::window),
+        row({"--reviewpreview"}, false, E::window),
+        row({"--reviewtest"}, false, E::status),
+        row({"--settingspreview"}, false, E::window),
+        row({"--onboardingpreview"}, false, E::window),
+        row({"--pilldemo", "--skindemo", "--celebratedemo", "--effectdemo"}, false, E::window),
+    };
+    return table;
+}
+
+const Mode* match(const QStringList& arguments) {
+    for (const auto& mode : modes())
+        for (const auto& flag : mode.flags) {
+            const bool matches =
+                mode.takesValue ? argAfter(arguments, flag).has_value() : present(arguments, flag);
+            if (matches)
+                return &mode;
+        }
+    return nullptr;
+}
+
+std::optional<QString> unknownOption(const QStringList& arguments) {
+    for (qsizetype i = 1; i < arguments.size(); ++i)
+        if (arguments[i].startsWith("--"))
+            return arguments[i];
+    return std::nullopt;
+}
+
+QString refusal(const QString& option) {
+    return "Tavrin: unknown option " + option + "; not starting the app.";
+}
+
+AppCategory processCategory(const QStringList& arguments) {
+    const auto value = argAfter(arguments, "--category");
+    if (!value)
+        return AppCategory::other;
+    return appCategoryFromRaw(value->toStdString()).value_or(AppCategory::other);
+}
+
+AppCategory firstCategory(const QStringList& arguments) {
+    for (const auto& argument : arguments)
+        if (const auto category = appCategoryFromRaw(argument.toStdString()))
+            return *category;
+    return AppCategory::other;
+}
+
+QString corpusPath(const QStringList& arguments) {
+    for (const auto& argument : arguments)
+        if (argument.endsWith(".json"))
+            return argument;
+    return "spec/quality-corpus.json";
+}
+
+QStringList appKeys(const QStringList& arguments) {
+    const auto value = argAfter(arguments, "--apps");
+    if (!value)
+        return {};
+    return value->toLower().split(',', Qt::SkipEmptyParts);
+}
+
+int endToEndCount(const QStringList& arguments) {
+    bool ok = false;
+    const int count = argAfter(arguments, "--count").value_or(QString()).toInt(&ok);
+    return ok ? count : 3;
+}
+
+double seconds(const QStringList& arguments, double fallback) {
+    bool ok = false;
+    const double value = argAfter(arguments, "--seconds").value_or(QString()).toDouble(&ok);
+    return ok && std::isfinite(value) ? value : fallback;
+}
+
+QString settingsTab(const QStringList& arguments) {
+    static const QStringList tabs{"shortcut", "writing", "dictionary", "pill", "general"};
+    for (const auto& argument : arguments)
+        if (tabs.contains(argument))
+            return argument;
+    return tabs.first();
+}
+
+void prepareHudPreview(const QStringList& arguments, AppState& state) {
+    static const QStringList words{"loading", "transcribing", "failed",   "latched",
+                                   "copied",  "paused",       "listening"};
+    QString word = "listening";
+    for (const auto& argument : arguments)
+        if (words.contains(argument)) {
+            word = argument;
+            break;
+        }
+    using Phase = AppState::Phase;
+    if (word == "loading")
+        state.setPhase(Phase::loading);
+    else if (word == "transcribing")
+        state.setPhase(Phase::transcribing);
+    else if (word == "failed") {
+        state.setPhase(Phase::failed);
+        state.setErrorMessage(argAfter(arguments, "--message").value_or("Model load timed out"));
+    } else if (word == "latched") {
+        state.setPhase(Phase::listening);
+        state.setLatched(true);
+    } else if (word == "copied")
+        state.setPhase(Phase::copied);
+    else if (word == "paused") {
+        state.setPhase(Phase::paused);
+        state.setPausedFor(QString("Minecraft"));
+    } else
+        state.setPhase(Phase::listening);
+}
+
+namespace {
+
+bool hasDisplay() {
+    return !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+void setStaticSwitches(const QStringList& arguments) {
+    if (present(arguments, "--snapshot") || present(arguments, "--record")) {
+        WindowPlacement::invisible = true;
+        BeamResources::disabled = true;
+    }
+    for (const auto& flag : previewFlags)
+        if (present(arguments, flag))
+            WindowPlacement::previewMode = true;
+}
+
+void quitOnSignals() {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        std::signal(signal, [](int) { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit); });
+}
+
+bool showInDock() {
+    const auto defaults = Platform::standardDefaults();
+    return defaults ? defaults->boolean("showInDock", true) : true;
+}
+
+int startMenuBarApplication(QApplication& app) {
+    if (!hasDisplay()) {
+        std::fputs("Tavrin: no display to show the menu-bar app on; command-line modes such as "
+                   "--process, --texttest and --polishguardtest run without one.\n",
+                   stderr);
+        return 1;
+    }
+    Platform::application().setActivationPolicy(
+        showInDock() ? Platform::Application::ActivationPolicy::regular
+                     : Platform::Application::ActivationPolicy::accessory);
+    app.setQuitOnLastWindowClosed(false);
+    quitOnSignals();
+    return app.exec();
+}
+
+// Headless runs get Qt's offscreen platform and a private runtime folder, as Qt would make
+// one itself, only without warning about it on every mode's output.
+void prepareHeadless() {
+    if (!hasDisplay() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        const QString folder =
+            QDir::tempPath() + "/runtime-" + qEnvironmentVariable("USER", "tavrin");
+        QDir().mkpath(folder);
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                          QFileDevice::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", folder.toUtf8());
+    }
+}
+
+} // namespace
+
+int run(int argc, char** argv) {
+    prepareHeadless();
+    Platform::setBackend(Platform::backendFromEnvironment());
+    QApplication app(argc, argv);
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    setArgs(arguments);
+    setStaticSwitches(arguments);
+
+    if (const auto* mode = match(arguments))
+        return mode->run();
+    if (const auto option = unknownOption(arguments)) {
+        printLine(refusal(*option));
+        return 2;
+    }
+    return startMenuBarApplication(app);
+}
+
+} // namespace Dispatch

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "AppState.h"
+#include "Settings/AppCategory.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <vector>
+
+// The entry point's command-line dispatch: which mode a command line names, and the values the
+// dispatcher reads for it.
+namespace Dispatch {
+
+// How a mode ends once it has run.
+enum class Ending { check, tool, task, window, selfEnding, runLoop, status };
+
+struct Mode {
+    QStringList flags; // any of them selects the mode
+    bool takesValue = false;
+    Ending ending = Ending::status;
+    // Runs the mode and answers the process's exit status.
+    std::function<int()> run;
+};
+
+// The command-line arguments, program path first, as the process received them.
+const QStringList& args();
+void setArgs(QStringList arguments);
+
+// The argument after the first exact occurrence of `flag`; nothing when absent or last.
+std::optional<QString> argAfter(const QStringList& arguments, const QString& flag);
+std::optional<QString> argAfter(const QString& flag);
+
+// The modes in the order they are tested.
+const std::vector<Mode>& modes();
+// The first mode, in table order, that the arguments select.
+const Mode* match(const QStringList& arguments);
+// The option to refuse when no mode matched: the first argument after the program path that
+// begins with "--".
+std::optional<QString> unknownOption(const QStringList& arguments);
+QString refusal(const QString& option);
+
+// Values the dispatcher reads for particular modes.
+AppCategory processCategory(const QStringList& arguments);
+AppCategory firstCategory(const QStringList& arguments);
+QString corpusPath(const QStringList& arguments);
+QStringList appKeys(const QStringList& arguments);
+int endToEndCount(const QStringList& arguments);
+double seconds(const QStringList& arguments, double fallback);
+QString settingsTab(const QStringList& arguments);
+void prepareHudPreview(const QStringList& arguments, AppState& state);
+
+// The whole entry point: switches, dispatch, refusal or the menu-bar application.
+int run(int argc, char** argv);
+
+} // namespace Dispatch

@@ -1,0 +1,92 @@
+#include "Log.h"
+
+#include "Platform/Application.h"
+#include "Platform/Paths.h"
+#include "Platform/Scheduler.h"
+#include "SerialQueue.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <syslog.h>
+#include <unistd.h>
+
+namespace Variant {
+
+bool isTest() {
+    static const bool test = Platform::application().bundleIdentifier().endsWith(".test");
+    return test;
+}
+
+} // namespace Variant
+
+namespace Log {
+
+namespace {
+
+SerialQueue& queue() {
+    static SerialQueue instance("dev.quillerbay.wispen.log");
+    return instance;
+}
+
+} // namespace
+
+QString locate(const QString& folder, bool testBuild) {
+    if (testBuild)
+        return folder + "/Tavrin-Test.log";
+    const QString path = folder + "/Tavrin.log";
+    const QString former = folder + "/Corvane.log";
+    if (!QFile::exists(path) && QFile::exists(former))
+        QFile::rename(former, path);
+    return path;
+}
+
+namespace {
+
+// The platform's unified log: the terminal when there is one, else syslog.
+void sendToSystemLog(const QString& message) {
+    static const bool terminal = isatty(STDERR_FILENO);
+    const QByteArray text = message.toUtf8();
+    if (terminal) {
+        fprintf(stderr, "tavrin: %s\n", text.constData());
+        return;
+    }
+    static const bool opened = (openlog("dev.quillerbay.wispen", LOG_PID, LOG_USER), true);
+    (void)opened;
+    syslog(LOG_INFO, "app: %s", text.constData());
+}
+
+} // namespace
+
+QString url() {
+    static const QString path = locate(Platform::Paths::stateFolder(), Variant::isTest());
+    return path;
+}
+
+QByteArray line(const QDateTime& time, const QString& message) {
+    return (time.toUTC().toString(Qt::ISODate) + " " + message + "\n").toUtf8();
+}
+
+void append(const QString& path, const QByteArray& bytes) {
+    const QFileInfo info(path);
+    if (info.exists() && info.size() > sizeLimit)
+        QFile::remove(path);
+    QDir().mkpath(info.absolutePath());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+        file.write(bytes);
+}
+
+void info(const QString& message) {
+    sendToSystemLog(message);
+    const QByteArray bytes = line(Platform::scheduler().date(), message);
+    const QString path = url();
+    queue().async([path, bytes] { append(path, bytes); });
+}
+
+void flush() {
+    queue().drain();
+}
+
+} // namespace Log

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+// The one logging call: the system log, and a time-stamped line appended to the log file.
+namespace Log {
+
+void info(const QString& message);
+// The log file: "Tavrin.log" ("Tavrin-Test.log" in the test build) in the state folder.
+QString url();
+// The log file in `folder`; outside the test build a log of the former name is taken over.
+QString locate(const QString& folder, bool testBuild);
+// Waits until every line logged so far is in the file.
+void flush();
+
+// Where the file's size limit lies: a file larger than this is started afresh.
+inline constexpr qint64 sizeLimit = 256000;
+
+// Appends one line to `path`, starting the file afresh when it has passed the size limit.
+void append(const QString& path, const QByteArray& line);
+// The line for a message at a time: ISO 8601 in UTC, a blank, the message, a line feed.
+QByteArray line(const QDateTime& time, const QString& message);
+
+} // namespace Log
+
+namespace Variant {
+// The test build: its bundle identifier ends in ".test".
+bool isTest();
+} // namespace Variant

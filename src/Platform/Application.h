@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace Platform {
+
+// The shared application object: its identity, activation policy and termination.
+class Application {
+public:
+    enum class ActivationPolicy { regular, accessory };
+    virtual ~Application() = default;
+
+    virtual QString bundleIdentifier() const = 0;
+    // A value of the application's information list ("CFBundleShortVersionString", ...).
+    virtual std::optional<QString> infoValue(const QString& key) const = 0;
+    virtual void setActivationPolicy(ActivationPolicy policy) = 0;
+    virtual ActivationPolicy activationPolicy() const = 0;
+    virtual void activate() = 0;
+    virtual bool isActive() const = 0;
+};
+
+Application& application();
+void setApplication(std::unique_ptr<Application> replacement);
+
+// The application's identity; the test build's ends in ".test".
+inline constexpr const char* bundleIdentifierBase = "dev.quillerbay.wispen";
+
+} // namespace Platform

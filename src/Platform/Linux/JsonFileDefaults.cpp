@@ -1,0 +1,146 @@
+#include "Platform/Linux/JsonFileDefaults.h"
+
+#include "Platform/Paths.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <cmath>
+
+namespace Platform::Linux {
+
+namespace {
+
+const QString dataTag = QStringLiteral("$data");
+
+QJsonValue toJson(const QVariant& value) {
+    switch (value.typeId()) {
+    case QMetaType::QByteArray:
+        return QJsonObject{{dataTag, QString::fromLatin1(value.toByteArray().toBase64())}};
+    case QMetaType::QVariantList:
+    case QMetaType::QStringList: {
+        QJsonArray array;
+        for (const auto& element : value.toList())
+            array.append(toJson(element));
+        return array;
+    }
+    case QMetaType::QVariantMap: {
+        QJsonObject object;
+        const auto map = value.toMap();
+        for (auto it = map.begin(); it != map.end(); ++it)
+            object.insert(it.key(), toJson(it.value()));
+        return object;
+    }
+    case QMetaType::Bool:
+        return value.toBool();
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        return QJsonValue(value.toLongLong());
+    case QMetaType::Double:
+        return value.toDouble();
+    default:
+        return QJsonValue::fromVariant(value);
+    }
+}
+
+QVariant fromJson(const QJsonValue& value) {
+    switch (value.type()) {
+    case QJsonValue::Bool:
+        return value.toBool();
+    case QJsonValue::Double: {
+        const double number = value.toDouble();
+        if (std::trunc(number) == number && std::fabs(number) < 9.0e15)
+            return QVariant::fromValue(static_cast<qint64>(number));
+        return number;
+    }
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Array: {
+        QVariantList list;
+        for (const auto& element : value.toArray())
+            list << fromJson(element);
+        return list;
+    }
+    case QJsonValue::Object: {
+        const auto object = value.toObject();
+        if (object.size() == 1 && object.value(dataTag).isString())
+            return QByteArray::fromBase64(object.value(dataTag).toString().toLatin1());
+        QVariantMap map;
+        for (auto it = object.begin(); it != object.end(); ++it)
+            map.insert(it.key(), fromJson(it.value()));
+        return map;
+    }
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+JsonFileDefaults::JsonFileDefaults(QString path) : path(std::move(path)) {
+    load();
+}
+
+QString JsonFileDefaults::pathFor(const QString& suiteName) {
+    return Paths::settingsFolder() + "/" + suiteName + ".json";
+}
+
+void JsonFileDefaults::load() {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    QJsonParseError error;
+    const auto document = QJsonDocument::fromJson(file.readAll(), &error);
+    file.close();
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        // Keep the unreadable file for the user instead of overwriting it with the next write.
+        QFile::rename(path,
+                      path + ".unreadable-" + QString::number(QDateTime::currentSecsSinceEpoch()));
+        return;
+    }
+    values = fromJson(document.object()).toMap();
+}
+
+void JsonFileDefaults::save() {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.write(QJsonDocument(toJson(values).toObject()).toJson(QJsonDocument::Indented));
+    file.commit();
+}
+
+QVariant JsonFileDefaults::object(const QString& key) const {
+    std::lock_guard guard(lock);
+    return values.value(key);
+}
+
+void JsonFileDefaults::set(const QString& key, const QVariant& value) {
+    std::lock_guard guard(lock);
+    values.insert(key, fromJson(toJson(value)));
+    save();
+}
+
+void JsonFileDefaults::remove(const QString& key) {
+    std::lock_guard guard(lock);
+    if (values.remove(key) > 0)
+        save();
+}
+
+QStringList JsonFileDefaults::keys() const {
+    std::lock_guard guard(lock);
+    return values.keys();
+}
+
+void JsonFileDefaults::removeAll() {
+    std::lock_guard guard(lock);
+    values.clear();
+    QFile::remove(path);
+}
+
+} // namespace Platform::Linux

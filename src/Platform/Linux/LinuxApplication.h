@@ -1,0 +1,22 @@
+#pragma once
+
+#include "Platform/Application.h"
+
+namespace Platform::Linux {
+
+// A Linux desktop has no Dock: the activation policy is kept and read back, and otherwise
+// changes nothing. Activation raises the application's active window, when it has one.
+class LinuxApplication : public Application {
+public:
+    QString bundleIdentifier() const override;
+    std::optional<QString> infoValue(const QString& key) const override;
+    void setActivationPolicy(ActivationPolicy newPolicy) override { policy = newPolicy; }
+    ActivationPolicy activationPolicy() const override { return policy; }
+    void activate() override;
+    bool isActive() const override;
+
+private:
+    ActivationPolicy policy = ActivationPolicy::regular;
+};
+
+} // namespace Platform::Linux

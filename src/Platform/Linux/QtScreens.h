@@ -1,0 +1,22 @@
+#pragma once
+
+#include "Platform/Screens.h"
+
+class QRect;
+
+namespace Platform::Linux {
+
+// Screens and the pointer from Qt (QScreen, QCursor), flipped into bottom-left coordinates.
+class QtScreens : public Screens {
+public:
+    std::vector<Screen> screens() const override;
+    std::optional<Screen> mainScreen() const override;
+    Point mouseLocation() const override;
+};
+
+// Converts between Qt's top-left global coordinates and the product's bottom-left ones.
+Rect fromQt(const QRect& rect);
+Point fromQtPoint(int x, int y);
+double flippedTop(const Rect& rect);
+
+} // namespace Platform::Linux

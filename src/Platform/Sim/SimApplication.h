@@ -1,0 +1,29 @@
+#pragma once
+
+#include "Platform/Application.h"
+
+#include <QMap>
+
+namespace Platform::Sim {
+
+// The simulated desktop's application object: a test build by default, so that nothing it
+// logs lands in the user's log file.
+class SimApplication : public Application {
+public:
+    QString identifier = QString(bundleIdentifierBase) + ".test";
+    QMap<QString, QString> info{{"CFBundleShortVersionString", TAVRIN_VERSION},
+                                {"CFBundleName", "Tavrin"}};
+    ActivationPolicy policy = ActivationPolicy::regular;
+    int activations = 0;
+
+    QString bundleIdentifier() const override { return identifier; }
+    std::optional<QString> infoValue(const QString& key) const override {
+        return info.contains(key) ? std::optional(info.value(key)) : std::nullopt;
+    }
+    void setActivationPolicy(ActivationPolicy newPolicy) override { policy = newPolicy; }
+    ActivationPolicy activationPolicy() const override { return policy; }
+    void activate() override { ++activations; }
+    bool isActive() const override { return activations > 0; }
+};
+
+} // namespace Platform::Sim

@@ -1,0 +1,150 @@
+#include "Platform/UserDefaults.h"
+
+#include "Platform/Application.h"
+#include "Platform/Backend.h"
+#include "Platform/Linux/JsonFileDefaults.h"
+#include "Platform/Sim/MemoryDefaults.h"
+
+#include <QRegularExpression>
+#include <map>
+#include <mutex>
+
+namespace Platform {
+
+bool UserDefaults::boolean(const QString& key, bool fallback) const {
+    const auto value = object(key);
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool();
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+        return value.toDouble() != 0;
+    case QMetaType::QString: {
+        const auto text = value.toString().toLower();
+        if (text == "true" || text == "yes" || text == "1")
+            return true;
+        if (text == "false" || text == "no" || text == "0")
+            return false;
+        return fallback;
+    }
+    default:
+        return fallback;
+    }
+}
+
+double UserDefaults::number(const QString& key, double fallback) const {
+    const auto value = object(key);
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+        return value.toDouble();
+    case QMetaType::QString: {
+        bool ok = false;
+        const double parsed = value.toString().toDouble(&ok);
+        return ok ? parsed : fallback;
+    }
+    default:
+        return fallback;
+    }
+}
+
+qint64 UserDefaults::integer(const QString& key, qint64 fallback) const {
+    const auto value = object(key);
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        return value.toLongLong();
+    case QMetaType::Double: {
+        const double number = value.toDouble();
+        if (!(number > -9.2e18 && number < 9.2e18))
+            return fallback;
+        return static_cast<qint64>(number);
+    }
+    case QMetaType::QString: {
+        bool ok = false;
+        const qint64 parsed = value.toString().toLongLong(&ok);
+        return ok ? parsed : fallback;
+    }
+    default:
+        return fallback;
+    }
+}
+
+std::optional<QString> UserDefaults::string(const QString& key) const {
+    const auto value = object(key);
+    if (value.typeId() == QMetaType::QString)
+        return value.toString();
+    return std::nullopt;
+}
+
+std::optional<QByteArray> UserDefaults::data(const QString& key) const {
+    const auto value = object(key);
+    if (value.typeId() == QMetaType::QByteArray)
+        return value.toByteArray();
+    return std::nullopt;
+}
+
+std::optional<QStringList> UserDefaults::stringList(const QString& key) const {
+    const auto value = object(key);
+    if (value.typeId() != QMetaType::QVariantList && value.typeId() != QMetaType::QStringList)
+        return std::nullopt;
+    QStringList strings;
+    for (const auto& element : value.toList()) {
+        if (element.typeId() != QMetaType::QString)
+            return std::nullopt;
+        strings << element.toString();
+    }
+    return strings;
+}
+
+namespace {
+
+struct Registry {
+    std::mutex lock;
+    std::map<QString, std::shared_ptr<UserDefaults>> suites;
+};
+
+Registry& registry() {
+    static Registry instance;
+    return instance;
+}
+
+bool isSuiteName(const QString& name) {
+    static const QRegularExpression allowed("^[A-Za-z0-9][A-Za-z0-9._-]*$");
+    return allowed.match(name).hasMatch() && !name.contains("..");
+}
+
+std::shared_ptr<UserDefaults> openSuite(const QString& name) {
+    if (simulated())
+        return std::make_shared<Sim::MemoryDefaults>();
+    return std::make_shared<Linux::JsonFileDefaults>(Linux::JsonFileDefaults::pathFor(name));
+}
+
+} // namespace
+
+std::shared_ptr<UserDefaults> defaultsSuite(const QString& name) {
+    if (!isSuiteName(name))
+        return nullptr;
+    auto& suites = registry();
+    std::lock_guard guard(suites.lock);
+    auto& suite = suites.suites[name];
+    if (!suite)
+        suite = openSuite(name);
+    return suite;
+}
+
+std::shared_ptr<UserDefaults> standardDefaults() {
+    return defaultsSuite(application().bundleIdentifier());
+}
+
+void resetDefaultsRegistry() {
+    auto& suites = registry();
+    std::lock_guard guard(suites.lock);
+    suites.suites.clear();
+}
+
+} // namespace Platform

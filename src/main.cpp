@@ -1,0 +1,5 @@
+#include "Dispatch.h"
+
+int main(int argc, char** argv) {
+    return Dispatch::run(argc, argv);
+}

@@ -1,0 +1,199 @@
+#include "Dispatch.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList line(std::initializer_list<const char*> words) {
+    QStringList arguments{"/usr/bin/tavrin"};
+    for (const auto* word : words)
+        arguments << word;
+    return arguments;
+}
+
+// The flag of the mode a command line selects, or "" when none.
+QString selected(const QStringList& arguments) {
+    const auto* mode = Dispatch::match(arguments);
+    return mode ? mode->flags.first() : QString();
+}
+
+TEST(Dispatch, TableHasEveryModeInItsOrder) {
+    const QStringList expected{"--orbtest",
+                               "--bloomtest",
+                               "--pixeltest",
+                               "--polishguardtest",
+                               "--detaillogtest",
+                               "--finishtest",
+                               "--facetest",
+                               "--trytest",
+                               "--colortest",
+                               "--texttest",
+                               "--hotkeytest",
+                               "--usage",
+                               "--gamecheck",
+                               "--mics",
+                               "--micpicktest",
+                               "--btreleasetest",
+                               "--ducktest",
+                               "--process",
+                               "--export-icon",
+                               "--menuiconsheet",
+                               "--transcribe",
+                               "--qualitycheck",
+                               "--e2e",
+                               "--promptguardtest",
+                               "--categorytest",
+                               "--prompttest",
+                               "--learntest",
+                               "--boosttest",
+                               "--speechcheck",
+                               "--bench-prep",
+                               "--bench",
+                               "--selftest",
+                               "--hudloop",
+                               "--hudpreview",
+                               "--modeldownloadtest",
+                               "--bugreportpreview",
+                               "--reviewpreview",
+                               "--reviewtest",
+                               "--settingspreview",
+                               "--onboardingpreview",
+                               "--pilldemo"};
+    QStringList actual;
+    for (const auto& mode : Dispatch::modes())
+        actual << mode.flags.first();
+    EXPECT_EQ(actual, expected);
+    EXPECT_EQ(Dispatch::modes().back().flags,
+              (QStringList{"--pilldemo", "--skindemo", "--celebratedemo", "--effectdemo"}));
+}
+
+TEST(Dispatch, EachFlagAloneSelectsItsOwnRow) {
+    for (const auto& mode : Dispatch::modes())
+        for (const auto& flag : mode.flags) {
+            QStringList arguments{"tavrin", flag};
+            if (mode.takesValue)
+                arguments << "value";
+            const auto* found = Dispatch::match(arguments);
+            ASSERT_NE(found, nullptr) << flag.toStdString();
+            EXPECT_EQ(found, &mode) << flag.toStdString();
+        }
+}
+
+TEST(Dispatch, RowOrderBeatsArgumentOrder) {
+    struct Case {
+        QStringList arguments;
+        QString expected;
+    };
+    const std::vector<Case> cases{
+        {line({"--hotkeytest", "--texttest"}), "--texttest"},
+        {line({"--texttest", "--hotkeytest"}), "--texttest"},
+        {line({"--texttest", "--orbtest", "fixture.json"}), "--orbtest"},
+        {line({"--texttest", "--orbtest"}), "--texttest"}, // a value flag given last is no match
+        {line({"--bench", "clips", "--bench-prep", "clips"}), "--bench-prep"},
+        {line({"--effectdemo", "--reviewtest"}), "--reviewtest"},
+        {line({"--keep", "--btreleasetest"}), "--btreleasetest"},
+        {line({"--category", "code", "--process"}), "--process"},
+        {line({"notaflag"}), ""},
+        {line({}), ""},
+        {line({"--Texttest"}), ""}, // case-sensitive, whole-argument comparison
+        {line({"--texttest=1"}), ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(selected(c.arguments), c.expected) << c.arguments.join(' ').toStdString();
+}
+
+TEST(Dispatch, UnknownOptionIsTheFirstDoubleDashArgument) {
+    struct Case {
+        QStringList arguments;
+        std::optional<QString> expected;
+    };
+    const std::vector<Case> cases{
+        {line({"--bogus"}), "--bogus"},
+        {line({"--orbtest"}), "--orbtest"},
+        {line({"--keep"}), "--keep"},
+        {line({"notaflag"}), std::nullopt},
+        {line({}), std::nullopt},
+        {line({"plain", "--second", "--third"}), "--second"},
+        {QStringList{"--program-path-is-not-an-option"}, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Dispatch::unknownOption(c.arguments), c.expected)
+            << c.arguments.join(' ').toStdString();
+    EXPECT_EQ(Dispatch::refusal("--bogus"),
+              "Tavrin: unknown option --bogus; not starting the app.");
+}
+
+TEST(Dispatch, ArgAfterTakesTheFirstOccurrenceOnly) {
+    EXPECT_EQ(Dispatch::argAfter(line({"--expect"}), "--expect"), std::nullopt);
+    EXPECT_EQ(Dispatch::argAfter(line({"--expect", "a", "--expect", "b"}), "--expect"), "a");
+    EXPECT_EQ(Dispatch::argAfter(line({"--gain", "--polish"}), "--gain"), "--polish");
+    EXPECT_EQ(Dispatch::argAfter(line({"a", "b"}), "--gain"), std::nullopt);
+    EXPECT_EQ(Dispatch::argAfter(line({"--expect", "a", "--expect"}), "--expect"), "a");
+}
+
+TEST(Dispatch, ValuesReadForModes) {
+    EXPECT_EQ(Dispatch::processCategory(line({"--process", "--category", "code"})),
+              AppCategory::code);
+    EXPECT_EQ(Dispatch::processCategory(line({"--process", "--category", "Code"})),
+              AppCategory::other);
+    EXPECT_EQ(Dispatch::processCategory(line({"--process"})), AppCategory::other);
+    EXPECT_EQ(Dispatch::firstCategory(line({"--transcribe", "a.wav", "email", "code"})),
+              AppCategory::email);
+    EXPECT_EQ(Dispatch::firstCategory(line({"--transcribe", "a.wav"})), AppCategory::other);
+
+    EXPECT_EQ(Dispatch::corpusPath(line({"--e2e", "x.txt", "my.json", "b.json"})), "my.json");
+    EXPECT_EQ(Dispatch::corpusPath(line({"--e2e"})), "spec/quality-corpus.json");
+
+    EXPECT_EQ(Dispatch::appKeys(line({"--e2e", "--apps", "TextEdit,,Notes"})),
+              (QStringList{"textedit", "notes"}));
+    EXPECT_EQ(Dispatch::appKeys(line({"--e2e"})), QStringList{});
+    EXPECT_EQ(Dispatch::endToEndCount(line({"--e2e", "--apps", "a,,B"})), 3);
+    EXPECT_EQ(Dispatch::endToEndCount(line({"--e2e", "--count", "7"})), 7);
+    EXPECT_EQ(Dispatch::endToEndCount(line({"--e2e", "--count", "seven"})), 3);
+
+    EXPECT_EQ(Dispatch::seconds(line({"--hudloop", "--seconds", "2.5"}), 20), 2.5);
+    EXPECT_EQ(Dispatch::seconds(line({"--hudloop", "--seconds", "soon"}), 20), 20);
+    EXPECT_EQ(Dispatch::seconds(line({"--pilldemo"}), 14), 14);
+    EXPECT_EQ(Dispatch::seconds(line({"--pilldemo", "--seconds", "nan"}), 14), 14);
+
+    EXPECT_EQ(Dispatch::settingsTab(line({"--settingspreview", "dictionary"})), "dictionary");
+    EXPECT_EQ(Dispatch::settingsTab(line({"--settingspreview"})), "shortcut");
+}
+
+TEST(Dispatch, HudPreviewStateFromPhaseWord) {
+    using Phase = AppState::Phase;
+    struct Case {
+        QStringList arguments;
+        Phase phase;
+        bool latched;
+        std::optional<QString> error;
+        std::optional<QString> paused;
+    };
+    const std::vector<Case> cases{
+        {line({"--hudpreview"}), Phase::listening, false, {}, {}},
+        {line({"--hudpreview", "listening"}), Phase::listening, false, {}, {}},
+        {line({"--hudpreview", "loading"}), Phase::loading, false, {}, {}},
+        {line({"--hudpreview", "transcribing"}), Phase::transcribing, false, {}, {}},
+        {line({"--hudpreview", "failed"}), Phase::failed, false, "Model load timed out", {}},
+        {line({"--hudpreview", "failed", "--message", "No mic"}),
+         Phase::failed,
+         false,
+         "No mic",
+         {}},
+        {line({"--hudpreview", "latched"}), Phase::listening, true, {}, {}},
+        {line({"--hudpreview", "copied"}), Phase::copied, false, {}, {}},
+        {line({"--hudpreview", "paused"}), Phase::paused, false, {}, "Minecraft"},
+        {line({"--hudpreview", "copied", "paused"}), Phase::copied, false, {}, {}},
+    };
+    for (const auto& c : cases) {
+        AppState state;
+        Dispatch::prepareHudPreview(c.arguments, state);
+        const auto label = c.arguments.join(' ').toStdString();
+        EXPECT_EQ(state.phase(), c.phase) << label;
+        EXPECT_EQ(state.latched(), c.latched) << label;
+        EXPECT_EQ(state.errorMessage(), c.error) << label;
+        EXPECT_EQ(state.pausedFor(), c.paused) << label;
+    }
+}
+
+} // namespace

@@ -1,0 +1,81 @@
+#include "Log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+TEST(Log, LineIsIsoTimeBlankMessageLineFeed) {
+    const QDateTime time(QDate(2026, 3, 1), QTime(9, 15), Qt::UTC);
+    EXPECT_EQ(Log::line(time, "dictation: 12 words"), "2026-03-01T09:15:00Z dictation: 12 words\n");
+    EXPECT_EQ(Log::line(time, "two\nlines"), "2026-03-01T09:15:00Z two\nlines\n");
+    const QDateTime local = time.toOffsetFromUtc(3600);
+    EXPECT_EQ(Log::line(local, "x"), "2026-03-01T09:15:00Z x\n");
+}
+
+TEST(Log, FirstLineCreatesTheFile) {
+    QTemporaryDir folder;
+    const QString path = folder.path() + "/sub/Tavrin.log";
+    Log::append(path, "one\n");
+    EXPECT_EQ(contents(path), "one\n");
+}
+
+TEST(Log, FileIsStartedAfreshOnlyOncePastTheLimit) {
+    QTemporaryDir folder;
+    const QString path = folder.path() + "/Tavrin.log";
+
+    writeFile(path, QByteArray(Log::sizeLimit, 'a'));
+    Log::append(path, "kept\n");
+    EXPECT_EQ(contents(path).size(), Log::sizeLimit + 5);
+
+    writeFile(path, QByteArray(Log::sizeLimit + 1, 'a'));
+    Log::append(path, "fresh\n");
+    EXPECT_EQ(contents(path), "fresh\n");
+}
+
+TEST(Log, LocationTakesOverTheFormerLogOutsideTheTestBuild) {
+    QTemporaryDir folder;
+    const QString former = folder.path() + "/Corvane.log";
+    writeFile(former, "old\n");
+    EXPECT_EQ(Log::locate(folder.path(), true), folder.path() + "/Tavrin-Test.log");
+    EXPECT_TRUE(QFile::exists(former)) << "the test build moves nothing";
+
+    const QString path = Log::locate(folder.path(), false);
+    EXPECT_EQ(path, folder.path() + "/Tavrin.log");
+    EXPECT_FALSE(QFile::exists(former));
+    Log::append(path, "new\n");
+    EXPECT_EQ(contents(path), "old\nnew\n");
+
+    writeFile(former, "other\n");
+    Log::locate(folder.path(), false);
+    EXPECT_TRUE(QFile::exists(former)) << "with both present nothing moves";
+    EXPECT_EQ(contents(path), "old\nnew\n");
+}
+
+TEST(Log, InfoAppendsInCallOrderToTheTestBuildsFile) {
+    EXPECT_TRUE(Variant::isTest());
+    EXPECT_TRUE(Log::url().endsWith("/tavrin/Tavrin-Test.log"));
+    QFile::remove(Log::url());
+    for (int i = 0; i < 50; ++i)
+        Log::info(QString("line %1").arg(i));
+    Log::flush();
+    const auto lines = contents(Log::url()).split('\n');
+    ASSERT_EQ(lines.size(), 51);
+    for (int i = 0; i < 50; ++i)
+        EXPECT_TRUE(lines[i].endsWith(QString(" line %1").arg(i).toUtf8())) << i;
+}
+
+} // namespace

@@ -1,0 +1,24 @@
+#include "Platform/Backend.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+// Every test runs on the simulated desktop, headless, with HOME and the XDG folders in a
+// temporary folder, so no test touches the user's files.
+int main(int argc, char** argv) {
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 1;
+    for (const auto& [variable, below] : {std::pair{"HOME", ""},
+                                          {"XDG_CONFIG_HOME", "/.config"},
+                                          {"XDG_STATE_HOME", "/.local/state"},
+                                          {"XDG_DATA_HOME", "/.local/share"},
+                                          {"XDG_CACHE_HOME", "/.cache"}})
+        qputenv(variable, (home.path() + below).toUtf8());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    Platform::setBackend(Platform::Backend::sim);
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

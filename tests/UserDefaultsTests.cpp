@@ -1,0 +1,104 @@
+#include "Platform/Backend.h"
+#include "Platform/Linux/JsonFileDefaults.h"
+#include "Platform/UserDefaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Platform::Linux::JsonFileDefaults;
+
+TEST(UserDefaults, FileSuiteKeepsEveryKindOfValueAcrossReopening) {
+    QTemporaryDir folder;
+    const QString path = folder.path() + "/suite.json";
+    const QByteArray json = R"([{"id":"x"}])";
+    {
+        JsonFileDefaults suite(path);
+        suite.set("flag", true);
+        suite.set("count", qint64(12));
+        suite.set("ratio", 0.25);
+        suite.set("name", "Tavrin");
+        suite.set("blob", json);
+        suite.set("list", QStringList{"a", "b"});
+        suite.set("map", QVariantMap{{"volume", 0.5}, {"ducked", true}});
+        suite.set("gone", "soon");
+        suite.remove("gone");
+    }
+    JsonFileDefaults reopened(path);
+    EXPECT_TRUE(reopened.boolean("flag"));
+    EXPECT_EQ(reopened.integer("count"), 12);
+    EXPECT_EQ(reopened.number("ratio"), 0.25);
+    EXPECT_EQ(reopened.string("name"), "Tavrin");
+    EXPECT_EQ(reopened.data("blob"), json);
+    EXPECT_EQ(reopened.stringList("list"), (QStringList{"a", "b"}));
+    EXPECT_EQ(reopened.object("map").toMap().value("volume").toDouble(), 0.5);
+    EXPECT_FALSE(reopened.has("gone"));
+    EXPECT_FALSE(QFile::exists(path + ".tmp"));
+}
+
+TEST(UserDefaults, TypedReadersFallBackOnWrongTypes) {
+    QTemporaryDir folder;
+    JsonFileDefaults suite(folder.path() + "/suite.json");
+    suite.set("text", "hello");
+    suite.set("list", QVariantList{"a", 1});
+    EXPECT_EQ(suite.boolean("text", true), true);
+    EXPECT_EQ(suite.boolean("missing"), false);
+    EXPECT_EQ(suite.number("text", 3), 3);
+    EXPECT_FALSE(suite.data("text"));
+    EXPECT_FALSE(suite.stringList("list")) << "a list holding a number is not a string list";
+    EXPECT_FALSE(suite.string("missing"));
+}
+
+TEST(UserDefaults, UnreadableFileIsKeptAsideNotOverwritten) {
+    QTemporaryDir folder;
+    const QString path = folder.path() + "/suite.json";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{ not json");
+    }
+    JsonFileDefaults suite(path);
+    EXPECT_TRUE(suite.keys().isEmpty());
+    suite.set("a", 1);
+    const auto aside = QDir(folder.path()).entryList({"suite.json.unreadable-*"});
+    ASSERT_EQ(aside.size(), 1);
+    QFile kept(folder.path() + "/" + aside.first());
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "{ not json");
+}
+
+TEST(UserDefaults, SuitesAreSharedByNameAndSeparateBetweenNames) {
+    Platform::resetDefaultsRegistry();
+    auto first = Platform::defaultsSuite("corvane.selftest");
+    auto again = Platform::defaultsSuite("corvane.selftest");
+    auto other = Platform::defaultsSuite("corvane.other");
+    ASSERT_TRUE(first && other);
+    EXPECT_EQ(first, again);
+    first->set("k", 1);
+    EXPECT_FALSE(other->has("k"));
+    first->removeAll();
+    EXPECT_FALSE(again->has("k"));
+}
+
+TEST(UserDefaults, NamesThatCannotNameASuiteAreRefused) {
+    for (const char* name : {"", "../escape", "a/b", ".hidden", "a..b"})
+        EXPECT_EQ(Platform::defaultsSuite(name), nullptr) << name;
+    EXPECT_NE(Platform::standardDefaults(), nullptr);
+}
+
+TEST(UserDefaults, LinuxBackendWritesOneFilePerSuiteInTheSettingsFolder) {
+    Platform::setBackend(Platform::Backend::linux);
+    Platform::resetDefaultsRegistry();
+    auto suite = Platform::defaultsSuite("corvane.filetest");
+    suite->set("written", true);
+    Platform::setBackend(Platform::Backend::sim);
+    Platform::resetDefaultsRegistry();
+    const QString path = qEnvironmentVariable("XDG_CONFIG_HOME") + "/tavrin/corvane.filetest.json";
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_TRUE(JsonFileDefaults(path).boolean("written"));
+}
+
+} // namespace
