@@ -226,6 +226,16 @@ void prepareHudPreview(const QStringList& arguments, AppState& state) {
         state.setPhase(Phase::listening);
 }
 
+int runTask(Task<int> task) {
+    spawn(std::move(task), [](Outcome<int> outcome) {
+        const int status = outcome.succeeded() ? outcome.take() : 1;
+        // Queued, so a task that ends before the loop starts still ends the loop.
+        QMetaObject::invokeMethod(
+            qApp, [status] { QCoreApplication::exit(status); }, Qt::QueuedConnection);
+    });
+    return qApp->exec();
+}
+
 namespace {
 
 bool hasDisplay() {

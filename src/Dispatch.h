@@ -2,6 +2,7 @@
 
 #include "AppState.h"
 #include "Settings/AppCategory.h"
+#include "Task.h"
 
 #include <QString>
 #include <QStringList>
@@ -50,6 +51,10 @@ int endToEndCount(const QStringList& arguments);
 double seconds(const QStringList& arguments, double fallback);
 QString settingsTab(const QStringList& arguments);
 void prepareHudPreview(const QStringList& arguments, AppState& state);
+
+// Runs a task-kind mode: the task starts on the main thread, the event loop turns, and the
+// task's answer (1 when it threw) becomes the exit status.
+int runTask(Task<int> task);
 
 // The whole entry point: switches, dispatch, refusal or the menu-bar application.
 int run(int argc, char** argv);

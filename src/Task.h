@@ -16,6 +16,9 @@
 // and every resumption happens on the main thread (work on other threads hands its result back
 // through the scheduler). Sleeps go through Platform::scheduler(), so a virtual clock drives
 // them in tests.
+//
+// GCC 12 destroys a brace-initialised aggregate awaited as a temporary (`co_await Foo{...}`)
+// twice; awaiters here have constructors and are awaited as `co_await Foo(...)`.
 
 // Thrown into a sleep whose stop token was triggered.
 struct CancellationError : std::exception {

@@ -34,6 +34,7 @@ template <class T> struct Race {
 
 // Suspends until both children of the race have ended.
 template <class T> struct BothEnded {
+    explicit BothEnded(std::shared_ptr<Race<T>> race) : race(std::move(race)) {}
     std::shared_ptr<Race<T>> race;
     bool await_ready() const noexcept { return race->running == 0; }
     void await_suspend(std::coroutine_handle<> awaiting) noexcept { race->waiter = awaiting; }
@@ -64,7 +65,7 @@ Task<T> withTimeout(double seconds, std::function<Task<T>(std::stop_token)> oper
     spawn(sleeper(seconds, race->sleeperStop.get_token()), [race](Outcome<void> outcome) {
         race->finish(Outcome<T>::failure(outcome.error()), race->operationStop);
     });
-    co_await BothEnded<T>{race};
+    co_await BothEnded<T>(race);
     if constexpr (std::is_void_v<T>)
         race->first->take();
     else
