@@ -17,7 +17,8 @@ using Reply = Platform::Sim::ScriptedLanguageModel::Reply;
 
 namespace {
 
-const QString tripSentence = u"We should plan the trip to the lake sometime early next month together."_s;
+const QString tripSentence =
+    u"We should plan the trip to the lake sometime early next month together."_s;
 
 QString repeated(const QString& sentence, int count) {
     QStringList copies;
@@ -26,7 +27,9 @@ QString repeated(const QString& sentence, int count) {
     return copies.join(u' ');
 }
 
-QString transcript(const QString& text) { return u"Transcript: "_s + text; }
+QString transcript(const QString& text) {
+    return u"Transcript: "_s + text;
+}
 
 class PolisherTest : public ::testing::Test {
 protected:
@@ -188,17 +191,18 @@ TEST_F(PolisherTest, PromptAnswerThatAlreadySpansLinesIsKept) {
 
 TEST_F(PolisherTest, QuestionTurnedIntoAListIsPolishedAgainPlainAndNotShaped) {
     const QString text = u"so what is wrong with the parser and then fix it"_s;
-    model->script(transcript(text),
-                  Reply::answer(u"What is wrong with the parser? Then:\n1. Find the bug\n2. Fix it"_s),
-                  Polisher::promptInstructions);
+    model->script(
+        transcript(text),
+        Reply::answer(u"What is wrong with the parser? Then:\n1. Find the bug\n2. Fix it"_s),
+        Polisher::promptInstructions);
     // Shaping would end this in a full stop; the plain answer must come back as it is.
     model->script(transcript(text), Reply::answer(u"What is wrong with the parser? Then fix it?"_s),
                   Polisher::cleanupInstructions);
     EXPECT_EQ(polishNow(text, true, 6), u"What is wrong with the parser? Then fix it?"_s);
     ASSERT_EQ(model->requests().size(), 2u);
     EXPECT_EQ(model->requests()[1].instructions, Polisher::cleanupInstructions);
-    EXPECT_TRUE(loggedSinceStart().contains(
-        u"polish: prompt list from a question, using plain cleanup"_s));
+    EXPECT_TRUE(
+        loggedSinceStart().contains(u"polish: prompt list from a question, using plain cleanup"_s));
 }
 
 TEST_F(PolisherTest, DebugVariableEvenEmptyPrintsAnswersAndErrors) {
@@ -309,9 +313,10 @@ protected:
                                            u"valley"_s, u"island"_s, u"canyon"_s};
 
     static QString chunkText(int index) {
-        return repeated(u"We should plan the trip to the %1 sometime early next month together."_s
-                            .arg(places[index]),
-                        4);
+        return repeated(
+            u"We should plan the trip to the %1 sometime early next month together."_s.arg(
+                places[index]),
+            4);
     }
 
     static QString longText() {

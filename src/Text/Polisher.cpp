@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cxxabi.h>
+#include <functional>
 #include <memory>
 #include <typeinfo>
 
@@ -177,15 +178,15 @@ Task<std::optional<QString>> polishLong(QString text, bool asPrompt, double time
 Task<Outcome> polishOne(QString text, bool asPrompt, double timeout, std::stop_token stop) {
     const QString instructions = asPrompt ? promptInstructions : cleanupInstructions;
     const QString prompt = u"Transcript: "_s + text;
+    // A named operation: GCC 12 destroys a closure made inside a co_await expression twice.
+    const std::function<Task<QString>(std::stop_token)> operation =
+        [instructions, prompt](std::stop_token requestStop) {
+            return request(instructions, prompt, std::move(requestStop));
+        };
     QString answer;
     std::exception_ptr error;
     try {
-        answer = co_await withTimeout<QString>(
-            timeout,
-            [instructions, prompt](std::stop_token requestStop) {
-                return request(instructions, prompt, std::move(requestStop));
-            },
-            stop);
+        answer = co_await withTimeout<QString>(timeout, operation, stop);
     } catch (...) {
         error = std::current_exception();
     }
@@ -207,9 +208,11 @@ Task<Outcome> polishOne(QString text, bool asPrompt, double timeout, std::stop_t
         Log::info(u"polish refused (%1): %2 words in, %3 out, typed without polish"_s.arg(*reason)
                       .arg(wordCount(text))
                       .arg(wordCount(answer)));
-        co_return Outcome{std::nullopt, true, false};
+        co_return Outcome();
     }
-    co_return Outcome{answer, true, false};
+    Outcome accepted;
+    accepted.text = answer;
+    co_return accepted;
 }
 
 Task<std::optional<QString>> polish(QString text, bool asPrompt, double timeout,

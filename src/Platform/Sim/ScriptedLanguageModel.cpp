@@ -22,7 +22,8 @@ struct ScriptedLanguageModel::State {
 
     std::optional<Reply> replyFor(const QString& instructions, const QString& prompt) const {
         const Rule* general = nullptr;
-        for (const auto& rule : rules) {
+        for (auto at = rules.crbegin(); at != rules.crend(); ++at) {
+            const Rule& rule = *at;
             if (rule.prompt != prompt)
                 continue;
             if (rule.instructions == instructions)
@@ -66,7 +67,12 @@ public:
 
     Task<QString> respond(QString prompt, LanguageModel::GenerationOptions options,
                           std::stop_token stop) override {
-        state->requests.push_back({instructions, prompt, options});
+        // Filled member by member: GCC 12 destroys a braced temporary in a coroutine twice.
+        ScriptedLanguageModel::Request request;
+        request.instructions = instructions;
+        request.prompt = prompt;
+        request.options = options;
+        state->requests.push_back(std::move(request));
         auto reply = state->replyFor(instructions, prompt);
         if (!reply)
             throw LanguageModel::GenerationError("no scripted answer");

@@ -45,7 +45,8 @@ public:
 
     void setStatus(Status status);
     // The reply to `prompt`. With `instructions`, only sessions under exactly those instructions
-    // get it, and such a rule wins over one that names no instructions.
+    // get it, and such a rule wins over one that names no instructions. A later rule replaces
+    // an earlier one for the same prompt and instructions.
     void script(const QString& prompt, Reply reply,
                 std::optional<QString> instructions = std::nullopt);
     void setDefaultReply(std::optional<Reply> reply);
