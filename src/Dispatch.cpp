@@ -1,6 +1,7 @@
 #include "Dispatch.h"
 
 #include "DevidiDuzeRez/BeamResources.h"
+#include "Modes.h"
 #include "Platform/Application.h"
 #include "Platform/Backend.h"
 #include "Platform/UserDefaults.h"
@@ -105,7 +106,7 @@ const std::vector<Mode>& modes() {
         row({"--transcribe"}, true, E::task),
         row({"--qualitycheck"}, false, E::task),
         row({"--e2e"}, false, E::task),
-        row({"--promptguardtest"}, false, E::status),
+        Mode{{"--promptguardtest"}, false, E::status, Modes::promptGuardTest},
         row({"--categorytest"}, false, E::selfEnding),
         row({"--prompttest"}, true, E::task),
         row({"--learntest"}, false, E::selfEnding),

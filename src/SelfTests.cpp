@@ -1,5 +1,6 @@
 #include "SelfTests.h"
 
+#include "ModeReport.h"
 #include "PolishGuardCases.h"
 #include "Text/PolishChunks.h"
 #include "Text/PolishGuards.h"
@@ -9,29 +10,11 @@
 
 #include <QStringList>
 #include <algorithm>
-#include <cstdio>
 #include <functional>
 
 using namespace Qt::StringLiterals;
 
 namespace SelfTests {
-
-void printLine(const QString& line) {
-    std::fputs((line + u'\n').toUtf8().constData(), stdout);
-    std::fflush(stdout);
-}
-
-bool Checks::check(bool passed, const QString& text) {
-    printLine((passed ? u"ok  "_s : u"FAIL"_s) + u' ' + text);
-    if (!passed)
-        ++failed;
-    return passed;
-}
-
-bool Checks::summary(const QString& name) const {
-    printLine(failed == 0 ? name + u" OK"_s : name + u" FAILED: "_s + QString::number(failed));
-    return failed == 0;
-}
 
 namespace {
 
@@ -49,11 +32,11 @@ public:
         guards(97, 100);
         cutOfALongSentence();
         guards(101, 101);
-        return checks.summary(u"POLISHGUARDTEST"_s);
+        return report.finish() == 0;
     }
 
 private:
-    Checks checks;
+    ModeReport report{u"POLISHGUARDTEST"_s};
 
     void guards(int first, int last) {
         for (const auto& guard : guardCases()) {
@@ -63,7 +46,7 @@ private:
             QString text = guard.label;
             if (reason)
                 text += u" (refused: "_s + *reason + u')';
-            checks.check(!reason == guard.accept, text);
+            report.check(!reason == guard.accept, text);
         }
     }
 
@@ -71,14 +54,14 @@ private:
         for (const auto& shape : shapeCases()) {
             const QString shaped = Polisher::shapePrompt(shape.input);
             const bool passed = shaped == shape.expected;
-            checks.check(passed,
+            report.check(passed,
                          u"shape: "_s + shape.label + (passed ? QString() : u" got: "_s + shaped));
         }
     }
 
     void numbers() {
         for (const auto& number : numberCases())
-            checks.check(Polisher::numbersMatch(number.said, number.wrote, false) == number.match,
+            report.check(Polisher::numbersMatch(number.said, number.wrote, false) == number.match,
                          u"numbers: "_s + number.label);
     }
 
@@ -108,29 +91,29 @@ private:
     void chunkChecks() {
         const QString twelve = sentences(12);
         const QStringList cut = Polisher::chunks(twelve);
-        checks.check(cut.size() >= 2 && allWithinLimit(cut),
+        report.check(cut.size() >= 2 && allWithinLimit(cut),
                      u"a long dictation is cut into chunks under the limit"_s);
-        checks.check(cut.join(u' ') == twelve, u"chunks keep every word, in order"_s);
+        report.check(cut.join(u' ') == twelve, u"chunks keep every word, in order"_s);
         const QString shortOne = u"One short sentence here today."_s;
-        checks.check(Polisher::chunks(shortOne) == QStringList{shortOne},
+        report.check(Polisher::chunks(shortOne) == QStringList{shortOne},
                      u"a short one is one chunk"_s);
 
         auto between = [](const QString& middle) {
             return sentences(4) + middle + u' ' + sentences(4);
         };
-        checks.check(
+        report.check(
             noneStartsWith(
                 Polisher::chunks(between(
                     u" I would patch it first. And only the necessary steps after that point."_s)),
                 u"And only"_s),
             u"no cut before 'And…'"_s);
-        checks.check(
+        report.check(
             noneStartsWith(
                 Polisher::chunks(between(
                     u" Let's send the invitations on Tuesday next week. No, actually let's do Wednesday instead please."_s)),
                 u"No, actually"_s),
             u"no cut before a correction"_s);
-        checks.check(
+        report.check(
             noneStartsWith(Polisher::chunks(between(
                                u" I think. We should only patch the necessary steps first."_s)),
                            u"We should only"_s),
@@ -138,17 +121,17 @@ private:
 
         const QStringList thanks = Polisher::chunks(sentences(10) + u" Thanks so much."_s);
         const QString lastChunk = thanks.isEmpty() ? QString() : thanks.last();
-        checks.check(WordCompare::wordList(lastChunk).size() >= 15,
+        report.check(WordCompare::wordList(lastChunk).size() >= 15,
                      u"a tiny last chunk joins the one before"_s);
-        checks.check(
+        report.check(
             allWithinLimit(Polisher::chunks(
                 copies(u"we went to the store and bought some bread"_s, 16, u", "_s) + u'.')),
             u"a run-on with no full stop is cut at commas"_s);
-        checks.check(allWithinLimit(Polisher::chunks(
+        report.check(allWithinLimit(Polisher::chunks(
                          copies(u"alpha"_s, 117, u" "_s) +
                          u" end. This last short sentence has exactly ten words in it."_s)),
                      u"a tiny last chunk stays separate when joining would pass the limit"_s);
-        checks.check(allWithinLimit(Polisher::chunks(copies(u"beta"_s, 39, u" "_s) + u" end. "_s +
+        report.check(allWithinLimit(Polisher::chunks(copies(u"beta"_s, 39, u" "_s) + u" end. "_s +
                                                      copies(u"gamma"_s, 94, u" "_s) + u" end."_s)),
                      u"a short sentence then a long one never makes a chunk over the limit"_s);
     }
@@ -156,9 +139,9 @@ private:
     void cutOfALongSentence() {
         const QString input = copies(u"we kept walking along the river"_s, 15, u" and "_s) +
                               u". That was it. "_s + sentences(4);
-        checks.check(allWithinLimit(Polisher::chunks(input)),
+        report.check(allWithinLimit(Polisher::chunks(input)),
                      u"a long sentence then a short one is still cut under the limit"_s);
-        checks.check(Polisher::chunks(input).join(u' ') == input, u"that cut keeps every word"_s);
+        report.check(Polisher::chunks(input).join(u' ') == input, u"that cut keeps every word"_s);
     }
 };
 
