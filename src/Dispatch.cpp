@@ -4,7 +4,7 @@
 #include "Modes.h"
 #include "Platform/Application.h"
 #include "Platform/Backend.h"
-#include "Platform/UserDefaults.h"
+#include "Settings/Preferences.h"
 #include "WindowPlacement.h"
 
 #include <QApplication>
@@ -259,11 +259,6 @@ void quitOnSignals() {
         std::signal(signal, [](int) { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit); });
 }
 
-bool showInDock() {
-    const auto defaults = Platform::standardDefaults();
-    return defaults ? defaults->boolean("showInDock", true) : true;
-}
-
 int startMenuBarApplication(QApplication& app) {
     if (!hasDisplay()) {
         std::fputs("Tavrin: no display to show the menu-bar app on; command-line modes such as "
@@ -272,8 +267,8 @@ int startMenuBarApplication(QApplication& app) {
         return 1;
     }
     Platform::application().setActivationPolicy(
-        showInDock() ? Platform::Application::ActivationPolicy::regular
-                     : Platform::Application::ActivationPolicy::accessory);
+        Preferences::shared().showInDock() ? Platform::Application::ActivationPolicy::regular
+                                           : Platform::Application::ActivationPolicy::accessory);
     app.setQuitOnLastWindowClosed(false);
     quitOnSignals();
     return app.exec();

@@ -1,11 +1,43 @@
 #include "Settings/VocabEntry.h"
 
+#include <QJsonArray>
+
 namespace {
 
 // Blanks are the tab and the Unicode space separators; line breaks are not blanks.
 bool isBlank(QChar c) {
     return c == u'\t' || c.category() == QChar::Separator_Space;
 }
+
+std::optional<QUuid> uuidFrom(const QJsonValue& value) {
+    const QString text = value.toString();
+    if (!value.isString() || text.size() != 36)
+        return std::nullopt;
+    const QUuid id = QUuid::fromString(text);
+    if (id.isNull() && text != QStringLiteral("00000000-0000-0000-0000-000000000000"))
+        return std::nullopt;
+    return id;
+}
+
+// Absent and null both mean no value; anything else must decode.
+bool isMissing(const QJsonValue& value) {
+    return value.isUndefined() || value.isNull();
+}
+
+std::optional<std::vector<AppCategory>> categoriesFrom(const QJsonValue& value) {
+    if (!value.isArray())
+        return std::nullopt;
+    std::vector<AppCategory> categories;
+    for (const auto& element : value.toArray()) {
+        const auto category = appCategoryFromRaw(element.toString().toStdString());
+        if (!element.isString() || !category)
+            return std::nullopt;
+        categories.push_back(*category);
+    }
+    return categories;
+}
+
+} // namespace
 
 QString trimBlanks(const QString& text) {
     qsizetype start = 0, end = text.size();
@@ -16,8 +48,6 @@ QString trimBlanks(const QString& text) {
     return text.mid(start, end - start);
 }
 
-} // namespace
-
 QStringList VocabEntry::spokenForms() const {
     QStringList forms;
     for (const auto& piece : spoken.split(u',', Qt::SkipEmptyParts)) {
@@ -26,4 +56,42 @@ QStringList VocabEntry::spokenForms() const {
             forms << form;
     }
     return forms;
+}
+
+QJsonObject VocabEntry::toJson() const {
+    QJsonObject object{
+        {"id", id.toString(QUuid::WithoutBraces).toUpper()},
+        {"written", written},
+        {"spoken", spoken},
+    };
+    if (learned)
+        object.insert("learned", *learned);
+    if (apps) {
+        QJsonArray categories;
+        for (auto category : *apps)
+            categories.append(QString::fromLatin1(rawValue(category)));
+        object.insert("apps", categories);
+    }
+    return object;
+}
+
+std::optional<VocabEntry> VocabEntry::fromJson(const QJsonValue& json) {
+    const auto object = json.toObject();
+    const auto id = uuidFrom(object.value("id"));
+    const auto written = object.value("written");
+    const auto spoken = object.value("spoken");
+    if (!json.isObject() || !id || !written.isString() || !spoken.isString())
+        return std::nullopt;
+    VocabEntry entry{*id, written.toString(), spoken.toString(), std::nullopt, std::nullopt};
+    if (const auto learned = object.value("learned"); !isMissing(learned)) {
+        if (!learned.isBool())
+            return std::nullopt;
+        entry.learned = learned.toBool();
+    }
+    if (const auto apps = object.value("apps"); !isMissing(apps)) {
+        entry.apps = categoriesFrom(apps);
+        if (!entry.apps)
+            return std::nullopt;
+    }
+    return entry;
 }

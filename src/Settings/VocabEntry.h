@@ -2,6 +2,8 @@
 
 #include "Settings/AppCategory.h"
 
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -19,5 +21,13 @@ struct VocabEntry {
     // The comma-separated forms of `spoken`, trimmed, empty pieces dropped.
     QStringList spokenForms() const;
 
+    // "learned" and "apps" are left out when absent.
+    QJsonObject toJson() const;
+    // Needs "id", "written" and "spoken"; an unknown category in "apps" gives nothing.
+    static std::optional<VocabEntry> fromJson(const QJsonValue& json);
+
     bool operator==(const VocabEntry&) const = default;
 };
+
+// `text` without the blanks at either end: tabs and Unicode space separators, not line breaks.
+QString trimBlanks(const QString& text);

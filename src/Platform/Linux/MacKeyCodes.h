@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace Platform::Linux {
+
+// The X keycode (evdev numbering) of the key that sits where the platform's virtual key code
+// puts it on an Apple keyboard; nothing for keys a PC keyboard lacks (Fn).
+std::optional<unsigned> xKeycodeFor(std::uint16_t keyCode);
+
+} // namespace Platform::Linux

@@ -1,0 +1,144 @@
+#include "Platform/KeyboardLayout.h"
+#include "Platform/Linux/MacKeyCodes.h"
+#include "Platform/Linux/XKeyboardLayout.h"
+#include "Platform/Sim/SimKeyboardLayout.h"
+#include "QtPrinters.h"
+#include "Settings/Hotkey.h"
+
+#include <QSet>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Kind = Hotkey::Kind;
+
+class HotkeyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto simulated = std::make_unique<Platform::Sim::SimKeyboardLayout>();
+        layout = simulated.get();
+        Platform::setKeyboardLayout(std::move(simulated));
+    }
+    void TearDown() override { Platform::setKeyboardLayout(nullptr); }
+
+    Platform::Sim::SimKeyboardLayout* layout = nullptr;
+};
+
+Hotkey combo(std::uint16_t keyCode, std::uint64_t modifiers) {
+    return {Kind::combo, keyCode, modifiers};
+}
+
+} // namespace
+
+TEST_F(HotkeyTest, DefaultIsTheFnKeyHeldAlone) {
+    const Hotkey key;
+    EXPECT_EQ(key, (Hotkey{Kind::modifier, 63, 0}));
+    EXPECT_EQ(key.display(), QStringLiteral("Fn \U0001F310"));
+}
+
+TEST_F(HotkeyTest, QuickPicksAreTheFourSingleModifierKeys) {
+    const std::vector<std::pair<std::uint16_t, QString>> expected{
+        {63, QStringLiteral("Fn \U0001F310")},
+        {61, QStringLiteral("Right ⌥")},
+        {54, QStringLiteral("Right ⌘")},
+        {62, QStringLiteral("Right ⌃")}};
+    ASSERT_EQ(Hotkey::modifierPresets.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const auto& preset = Hotkey::modifierPresets[i];
+        EXPECT_EQ(preset, (Hotkey{Kind::modifier, expected[i].first, 0}));
+        EXPECT_EQ(preset.display(), expected[i].second);
+    }
+}
+
+TEST_F(HotkeyTest, SingleModifierKeysDisplayByKeyCodeAlone) {
+    const std::vector<std::tuple<std::uint16_t, std::uint64_t, QString>> cases{
+        {60, 0, QStringLiteral("Right ⇧")},
+        {58, 0, QStringLiteral("Key 58")},
+        {0, 0, QStringLiteral("Key 0")},
+        {54, Hotkey::shift | Hotkey::control, QStringLiteral("Right ⌘")}};
+    for (const auto& [keyCode, modifiers, expected] : cases)
+        EXPECT_EQ((Hotkey{Kind::modifier, keyCode, modifiers}).display(), expected);
+}
+
+TEST_F(HotkeyTest, CombinationsShowModifierGlyphsInFixedOrderThenTheKeyName) {
+    const auto all = Hotkey::control | Hotkey::option | Hotkey::shift | Hotkey::command;
+    const std::vector<std::pair<Hotkey, QString>> cases{
+        {combo(0, Hotkey::control), QStringLiteral("⌃A")},
+        {combo(0, Hotkey::option), QStringLiteral("⌥A")},
+        {combo(0, Hotkey::shift), QStringLiteral("⇧A")},
+        {combo(0, Hotkey::command), QStringLiteral("⌘A")},
+        {combo(49, 0x120000), QStringLiteral("⇧⌘Space")},
+        {combo(36, all), QStringLiteral("⌃⌥⇧⌘↩")},
+        {combo(122, 0), QStringLiteral("F1")},
+        // Caps Lock and other flag bits add nothing.
+        {combo(40, Hotkey::command | 0x10000 | 0x800000), QStringLiteral("⌘K")},
+        {combo(48, Hotkey::option), QStringLiteral("⌥⇥")},
+        {combo(51, Hotkey::command), QStringLiteral("⌘⌫")},
+        {combo(53, Hotkey::control), QStringLiteral("⌃⎋")},
+        {combo(27, Hotkey::command), QStringLiteral("⌘-")},
+        {combo(89, Hotkey::control), QStringLiteral("⌃7")},
+        // A key the layout gives no character.
+        {combo(123, Hotkey::command), QStringLiteral("⌘Key 123")}};
+    for (const auto& [key, expected] : cases)
+        EXPECT_EQ(key.display(), expected) << expected.toStdString();
+}
+
+TEST_F(HotkeyTest, FunctionKeysHaveFixedNames) {
+    const std::vector<std::uint16_t> codes{122, 120, 99, 118, 96, 97, 98, 100, 101, 109, 103, 111};
+    for (std::size_t i = 0; i < codes.size(); ++i)
+        EXPECT_EQ(KeyNames::name(codes[i]), QStringLiteral("F%1").arg(i + 1));
+}
+
+TEST_F(HotkeyTest, KeyNamesFollowTheCurrentLayoutOnEveryCall) {
+    EXPECT_EQ(KeyNames::name(16), "Y");
+    layout->overrides[16] = QStringLiteral("z");
+    EXPECT_EQ(KeyNames::name(16), "Z");
+    layout->overrides[41] = QStringLiteral("ö");
+    EXPECT_EQ(combo(41, Hotkey::command).display(), QStringLiteral("⌘Ö"));
+    layout->overrides[49] = QStringLiteral("x");
+    EXPECT_EQ(KeyNames::name(49), "Space") << "fixed names come before the layout";
+}
+
+TEST_F(HotkeyTest, JsonRoundTripsAndNeedsAllThreeMembers) {
+    for (const auto& key : {Hotkey{}, combo(49, 0x120000), combo(65535, ~std::uint64_t(0) >> 1)})
+        EXPECT_EQ(Hotkey::fromJson(key.toJson()), key);
+    EXPECT_EQ(Hotkey::fromJson(R"({"modifiers":0,"keyCode":63,"kind":"modifier"})"), Hotkey{});
+    EXPECT_EQ(Hotkey::fromJson(R"({"kind":"combo","keyCode":40,"modifiers":1048576})"),
+              combo(40, Hotkey::command));
+
+    for (const char* bad :
+         {R"({"kind":"modifier","keyCode":63})", R"({"kind":"modifier","modifiers":0})",
+          R"({"keyCode":63,"modifiers":0})", R"({"kind":"chord","keyCode":63,"modifiers":0})",
+          R"({"kind":"combo","keyCode":65536,"modifiers":0})",
+          R"({"kind":"combo","keyCode":-1,"modifiers":0})",
+          R"({"kind":"combo","keyCode":1.5,"modifiers":0})",
+          R"({"kind":"combo","keyCode":"12","modifiers":0})",
+          R"({"kind":"combo","keyCode":12,"modifiers":-1})",
+          R"({"kind":"combo","keyCode":12,"modifiers":true})", R"(["combo",12,0])", "not json", ""})
+        EXPECT_FALSE(Hotkey::fromJson(bad)) << bad;
+}
+
+TEST_F(HotkeyTest, ValuesDifferingOnlyInModifiersAreDifferentKeys) {
+    const auto a = combo(49, Hotkey::command);
+    const auto b = combo(49, Hotkey::command | Hotkey::shift);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(QSet<Hotkey>({a, b, a}).size(), 2);
+    EXPECT_NE((Hotkey{Kind::modifier, 49, 0}), combo(49, 0));
+}
+
+TEST(XKeyboardLayoutTest, WithoutADisplayTheUsNamesStandIn) {
+    Platform::Linux::XKeyboardLayout layout(":no-such-display");
+    EXPECT_EQ(layout.displayCharacters(0), "a");
+    EXPECT_EQ(layout.displayCharacters(50), "`");
+    EXPECT_EQ(layout.displayCharacters(123), "");
+}
+
+TEST(MacKeyCodesTest, KeysMapToTheXKeycodesAtTheSamePosition) {
+    // X keycodes of a PC keyboard under the evdev rules.
+    const std::vector<std::pair<std::uint16_t, unsigned>> cases{
+        {0, 38},   {12, 24},   {36, 36},  {49, 65},  {53, 9},
+        {122, 67}, {126, 111}, {55, 133}, {61, 108}, {62, 105}};
+    for (const auto& [keyCode, xKeycode] : cases)
+        EXPECT_EQ(Platform::Linux::xKeycodeFor(keyCode), xKeycode) << keyCode;
+    EXPECT_FALSE(Platform::Linux::xKeycodeFor(63)) << "a PC keyboard has no Fn key for X";
+}

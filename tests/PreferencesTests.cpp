@@ -1,0 +1,549 @@
+#include "Notifications.h"
+#include "Platform/Linux/JsonFileDefaults.h"
+#include "Platform/Sim/MemoryDefaults.h"
+#include "QtPrinters.h"
+#include "Settings/Preferences.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Platform::Sim::MemoryDefaults;
+
+QByteArray json(const char* text) {
+    return QByteArray(text);
+}
+
+QByteArray vocabularyData(const QJsonArray& entries) {
+    return QJsonDocument(entries).toJson(QJsonDocument::Compact);
+}
+
+QJsonArray storedArray(const Platform::UserDefaults& suite, const QString& key) {
+    return QJsonDocument::fromJson(suite.data(key).value_or(QByteArray())).array();
+}
+
+VocabEntry word(const QString& written, const QString& spoken) {
+    return {QUuid::createUuid(), written, spoken, std::nullopt, std::nullopt};
+}
+
+class PreferencesTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        PillPalette::custom.clear();
+        TavrinFlavors::toastedShips = false;
+    }
+
+    // A suite that an earlier launch has already set up, so creation writes only the seeded
+    // words and whatever a case's stored values make it migrate.
+    void storeSettledLaunch() {
+        suite->set("hasOnboarded", true);
+        suite->set("seededWords", QStringList{"tavrin"});
+        suite->set("vocabulary", vocabularyData({}));
+    }
+
+    std::unique_ptr<Preferences> create() { return std::make_unique<Preferences>(suite); }
+
+    QStringList writesDuring(const std::function<void()>& work) {
+        const auto before = suite->writtenKeys().size();
+        work();
+        return suite->writtenKeys().mid(before);
+    }
+
+    std::shared_ptr<MemoryDefaults> suite = std::make_shared<MemoryDefaults>();
+};
+
+} // namespace
+
+TEST_F(PreferencesTest, FirstLaunchTakesEveryDefault) {
+    std::unique_ptr<Preferences> prefs;
+    const auto written = writesDuring([&] { prefs = create(); });
+
+    EXPECT_EQ(prefs->hotkey(), (Hotkey{Hotkey::Kind::modifier, 63, 0}));
+    ASSERT_EQ(prefs->vocabulary().size(), 1u);
+    EXPECT_EQ(prefs->vocabulary()[0].written, "Tavrin");
+    EXPECT_EQ(prefs->vocabulary()[0].spokenForms().size(), 6);
+    EXPECT_EQ(prefs->styles(), Preferences::defaultStyles());
+    EXPECT_TRUE(prefs->appOverrides().empty());
+    for (bool on :
+         {prefs->removeFillers(), prefs->voiceCommands(), prefs->restoreClipboard(),
+          prefs->preferBuiltInMic(), prefs->playSounds(), prefs->showInDock(),
+          prefs->learnFromScreen(), prefs->learnFromFixes(), prefs->duckSpeakers(),
+          prefs->escToCancel(), prefs->smartLists(), prefs->corrections(), prefs->codeCasing(),
+          prefs->aiPolish(), prefs->colorfulDots(), prefs->pauseForGames(), prefs->pauseWhenHot()})
+        EXPECT_TRUE(on);
+    EXPECT_FALSE(prefs->hasOnboarded());
+    EXPECT_FALSE(prefs->hudShowsText());
+    EXPECT_FALSE(prefs->faceColored());
+    EXPECT_EQ(prefs->microphoneUID(), "");
+    EXPECT_TRUE(prefs->seenTips().isEmpty());
+    EXPECT_EQ(prefs->pillSize(), PillSize::medium);
+    EXPECT_EQ(prefs->pillColor(), PillColor::glass);
+    EXPECT_EQ(prefs->pillFinish(), PillFinish::glass);
+    EXPECT_EQ(prefs->marshmallow(), TavrinFlavor::white);
+    EXPECT_DOUBLE_EQ(prefs->glassTint(), 0.35);
+    EXPECT_EQ(prefs->thinkingStyle(), ThinkingStyle::web);
+    EXPECT_EQ(prefs->pillEffects(), PillEffects{PillEffect::face});
+    EXPECT_EQ(prefs->faceStyle(), FaceStyle::classic);
+    EXPECT_EQ(prefs->glassesStyle(), GlassesStyle::visor);
+    EXPECT_EQ(prefs->faceShape(), FaceShape::tavrin);
+    EXPECT_EQ(prefs->tavrinBuild(), TavrinBuild::smooth);
+    EXPECT_EQ(prefs->customColors(), (QStringList{"#FF4F8B", "#7B5CFF", "#29C7FF"}));
+    EXPECT_EQ(PillPalette::custom.size(), 3u);
+    EXPECT_TRUE(prefs->pauseApps().isEmpty());
+
+    QStringList keys = written;
+    keys.sort();
+    EXPECT_EQ(keys, (QStringList{"pillEffects", "pillFinish", "seededWords", "showInDock",
+                                 "thinkingStyle", "vocabulary"}));
+    EXPECT_EQ(suite->stringList("seededWords"), QStringList{"tavrin"});
+    EXPECT_EQ(suite->object("showInDock"), QVariant(true));
+    EXPECT_EQ(suite->string("pillFinish"), "glass");
+    EXPECT_EQ(suite->string("thinkingStyle"), "web");
+    EXPECT_EQ(suite->stringList("pillEffects"), QStringList{"face"});
+    EXPECT_EQ(storedArray(*suite, "vocabulary").at(0)["written"].toString(), "Tavrin");
+}
+
+TEST_F(PreferencesTest, SecondLaunchWritesOnlyTheSeededWordsAndWearsTheSameFreeLook) {
+    create();
+    std::unique_ptr<Preferences> again;
+    const auto written = writesDuring([&] { again = create(); });
+    EXPECT_EQ(written, QStringList{"seededWords"});
+    EXPECT_EQ(suite->stringList("seededWords"), QStringList{"tavrin"});
+    EXPECT_EQ(again->vocabulary().size(), 1u);
+    // The first launch wrote some look keys, so this one is no longer a fresh install; it must
+    // still wear the fresh install's look, not the older defaults.
+    EXPECT_EQ(again->thinkingStyle(), ThinkingStyle::web);
+    EXPECT_EQ(again->pillEffects(), PillEffects{PillEffect::face});
+    EXPECT_EQ(again->pillFinish(), PillFinish::glass);
+    EXPECT_EQ(again->pillColor(), PillColor::glass);
+}
+
+TEST_F(PreferencesTest, CreationMigratesStoredValuesAndWritesBackOnlyWhatItChanged) {
+    struct Case {
+        const char* name;
+        QVariantMap stored;
+        std::function<void(const Preferences&)> check;
+        QVariantMap writtenBack;
+    };
+    const std::vector<Case> cases{
+        {"retired colour",
+         {{"pillColor", "rainbow"}},
+         [](const auto& p) {
+             EXPECT_EQ(p.pillColor(), PillColor::blush);
+             EXPECT_EQ(p.pillFinish(), PillFinish::solid);
+         },
+         {{"pillColor", "blush"}}},
+        {"custom colour is retired to glass",
+         {{"pillColor", "custom"}},
+         [](const auto& p) { EXPECT_EQ(p.pillColor(), PillColor::glass); },
+         {{"pillColor", "glass"}}},
+        {"offered colour",
+         {{"pillColor", "glass"}},
+         [](const auto& p) {
+             EXPECT_EQ(p.pillColor(), PillColor::glass);
+             EXPECT_EQ(p.pillFinish(), PillFinish::glass);
+         },
+         {}},
+        {"unknown colour reads as glass",
+         {{"pillColor", "chartreuse"}},
+         [](const auto& p) { EXPECT_EQ(p.pillColor(), PillColor::glass); },
+         {}},
+        {"colour without finish of an older install is solid",
+         {{"pillColor", "mint"}},
+         [](const auto& p) { EXPECT_EQ(p.pillFinish(), PillFinish::solid); },
+         {}},
+        {"marshmallow on a capsule",
+         {{"pillFinish", "marshmallow"}, {"faceShape", "pill"}},
+         [](const auto& p) {
+             EXPECT_EQ(p.pillFinish(), PillFinish::glass);
+             EXPECT_EQ(p.faceShape(), FaceShape::pill);
+         },
+         {{"pillFinish", "glass"}}},
+        {"marshmallow on the tavrin shape",
+         {{"pillFinish", "marshmallow"}},
+         [](const auto& p) { EXPECT_EQ(p.pillFinish(), PillFinish::marshmallow); },
+         {}},
+        {"older install thinks in ribbons",
+         {{"pillFinish", "solid"}},
+         [](const auto& p) { EXPECT_EQ(p.thinkingStyle(), ThinkingStyle::ribbon); },
+         {}},
+        {"stored thinking style",
+         {{"thinkingStyle", "orbits"}},
+         [](const auto& p) { EXPECT_EQ(p.thinkingStyle(), ThinkingStyle::orbits); },
+         {{"pillFinish", "glass"}, {"pillEffects", QStringList{"face"}}}},
+        {"fresh install keeps stored effects",
+         {{"pillEffects", QStringList{"comet"}}},
+         [](const auto& p) { EXPECT_EQ(p.pillEffects(), PillEffects{PillEffect::comet}); },
+         {{"pillFinish", "glass"}, {"thinkingStyle", "web"}}},
+        {"unknown effects are dropped one by one",
+         {{"faceShape", "circle"}, {"pillEffects", QStringList{"face", "sparkles", "comet"}}},
+         [](const auto& p) {
+             EXPECT_EQ(p.pillEffects(), (PillEffects{PillEffect::face, PillEffect::comet}));
+         },
+         {}},
+        {"former glasses name",
+         {{"glassesStyle", "wayfarer"}},
+         [](const auto& p) { EXPECT_EQ(p.glassesStyle(), GlassesStyle::retro); },
+         {{"pillFinish", "glass"}, {"thinkingStyle", "web"}, {"pillEffects", QStringList{"face"}}}},
+        {"flavours that are not cooking read as white",
+         {{"pillColor", "glass"}, {"marshmallow", "toasted"}},
+         [](const auto& p) { EXPECT_EQ(p.marshmallow(), TavrinFlavor::white); },
+         {}},
+        {"showInDock after set-up without a stored choice",
+         {{"pillColor", "glass"}},
+         [](const auto& p) { EXPECT_FALSE(p.showInDock()); },
+         {}},
+        {"switches of the wrong kind read as on",
+         {{"pillColor", "glass"},
+          {"playSounds", "NO"},
+          {"duckSpeakers", 0},
+          {"removeFillers", false},
+          {"hudShowsText", "YES"}},
+         [](const auto& p) {
+             EXPECT_TRUE(p.playSounds());
+             EXPECT_TRUE(p.duckSpeakers());
+             EXPECT_FALSE(p.removeFillers());
+             EXPECT_TRUE(p.hudShowsText());
+         },
+         {}},
+        {"numbers, strings and raw values",
+         {{"pillColor", "glass"},
+          {"glassTint", 0.8},
+          {"microphoneUID", "usb-1"},
+          {"pillSize", "huge"},
+          {"faceStyle", "robot"},
+          {"tavrinBuild", "chunky"},
+          {"seenTips", QStringList{"b", "a"}}},
+         [](const auto& p) {
+             EXPECT_DOUBLE_EQ(p.glassTint(), 0.8);
+             EXPECT_EQ(p.microphoneUID(), "usb-1");
+             EXPECT_EQ(p.pillSize(), PillSize::medium);
+             EXPECT_EQ(p.faceStyle(), FaceStyle::robot);
+             EXPECT_EQ(p.tavrinBuild(), TavrinBuild::smooth);
+             EXPECT_EQ(p.seenTips(), (QSet<QString>{"a", "b"}));
+         },
+         {}},
+        {"a tint that is no number",
+         {{"pillColor", "glass"}, {"glassTint", "0.8"}},
+         [](const auto& p) { EXPECT_DOUBLE_EQ(p.glassTint(), 0.35); },
+         {}},
+        {"custom colours stay as stored",
+         {{"pillColor", "glass"}, {"customColors", QStringList{"#000000", "no colour"}}},
+         [](const auto& p) {
+             EXPECT_EQ(p.customColors(), (QStringList{"#000000", "no colour"}));
+             EXPECT_EQ(PillPalette::custom, (std::vector{RGB{0, 0, 0}}));
+         },
+         {}}};
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        suite = std::make_shared<MemoryDefaults>();
+        storeSettledLaunch();
+        for (auto value = c.stored.begin(); value != c.stored.end(); ++value)
+            suite->set(value.key(), value.value());
+        std::unique_ptr<Preferences> prefs;
+        QStringList written = writesDuring([&] { prefs = create(); });
+        written.removeAll("seededWords");
+        written.sort();
+        EXPECT_EQ(written, c.writtenBack.keys());
+        for (auto value = c.writtenBack.begin(); value != c.writtenBack.end(); ++value)
+            EXPECT_EQ(suite->object(value.key()).toStringList(), value.value().toStringList())
+                << value.key().toStdString();
+        c.check(*prefs);
+    }
+}
+
+TEST_F(PreferencesTest, ToastedFlavourLoadsOnlyWhileItShips) {
+    storeSettledLaunch();
+    suite->set("marshmallow", "toasted");
+    TavrinFlavors::toastedShips = true;
+    EXPECT_EQ(create()->marshmallow(), TavrinFlavor::toasted);
+    suite->set("marshmallow", "mint");
+    EXPECT_EQ(create()->marshmallow(), TavrinFlavor::white);
+}
+
+TEST_F(PreferencesTest, JsonThatFailsToDecodeCountsAsAbsent) {
+    storeSettledLaunch();
+    suite->set("pillFinish", "glass");
+    suite->set("hotkey", json(R"({"kind":"combo","keyCode":40})"));
+    suite->set("styles", json(R"(["email","casual","code"])"));
+    suite->set("appOverrides", json(R"({"com.example.mail":"email","com.example.x":"fax"})"));
+    suite->set("pauseApps", json(R"(["com.example.game", 7])"));
+    const auto written = writesDuring([&] {
+        const auto prefs = create();
+        EXPECT_EQ(prefs->hotkey(), Hotkey{});
+        EXPECT_EQ(prefs->styles(), Preferences::defaultStyles());
+        EXPECT_TRUE(prefs->appOverrides().empty());
+        EXPECT_TRUE(prefs->pauseApps().isEmpty());
+    });
+    EXPECT_EQ(written, QStringList{"seededWords"});
+    EXPECT_EQ(suite->data("hotkey"), json(R"({"kind":"combo","keyCode":40})"))
+        << "the undecodable value stays until the setting is next written";
+
+    suite->set("hotkey", QString(R"({"kind":"combo","keyCode":40,"modifiers":0})"));
+    suite->set("styles", json(R"(["email","nonchalant"])"));
+    const auto prefs = create();
+    EXPECT_EQ(prefs->hotkey(), Hotkey{}) << "JSON text that is no data is not read";
+    EXPECT_EQ(prefs->styles(), Preferences::defaultStyles());
+}
+
+TEST_F(PreferencesTest, ContainerSettingsDecodeFromTheirJsonForms) {
+    storeSettledLaunch();
+    suite->set("hotkey", json(R"({"modifiers":1179648,"keyCode":49,"kind":"combo"})"));
+    suite->set("styles", json(R"(["email","casual","code","formal"])"));
+    suite->set("appOverrides", json(R"({"com.example.mail":"email"})"));
+    suite->set("pauseApps", json(R"(["com.example.game"])"));
+    const auto prefs = create();
+    EXPECT_EQ(prefs->hotkey(), (Hotkey{Hotkey::Kind::combo, 49, 0x120000}));
+    EXPECT_EQ(prefs->styles(), (Preferences::Styles{{AppCategory::email, WritingStyle::casual},
+                                                    {AppCategory::code, WritingStyle::formal}}));
+    EXPECT_EQ(prefs->style(AppCategory::terminal), WritingStyle::veryCasual);
+    EXPECT_EQ(prefs->appOverrides(),
+              (Preferences::AppOverrides{{"com.example.mail", AppCategory::email}}));
+    EXPECT_EQ(prefs->pauseApps(), QStringList{"com.example.game"});
+}
+
+TEST_F(PreferencesTest, OneUnreadableVocabularyEntryNeitherHidesNorLosesTheOthers) {
+    storeSettledLaunch();
+    suite->set("pillFinish", "glass");
+    const auto first = word("Kubernetes", "kates");
+    const auto second = word("PyPI", "pie pea eye");
+    QJsonObject unreadable = word("Tavrin", "").toJson();
+    unreadable.remove("spoken");
+    QJsonObject future = word("Figma", "fig ma").toJson();
+    future.insert("apps", QJsonArray{"design"});
+    suite->set("vocabulary", vocabularyData({first.toJson(), unreadable, second.toJson(), future}));
+
+    std::unique_ptr<Preferences> prefs;
+    EXPECT_EQ(writesDuring([&] { prefs = create(); }), QStringList{"seededWords"});
+    EXPECT_EQ(prefs->vocabulary(), (Preferences::Vocabulary{first, second}));
+
+    const auto learned = word("Zed", "zedd");
+    auto list = prefs->vocabulary();
+    list.insert(list.begin(), learned);
+    prefs->setVocabulary(list);
+    EXPECT_EQ(storedArray(*suite, "vocabulary"),
+              (QJsonArray{learned.toJson(), first.toJson(), second.toJson(), unreadable, future}));
+    EXPECT_EQ(create()->vocabulary(), (Preferences::Vocabulary{learned, first, second}));
+}
+
+TEST_F(PreferencesTest, AVocabularyThatIsNoListIsSetAsideBeforeTheListIsWritten) {
+    suite->set("vocabulary", json("{\"written\": truncated"));
+    const auto prefs = create();
+    ASSERT_EQ(prefs->vocabulary().size(), 1u) << "the built-in word is still seeded";
+    EXPECT_EQ(suite->object("vocabularyUnreadable").toList(),
+              QVariantList{json("{\"written\": truncated")});
+    EXPECT_EQ(storedArray(*suite, "vocabulary").size(), 1);
+
+    prefs->setVocabulary({});
+    EXPECT_EQ(suite->object("vocabularyUnreadable").toList().size(), 1)
+        << "set aside once, not again on every write";
+}
+
+TEST_F(PreferencesTest, EveryAssignmentWritesThroughAndAnnouncesItsKey) {
+    storeSettledLaunch();
+    const auto prefs = create();
+    QStringList announced;
+    QObject::connect(prefs.get(), &Preferences::changed,
+                     [&](const QString& key) { announced << key; });
+
+    struct Case {
+        const char* key;
+        std::function<void(Preferences&)> assign;
+        QVariant stored;
+    };
+    const auto kubernetes = word("Kubernetes", "kates");
+    const std::vector<Case> cases{
+        {"hotkey",
+         [](auto& p) {
+             p.setHotkey({Hotkey::Kind::combo, 49, Hotkey::command});
+         },
+         Hotkey{Hotkey::Kind::combo, 49, Hotkey::command}.toJson()},
+        {"vocabulary", [&](auto& p) { p.setVocabulary({kubernetes}); },
+         vocabularyData({kubernetes.toJson()})},
+        {"styles",
+         [](auto& p) {
+             p.setStyles({{AppCategory::code, WritingStyle::verbatim}});
+         },
+         json(R"(["code","verbatim"])")},
+        {"appOverrides",
+         [](auto& p) {
+             p.setAppOverrides({{"com.example.term", AppCategory::terminal}});
+         },
+         json(R"({"com.example.term":"terminal"})")},
+        {"removeFillers", [](auto& p) { p.setRemoveFillers(false); }, false},
+        {"voiceCommands", [](auto& p) { p.setVoiceCommands(false); }, false},
+        {"restoreClipboard", [](auto& p) { p.setRestoreClipboard(false); }, false},
+        {"microphoneUID", [](auto& p) { p.setMicrophoneUID("usb-2"); }, "usb-2"},
+        {"preferBuiltInMic", [](auto& p) { p.setPreferBuiltInMic(false); }, false},
+        {"playSounds", [](auto& p) { p.setPlaySounds(false); }, false},
+        {"showInDock", [](auto& p) { p.setShowInDock(true); }, true},
+        {"learnFromScreen", [](auto& p) { p.setLearnFromScreen(false); }, false},
+        {"learnFromFixes", [](auto& p) { p.setLearnFromFixes(false); }, false},
+        {"duckSpeakers", [](auto& p) { p.setDuckSpeakers(false); }, false},
+        {"escToCancel", [](auto& p) { p.setEscToCancel(false); }, false},
+        {"hasOnboarded", [](auto& p) { p.setHasOnboarded(false); }, false},
+        {"seenTips",
+         [](auto& p) {
+             p.setSeenTips({"zeta", "alpha", "mu"});
+         },
+         QStringList{"alpha", "mu", "zeta"}},
+        {"smartLists", [](auto& p) { p.setSmartLists(false); }, false},
+        {"corrections", [](auto& p) { p.setCorrections(false); }, false},
+        {"codeCasing", [](auto& p) { p.setCodeCasing(false); }, false},
+        {"aiPolish", [](auto& p) { p.setAiPolish(false); }, false},
+        {"hudShowsText", [](auto& p) { p.setHudShowsText(true); }, true},
+        {"pillSize", [](auto& p) { p.setPillSize(PillSize::large); }, "large"},
+        {"pillColor", [](auto& p) { p.setPillColor(PillColor::galaxy); }, "galaxy"},
+        {"pillFinish", [](auto& p) { p.setPillFinish(PillFinish::solid); }, "solid"},
+        {"marshmallow", [](auto& p) { p.setMarshmallow(TavrinFlavor::toasted); }, "toasted"},
+        {"glassTint", [](auto& p) { p.setGlassTint(0.6); }, 0.6},
+        {"thinkingStyle", [](auto& p) { p.setThinkingStyle(ThinkingStyle::wave); }, "wave"},
+        {"pillEffects",
+         [](auto& p) {
+             p.setPillEffects({PillEffect::pixels, PillEffect::comet, PillEffect::core});
+         },
+         QStringList{"comet", "core", "pixels"}},
+        {"faceStyle", [](auto& p) { p.setFaceStyle(FaceStyle::cat); }, "cat"},
+        {"faceColored", [](auto& p) { p.setFaceColored(true); }, true},
+        {"glassesStyle", [](auto& p) { p.setGlassesStyle(GlassesStyle::retro); }, "retro"},
+        {"faceShape", [](auto& p) { p.setFaceShape(FaceShape::circle); }, "circle"},
+        {"tavrinBuild", [](auto& p) { p.setTavrinBuild(TavrinBuild::smooth); }, "smooth"},
+        {"customColors",
+         [](auto& p) {
+             p.setCustomColors({"#29C7FF", "x"});
+         },
+         QStringList{"#29C7FF", "x"}},
+        {"colorfulDots", [](auto& p) { p.setColorfulDots(false); }, false},
+        {"pauseForGames", [](auto& p) { p.setPauseForGames(false); }, false},
+        {"pauseWhenHot", [](auto& p) { p.setPauseWhenHot(false); }, false},
+        {"pauseApps", [](auto& p) { p.setPauseApps({"com.example.game"}); },
+         json(R"(["com.example.game"])")}};
+    ASSERT_EQ(cases.size(), 39u);
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        announced.clear();
+        const auto written = writesDuring([&] { c.assign(*prefs); });
+        EXPECT_EQ(written, QStringList{c.key});
+        EXPECT_EQ(announced, QStringList{c.key});
+        const QVariant stored = suite->object(c.key);
+        if (c.stored.typeId() == QMetaType::QStringList)
+            EXPECT_EQ(stored.toStringList(), c.stored.toStringList());
+        else
+            EXPECT_EQ(stored, c.stored);
+    }
+    EXPECT_EQ(PillPalette::custom.size(), 1u);
+
+    const auto reread = create();
+    EXPECT_EQ(reread->hotkey(), prefs->hotkey());
+    EXPECT_EQ(reread->vocabulary(), prefs->vocabulary());
+    EXPECT_EQ(reread->styles(), prefs->styles());
+    EXPECT_EQ(reread->appOverrides(), prefs->appOverrides());
+    EXPECT_EQ(reread->seenTips(), prefs->seenTips());
+    EXPECT_EQ(reread->pillEffects(), prefs->pillEffects());
+    EXPECT_EQ(reread->pauseApps(), prefs->pauseApps());
+    EXPECT_DOUBLE_EQ(reread->glassTint(), 0.6);
+}
+
+TEST_F(PreferencesTest, AssigningTheSameValueStillWritesAnnouncesAndPostsTheDockChange) {
+    storeSettledLaunch();
+    const auto prefs = create();
+    int announced = 0, dockChanges = 0;
+    QObject::connect(prefs.get(), &Preferences::changed, [&] { ++announced; });
+    QObject context;
+    Notifications::observe(Notifications::corvaneDockChanged, &context,
+                           [&](const QVariant& object) {
+                               EXPECT_FALSE(object.isValid());
+                               EXPECT_FALSE(prefs->showInDock()) << "posted after the change";
+                               ++dockChanges;
+                           });
+
+    EXPECT_EQ(writesDuring([&] { prefs->setShowInDock(prefs->showInDock()); }),
+              QStringList{"showInDock"});
+    EXPECT_EQ(writesDuring([&] { prefs->setPillSize(prefs->pillSize()); }),
+              QStringList{"pillSize"});
+    EXPECT_EQ(announced, 2);
+    EXPECT_EQ(dockChanges, 1);
+    prefs->setPlaySounds(false);
+    EXPECT_EQ(dockChanges, 1);
+}
+
+TEST_F(PreferencesTest, MarshmallowFinishFollowsTheShape) {
+    storeSettledLaunch();
+    const auto prefs = create();
+    prefs->setPillFinish(PillFinish::marshmallow);
+    EXPECT_EQ(prefs->pillFinish(), PillFinish::marshmallow);
+
+    const auto written = writesDuring([&] { prefs->setFaceShape(FaceShape::pill); });
+    EXPECT_EQ(prefs->pillFinish(), PillFinish::glass);
+    EXPECT_TRUE(written.contains("faceShape"));
+    EXPECT_TRUE(written.contains("pillFinish"));
+    EXPECT_EQ(suite->string("faceShape"), "pill");
+    EXPECT_EQ(suite->string("pillFinish"), "glass");
+
+    prefs->setPillFinish(PillFinish::marshmallow);
+    EXPECT_EQ(prefs->pillFinish(), PillFinish::glass);
+    EXPECT_EQ(suite->string("pillFinish"), "glass");
+
+    prefs->setPillFinish(PillFinish::solid);
+    prefs->setFaceShape(FaceShape::circle);
+    EXPECT_EQ(prefs->pillFinish(), PillFinish::solid) << "solid suits every shape";
+}
+
+TEST_F(PreferencesTest, StoresOverDifferentSuitesShareNothing) {
+    Platform::resetDefaultsRegistry();
+    const auto suiteA = Platform::defaultsSuite("tavrin.test.prefs-a");
+    const auto suiteB = Platform::defaultsSuite("tavrin.test.prefs-b");
+    ASSERT_TRUE(suiteA && suiteB);
+    Preferences a(suiteA), b(suiteB);
+    a.setMicrophoneUID("usb-a");
+    a.setPillColor(PillColor::mint);
+    EXPECT_EQ(b.microphoneUID(), "");
+    EXPECT_EQ(b.pillColor(), PillColor::glass);
+    EXPECT_FALSE(suiteB->has("microphoneUID"));
+    EXPECT_EQ(Preferences(Platform::defaultsSuite("tavrin.test.prefs-a")).microphoneUID(), "usb-a");
+    Platform::resetDefaultsRegistry();
+}
+
+TEST_F(PreferencesTest, EverySettingSurvivesTheSettingsFile) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath("tavrin.test.json");
+    const auto kubernetes = word("Kubernetes", "kates");
+    {
+        Preferences prefs(std::make_shared<Platform::Linux::JsonFileDefaults>(path));
+        prefs.setHotkey({Hotkey::Kind::combo, 40, Hotkey::command | Hotkey::option});
+        prefs.setVocabulary({kubernetes});
+        prefs.setStyles({{AppCategory::email, WritingStyle::casual}});
+        prefs.setAppOverrides({{"com.example.term", AppCategory::terminal}});
+        prefs.setGlassTint(1.0);
+        prefs.setSeenTips({"b", "a"});
+        prefs.setPillEffects({PillEffect::comet, PillEffect::core});
+        prefs.setFaceShape(FaceShape::pill);
+        prefs.setPillColor(PillColor::galaxy);
+        prefs.setCustomColors({"#112233", "#445566"});
+        prefs.setPauseApps({"com.example.game"});
+        prefs.setHasOnboarded(true);
+    }
+    Preferences reread(std::make_shared<Platform::Linux::JsonFileDefaults>(path));
+    EXPECT_EQ(reread.hotkey(), (Hotkey{Hotkey::Kind::combo, 40, Hotkey::command | Hotkey::option}));
+    EXPECT_EQ(reread.vocabulary(), Preferences::Vocabulary{kubernetes});
+    EXPECT_EQ(reread.styles(), (Preferences::Styles{{AppCategory::email, WritingStyle::casual}}));
+    EXPECT_EQ(reread.appOverrides(),
+              (Preferences::AppOverrides{{"com.example.term", AppCategory::terminal}}));
+    EXPECT_DOUBLE_EQ(reread.glassTint(), 1.0);
+    EXPECT_EQ(reread.seenTips(), (QSet<QString>{"a", "b"}));
+    EXPECT_EQ(reread.pillEffects(), (PillEffects{PillEffect::comet, PillEffect::core}));
+    EXPECT_EQ(reread.faceShape(), FaceShape::pill);
+    EXPECT_EQ(reread.pillColor(), PillColor::galaxy);
+    EXPECT_EQ(reread.pillFinish(), PillFinish::glass) << "written by the first, fresh launch";
+    EXPECT_EQ(reread.customColors(), (QStringList{"#112233", "#445566"}));
+    EXPECT_EQ(reread.pauseApps(), QStringList{"com.example.game"});
+    EXPECT_TRUE(reread.hasOnboarded());
+    EXPECT_TRUE(reread.showInDock()) << "written on the first launch";
+}
