@@ -1,14 +1,48 @@
 #pragma once
 
+#include "Platform/Sim/SimSpellChecker.h"
+#include "Platform/SpellChecker.h"
+#include "QtPrinters.h"
+#include "Settings/VocabEntry.h"
+#include "Text/InsertionContext.h"
+
 #include <QString>
 #include <QStringList>
-#include <ostream>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
-// Readable failure output for texts in the clean-up tests.
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
+inline QString qs(const char* utf8) {
+    return QString::fromUtf8(utf8);
 }
 
-inline void PrintTo(const QStringList& words, std::ostream* out) {
-    *out << '[' << words.join(u'|').toStdString() << ']';
+inline VocabEntry vocab(const char* written, const char* spoken = "") {
+    VocabEntry entry;
+    entry.id = QUuid::createUuid();
+    entry.written = qs(written);
+    entry.spoken = qs(spoken);
+    return entry;
 }
+
+// The context of a field whose text before the caret is `before`.
+inline InsertionContext back(const QString& before) {
+    InsertionContext context;
+    context.known = true;
+    context.recent = before;
+    if (!before.isEmpty())
+        context.previousCharacter = before.right(1);
+    return context;
+}
+
+// Tests of the clean-up run on the simulated spell checker and its fixed word list.
+class TextStageTest : public testing::Test {
+protected:
+    void SetUp() override {
+        auto checker = std::make_unique<Platform::Sim::SimSpellChecker>();
+        spelling = checker.get();
+        Platform::setSpellChecker(std::move(checker));
+    }
+    void TearDown() override { Platform::setSpellChecker(nullptr); }
+
+    Platform::Sim::SimSpellChecker* spelling = nullptr;
+};

@@ -54,7 +54,9 @@ bool isNumber(const QString& word) {
 
 QString normalizedForComparing(QString text) {
     static const Regex camelHump(u"(?<=[a-z])(?=[A-Z])");
-    static const Regex listNumbering(u"(?m)^\\s*\\d{1,2}[.)]\\s+");
+    // Blanks but not line breaks before the number: the same words as "^\s*", without a
+    // retry at every line start of a long run of empty lines.
+    static const Regex listNumbering(u"(?m)^[^\\S\\n]*\\d{1,2}[.)]\\s+");
     static const Regex isContraction(u"\\b(that|it|what|there|here|he|she|who|where|how)'s\\b");
     static const Regex dottedInitial(u"(?<=\\b[a-z])\\.(?=[a-z]\\b)");
     static const Regex fileDot(u"(?<=[a-z0-9])\\.(?=[a-z])");

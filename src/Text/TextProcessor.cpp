@@ -1,0 +1,105 @@
+#include "Text/TextProcessor.h"
+
+#include "Text/ProtectedSpans.h"
+#include "Text/Regex.h"
+#include "Text/Trimming.h"
+
+using namespace Qt::StringLiterals;
+
+namespace TextProcessor {
+
+namespace {
+
+bool isCodeContext(AppCategory category) {
+    return category == AppCategory::code || category == AppCategory::terminal ||
+           category == AppCategory::aiChat;
+}
+
+// In a terminal the recogniser hears "get" for "git" where a command starts.
+QString fixMisheardGit(const QString& text) {
+    static const Regex command(
+        u"(^|[\\n;&|]\\s*)get(?=\\s+(?:status|commit|push|pull|add|checkout|log|diff|clone|branch|"
+        u"stash|rebase|merge|init|fetch|switch|restore|reset|remote|tag|show|cherry-pick|bisect|"
+        u"blame)\\b)"_s,
+        Regex::caseInsensitive);
+    return command.replaced(text, u"$1git"_s);
+}
+
+QString applyStyle(const QString& text, const TextOptions& options) {
+    switch (options.style) {
+    case WritingStyle::formal:
+    case WritingStyle::prompt:
+        return formal(text);
+    case WritingStyle::casual:
+        return casual(formal(text));
+    case WritingStyle::veryCasual:
+        return lowercaseSentenceStarts(casual(formal(text)), options.vocabulary);
+    case WritingStyle::verbatim:
+        return text;
+    }
+    return text;
+}
+
+} // namespace
+
+std::string_view rawValue(TrailingKey key) {
+    return key == TrailingKey::tab ? "tab" : "enter";
+}
+
+std::optional<TrailingKey> trailingKeyFromRaw(std::string_view raw) {
+    if (raw == "enter")
+        return TrailingKey::enter;
+    if (raw == "tab")
+        return TrailingKey::tab;
+    return std::nullopt;
+}
+
+QString process(const QString& text, const TextOptions& options, const InsertionContext& context) {
+    QString result = text.trimmed();
+    if (result.isEmpty())
+        return {};
+    ProtectedSpans protectedSpans;
+    const bool verbatim = options.style == WritingStyle::verbatim;
+    if (!verbatim) {
+        if (options.codeCasing)
+            result = applyCodeCasing(result, isCodeContext(options.category), protectedSpans);
+        if (options.voiceCommands)
+            result = applyVoiceCommands(result);
+        if (options.removeFillers)
+            result = removeFillers(result);
+        if (options.corrections)
+            result = applySpokenCorrections(result);
+        if (options.smartLists)
+            result = formatLists(result);
+    }
+    result = applyVocabulary(result, options.vocabulary);
+    if (options.removeFillers && !verbatim)
+        result = removeStutters(result);
+    if (options.category == AppCategory::terminal)
+        result = fixMisheardGit(result);
+    result = applyStyle(result, options);
+    result = fitToCursor(result, context, options.style, options.vocabulary);
+    result = keepVocabularyCase(result, options.vocabulary);
+    return restoreProtected(result, protectedSpans);
+}
+
+QString correctBeforePolish(const QString& text, const TextOptions& options) {
+    if (options.style == WritingStyle::verbatim || !options.corrections)
+        return text;
+    return applySpokenCorrections(text);
+}
+
+KeySplit splitTrailingKey(const QString& text) {
+    // "(?<![...])" only keeps the search from retrying inside a long run of separators.
+    static const Regex trailingKey(
+        u"(?:^|(?<![\\s,.;:!?])[\\s,.;:!?]+)(?:press|hit)\\s+(enter|return|tab)[\\s.!?]*$"_s,
+        Regex::caseInsensitive);
+    const auto found = trailingKey.match(text);
+    if (!found)
+        return {text, std::nullopt};
+    const TrailingKey key =
+        found->captured(1).toLower() == u"tab" ? TrailingKey::tab : TrailingKey::enter;
+    return {Trimming::trimBlanks(text.left(found->start)), key};
+}
+
+} // namespace TextProcessor

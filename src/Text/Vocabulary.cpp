@@ -1,0 +1,385 @@
+#include "Text/Vocabulary.h"
+
+#include "Platform/SpellChecker.h"
+#include "Text/CodePoints.h"
+#include "Text/Regex.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QThread>
+#include <algorithm>
+#include <memory>
+#include <mutex>
+
+using namespace Qt::StringLiterals;
+
+namespace TextProcessor {
+
+namespace {
+
+bool isAlphanumeric(char32_t c) {
+    return QChar::isLetterOrNumber(c) || CodePoints::isMark(c);
+}
+
+struct FuzzyTarget {
+    QString written;
+    std::u32string normal;
+    qsizetype wordCount = 1;
+};
+
+// What one vocabulary asks of a text, built once per distinct vocabulary.
+struct CompiledVocabulary {
+    std::unique_ptr<Regex> spokenForms; // null without spoken forms
+    QStringList writtenForGroup;        // the written form of each capture group, in order
+    std::vector<FuzzyTarget> fuzzyTargets;
+};
+
+std::u32string codePoints(const QString& text) {
+    std::u32string points;
+    points.reserve(text.size());
+    CodePoints::forEach(text, [&](CodePoints::CodePoint c) { points.push_back(c.value); });
+    return points;
+}
+
+qsizetype characterCount(const QString& text) {
+    qsizetype count = 0;
+    CodePoints::forEach(text,
+                        [&](CodePoints::CodePoint c) { count += !CodePoints::isMark(c.value); });
+    return count;
+}
+
+// A spoken form as a pattern that accepts any run of blanks, hyphens, periods and commas,
+// or nothing, between its words. Empty for a form without words.
+QString fuzzySpaces(const QString& spoken) {
+    QStringList pieces;
+    for (const auto& piece : spoken.split(QChar(u' ')).join(u'-').split(u'-', Qt::SkipEmptyParts))
+        pieces << Regex::escaped(piece);
+    if (pieces.isEmpty())
+        return {};
+    return u"("_s + pieces.join(u"[\\s\\-.,]*"_s) + u")"_s;
+}
+
+bool isFuzzyTarget(const QString& written) {
+    if (written.isEmpty())
+        return false;
+    const bool firstAlnum = QChar::isLetterOrNumber(CodePoints::at(written, 0).value);
+    const bool lastAlnum =
+        QChar::isLetterOrNumber(CodePoints::before(written, written.size()).value);
+    return firstAlnum && lastAlnum && codePoints(normalize(written)).size() >= 3;
+}
+
+std::shared_ptr<const CompiledVocabulary> compile(const std::vector<VocabEntry>& entries) {
+    struct Pair {
+        QString spoken;
+        QString written;
+        qsizetype length;
+    };
+    std::vector<Pair> pairs;
+    auto compiled = std::make_shared<CompiledVocabulary>();
+    for (const auto& entry : entries) {
+        if (!entry.written.isEmpty())
+            for (const auto& spoken : entry.spokenForms())
+                pairs.push_back({spoken, entry.written, characterCount(spoken)});
+        if (isFuzzyTarget(entry.written))
+            compiled->fuzzyTargets.push_back(
+                {entry.written, codePoints(normalize(entry.written)),
+                 std::max<qsizetype>(1, entry.written.split(u' ', Qt::SkipEmptyParts).size())});
+    }
+    std::stable_sort(pairs.begin(), pairs.end(),
+                     [](const Pair& a, const Pair& b) { return a.length > b.length; });
+    QStringList groups;
+    for (const auto& pair : pairs) {
+        const QString group = fuzzySpaces(pair.spoken);
+        // A form of only blanks and hyphens would match the empty string everywhere.
+        if (group.isEmpty())
+            continue;
+        groups << group;
+        compiled->writtenForGroup << pair.written;
+    }
+    if (!groups.isEmpty())
+        compiled->spokenForms = std::make_unique<Regex>(
+            u"(?<![\\p{L}\\p{N}])(?:"_s + groups.join(u'|') + u")(?![\\p{L}\\p{N}])"_s,
+            Regex::caseInsensitive);
+    return compiled;
+}
+
+// Vocabularies change rarely; the compiled form of the recent ones is kept.
+std::shared_ptr<const CompiledVocabulary>
+compiledVocabulary(const std::vector<VocabEntry>& entries) {
+    static std::mutex lock;
+    static QHash<QString, std::shared_ptr<const CompiledVocabulary>> cache;
+    constexpr qsizetype maxCached = 16;
+    QString key;
+    for (const auto& entry : entries)
+        key += entry.written + QChar(0x1F) + entry.spoken + QChar(0x1E);
+    std::lock_guard guard(lock);
+    if (const auto found = cache.constFind(key); found != cache.constEnd())
+        return *found;
+    if (cache.size() >= maxCached)
+        cache.clear();
+    auto compiled = compile(entries);
+    cache.insert(key, compiled);
+    return compiled;
+}
+
+QString replaceSpokenForms(const QString& text, const CompiledVocabulary& vocabulary) {
+    if (!vocabulary.spokenForms || !vocabulary.spokenForms->isValid())
+        return text;
+    const auto found = vocabulary.spokenForms->matches(text);
+    if (found.empty())
+        return text;
+    QString result;
+    qsizetype copied = 0;
+    for (const auto& match : found) {
+        for (qsizetype group = 1; group <= vocabulary.writtenForGroup.size(); ++group) {
+            if (!match.took(int(group)))
+                continue;
+            result += QStringView(text).mid(copied, match.start - copied);
+            result += vocabulary.writtenForGroup[group - 1];
+            copied = match.end;
+            break;
+        }
+    }
+    result += QStringView(text).mid(copied);
+    return result;
+}
+
+struct Token {
+    QString lead;
+    QString core;
+    QString trail;
+    QString sep;
+};
+
+std::vector<Token> tokenize(const QString& text) {
+    static const Regex word(u"(\\S+)(\\s*)"_s);
+    std::vector<Token> tokens;
+    for (const auto& match : word.matches(text)) {
+        const QString whole = match.captured(1);
+        qsizetype first = -1, last = -1;
+        CodePoints::forEach(whole, [&](CodePoints::CodePoint c) {
+            // A combining mark belongs to the letter before it, never starts a core.
+            const bool alnum =
+                QChar::isLetterOrNumber(c.value) || (first >= 0 && CodePoints::isMark(c.value));
+            if (!alnum)
+                return;
+            if (first < 0)
+                first = c.position;
+            last = c.position + c.length;
+        });
+        if (first < 0)
+            tokens.push_back({whole, {}, {}, match.captured(2)});
+        else
+            tokens.push_back({whole.left(first), whole.mid(first, last - first), whole.mid(last),
+                              match.captured(2)});
+    }
+    return tokens;
+}
+
+bool isRealWord(const QString& word) {
+    Q_ASSERT(!QCoreApplication::instance() ||
+             QThread::currentThread() == QCoreApplication::instance()->thread());
+    const auto misspelt = Platform::spellChecker().checkSpelling(word, 0, u"en"_s, false, 0);
+    return misspelt.location == Platform::SpellChecker::notFound;
+}
+
+int levenshtein(const std::u32string& a, const std::u32string& b) {
+    std::vector<int> previous(b.size() + 1), current(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j)
+        previous[j] = int(j);
+    for (size_t i = 1; i <= a.size(); ++i) {
+        current[0] = int(i);
+        for (size_t j = 1; j <= b.size(); ++j)
+            current[j] = std::min({previous[j] + 1, current[j - 1] + 1,
+                                   previous[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+        std::swap(previous, current);
+    }
+    return previous[b.size()];
+}
+
+// Whether a candidate (normalised) is a near miss of a target. The spell checker is asked
+// last: the outcome is the same as asking it first, and most candidates fail sooner.
+bool isMatch(const std::u32string& candidate, const std::u32string& target) {
+    if (candidate == target)
+        return true;
+    if (target.size() <= 4 || candidate.empty() || candidate.front() != target.front())
+        return false;
+    const int allowed = target.size() < 8 ? 1 : target.size() < 12 ? 2 : 3;
+    const auto difference = candidate.size() > target.size() ? candidate.size() - target.size()
+                                                             : target.size() - candidate.size();
+    if (difference > size_t(allowed) || levenshtein(candidate, target) > allowed)
+        return false;
+    std::u32string copy = candidate;
+    return !isRealWord(QString::fromUcs4(copy.data(), qsizetype(copy.size())));
+}
+
+// The normalised cores of the spans starting at one position, made once for all targets.
+class Candidates {
+public:
+    Candidates(const std::vector<Token>& tokens, size_t position)
+        : tokens(tokens), position(position) {}
+
+    // The candidate of a span, or none when the span may not be joined.
+    const std::optional<std::u32string>& of(size_t length) {
+        auto& slot = made[length - 1];
+        if (!slot.first) {
+            slot.first = true;
+            slot.second = build(length);
+        }
+        return slot.second;
+    }
+
+private:
+    std::optional<std::u32string> build(size_t length) const {
+        QString joined;
+        for (size_t k = position; k < position + length; ++k) {
+            const Token& token = tokens[k];
+            if (token.core.isEmpty() || (k + 1 < position + length && !token.trail.isEmpty()))
+                return std::nullopt;
+            joined += token.core;
+        }
+        return codePoints(normalize(joined));
+    }
+
+    const std::vector<Token>& tokens;
+    size_t position;
+    std::pair<bool, std::optional<std::u32string>> made[3];
+};
+
+QString joinedCores(const std::vector<Token>& tokens, size_t position, size_t length) {
+    QStringList cores;
+    for (size_t k = position; k < position + length; ++k)
+        cores << tokens[k].core;
+    return cores.join(u' ');
+}
+
+QString correctTokens(const QString& text, const std::vector<FuzzyTarget>& targets) {
+    qsizetype leading = 0;
+    while (leading < text.size() && text[leading].isSpace())
+        ++leading;
+    const std::vector<Token> tokens = tokenize(text.mid(leading));
+    std::vector<Token> corrected;
+    corrected.reserve(tokens.size());
+    size_t position = 0;
+    while (position < tokens.size()) {
+        Candidates candidates(tokens, position);
+        std::optional<std::pair<size_t, QString>> replacement;
+        for (const auto& target : targets) {
+            const size_t largest =
+                std::min<size_t>({size_t(target.wordCount) + 1, tokens.size() - position, 3});
+            bool matched = false;
+            for (size_t length = largest; length >= 1 && !matched; --length) {
+                const auto& candidate = candidates.of(length);
+                if (!candidate || !isMatch(*candidate, target.normal))
+                    continue;
+                matched = true;
+                if (joinedCores(tokens, position, length) != target.written)
+                    replacement = {length, target.written};
+            }
+            if (replacement)
+                break;
+        }
+        if (replacement) {
+            const auto& [length, written] = *replacement;
+            const Token& first = tokens[position];
+            const Token& last = tokens[position + length - 1];
+            corrected.push_back({first.lead, written, last.trail, last.sep});
+            position += length;
+        } else {
+            corrected.push_back(tokens[position]);
+            ++position;
+        }
+    }
+    QString result = text.left(leading);
+    for (const auto& token : corrected)
+        result += token.lead + token.core + token.trail + token.sep;
+    return result;
+}
+
+bool isWordCharacterAround(char32_t c) {
+    return QChar::isLetterOrNumber(c) || c == u'_';
+}
+
+// Every free-standing occurrence of `variant` replaced by `written`.
+QString replaceWhole(const QString& text, const QString& variant, const QString& written) {
+    QString result;
+    qsizetype copied = 0;
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype at = text.indexOf(variant, from, Qt::CaseSensitive);
+        if (at < 0)
+            break;
+        const qsizetype end = at + variant.size();
+        const bool freeBefore =
+            at == 0 || !isWordCharacterAround(CodePoints::before(text, at).value);
+        const bool freeAfter =
+            end == text.size() || !isWordCharacterAround(CodePoints::at(text, end).value);
+        if (freeBefore && freeAfter) {
+            result += QStringView(text).mid(copied, at - copied);
+            result += written;
+            copied = end;
+            from = end;
+        } else {
+            from = at + 1;
+        }
+    }
+    if (copied == 0)
+        return text;
+    result += QStringView(text).mid(copied);
+    return result;
+}
+
+} // namespace
+
+QString normalize(const QString& text) {
+    QString normal;
+    const QString lowered = text.toLower();
+    normal.reserve(lowered.size());
+    CodePoints::forEach(lowered, [&](CodePoints::CodePoint c) {
+        if (isAlphanumeric(c.value))
+            normal += QStringView(lowered).mid(c.position, c.length);
+    });
+    return normal;
+}
+
+int levenshtein(const QString& a, const QString& b) {
+    return levenshtein(codePoints(a), codePoints(b));
+}
+
+QString applyVocabulary(const QString& text, const std::vector<VocabEntry>& entries) {
+    if (entries.empty())
+        return text;
+    const auto vocabulary = compiledVocabulary(entries);
+    const QString replaced = replaceSpokenForms(text, *vocabulary);
+    if (vocabulary->fuzzyTargets.empty())
+        return replaced;
+    return correctTokens(replaced, vocabulary->fuzzyTargets);
+}
+
+QString keepVocabularyCase(const QString& text, const std::vector<VocabEntry>& entries) {
+    QString result = text;
+    for (const auto& entry : entries) {
+        const QString& written = entry.written;
+        qsizetype letterAt = -1;
+        qsizetype letterLength = 0;
+        for (qsizetype i = 0; i < written.size();) {
+            const auto c = CodePoints::at(written, i);
+            if (QChar::isLetter(c.value)) {
+                letterAt = i;
+                letterLength = c.length;
+                break;
+            }
+            i += c.length;
+        }
+        if (letterAt < 0 || !QChar::isLower(CodePoints::at(written, letterAt).value))
+            continue;
+        const QString variant = written.left(letterAt) +
+                                written.mid(letterAt, letterLength).toUpper() +
+                                written.mid(letterAt + letterLength);
+        if (variant != written)
+            result = replaceWhole(result, variant, written);
+    }
+    return result;
+}
+
+} // namespace TextProcessor

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "Settings/AppCategory.h"
+#include "Settings/WritingStyle.h"
+#include "Text/InsertionContext.h"
+
+#include <QString>
+#include <vector>
+
+// The reference edge cases of the whole clean-up: one transcript each, run with every switch
+// on and the fixed vocabulary of pipelineVocabulary().
+struct PipelineCase {
+    const char* label;
+    const char* input;
+    WritingStyle style;
+    AppCategory category;
+    InsertionContext context;
+    const char* expected;
+};
+
+const std::vector<PipelineCase>& pipelineCases();
