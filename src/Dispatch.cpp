@@ -4,6 +4,7 @@
 #include "Modes.h"
 #include "Platform/Application.h"
 #include "Platform/Backend.h"
+#include "SelfTests.h"
 #include "Settings/Preferences.h"
 #include "WindowPlacement.h"
 
@@ -86,7 +87,12 @@ const std::vector<Mode>& modes() {
         row({"--orbtest"}, true, E::check),
         row({"--bloomtest"}, false, E::check),
         row({"--pixeltest"}, false, E::check),
-        row({"--polishguardtest"}, false, E::check),
+        Mode{{"--polishguardtest"},
+             false,
+             E::check,
+             [] {
+                 return SelfTests::polishGuardTest() ? 0 : 1;
+             }},
         row({"--detaillogtest"}, false, E::check),
         row({"--finishtest"}, false, E::check),
         row({"--facetest"}, false, E::check),

@@ -5,7 +5,10 @@
 #include "Text/PolishChunks.h"
 #include "Text/PolishGuards.h"
 #include "Text/PromptShaping.h"
+#include "Text/SmartFormatting.h"
 #include "Text/SpokenNumbers.h"
+#include "Text/TextProcessor.h"
+#include "Text/VoiceCommands.h"
 #include "Text/WordCompare.h"
 
 #include <QStringList>
@@ -27,11 +30,17 @@ public:
         guards(1, 91);
         shapes();
         numbers();
+        bullets();
         guards(92, 96);
         chunkChecks();
+        stutters(0, 1);
         guards(97, 100);
         cutOfALongSentence();
         guards(101, 101);
+        stutters(1, stutterChecks().size());
+        keepers();
+        corrections();
+        correctionOptions();
         return report.finish() == 0;
     }
 
@@ -63,6 +72,61 @@ private:
         for (const auto& number : numberCases())
             report.check(Polisher::numbersMatch(number.said, number.wrote, false) == number.match,
                          u"numbers: "_s + number.label);
+    }
+
+    void bullets() {
+        for (const auto& bullet : bulletCases()) {
+            const QString formatted = TextProcessor::formatLists(bullet.input);
+            const bool passed = formatted == bullet.expected;
+            report.check(passed, u"bullets: "_s + bullet.label +
+                                     (passed ? QString() : u" got: "_s + formatted));
+        }
+    }
+
+    void stutters(std::size_t first, std::size_t end) {
+        for (std::size_t i = first; i < end; ++i) {
+            const auto& stutter = stutterChecks()[i];
+            report.check(TextProcessor::removeStutters(stutter.input) == stutter.expected,
+                         stutter.label);
+        }
+    }
+
+    void keepers() {
+        for (const auto& keeper : stutterKeepers())
+            report.check(TextProcessor::removeStutters(keeper) == keeper,
+                         u'\'' + keeper + u"' stays as said"_s);
+    }
+
+    static TextOptions correctionOptions(WritingStyle style, bool corrections) {
+        TextOptions options;
+        options.style = style;
+        options.vocabulary = {};
+        options.removeFillers = true;
+        options.voiceCommands = true;
+        options.category = AppCategory::other;
+        options.smartLists = true;
+        options.corrections = corrections;
+        options.codeCasing = true;
+        return options;
+    }
+
+    void corrections() {
+        const TextOptions options = correctionOptions(WritingStyle::formal, true);
+        for (const auto& correction : correctionCases()) {
+            const QString result = TextProcessor::correctBeforePolish(correction.input, options);
+            report.check(result == correction.expected, u"before cleanup: "_s + correction.label +
+                                                            u" (got \""_s + result + u"\")"_s);
+        }
+    }
+
+    void correctionOptions() {
+        const QString input = correctionCases().front().input;
+        report.check(TextProcessor::correctBeforePolish(
+                         input, correctionOptions(WritingStyle::verbatim, true)) == input,
+                     u"Verbatim is never corrected"_s);
+        report.check(TextProcessor::correctBeforePolish(
+                         input, correctionOptions(WritingStyle::formal, false)) == input,
+                     u"corrections off: nothing changes"_s);
     }
 
     static QString copies(const QString& piece, int count, const QString& separator) {
