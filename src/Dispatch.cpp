@@ -114,7 +114,12 @@ const std::vector<Mode>& modes() {
         row({"--e2e"}, false, E::task),
         Mode{{"--promptguardtest"}, false, E::status, Modes::promptGuardTest},
         row({"--categorytest"}, false, E::selfEnding),
-        row({"--prompttest"}, true, E::task),
+        Mode{{"--prompttest"},
+             true,
+             E::task,
+             [] {
+                 return runTask(Modes::promptTest(argAfter("--prompttest").value_or(QString())));
+             }},
         row({"--learntest"}, false, E::selfEnding),
         row({"--boosttest"}, true, E::task),
         row({"--speechcheck"}, false, E::task),
