@@ -167,7 +167,9 @@ private:
             kind = Kind::unit;
             fresh = false;
         } else if (token == u"and" && pending() && isNumeric(next) && afterMultiplier()) {
+            // "one hundred and five" stays one number.
         } else if (token == u"st" || token == u"nd" || token == u"rd" || token == u"th") {
+            // The ending of a written ordinal such as 21st.
         } else {
             flush();
             startOver();
