@@ -1,8 +1,10 @@
 #include "Dispatch.h"
 
 #include "DevidiDuzeRez/BeamResources.h"
+#include "Modes.h"
 #include "Platform/Application.h"
 #include "Platform/Backend.h"
+#include "SelfTests.h"
 #include "Settings/Preferences.h"
 #include "WindowPlacement.h"
 
@@ -85,7 +87,12 @@ const std::vector<Mode>& modes() {
         row({"--orbtest"}, true, E::check),
         row({"--bloomtest"}, false, E::check),
         row({"--pixeltest"}, false, E::check),
-        row({"--polishguardtest"}, false, E::check),
+        Mode{{"--polishguardtest"},
+             false,
+             E::check,
+             [] {
+                 return SelfTests::polishGuardTest() ? 0 : 1;
+             }},
         row({"--detaillogtest"}, false, E::check),
         row({"--finishtest"}, false, E::check),
         row({"--facetest"}, false, E::check),
@@ -105,9 +112,14 @@ const std::vector<Mode>& modes() {
         row({"--transcribe"}, true, E::task),
         row({"--qualitycheck"}, false, E::task),
         row({"--e2e"}, false, E::task),
-        row({"--promptguardtest"}, false, E::status),
+        Mode{{"--promptguardtest"}, false, E::status, Modes::promptGuardTest},
         row({"--categorytest"}, false, E::selfEnding),
-        row({"--prompttest"}, true, E::task),
+        Mode{{"--prompttest"},
+             true,
+             E::task,
+             [] {
+                 return runTask(Modes::promptTest(argAfter("--prompttest").value_or(QString())));
+             }},
         row({"--learntest"}, false, E::selfEnding),
         row({"--boosttest"}, true, E::task),
         row({"--speechcheck"}, false, E::task),

@@ -1,0 +1,75 @@
+#include "Modes.h"
+
+#include "ModeReport.h"
+#include "PolishGuardCases.h"
+#include "Settings/Preferences.h"
+#include "Text/Polisher.h"
+#include "Text/PromptShaping.h"
+#include "Text/TextProcessor.h"
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace Modes {
+
+namespace {
+
+constexpr double promptTestTimeout = 12;
+
+void printLine(const QString& line) {
+    std::fputs((line + u'\n').toUtf8().constData(), stdout);
+    std::fflush(stdout);
+}
+
+bool inPromptScope(const VocabEntry& entry) {
+    if (!entry.apps || entry.apps->empty())
+        return true;
+    return std::any_of(entry.apps->cbegin(), entry.apps->cend(), [](AppCategory category) {
+        return category == AppCategory::code || category == AppCategory::terminal ||
+               category == AppCategory::aiChat;
+    });
+}
+
+TextOptions promptOptions(std::vector<VocabEntry> vocabulary) {
+    TextOptions options;
+    options.style = WritingStyle::prompt;
+    options.vocabulary = std::move(vocabulary);
+    options.removeFillers = true;
+    options.voiceCommands = true;
+    options.category = AppCategory::aiChat;
+    options.smartLists = true;
+    options.corrections = true;
+    options.codeCasing = true;
+    return options;
+}
+
+} // namespace
+
+int promptGuardTest() {
+    ModeReport report("PROMPTGUARDTEST");
+    for (const auto& guard : PolishGuardCases::promptGuardCases())
+        report.check(Polisher::listsAQuestion(guard.raw, guard.polished) == guard.listsAQuestion,
+                     guard.label);
+    return report.finish();
+}
+
+std::vector<VocabEntry> promptVocabulary(const std::vector<VocabEntry>& vocabulary) {
+    std::vector<VocabEntry> kept;
+    std::copy_if(vocabulary.cbegin(), vocabulary.cend(), std::back_inserter(kept), inPromptScope);
+    return kept;
+}
+
+Task<int> promptTest(QString text) {
+    const auto vocabulary = promptVocabulary(Preferences::shared().vocabulary());
+    const std::optional<QString> polished =
+        co_await Polisher::polish(text, true, promptTestTimeout);
+    printLine(u"polished: "_s + polished.value_or(u"(rejected or unavailable)"_s));
+    const QString result = TextProcessor::process(polished.value_or(text),
+                                                  promptOptions(vocabulary), InsertionContext());
+    printLine(u"---\n"_s + result);
+    co_return 0;
+}
+
+} // namespace Modes

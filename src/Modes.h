@@ -1,0 +1,24 @@
+#pragma once
+
+#include "Settings/VocabEntry.h"
+#include "Task.h"
+
+#include <QString>
+#include <vector>
+
+// Command-line modes that live beside the entry point.
+namespace Modes {
+
+// Whether the guard that catches a spoken question turned into a numbered list decides its
+// reference cases right ("--promptguardtest"); answers the exit status.
+int promptGuardTest();
+
+// Sends `text` through the language-model polish for the prompt writing style and then through
+// the clean-up, printing both results ("--prompttest"); answers the exit status.
+Task<int> promptTest(QString text);
+
+// The vocabulary entries of an AI-chat prompt: unscoped ones and those scoped to code,
+// terminals or AI chat, in their order.
+std::vector<VocabEntry> promptVocabulary(const std::vector<VocabEntry>& vocabulary);
+
+} // namespace Modes

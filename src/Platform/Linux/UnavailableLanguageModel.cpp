@@ -1,0 +1,26 @@
+#include "Platform/Linux/UnavailableLanguageModel.h"
+
+namespace Platform::Linux {
+
+namespace {
+
+class AbsentSession : public LanguageModel::Session {
+public:
+    Task<QString> respond(QString, LanguageModel::GenerationOptions, std::stop_token) override {
+        throw LanguageModel::GenerationError("no system language model on this platform");
+        co_return QString();
+    }
+    void prewarm() override {}
+};
+
+} // namespace
+
+LanguageModel::Status UnavailableLanguageModel::status() const {
+    return {Availability::unavailable, UnavailableReason::other};
+}
+
+std::unique_ptr<LanguageModel::Session> UnavailableLanguageModel::makeSession(const QString&) {
+    return std::make_unique<AbsentSession>();
+}
+
+} // namespace Platform::Linux

@@ -1,0 +1,56 @@
+#include "Text/PolishChunks.h"
+#include "Text/WordCompare.h"
+#include "TextTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString copies(const QString& piece, int count, const QString& separator = u" "_s) {
+    QStringList pieces;
+    for (int i = 0; i < count; ++i)
+        pieces << piece;
+    return pieces.join(separator);
+}
+
+const QString sentence =
+    u"We should plan the trip to the lake sometime early next month together."_s;
+
+std::vector<qsizetype> wordCounts(const QStringList& chunks) {
+    std::vector<qsizetype> counts;
+    for (const auto& chunk : chunks)
+        counts.push_back(WordCompare::wordList(chunk).size());
+    return counts;
+}
+
+TEST(PolishChunks, CutsAtSentenceEndsIntoEvenChunks) {
+    const QString text = copies(sentence, 12);
+    const QStringList chunks = Polisher::chunks(text);
+    EXPECT_EQ(wordCounts(chunks), (std::vector<qsizetype>{52, 52, 52}));
+    EXPECT_EQ(chunks.join(u' '), text);
+}
+
+TEST(PolishChunks, CutsARunOnSentenceAtItsCommas) {
+    const QString text =
+        copies(u"we went to the store and bought some bread"_s, 16, u", "_s) + u'.';
+    EXPECT_EQ(wordCounts(Polisher::chunks(text)), (std::vector<qsizetype>{45, 45, 54}));
+}
+
+TEST(PolishChunks, ATinyLastChunkJoinsOnlyWithinTheLimit) {
+    EXPECT_EQ(wordCounts(Polisher::chunks(copies(sentence, 8) +
+                                          u" Thanks so much for all of it today."_s)),
+              (std::vector<qsizetype>{52, 60}));
+    const QString full = copies(u"alpha"_s, 117) + u" end. This last short sentence has exactly "
+                                                   "ten words in it."_s;
+    EXPECT_EQ(wordCounts(Polisher::chunks(full)), (std::vector<qsizetype>{118, 10}));
+}
+
+TEST(PolishChunks, UnitOverTheLimitIsAChunkOfItsOwn) {
+    const QString endless = copies(u"word"_s, 130);
+    EXPECT_EQ(Polisher::chunks(endless), QStringList{endless});
+    EXPECT_TRUE(Polisher::chunks(u"   "_s).isEmpty());
+}
+
+} // namespace

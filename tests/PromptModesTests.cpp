@@ -1,0 +1,89 @@
+#include "Modes.h"
+#include "Platform/Linux/UnavailableLanguageModel.h"
+#include "Platform/Sim/ScriptedLanguageModel.h"
+#include "Platform/Sim/VirtualScheduler.h"
+#include "Text/TextProcessor.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class PromptTestMode : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto scheduler = std::make_unique<Platform::Sim::VirtualScheduler>();
+        clock = scheduler.get();
+        Platform::setScheduler(std::move(scheduler));
+    }
+    void TearDown() override {
+        Platform::setLanguageModel(nullptr);
+        Platform::setScheduler(nullptr);
+    }
+
+    // What the mode prints, and its status.
+    std::pair<QString, int> run(const QString& text) {
+        int status = -1;
+        testing::internal::CaptureStdout();
+        spawn(Modes::promptTest(text), [&](::Outcome<int> outcome) {
+            if (outcome.succeeded())
+                status = outcome.take();
+        });
+        clock->advance(30);
+        return {QString::fromStdString(testing::internal::GetCapturedStdout()), status};
+    }
+
+    static QString cleanedUp(const QString& text) {
+        TextOptions options;
+        options.style = WritingStyle::prompt;
+        options.category = AppCategory::aiChat;
+        return TextProcessor::process(text, options, InsertionContext());
+    }
+
+    Platform::Sim::VirtualScheduler* clock = nullptr;
+};
+
+TEST_F(PromptTestMode, WithoutAModelTheCleanUpWorksOnTheTextGiven) {
+    Platform::setLanguageModel(std::make_unique<Platform::Linux::UnavailableLanguageModel>());
+    const QString text = u"um can you fix the parser and then update the readme"_s;
+    const auto [printed, status] = run(text);
+    EXPECT_EQ(printed, u"polished: (rejected or unavailable)\n---\n"_s + cleanedUp(text) + u'\n');
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(PromptTestMode, CleansUpTheAcceptedPolish) {
+    auto scripted = std::make_unique<Platform::Sim::ScriptedLanguageModel>();
+    const QString text = u"okay so fix the failing test in the parser and then uh update the "
+                         "readme and also bump the version"_s;
+    const QString list = u"Please:\n1. Fix the failing test in the parser\n2. Update the "
+                         "README\n3. Bump the version"_s;
+    scripted->script(u"Transcript: "_s + text,
+                     Platform::Sim::ScriptedLanguageModel::Reply::answer(list));
+    Platform::setLanguageModel(std::move(scripted));
+    const auto [printed, status] = run(text);
+    EXPECT_EQ(printed, u"polished: "_s + list + u"\n---\n"_s + cleanedUp(list) + u'\n');
+}
+
+TEST(PromptVocabulary, KeepsUnscopedAndCodeTerminalAndChatEntries) {
+    auto entry = [](const char* written, std::optional<std::vector<AppCategory>> apps) {
+        VocabEntry vocab;
+        vocab.written = QString::fromUtf8(written);
+        vocab.apps = std::move(apps);
+        return vocab;
+    };
+    const std::vector<VocabEntry> all{
+        entry("anywhere", std::nullopt),
+        entry("empty scope", std::vector<AppCategory>{}),
+        entry("mail only", std::vector{AppCategory::email}),
+        entry("code too", std::vector{AppCategory::email, AppCategory::code}),
+        entry("terminal", std::vector{AppCategory::terminal}),
+        entry("chat", std::vector{AppCategory::aiChat}),
+    };
+    QStringList kept;
+    for (const auto& vocab : Modes::promptVocabulary(all))
+        kept << vocab.written;
+    EXPECT_EQ(kept, (QStringList{"anywhere", "empty scope", "code too", "terminal", "chat"}));
+}
+
+} // namespace
