@@ -106,7 +106,12 @@ const std::vector<Mode>& modes() {
         row({"--micpicktest"}, false, E::status),
         row({"--btreleasetest"}, false, E::task),
         row({"--ducktest"}, false, E::runLoop),
-        row({"--process"}, false, E::tool),
+        Mode{{"--process"},
+             false,
+             E::tool,
+             [] {
+                 return Modes::process(args());
+             }},
         row({"--export-icon"}, true, E::status),
         row({"--menuiconsheet"}, true, E::tool),
         row({"--transcribe"}, true, E::task),

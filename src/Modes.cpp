@@ -1,6 +1,8 @@
 #include "Modes.h"
 
+#include "Dispatch.h"
 #include "ModeReport.h"
+#include "Platform/UserDefaults.h"
 #include "PolishGuardCases.h"
 #include "Settings/Preferences.h"
 #include "Text/Polisher.h"
@@ -70,6 +72,30 @@ Task<int> promptTest(QString text) {
                                                   promptOptions(vocabulary), InsertionContext());
     printLine(u"---\n"_s + result);
     co_return 0;
+}
+
+QStringList processLines(const QStringList& arguments, const Preferences& preferences) {
+    const AppCategory category = Dispatch::processCategory(arguments);
+    const QStringList skipped{u"--process"_s, u"--category"_s,
+                              QString::fromUtf8(rawValue(category))};
+    const TextOptions options = preferences.textOptions(category);
+    QStringList lines;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& text = arguments[i];
+        if (!skipped.contains(text))
+            lines << text + u"\n  \u2192 "_s + TextProcessor::process(text, options, {});
+    }
+    return lines;
+}
+
+int process(const QStringList& arguments) {
+    auto defaults = Platform::defaultsSuite(u"dev.quillerbay.wispen"_s);
+    if (!defaults)
+        defaults = Platform::standardDefaults();
+    const Preferences preferences(defaults);
+    for (const auto& line : processLines(arguments, preferences))
+        printLine(line);
+    return 0;
 }
 
 } // namespace Modes

@@ -4,7 +4,10 @@
 #include "Task.h"
 
 #include <QString>
+#include <QStringList>
 #include <vector>
+
+class Preferences;
 
 // Command-line modes that live beside the entry point.
 namespace Modes {
@@ -20,5 +23,14 @@ Task<int> promptTest(QString text);
 // The vocabulary entries of an AI-chat prompt: unscoped ones and those scoped to code,
 // terminals or AI chat, in their order.
 std::vector<VocabEntry> promptVocabulary(const std::vector<VocabEntry>& vocabulary);
+
+// Cleans up every text among the arguments with the user's own settings for the kind of
+// application "--category" names, printing each text and its result ("--process"); answers
+// the exit status.
+int process(const QStringList& arguments);
+
+// The lines "--process" prints for these arguments (the program path first) with these
+// settings.
+QStringList processLines(const QStringList& arguments, const Preferences& preferences);
 
 } // namespace Modes
