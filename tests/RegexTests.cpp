@@ -15,12 +15,6 @@ TEST(Regex, EscapedLiteralMatchesOnlyItself) {
     EXPECT_FALSE(exact.contains(u"aXb*c+(d)[e]{f}^$|\\?/\"'#-~ g_h"_s));
 }
 
-TEST(Regex, EscapedTemplateInsertsItsText) {
-    const Regex word(u"word"_s);
-    EXPECT_EQ(word.replaced(u"a word"_s, Regex::escapedTemplate(u"$1 \\ cost"_s)),
-              u"a $1 \\ cost"_s);
-}
-
 TEST(Regex, InvalidPatternMatchesNothingAndChangesNothing) {
     const Regex broken(u"(unclosed"_s);
     EXPECT_FALSE(broken.isValid());

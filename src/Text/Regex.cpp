@@ -112,14 +112,3 @@ QString Regex::escaped(QStringView literal) {
     }
     return pattern;
 }
-
-QString Regex::escapedTemplate(QStringView literal) {
-    QString result;
-    result.reserve(literal.size() * 2);
-    for (const QChar c : literal) {
-        if (c == u'\\' || c == u'$')
-            result += u'\\';
-        result += c;
-    }
-    return result;
-}

@@ -44,8 +44,6 @@ public:
 
     // A literal written as a pattern that matches exactly it.
     static QString escaped(QStringView literal);
-    // A literal written as a replacement template that inserts exactly it.
-    static QString escapedTemplate(QStringView literal);
 
 private:
     struct Compiled;
