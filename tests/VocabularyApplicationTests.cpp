@@ -36,7 +36,9 @@ protected:
                 vocab("Kubernetes Engine"),
                 vocab("node.js", "node js"),
                 vocab("C++", "see plus plus"),
-                vocab("oops", " - , -")};
+                vocab("oops", " - , -"),
+                vocab("Terraform"),
+                vocab("tina@example.com")};
     }
 };
 
@@ -62,6 +64,9 @@ INSTANTIATE_TEST_SUITE_P(
         VocabularyCase{"run Kubernetes Engine now", "run Kubernetes Engine now"},
         VocabularyCase{"run kubernetes engin now", "run Kubernetes Engine now"},
         VocabularyCase{"brightwave is down", "Brightwave is down"},
+        VocabularyCase{"switch to terraform", "switch to Terraform"},
+        VocabularyCase{"switch to terra form", "switch to Terraform"},
+        VocabularyCase{"mail it to tina@example.com", "mail it to tina@example.com"},
         VocabularyCase{"Brightwave is down", "Brightwave is down"},
         VocabularyCase{"install node js", "install node.js"},
         VocabularyCase{"write see plus plus", "write C++"}, VocabularyCase{"a - b", "a - b"},

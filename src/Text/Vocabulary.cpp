@@ -292,6 +292,22 @@ bool coresEqual(const Tokens& tokens, size_t position, size_t length, const QStr
     return joined == written;
 }
 
+// The span of at most `largest` words that matches the target best, with its distance: the
+// longest of the closest, so that a longer span that matches only by taking in a short
+// neighbour ("brightwave is") does not beat the word itself.
+std::optional<std::pair<size_t, int>> bestSpan(Candidates& candidates, const FuzzyTarget& target,
+                                               size_t largest) {
+    std::optional<std::pair<size_t, int>> best;
+    for (size_t length = largest; length >= 1; --length) {
+        const auto& candidate = candidates.of(length);
+        const auto distance =
+            candidate ? nearMissDistance(*candidate, target.normal) : std::nullopt;
+        if (distance && (!best || *distance < best->second))
+            best = {length, *distance};
+    }
+    return best;
+}
+
 QString correctTokens(const QString& text, const std::vector<FuzzyTarget>& targets) {
     qsizetype leading = 0;
     while (leading < text.size() && Trimming::isRegexSpace(text[leading]))
@@ -303,6 +319,7 @@ QString correctTokens(const QString& text, const std::vector<FuzzyTarget>& targe
     const size_t count = tokens.list.size();
     while (position < count) {
         Candidates candidates(tokens, position);
+        std::optional<Candidates> later;
         std::optional<std::pair<size_t, QString>> replacement;
         const std::u32string_view first = tokens.normal(tokens.list[position]);
         for (const auto& target : targets) {
@@ -311,15 +328,15 @@ QString correctTokens(const QString& text, const std::vector<FuzzyTarget>& targe
                 continue;
             const size_t largest =
                 std::min<size_t>({size_t(target.wordCount) + 1, count - position, 3});
-            // The longest span that matches best: a longer span that matches only by taking
-            // in a short neighbour ("brightwave is") must not beat the word itself.
-            std::optional<std::pair<size_t, int>> best;
-            for (size_t length = largest; length >= 1; --length) {
-                const auto& candidate = candidates.of(length);
-                const auto distance =
-                    candidate ? nearMissDistance(*candidate, target.normal) : std::nullopt;
-                if (distance && (!best || *distance < best->second))
-                    best = {length, *distance};
+            auto best = bestSpan(candidates, target, largest);
+            // A span whose first word the rest of it can do without belongs to the next
+            // position: "to terraform" must not become "Terraform".
+            if (best && best->first > 1) {
+                if (!later)
+                    later.emplace(tokens, position + 1);
+                const auto shorter = bestSpan(*later, target, best->first - 1);
+                if (shorter && shorter->second <= best->second)
+                    best.reset();
             }
             if (best && !coresEqual(tokens, position, best->first, target.written))
                 replacement = {best->first, target.written};
