@@ -1,3 +1,4 @@
+#include "Install.h"
 #include "Platform/KeyboardLayout.h"
 #include "Platform/Linux/MacKeyCodes.h"
 #include "Platform/Linux/XKeyboardLayout.h"
@@ -15,9 +16,7 @@ using Kind = Hotkey::Kind;
 class HotkeyTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto simulated = std::make_unique<Platform::Sim::SimKeyboardLayout>();
-        layout = simulated.get();
-        Platform::setKeyboardLayout(std::move(simulated));
+        layout = install<Platform::Sim::SimKeyboardLayout>(Platform::setKeyboardLayout);
     }
     void TearDown() override { Platform::setKeyboardLayout(nullptr); }
 

@@ -1,3 +1,4 @@
+#include "Install.h"
 #include "Platform/Linux/UnavailableLanguageModel.h"
 #include "Platform/Sim/ScriptedLanguageModel.h"
 #include "Platform/Sim/VirtualScheduler.h"
@@ -14,9 +15,7 @@ namespace {
 class LanguageModelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto scheduler = std::make_unique<Platform::Sim::VirtualScheduler>();
-        clock = scheduler.get();
-        Platform::setScheduler(std::move(scheduler));
+        clock = install<Platform::Sim::VirtualScheduler>(Platform::setScheduler);
     }
     void TearDown() override { Platform::setScheduler(nullptr); }
 

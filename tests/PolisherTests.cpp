@@ -1,3 +1,4 @@
+#include "Install.h"
 #include "Log.h"
 #include "Platform/LanguageModel.h"
 #include "Platform/Linux/UnavailableLanguageModel.h"
@@ -34,12 +35,8 @@ QString transcript(const QString& text) {
 class PolisherTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto scheduler = std::make_unique<Platform::Sim::VirtualScheduler>();
-        clock = scheduler.get();
-        Platform::setScheduler(std::move(scheduler));
-        auto scripted = std::make_unique<Platform::Sim::ScriptedLanguageModel>();
-        model = scripted.get();
-        Platform::setLanguageModel(std::move(scripted));
+        clock = install<Platform::Sim::VirtualScheduler>(Platform::setScheduler);
+        model = install<Platform::Sim::ScriptedLanguageModel>(Platform::setLanguageModel);
         Polisher::recordForTests = true;
         Log::flush();
         QFile log(Log::url());

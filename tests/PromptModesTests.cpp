@@ -1,3 +1,4 @@
+#include "Install.h"
 #include "Modes.h"
 #include "Platform/Linux/UnavailableLanguageModel.h"
 #include "Platform/Sim/ScriptedLanguageModel.h"
@@ -13,9 +14,7 @@ namespace {
 class PromptTestMode : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto scheduler = std::make_unique<Platform::Sim::VirtualScheduler>();
-        clock = scheduler.get();
-        Platform::setScheduler(std::move(scheduler));
+        clock = install<Platform::Sim::VirtualScheduler>(Platform::setScheduler);
     }
     void TearDown() override {
         Platform::setLanguageModel(nullptr);

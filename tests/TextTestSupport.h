@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Install.h"
 #include "Platform/Sim/SimSpellChecker.h"
 #include "Platform/SpellChecker.h"
 #include "QtPrinters.h"
@@ -14,6 +15,16 @@
 
 inline QString qs(const char* utf8) {
     return QString::fromUtf8(utf8);
+}
+
+// One row of a stage's case table: what was said and what the stage must make of it.
+struct TextCase {
+    const char* input;
+    const char* expected;
+};
+
+inline void PrintTo(const TextCase& c, std::ostream* out) {
+    *out << c.input;
 }
 
 inline VocabEntry vocab(const char* written, const char* spoken = "") {
@@ -38,9 +49,7 @@ inline InsertionContext back(const QString& before) {
 class TextStageTest : public testing::Test {
 protected:
     void SetUp() override {
-        auto checker = std::make_unique<Platform::Sim::SimSpellChecker>();
-        spelling = checker.get();
-        Platform::setSpellChecker(std::move(checker));
+        spelling = install<Platform::Sim::SimSpellChecker>(Platform::setSpellChecker);
     }
     void TearDown() override { Platform::setSpellChecker(nullptr); }
 

@@ -1,3 +1,4 @@
+#include "Install.h"
 #include "Platform/Sim/VirtualScheduler.h"
 #include "Timeout.h"
 
@@ -8,9 +9,7 @@ namespace {
 class TimeoutTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto owned = std::make_unique<Platform::Sim::VirtualScheduler>();
-        clock = owned.get();
-        Platform::setScheduler(std::move(owned));
+        clock = install<Platform::Sim::VirtualScheduler>(Platform::setScheduler);
     }
     void TearDown() override { Platform::setScheduler(nullptr); }
 

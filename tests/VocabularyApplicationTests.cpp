@@ -10,17 +10,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct VocabularyCase {
-    const char* input;
-    const char* expected;
-};
-
-void PrintTo(const VocabularyCase& c, std::ostream* out) {
-    *out << c.input;
-}
-
 class ApplyVocabularyTest : public TextStageTest,
-                            public testing::WithParamInterface<VocabularyCase> {
+                            public testing::WithParamInterface<TextCase> {
 protected:
     static std::vector<VocabEntry> entries() {
         return {vocab("Kestrel", "kes trel"),
@@ -49,28 +40,28 @@ TEST_P(ApplyVocabularyTest, UsesTheUsersWords) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ApplyVocabularyTest,
     testing::Values(
-        VocabularyCase{"the kes trel model", "the Kestrel model"},
-        VocabularyCase{"the Kes-trel model", "the Kestrel model"},
-        VocabularyCase{"the kestrel model", "the Kestrel model"},
-        VocabularyCase{"the Kes, Trel model", "the Kestrel model"},
-        VocabularyCase{"use quick sort here", "use QuickSort here"},
-        VocabularyCase{"quick test", "Quick test"}, VocabularyCase{"said aim ai", "said aim AI"},
-        VocabularyCase{"deploy to brightwav", "deploy to Brightwave"},
-        VocabularyCase{"deploy to frightwave", "deploy to frightwave"},
-        VocabularyCase{"stakr and stack", "Stackr and stack"},
-        VocabularyCase{"ask dev ops.", "ask DevOps."},
-        VocabularyCase{"ask dev, ops", "ask dev, ops"}, VocabularyCase{"(dev ops)", "(DevOps)"},
-        VocabularyCase{"nvue or nveu", "nVue or nveu"}, VocabularyCase{"IFOLIO", "iFolio"},
-        VocabularyCase{"run Kubernetes Engine now", "run Kubernetes Engine now"},
-        VocabularyCase{"run kubernetes engin now", "run Kubernetes Engine now"},
-        VocabularyCase{"brightwave is down", "Brightwave is down"},
-        VocabularyCase{"switch to terraform", "switch to Terraform"},
-        VocabularyCase{"switch to terra form", "switch to Terraform"},
-        VocabularyCase{"mail it to tina@example.com", "mail it to tina@example.com"},
-        VocabularyCase{"Brightwave is down", "Brightwave is down"},
-        VocabularyCase{"install node js", "install node.js"},
-        VocabularyCase{"write see plus plus", "write C++"}, VocabularyCase{"a - b", "a - b"},
-        VocabularyCase{"\n  kes trel\n", "\n  Kestrel\n"}, VocabularyCase{"", ""}));
+        TextCase{"the kes trel model", "the Kestrel model"},
+        TextCase{"the Kes-trel model", "the Kestrel model"},
+        TextCase{"the kestrel model", "the Kestrel model"},
+        TextCase{"the Kes, Trel model", "the Kestrel model"},
+        TextCase{"use quick sort here", "use QuickSort here"},
+        TextCase{"quick test", "Quick test"}, TextCase{"said aim ai", "said aim AI"},
+        TextCase{"deploy to brightwav", "deploy to Brightwave"},
+        TextCase{"deploy to frightwave", "deploy to frightwave"},
+        TextCase{"stakr and stack", "Stackr and stack"},
+        TextCase{"ask dev ops.", "ask DevOps."},
+        TextCase{"ask dev, ops", "ask dev, ops"}, TextCase{"(dev ops)", "(DevOps)"},
+        TextCase{"nvue or nveu", "nVue or nveu"}, TextCase{"IFOLIO", "iFolio"},
+        TextCase{"run Kubernetes Engine now", "run Kubernetes Engine now"},
+        TextCase{"run kubernetes engin now", "run Kubernetes Engine now"},
+        TextCase{"brightwave is down", "Brightwave is down"},
+        TextCase{"switch to terraform", "switch to Terraform"},
+        TextCase{"switch to terra form", "switch to Terraform"},
+        TextCase{"mail it to tina@example.com", "mail it to tina@example.com"},
+        TextCase{"Brightwave is down", "Brightwave is down"},
+        TextCase{"install node js", "install node.js"},
+        TextCase{"write see plus plus", "write C++"}, TextCase{"a - b", "a - b"},
+        TextCase{"\n  kes trel\n", "\n  Kestrel\n"}, TextCase{"", ""}));
 
 class VocabularyTest : public TextStageTest {};
 

@@ -8,15 +8,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct TextCase {
-    const char* input;
-    const char* expected;
-};
-
-void PrintTo(const TextCase& c, std::ostream* out) {
-    *out << c.input;
-}
-
 class VoiceCommandTest : public testing::TestWithParam<TextCase> {};
 
 TEST_P(VoiceCommandTest, CarriesOutTheCommand) {

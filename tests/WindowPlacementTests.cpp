@@ -1,3 +1,4 @@
+#include "Install.h"
 #include "Platform/Sim/SimApplication.h"
 #include "Platform/Sim/SimScreens.h"
 #include "WindowPlacement.h"
@@ -20,9 +21,7 @@ protected:
         screens->mainId = 1;
         screens->mouse = {500, 500};
         Platform::setScreens(std::move(ownedScreens));
-        auto ownedApp = std::make_unique<Platform::Sim::SimApplication>();
-        app = ownedApp.get();
-        Platform::setApplication(std::move(ownedApp));
+        app = install<Platform::Sim::SimApplication>(Platform::setApplication);
     }
     void TearDown() override {
         WindowPlacement::invisible = false;

@@ -8,16 +8,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct StyleCase {
-    const char* input;
-    const char* expected;
-};
-
-void PrintTo(const StyleCase& c, std::ostream* out) {
-    *out << c.input;
-}
-
-class FormalTest : public testing::TestWithParam<StyleCase> {};
+class FormalTest : public testing::TestWithParam<TextCase> {};
 
 TEST_P(FormalTest, CapitalisesAndCloses) {
     EXPECT_EQ(formal(qs(GetParam().input)), qs(GetParam().expected));
@@ -26,25 +17,25 @@ TEST_P(FormalTest, CapitalisesAndCloses) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, FormalTest,
     testing::Values(
-        StyleCase{"see you tomorrow", "See you tomorrow."},
-        StyleCase{"i think i'm done", "I think I'm done."},
-        StyleCase{"hey can you send it", "Hey can you send it?"},
-        StyleCase{"whatever works for me", "Whatever works for me."},
-        StyleCase{"so, can we go.", "So, can we go?"}, StyleCase{"i.e. this", "I.e. This."},
-        StyleCase{"Thanks for all the notes,\nsee you", "Thanks for all the notes.\nSee you."},
-        StyleCase{"Hi there,\nsee you", "Hi there,\nSee you."},
-        StyleCase{"1. Milk\n- Eggs", "1. Milk\n- Eggs"}, StyleCase{"Wait...", "Wait..."},
-        StyleCase{"Done!", "Done!"},
-        StyleCase{"first line\n\n  second line  ", "First line.\n\nSecond line."},
-        StyleCase{"he said \"go\"", "He said \"go\""}, StyleCase{"ok. what now", "Ok. What now?"},
-        StyleCase{"\xC3\xA9t\xC3\xA9 is over. \xC3\xA0 bient\xC3\xB4t",
+        TextCase{"see you tomorrow", "See you tomorrow."},
+        TextCase{"i think i'm done", "I think I'm done."},
+        TextCase{"hey can you send it", "Hey can you send it?"},
+        TextCase{"whatever works for me", "Whatever works for me."},
+        TextCase{"so, can we go.", "So, can we go?"}, TextCase{"i.e. this", "I.e. This."},
+        TextCase{"Thanks for all the notes,\nsee you", "Thanks for all the notes.\nSee you."},
+        TextCase{"Hi there,\nsee you", "Hi there,\nSee you."},
+        TextCase{"1. Milk\n- Eggs", "1. Milk\n- Eggs"}, TextCase{"Wait...", "Wait..."},
+        TextCase{"Done!", "Done!"},
+        TextCase{"first line\n\n  second line  ", "First line.\n\nSecond line."},
+        TextCase{"he said \"go\"", "He said \"go\""}, TextCase{"ok. what now", "Ok. What now?"},
+        TextCase{"\xC3\xA9t\xC3\xA9 is over. \xC3\xA0 bient\xC3\xB4t",
                   "\xC3\x89t\xC3\xA9 is over. \xC3\x80 bient\xC3\xB4t."},
-        StyleCase{"stra\xC3\x9F"
+        TextCase{"stra\xC3\x9F"
                   "e. \xC3\x9F"
                   "ig",
                   "Stra\xC3\x9F"
                   "e. SSig."},
-        StyleCase{"", ""}));
+        TextCase{"", ""}));
 
 TEST(Casual, DropsOnlyASingleFinalPeriod) {
     EXPECT_EQ(casual(u"See you tomorrow."_s), u"See you tomorrow"_s);

@@ -8,12 +8,7 @@ namespace Platform {
 
 namespace {
 ServiceSlot<Application>& slot() {
-    static ServiceSlot<Application> instance([]() -> std::unique_ptr<Application> {
-        if (simulated())
-            return std::make_unique<Sim::SimApplication>();
-        return std::make_unique<Linux::LinuxApplication>();
-    });
-    return instance;
+    return backendSlot<Application, Sim::SimApplication, Linux::LinuxApplication>();
 }
 } // namespace
 

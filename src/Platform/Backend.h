@@ -34,4 +34,14 @@ private:
     std::unique_ptr<Service> instance;
 };
 
+// The slot of a service whose implementation follows the backend.
+template <class Service, class SimService, class LinuxService> ServiceSlot<Service>& backendSlot() {
+    static ServiceSlot<Service> instance([]() -> std::unique_ptr<Service> {
+        if (simulated())
+            return std::make_unique<SimService>();
+        return std::make_unique<LinuxService>();
+    });
+    return instance;
+}
+
 } // namespace Platform

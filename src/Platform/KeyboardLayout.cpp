@@ -11,12 +11,7 @@ namespace Platform {
 namespace {
 
 ServiceSlot<KeyboardLayout>& slot() {
-    static ServiceSlot<KeyboardLayout> instance([]() -> std::unique_ptr<KeyboardLayout> {
-        if (simulated())
-            return std::make_unique<Sim::SimKeyboardLayout>();
-        return std::make_unique<Linux::XKeyboardLayout>();
-    });
-    return instance;
+    return backendSlot<KeyboardLayout, Sim::SimKeyboardLayout, Linux::XKeyboardLayout>();
 }
 
 } // namespace

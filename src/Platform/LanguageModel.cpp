@@ -8,15 +8,9 @@ namespace Platform {
 
 namespace {
 
-std::unique_ptr<LanguageModel> makeLanguageModel() {
-    if (simulated())
-        return std::make_unique<Sim::ScriptedLanguageModel>();
-    return std::make_unique<Linux::UnavailableLanguageModel>();
-}
-
 ServiceSlot<LanguageModel>& slot() {
-    static ServiceSlot<LanguageModel> instance(makeLanguageModel);
-    return instance;
+    return backendSlot<LanguageModel, Sim::ScriptedLanguageModel,
+                       Linux::UnavailableLanguageModel>();
 }
 
 } // namespace

@@ -8,12 +8,7 @@ namespace Platform {
 
 namespace {
 ServiceSlot<Screens>& slot() {
-    static ServiceSlot<Screens> instance([]() -> std::unique_ptr<Screens> {
-        if (simulated())
-            return std::make_unique<Sim::SimScreens>();
-        return std::make_unique<Linux::QtScreens>();
-    });
-    return instance;
+    return backendSlot<Screens, Sim::SimScreens, Linux::QtScreens>();
 }
 } // namespace
 

@@ -10,15 +10,8 @@ namespace Platform {
 
 namespace {
 
-std::unique_ptr<SpellChecker> makeSpellChecker() {
-    if (simulated())
-        return std::make_unique<Sim::SimSpellChecker>();
-    return std::make_unique<Linux::HunspellSpellChecker>();
-}
-
 ServiceSlot<SpellChecker>& slot() {
-    static ServiceSlot<SpellChecker> instance(makeSpellChecker);
-    return instance;
+    return backendSlot<SpellChecker, Sim::SimSpellChecker, Linux::HunspellSpellChecker>();
 }
 
 bool isWordCharacter(QChar c) {

@@ -1,5 +1,7 @@
 #include "Settings/VocabEntry.h"
 
+#include "Text/Trimming.h"
+
 #include <QJsonArray>
 
 namespace {
@@ -40,12 +42,7 @@ std::optional<std::vector<AppCategory>> categoriesFrom(const QJsonValue& value) 
 } // namespace
 
 QString trimBlanks(const QString& text) {
-    qsizetype start = 0, end = text.size();
-    while (start < end && isBlank(text[start]))
-        ++start;
-    while (end > start && isBlank(text[end - 1]))
-        --end;
-    return text.mid(start, end - start);
+    return Trimming::trimmedWhere(text, isBlank);
 }
 
 QStringList VocabEntry::spokenForms() const {

@@ -20,22 +20,11 @@ qsizetype wordCount(const QString& text) {
     return WordCompare::wordList(text).size();
 }
 
-QStringList cutAt(const Regex& pattern, const QString& text) {
-    QStringList pieces;
-    qsizetype from = 0;
-    for (const auto& match : pattern.matches(text)) {
-        pieces << text.mid(from, match.start - from);
-        from = match.end;
-    }
-    pieces << text.mid(from);
-    return pieces;
-}
-
 QStringList chunkUnits(const QString& text) {
     static const Regex sentenceEnd(uR"((?<=[.!?])\s+(?=\S))");
     static const Regex afterComma(uR"((?<=,)\s+(?=\S))");
     QStringList units;
-    for (const QString& piece : cutAt(sentenceEnd, text)) {
+    for (const QString& piece : sentenceEnd.split(text)) {
         const QString sentence = piece.trimmed();
         if (sentence.isEmpty())
             continue;
@@ -43,7 +32,7 @@ QStringList chunkUnits(const QString& text) {
             units << sentence;
             continue;
         }
-        for (const QString& part : cutAt(afterComma, sentence))
+        for (const QString& part : afterComma.split(sentence))
             if (!part.isEmpty())
                 units << part;
     }

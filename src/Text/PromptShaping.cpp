@@ -69,18 +69,6 @@ const Regex& goThrough() {
     return pattern;
 }
 
-// The pieces of a text between the matches of a pattern, empty ones included.
-QStringList splitAt(const Regex& pattern, const QString& text) {
-    QStringList pieces;
-    qsizetype from = 0;
-    for (const auto& match : pattern.matches(text)) {
-        pieces << text.mid(from, match.start - from);
-        from = match.end;
-    }
-    pieces << text.mid(from);
-    return pieces;
-}
-
 QString verbAlternatives() {
     return taskVerbs().join(u'|');
 }
@@ -180,7 +168,7 @@ QStringList splitTask(const QString& task) {
     static const Regex commaAndBeforeVerb(uR"((?i),\s+and\s+(?=(?:)"_s + verbAlternatives() +
                                           uR"()\b))"_s);
     QStringList items;
-    for (const QString& piece : splitAt(commaBeforeVerb, task)) {
+    for (const QString& piece : commaBeforeVerb.split(task)) {
         if (piece.isEmpty())
             continue;
         const auto match = commaAndBeforeVerb.match(piece);
@@ -219,7 +207,7 @@ std::optional<QString> taskList(const QStringList& sentences) {
             sentence = withoutLead(sentenceJoiner(), sentence);
             joined = true;
         }
-        QStringList pieces = splitAt(taskJoiners(), sentence);
+        QStringList pieces = taskJoiners().split(sentence);
         pieces.removeAll(QString());
         if (pieces.size() > 1)
             joined = true;

@@ -112,3 +112,14 @@ QString Regex::escaped(QStringView literal) {
     }
     return pattern;
 }
+
+QStringList Regex::split(const QString& text) const {
+    QStringList pieces;
+    qsizetype from = 0;
+    for (const auto& found : matches(text)) {
+        pieces << text.mid(from, found.start - from);
+        from = found.end;
+    }
+    pieces << text.mid(from);
+    return pieces;
+}

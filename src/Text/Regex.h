@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <memory>
 #include <optional>
@@ -41,6 +42,8 @@ public:
     // Every match replaced by the template ($1 names a group; \ escapes). An invalid
     // expression leaves the text unchanged.
     QString replaced(const QString& text, const QString& replacementTemplate) const;
+    // The pieces of the text between the matches, empty ones included.
+    QStringList split(const QString& text) const;
 
     // A literal written as a pattern that matches exactly it.
     static QString escaped(QStringView literal);

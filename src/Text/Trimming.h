@@ -18,15 +18,6 @@ inline bool isRegexSpace(QChar c) {
            c.category() == QChar::Separator_Paragraph;
 }
 
-inline QString trimBlanks(const QString& text) {
-    qsizetype start = 0, end = text.size();
-    while (start < end && isBlank(text[start]))
-        ++start;
-    while (end > start && isBlank(text[end - 1]))
-        --end;
-    return text.mid(start, end - start);
-}
-
 template <class Predicate> QString trimmedWhere(const QString& text, Predicate drop) {
     qsizetype start = 0, end = text.size();
     while (start < end && drop(text[start]))
@@ -34,6 +25,10 @@ template <class Predicate> QString trimmedWhere(const QString& text, Predicate d
     while (end > start && drop(text[end - 1]))
         --end;
     return text.mid(start, end - start);
+}
+
+inline QString trimBlanks(const QString& text) {
+    return trimmedWhere(text, isBlank);
 }
 
 } // namespace Trimming
