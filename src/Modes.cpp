@@ -25,15 +25,6 @@ void printLine(const QString& line) {
     std::fflush(stdout);
 }
 
-bool inPromptScope(const VocabEntry& entry) {
-    if (!entry.apps || entry.apps->empty())
-        return true;
-    return std::any_of(entry.apps->cbegin(), entry.apps->cend(), [](AppCategory category) {
-        return category == AppCategory::code || category == AppCategory::terminal ||
-               category == AppCategory::aiChat;
-    });
-}
-
 TextOptions promptOptions(std::vector<VocabEntry> vocabulary) {
     TextOptions options;
     options.style = WritingStyle::prompt;
@@ -59,7 +50,8 @@ int promptGuardTest() {
 
 std::vector<VocabEntry> promptVocabulary(const std::vector<VocabEntry>& vocabulary) {
     std::vector<VocabEntry> kept;
-    std::copy_if(vocabulary.cbegin(), vocabulary.cend(), std::back_inserter(kept), inPromptScope);
+    std::copy_if(vocabulary.cbegin(), vocabulary.cend(), std::back_inserter(kept),
+                 [](const VocabEntry& entry) { return entry.appliesTo(AppCategory::aiChat); });
     return kept;
 }
 

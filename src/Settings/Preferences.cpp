@@ -233,17 +233,6 @@ void setPaletteColors(const QStringList& colors) {
             PillPalette::custom.push_back(*color);
 }
 
-bool appliesTo(const VocabEntry& entry, AppCategory category) {
-    if (!entry.apps || entry.apps->empty())
-        return true;
-    const auto holds = [&](AppCategory c) {
-        return std::find(entry.apps->begin(), entry.apps->end(), c) != entry.apps->end();
-    };
-    // A chat with an assistant is often about code, so code and terminal words apply there too.
-    return holds(category) || (category == AppCategory::aiChat &&
-                               (holds(AppCategory::code) || holds(AppCategory::terminal)));
-}
-
 } // namespace
 
 // ---- Creation
@@ -457,7 +446,7 @@ TextOptions Preferences::textOptions(AppCategory category) const {
     TextOptions options;
     options.style = style(category);
     for (const auto& entry : values.vocabulary)
-        if (appliesTo(entry, category))
+        if (entry.appliesTo(category))
             options.vocabulary.push_back(entry);
     options.removeFillers = values.removeFillers;
     options.voiceCommands = values.voiceCommands;

@@ -3,6 +3,7 @@
 #include "Text/Trimming.h"
 
 #include <QJsonArray>
+#include <algorithm>
 
 namespace {
 
@@ -91,4 +92,15 @@ std::optional<VocabEntry> VocabEntry::fromJson(const QJsonValue& json) {
             return std::nullopt;
     }
     return entry;
+}
+
+bool VocabEntry::appliesTo(AppCategory category) const {
+    if (!apps || apps->empty())
+        return true;
+    const auto holds = [&](AppCategory c) {
+        return std::find(apps->begin(), apps->end(), c) != apps->end();
+    };
+    // A chat with an assistant is often about code, so code and terminal words apply there too.
+    return holds(category) || (category == AppCategory::aiChat &&
+                               (holds(AppCategory::code) || holds(AppCategory::terminal)));
 }

@@ -20,6 +20,8 @@ struct VocabEntry {
 
     // The comma-separated forms of `spoken`, trimmed, empty pieces dropped.
     QStringList spokenForms() const;
+    // Whether the entry is in scope for a dictation into an application of this kind.
+    bool appliesTo(AppCategory category) const;
 
     // "learned" and "apps" are left out when absent.
     QJsonObject toJson() const;
