@@ -10,8 +10,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class ApplyVocabularyTest : public TextStageTest,
-                            public testing::WithParamInterface<TextCase> {
+class ApplyVocabularyTest : public TextStageTest, public testing::WithParamInterface<TextCase> {
 protected:
     static std::vector<VocabEntry> entries() {
         return {vocab("Kestrel", "kes trel"),
@@ -39,29 +38,30 @@ TEST_P(ApplyVocabularyTest, UsesTheUsersWords) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ApplyVocabularyTest,
-    testing::Values(
-        TextCase{"the kes trel model", "the Kestrel model"},
-        TextCase{"the Kes-trel model", "the Kestrel model"},
-        TextCase{"the kestrel model", "the Kestrel model"},
-        TextCase{"the Kes, Trel model", "the Kestrel model"},
-        TextCase{"use quick sort here", "use QuickSort here"},
-        TextCase{"quick test", "Quick test"}, TextCase{"said aim ai", "said aim AI"},
-        TextCase{"deploy to brightwav", "deploy to Brightwave"},
-        TextCase{"deploy to frightwave", "deploy to frightwave"},
-        TextCase{"stakr and stack", "Stackr and stack"},
-        TextCase{"ask dev ops.", "ask DevOps."},
-        TextCase{"ask dev, ops", "ask dev, ops"}, TextCase{"(dev ops)", "(DevOps)"},
-        TextCase{"nvue or nveu", "nVue or nveu"}, TextCase{"IFOLIO", "iFolio"},
-        TextCase{"run Kubernetes Engine now", "run Kubernetes Engine now"},
-        TextCase{"run kubernetes engin now", "run Kubernetes Engine now"},
-        TextCase{"brightwave is down", "Brightwave is down"},
-        TextCase{"switch to terraform", "switch to Terraform"},
-        TextCase{"switch to terra form", "switch to Terraform"},
-        TextCase{"mail it to tina@example.com", "mail it to tina@example.com"},
-        TextCase{"Brightwave is down", "Brightwave is down"},
-        TextCase{"install node js", "install node.js"},
-        TextCase{"write see plus plus", "write C++"}, TextCase{"a - b", "a - b"},
-        TextCase{"\n  kes trel\n", "\n  Kestrel\n"}, TextCase{"", ""}));
+    testing::Values(TextCase{"the kes trel model", "the Kestrel model"},
+                    TextCase{"the Kes-trel model", "the Kestrel model"},
+                    TextCase{"the kestrel model", "the Kestrel model"},
+                    TextCase{"the Kes, Trel model", "the Kestrel model"},
+                    TextCase{"use quick sort here", "use QuickSort here"},
+                    TextCase{"quick test", "Quick test"}, TextCase{"said aim ai", "said aim AI"},
+                    TextCase{"deploy to brightwav", "deploy to Brightwave"},
+                    TextCase{"deploy to frightwave", "deploy to frightwave"},
+                    TextCase{"stakr and stack", "Stackr and stack"},
+                    TextCase{"ask dev ops.", "ask DevOps."},
+                    TextCase{"ask dev, ops", "ask dev, ops"}, TextCase{"(dev ops)", "(DevOps)"},
+                    TextCase{"nvue or nveu", "nVue or nveu"}, TextCase{"IFOLIO", "iFolio"},
+                    TextCase{"run Kubernetes Engine now", "run Kubernetes Engine now"},
+                    TextCase{"run kubernetes engin now", "run Kubernetes Engine now"},
+                    TextCase{"brightwave is down", "Brightwave is down"},
+                    TextCase{"switch to terraform", "switch to Terraform"},
+                    TextCase{"switch to terra form", "switch to Terraform"},
+                    TextCase{"mail it to tina@example.com", "mail it to tina@example.com"},
+                    TextCase{"Brightwave is down", "Brightwave is down"},
+                    TextCase{"install node js", "install node.js"},
+                    TextCase{"write see plus plus", "write C++"}, TextCase{"a - b", "a - b"},
+                    TextCase{"\n  kes trel\n", "\n  Kestrel\n"}, TextCase{"", ""},
+                    TextCase{"nothing here", "nothing here"},
+                    TextCase{"deploy to brightwav\vnow", "deploy to Brightwave\vnow"}));
 
 class VocabularyTest : public TextStageTest {};
 

@@ -30,7 +30,9 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"one new line two", "one\ntwo"},
         TextCase{"First part. New paragraph. Second part.", "First part.\n\nSecond part."},
         TextCase{"a \t new line,\n\n  b", "a\nb"}, TextCase{"a newline b", "a newline b"},
-        TextCase{"  new line  ", "\n"}));
+        TextCase{"  new line  ", "\n"},
+        // A vertical tab or U+0085 is white space to the commands as to "\s".
+        TextCase{"one new line\vtwo", "one\ntwo"}, TextCase{"Done.\xC2\x85scratch that", ""}));
 
 class FillerTest : public testing::TestWithParam<TextCase> {};
 

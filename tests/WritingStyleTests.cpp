@@ -28,13 +28,14 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"Done!", "Done!"},
         TextCase{"first line\n\n  second line  ", "First line.\n\nSecond line."},
         TextCase{"he said \"go\"", "He said \"go\""}, TextCase{"ok. what now", "Ok. What now?"},
+        TextCase{"ok.\vwhat now", "Ok.\vWhat now."},
         TextCase{"\xC3\xA9t\xC3\xA9 is over. \xC3\xA0 bient\xC3\xB4t",
-                  "\xC3\x89t\xC3\xA9 is over. \xC3\x80 bient\xC3\xB4t."},
+                 "\xC3\x89t\xC3\xA9 is over. \xC3\x80 bient\xC3\xB4t."},
         TextCase{"stra\xC3\x9F"
-                  "e. \xC3\x9F"
-                  "ig",
-                  "Stra\xC3\x9F"
-                  "e. SSig."},
+                 "e. \xC3\x9F"
+                 "ig",
+                 "Stra\xC3\x9F"
+                 "e. SSig."},
         TextCase{"", ""}));
 
 TEST(Casual, DropsOnlyASingleFinalPeriod) {

@@ -10,12 +10,10 @@ inline bool isBlank(QChar c) {
     return c == u' ' || c == u'\t';
 }
 
-// White space as the stage expressions see it ("\s": tab, line feed, form feed, carriage
-// return and the Unicode separators).
+// White space as the stage expressions see it: "\s" is the Unicode White_Space property
+// (the vertical tab and U+0085 included), which is exactly Qt's notion of a space.
 inline bool isRegexSpace(QChar c) {
-    return c == u'\t' || c == u'\n' || c == u'\f' || c == u'\r' ||
-           c.category() == QChar::Separator_Space || c.category() == QChar::Separator_Line ||
-           c.category() == QChar::Separator_Paragraph;
+    return c.isSpace();
 }
 
 template <class Predicate> QString trimmedWhere(const QString& text, Predicate drop) {
