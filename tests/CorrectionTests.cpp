@@ -188,7 +188,15 @@ const CorrectionCase correctionCases[] = {
      "There was no wait at the restaurant on Friday."},
     {"'no wait' before a plain word stays", "We went Friday and there was no wait at all.",
      "We went Friday and there was no wait at all."},
+    {"'?!' ends the sentence, so the name starts it", "Wow!? Tobin, I mean Bram.",
+     "Wow!? Tobin, I mean Bram."},
+    {"a line break just before the cue", "Done. Meet Friday\n, actually Monday.",
+     "Done. Meet Monday."},
 };
+
+void PrintTo(const CorrectionCase& c, std::ostream* out) {
+    *out << c.label;
+}
 
 class CorrectionTest : public TextStageTest, public testing::WithParamInterface<CorrectionCase> {};
 

@@ -85,22 +85,24 @@ bool isSentenceEnd(QChar c) {
 // Where the current sentence begins in `before`: just after its last sentence end and the
 // white space that follows it (0 when there is none). This is where the expression
 // "[.!?\n]\s*(?=[^.!?\n]*$)" first matches, found without its backtracking over long runs
-// of white space.
+// of white space. Its "$" also matches before a final line break, so a "\n" that ends
+// `before` is the last sentence end only when there is no other.
 qsizetype sentenceStart(const QString& before) {
-    qsizetype last = before.size() - 1;
+    const qsizetype size = before.size();
+    const bool finalBreak = size > 0 && before[size - 1] == u'\n';
+    qsizetype last = (finalBreak ? size - 1 : size) - 1;
     while (last >= 0 && !isSentenceEnd(before[last]))
         --last;
     if (last < 0)
-        return 0;
+        return finalBreak ? size : 0;
+    // An earlier sentence end starts the match when nothing but white space follows it up to
+    // the last one.
     qsizetype end = last;
-    for (qsizetype j = last - 1; j >= 0; --j) {
+    for (qsizetype j = last - 1; j >= 0 && Trimming::isRegexSpace(before[j + 1]); --j)
         if (isSentenceEnd(before[j]))
             end = j;
-        if (!Trimming::isRegexSpace(before[j]))
-            break;
-    }
     qsizetype start = end + 1;
-    while (start < before.size() && Trimming::isRegexSpace(before[start]))
+    while (start < size && Trimming::isRegexSpace(before[start]))
         ++start;
     return start;
 }
