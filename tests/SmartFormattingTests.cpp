@@ -44,7 +44,12 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"Groceries bullet point milk bullet point eggs", "Groceries:\n- Milk\n- Eggs"},
         TextCase{"Add the bullet point milk bullet point eggs",
                  "Add the bullet point milk bullet point eggs"},
-        TextCase{"bullet one thing", "- One thing"}));
+        TextCase{"bullet one thing", "- One thing"},
+        TextCase{"Groceries number one milk number two eggs. then we go",
+                 "Groceries:\n1. Milk\n2. Eggs\n\nthen we go"},
+        TextCase{"item 1 a item two b item 3 c item four d item 5 e item six f item 7 g item "
+                 "eight h item 9 i item ten j item eleven k item 12 l",
+                 "1. A\n2. B\n3. C\n4. D\n5. E\n6. F\n7. G\n8. H\n9. I\n10. J\n11. K\n12. L"}));
 
 TEST(WordKind, ClassifiesSingleWords) {
     const std::pair<const char*, std::optional<WordKind>> cases[] = {

@@ -81,9 +81,10 @@ struct LastItem {
 };
 
 // The last item may run on into a closing sentence: a new sentence, or a long clause after
-// its first comma.
+// its first comma. Like the markers the break is matched case-insensitively, so "\\p{Lu}"
+// accepts any cased letter and a sentence the recogniser began in lower case closes too.
 LastItem splitClosing(const QString& item) {
-    static const Regex sentenceBreak(u"[.!?]\\s+(?=\\p{Lu})"_s);
+    static const Regex sentenceBreak(u"[.!?]\\s+(?=\\p{Lu})"_s, Regex::caseInsensitive);
     if (const auto found = sentenceBreak.match(item))
         return {item.left(found->start), item.mid(found->end)};
     const auto comma = item.indexOf(u',');
@@ -141,7 +142,7 @@ std::optional<QString> buildList(const QString& text, const Regex& markers, bool
 } // namespace
 
 QString formatLists(const QString& text) {
-    static const Regex bulletReject(
+    static const Regex bulletRejectPattern(
         u"(?i)\\b(?:a|an|the|one|two|three|four|five|six|some|few|this|that|each|every|my|your|"
         u"silver|magic)\\s+bullet|\\bbullets?\\s+points\\b|\\bbullets\\b"_s);
     // Every marker holds one of these words; a text without them is passed over without the
@@ -156,7 +157,8 @@ QString formatLists(const QString& text) {
         result = buildList(result, numberedMarkers(), true).value_or(result);
     if (ordinalWord.contains(result))
         result = buildList(result, ordinalMarkers(), true).value_or(result);
-    if (bulletWord.contains(result) && bulletReject.isValid() && !bulletReject.contains(result))
+    if (bulletWord.contains(result) && bulletRejectPattern.isValid() &&
+        !bulletRejectPattern.contains(result))
         result = buildList(result, bulletMarkers(), false).value_or(result);
     return result;
 }
