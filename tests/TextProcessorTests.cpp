@@ -155,6 +155,9 @@ TEST_F(ProcessTest, ProtectedSpansComeBackExactlyAsMade) {
     EXPECT_EQ(process(u"camel case user name is taken. open index dot ts"_s, options, {}),
               u"userName is taken. Open index.ts"_s);
     EXPECT_EQ(process(u"camel case user name"_s, options, back(u"x"_s)), u" userName"_s);
+    EXPECT_EQ(process(u"camel case user name is taken"_s,
+                      allOn(WritingStyle::formal, AppCategory::documents), {}),
+              u"userName is taken."_s);
     // Spans restore in order even when there are many.
     QString said, expected;
     for (int i = 0; i < 12; ++i) {

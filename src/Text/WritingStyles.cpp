@@ -15,7 +15,7 @@ namespace TextProcessor {
 
 namespace {
 
-const Regex& listItem() {
+const Regex& listItemPattern() {
     static const Regex pattern(u"^\\s*(\\d{1,2}\\.|-|\u2022)\\s"_s);
     return pattern;
 }
@@ -76,15 +76,15 @@ bool isLineBreak(char32_t c) {
 }
 
 bool isClosingMark(QStringView c) {
-    static const QSet<QString> marks{u"\""_s, u"'"_s, u"\u201D"_s, u"\u2019"_s,
-                                     u")"_s,  u"]"_s, u"}"_s};
-    return marks.contains(c.toString());
+    static const QSet<QString> closingMarks{u"\""_s, u"'"_s, u"\u201D"_s, u"\u2019"_s,
+                                            u")"_s,  u"]"_s, u"}"_s};
+    return closingMarks.contains(c.toString());
 }
 
 bool isOpeningMark(QStringView c) {
-    static const QSet<QString> marks{u"("_s, u"["_s,      u"{"_s,      u"\""_s,
-                                     u"'"_s, u"\u201C"_s, u"\u2018"_s, u"/"_s};
-    return marks.contains(c.toString());
+    static const QSet<QString> openingMarks{u"("_s, u"["_s,      u"{"_s,      u"\""_s,
+                                            u"'"_s, u"\u201C"_s, u"\u2018"_s, u"/"_s};
+    return openingMarks.contains(c.toString());
 }
 
 bool isPunctuation(char32_t c) {
@@ -150,7 +150,7 @@ QString fitLine(QString line, bool isLast) {
     line = Trimming::trimBlanks(line);
     if (line.endsWith(u',') && !isLast && line.split(u' ', Qt::SkipEmptyParts).size() > 3)
         line.chop(1);
-    const bool isListItem = listItem().contains(line);
+    const bool isListItem = listItemPattern().contains(line);
     if (line.endsWith(u'.') && !line.endsWith(u"..") && !isListItem) {
         const QString withoutPeriod = line.chopped(1);
         if (looksLikeQuestion(lastSentence(withoutPeriod)))
@@ -229,7 +229,7 @@ QString lowercaseSentenceStarts(const QString& text, const std::vector<VocabEntr
 bool looksLikeQuestion(const QString& text) {
     static const QStringList leadIns{u"also, "_s, u"so, "_s,  u"and "_s, u"but "_s,   u"so "_s,
                                      u"also "_s,  u"hey, "_s, u"hey "_s, u"okay, "_s, u"ok, "_s};
-    static const QStringList openers{
+    static const QStringList questionOpeners{
         u"can you"_s, u"could you"_s, u"would you"_s, u"will you"_s, u"do you"_s,    u"did you"_s,
         u"are you"_s, u"have you"_s,  u"can we"_s,    u"could we"_s, u"should we"_s, u"shall we"_s,
         u"do we"_s,   u"are we"_s,    u"is it"_s,     u"is there"_s, u"are there"_s, u"what"_s,
@@ -239,7 +239,7 @@ bool looksLikeQuestion(const QString& text) {
     for (const auto& leadIn : leadIns)
         if (lowered.startsWith(leadIn))
             lowered.remove(0, leadIn.size());
-    for (const auto& opener : openers) {
+    for (const auto& opener : questionOpeners) {
         if (lowered == opener)
             return true;
         if (lowered.size() > opener.size() && lowered.startsWith(opener)) {
