@@ -238,6 +238,13 @@ TEST_F(ProcessTest, LongRunsOfCommandsAndBlanks) {
     QString newlines(50'000, u'\n');
     EXPECT_EQ(correctBeforePolish(u"x."_s + newlines + u"Friday no wait Monday"_s, allOn()),
               u"x."_s + newlines + u"Monday"_s);
+    // A time followed by a long run of blanks that no "no" ends, and a long run of line breaks
+    // before a command in a terminal.
+    const QString late = u"Meet at five"_s + spaces + u"then"_s;
+    EXPECT_EQ(correctBeforePolish(late, allOn()), late);
+    EXPECT_EQ(process(u"ls"_s + newlines + u"get status"_s,
+                      allOn(WritingStyle::verbatim, AppCategory::terminal), {}),
+              u"ls"_s + newlines + u"git status"_s);
 }
 
 } // namespace

@@ -273,10 +273,14 @@ std::optional<qsizetype> wordsToKeep(const QString& marker, const QStringList& x
 
 } // namespace
 
+// The separators "\\s*,?\\s*" and "\\s*,?\\s+" are written possessively, so that a long run of
+// white space is crossed once instead of being split every possible way: what follows each is
+// a word or a time, which never starts with white space or a comma, so only the whole run
+// can come before it and the matches are the same.
 const Regex& noRepeat() {
     static const Regex pattern(u"\\b"_s + time + timeSuffix +
-                                   u"\\s*,?\\s*(?:no|nope|oops)\\s*,?\\s+("_s + time + u")\\b"_s +
-                                   listGuard,
+                                   u"\\s*+,?\\s*+(?:no|nope|oops)(?:\\s*+,)?\\s++("_s + time +
+                                   u")\\b"_s + listGuard,
                                Regex::caseInsensitive);
     return pattern;
 }

@@ -15,10 +15,14 @@ bool isCodeContext(AppCategory category) {
            category == AppCategory::aiChat;
 }
 
-// In a terminal the recogniser hears "get" for "git" where a command starts.
+// In a terminal the recogniser hears "get" for "git" where a command starts: at the start, or
+// after a line break, ";", "&" or "|" and white space. The prefix is written back as it was,
+// so it is taken from the last such character only ("[^\\S\\n]" is white space but a line
+// break): the same words change, and a long run of line breaks is crossed once.
 QString fixMisheardGit(const QString& text) {
     static const Regex command(
-        u"(^|[\\n;&|]\\s*)get(?=\\s+(?:status|commit|push|pull|add|checkout|log|diff|clone|branch|"
+        u"(^|[\\n;&|][^\\S\\n]*+)get(?=\\s+(?:status|commit|push|pull|add|checkout|log|diff|clone|"
+        u"branch|"
         u"stash|rebase|merge|init|fetch|switch|restore|reset|remote|tag|show|cherry-pick|bisect|"
         u"blame)\\b)"_s,
         Regex::caseInsensitive);
