@@ -143,7 +143,7 @@ private:
 
     static bool allWithinLimit(const QStringList& chunks) {
         return std::all_of(chunks.cbegin(), chunks.cend(), [](const QString& chunk) {
-            return WordCompare::wordList(chunk).size() <= Polisher::chunkWordLimit;
+            return Polisher::wordList(chunk).size() <= Polisher::chunkWordLimit;
         });
     }
 
@@ -185,7 +185,7 @@ private:
 
         const QStringList thanks = Polisher::chunks(sentences(10) + u" Thanks so much."_s);
         const QString lastChunk = thanks.isEmpty() ? QString() : thanks.last();
-        report.check(WordCompare::wordList(lastChunk).size() >= 15,
+        report.check(Polisher::wordList(lastChunk).size() >= 15,
                      u"a tiny last chunk joins the one before"_s);
         report.check(
             allWithinLimit(Polisher::chunks(

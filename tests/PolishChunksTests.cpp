@@ -21,7 +21,7 @@ const QString sentence =
 std::vector<qsizetype> wordCounts(const QStringList& chunks) {
     std::vector<qsizetype> counts;
     for (const auto& chunk : chunks)
-        counts.push_back(WordCompare::wordList(chunk).size());
+        counts.push_back(Polisher::wordList(chunk).size());
     return counts;
 }
 

@@ -98,7 +98,7 @@ TEST(PolishGuards, KeepsTheEndForgivesOnlyHarmlessEndings) {
 }
 
 TEST(PolishGuards, ASentenceTakenBackByTheNextNeedNotSurvive) {
-    const auto wrote = WordCompare::comparable(u"Meet Orrin at the office on Wednesday."_s);
+    const auto wrote = Polisher::comparable(u"Meet Orrin at the office on Wednesday."_s);
     EXPECT_TRUE(Polisher::keepsEverySentence(
         u"Meet Orrin at the office on Tuesday. Wait, meet Orrin at the office on Wednesday."_s,
         wrote));

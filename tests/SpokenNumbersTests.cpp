@@ -77,11 +77,11 @@ TEST(SpokenNumbers, MatchesWrittenForms) {
 }
 
 TEST(SpokenNumbers, CorrectionOfANumberNeedsNumbersOnBothSides) {
-    EXPECT_TRUE(Polisher::correctsANumber(WordCompare::comparable(u"at four actually five"_s)));
+    EXPECT_TRUE(Polisher::correctsANumber(Polisher::comparable(u"at four actually five"_s)));
     EXPECT_FALSE(
-        Polisher::correctsANumber(WordCompare::comparable(u"at four actually the library"_s)));
+        Polisher::correctsANumber(Polisher::comparable(u"at four actually the library"_s)));
     EXPECT_FALSE(Polisher::correctsANumber(
-        WordCompare::comparable(u"at four we will all meet the whole team there actually five"_s)))
+        Polisher::comparable(u"at four we will all meet the whole team there actually five"_s)))
         << "a number more than eight words before the cue is not the one corrected";
 }
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace WordCompare;
+using namespace Polisher;
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -17,7 +17,7 @@ constexpr int cutAlways = 89;     // past this, any cut but before a correction 
 constexpr int tinyTail = 14;      // a last chunk this short joins the one before
 
 qsizetype wordCount(const QString& text) {
-    return WordCompare::wordList(text).size();
+    return Polisher::wordList(text).size();
 }
 
 QStringList chunkUnits(const QString& text) {
@@ -46,8 +46,8 @@ bool carriesOn(const QString& word) {
 }
 
 bool canCut(const QString& after, const QString& before, bool longAlready) {
-    const QStringList next = WordCompare::wordList(before);
-    if (next.isEmpty() || WordCompare::startsCorrection(next))
+    const QStringList next = Polisher::wordList(before);
+    if (next.isEmpty() || Polisher::startsCorrection(next))
         return false;
     if (longAlready)
         return true;

@@ -33,7 +33,7 @@ constexpr int allowancePerCue = 4;
 constexpr int allowanceInAll = 5;
 
 bool isFiller(const QString& word) {
-    return WordCompare::fillers().contains(word);
+    return Polisher::fillers().contains(word);
 }
 
 QStringList withoutFillers(const QStringList& words) {
@@ -73,7 +73,7 @@ bool losesSpokenCommand(const QString& raw, const QString& polished, bool asProm
 int correctionAllowance(const QStringList& said) {
     int allowance = 0;
     qsizetype stretchStart = 0;
-    for (const qsizetype cue : WordCompare::correctionCueIndices(said)) {
+    for (const qsizetype cue : Polisher::correctionCueIndices(said)) {
         int replaced = 0;
         for (qsizetype i = stretchStart; i < cue; ++i)
             replaced += isFiller(said[i]) ? 0 : 1;
@@ -163,7 +163,7 @@ bool addsRatherThanReplaces(const QStringList& words) {
 
 // Whether the next spoken sentence takes this one back and says it again.
 bool replacedByNext(const QStringList& words, const QStringList& next) {
-    if (!WordCompare::startsCorrection(next) || addsRatherThanReplaces(next))
+    if (!Polisher::startsCorrection(next) || addsRatherThanReplaces(next))
         return false;
     const QSet<QString> nextWords = setOf(next);
     const auto shared = std::count_if(words.cbegin(), words.cend(),
@@ -177,7 +177,7 @@ bool replacedByNext(const QStringList& words, const QStringList& next) {
 
 bool keepsTheEnd(const QStringList& said, const QStringList& wrote) {
     const QStringList content =
-        withoutEndConnectives(withoutFillers(WordCompare::withoutTakenBack(said)));
+        withoutEndConnectives(withoutFillers(Polisher::withoutTakenBack(said)));
     const QStringList tail = content.mid(std::max<qsizetype>(0, content.size() - endWords));
     const qsizetype n = tail.size();
     if (n == 0)
@@ -208,9 +208,9 @@ bool keepsEverySentence(const QString& raw, const QStringList& wrote) {
 
     for (qsizetype i = 0; i < sentences.size(); ++i) {
         const QStringList words =
-            withoutFillers(WordCompare::withoutTakenBack(WordCompare::comparable(sentences[i])));
+            withoutFillers(Polisher::withoutTakenBack(Polisher::comparable(sentences[i])));
         if (i + 1 < sentences.size() &&
-            replacedByNext(words, WordCompare::comparable(sentences[i + 1])))
+            replacedByNext(words, Polisher::comparable(sentences[i + 1])))
             continue;
         int found = 0;
         for (const auto& word : words) {
@@ -232,7 +232,7 @@ int negatives(const QStringList& words) {
     int count = 0;
     for (qsizetype i = 0; i < words.size(); ++i) {
         if (negating.contains(words[i]) ||
-            (words[i] == u"no" && !WordCompare::isCorrectionNo(words, i)))
+            (words[i] == u"no" && !Polisher::isCorrectionNo(words, i)))
             ++count;
     }
     return count;
@@ -259,11 +259,11 @@ QStringList newNames(const QSet<QString>& said, const QString& wrote) {
         uR"re((?:^|[.!?:]\s+|\n\s*(?:\d{1,2}[.)]\s+|[-•]\s+)?)(?<word>[A-Z][a-zA-Z’']*))re");
     QStringList names;
     for (const auto& match : inSentence.matches(wrote))
-        for (const auto& word : WordCompare::comparable(match.captured(2)))
+        for (const auto& word : Polisher::comparable(match.captured(2)))
             if (word != u"i" && word != u"#" && !said.contains(word))
                 names << word;
     for (const auto& match : atStart.matches(wrote))
-        for (const auto& word : WordCompare::comparable(match.captured(1)))
+        for (const auto& word : Polisher::comparable(match.captured(1)))
             if (!isSentenceStartWord(word) && word != u"#" && !said.contains(word))
                 names << word;
     return names;
@@ -274,8 +274,8 @@ std::optional<QString> refusal(const QString& raw, const QString& polished, bool
         return u"empty"_s;
     if (losesSpokenCommand(raw, polished, asPrompt))
         return u"lost a spoken command"_s;
-    QStringList said = WordCompare::comparable(raw);
-    QStringList written = WordCompare::comparable(polished);
+    QStringList said = Polisher::comparable(raw);
+    QStringList written = Polisher::comparable(polished);
     if (asPrompt) {
         said = withoutCourtesy(said);
         written = withoutCourtesy(written);

@@ -36,12 +36,12 @@ bool modelAvailable() {
 }
 
 int distinctWords(const QString& text) {
-    const QStringList words = WordCompare::wordList(text);
+    const QStringList words = Polisher::wordList(text);
     return static_cast<int>(QSet<QString>(words.cbegin(), words.cend()).size());
 }
 
 qsizetype wordCount(const QString& text) {
-    return WordCompare::wordList(text).size();
+    return Polisher::wordList(text).size();
 }
 
 bool debugging() {

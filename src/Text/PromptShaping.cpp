@@ -142,10 +142,10 @@ QString fixQuestionMark(const QString& sentence) {
     const bool statement = isStatementStart(first);
     if (!isTaskVerb(first) && !statement)
         return sentence;
-    if (statement && WordCompare::wordList(sentence).size() <= 4)
+    if (statement && Polisher::wordList(sentence).size() <= 4)
         return sentence;
     if (statement) {
-        const QStringList words = WordCompare::wordList(rest);
+        const QStringList words = Polisher::wordList(rest);
         if (words.size() >= 2 && isConfirmVerb(words[1]))
             return sentence;
     }
@@ -155,7 +155,7 @@ QString fixQuestionMark(const QString& sentence) {
 }
 
 bool isTripleOfNouns(const QString& item) {
-    const QStringList words = WordCompare::wordList(item);
+    const QStringList words = Polisher::wordList(item);
     return words.size() == 3 && (words[1] == u"and" || words[1] == u"or") && !isTaskVerb(words[2]);
 }
 
@@ -181,7 +181,7 @@ QStringList splitTask(const QString& task) {
     if (items.size() > 1 && std::any_of(items.cbegin() + 1, items.cend(), isTripleOfNouns))
         return {task};
     if (std::any_of(items.cbegin(), items.cend(),
-                    [](const QString& item) { return WordCompare::wordList(item).size() < 2; }))
+                    [](const QString& item) { return Polisher::wordList(item).size() < 2; }))
         return {task};
     return items;
 }

@@ -248,7 +248,7 @@ bool correctsANumber(const QStringList& words) {
                 return true;
         return false;
     };
-    const auto cues = WordCompare::correctionCueIndices(words);
+    const auto cues = Polisher::correctionCueIndices(words);
     return std::any_of(cues.cbegin(), cues.cend(), [&](qsizetype cue) {
         return hasNumber(cue - 8, cue) && hasNumber(cue + 1, cue + 4);
     });

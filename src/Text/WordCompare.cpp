@@ -8,7 +8,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace WordCompare {
+namespace Polisher {
 
 namespace {
 
@@ -298,4 +298,4 @@ bool startsCorrection(const QStringList& words) {
            startsWith(words, 0, u"make"_s, u"that"_s);
 }
 
-} // namespace WordCompare
+} // namespace Polisher

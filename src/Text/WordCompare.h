@@ -9,7 +9,7 @@
 // One normal form of words for comparing what the speaker said with what a rewrite wrote, and
 // the small grammar of spoken corrections both sides share. Pure functions; the tables are
 // built once, on first use.
-namespace WordCompare {
+namespace Polisher {
 
 // Filler words (lower case); readable by the quality check.
 const QSet<QString>& fillers();
@@ -45,4 +45,4 @@ QStringList withoutTakenBack(const QStringList& words);
 // Whether a word list opens with a correction ("no", "i mean", "make that" ...).
 bool startsCorrection(const QStringList& words);
 
-} // namespace WordCompare
+} // namespace Polisher
