@@ -1,0 +1,227 @@
+#include "Text/Regex.h"
+#include "Text/SpokenCorrections.h"
+#include "Text/TextProcessor.h"
+#include "Text/Trimming.h"
+#include "TextTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <random>
+
+using namespace TextProcessor;
+using namespace Qt::StringLiterals;
+
+// Several stages walk their text by hand, or use a reworded expression, where the plain
+// expression would retry at every character of a long run of white space. These tests run
+// the plain expressions on many generated texts and require the same result.
+namespace {
+
+constexpr auto ci = Regex::caseInsensitive;
+
+QString replacedBy(const QString& text, const char16_t* pattern, const QString& replacement) {
+    return Regex(QStringView(pattern), ci).replaced(text, replacement);
+}
+
+QString dropLastSentence(const QString& text) {
+    const QString trimmed = Trimming::trimBlanks(text);
+    for (qsizetype i = trimmed.size() - 2; i >= 0; --i)
+        if (QStringView(u".!?\n").contains(trimmed[i]))
+            return trimmed.left(i + 1);
+    return {};
+}
+
+QString voiceCommands(const QString& text) {
+    static const Regex scratchThat(u"[,.;]?\\s*\\bscratch that\\b[,.!]?"_s, ci);
+    QString result = text;
+    while (const auto found = scratchThat.match(result)) {
+        const QString head = dropLastSentence(result.left(found->start));
+        const QString tail = Trimming::trimBlanks(result.mid(found->end));
+        result = head.isEmpty() ? tail : tail.isEmpty() ? head : head + u' ' + tail;
+    }
+    result = replacedBy(result, u"[ \\t]*\\bnew paragraph\\b[,.;:]?\\s*", u"\n\n"_s);
+    result = replacedBy(result, u"[ \\t]*\\bnew line\\b[,.;:]?\\s*", u"\n"_s);
+    return Trimming::trimBlanks(result);
+}
+
+QString fillers(const QString& text) {
+    QString result =
+        replacedBy(text, u"(^|[\\s])(?:um+|uh+|erm+|uhm+|hmm+|mm+|ah+|er)[,.]?(?=\\s|$)", u"$1"_s);
+    result = replacedBy(result, u",\\s*,", u","_s);
+    result = replacedBy(result, u"[ \\t]{2,}", u" "_s);
+    result = replacedBy(result, u"\\s+([,.!?;:])", u"$1"_s);
+    result = replacedBy(result, u"^[,;:\\s]+", {});
+    result = replacedBy(result, u"(\\n)[ \\t,]+", u"$1"_s);
+    return Trimming::trimBlanks(result);
+}
+
+QString stutters(const QString& text) {
+    static const Regex repeat(u"\\b([A-Za-z']+) +\\1\\b"_s, ci);
+    QString result = text;
+    for (int pass = 0; pass < 3; ++pass) {
+        const auto found = repeat.matches(result);
+        bool replaced = false;
+        for (auto match = found.rbegin(); match != found.rend(); ++match) {
+            const QString first = match->captured(1);
+            if (!stutterWords().contains(first.toLower()))
+                continue;
+            const QString again = match->captured(0).split(u' ', Qt::SkipEmptyParts).last();
+            const QString before = Trimming::trimBlanks(result.left(match->start));
+            const bool sentenceStart =
+                before.isEmpty() || QStringView(u".!?\n").contains(before.back());
+            if (again == first || sentenceStart) {
+                result.replace(match->start, match->length(), first);
+                replaced = true;
+            }
+        }
+        if (!replaced)
+            break;
+    }
+    return result;
+}
+
+QString trailingKey(const QString& text) {
+    static const Regex key(u"(?:^|[\\s,.;:!?]+)(?:press|hit)\\s+(enter|return|tab)[\\s.!?]*$"_s,
+                           ci);
+    const auto found = key.match(text);
+    if (!found)
+        return text + u"|none"_s;
+    const bool tab = found->captured(1).toLower() == u"tab";
+    return Trimming::trimBlanks(text.left(found->start)) + (tab ? u"|tab"_s : u"|enter"_s);
+}
+
+QString sentenceCapitals(const QString& text) {
+    static const Regex start(u"(^|[.!?]\\s+|\\n\\s*)([\\p{L}][\\p{L}\\p{N}'\u2019]*)"_s);
+    QString result;
+    qsizetype copied = 0;
+    for (const auto& match : start.matches(text)) {
+        const qsizetype word = match.groupStart[2];
+        const qsizetype firstLength = text[word].isHighSurrogate() ? 2 : 1;
+        result += text.mid(copied, word - copied) + text.mid(word, firstLength).toUpper();
+        copied = word + firstLength;
+    }
+    return result + text.mid(copied);
+}
+
+QString timeRepeat(const QString& text) {
+    static const QString time =
+        u"(?:\\d{1,2}(?::\\d{2})?|one|two|three|four|five|six|seven|eight|nine|ten|eleven|twelve|"
+        u"noon|midnight)"_s;
+    static const Regex noRepeat(
+        u"\\b"_s + time +
+            u"(?:\\s+(?:o'clock|am|pm|a\\.m\\.|p\\.m\\.))?\\s*,?\\s*(?:no|nope|oops)"
+            u"\\s*,?\\s+("_s +
+            time + u")\\b(?!\\s*,\\s*(?:"_s + time + u"|and|or)\\b)(?!\\s+(?:and|or)\\b)"_s,
+        ci);
+    return noRepeat.replaced(text, u"$1"_s);
+}
+
+QString misheardGit(const QString& text) {
+    return replacedBy(text,
+                      u"(^|[\\n;&|]\\s*)get(?=\\s+(?:status|commit|push|pull|add|checkout|log|diff|"
+                      u"clone|branch|stash|rebase|merge|init|fetch|switch|restore|reset|remote|tag|"
+                      u"show|cherry-pick|bisect|blame)\\b)",
+                      u"$1git"_s);
+}
+
+// Each entry's written form with its first letter in upper case put back in lower case, where
+// no letter, digit or "_" stands on either side.
+QString vocabularyCase(const QString& text, const QStringList& written) {
+    QString result = text;
+    for (const auto& form : written) {
+        const QString variant = form.left(1).toUpper() + form.mid(1);
+        result =
+            Regex(u"(?<![\\p{L}\\p{N}_])"_s + Regex::escaped(variant) + u"(?![\\p{L}\\p{N}_])"_s)
+                .replaced(result, form);
+    }
+    return result;
+}
+
+// Pieces that meet the expressions' edges: every kind of white space, the punctuation they
+// look at, command words, fillers, repeats, times.
+const char* const pieces[] = {"scratch that",
+                              "Scratch That",
+                              "new line",
+                              "New Paragraph",
+                              " ",
+                              "  ",
+                              "\t",
+                              "\n",
+                              "\n\n",
+                              "\v",
+                              "\xC2\x85",
+                              "\xC2\xA0",
+                              ",",
+                              ".",
+                              ";",
+                              "!",
+                              "?",
+                              ":",
+                              "|",
+                              "&",
+                              "x",
+                              "Hello",
+                              "um",
+                              "uh,",
+                              "the",
+                              "The",
+                              "the the",
+                              "a a",
+                              "it's",
+                              "I",
+                              "i",
+                              "press",
+                              "hit",
+                              "enter",
+                              "Return",
+                              "tab",
+                              "get",
+                              " status",
+                              "five",
+                              "4",
+                              "10:30",
+                              "no",
+                              "nope",
+                              "oops",
+                              " o'clock",
+                              "and",
+                              "or",
+                              "e.g.",
+                              "\xE2\x80\x99",
+                              "\xC3\xA9t\xC3\xA9"};
+
+QString generatedText(std::mt19937& random) {
+    std::uniform_int_distribution<int> length(0, 14), piece(0, int(std::size(pieces)) - 1),
+        blank(0, 3);
+    QString text;
+    for (int i = length(random); i > 0; --i) {
+        text += QString::fromUtf8(pieces[piece(random)]);
+        if (blank(random) == 0)
+            text += u' ';
+    }
+    return text;
+}
+
+TEST(StageExpressions, HandWrittenStagesGiveWhatTheExpressionsGive) {
+    std::mt19937 random(20240611);
+    TextOptions terminal;
+    terminal.style = WritingStyle::verbatim;
+    terminal.category = AppCategory::terminal;
+    for (int i = 0; i < 5000; ++i) {
+        const QString text = generatedText(random);
+        ASSERT_EQ(applyVoiceCommands(text), voiceCommands(text)) << text.toStdString();
+        ASSERT_EQ(removeFillers(text), fillers(text)) << text.toStdString();
+        ASSERT_EQ(removeStutters(text), stutters(text)) << text.toStdString();
+        const auto split = splitTrailingKey(text);
+        const auto key = split.key ? rawValue(*split.key) : std::string_view("none");
+        ASSERT_EQ(split.text + u'|' + QString::fromLatin1(key.data(), qsizetype(key.size())),
+                  trailingKey(text))
+            << text.toStdString();
+        ASSERT_EQ(capitalizeSentenceStarts(text), sentenceCapitals(text)) << text.toStdString();
+        ASSERT_EQ(noRepeat().replaced(text, u"$1"_s), timeRepeat(text)) << text.toStdString();
+        ASSERT_EQ(process(text, terminal, {}), misheardGit(text.trimmed())) << text.toStdString();
+        ASSERT_EQ(keepVocabularyCase(text, {vocab("the"), vocab("i"), vocab("scratch that")}),
+                  vocabularyCase(text, {u"the"_s, u"i"_s, u"scratch that"_s}))
+            << text.toStdString();
+    }
+}
+
+} // namespace
