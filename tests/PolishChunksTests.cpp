@@ -47,6 +47,18 @@ TEST(PolishChunks, ATinyLastChunkJoinsOnlyWithinTheLimit) {
     EXPECT_EQ(wordCounts(Polisher::chunks(full)), (std::vector<qsizetype>{118, 10}));
 }
 
+// Past 89 words any cut will do, even before "And ...", but never before a correction.
+TEST(PolishChunks, ALongChunkIsCutBeforeACarryOnButNotBeforeACorrection) {
+    const QString carryOn = u" And then we should plan the trip to the lake next month."_s;
+    EXPECT_EQ(wordCounts(Polisher::chunks(copies(sentence, 4) + carryOn.repeated(8))),
+              (std::vector<qsizetype>{100, 48}));
+    const QString correction =
+        u" No wait we should plan the trip to the river next month instead."_s;
+    EXPECT_EQ(wordCounts(Polisher::chunks(copies(sentence, 4) + carryOn.repeated(4) + correction +
+                                          carryOn.repeated(4))),
+              (std::vector<qsizetype>{113, 48}));
+}
+
 TEST(PolishChunks, UnitOverTheLimitIsAChunkOfItsOwn) {
     const QString endless = copies(u"word"_s, 130);
     EXPECT_EQ(Polisher::chunks(endless), QStringList{endless});
