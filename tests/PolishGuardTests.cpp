@@ -103,6 +103,13 @@ TEST(PolishGuards, ReferencePairsAreRefusedForTheirOwnReason) {
          u"Please:\n1. Buy milk\n2. Call mom"_s, false, u"lost a spoken command"_s},
         {"spoken list markers in prompt mode", u"number one buy milk number two call mom"_s,
          u"Please:\n1. Buy milk\n2. Call mom"_s, true, std::nullopt},
+        {"spoken bullets in plain mode",
+         u"for the trip pack warm socks bullet point rain jacket bullet point hiking boots"_s,
+         u"For the trip pack:\n- Warm socks\n- Rain jacket\n- Hiking boots"_s, false,
+         u"lost a spoken command"_s},
+        {"spoken bullets in prompt mode",
+         u"for the trip pack warm socks bullet point rain jacket bullet point hiking boots"_s,
+         u"For the trip pack:\n- Warm socks\n- Rain jacket\n- Hiking boots"_s, true, std::nullopt},
         {"a spoken address in prompt mode", u"email nadia at fernpost dot com"_s,
          u"Email nadia@fernpost.com."_s, true, std::nullopt},
         {"pm as o'clock", u"the rest is due five pm friday"_s,
@@ -164,6 +171,14 @@ TEST(PolishGuards, KeepsTheEndForgivesOnlyHarmlessEndings) {
         {"tell the team and bring the budget for the second quarter",
          "tell the team and bring the budget", false},
         {"", "anything at all", true},
+        {"after that rest", "rest", true},
+        {"we can eat after that", "we can eat that", false},
+        {"send it to bram", "mail it to bram", true},
+        {"send it to bram", "mail this to bram", false},
+        {"bring the budget to nadia today", "hand it to nadia today", false},
+        {"call bram today", "call bram today and then we will see", false},
+        {"pack warm socks for nadia tonight",
+         "pack warm socks plus a rain jacket and some boots for nadia tonight", false},
     };
     for (const auto& row : rows)
         EXPECT_EQ(Polisher::keepsTheEnd(words(row.said), words(row.wrote)), row.kept)
@@ -182,6 +197,32 @@ TEST(PolishGuards, ASentenceTakenBackByTheNextNeedNotSurvive) {
         wrote));
     EXPECT_TRUE(Polisher::keepsEverySentence(u"Short one. Another short."_s, {}))
         << "sentences under five words are never refused";
+}
+
+TEST(PolishGuards, WhenTheNextSentenceReplacesThisOne) {
+    const struct {
+        const char* name;
+        QString raw;
+        QString written;
+        bool kept;
+    } rows[] = {
+        {"half its words said again",
+         u"Call Bram about the budget today. No, call Nadia about the trip tomorrow."_s,
+         u"Call Nadia about the trip tomorrow."_s, true},
+        {"\"as well\" adds to it",
+         u"Meet Orrin at the office on Tuesday. Wait, meet Orrin at the office on Wednesday as well."_s,
+         u"Meet Orrin at the office on Wednesday."_s, false},
+        {"every word said again",
+         u"I will call Bram tomorrow. Sorry, I will call Bram tomorrow morning."_s,
+         u"I will call Bram tomorrow morning."_s, false},
+        {"no correction: a lost five-word sentence",
+         u"Send the draft to Bram. Then call Nadia about the budget."_s,
+         u"Call Nadia about the budget."_s, false},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(Polisher::keepsEverySentence(row.raw, WordCompare::comparable(row.written)),
+                  row.kept)
+            << row.name;
 }
 
 TEST(PolishGuards, CountsNegativesButNotACorrectingNo) {
@@ -204,6 +245,8 @@ TEST(PolishGuards, NewNamesAreCapitalisedWordsNeverSaid) {
     EXPECT_EQ(Polisher::newNames(said, u"Thanks. Send it to Nadia on Thursday."_s), QStringList{})
         << "a sentence-start word is no name";
     EXPECT_EQ(Polisher::newNames(said, u"Please:\n1. Orrin sends it"_s), QStringList{"orrin"});
+    EXPECT_EQ(Polisher::newNames(said, u"Thanks, I send it to Nadia."_s), QStringList{})
+        << "\"I\" is never a name";
 }
 
 } // namespace
