@@ -35,7 +35,7 @@ QString deadKeyText(KeySym sym) {
 
 // The printable text of a keysym; Latin-1 and Unicode keysyms, the keypad and dead keys.
 QString keysymText(KeySym sym) {
-    if ((sym >= 0x20 && sym <= 0x7E) || (sym >= 0xA0 && sym <= 0xFF))
+    if ((sym > 0x20 && sym <= 0x7E) || (sym >= 0xA0 && sym <= 0xFF))
         return QString(QChar(char16_t(sym)));
     if (sym >= 0x01000100 && sym <= 0x0110FFFF) {
         const char32_t code = char32_t(sym - 0x01000000);
