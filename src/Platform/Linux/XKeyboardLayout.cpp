@@ -2,6 +2,7 @@
 
 #include "Platform/Linux/MacKeyCodes.h"
 
+#include <QList>
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -11,17 +12,6 @@
 namespace Platform::Linux {
 
 namespace {
-
-QString keypadText(KeySym sym) {
-    if (sym >= XK_KP_0 && sym <= XK_KP_9)
-        return QString(QChar(u'0' + int(sym - XK_KP_0)));
-    static constexpr std::array<char16_t, 6> operators{u'*', u'+', u',', u'-', u'.', u'/'};
-    if (sym >= XK_KP_Multiply && sym <= XK_KP_Divide)
-        return QString(QChar(operators[sym - XK_KP_Multiply]));
-    if (sym == XK_KP_Equal)
-        return QStringLiteral("=");
-    return {};
-}
 
 // A dead key shows its accent, as the key cap does.
 QString deadKeyText(KeySym sym) {
@@ -33,32 +23,86 @@ QString deadKeyText(KeySym sym) {
     return {};
 }
 
-// The printable text of a keysym; Latin-1 and Unicode keysyms, the keypad and dead keys.
-QString keysymText(KeySym sym) {
-    if ((sym >= 0x20 && sym <= 0x7E) || (sym >= 0xA0 && sym <= 0xFF))
-        return QString(QChar(char16_t(sym)));
-    if (sym >= 0x01000100 && sym <= 0x0110FFFF) {
-        const char32_t code = char32_t(sym - 0x01000000);
-        const auto category = QChar::category(code);
-        if (category >= QChar::Other_Control && category <= QChar::Other_NotAssigned)
-            return {};
-        return QString::fromUcs4(&code, 1);
-    }
-    if (IsKeypadKey(sym))
-        return keypadText(sym);
-    return deadKeyText(sym);
+// Return, Tab, Delete and the like type control characters, which no key cap shows.
+bool isPrintable(const QString& text) {
+    if (text.isEmpty())
+        return false;
+    const auto category = QChar::category(text.toUcs4().front());
+    return category < QChar::Other_Control || category > QChar::Other_NotAssigned;
 }
 
+struct Typed {
+    QString text;
+    KeySym sym = NoSymbol;
+};
+
+// Xlib's own text for a key press. The local input method writes UTF-8 whatever the process's
+// locale, for every keysym set (Cyrillic, Greek, Latin-2... are no Unicode keysyms), and it
+// picks the level and the wrapped group of the key as a real press would.
+class KeyTextLookup {
+public:
+    explicit KeyTextLookup(Display* display) : display(display) {
+        method = XOpenIM(display, nullptr, nullptr, nullptr);
+        if (!method)
+            return;
+        window = XCreateWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, CopyFromParent,
+                               InputOnly, CopyFromParent, 0, nullptr);
+        context = XCreateIC(method, XNInputStyle, XIMPreeditNothing | XIMStatusNothing,
+                            XNClientWindow, window, nullptr);
+    }
+    ~KeyTextLookup() {
+        if (context)
+            XDestroyIC(context);
+        if (window)
+            XDestroyWindow(display, window);
+        if (method)
+            XCloseIM(method);
+    }
+    KeyTextLookup(const KeyTextLookup&) = delete;
+    KeyTextLookup& operator=(const KeyTextLookup&) = delete;
+
+    bool ready() const { return context != nullptr; }
+
+    Typed press(unsigned keycode, unsigned state) const {
+        XKeyEvent event{};
+        event.type = KeyPress;
+        event.display = display;
+        event.window = window;
+        event.root = DefaultRootWindow(display);
+        event.keycode = keycode;
+        event.state = state;
+        std::array<char, 32> bytes{};
+        KeySym sym = NoSymbol;
+        Status status = XLookupNone;
+        const int length =
+            Xutf8LookupString(context, &event, bytes.data(), int(bytes.size()), &sym, &status);
+        Typed typed;
+        if (status == XLookupChars || status == XLookupBoth)
+            typed.text = QString::fromUtf8(bytes.data(), length);
+        if (status == XLookupKeySym || status == XLookupBoth)
+            typed.sym = sym;
+        return typed;
+    }
+
+private:
+    Display* display;
+    XIM method = nullptr;
+    Window window = 0;
+    XIC context = nullptr;
+};
+
 QString charactersOf(Display* display, unsigned keycode) {
+    const KeyTextLookup lookup(display);
+    if (!lookup.ready())
+        return {};
     XkbStateRec state{};
     XkbGetState(display, XkbUseCoreKbd, &state);
-    const auto code = KeyCode(keycode);
-    const KeySym plain = XkbKeycodeToKeysym(display, code, state.group, 0);
-    QString text = keysymText(plain);
-    // The keypad's first level is navigation (KP_Home); its digits sit on the second.
-    if (text.isEmpty() && IsKeypadKey(plain))
-        text = keysymText(XkbKeycodeToKeysym(display, code, state.group, 1));
-    return text;
+    const unsigned plain = XkbBuildCoreState(0, state.group);
+    Typed typed = lookup.press(keycode, plain);
+    // The keypad's first level is navigation (KP_Home); its digits sit behind Num Lock.
+    if (!isPrintable(typed.text) && IsKeypadKey(typed.sym))
+        typed = lookup.press(keycode, plain | XkbKeysymToModifiers(display, XK_Num_Lock));
+    return isPrintable(typed.text) ? typed.text : deadKeyText(typed.sym);
 }
 
 } // namespace
@@ -68,7 +112,7 @@ XKeyboardLayout::XKeyboardLayout(QByteArray displayName) : displayName(std::move
 QString XKeyboardLayout::displayCharacters(std::uint16_t keyCode) {
     Display* display = XOpenDisplay(displayName.isEmpty() ? nullptr : displayName.constData());
     if (!display)
-        return usLayoutCharacters(keyCode);
+        return {};
     QString text;
     if (const auto keycode = xKeycodeFor(keyCode))
         text = charactersOf(display, *keycode);
