@@ -13,6 +13,17 @@ namespace Platform::Linux {
 
 namespace {
 
+QString keypadText(KeySym sym) {
+    if (sym >= XK_KP_0 && sym <= XK_KP_9)
+        return QString(QChar(u'0' + int(sym - XK_KP_0)));
+    static constexpr std::array<char16_t, 6> operators{u'*', u'+', u',', u'-', u'.', u'/'};
+    if (sym >= XK_KP_Multiply && sym <= XK_KP_Divide)
+        return QString(QChar(operators[sym - XK_KP_Multiply]));
+    if (sym == XK_KP_Equal)
+        return QStringLiteral("=");
+    return {};
+}
+
 // A dead key shows its accent, as the key cap does.
 QString deadKeyText(KeySym sym) {
     static constexpr std::array<char16_t, 13> accents{
@@ -31,14 +42,29 @@ bool isPrintable(const QString& text) {
     return category < QChar::Other_Control || category > QChar::Other_NotAssigned;
 }
 
-struct Typed {
-    QString text;
-    KeySym sym = NoSymbol;
-};
+// The printable text of a keysym; Latin-1 and Unicode keysyms, the keypad and dead keys.
+QString keysymText(KeySym sym) {
+    if ((sym >= 0x20 && sym <= 0x7E) || (sym >= 0xA0 && sym <= 0xFF))
+        return QString(QChar(char16_t(sym)));
+    if (sym >= 0x01000100 && sym <= 0x0110FFFF) {
+        const char32_t code = char32_t(sym - 0x01000000);
+        const QString text = QString::fromUcs4(&code, 1);
+        return isPrintable(text) ? text : QString();
+    }
+    if (IsKeypadKey(sym))
+        return keypadText(sym);
+    return deadKeyText(sym);
+}
+
+// The older keysym sets (Latin-2 to 9, Cyrillic, Greek, Hebrew, Arabic, Thai, Kana...) lie
+// between Latin-1 and the function keys and are no Unicode code points.
+bool isLegacyText(KeySym sym) {
+    return sym > 0xFF && sym < 0xFE00;
+}
 
 // Xlib's own text for a key press. The local input method writes UTF-8 whatever the process's
-// locale, for every keysym set (Cyrillic, Greek, Latin-2... are no Unicode keysyms), and it
-// picks the level and the wrapped group of the key as a real press would.
+// locale, for the older keysym sets too. Opening it reads the locale's compose table, so it is
+// only asked for keys that need it.
 class KeyTextLookup {
 public:
     explicit KeyTextLookup(Display* display) : display(display) {
@@ -61,9 +87,9 @@ public:
     KeyTextLookup(const KeyTextLookup&) = delete;
     KeyTextLookup& operator=(const KeyTextLookup&) = delete;
 
-    bool ready() const { return context != nullptr; }
-
-    Typed press(unsigned keycode, unsigned state) const {
+    QString text(unsigned keycode, unsigned state) const {
+        if (!context)
+            return {};
         XKeyEvent event{};
         event.type = KeyPress;
         event.display = display;
@@ -76,12 +102,10 @@ public:
         Status status = XLookupNone;
         const int length =
             Xutf8LookupString(context, &event, bytes.data(), int(bytes.size()), &sym, &status);
-        Typed typed;
-        if (status == XLookupChars || status == XLookupBoth)
-            typed.text = QString::fromUtf8(bytes.data(), length);
-        if (status == XLookupKeySym || status == XLookupBoth)
-            typed.sym = sym;
-        return typed;
+        if (status != XLookupChars && status != XLookupBoth)
+            return {};
+        const QString typed = QString::fromUtf8(bytes.data(), length);
+        return isPrintable(typed) ? typed : QString();
     }
 
 private:
@@ -91,18 +115,28 @@ private:
     XIC context = nullptr;
 };
 
+// What a press of the key gives with the modifiers and group of `state`, after the key's own
+// group wrapping and levels.
+KeySym keysymFor(Display* display, unsigned keycode, unsigned state) {
+    KeySym sym = NoSymbol;
+    unsigned consumed = 0;
+    XkbLookupKeySym(display, KeyCode(keycode), state, &consumed, &sym);
+    return sym;
+}
+
 QString charactersOf(Display* display, unsigned keycode) {
-    const KeyTextLookup lookup(display);
-    if (!lookup.ready())
-        return {};
-    XkbStateRec state{};
-    XkbGetState(display, XkbUseCoreKbd, &state);
-    const unsigned plain = XkbBuildCoreState(0, state.group);
-    Typed typed = lookup.press(keycode, plain);
+    XkbStateRec current{};
+    XkbGetState(display, XkbUseCoreKbd, &current);
+    unsigned state = XkbBuildCoreState(0, current.group);
+    KeySym sym = keysymFor(display, keycode, state);
     // The keypad's first level is navigation (KP_Home); its digits sit behind Num Lock.
-    if (!isPrintable(typed.text) && IsKeypadKey(typed.sym))
-        typed = lookup.press(keycode, plain | XkbKeysymToModifiers(display, XK_Num_Lock));
-    return isPrintable(typed.text) ? typed.text : deadKeyText(typed.sym);
+    if (IsKeypadKey(sym) && keypadText(sym).isEmpty()) {
+        state |= XkbKeysymToModifiers(display, XK_Num_Lock);
+        sym = keysymFor(display, keycode, state);
+    }
+    if (isLegacyText(sym))
+        return KeyTextLookup(display).text(keycode, state);
+    return keysymText(sym);
 }
 
 } // namespace
