@@ -125,13 +125,7 @@ TEST_F(HotkeyTest, ValuesDifferingOnlyInModifiersAreDifferentKeys) {
     EXPECT_NE((Hotkey{Kind::modifier, 49, 0}), combo(49, 0));
 }
 
-TEST(XKeyboardLayoutTest, WithoutADisplayNoKeyHasCharacters) {
-    Platform::Linux::XKeyboardLayout layout(":no-such-display");
-    EXPECT_EQ(layout.displayCharacters(0), "");
-    EXPECT_EQ(layout.displayCharacters(123), "");
-}
-
-TEST_F(HotkeyTest, KeysTheLayoutCannotNameShowTheirNumber) {
+TEST_F(HotkeyTest, WithoutADisplayThereIsNoLayoutAndKeysShowTheirNumber) {
     Platform::setKeyboardLayout(
         std::make_unique<Platform::Linux::XKeyboardLayout>(":no-such-display"));
     EXPECT_EQ(KeyNames::name(0), "Key 0");
