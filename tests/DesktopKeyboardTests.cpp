@@ -1,5 +1,6 @@
 #include "Platform/Linux/XKeyboardLayout.h"
 
+#include <QProcess>
 #include <gtest/gtest.h>
 
 namespace {
@@ -21,12 +22,22 @@ TEST(XKeyboardLayoutOnDesktop, EveryKeyReadsFromTheServerAsOnAUsKeyboard) {
     }
 }
 
-TEST(XKeyboardLayoutOnDesktop, AnUnreachableDisplayFallsBackToUsNames) {
+// Loads an XKB layout into the test desktop's server.
+bool loadLayout(const QString& layout) {
+    return QProcess::execute("setxkbmap", {layout}) == 0;
+}
+
+TEST(XKeyboardLayoutOnDesktop, NamesFollowALayoutChangeAtOnce) {
     if (!onTestDesktop())
         GTEST_SKIP() << "needs the test desktop";
-    Platform::Linux::XKeyboardLayout layout(":9999");
-    EXPECT_EQ(layout.displayCharacters(0), "a");
-    EXPECT_EQ(layout.displayCharacters(50), "`");
+    Platform::Linux::XKeyboardLayout layout;
+    ASSERT_TRUE(loadLayout("de"));
+    EXPECT_EQ(layout.displayCharacters(6), "y") << "a German board has Y where Z is";
+    EXPECT_EQ(layout.displayCharacters(16), "z");
+    ASSERT_TRUE(loadLayout("ru"));
+    EXPECT_EQ(layout.displayCharacters(0), "ф");
+    ASSERT_TRUE(loadLayout("us"));
+    EXPECT_EQ(layout.displayCharacters(6), "z");
 }
 
 } // namespace
