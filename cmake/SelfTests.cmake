@@ -20,3 +20,15 @@ tavrin_refusal_test(valueFlagLast --orbtest notaflag --orbtest)
 tavrin_refusal_test(subOptionAlone --keep notaflag --keep)
 tavrin_mode_test(promptguardtest --promptguardtest)
 tavrin_mode_test(polishguardtest --polishguardtest)
+
+# Desktop tests: the real Linux services on a private X display.
+function(tavrin_desktop_test name)
+  add_test(NAME desktop.${name} COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-desktop ${ARGN})
+  set_tests_properties(desktop.${name} PROPERTIES LABELS desktop)
+endfunction()
+
+if(NOT TAVRIN_SANITIZE)
+  tavrin_desktop_test(appStarts ${CMAKE_SOURCE_DIR}/tests/desktop/app-starts $<TARGET_FILE:tavrin>)
+  tavrin_desktop_test(keyboardLayout $<TARGET_FILE:tavrin_tests>
+    --gtest_filter=XKeyboardLayoutOnDesktop.*)
+endif()

@@ -11,10 +11,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QTimer>
+#include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace Dispatch {
 
@@ -270,9 +272,27 @@ void setStaticSwitches(const QStringList& arguments) {
             WindowPlacement::previewMode = true;
 }
 
+// A signal handler may only write to a pipe; the event loop reads it and quits normally, so
+// the log is flushed and settings are left whole.
 void quitOnSignals() {
+    static int pipe[2] = {-1, -1};
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(pipe[1], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
+        char byte;
+        [[maybe_unused]] auto ignored = ::read(pipe[1], &byte, 1);
+        QCoreApplication::quit();
+    });
+    struct sigaction action {};
+    action.sa_handler = [](int) {
+        const char byte = 1;
+        [[maybe_unused]] auto ignored = ::write(pipe[0], &byte, 1);
+    };
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
     for (int signal : {SIGINT, SIGTERM, SIGHUP})
-        std::signal(signal, [](int) { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit); });
+        ::sigaction(signal, &action, nullptr);
 }
 
 int startMenuBarApplication(QApplication& app) {

@@ -125,11 +125,12 @@ TEST_F(HotkeyTest, ValuesDifferingOnlyInModifiersAreDifferentKeys) {
     EXPECT_NE((Hotkey{Kind::modifier, 49, 0}), combo(49, 0));
 }
 
-TEST(XKeyboardLayoutTest, WithoutADisplayTheUsNamesStandIn) {
-    Platform::Linux::XKeyboardLayout layout(":no-such-display");
-    EXPECT_EQ(layout.displayCharacters(0), "a");
-    EXPECT_EQ(layout.displayCharacters(50), "`");
-    EXPECT_EQ(layout.displayCharacters(123), "");
+TEST_F(HotkeyTest, WithoutADisplayThereIsNoLayoutAndKeysShowTheirNumber) {
+    Platform::setKeyboardLayout(
+        std::make_unique<Platform::Linux::XKeyboardLayout>(":no-such-display"));
+    EXPECT_EQ(KeyNames::name(0), "Key 0");
+    EXPECT_EQ(combo(0, Hotkey::command).display(), "⌘Key 0");
+    EXPECT_EQ(KeyNames::name(36), "↩") << "fixed names need no layout";
 }
 
 TEST(MacKeyCodesTest, KeysMapToTheXKeycodesAtTheSamePosition) {

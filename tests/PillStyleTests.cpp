@@ -175,11 +175,60 @@ TEST_F(PillStyleTest, CustomStopsNeedTwoColoursElseRainbow) {
     EXPECT_EQ(PillPalette::stops(PillColor::custom), PillPalette::custom);
 }
 
-TEST_F(PillStyleTest, EveryColourHasStopsAndAccentStopsFollowTheAccent) {
-    for (auto color : allCases<PillColor>())
-        EXPECT_FALSE(PillPalette::stops(color).empty()) << rawValue(color);
-    EXPECT_EQ(PillPalette::stops(PillColor::galaxy).size(), 6u);
-    EXPECT_EQ(PillPalette::stops(PillColor::sunset).size(), 5u);
+TEST_F(PillStyleTest, EveryColourHasItsStopsAndAccentStopsFollowTheAccent) {
+    using C = PillColor;
+    const std::vector<std::pair<C, std::vector<RGB>>> fixed{
+        {C::glass, {{0.95, 0.97, 1.0}, {0.8, 0.86, 0.98}, {1.0, 1.0, 1.0}, {0.86, 0.9, 0.97}}},
+        {C::rainbow,
+         {{1.0, 0.2, 0.39},
+          {0.16, 0.55, 1.0},
+          {0.2, 0.78, 0.31},
+          {0.12, 0.73, 0.67},
+          {0.39, 0.27, 1.0},
+          {1.0, 0.47, 0.16},
+          {0.94, 0.2, 0.71},
+          {0.71, 0.16, 0.94}}},
+        {C::off, {{0.93, 0.94, 0.97}, {0.62, 0.64, 0.7}, {0.97, 0.97, 0.98}, {0.55, 0.57, 0.63}}},
+        {C::mint, {rgb(Pastel::mint)}},
+        {C::sky, {rgb(Pastel::sky)}},
+        {C::blush, {rgb(Pastel::blush)}},
+        {C::peach, {rgb(Pastel::peach)}},
+        {C::sunset,
+         {{1.0, 0.42, 0.21},
+          {1.0, 0.72, 0.28},
+          {0.98, 0.3, 0.45},
+          {0.72, 0.24, 0.62},
+          {1.0, 0.56, 0.3}}},
+        {C::ocean,
+         {{0.1, 0.55, 1.0},
+          {0.16, 0.85, 0.85},
+          {0.2, 0.35, 0.95},
+          {0.45, 0.9, 1.0},
+          {0.12, 0.65, 0.75}}},
+        {C::aurora,
+         {{0.2, 0.95, 0.55},
+          {0.3, 0.7, 1.0},
+          {0.6, 0.35, 1.0},
+          {0.25, 0.9, 0.8},
+          {0.8, 0.4, 0.95}}},
+        {C::galaxy,
+         {{0.62, 0.36, 1.0},
+          {0.3, 0.45, 1.0},
+          {0.95, 0.4, 0.85},
+          {0.45, 0.85, 1.0},
+          {0.8, 0.7, 1.0},
+          {0.5, 0.25, 0.9}}},
+        {C::gold,
+         {{1.0, 0.84, 0.4},
+          {0.8, 0.55, 0.16},
+          {1.0, 0.95, 0.72},
+          {0.7, 0.45, 0.12},
+          {0.96, 0.74, 0.3}}},
+        {C::custom, PillPalette::rainbow}};
+    for (const auto& [color, stops] : fixed)
+        EXPECT_EQ(PillPalette::stops(color), stops) << rawValue(color);
+    EXPECT_EQ(PillPalette::rainbow, fixed[1].second);
+    EXPECT_EQ(PillPalette::galaxy, fixed[10].second);
 
     const auto accent = PillPalette::stops(PillColor::accent);
     ASSERT_EQ(accent.size(), 4u);

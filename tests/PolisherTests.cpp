@@ -118,6 +118,7 @@ TEST_F(PolisherTest, UnavailableReasonNamesWhatTheSystemReports) {
 
 TEST_F(PolisherTest, ThreeDistinctWordsOrFewerMakeNoRequest) {
     EXPECT_EQ(polishNow(u"yes yes yes no"_s), std::nullopt);
+    EXPECT_EQ(polishNow(u"Yes, no, maybe. Yes!"_s), std::nullopt);
     EXPECT_TRUE(model->requests().empty());
     polishNow(u"yes no maybe later"_s);
     EXPECT_EQ(model->requests().size(), 1u);
@@ -190,12 +191,15 @@ TEST_F(PolisherTest, QuestionTurnedIntoAListIsPolishedAgainPlainAndNotShaped) {
     const QString text = u"so what is wrong with the parser and then fix it"_s;
     model->script(
         transcript(text),
-        Reply::answer(u"What is wrong with the parser? Then:\n1. Find the bug\n2. Fix it"_s),
+        Reply::answer(u"What is wrong with the parser? Then:\n1. Find the bug\n2. Fix it"_s, 5),
         Polisher::promptInstructions);
-    // Shaping would end this in a full stop; the plain answer must come back as it is.
-    model->script(transcript(text), Reply::answer(u"What is wrong with the parser? Then fix it?"_s),
+    // Shaping would end this in a full stop; the plain answer must come back as it is. It takes
+    // 5 s of its own: the second request has the whole budget again.
+    model->script(transcript(text),
+                  Reply::answer(u"What is wrong with the parser? Then fix it?"_s, 5),
                   Polisher::cleanupInstructions);
     EXPECT_EQ(polishNow(text, true, 6), u"What is wrong with the parser? Then fix it?"_s);
+    EXPECT_EQ(endedAt, 10.0);
     ASSERT_EQ(model->requests().size(), 2u);
     EXPECT_EQ(model->requests()[1].instructions, Polisher::cleanupInstructions);
     EXPECT_TRUE(
@@ -327,8 +331,11 @@ protected:
     void answerAfter(const std::vector<double>& delays) {
         model->setDefaultReply(Reply::never());
         for (std::size_t i = 0; i < delays.size(); ++i)
-            model->script(transcript(chunkText(static_cast<int>(i))),
-                          Reply::answer(chunkText(static_cast<int>(i)), delays[i]));
+            answerChunk(static_cast<int>(i), delays[i]);
+    }
+
+    void answerChunk(int index, double delay) {
+        model->script(transcript(chunkText(index)), Reply::answer(chunkText(index), delay));
     }
 };
 
@@ -352,6 +359,45 @@ TEST_F(LongPolishTest, ChunkWithOneSecondOrLessLeftIsTypedAsSaid) {
     clock->advance(60);
     EXPECT_EQ(endedAt, 19.5);
     EXPECT_EQ(model->requests().size(), 5u);
+}
+
+TEST_F(LongPolishTest, ExactlyOneSecondLeftIsNotEnoughForAChunk) {
+    answerAfter({5, 5, 5, 4}); // 19 s spent
+    startPolish(longText(), false, 6);
+    clock->advance(60);
+    EXPECT_EQ(endedAt, 19.0);
+    EXPECT_EQ(model->requests().size(), 4u);
+    EXPECT_TRUE(loggedSinceStart().contains(
+        u"polish long dictation: 364 words in 7 chunks, 4 cleaned, 0 typed as said, "
+        "3 out of time, 0 too long, 19.0 s"_s));
+}
+
+TEST_F(LongPolishTest, TimeOutsThatAreNotInARowStopNothing) {
+    model->setDefaultReply(Reply::never());
+    for (int i = 1; i < places.size(); i += 2)
+        answerChunk(i, 1);
+    startPolish(longText(), false, 4);
+    clock->advance(60);
+    EXPECT_EQ(model->requests().size(), 7u);
+    EXPECT_EQ(endedAt, 19.0) << "the last chunk gets the 4 s it needs to time out";
+    EXPECT_EQ(Polisher::lastRefusal, u"4 of 7 chunks typed as said"_s);
+}
+
+TEST_F(LongPolishTest, ChunksOfFewWordsOrOverTheLimitAreTypedWithoutARequest) {
+    const QString yeses = QString(u"yes "_s).repeated(59) + u"yes."_s;
+    const QString endless = QString(u"alpha beta gamma delta epsilon "_s).repeated(25).trimmed();
+    const QString text = yeses + u' ' + chunkText(0) + u' ' + endless + u'.';
+    answerAfter({1});
+    startPolish(text, false, 4);
+    clock->advance(60);
+    ASSERT_EQ(model->requests().size(), 1u);
+    EXPECT_EQ(model->requests().front().prompt, transcript(chunkText(0)));
+    EXPECT_EQ(result, text);
+    EXPECT_EQ(Polisher::lastModelOutput, text);
+    EXPECT_EQ(Polisher::lastRefusal, u"2 of 3 chunks typed as said"_s);
+    EXPECT_TRUE(loggedSinceStart().contains(
+        u"polish long dictation: 237 words in 3 chunks, 1 cleaned, 1 typed as said, "
+        "0 out of time, 1 too long, 1.0 s"_s));
 }
 
 TEST_F(LongPolishTest, TwoTimeOutsInARowStopEveryLaterRequest) {
@@ -382,6 +428,23 @@ TEST_F(LongPolishTest, PromptStyleSendsChunksPlainAndShapesTheWhole) {
     for (const auto& request : model->requests())
         EXPECT_EQ(request.instructions, Polisher::cleanupInstructions);
     EXPECT_EQ(result, longText());
+}
+
+TEST_F(LongPolishTest, PromptStyleShapesTheJoinedAnswerAsOneWhole) {
+    const QString task =
+        u"Plan the trip to the lake sometime early next month with the whole family."_s;
+    const QString first = repeated(task, 4);  // 56 words
+    const QString second = repeated(task, 5); // 70 words: a tiny fifth sentence joins it
+    model->script(transcript(first), Reply::answer(first));
+    model->script(transcript(second), Reply::answer(second));
+    startPolish(first + u' ' + second, true, 6);
+    clock->advance(60);
+    ASSERT_EQ(model->requests().size(), 2u);
+    QStringList list;
+    for (int n = 1; n <= 9; ++n)
+        list << u"%1. Plan the trip to the lake sometime early next month with the whole family"_s
+                    .arg(n);
+    EXPECT_EQ(result, list.join(u'\n'));
 }
 
 } // namespace

@@ -64,6 +64,29 @@ TEST_F(PromptTestMode, CleansUpTheAcceptedPolish) {
     EXPECT_EQ(printed, u"polished: "_s + list + u"\n---\n"_s + cleanedUp(list) + u'\n');
 }
 
+TEST_F(PromptTestMode, GivesTheModelTwelveSeconds) {
+    auto scripted = std::make_unique<Platform::Sim::ScriptedLanguageModel>();
+    auto* model = scripted.get();
+    Platform::setLanguageModel(std::move(scripted));
+    const QString text = u"can you explain how closures work in tamsel"_s;
+    const QString answer = u"Can you explain how closures work in Tamsel?"_s;
+    model->script(u"Transcript: "_s + text,
+                  Platform::Sim::ScriptedLanguageModel::Reply::answer(answer, 11.5));
+    EXPECT_TRUE(run(text).first.startsWith(u"polished: "_s + answer + u'\n'));
+
+    model->setDefaultReply(Platform::Sim::ScriptedLanguageModel::Reply::never());
+    bool ended = false;
+    testing::internal::CaptureStdout();
+    spawn(Modes::promptTest(u"can you explain how generics work in tamsel"_s),
+          [&](::Outcome<int>) { ended = true; });
+    clock->advance(11.9);
+    EXPECT_FALSE(ended);
+    clock->advance(0.1);
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(QString::fromStdString(testing::internal::GetCapturedStdout())
+                    .startsWith(u"polished: (rejected or unavailable)\n"_s));
+}
+
 TEST(PromptVocabulary, KeepsUnscopedAndCodeTerminalAndChatEntries) {
     auto entry = [](const char* written, std::optional<std::vector<AppCategory>> apps) {
         VocabEntry vocab;

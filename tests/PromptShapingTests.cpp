@@ -21,6 +21,8 @@ TEST(PromptShaping, ListsAQuestionOnlyWhenAQuestionBecameItems) {
         {u"so what is a closure"_s, u"1. What is a closure"_s, false},
         {u"so what is a closure"_s, u"What is a closure?"_s, false},
         {u"i\u2019m wondering what a closure is and how it works"_s, twoItems, true},
+        {u"so what is a closure and when should I use one"_s,
+         u"Here:\n  1. What is a closure\n  2. When to use one"_s, true},
     };
     for (const auto& row : rows)
         EXPECT_EQ(Polisher::listsAQuestion(row.raw, row.polished), row.lists)
@@ -40,6 +42,15 @@ TEST(PromptShaping, ShapesOnlyOneLineAnswers) {
         {u"Fix the bug?\nThen test it?"_s, u"Fix the bug?\nThen test it?"_s},
         {u""_s, u""_s},
         {u"Version 2.5 is out. fix it later."_s, u"Version 2.5 is out. fix it later."_s},
+        // A full stop before a lower-case word ends no sentence: this is one request.
+        {u"Fix the bug. it should work now?"_s, u"Fix the bug. it should work now."_s},
+        {u"My laptop crashed again?"_s, u"My laptop crashed again?"_s},
+        {u"My laptop crashed again today?"_s, u"My laptop crashed again today."_s},
+        {u"Fix the bug! Then update the docs!"_s, u"1. Fix the bug\n2. Update the docs"_s},
+        {u"Update the docs. Fix the tests. First, check the log."_s,
+         u"Update the docs. Fix the tests. First, check the log."_s},
+        {u"Compare a list, set or map, then explain which is fastest."_s,
+         u"1. Compare a list, set or map\n2. Explain which is fastest"_s},
     };
     for (const auto& row : rows)
         EXPECT_EQ(Polisher::shapePrompt(row.input), row.expected) << row.input.toStdString();

@@ -26,6 +26,10 @@ TEST(SpokenNumbers, ReadsSpokenAndWrittenNumbersAlike) {
         {u"thousand"_s, {"1000"}},
         {u"one hundred and five"_s, {"105"}},
         {u"twenty twelve"_s, {"20", "12"}},
+        {u"two thousand five"_s, {"2005"}},
+        {u"one hundred five"_s, {"105"}},
+        {u"twenty and five"_s, {"20", "5"}},
+        {u"the o five train"_s, {"5"}},
         {u"the 21st"_s, {"21"}},
         {u"1,000"_s, {"1000"}},
         {u"two million three hundred thousand"_s, {"2300000"}},
@@ -70,6 +74,9 @@ TEST(SpokenNumbers, MatchesWrittenForms) {
         {u"at four actually five"_s, u"At 5."_s, false, false},
         {u"send 12345 by friday"_s, u"Send 15 by Friday."_s, true, true},
         {u"send 12345 by friday"_s, u"Send 51 by Friday."_s, true, false},
+        {u"room twelve at three actually seven"_s, u"At 7, room 12."_s, true, true},
+        {u"Um, first fix the tests, then run them."_s, u"1. Fix the tests\n2. Run them"_s, false,
+         true},
     };
     for (const auto& row : rows)
         EXPECT_EQ(Polisher::numbersMatch(row.said, row.wrote, row.corrected), row.match)
@@ -83,6 +90,11 @@ TEST(SpokenNumbers, CorrectionOfANumberNeedsNumbersOnBothSides) {
     EXPECT_FALSE(Polisher::correctsANumber(
         Polisher::comparable(u"at four we will all meet the whole team there actually five"_s)))
         << "a number more than eight words before the cue is not the one corrected";
+    EXPECT_TRUE(Polisher::correctsANumber(
+        Polisher::comparable(u"at four we will all meet the team there actually five"_s)));
+    EXPECT_FALSE(
+        Polisher::correctsANumber(Polisher::comparable(u"at four actually we will meet at five"_s)))
+        << "the new number must follow within three words";
 }
 
 } // namespace

@@ -21,7 +21,7 @@ public:
 KeyboardLayout& keyboardLayout();
 void setKeyboardLayout(std::unique_ptr<KeyboardLayout> replacement);
 
-// The characters of the U.S. layout, which stands in when no layout can be read.
+// The characters of the U.S. layout, the simulated layout's own.
 QString usLayoutCharacters(std::uint16_t keyCode);
 
 } // namespace Platform

@@ -6,7 +6,8 @@
 
 namespace Platform::Linux {
 
-// The X server's keyboard map in its current group. Without a display the U.S. names stand in.
+// The X server's keyboard map in its current group. Without a display there is no layout, and
+// no key has characters.
 class XKeyboardLayout : public KeyboardLayout {
 public:
     // An empty display name means $DISPLAY.
