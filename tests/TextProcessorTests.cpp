@@ -155,6 +155,8 @@ TEST_F(ProcessTest, ProtectedSpansComeBackExactlyAsMade) {
     EXPECT_EQ(process(u"camel case user name is taken. open index dot ts"_s, options, {}),
               u"userName is taken. Open index.ts"_s);
     EXPECT_EQ(process(u"camel case user name"_s, options, back(u"x"_s)), u" userName"_s);
+    options.vocabulary = {vocab("zero", "0")};
+    EXPECT_EQ(process(u"camel case user name, 0"_s, options, {}), u"userName, zero."_s);
     EXPECT_EQ(process(u"camel case user name is taken"_s,
                       allOn(WritingStyle::formal, AppCategory::documents), {}),
               u"userName is taken."_s);

@@ -13,6 +13,11 @@ QString placeholder(const QString& span, ProtectedSpans& protectedSpans) {
     return QChar(placeholderStart) + QString::number(index) + QChar(placeholderEnd);
 }
 
+bool isPlaceholderIndex(QStringView text, qsizetype start, qsizetype end) {
+    return start > 0 && end < text.size() && text[start - 1] == placeholderStart &&
+           text[end] == placeholderEnd;
+}
+
 // One pass over the text: the spans hold no placeholder characters, so this equals replacing
 // the placeholders of index 0, 1, 2 ... in turn, without a scan per span.
 QString restoreProtected(const QString& text, const ProtectedSpans& protectedSpans) {

@@ -12,6 +12,10 @@ using ProtectedSpans = QStringList;
 // Appends the span and returns the placeholder for the index it received.
 QString placeholder(const QString& span, ProtectedSpans& protectedSpans);
 
+// Whether text[start, end) is the index inside a placeholder: its digits are the only thing
+// in a placeholder a later stage could take for a word.
+bool isPlaceholderIndex(QStringView text, qsizetype start, qsizetype end);
+
 // Every placeholder of a known index replaced by its span.
 QString restoreProtected(const QString& text, const ProtectedSpans& protectedSpans);
 

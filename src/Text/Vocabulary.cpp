@@ -2,6 +2,7 @@
 
 #include "Platform/SpellChecker.h"
 #include "Text/CodePoints.h"
+#include "Text/ProtectedSpans.h"
 #include "Text/Regex.h"
 #include "Text/Trimming.h"
 
@@ -133,6 +134,10 @@ QString replaceSpokenForms(const QString& text, const CompiledVocabulary& vocabu
     QString result;
     qsizetype copied = 0;
     for (const auto& match : found) {
+        // A spoken form of digits alone would otherwise replace a placeholder's index and lose
+        // the protected span.
+        if (isPlaceholderIndex(text, match.start, match.end))
+            continue;
         for (qsizetype group = 1; group <= vocabulary.writtenForGroup.size(); ++group) {
             if (!match.took(int(group)))
                 continue;
