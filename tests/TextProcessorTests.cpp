@@ -155,8 +155,11 @@ TEST_F(ProcessTest, ProtectedSpansComeBackExactlyAsMade) {
     EXPECT_EQ(process(u"camel case user name is taken. open index dot ts"_s, options, {}),
               u"userName is taken. Open index.ts"_s);
     EXPECT_EQ(process(u"camel case user name"_s, options, back(u"x"_s)), u" userName"_s);
+    // Their index digits are no word to the later stages: not a spoken form, not a number.
     options.vocabulary = {vocab("zero", "0")};
     EXPECT_EQ(process(u"camel case user name, 0"_s, options, {}), u"userName, zero."_s);
+    EXPECT_EQ(process(u"open index dot ts five no wait six"_s, options, {}),
+              u"Open index.ts six."_s);
     EXPECT_EQ(process(u"camel case user name is taken"_s,
                       allOn(WritingStyle::formal, AppCategory::documents), {}),
               u"userName is taken."_s);

@@ -18,10 +18,14 @@ bool isPlaceholderIndex(QStringView text, qsizetype start, qsizetype end) {
            text[end] == placeholderEnd;
 }
 
+bool containsPlaceholder(QStringView text) {
+    return text.contains(QChar(placeholderStart));
+}
+
 // One pass over the text: the spans hold no placeholder characters, so this equals replacing
 // the placeholders of index 0, 1, 2 ... in turn, without a scan per span.
 QString restoreProtected(const QString& text, const ProtectedSpans& protectedSpans) {
-    if (protectedSpans.isEmpty() || !text.contains(QChar(placeholderStart)))
+    if (protectedSpans.isEmpty() || !containsPlaceholder(text))
         return text;
     QString result;
     result.reserve(text.size());

@@ -16,6 +16,8 @@ QString placeholder(const QString& span, ProtectedSpans& protectedSpans);
 // in a placeholder a later stage could take for a word.
 bool isPlaceholderIndex(QStringView text, qsizetype start, qsizetype end);
 
+bool containsPlaceholder(QStringView text);
+
 // Every placeholder of a known index replaced by its span.
 QString restoreProtected(const QString& text, const ProtectedSpans& protectedSpans);
 

@@ -1,5 +1,6 @@
 #include "Text/SpokenCorrections.h"
 
+#include "Text/ProtectedSpans.h"
 #include "Text/SmartFormatting.h"
 #include "Text/Trimming.h"
 
@@ -57,12 +58,18 @@ const WordSet tensWords{u"twenty"_s, u"thirty"_s,  u"forty"_s,  u"fifty"_s,
                         u"sixty"_s,  u"seventy"_s, u"eighty"_s, u"ninety"_s};
 const WordSet anchorSkipWords{u"i"_s, u"a"_s, u"the"_s};
 
+// A word holding a protected identifier is its placeholder, whose index is written in digits:
+// it is no number and equals no spoken word, so a correction never takes it for one.
 QString normal(const QString& word) {
+    if (containsPlaceholder(word))
+        return word;
     return Trimming::trimmedWhere(word.toLower(),
                                   [](QChar c) { return !c.isLetterOrNumber() && !c.isMark(); });
 }
 
 std::optional<WordKind> kind(const QString& word) {
+    if (containsPlaceholder(word))
+        return std::nullopt;
     return wordKind(word);
 }
 
