@@ -160,6 +160,8 @@ TEST_F(ProcessTest, ProtectedSpansComeBackExactlyAsMade) {
     EXPECT_EQ(process(u"camel case user name, 0"_s, options, {}), u"userName, zero."_s);
     EXPECT_EQ(process(u"open index dot ts five no wait six"_s, options, {}),
               u"Open index.ts six."_s);
+    options.vocabulary = {vocab("Python3")};
+    EXPECT_EQ(process(u"run python main dot py"_s, options, {}), u"Run Python3 main.py"_s);
     EXPECT_EQ(process(u"camel case user name is taken"_s,
                       allOn(WritingStyle::formal, AppCategory::documents), {}),
               u"userName is taken."_s);

@@ -172,6 +172,9 @@ struct Tokens {
 };
 
 Token makeToken(QStringView word, QStringView sep, std::u32string& normals) {
+    // A protected identifier's placeholder is no word: its index digits must not join a span.
+    if (containsPlaceholder(word))
+        return {word, {}, {}, sep};
     qsizetype first = -1, last = -1;
     CodePoints::forEach(word, [&](CodePoints::CodePoint c) {
         // A combining mark belongs to the letter before it, never starts a core.
