@@ -48,9 +48,9 @@ QString modeName(const QString& flag) {
     return name;
 }
 
-Mode row(QStringList flags, bool takesValue, Ending ending) {
+Mode row(QStringList flags, bool takesValue) {
     auto run = notBuilt(modeName(flags.first()));
-    return {std::move(flags), takesValue, ending, std::move(run)};
+    return {std::move(flags), takesValue, std::move(run)};
 }
 
 bool present(const QStringList& arguments, const QString& flag) {
@@ -84,64 +84,60 @@ std::optional<QString> argAfter(const QString& flag) {
 }
 
 const std::vector<Mode>& modes() {
-    using E = Ending;
     static const std::vector<Mode> table{
-        row({"--orbtest"}, true, E::check),
-        row({"--bloomtest"}, false, E::check),
-        row({"--pixeltest"}, false, E::check),
+        row({"--orbtest"}, true),
+        row({"--bloomtest"}, false),
+        row({"--pixeltest"}, false),
         Mode{{"--polishguardtest"},
              false,
-             E::check,
              [] {
                  return SelfTests::polishGuardTest() ? 0 : 1;
              }},
-        row({"--detaillogtest"}, false, E::check),
-        row({"--finishtest"}, false, E::check),
-        row({"--facetest"}, false, E::check),
-        row({"--trytest"}, false, E::check),
-        row({"--colortest"}, false, E::check),
-        row({"--texttest"}, false, E::check),
-        row({"--hotkeytest"}, false, E::status),
-        row({"--usage"}, false, E::tool),
-        row({"--gamecheck"}, false, E::tool),
-        row({"--mics"}, false, E::status),
-        row({"--micpicktest"}, false, E::status),
-        row({"--btreleasetest"}, false, E::task),
-        row({"--ducktest"}, false, E::runLoop),
+        row({"--detaillogtest"}, false),
+        row({"--finishtest"}, false),
+        row({"--facetest"}, false),
+        row({"--trytest"}, false),
+        row({"--colortest"}, false),
+        row({"--texttest"}, false),
+        row({"--hotkeytest"}, false),
+        row({"--usage"}, false),
+        row({"--gamecheck"}, false),
+        row({"--mics"}, false),
+        row({"--micpicktest"}, false),
+        row({"--btreleasetest"}, false),
+        row({"--ducktest"}, false),
         Mode{{"--process"},
              false,
-             E::tool,
              [] {
                  return Modes::process(args());
              }},
-        row({"--export-icon"}, true, E::status),
-        row({"--menuiconsheet"}, true, E::tool),
-        row({"--transcribe"}, true, E::task),
-        row({"--qualitycheck"}, false, E::task),
-        row({"--e2e"}, false, E::task),
-        Mode{{"--promptguardtest"}, false, E::status, Modes::promptGuardTest},
-        row({"--categorytest"}, false, E::selfEnding),
+        row({"--export-icon"}, true),
+        row({"--menuiconsheet"}, true),
+        row({"--transcribe"}, true),
+        row({"--qualitycheck"}, false),
+        row({"--e2e"}, false),
+        Mode{{"--promptguardtest"}, false, Modes::promptGuardTest},
+        row({"--categorytest"}, false),
         Mode{{"--prompttest"},
              true,
-             E::task,
              [] {
                  return runTask(Modes::promptTest(argAfter("--prompttest").value_or(QString())));
              }},
-        row({"--learntest"}, false, E::selfEnding),
-        row({"--boosttest"}, true, E::task),
-        row({"--speechcheck"}, false, E::task),
-        row({"--bench-prep"}, true, E::task),
-        row({"--bench"}, true, E::task),
-        row({"--selftest"}, false, E::task),
-        row({"--hudloop"}, false, E::window),
-        row({"--hudpreview"}, false, E::window),
-        row({"--modeldownloadtest"}, true, E::task),
-        row({"--bugreportpreview"}, false, E::window),
-        row({"--reviewpreview"}, false, E::window),
-        row({"--reviewtest"}, false, E::status),
-        row({"--settingspreview"}, false, E::window),
-        row({"--onboardingpreview"}, false, E::window),
-        row({"--pilldemo", "--skindemo", "--celebratedemo", "--effectdemo"}, false, E::window),
+        row({"--learntest"}, false),
+        row({"--boosttest"}, true),
+        row({"--speechcheck"}, false),
+        row({"--bench-prep"}, true),
+        row({"--bench"}, true),
+        row({"--selftest"}, false),
+        row({"--hudloop"}, false),
+        row({"--hudpreview"}, false),
+        row({"--modeldownloadtest"}, true),
+        row({"--bugreportpreview"}, false),
+        row({"--reviewpreview"}, false),
+        row({"--reviewtest"}, false),
+        row({"--settingspreview"}, false),
+        row({"--onboardingpreview"}, false),
+        row({"--pilldemo", "--skindemo", "--celebratedemo", "--effectdemo"}, false),
     };
     return table;
 }

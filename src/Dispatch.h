@@ -14,13 +14,9 @@
 // dispatcher reads for it.
 namespace Dispatch {
 
-// How a mode ends once it has run.
-enum class Ending { check, tool, task, window, selfEnding, runLoop, status };
-
 struct Mode {
     QStringList flags; // any of them selects the mode
     bool takesValue = false;
-    Ending ending = Ending::status;
     // Runs the mode and answers the process's exit status.
     std::function<int()> run;
 };

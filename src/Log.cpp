@@ -26,7 +26,7 @@ namespace Log {
 namespace {
 
 SerialQueue& queue() {
-    static SerialQueue instance("dev.quillerbay.wispen.log");
+    static SerialQueue instance;
     return instance;
 }
 

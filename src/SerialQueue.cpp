@@ -1,6 +1,6 @@
 #include "SerialQueue.h"
 
-SerialQueue::SerialQueue(std::string label) : name(std::move(label)), worker([this] { run(); }) {}
+SerialQueue::SerialQueue() : worker([this] { run(); }) {}
 
 SerialQueue::~SerialQueue() {
     {

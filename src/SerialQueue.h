@@ -4,19 +4,17 @@
 #include <deque>
 #include <functional>
 #include <mutex>
-#include <string>
 #include <thread>
 
-// A labelled serial queue: work runs one item at a time, in enqueue order, on its own thread.
+// A serial queue: work runs one item at a time, in enqueue order, on its own thread.
 // Destruction waits for the work already enqueued.
 class SerialQueue {
 public:
-    explicit SerialQueue(std::string label);
+    SerialQueue();
     ~SerialQueue();
     SerialQueue(const SerialQueue&) = delete;
     SerialQueue& operator=(const SerialQueue&) = delete;
 
-    const std::string& label() const { return name; }
     void async(std::function<void()> work);
     // Returns when everything enqueued before this call has run.
     void drain();
@@ -24,7 +22,6 @@ public:
 private:
     void run();
 
-    std::string name;
     std::mutex lock;
     std::condition_variable changed;
     std::deque<std::function<void()>> pending;

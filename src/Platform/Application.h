@@ -18,7 +18,6 @@ public:
     virtual void setActivationPolicy(ActivationPolicy policy) = 0;
     virtual ActivationPolicy activationPolicy() const = 0;
     virtual void activate() = 0;
-    virtual bool isActive() const = 0;
 };
 
 Application& application();

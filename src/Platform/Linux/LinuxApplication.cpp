@@ -24,8 +24,4 @@ void LinuxApplication::activate() {
     }
 }
 
-bool LinuxApplication::isActive() const {
-    return QApplication::applicationState() == Qt::ApplicationActive;
-}
-
 } // namespace Platform::Linux

@@ -13,7 +13,6 @@ public:
     void setActivationPolicy(ActivationPolicy newPolicy) override { policy = newPolicy; }
     ActivationPolicy activationPolicy() const override { return policy; }
     void activate() override;
-    bool isActive() const override;
 
 private:
     ActivationPolicy policy = ActivationPolicy::regular;

@@ -29,11 +29,6 @@ void MemoryDefaults::removeAll() {
     values.clear();
 }
 
-int MemoryDefaults::writes() const {
-    std::lock_guard guard(lock);
-    return written.size();
-}
-
 QStringList MemoryDefaults::writtenKeys() const {
     std::lock_guard guard(lock);
     return written;

@@ -17,7 +17,6 @@ public:
     QStringList keys() const override;
     void removeAll() override;
 
-    int writes() const;
     QStringList writtenKeys() const;
 
 private:

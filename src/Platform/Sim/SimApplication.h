@@ -23,7 +23,6 @@ public:
     void setActivationPolicy(ActivationPolicy newPolicy) override { policy = newPolicy; }
     ActivationPolicy activationPolicy() const override { return policy; }
     void activate() override { ++activations; }
-    bool isActive() const override { return activations > 0; }
 };
 
 } // namespace Platform::Sim
