@@ -20,6 +20,9 @@ tavrin_refusal_test(valueFlagLast --orbtest notaflag --orbtest)
 tavrin_refusal_test(subOptionAlone --keep notaflag --keep)
 tavrin_mode_test(promptguardtest --promptguardtest)
 tavrin_mode_test(polishguardtest --polishguardtest)
+tavrin_mode_test(orbtest --orbtest ${CMAKE_SOURCE_DIR}/tests/fixtures/orb-frames.json)
+tavrin_mode_test(bloomtest --bloomtest)
+tavrin_mode_test(pixeltest --pixeltest)
 
 # Desktop tests: the real Linux services on a private X display.
 function(tavrin_desktop_test name)

@@ -85,9 +85,21 @@ std::optional<QString> argAfter(const QString& flag) {
 
 const std::vector<Mode>& modes() {
     static const std::vector<Mode> table{
-        row({"--orbtest"}, true),
-        row({"--bloomtest"}, false),
-        row({"--pixeltest"}, false),
+        Mode{{"--orbtest"},
+             true,
+             [] {
+                 return SelfTests::orbTest(argAfter("--orbtest").value_or(QString())) ? 0 : 1;
+             }},
+        Mode{{"--bloomtest"},
+             false,
+             [] {
+                 return SelfTests::bloomTest() ? 0 : 1;
+             }},
+        Mode{{"--pixeltest"},
+             false,
+             [] {
+                 return SelfTests::pixelTest() ? 0 : 1;
+             }},
         Mode{{"--polishguardtest"},
              false,
              [] {

@@ -1,6 +1,9 @@
 #include "SelfTests.h"
 
 #include "ModeReport.h"
+#include "Orb/OrbEngine.h"
+#include "Pill/PillDots.h"
+#include "Pill/PillEffects.h"
 #include "PolishGuardCases.h"
 #include "Text/PolishChunks.h"
 #include "Text/PolishGuards.h"
@@ -11,9 +14,20 @@
 #include "Text/VoiceCommands.h"
 #include "Text/WordCompare.h"
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <QSet>
 #include <QStringList>
+#include <QTextStream>
 #include <algorithm>
+#include <cmath>
 #include <functional>
+#include <numbers>
+#include <optional>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -213,6 +227,353 @@ private:
 
 bool polishGuardTest() {
     return PolishGuardTest().run();
+}
+
+} // namespace SelfTests
+
+namespace SelfTests {
+
+namespace {
+
+QTextStream& out() {
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+void say(const QString& line) {
+    out() << line << '\n' << Qt::flush;
+}
+
+QString shortest(double value) {
+    return QString::number(value, 'f', QLocale::FloatingPointShortest);
+}
+
+using Rows = std::vector<std::vector<double>>;
+
+// The largest absolute difference between equal positions of two lists of rows, over the rows
+// and numbers both have.
+double maxError(const Rows& a, const Rows& b) {
+    double error = 0;
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        for (size_t k = 0; k < std::min(a[i].size(), b[i].size()); ++k)
+            error = std::max(error, std::abs(a[i][k] - b[i][k]));
+    return error;
+}
+
+Rows rowsOf(const std::vector<OrbDot>& dots) {
+    Rows rows;
+    for (const auto& d : dots)
+        rows.push_back({d.x, d.y, d.z, d.r, d.white, d.a});
+    return rows;
+}
+
+Rows rowsOf(const std::vector<OrbLine>& lines) {
+    Rows rows;
+    for (const auto& l : lines)
+        rows.push_back({l.x1, l.y1, l.x2, l.y2, l.white, l.a, l.w});
+    return rows;
+}
+
+Rows cut(const QJsonArray& numbers, int width) {
+    Rows rows;
+    for (qsizetype i = 0; i + width <= numbers.size(); i += width) {
+        std::vector<double> row;
+        for (int k = 0; k < width; ++k)
+            row.push_back(numbers[i + k].toDouble());
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+bool numberArray(const QJsonValue& value) {
+    if (!value.isArray())
+        return false;
+    const auto array = value.toArray();
+    return std::all_of(array.begin(), array.end(),
+                       [](const QJsonValue& v) { return v.isDouble(); });
+}
+
+// Matches fixture rows to generated rows ignoring order: each fixture row takes the closest
+// generated row not yet taken. Answers the largest of those closest differences.
+double matchedError(const Rows& got, const Rows& expected) {
+    std::vector<bool> taken(got.size(), false);
+    double worst = 0;
+    for (const auto& row : expected) {
+        double best = INFINITY;
+        std::optional<size_t> pick;
+        for (size_t i = 0; i < got.size(); ++i) {
+            if (taken[i])
+                continue;
+            const double difference = maxError({got[i]}, {row});
+            if (difference < best) {
+                best = difference;
+                pick = i;
+            }
+        }
+        if (pick)
+            taken[*pick] = true;
+        worst = std::max(worst, best);
+    }
+    return worst;
+}
+
+bool depthsAgree(const Rows& got, const Rows& expected, double tolerance) {
+    for (size_t i = 0; i < std::min(got.size(), expected.size()); ++i)
+        if (std::abs(got[i][2] - expected[i][2]) > tolerance)
+            return false;
+    return true;
+}
+
+OrbFrame generate(OrbState state, double size, double t) {
+    const auto preset = OrbPreset::resolve(state, size);
+    switch (state) {
+    case OrbState::connecting:
+        return OrbEngine::web(size, t, preset);
+    case OrbState::listening:
+        return {OrbEngine::wave(size, t, preset, 0), {}};
+    case OrbState::working:
+        return {OrbEngine::orbits(size, t, preset), {}};
+    case OrbState::composing:
+    case OrbState::breathing:
+        return {OrbEngine::ribbon(size, t, preset), {}};
+    }
+    return {};
+}
+
+class OrbTest {
+public:
+    explicit OrbTest(double tolerance) : tolerance(tolerance) {}
+
+    int mismatches = 0;
+
+    void check(const QJsonObject& element, OrbState state) {
+        const QString key = element.value("key").isString() ? element.value("key").toString() : "?";
+        const OrbFrame frame =
+            generate(state, element.value("size").toDouble(), element.value("t").toDouble());
+        if (seen.contains(key))
+            return fail("  ✗ duplicate fixture case: " + key);
+        seen.insert(key);
+        const QJsonArray lines = element.value("lines").toArray();
+        if (lines.size() != 7 * qsizetype(frame.lines.size()))
+            return fail("  ✗ " + key + ": line count " + QString::number(frame.lines.size()) +
+                        " vs " + shortest(lines.size() / 7.0));
+        const double lineError = maxError(rowsOf(frame.lines), cut(lines, 7));
+        if (lineError > tolerance)
+            return fail(QString::asprintf("  ✗ %s: line error %.6f", qPrintable(key), lineError));
+        checkDots(key, frame.dots, element.value("dots").toArray());
+    }
+
+private:
+    double tolerance;
+    QSet<QString> seen;
+
+    void fail(const QString& line) {
+        say(line);
+        ++mismatches;
+    }
+
+    void checkDots(const QString& key, const std::vector<OrbDot>& dots, const QJsonArray& stored) {
+        if (stored.size() != 6 * qsizetype(dots.size()))
+            return fail("  ✗ " + key + ": dot count " + QString::number(dots.size()) + " vs " +
+                        shortest(stored.size() / 6.0));
+        const Rows got = rowsOf(dots);
+        const Rows expected = cut(stored, 6);
+        const double error = maxError(got, expected);
+        if (error <= tolerance)
+            return;
+        if (depthsAgree(got, expected, tolerance) && matchedError(got, expected) <= tolerance) {
+            say("  · " + key + ": order differs only among depth ties");
+            return;
+        }
+        if (qEnvironmentVariable("ORB_DEBUG") == key)
+            for (size_t i = 0; i < std::min<size_t>(5, got.size()); ++i) {
+                QStringList numbers{"    got"};
+                for (const double v : got[i])
+                    numbers << shortest(v);
+                say(numbers.join(' '));
+            }
+        fail(QString::asprintf("  ✗ %s: max error %.6f", qPrintable(key), error));
+    }
+};
+
+} // namespace
+
+bool orbTest(const QString& path) {
+    QFile file(path);
+    const auto document =
+        file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()) : QJsonDocument();
+    const auto root = document.object();
+    const auto cases = root.value("cases");
+    const bool casesAreObjects =
+        cases.isArray() && std::all_of(cases.toArray().begin(), cases.toArray().end(),
+                                       [](const QJsonValue& v) { return v.isObject(); });
+    if (!document.isObject() || !casesAreObjects) {
+        say("ORBTEST FAIL: can't read " + path);
+        return false;
+    }
+    const double tolerance =
+        root.value("tolerance").isDouble() ? root.value("tolerance").toDouble() : 0.0001;
+
+    OrbTest test(tolerance);
+    int frames = 0;
+    int checked = 0;
+    for (const auto& value : cases.toArray()) {
+        const auto element = value.toObject();
+        const auto state = orbStateFromRaw(element.value("state").toString());
+        if (!state)
+            continue;
+        ++frames;
+        if (!element.value("size").isDouble() || !element.value("t").isDouble() ||
+            !numberArray(element.value("dots")))
+            continue;
+        ++checked;
+        test.check(element, *state);
+    }
+    if (frames > 0 && checked == frames && test.mismatches == 0) {
+        say("ORBTEST OK: " + QString::number(frames) + "/" + QString::number(frames) +
+            " frames match within " + shortest(tolerance));
+        return true;
+    }
+    say("ORBTEST FAIL: " + QString::number(test.mismatches) + " mismatches, " +
+        QString::number(checked) + "/" + QString::number(frames) + " frames checked");
+    return false;
+}
+
+namespace {
+
+// Counts every failure and prints the first five.
+class GridFailures {
+public:
+    int count = 0;
+    void add(const QString& message) {
+        if (++count <= 5)
+            say("  ✗ " + message);
+    }
+};
+
+void bloomPlace(GridFailures& failures, double centreX, double centreY, double r, double angle) {
+    const double placeX = centreX + r * std::cos(angle);
+    const double placeY = centreY + r * std::sin(angle);
+    const double dx = placeX - centreX;
+    const double dy = placeY - centreY;
+    const double rho = std::min(std::hypot(dx, dy) / 20, 1.0);
+    const auto drawnDistance = [&](double p) {
+        const double scale = PillDots::bloomScale(p, rho);
+        return std::hypot(centreX + dx * scale - centreX, centreY + dy * scale - centreY);
+    };
+    double previous = -INFINITY;
+    for (int j = 0; j <= 200; ++j) {
+        const double p = j / 200.0;
+        const double distance = drawnDistance(p);
+        if (distance > r + 1e-9)
+            failures.add("dot at r=" + shortest(r) + " is " + shortest(distance) +
+                         " out at p=" + shortest(p) + ", past its place");
+        if (distance < previous - 1e-9)
+            failures.add("dot at r=" + shortest(r) + " moves back in at p=" + shortest(p));
+        previous = distance;
+    }
+    if (PillDots::ease((0 - 0.2 * rho) / 0.8) != 0 || drawnDistance(0) > 0.15 * r + 1e-9)
+        failures.add("dot at r=" + shortest(r) + " doesn't start near the middle");
+    const double end = PillDots::bloomScale(1, rho);
+    if (PillDots::ease((1 - 0.2 * rho) / 0.8) != 1 ||
+        std::abs(centreX + dx * end - placeX) > 1e-9 ||
+        std::abs(centreY + dy * end - placeY) > 1e-9)
+        failures.add("dot at r=" + shortest(r) + " doesn't land on its place at p=1");
+}
+
+} // namespace
+
+bool bloomTest() {
+    GridFailures failures;
+    for (const auto& [x, y] : {std::pair{0.0, 0.0}, std::pair{6.0, -3.0}})
+        for (int k = 0; k <= 8; ++k)
+            for (int i = 0; i < 16; ++i)
+                bloomPlace(failures, x, y, 2.5 * k, i * std::numbers::pi / 8);
+    for (int step = 0; step <= 75; ++step) {
+        const double p = step / 100.0;
+        if (PillDots::lineFactor(p, true) != 0)
+            failures.add("web shows at p=" + shortest(p));
+    }
+    if (failures.count == 0) {
+        say("BLOOMTEST OK: 57888 dot positions, none past its place");
+        return true;
+    }
+    say("BLOOMTEST FAIL: " + QString::number(failures.count));
+    return false;
+}
+
+namespace {
+
+struct PixelVariant {
+    QString name;
+    double pitch;
+    double pixel;
+};
+
+const PixelVariant pixelVariants[]{{"solid", 4.6, 3.312}, {"glass", 6.6, 5.544}};
+
+bool lit(const PixelVariant& v, int i, int k, double width, double height) {
+    return PillEffectsLayer::cellClearance(v.pitch * i, v.pitch * k, v.pixel / 2 + 0.5, width,
+                                           height) > 0;
+}
+
+bool whole(const PixelVariant& v, int i, int k, double width, double height) {
+    const double radius = height / 2;
+    const double reach = std::max((width - height) / 2, 0.0);
+    const double half = v.pixel / 2;
+    for (const double sx : {-1.0, 1.0})
+        for (const double sy : {-1.0, 1.0}) {
+            const double x = std::max(std::abs(v.pitch * i + sx * half) - reach, 0.0);
+            const double y = v.pitch * k + sy * half;
+            if (x * x + y * y > radius * radius + 1e-9)
+                return false;
+        }
+    return true;
+}
+
+} // namespace
+
+bool pixelTest() {
+    GridFailures failures;
+    long litCells = 0;
+    for (const auto& v : pixelVariants)
+        for (int h2 = 16; h2 <= 128; ++h2) {
+            const double height = h2 / 2.0;
+            for (int step = 0; height + 1.5 * step <= 3 * height; ++step) {
+                const double width = height + 1.5 * step;
+                const int n = static_cast<int>(std::ceil(std::max(width, height) / 2 / v.pitch));
+                for (int k = -n; k <= n; ++k)
+                    for (int i = -n; i <= n; ++i) {
+                        if (!lit(v, i, k, width, height))
+                            continue;
+                        ++litCells;
+                        if (!whole(v, i, k, width, height))
+                            failures.add(v.name + " " + shortest(width) + "×" + shortest(height) +
+                                         ": pixel (" + QString::number(i) + "," +
+                                         QString::number(k) + ") pokes out");
+                    }
+            }
+        }
+    int quietFailures = 0;
+    for (const auto& v : pixelVariants) {
+        const double q = v.pitch + v.pixel / 2 + 0.5;
+        const double diameter = 2 * std::hypot(q, q) + 1;
+        for (int k = -1; k <= 1; ++k)
+            for (int i = -1; i <= 1; ++i)
+                if (!lit(v, i, k, diameter, diameter)) {
+                    ++quietFailures;
+                    say("  ✗ " + v.name + " quiet cloud (" + shortest(diameter) +
+                        ") can't hold middle pixel (" + QString::number(i) + "," +
+                        QString::number(k) + ")");
+                }
+    }
+    const int total = failures.count + quietFailures;
+    if (total == 0) {
+        say("PIXELTEST OK: " + QString::number(litCells) + " lit pixels all whole");
+        return true;
+    }
+    say("PIXELTEST FAIL: " + QString::number(total));
+    return false;
 }
 
 } // namespace SelfTests
