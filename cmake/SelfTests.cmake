@@ -23,6 +23,7 @@ tavrin_mode_test(polishguardtest --polishguardtest)
 tavrin_mode_test(orbtest --orbtest ${CMAKE_SOURCE_DIR}/tests/fixtures/orb-frames.json)
 tavrin_mode_test(bloomtest --bloomtest)
 tavrin_mode_test(pixeltest --pixeltest)
+tavrin_mode_test(menuiconsheet --menuiconsheet ${CMAKE_BINARY_DIR}/menu-icon-sheet.png)
 
 # Desktop tests: the real Linux services on a private X display.
 function(tavrin_desktop_test name)

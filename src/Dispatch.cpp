@@ -124,7 +124,12 @@ const std::vector<Mode>& modes() {
                  return Modes::process(args());
              }},
         row({"--export-icon"}, true),
-        row({"--menuiconsheet"}, true),
+        Mode{{"--menuiconsheet"},
+             true,
+             [] {
+                 SelfTests::menuIconSheet(argAfter("--menuiconsheet").value_or(QString()));
+                 return 0;
+             }},
         row({"--transcribe"}, true),
         row({"--qualitycheck"}, false),
         row({"--e2e"}, false),

@@ -4,6 +4,7 @@
 #include "Orb/OrbEngine.h"
 #include "Pill/PillDots.h"
 #include "Pill/PillEffects.h"
+#include "Pill/PillGlyph.h"
 #include "PolishGuardCases.h"
 #include "Text/PolishChunks.h"
 #include "Text/PolishGuards.h"
@@ -14,11 +15,15 @@
 #include "Text/VoiceCommands.h"
 #include "Text/WordCompare.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QFontMetricsF>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
+#include <QPainter>
 #include <QSet>
 #include <QStringList>
 #include <QTextStream>
@@ -574,6 +579,77 @@ bool pixelTest() {
     }
     say("PIXELTEST FAIL: " + QString::number(total));
     return false;
+}
+
+} // namespace SelfTests
+
+namespace SelfTests {
+
+namespace {
+
+// The image's opaque shape in `colour`, its transparent area left transparent.
+QImage tinted(const QImage& image, const QColor& colour) {
+    QImage result = image;
+    QPainter painter(&result);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+    painter.fillRect(QRectF(QPointF(0, 0), result.deviceIndependentSize()), colour);
+    return result;
+}
+
+QImage glyphImage(double scale) {
+    const QSizeF size = PillGlyph::appIconSize * scale;
+    QImage image((size * 2).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    PillGlyph::paint(painter, QRectF(QPointF(0, 0), size));
+    return image;
+}
+
+} // namespace
+
+void menuIconSheet(const QString& path) {
+    constexpr double sheetHeight = 250;
+    QImage sheet(1040, 500, QImage::Format_ARGB32_Premultiplied);
+    sheet.setDevicePixelRatio(2);
+    sheet.fill(Qt::transparent);
+    QPainter painter(&sheet);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    // Places are given from the bottom left, as the sheet's layout is; Qt's y runs down.
+    const auto fromBottom = [&](double x, double y, double w, double h) {
+        return QRectF(x, sheetHeight - y - h, w, h);
+    };
+    const QSizeF glyph = PillGlyph::appIconSize;
+    struct Panel {
+        QString label;
+        QColor background;
+        QColor ink;
+    };
+    const Panel panels[]{{"light menu bar", QColor::fromRgbF(0.93f, 0.93f, 0.93f), Qt::black},
+                         {"dark menu bar", QColor::fromRgbF(0.14f, 0.14f, 0.14f), Qt::white}};
+    double x0 = 0;
+    for (const auto& panel : panels) {
+        painter.fillRect(fromBottom(x0, 0, 260, 250), panel.background);
+        QFont font = QApplication::font();
+        font.setPointSizeF(11);
+        painter.setFont(font);
+        QColor labelInk = panel.ink;
+        labelInk.setAlphaF(0.6f);
+        painter.setPen(labelInk);
+        const QFontMetricsF metrics(font);
+        painter.drawText(QPointF(x0 + 14, sheetHeight - 226 - metrics.descent()), panel.label);
+        const double w = glyph.width();
+        const double h = glyph.height();
+        painter.drawImage(fromBottom(x0 + 40, 50, 7 * w, 7 * h), tinted(glyphImage(7), panel.ink));
+        painter.drawImage(fromBottom(x0 + 40 + 7 * w + 30, 120, w, h),
+                          tinted(glyphImage(1), panel.ink));
+        x0 += 260;
+    }
+    painter.end();
+    // A sheet that cannot be written is not reported: the sheet is only for people to look at.
+    sheet.save(path, "PNG");
+    say("MENUICONSHEET OK: " + path);
 }
 
 } // namespace SelfTests

@@ -21,4 +21,8 @@ bool bloomTest();
 // range and both pixel pitches, and the quiet cloud holds its middle pixels ("--pixeltest").
 bool pixelTest();
 
+// Draws the menu-bar glyph as it looks on a light and a dark menu bar, enlarged and at its real
+// size, into a 1040 x 500 PNG at `path` ("--menuiconsheet").
+void menuIconSheet(const QString& path);
+
 } // namespace SelfTests
