@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 
@@ -18,6 +19,15 @@ public:
     virtual void setActivationPolicy(ActivationPolicy policy) = 0;
     virtual ActivationPolicy activationPolicy() const = 0;
     virtual void activate() = 0;
+    // Asks the application to quit once the current event has been handled.
+    virtual void terminate() = 0;
+
+    // The folder of the application's bundle, standardised (".../Tavrin.app"); on a system
+    // without bundles, the folder the executable stands in.
+    virtual QString bundlePath() const = 0;
+    // Starts `program` with `arguments`, detached; the error's description when it cannot.
+    virtual std::optional<QString> startProcess(const QString& program,
+                                                const QStringList& arguments) = 0;
 };
 
 Application& application();

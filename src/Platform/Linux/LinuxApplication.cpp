@@ -1,6 +1,9 @@
 #include "Platform/Linux/LinuxApplication.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QProcess>
+#include <QTimer>
 #include <QWidget>
 
 namespace Platform::Linux {
@@ -22,6 +25,24 @@ void LinuxApplication::activate() {
         window->raise();
         window->activateWindow();
     }
+}
+
+void LinuxApplication::terminate() {
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+}
+
+QString LinuxApplication::bundlePath() const {
+    return QDir::cleanPath(QCoreApplication::applicationDirPath());
+}
+
+std::optional<QString> LinuxApplication::startProcess(const QString& program,
+                                                      const QStringList& arguments) {
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    if (process.startDetached())
+        return std::nullopt;
+    return process.errorString();
 }
 
 } // namespace Platform::Linux

@@ -5,7 +5,8 @@
 namespace Platform::Linux {
 
 // A Linux desktop has no Dock: the activation policy is kept and read back, and otherwise
-// changes nothing. Activation raises the application's active window, when it has one.
+// changes nothing. Activation raises the application's active window, when it has one. Linux
+// installs have no application bundle: the bundle path is the executable's folder.
 class LinuxApplication : public Application {
 public:
     QString bundleIdentifier() const override;
@@ -13,6 +14,10 @@ public:
     void setActivationPolicy(ActivationPolicy newPolicy) override { policy = newPolicy; }
     ActivationPolicy activationPolicy() const override { return policy; }
     void activate() override;
+    void terminate() override;
+    QString bundlePath() const override;
+    std::optional<QString> startProcess(const QString& program,
+                                        const QStringList& arguments) override;
 
 private:
     ActivationPolicy policy = ActivationPolicy::regular;

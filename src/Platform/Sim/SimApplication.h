@@ -15,6 +15,11 @@ public:
                                 {"CFBundleName", "Tavrin"}};
     ActivationPolicy policy = ActivationPolicy::regular;
     int activations = 0;
+    int terminations = 0;
+    QString bundle = "/Applications/Tavrin.app";
+    // Every process started, program first; a set `processError` refuses to start them.
+    QList<QStringList> processes;
+    std::optional<QString> processError;
 
     QString bundleIdentifier() const override { return identifier; }
     std::optional<QString> infoValue(const QString& key) const override {
@@ -23,6 +28,15 @@ public:
     void setActivationPolicy(ActivationPolicy newPolicy) override { policy = newPolicy; }
     ActivationPolicy activationPolicy() const override { return policy; }
     void activate() override { ++activations; }
+    void terminate() override { ++terminations; }
+    QString bundlePath() const override { return bundle; }
+    std::optional<QString> startProcess(const QString& program,
+                                        const QStringList& arguments) override {
+        if (processError)
+            return processError;
+        processes.append(QStringList{program} + arguments);
+        return std::nullopt;
+    }
 };
 
 } // namespace Platform::Sim
