@@ -99,15 +99,14 @@ XKeyEvents::~XKeyEvents() {
     stopListening();
 }
 
+// Events are values until posted, so they can be made without a server.
 std::optional<EventSource> XKeyEvents::createSource(EventSourceState state) {
-    if (!xtest)
-        return std::nullopt;
     return EventSource{state};
 }
 
 std::optional<KeyEvent> XKeyEvents::createKeyboardEvent(const EventSource* source,
                                                         std::uint16_t keyCode, bool keyDown) {
-    if (!xtest || !xKeycodeFor(keyCode))
+    if (!xKeycodeFor(keyCode))
         return std::nullopt;
     const bool privateState = !source || source->state == EventSourceState::privateState;
     return KeyEvent{keyDown ? EventType::keyDown : EventType::keyUp, keyCode,
