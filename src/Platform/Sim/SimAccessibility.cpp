@@ -20,6 +20,8 @@ bool SimAXElement::answers() {
 
 AXResult SimAXElement::copyAttributeValue(const QString& attribute) {
     reads.push_back(attribute);
+    if (noteRead)
+        noteRead(this, attribute);
     if (!answers())
         return {AXError::cannotComplete, {}};
     if (!attributes.contains(attribute))
@@ -72,6 +74,9 @@ std::shared_ptr<SimAXElement> SimAccessibility::make(std::optional<pid_t> owner)
     element->fallback = systemWideElement;
     element->elapse = [this](double seconds) {
         elapse(seconds);
+    };
+    element->noteRead = [this](const SimAXElement* reader, const QString& attribute) {
+        readLog.emplace_back(reader, attribute);
     };
     return element;
 }

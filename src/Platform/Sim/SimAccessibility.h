@@ -34,8 +34,9 @@ public:
 
     // The element whose time-out applies when this one has none (the system-wide element).
     std::weak_ptr<SimAXElement> fallback;
-    // Moves the simulated clock; set by the simulated service.
+    // Moves the simulated clock and notes each read; set by the simulated service.
     std::function<void(double)> elapse;
+    std::function<void(const SimAXElement*, const QString&)> noteRead;
 
     AXResult copyAttributeValue(const QString& attribute) override;
     AXResult copyParameterizedAttributeValue(const QString& attribute,
@@ -84,6 +85,8 @@ public:
     // How the simulated clock moves when an application takes time to answer.
     std::function<void(double)> elapse = [](double) {
     };
+    // Every attribute read on the desktop, in order: the element and the attribute.
+    std::vector<std::pair<const SimAXElement*, QString>> readLog;
 };
 
 } // namespace Platform::Sim
