@@ -33,4 +33,5 @@ if(NOT TAVRIN_SANITIZE)
   tavrin_desktop_test(appStarts ${CMAKE_SOURCE_DIR}/tests/desktop/app-starts $<TARGET_FILE:tavrin>)
   tavrin_desktop_test(keyboardLayout $<TARGET_FILE:tavrin_tests>
     --gtest_filter=XKeyboardLayoutOnDesktop.*)
+  tavrin_desktop_test(keysAndPaste $<TARGET_FILE:tavrin_tests> --gtest_filter=DeliveryOnDesktop.*)
 endif()
