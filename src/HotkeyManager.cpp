@@ -41,12 +41,19 @@ QString boolText(bool value) {
 
 } // namespace
 
+// The system's hot keys outlive any one watcher, so an ending watcher takes its keys and its
+// handler with it: no key may reach a watcher that is gone.
 HotkeyManager::~HotkeyManager() {
     onPress = nullptr;
     onRelease = nullptr;
     onInterrupt = nullptr;
     onCancel = nullptr;
     removeTap();
+    unregisterEscape();
+    if (comboRef)
+        Platform::hotKeys().unregisterHotKey(*comboRef);
+    if (handlerInstalled)
+        Platform::hotKeys().installHandler(nullptr);
 }
 
 HotkeyManager::TriggerState HotkeyManager::triggerState(std::uint16_t keyCode,

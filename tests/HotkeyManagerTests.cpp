@@ -237,6 +237,20 @@ TEST_F(HotkeyManagerTest, AKeyTheSystemNeverReportsIsNotListening) {
               "hotkey modifier " + key.display() + " tap=false ax=true listen=false");
 }
 
+TEST_F(HotkeyManagerTest, AnEndedWatcherLeavesNoHotKeyOrHandlerBehind) {
+    {
+        HotkeyManager ended;
+        ended.onPress = [this] {
+            heard += "ended ";
+        };
+        ended.registerHotkey(Hotkey{Hotkey::Kind::combo, 49, Flag::control});
+        ended.registerEscape();
+        ASSERT_EQ(hotKeys->registrations.size(), 2u);
+    }
+    EXPECT_TRUE(hotKeys->registrations.empty());
+    EXPECT_FALSE(hotKeys->handler);
+}
+
 TEST_F(HotkeyManagerTest, UnregisterDropsTheKeyButKeepsEsc) {
     watchModifier(rightCommand);
     watcher.registerEscape();

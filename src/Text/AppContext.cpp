@@ -118,9 +118,13 @@ bool hasWord(const QString& text, const QString& word) {
                                    [](QChar c) { return c.isLetter() || c == u' ' || c == u'-'; });
     if (!plain)
         return text.contains(word);
-    const QRegularExpression pattern("(^|[^a-z])" + QRegularExpression::escape(word) +
-                                     "($|[^a-z])");
-    return pattern.match(text).hasMatch();
+    static QHash<QString, QRegularExpression> patterns;
+    auto pattern = patterns.constFind(word);
+    if (pattern == patterns.constEnd())
+        pattern = patterns.insert(
+            word,
+            QRegularExpression("(^|[^a-z])" + QRegularExpression::escape(word) + "($|[^a-z])"));
+    return pattern->match(text).hasMatch();
 }
 
 std::optional<AppCategory> browserCategory(const QString& title) {

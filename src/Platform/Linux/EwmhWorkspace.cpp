@@ -2,10 +2,10 @@
 
 #include "Platform/Linux/XConnection.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 #include <QStandardPaths>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -40,46 +40,75 @@ std::optional<long> cardinal(Display* display, Window window, const char* name, 
     return *reinterpret_cast<const long*>(bytes->constData());
 }
 
-QString desktopFileName(const QString& path) {
-    return QFileInfo(path).completeBaseName();
+struct IndexedEntry {
+    DesktopEntry entry;
+    QString wmClass;
+};
+
+// The "Desktop Entry" group's Name and StartupWMClass of a desktop file.
+std::optional<IndexedEntry> readEntry(const QFileInfo& file) {
+    QFile contents(file.absoluteFilePath());
+    if (!contents.open(QIODevice::ReadOnly | QIODevice::Text))
+        return std::nullopt;
+    IndexedEntry indexed{{file.completeBaseName(), {}}, {}};
+    bool inGroup = false;
+    while (!contents.atEnd()) {
+        const QString line = QString::fromUtf8(contents.readLine()).trimmed();
+        if (line.startsWith('[')) {
+            inGroup = line == QLatin1String("[Desktop Entry]");
+            continue;
+        }
+        if (!inGroup)
+            continue;
+        const qsizetype equals = line.indexOf('=');
+        const QString key = line.left(equals).trimmed();
+        const QString value = line.mid(equals + 1).trimmed();
+        if (key == QLatin1String("Name"))
+            indexed.entry.name = value;
+        else if (key == QLatin1String("StartupWMClass"))
+            indexed.wmClass = value;
+    }
+    return indexed;
 }
 
-// The desktop files of the XDG data folders, the user's first.
-QStringList desktopFiles() {
-    QStringList files;
-    for (const QString& folder :
-         QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation))
+// The desktop files of the XDG data folders, the user's first; read again when a folder
+// changes.
+const std::vector<IndexedEntry>& desktopEntries() {
+    static std::vector<IndexedEntry> entries;
+    static QList<QDateTime> stamps;
+    const QStringList folders =
+        QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
+    QList<QDateTime> now;
+    for (const QString& folder : folders)
+        now.append(QFileInfo(folder).lastModified());
+    if (now == stamps && !entries.empty())
+        return entries;
+    stamps = now;
+    entries.clear();
+    for (const QString& folder : folders)
         for (const QFileInfo& file : QDir(folder).entryInfoList({"*.desktop"}, QDir::Files))
-            files.append(file.absoluteFilePath());
-    return files;
-}
-
-std::optional<DesktopEntry> entryAt(const QString& path) {
-    QSettings file(path, QSettings::IniFormat);
-    file.beginGroup("Desktop Entry");
-    return DesktopEntry{desktopFileName(path), file.value("Name").toString()};
+            if (auto entry = readEntry(file))
+                entries.push_back(*entry);
+    return entries;
 }
 
 } // namespace
 
 std::optional<DesktopEntry> findDesktopEntry(const QString& applicationId, const QString& wmClass,
                                              const QString& wmInstance) {
-    const QStringList files = desktopFiles();
-    const QStringList wanted{applicationId, wmInstance, wmClass};
-    for (const QString& name : wanted) {
+    const auto& entries = desktopEntries();
+    for (const QString& name : {applicationId, wmInstance, wmClass}) {
         if (name.isEmpty())
             continue;
-        for (const QString& path : files)
-            if (desktopFileName(path).compare(name, Qt::CaseInsensitive) == 0)
-                return entryAt(path);
+        for (const auto& indexed : entries)
+            if (indexed.entry.id.compare(name, Qt::CaseInsensitive) == 0)
+                return indexed.entry;
     }
     if (wmClass.isEmpty())
         return std::nullopt;
-    for (const QString& path : files) {
-        QSettings file(path, QSettings::IniFormat);
-        if (file.value("Desktop Entry/StartupWMClass").toString() == wmClass)
-            return entryAt(path);
-    }
+    for (const auto& indexed : entries)
+        if (indexed.wmClass == wmClass)
+            return indexed.entry;
     return std::nullopt;
 }
 
