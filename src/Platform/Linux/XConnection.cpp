@@ -1,5 +1,6 @@
 #include "Platform/Linux/XConnection.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <X11/Xlib.h>
@@ -29,12 +30,18 @@ XConnection* XConnection::shared() {
 }
 
 XConnection::XConnection(Display* display) : connection(display) {
-    if (QCoreApplication::instance()) {
-        notifier =
-            std::make_unique<QSocketNotifier>(ConnectionNumber(display), QSocketNotifier::Read);
-        QObject::connect(notifier.get(), &QSocketNotifier::activated,
-                         [this] { dispatchPending(); });
-    }
+    if (!QCoreApplication::instance())
+        return;
+    notifier = std::make_unique<QSocketNotifier>(ConnectionNumber(display), QSocketNotifier::Read);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, [this] { dispatchPending(); });
+    // A round trip (a sync, a keymap query) reads events into Xlib's queue without waking the
+    // notifier; they are handed out before the loop waits again.
+    if (auto* dispatcher = QAbstractEventDispatcher::instance())
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, notifier.get(),
+                         [this] {
+                             if (XEventsQueued(connection, QueuedAlready) > 0)
+                                 dispatchPending();
+                         });
 }
 
 unsigned long XConnection::root() const {
