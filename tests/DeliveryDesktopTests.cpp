@@ -202,6 +202,16 @@ TEST_F(DeliveryOnDesktop, TheFrontmostApplicationAndItsKindComeFromTheRealWindow
     EXPECT_TRUE(target.windowTitle->contains("Mousepad")) << target.windowTitle->toStdString();
     EXPECT_EQ(target.insertion, (InsertionContext{std::nullopt, true, ""}));
 
+    // Text typed by the user stands before the caret.
+    XTestClient keyboard;
+    for (const unsigned key : {43u, 26u, 46u, 46u, 32u, 65u, 25u, 32u, 27u, 46u, 40u}) {
+        keyboard.key(key, true);
+        keyboard.key(key, false);
+    }
+    EXPECT_TRUE(waitUntil([] {
+        return AppContext::capture({}).insertion == InsertionContext{"d", true, "lo world"};
+    })) << AppContext::capture({}).insertion.recent.toStdString();
+
     const pid_t terminal = launch("xfce4-terminal", {"--disable-server"});
     ASSERT_NE(terminal, 0);
     const DictationTarget inTerminal = AppContext::capture({});

@@ -22,9 +22,6 @@ constexpr std::uint16_t leftShiftKey = 56;
 constexpr std::uint16_t leftControlKey = 59;
 constexpr std::uint16_t fnKey = 63;
 
-// How long a posted keystroke waits for its raw event before it is forgotten.
-constexpr double ownKeyLifetime = 2.0;
-
 struct ModifierKey {
     std::uint16_t keyCode;
     std::uint64_t flags;
@@ -117,7 +114,7 @@ bool XKeyEvents::fake(unsigned keycode, bool press, std::int64_t tag) {
     if (!XTestFakeKeyEvent(x->display(), keycode, press ? True : False, CurrentTime))
         return false;
     if (tag != 0)
-        ours.push_back({keycode, press, tag, scheduler().now()});
+        ours.posted(keycode, press, tag, scheduler().now());
     return true;
 }
 
@@ -244,21 +241,9 @@ void XKeyEvents::onEvent(XEvent& event) {
     XFreeEventData(x->display(), &event.xcookie);
 }
 
-std::int64_t XKeyEvents::ownTag(unsigned keycode, bool press, int sourceDevice) {
-    const double now = scheduler().now();
-    while (!ours.empty() && now - ours.front().at > ownKeyLifetime)
-        ours.pop_front();
-    if (sourceDevice != xtestKeyboard || ours.empty())
-        return 0;
-    const Posted head = ours.front();
-    if (head.keycode != keycode || head.press != press)
-        return 0;
-    ours.pop_front();
-    return head.tag;
-}
-
 void XKeyEvents::rawKey(unsigned keycode, bool press, int sourceDevice) {
-    const std::int64_t tag = ownTag(keycode, press, sourceDevice);
+    const std::int64_t tag =
+        ours.claim(keycode, press, sourceDevice == xtestKeyboard, scheduler().now());
     if (press)
         held.insert(keycode);
     else

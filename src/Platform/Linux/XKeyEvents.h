@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Platform/KeyEvents.h"
+#include "Platform/Linux/OwnKeystrokes.h"
 
-#include <deque>
 #include <map>
 #include <set>
 
@@ -35,12 +35,6 @@ public:
     void removeTap(TapId tap) override;
 
 private:
-    struct Posted {
-        unsigned keycode = 0;
-        bool press = false;
-        std::int64_t tag = 0;
-        double at = 0;
-    };
     struct Tap {
         std::uint64_t mask = 0;
         TapCallback callback;
@@ -50,7 +44,6 @@ private:
     bool fake(unsigned keycode, bool press, std::int64_t tag);
     void onEvent(_XEvent& event);
     void rawKey(unsigned keycode, bool press, int sourceDevice);
-    std::int64_t ownTag(unsigned keycode, bool press, int sourceDevice);
     std::uint64_t heldFlags() const;
     void startListening();
     void stopListening();
@@ -62,7 +55,7 @@ private:
     int xtestKeyboard = -1;
     int listener = 0;
     PasteShortcut pasteShortcut = PasteShortcut::standard;
-    std::deque<Posted> ours;
+    OwnKeystrokes ours;
     std::set<unsigned> held;
     std::map<TapId, Tap> taps;
     TapId next = 1;
