@@ -261,6 +261,20 @@ TEST_F(PasterTest, ANewerCopyBySomeoneElseStays) {
     EXPECT_EQ(clipboardText(), "theirs");
 }
 
+TEST_F(PasterTest, EveryItemComesBackWithTheTypesThatCouldBeRead) {
+    PasteboardItem first = board->items.first();
+    first.addUnreadableType("com.example.promised");
+    PasteboardItem second;
+    second.setData("public.png", "PNG");
+    board->items = {first, second};
+    Paster::deliver("dictated", true, false);
+    clock->advance(1.5);
+    ASSERT_EQ(board->items.size(), 2);
+    EXPECT_EQ(board->items[0].types(), (QStringList{PasteboardType::string, "public.rtf"}));
+    EXPECT_EQ(board->items[0].dataForType("public.rtf"), QByteArray("{\\rtf before}"));
+    EXPECT_EQ(board->items[1], second);
+}
+
 TEST_F(PasterTest, AnEmptyClipboardIsEmptyAgainAfterThePaste) {
     board->items.clear();
     Paster::deliver("dictated", true, false);
