@@ -24,6 +24,8 @@ tavrin_mode_test(orbtest --orbtest ${CMAKE_SOURCE_DIR}/tests/fixtures/orb-frames
 tavrin_mode_test(bloomtest --bloomtest)
 tavrin_mode_test(pixeltest --pixeltest)
 tavrin_mode_test(menuiconsheet --menuiconsheet ${CMAKE_BINARY_DIR}/menu-icon-sheet.png)
+tavrin_mode_test(hotkeytest --hotkeytest)
+tavrin_mode_test(categorytest --categorytest)
 
 # Desktop tests: the real Linux services on a private X display.
 function(tavrin_desktop_test name)
@@ -35,4 +37,5 @@ if(NOT TAVRIN_SANITIZE)
   tavrin_desktop_test(appStarts ${CMAKE_SOURCE_DIR}/tests/desktop/app-starts $<TARGET_FILE:tavrin>)
   tavrin_desktop_test(keyboardLayout $<TARGET_FILE:tavrin_tests>
     --gtest_filter=XKeyboardLayoutOnDesktop.*)
+  tavrin_desktop_test(keysAndPaste $<TARGET_FILE:tavrin_tests> --gtest_filter=DeliveryOnDesktop.*)
 endif()

@@ -1,6 +1,8 @@
 #include "Dispatch.h"
 
+#include "CategoryTest.h"
 #include "DevidiDuzeRez/BeamResources.h"
+#include "HotkeyTest.h"
 #include "Modes.h"
 #include "Platform/Application.h"
 #include "Platform/Backend.h"
@@ -111,7 +113,7 @@ const std::vector<Mode>& modes() {
         row({"--trytest"}, false),
         row({"--colortest"}, false),
         row({"--texttest"}, false),
-        row({"--hotkeytest"}, false),
+        Mode{{"--hotkeytest"}, false, HotkeyTest::run},
         row({"--usage"}, false),
         row({"--gamecheck"}, false),
         row({"--mics"}, false),
@@ -134,7 +136,7 @@ const std::vector<Mode>& modes() {
         row({"--qualitycheck"}, false),
         row({"--e2e"}, false),
         Mode{{"--promptguardtest"}, false, Modes::promptGuardTest},
-        row({"--categorytest"}, false),
+        Mode{{"--categorytest"}, false, CategoryTest::run},
         Mode{{"--prompttest"},
              true,
              [] {

@@ -23,7 +23,9 @@ int main(int argc, char** argv) {
     QFile::setPermissions(runtime,
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // On the test desktop the real services need the real display (the X clipboard, windows).
+    if (qEnvironmentVariable("TAVRIN_DESKTOP_TEST") != "1")
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     Platform::setBackend(Platform::Backend::sim);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "Settings/AppCategory.h"
+
+#include <QString>
+#include <optional>
+#include <vector>
+
+// How applications are sorted into kinds from their identity, name and window title, checked
+// against reference cases ("--categorytest").
+namespace CategoryTest {
+
+struct Case {
+    QString bundleID;
+    QString appName;
+    std::optional<QString> title;
+    AppCategory expected;
+    QString label;
+};
+
+const std::vector<Case>& cases();
+
+// Prints a line per failing case and the summary; answers the exit status.
+int run();
+
+} // namespace CategoryTest

@@ -1,0 +1,249 @@
+#include "HotkeyManager.h"
+
+#include "Log.h"
+#include "Paster.h"
+#include "Platform/Accessibility.h"
+
+using Platform::EventType;
+using Platform::EventFlag::command;
+using Platform::EventFlag::control;
+using Platform::EventFlag::option;
+using Platform::EventFlag::secondaryFn;
+using Platform::EventFlag::shift;
+
+namespace {
+
+constexpr std::uint64_t genericMask = shift | control | option | command | secondaryFn;
+constexpr std::uint64_t deviceMask = 0x207F;
+constexpr std::uint16_t fnKeyCode = 0x3F;
+
+struct SideKey {
+    std::uint16_t keyCode;
+    std::uint64_t deviceBit;
+    std::uint64_t familyBit;
+};
+
+constexpr SideKey sideKeys[] = {
+    {0x36, 0x10, command}, {0x37, 0x08, command}, {0x38, 0x02, shift},   {0x3C, 0x04, shift},
+    {0x3A, 0x20, option},  {0x3D, 0x40, option},  {0x3B, 0x01, control}, {0x3E, 0x2000, control},
+};
+
+const SideKey* sideKey(std::uint16_t keyCode) {
+    for (const auto& key : sideKeys)
+        if (key.keyCode == keyCode)
+            return &key;
+    return nullptr;
+}
+
+QString boolText(bool value) {
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+} // namespace
+
+// The system's hot keys outlive any one watcher, so an ending watcher takes its keys and its
+// handler with it: no key may reach a watcher that is gone.
+HotkeyManager::~HotkeyManager() {
+    onPress = nullptr;
+    onRelease = nullptr;
+    onInterrupt = nullptr;
+    onCancel = nullptr;
+    removeTap();
+    unregisterEscape();
+    if (comboRef)
+        Platform::hotKeys().unregisterHotKey(*comboRef);
+    if (handlerInstalled)
+        Platform::hotKeys().installHandler(nullptr);
+}
+
+HotkeyManager::TriggerState HotkeyManager::triggerState(std::uint16_t keyCode,
+                                                        std::uint64_t flags) {
+    const std::uint64_t generic = flags & genericMask;
+    if (const auto* key = sideKey(keyCode)) {
+        const bool down = flags & key->deviceBit;
+        const bool otherFamily = (generic & ~key->familyBit) != 0;
+        const bool otherSide = (flags & sameKindBits(keyCode) & deviceMask & ~key->deviceBit) != 0;
+        return {down, otherFamily || otherSide};
+    }
+    if (keyCode == fnKeyCode)
+        return {(generic & secondaryFn) != 0, (generic & ~secondaryFn) != 0};
+    return {true, generic != 0};
+}
+
+std::uint64_t HotkeyManager::sameKindBits(std::uint16_t keyCode) {
+    switch (keyCode) {
+    case 0x36:
+    case 0x37:
+        return 0x18;
+    case 0x38:
+    case 0x3C:
+        return 0x06;
+    case 0x3A:
+    case 0x3D:
+        return 0x60;
+    case 0x3B:
+    case 0x3E:
+        return 0x2001;
+    default:
+        return 0;
+    }
+}
+
+std::uint32_t HotkeyManager::carbonModifiers(std::uint64_t flags) {
+    using namespace Platform::HotKeyModifier;
+    std::uint32_t modifiers = 0;
+    if (flags & command)
+        modifiers |= cmdKey;
+    if (flags & shift)
+        modifiers |= shiftKey;
+    if (flags & option)
+        modifiers |= optionKey;
+    if (flags & control)
+        modifiers |= controlKey;
+    return modifiers;
+}
+
+void HotkeyManager::unregister() {
+    if (comboRef) {
+        Platform::hotKeys().unregisterHotKey(*comboRef);
+        comboRef.reset();
+    }
+    removeTap();
+    modifierDown = false;
+    listening = false;
+    current.reset();
+}
+
+void HotkeyManager::registerHotkey(const Hotkey& key) {
+    unregister();
+    current = key;
+    installCarbonHandler();
+    if (key.kind == Hotkey::Kind::combo) {
+        Platform::HotKeys::HotKeyRef ref = 0;
+        const std::int32_t status = Platform::hotKeys().registerHotKey(
+            key.keyCode, carbonModifiers(key.modifiers), {signature, comboId}, ref);
+        if (status == Platform::HotKeyStatus::noErr)
+            comboRef = ref;
+        listening = status == Platform::HotKeyStatus::noErr;
+        Log::info("hotkey combo " + key.display() + " registered=" + boolText(listening) +
+                  " status=" + QString::number(status));
+        return;
+    }
+    const bool trusted = Platform::accessibility().isProcessTrusted();
+    const bool listen = Platform::keyEvents().preflightListenEventAccess();
+    listening = (trusted || listen) && installTap();
+    Log::info("hotkey modifier " + key.display() + " tap=" + boolText(listening) +
+              " ax=" + boolText(trusted) + " listen=" + boolText(listen));
+}
+
+void HotkeyManager::installCarbonHandler() {
+    if (handlerInstalled)
+        return;
+    handlerInstalled = true;
+    Platform::hotKeys().installHandler(
+        [this](Platform::EventHotKeyID id, Platform::HotKeyEventKind kind) {
+            carbonEvent(id.id, kind == Platform::HotKeyEventKind::pressed);
+        });
+}
+
+bool HotkeyManager::installTap() {
+    auto& keys = Platform::keyEvents();
+    // A key the system never reports cannot be watched; no tap pretends otherwise.
+    if (current && !keys.canSeeKey(current->keyCode))
+        return false;
+    const std::uint64_t mask = Platform::eventMaskBit(EventType::keyDown) |
+                               Platform::eventMaskBit(EventType::flagsChanged);
+    tap = keys.createTap(mask, [this](const Platform::KeyEvent& event) {
+        if (event.sourceUserData == Paster::ownEventTag)
+            return;
+        handleTap(event);
+    });
+    return tap.has_value();
+}
+
+void HotkeyManager::removeTap() {
+    if (!tap)
+        return;
+    auto& keys = Platform::keyEvents();
+    keys.enableTap(*tap, false);
+    keys.removeTap(*tap);
+    tap.reset();
+}
+
+void HotkeyManager::registerEscape() {
+    if (escapeRef)
+        return;
+    installCarbonHandler();
+    Platform::HotKeys::HotKeyRef ref = 0;
+    if (Platform::hotKeys().registerHotKey(escapeKeyCode, 0, {signature, escapeId}, ref) ==
+        Platform::HotKeyStatus::noErr)
+        escapeRef = ref;
+}
+
+void HotkeyManager::unregisterEscape() {
+    if (!escapeRef)
+        return;
+    Platform::hotKeys().unregisterHotKey(*escapeRef);
+    escapeRef.reset();
+}
+
+void HotkeyManager::tapDisabled(EventType type) {
+    Platform::keyEvents().enableTap(*tap, true);
+    Log::info(QStringLiteral("event tap re-enabled after ") +
+              (type == EventType::tapDisabledByTimeout ? "timeout" : "user input"));
+    if (!modifierDown || !current || current->kind != Hotkey::Kind::modifier)
+        return;
+    const std::uint64_t live =
+        Platform::keyEvents().flagsState(Platform::EventSourceState::combinedSession);
+    if (!triggerState(current->keyCode, live).down) {
+        modifierDown = false;
+        if (onRelease)
+            onRelease();
+    }
+}
+
+void HotkeyManager::handleTap(const Platform::KeyEvent& event) {
+    if (!sawEvent) {
+        sawEvent = true;
+        Log::info("event tap: keys are arriving");
+    }
+    if (event.type == EventType::tapDisabledByTimeout ||
+        event.type == EventType::tapDisabledByUserInput) {
+        tapDisabled(event.type);
+        return;
+    }
+    if (!current || current->kind != Hotkey::Kind::modifier)
+        return;
+    const TriggerState state = triggerState(current->keyCode, event.flags);
+    if (event.type == EventType::keyDown) {
+        if (modifierDown && onInterrupt)
+            onInterrupt();
+        return;
+    }
+    if (event.type != EventType::flagsChanged)
+        return;
+    if (event.keyCode != current->keyCode) {
+        if (modifierDown && state.othersHeld && onInterrupt)
+            onInterrupt();
+    } else if (state.down) {
+        if (modifierDown || state.othersHeld)
+            return;
+        modifierDown = true;
+        if (onPress)
+            onPress();
+    } else if (modifierDown) {
+        modifierDown = false;
+        if (onRelease)
+            onRelease();
+    }
+}
+
+void HotkeyManager::carbonEvent(std::uint32_t id, bool pressed) {
+    if (id == comboId) {
+        const auto& callback = pressed ? onPress : onRelease;
+        if (callback)
+            callback();
+    } else if (id == escapeId && pressed && onCancel) {
+        onCancel();
+    }
+}

@@ -1,0 +1,145 @@
+#include "HotkeyTest.h"
+
+#include "HotkeyManager.h"
+#include "ModeReport.h"
+#include "Paster.h"
+
+#include <QStringList>
+
+using Platform::EventType;
+
+namespace HotkeyTest {
+
+namespace {
+
+constexpr std::uint16_t rightCommand = 54;
+constexpr std::uint16_t commandKey = 55;
+constexpr std::uint16_t vKey = 9;
+
+QString boolText(bool value) {
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+void checkTriggers(ModeReport& report) {
+    for (const auto& row : triggerCases()) {
+        const auto state = HotkeyManager::triggerState(row.keyCode, row.flags);
+        if (state.down != row.down || state.othersHeld != row.othersHeld)
+            report.fail("  ✗ " + row.label + ": got down=" + boolText(state.down) +
+                        " others=" + boolText(state.othersHeld));
+    }
+}
+
+bool hasCommand(const Platform::KeyEvent& event) {
+    return event.flags & Platform::EventFlag::command;
+}
+
+void checkPasteEvents(ModeReport& report) {
+    auto& keys = Platform::keyEvents();
+    // A private source, so keys really held on the keyboard do not leak into the events.
+    const auto source = keys.createSource(Platform::EventSourceState::privateState);
+    const auto events = Paster::commandVEvents(source ? &*source : nullptr);
+
+    struct Expected {
+        EventType type;
+        std::uint16_t keyCode;
+        bool command;
+    };
+    const Expected expected[] = {{EventType::flagsChanged, commandKey, true},
+                                 {EventType::keyDown, vKey, true},
+                                 {EventType::keyUp, vKey, true},
+                                 {EventType::flagsChanged, commandKey, false}};
+    bool shaped = events.size() == 4;
+    for (std::size_t i = 0; shaped && i < events.size(); ++i)
+        shaped = events[i].type == expected[i].type && events[i].keyCode == expected[i].keyCode &&
+                 hasCommand(events[i]) == expected[i].command;
+    if (!shaped) {
+        QStringList found;
+        for (const auto& event : events)
+            found << QStringLiteral("(%1, %2, %3)")
+                         .arg(unsigned(event.type))
+                         .arg(event.keyCode)
+                         .arg(boolText(hasCommand(event)));
+        report.fail("  ✗ paste is not ⌘ down, V down, V up, ⌘ up: " + found.join(", "));
+    }
+
+    bool looksLikeTalkKey = false;
+    bool untagged = false;
+    for (const auto& event : events) {
+        looksLikeTalkKey |= HotkeyManager::triggerState(rightCommand, event.flags).down;
+        untagged |= event.sourceUserData != Paster::ownEventTag;
+    }
+    if (looksLikeTalkKey)
+        report.fail("  ✗ the paste's ⌘ looks like the Right ⌘ talk key");
+    if (untagged)
+        report.fail(
+            "  ✗ a paste key is missing Tavrin's own tag, so a Left ⌘ talk key would see it");
+}
+
+void checkPasteItems(ModeReport& report) {
+    for (const auto& row : pasteItemCases())
+        if (Paster::isPasteShortcut(row.key, row.modifiers) != row.expected)
+            report.fail("  ✗ " + row.label + ": " + (row.expected ? "should" : "should not") +
+                        " count as the Paste item");
+}
+
+void checkClock(ModeReport& report) {
+    for (const auto& row : clockCases()) {
+        const auto timeout = Paster::searchTimeout(row.secondsLeft);
+        if (timeout != row.timeout)
+            report.fail("  ✗ " + row.label + ": got " +
+                        (timeout ? QString::number(*timeout) : QStringLiteral("nil")));
+    }
+}
+
+} // namespace
+
+const std::vector<TriggerCase>& triggerCases() {
+    static const std::vector<TriggerCase> cases{
+        {"right ⌘ alone", 54, 0x100010, true, false},
+        {"right ⌘ released", 54, 0x0, false, false},
+        {"left ⌘ alone is not the trigger", 54, 0x100008, false, true},
+        {"right ⌘ released while left ⌘ held", 54, 0x100008, false, true},
+        {"both ⌘ = a chord", 54, 0x100018, true, true},
+        {"right ⌘ + ⌥ = a chord", 54, 0x180030, true, true},
+        {"right ⌥ alone", 61, 0x80040, true, false},
+        {"Fn alone", 63, 0x800000, true, false},
+        {"Fn + ⌘ = a chord", 63, 0x900008, true, true},
+    };
+    return cases;
+}
+
+const std::vector<PasteItemCase>& pasteItemCases() {
+    static const std::vector<PasteItemCase> cases{
+        {"V", 0, true, "Paste (⌘V)"},
+        {"v", std::nullopt, false, "a V item whose modifiers couldn't be read"},
+        {"V", 3, false, "Paste and Match Style (⌥⇧⌘V)"},
+        {"V", 1, false, "⇧⌘V"},
+        {"V", 8, false, "V with no ⌘"},
+        {"C", 0, false, "Copy (⌘C)"},
+        {std::nullopt, std::nullopt, false, "an item with no shortcut"},
+    };
+    return cases;
+}
+
+const std::vector<ClockCase>& clockCases() {
+    static const std::vector<ClockCase> cases{
+        {0.3, 0.1f, "a fresh search reads with 0.1 s"},
+        {0.05, 0.05f, "near the end, only what's left"},
+        {0.01, std::nullopt, "10 ms left ends the search"},
+        {0, std::nullopt, "no time left ends the search"},
+        {-1, std::nullopt, "past the deadline ends the search"},
+    };
+    return cases;
+}
+
+int run() {
+    ModeReport report("HOTKEYTEST");
+    checkTriggers(report);
+    checkPasteEvents(report);
+    checkPasteItems(report);
+    checkClock(report);
+    return report.finish(": " + QString::number(triggerCases().size()) +
+                         " cases + paste + search clock");
+}
+
+} // namespace HotkeyTest

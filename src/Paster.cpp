@@ -1,0 +1,378 @@
+#include "Paster.h"
+
+#include "Log.h"
+#include "Platform/Accessibility.h"
+#include "Platform/Pasteboard.h"
+#include "Platform/Scheduler.h"
+#include "Platform/Workspace.h"
+#include "Task.h"
+#include "Text/AppContext.h"
+
+#include <QCoreApplication>
+#include <cmath>
+#include <variant>
+
+using namespace Platform;
+
+namespace Paster {
+
+namespace {
+
+int pasteCount = 0;
+bool slowLastTime = false;
+bool noKeyboardAnswer = false;
+
+constexpr std::uint16_t commandKeyCode = 55;
+constexpr std::uint16_t vKeyCode = 9;
+constexpr std::uint16_t tabKeyCode = 48;
+constexpr std::uint16_t returnKeyCode = 36;
+constexpr std::uint64_t commandDown = EventFlag::command | EventFlag::leftCommand;
+
+struct MenuPaste {
+    enum class Kind { pressed, slow, skipped };
+    Kind kind = Kind::skipped;
+    QString reason;
+
+    static MenuPaste skip(QString why) { return {Kind::skipped, std::move(why)}; }
+};
+
+// One walk of the frontmost application's menus, against its deadline.
+class MenuSearch {
+public:
+    MenuPaste run();
+
+private:
+    // Whether there is time for the next message to `element`; sets its time-out when there is.
+    bool timeFor(const AXElementRef& element, const QString& step);
+    AXValue read(const AXElementRef& element, const char* attribute);
+    std::optional<AXValue> readItem(const AXElementRef& element, const char* attribute);
+    QList<AXElementRef> children(const AXElementRef& element);
+    std::optional<MenuPaste> tryItem(const AXElementRef& item, int index);
+    QString why() const;
+    QString elapsed() const;
+
+    double start = scheduler().now();
+    std::optional<int> error;
+    std::optional<QString> outOfTime;
+};
+
+QString MenuSearch::elapsed() const {
+    return QString::number(long(std::floor((scheduler().now() - start) * 1000)));
+}
+
+QString MenuSearch::why() const {
+    if (!error)
+        return {};
+    if (*error == AXError::cannotComplete)
+        return QStringLiteral(", timed out");
+    return QStringLiteral(", error ") + QString::number(*error);
+}
+
+bool MenuSearch::timeFor(const AXElementRef& element, const QString& step) {
+    const auto timeout = searchTimeout(start + menuSearchBudget - scheduler().now());
+    if (!timeout) {
+        outOfTime = "out of time at " + step + ", " + elapsed() + " ms";
+        return false;
+    }
+    element->setMessagingTimeout(*timeout);
+    return true;
+}
+
+AXValue MenuSearch::read(const AXElementRef& element, const char* attribute) {
+    const AXResult result = element->copyAttributeValue(QString::fromLatin1(attribute));
+    if (result.ok())
+        return result.value;
+    if (result.error != AXError::noValue && result.error != AXError::attributeUnsupported && !error)
+        error = result.error;
+    return {};
+}
+
+// A menu item's shortcut: only a time-out is worth remembering, other failures skip the item.
+std::optional<AXValue> MenuSearch::readItem(const AXElementRef& element, const char* attribute) {
+    const AXResult result = element->copyAttributeValue(QString::fromLatin1(attribute));
+    if (result.ok())
+        return result.value;
+    if (result.error == AXError::cannotComplete && !error)
+        error = result.error;
+    return std::nullopt;
+}
+
+QList<AXElementRef> MenuSearch::children(const AXElementRef& element) {
+    QList<AXElementRef> elements;
+    const AXValue value = read(element, AXName::children);
+    if (const auto* list = std::get_if<QList<AXElementRef>>(&value))
+        for (const auto& child : *list)
+            if (child)
+                elements.append(child);
+    return elements;
+}
+
+std::optional<MenuPaste> MenuSearch::tryItem(const AXElementRef& item, int index) {
+    const QString step = "menu " + QString::number(index);
+    if (!timeFor(item, step))
+        return std::nullopt;
+    const auto key = readItem(item, AXName::menuItemCmdChar);
+    const auto* text = key ? std::get_if<QString>(&*key) : nullptr;
+    if (!text || text->toUpper() != "V")
+        return std::nullopt;
+    if (!timeFor(item, "the Paste item"))
+        return std::nullopt;
+    const auto modifiers = readItem(item, AXName::menuItemCmdModifiers);
+    const auto* number = modifiers ? std::get_if<double>(&*modifiers) : nullptr;
+    const bool whole = number && *number == std::trunc(*number);
+    if (!isPasteShortcut(*text, whole ? std::optional(long(*number)) : std::nullopt))
+        return std::nullopt;
+    if (!timeFor(item, "the Paste item"))
+        return std::nullopt;
+    const AXResult enabled = item->copyAttributeValue(AXName::enabled);
+    if (!enabled.ok() && enabled.error != AXError::noValue &&
+        enabled.error != AXError::attributeUnsupported) {
+        if (!error)
+            error = enabled.error;
+        return MenuPaste::skip("couldn't read whether Paste is on" + why());
+    }
+    const auto on = enabled.as<bool>();
+    if (!enabled.ok() || !on)
+        return MenuPaste::skip("couldn't read whether Paste is on");
+    if (!*on)
+        return MenuPaste::skip("Paste is greyed out");
+    item->setMessagingTimeout(float(messageTimeout));
+    const int pressed = item->performAction(AXName::press);
+    if (pressed == AXError::success)
+        return MenuPaste{MenuPaste::Kind::pressed, {}};
+    if (pressed == AXError::cannotComplete)
+        return MenuPaste{MenuPaste::Kind::slow, {}};
+    return MenuPaste::skip("press failed (" + QString::number(pressed) + ")");
+}
+
+// Menu 3 first (Edit, after the system menu, the application's menu and File), then the rest
+// in order; never the system menu.
+std::vector<int> menuOrder(int count) {
+    if (count < 4) {
+        std::vector<int> order;
+        for (int index = 1; index <= 2 && index < count; ++index)
+            order.push_back(index);
+        return order;
+    }
+    std::vector<int> order{3};
+    for (int index = 1; index < count; ++index)
+        if (index != 3)
+            order.push_back(index);
+    return order;
+}
+
+MenuPaste MenuSearch::run() {
+    const auto front = workspace().frontmostApplication();
+    if (!front)
+        return MenuPaste::skip("no app in front");
+    if (front->processIdentifier == pid_t(QCoreApplication::applicationPid()))
+        return MenuPaste::skip("Tavrin is in front");
+
+    const AXElementRef wide = accessibility().systemWide();
+    if (!timeFor(wide, "start"))
+        return MenuPaste::skip(*outOfTime);
+    const AXValue answer = read(wide, AXName::focusedApplication);
+    const auto* focused = std::get_if<AXElementRef>(&answer);
+    wide->setMessagingTimeout(0);
+    if (focused && *focused) {
+        noKeyboardAnswer = false;
+        pid_t owner = 0;
+        if ((*focused)->getPid(owner) != AXError::success)
+            return MenuPaste::skip("couldn't tell which app has the keyboard");
+        if (owner != front->processIdentifier)
+            return MenuPaste::skip("another app's window has the keyboard");
+    } else if (error) {
+        return MenuPaste::skip("couldn't read which app has the keyboard" + why() + ", " +
+                               elapsed() + " ms");
+    } else {
+        noKeyboardAnswer = true;
+    }
+
+    const AXElementRef app = accessibility().application(front->processIdentifier);
+    if (!timeFor(app, "the app"))
+        return MenuPaste::skip(*outOfTime);
+    const AXValue barValue = read(app, AXName::menuBar);
+    const auto* bar = std::get_if<AXElementRef>(&barValue);
+    if (!bar || !*bar)
+        return MenuPaste::skip(error
+                                   ? "couldn't read the menu bar" + why() + ", " + elapsed() + " ms"
+                                   : "no menu bar, " + elapsed() + " ms");
+    if (!timeFor(*bar, "the menu bar"))
+        return MenuPaste::skip(*outOfTime);
+    const QList<AXElementRef> menus = children(*bar);
+    for (const int index : menuOrder(int(menus.size()))) {
+        const QString step = "menu " + QString::number(index);
+        if (!timeFor(menus[index], step))
+            return MenuPaste::skip(*outOfTime);
+        for (const AXElementRef& menu : children(menus[index])) {
+            if (!timeFor(menu, step))
+                return MenuPaste::skip(*outOfTime);
+            for (const AXElementRef& item : children(menu)) {
+                if (auto found = tryItem(item, index))
+                    return *found;
+                if (outOfTime)
+                    return MenuPaste::skip(*outOfTime);
+            }
+        }
+    }
+    const QString count = QString::number(menus.size());
+    if (error)
+        return MenuPaste::skip("no ⌘V Paste item found, some menus couldn't be read" + why() +
+                               ", " + count + " menus, " + elapsed() + " ms");
+    return MenuPaste::skip("no ⌘V Paste item, " + count + " menus, " + elapsed() + " ms");
+}
+
+QList<PasteboardItem> snapshot(Pasteboard& board) {
+    QList<PasteboardItem> copies;
+    for (const PasteboardItem& item : board.pasteboardItems()) {
+        PasteboardItem copy;
+        for (const QString& type : item.types())
+            if (const auto data = item.dataForType(type))
+                copy.setData(type, *data);
+        copies.append(copy);
+    }
+    return copies;
+}
+
+// Terminals paste with their own shortcut, whatever the window shows or the user chose for it.
+PasteShortcut shortcutForFront() {
+    const auto front = workspace().frontmostApplication();
+    const bool terminal = front && AppContext::category(front->bundleIdentifier, std::nullopt,
+                                                        std::nullopt, {}) == AppCategory::terminal;
+    return terminal ? PasteShortcut::terminal : PasteShortcut::standard;
+}
+
+bool postCommandV() {
+    auto& keys = keyEvents();
+    const auto source = keys.createSource(EventSourceState::privateState);
+    const auto events = commandVEvents(source ? &*source : nullptr);
+    if (events.size() != 4)
+        return false;
+    keys.setPasteShortcut(shortcutForFront());
+    for (const auto& event : events)
+        if (!keys.post(event))
+            return false;
+    return true;
+}
+
+Task<void> restoreLater(QList<PasteboardItem> saved, long count) {
+    co_await sleepFor(restoreDelay);
+    auto& board = pasteboard();
+    // Someone copied meanwhile: theirs stays.
+    if (board.changeCount() != count)
+        co_return;
+    board.clearContents();
+    if (!saved.isEmpty())
+        board.writeObjects(saved);
+}
+
+Task<void> pressLater(TextProcessor::TrailingKey key, bool afterPaste) {
+    if (afterPaste) {
+        try {
+            co_await sleepFor(trailingKeyDelay);
+        } catch (const CancellationError&) {
+        }
+    }
+    auto& keys = keyEvents();
+    const auto source = keys.createSource(EventSourceState::combinedSession);
+    const std::uint16_t code = key == TextProcessor::TrailingKey::tab ? tabKeyCode : returnKeyCode;
+    for (const bool down : {true, false})
+        if (auto event = keys.createKeyboardEvent(source ? &*source : nullptr, code, down)) {
+            event->flags = 0;
+            keys.post(*event);
+        }
+}
+
+QString describe(const MenuPaste& outcome, bool posted) {
+    const QString noAnswer = QStringLiteral("the app in front gave no keyboard answer");
+    switch (outcome.kind) {
+    case MenuPaste::Kind::pressed:
+        return noKeyboardAnswer ? "menu, " + noAnswer : QStringLiteral("menu");
+    case MenuPaste::Kind::slow:
+        return QStringLiteral("menu, slow");
+    case MenuPaste::Kind::skipped:
+        break;
+    }
+    if (!posted)
+        return {};
+    return "keys: " + outcome.reason + (noKeyboardAnswer ? ", " + noAnswer : QString());
+}
+
+} // namespace
+
+Delivery deliver(const QString& text, bool restoreClipboard, bool thenKey) {
+    auto& board = pasteboard();
+    const bool trusted = accessibility().isProcessTrusted();
+    std::optional<QList<PasteboardItem>> saved;
+    if (restoreClipboard && trusted)
+        saved = snapshot(board);
+    board.clearContents();
+    board.setString(text, PasteboardType::string);
+    board.setString(QString(), PasteboardType::transient);
+    const long count = board.changeCount();
+    if (!trusted)
+        return Delivery::untrusted;
+
+    noKeyboardAnswer = false;
+    const MenuPaste outcome = thenKey ? MenuPaste::skip("a key follows") : MenuSearch().run();
+    const bool posted = outcome.kind == MenuPaste::Kind::skipped && postCommandV();
+    const QString description = describe(outcome, posted);
+    ++pasteCount;
+    slowLastTime = outcome.kind == MenuPaste::Kind::slow;
+    if (description.isEmpty()) {
+        // Nothing reached the target: the text stays on the clipboard for the user to paste.
+        Log::info("paste #" + QString::number(pasteCount) +
+                  " failed: couldn't build ⌘V, text left on the clipboard (menu skipped: " +
+                  outcome.reason + ")");
+        return Delivery::failed;
+    }
+    Log::info("paste sent #" + QString::number(pasteCount) + " (" + description + ")");
+    if (saved && !slowLastTime)
+        spawn(restoreLater(*saved, count));
+    return Delivery::sent;
+}
+
+void press(TextProcessor::TrailingKey key, bool afterPaste) {
+    spawn(pressLater(key, afterPaste));
+}
+
+std::vector<KeyEvent> commandVEvents(const EventSource* source) {
+    auto& keys = keyEvents();
+    struct Step {
+        std::uint16_t keyCode;
+        bool down;
+        EventType type;
+        std::uint64_t flags;
+    };
+    static constexpr Step steps[] = {
+        {commandKeyCode, true, EventType::flagsChanged, commandDown},
+        {vKeyCode, true, EventType::keyDown, commandDown},
+        {vKeyCode, false, EventType::keyUp, commandDown},
+        {commandKeyCode, false, EventType::flagsChanged, 0},
+    };
+    std::vector<KeyEvent> events;
+    for (const Step& step : steps)
+        if (auto event = keys.createKeyboardEvent(source, step.keyCode, step.down)) {
+            event->type = step.type;
+            event->flags = step.flags;
+            event->sourceUserData = ownEventTag;
+            events.push_back(*event);
+        }
+    return events;
+}
+
+bool isPasteShortcut(const std::optional<QString>& key, const std::optional<long>& modifiers) {
+    return key && key->toUpper() == "V" && modifiers && *modifiers == 0;
+}
+
+std::optional<float> searchTimeout(double secondsLeft) {
+    if (secondsLeft <= leastTimeLeft)
+        return std::nullopt;
+    return float(std::min(secondsLeft, messageTimeout));
+}
+
+bool lastPasteWasSlow() {
+    return slowLastTime;
+}
+
+} // namespace Paster

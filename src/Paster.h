@@ -1,0 +1,56 @@
+#pragma once
+
+#include "Platform/KeyEvents.h"
+#include "Text/TextProcessor.h"
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// Puts a dictation's text into the application in front as if the user had pasted it: the text
+// goes to the clipboard, then that application's own Paste menu item is pressed through
+// Accessibility, or a Command-V is posted when that cannot be done. Main thread only.
+namespace Paster {
+
+// The tag written into the user-data field of the program's own paste keystrokes, so the
+// talk-key watcher never mistakes them for the user's keys.
+inline constexpr std::int64_t ownEventTag = 0x54415652; // 'TAVR'
+
+// The menu search's budget, the longest wait per message, and the least time worth asking in.
+inline constexpr double menuSearchBudget = 0.3;
+inline constexpr double messageTimeout = 0.1;
+inline constexpr double leastTimeLeft = 0.01;
+// How long the pasted text stays on the clipboard before the user's is put back.
+inline constexpr double restoreDelay = 1.5;
+// The pause between a paste and a trailing key, so the key lands after the text.
+inline constexpr double trailingKeyDelay = 0.12;
+
+enum class Delivery {
+    // The paste went out (the menu was pressed, or the keys were posted).
+    sent,
+    // The keystroke could not be posted: the text is left on the clipboard for the user.
+    failed,
+    // Without Accessibility trust nothing was pasted; the text is on the clipboard.
+    untrusted,
+};
+
+// Delivers `text` to the application in front, putting the previous clipboard back afterwards
+// when `restoreClipboard` is on; with `thenKey` a key press follows, so the menu is not tried.
+Delivery deliver(const QString& text, bool restoreClipboard, bool thenKey);
+// Presses Return or Tab in the application in front, after a short pause when a paste was just
+// delivered. Returns at once.
+void press(TextProcessor::TrailingKey key, bool afterPaste);
+
+// The tagged keyboard events of one Command-V (normally four).
+std::vector<Platform::KeyEvent> commandVEvents(const Platform::EventSource* source);
+// Whether a menu item's command character and modifiers make it the Paste item (Command-V).
+bool isPasteShortcut(const std::optional<QString>& key, const std::optional<long>& modifiers);
+// The messaging time-out the menu search gives its next message with `secondsLeft` before its
+// deadline; nothing when the search must end.
+std::optional<float> searchTimeout(double secondsLeft);
+
+// Whether the last delivery's menu press timed out in the target application.
+bool lastPasteWasSlow();
+
+} // namespace Paster

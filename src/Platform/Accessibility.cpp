@@ -1,0 +1,23 @@
+#include "Platform/Accessibility.h"
+
+#include "Platform/Backend.h"
+#include "Platform/Linux/AtspiAccessibility.h"
+#include "Platform/Sim/SimAccessibility.h"
+
+namespace Platform {
+
+namespace {
+ServiceSlot<Accessibility>& slot() {
+    return backendSlot<Accessibility, Sim::SimAccessibility, Linux::AtspiAccessibility>();
+}
+} // namespace
+
+Accessibility& accessibility() {
+    return slot().get();
+}
+
+void setAccessibility(std::unique_ptr<Accessibility> replacement) {
+    slot().set(std::move(replacement));
+}
+
+} // namespace Platform

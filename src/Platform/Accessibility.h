@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+#include <sys/types.h>
+#include <variant>
+
+namespace Platform {
+
+// The Accessibility service's error codes, as the platform numbers them.
+namespace AXError {
+inline constexpr int success = 0;
+inline constexpr int failure = -25200;
+inline constexpr int illegalArgument = -25201;
+inline constexpr int invalidUIElement = -25202;
+inline constexpr int cannotComplete = -25204; // the application did not answer in time
+inline constexpr int attributeUnsupported = -25205;
+inline constexpr int actionUnsupported = -25206;
+inline constexpr int notImplemented = -25208;
+inline constexpr int apiDisabled = -25211;
+inline constexpr int noValue = -25212;
+} // namespace AXError
+
+// The attribute and action names the product asks for.
+namespace AXName {
+inline constexpr const char* focusedApplication = "AXFocusedApplication";
+inline constexpr const char* focusedUIElement = "AXFocusedUIElement";
+inline constexpr const char* focusedWindow = "AXFocusedWindow";
+inline constexpr const char* title = "AXTitle";
+inline constexpr const char* role = "AXRole";
+inline constexpr const char* description = "AXDescription";
+inline constexpr const char* value = "AXValue";
+inline constexpr const char* selectedTextRange = "AXSelectedTextRange";
+inline constexpr const char* stringForRange = "AXStringForRange"; // parameterised
+inline constexpr const char* menuBar = "AXMenuBar";
+inline constexpr const char* children = "AXChildren";
+inline constexpr const char* menuItemCmdChar = "AXMenuItemCmdChar";
+inline constexpr const char* menuItemCmdModifiers = "AXMenuItemCmdModifiers";
+inline constexpr const char* enabled = "AXEnabled";
+inline constexpr const char* press = "AXPress"; // an action
+} // namespace AXName
+
+// A range of text in UTF-16 units.
+struct AXRange {
+    long location = 0;
+    long length = 0;
+    bool operator==(const AXRange&) const = default;
+};
+
+class AXElement;
+using AXElementRef = std::shared_ptr<AXElement>;
+
+// An attribute's value: nothing, a string, a number, a Boolean, a range, an element or a list of
+// elements.
+using AXValue =
+    std::variant<std::monostate, QString, double, bool, AXRange, AXElementRef, QList<AXElementRef>>;
+
+// What a read answers: an error code (AXError::success when it worked) and the value.
+struct AXResult {
+    int error = AXError::success;
+    AXValue value;
+
+    bool ok() const { return error == AXError::success; }
+    template <class T> std::optional<T> as() const {
+        if (const T* held = std::get_if<T>(&value))
+            return *held;
+        return std::nullopt;
+    }
+};
+
+// One element of an application's accessible tree (the system-wide element, an application, a
+// window, a menu, a field...). Every call is a message to the application that owns it and can
+// time out.
+class AXElement {
+public:
+    virtual ~AXElement() = default;
+
+    virtual AXResult copyAttributeValue(const QString& attribute) = 0;
+    virtual AXResult copyParameterizedAttributeValue(const QString& attribute,
+                                                     const AXValue& parameter) = 0;
+    virtual QStringList copyActionNames() = 0;
+    virtual int performAction(const QString& action) = 0;
+    // The longest wait for this element's answers, in seconds; 0 restores the system default.
+    // Set on the system-wide element it is the default of every element.
+    virtual int setMessagingTimeout(float seconds) = 0;
+    // The process that owns the element, into `pid`; answers an error code when it cannot be
+    // told.
+    virtual int getPid(pid_t& pid) = 0;
+};
+
+// The Accessibility service: trust, and the entry points into the accessible trees.
+class Accessibility {
+public:
+    virtual ~Accessibility() = default;
+
+    // Whether this process may read and drive other applications' interfaces.
+    virtual bool isProcessTrusted() = 0;
+    virtual AXElementRef systemWide() = 0;
+    virtual AXElementRef application(pid_t pid) = 0;
+};
+
+Accessibility& accessibility();
+void setAccessibility(std::unique_ptr<Accessibility> replacement);
+
+} // namespace Platform

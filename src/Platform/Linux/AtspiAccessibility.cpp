@@ -1,0 +1,527 @@
+#include "Platform/Linux/AtspiAccessibility.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+#include <atspi/atspi.h>
+#include <cmath>
+#include <dbus/dbus.h>
+
+namespace Platform::Linux {
+
+namespace {
+
+// The platform's default messaging time-out, in seconds.
+constexpr float defaultTimeout = 6.0f;
+// Set on the system-wide element, the time-out of every element that has none of its own.
+float systemTimeout = 0;
+
+using Object = std::shared_ptr<AtspiAccessible>;
+
+Object adopt(AtspiAccessible* accessible) {
+    if (!accessible)
+        return nullptr;
+    return Object(accessible, [](AtspiAccessible* held) { g_object_unref(held); });
+}
+
+template <class Interface> std::shared_ptr<Interface> adoptInterface(Interface* iface) {
+    if (!iface)
+        return nullptr;
+    return std::shared_ptr<Interface>(iface, [](Interface* held) { g_object_unref(held); });
+}
+
+// A D-Bus failure as the platform's error code: no answer in time, or a general failure.
+int errorCode(GError* error) {
+    const QString message = QString::fromUtf8(error->message).toLower();
+    g_error_free(error);
+    if (message.contains("noreply") || message.contains("timeout") ||
+        message.contains("did not receive a reply") || message.contains("timed out"))
+        return AXError::cannotComplete;
+    return AXError::failure;
+}
+
+QString text(gchar* owned) {
+    const QString value = QString::fromUtf8(owned ? owned : "");
+    g_free(owned);
+    return value;
+}
+
+bool hasState(AtspiAccessible* accessible, AtspiStateType state) {
+    AtspiStateSet* states = atspi_accessible_get_state_set(accessible);
+    if (!states)
+        return false;
+    const bool held = atspi_state_set_contains(states, state);
+    g_object_unref(states);
+    return held;
+}
+
+struct Children {
+    int error = AXError::success;
+    std::vector<Object> list;
+};
+
+Children childrenOf(AtspiAccessible* accessible) {
+    GError* error = nullptr;
+    const int count = atspi_accessible_get_child_count(accessible, &error);
+    if (error)
+        return {errorCode(error), {}};
+    Children children;
+    for (int index = 0; index < count; ++index) {
+        GError* childError = nullptr;
+        Object child = adopt(atspi_accessible_get_child_at_index(accessible, index, &childError));
+        if (childError)
+            return {errorCode(childError), {}};
+        if (child)
+            children.list.push_back(child);
+    }
+    return children;
+}
+
+// The first descendant in a state, or of a role, below `root`.
+Object firstMatch(AtspiAccessible* root, std::optional<AtspiStateType> state,
+                  std::optional<AtspiRole> role) {
+    auto collection = adoptInterface(atspi_accessible_get_collection_iface(root));
+    if (!collection)
+        return nullptr;
+    GArray* states = g_array_new(FALSE, FALSE, sizeof(AtspiStateType));
+    if (state)
+        g_array_append_val(states, *state);
+    AtspiStateSet* stateSet = atspi_state_set_new(states);
+    g_array_free(states, TRUE);
+    GArray* roles = g_array_new(FALSE, FALSE, sizeof(AtspiRole));
+    if (role)
+        g_array_append_val(roles, *role);
+    AtspiMatchRule* rule = atspi_match_rule_new(
+        stateSet, ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_ALL, roles,
+        ATSPI_Collection_MATCH_ANY, nullptr, ATSPI_Collection_MATCH_ALL, FALSE);
+    GError* error = nullptr;
+    GArray* found = atspi_collection_get_matches(
+        collection.get(), rule, ATSPI_Collection_SORT_ORDER_CANONICAL, 1, TRUE, &error);
+    g_object_unref(rule);
+    g_object_unref(stateSet);
+    g_array_free(roles, TRUE);
+    if (error) {
+        g_error_free(error);
+        return nullptr;
+    }
+    Object match;
+    if (found && found->len > 0)
+        match = adopt(g_array_index(found, AtspiAccessible*, 0));
+    for (guint index = 1; found && index < found->len; ++index)
+        g_object_unref(g_array_index(found, AtspiAccessible*, index));
+    if (found)
+        g_array_free(found, TRUE);
+    return match;
+}
+
+bool connected() {
+    static const bool initialised = [] {
+        const int status = atspi_init();
+        return status == 0 || status == 1;
+    }();
+    return initialised;
+}
+
+// The applications on the accessibility bus.
+std::vector<Object> applications() {
+    if (!connected())
+        return {};
+    Object desktop = adopt(atspi_get_desktop(0));
+    return desktop ? childrenOf(desktop.get()).list : std::vector<Object>{};
+}
+
+std::optional<pid_t> processOf(AtspiAccessible* accessible) {
+    GError* error = nullptr;
+    const guint pid = atspi_accessible_get_process_id(accessible, &error);
+    if (error) {
+        g_error_free(error);
+        return std::nullopt;
+    }
+    return pid_t(pid);
+}
+
+// The window of an application that has the keyboard.
+Object activeWindow(AtspiAccessible* app) {
+    for (const Object& window : childrenOf(app).list)
+        if (hasState(window.get(), ATSPI_STATE_ACTIVE))
+            return window;
+    return nullptr;
+}
+
+Object focusedApplication() {
+    for (const Object& app : applications())
+        if (activeWindow(app.get()))
+            return app;
+    return nullptr;
+}
+
+// A position in UTF-16 units as AT-SPI's character offset, and back.
+int characterOffset(const QString& whole, long units) {
+    return int(whole.left(units).toUcs4().size());
+}
+long unitOffset(const QString& whole, int characters) {
+    const auto codePoints = whole.toUcs4();
+    return long(QString::fromUcs4(codePoints.constData(),
+                                  std::min<qsizetype>(characters, codePoints.size()))
+                    .size());
+}
+
+class Element : public AXElement {
+public:
+    enum class Kind { systemWide, application, node, menuTitle, systemMenu };
+
+    Element(Kind kind, Object accessible, std::optional<pid_t> pid = std::nullopt)
+        : kind(kind), accessible(std::move(accessible)), owner(pid) {}
+
+    AXResult copyAttributeValue(const QString& attribute) override;
+    AXResult copyParameterizedAttributeValue(const QString& attribute,
+                                             const AXValue& parameter) override;
+    QStringList copyActionNames() override;
+    int performAction(const QString& action) override;
+    int setMessagingTimeout(float seconds) override;
+    int getPid(pid_t& pid) override;
+
+private:
+    void applyTimeout() const;
+    AXResult systemWideAttribute(const QString& attribute);
+    AXResult applicationAttribute(const QString& attribute);
+    AXResult nodeAttribute(const QString& attribute);
+    AXResult children();
+    AXResult fullText(QString& whole);
+    AXResult selectedRange();
+    AXResult value();
+    AXResult shortcut(bool modifiers);
+
+    Kind kind;
+    Object accessible;
+    std::optional<pid_t> owner;
+    float timeout = 0;
+};
+
+AXElementRef make(Element::Kind kind, Object accessible) {
+    return std::make_shared<Element>(kind, std::move(accessible));
+}
+
+void Element::applyTimeout() const {
+    const float seconds = timeout > 0         ? timeout
+                          : systemTimeout > 0 ? systemTimeout
+                                              : defaultTimeout;
+    const int milliseconds = std::max(1, int(std::lround(seconds * 1000)));
+    atspi_set_timeout(milliseconds, std::max(milliseconds, 1000));
+}
+
+int Element::setMessagingTimeout(float seconds) {
+    if (seconds < 0)
+        return AXError::illegalArgument;
+    if (kind == Kind::systemWide)
+        systemTimeout = seconds;
+    else
+        timeout = seconds;
+    return AXError::success;
+}
+
+int Element::getPid(pid_t& pid) {
+    if (owner) {
+        pid = *owner;
+        return AXError::success;
+    }
+    if (!accessible)
+        return AXError::invalidUIElement;
+    applyTimeout();
+    const auto process = processOf(accessible.get());
+    if (!process)
+        return AXError::cannotComplete;
+    pid = *process;
+    return AXError::success;
+}
+
+AXResult Element::copyAttributeValue(const QString& attribute) {
+    if (!connected())
+        return {AXError::apiDisabled, {}};
+    applyTimeout();
+    switch (kind) {
+    case Kind::systemWide:
+        return systemWideAttribute(attribute);
+    case Kind::application:
+        return applicationAttribute(attribute);
+    case Kind::systemMenu:
+        if (attribute == AXName::children)
+            return {AXError::success, QList<AXElementRef>{}};
+        return {AXError::noValue, {}};
+    case Kind::menuTitle:
+        if (attribute == AXName::children)
+            return {AXError::success, QList<AXElementRef>{make(Kind::node, accessible)}};
+        break;
+    case Kind::node:
+        break;
+    }
+    return nodeAttribute(attribute);
+}
+
+AXResult Element::systemWideAttribute(const QString& attribute) {
+    if (attribute == AXName::focusedApplication) {
+        Object app = focusedApplication();
+        if (!app)
+            return {AXError::noValue, {}};
+        return {AXError::success, AXElementRef(std::make_shared<Element>(Kind::application, app))};
+    }
+    if (attribute == AXName::focusedUIElement) {
+        Object app = focusedApplication();
+        Object window = app ? activeWindow(app.get()) : nullptr;
+        Object focused =
+            window ? firstMatch(window.get(), ATSPI_STATE_FOCUSED, std::nullopt) : nullptr;
+        if (!focused)
+            return {AXError::noValue, {}};
+        return {AXError::success, make(Kind::node, focused)};
+    }
+    return {AXError::attributeUnsupported, {}};
+}
+
+AXResult Element::applicationAttribute(const QString& attribute) {
+    // An application that is not on the bus exposes nothing.
+    if (!accessible)
+        return {AXError::attributeUnsupported, {}};
+    if (attribute == AXName::focusedWindow) {
+        Object window = activeWindow(accessible.get());
+        if (!window)
+            return {AXError::noValue, {}};
+        return {AXError::success, make(Kind::node, window)};
+    }
+    if (attribute == AXName::menuBar) {
+        Object window = activeWindow(accessible.get());
+        std::vector<Object> windows =
+            window ? std::vector<Object>{window} : childrenOf(accessible.get()).list;
+        for (const Object& candidate : windows)
+            if (Object bar = firstMatch(candidate.get(), std::nullopt, ATSPI_ROLE_MENU_BAR))
+                return {AXError::success, make(Kind::node, bar)};
+        return {AXError::noValue, {}};
+    }
+    return nodeAttribute(attribute);
+}
+
+AXResult Element::children() {
+    const Children found = childrenOf(accessible.get());
+    if (found.error != AXError::success)
+        return {found.error, {}};
+    GError* error = nullptr;
+    const AtspiRole role = atspi_accessible_get_role(accessible.get(), &error);
+    if (error)
+        return {errorCode(error), {}};
+    QList<AXElementRef> list;
+    const bool menuBar = role == ATSPI_ROLE_MENU_BAR;
+    if (menuBar)
+        list.append(make(Kind::systemMenu, nullptr));
+    for (const Object& child : found.list)
+        list.append(make(menuBar ? Kind::menuTitle : Kind::node, child));
+    return {AXError::success, list};
+}
+
+AXResult Element::fullText(QString& whole) {
+    auto textIface = adoptInterface(atspi_accessible_get_text_iface(accessible.get()));
+    if (!textIface)
+        return {AXError::attributeUnsupported, {}};
+    GError* error = nullptr;
+    gchar* contents = atspi_text_get_text(textIface.get(), 0, -1, &error);
+    if (error)
+        return {errorCode(error), {}};
+    whole = text(contents);
+    return {AXError::success, whole};
+}
+
+AXResult Element::selectedRange() {
+    auto textIface = adoptInterface(atspi_accessible_get_text_iface(accessible.get()));
+    if (!textIface)
+        return {AXError::attributeUnsupported, {}};
+    GError* error = nullptr;
+    int start = atspi_text_get_caret_offset(textIface.get(), &error);
+    if (error)
+        return {errorCode(error), {}};
+    if (start < 0)
+        return {AXError::noValue, {}};
+    int end = start;
+    if (atspi_text_get_n_selections(textIface.get(), nullptr) > 0) {
+        if (AtspiRange* selection = atspi_text_get_selection(textIface.get(), 0, nullptr)) {
+            start = std::min(selection->start_offset, selection->end_offset);
+            end = std::max(selection->start_offset, selection->end_offset);
+            g_free(selection);
+        }
+    }
+    QString whole;
+    if (const AXResult read = fullText(whole); !read.ok())
+        return read;
+    const long location = unitOffset(whole, start);
+    return {AXError::success, AXRange{location, unitOffset(whole, end) - location}};
+}
+
+AXResult Element::value() {
+    QString whole;
+    const AXResult read = fullText(whole);
+    if (read.error != AXError::attributeUnsupported)
+        return read;
+    auto valueIface = adoptInterface(atspi_accessible_get_value_iface(accessible.get()));
+    if (!valueIface)
+        return {AXError::attributeUnsupported, {}};
+    GError* error = nullptr;
+    const double current = atspi_value_get_current_value(valueIface.get(), &error);
+    if (error)
+        return {errorCode(error), {}};
+    return {AXError::success, current};
+}
+
+AXResult Element::shortcut(bool modifiers) {
+    auto action = adoptInterface(atspi_accessible_get_action_iface(accessible.get()));
+    if (!action)
+        return {AXError::noValue, {}};
+    GError* error = nullptr;
+    const QString binding = text(atspi_action_get_key_binding(action.get(), 0, &error));
+    if (error)
+        return {errorCode(error), {}};
+    const MenuShortcut found = menuShortcut(binding);
+    if (!found.key)
+        return {AXError::noValue, {}};
+    if (modifiers)
+        return {AXError::success, double(*found.modifiers)};
+    return {AXError::success, *found.key};
+}
+
+AXResult Element::nodeAttribute(const QString& attribute) {
+    GError* error = nullptr;
+    if (attribute == AXName::title) {
+        const QString name = text(atspi_accessible_get_name(accessible.get(), &error));
+        if (error)
+            return {errorCode(error), {}};
+        return {AXError::success, name.trimmed()};
+    }
+    if (attribute == AXName::description) {
+        const QString description =
+            text(atspi_accessible_get_description(accessible.get(), &error));
+        if (error)
+            return {errorCode(error), {}};
+        return {AXError::success, description};
+    }
+    if (attribute == AXName::role) {
+        const QString role = text(atspi_accessible_get_role_name(accessible.get(), &error));
+        if (error)
+            return {errorCode(error), {}};
+        return {AXError::success, role};
+    }
+    if (attribute == AXName::children)
+        return children();
+    if (attribute == AXName::value)
+        return value();
+    if (attribute == AXName::selectedTextRange)
+        return selectedRange();
+    if (attribute == AXName::enabled)
+        return {AXError::success, hasState(accessible.get(), ATSPI_STATE_ENABLED) &&
+                                      hasState(accessible.get(), ATSPI_STATE_SENSITIVE)};
+    if (attribute == AXName::menuItemCmdChar)
+        return shortcut(false);
+    if (attribute == AXName::menuItemCmdModifiers)
+        return shortcut(true);
+    return {AXError::attributeUnsupported, {}};
+}
+
+AXResult Element::copyParameterizedAttributeValue(const QString& attribute,
+                                                  const AXValue& parameter) {
+    if (!connected())
+        return {AXError::apiDisabled, {}};
+    const AXRange* range = std::get_if<AXRange>(&parameter);
+    if (attribute != AXName::stringForRange || !accessible || kind != Kind::node)
+        return {AXError::attributeUnsupported, {}};
+    if (!range || range->location < 0 || range->length < 0)
+        return {AXError::illegalArgument, {}};
+    applyTimeout();
+    QString whole;
+    if (const AXResult read = fullText(whole); !read.ok())
+        return read;
+    if (range->location + range->length > whole.size())
+        return {AXError::illegalArgument, {}};
+    // Whole characters only: a range that splits a surrogate pair is widened.
+    const int first = characterOffset(whole, range->location);
+    const int last = characterOffset(whole, range->location + range->length);
+    const long from = unitOffset(whole, first);
+    return {AXError::success, whole.mid(from, unitOffset(whole, last) - from)};
+}
+
+QStringList Element::copyActionNames() {
+    if (!accessible || kind != Kind::node)
+        return {};
+    applyTimeout();
+    auto action = adoptInterface(atspi_accessible_get_action_iface(accessible.get()));
+    if (!action || atspi_action_get_n_actions(action.get(), nullptr) <= 0)
+        return {};
+    return {AXName::press};
+}
+
+int Element::performAction(const QString& name) {
+    if (!connected())
+        return AXError::apiDisabled;
+    if (name != AXName::press || !accessible || kind != Kind::node)
+        return AXError::actionUnsupported;
+    applyTimeout();
+    auto action = adoptInterface(atspi_accessible_get_action_iface(accessible.get()));
+    // Disabled items expose no action.
+    if (!action || atspi_action_get_n_actions(action.get(), nullptr) <= 0)
+        return AXError::actionUnsupported;
+    GError* error = nullptr;
+    const bool done = atspi_action_do_action(action.get(), 0, &error);
+    if (error)
+        return errorCode(error);
+    return done ? AXError::success : AXError::cannotComplete;
+}
+
+} // namespace
+
+MenuShortcut menuShortcut(const QString& keyBinding) {
+    const QString accelerator = keyBinding.section(';', 2, 2);
+    static const QRegularExpression modifierPattern("<([^>]+)>");
+    QString key = accelerator;
+    key.remove(modifierPattern);
+    if (key.size() != 1)
+        return {};
+    bool primary = false;
+    long modifiers = 0;
+    auto found = modifierPattern.globalMatch(accelerator);
+    while (found.hasNext()) {
+        const QString name = found.next().captured(1).toLower();
+        if (name == "primary" || name == "control" || name == "ctrl" || name == "ctl")
+            primary = true;
+        else if (name == "shift")
+            modifiers |= 1;
+        else if (name == "alt" || name == "mod1")
+            modifiers |= 2;
+        else if (name == "super" || name == "meta" || name == "mod4")
+            modifiers |= 4;
+    }
+    if (!primary)
+        modifiers |= 8;
+    return {key.toUpper(), modifiers};
+}
+
+bool AtspiAccessibility::isProcessTrusted() {
+    // GTK exposes its applications on the bus even when the bus's own "IsEnabled" reads false,
+    // so the bus answering is what counts.
+    DBusError error;
+    dbus_error_init(&error);
+    DBusConnection* session = dbus_bus_get(DBUS_BUS_SESSION, &error);
+    if (!session) {
+        dbus_error_free(&error);
+        return false;
+    }
+    const bool answers = dbus_bus_name_has_owner(session, "org.a11y.Bus", &error);
+    dbus_error_free(&error);
+    dbus_connection_unref(session);
+    return answers && connected();
+}
+
+AXElementRef AtspiAccessibility::systemWide() {
+    return make(Element::Kind::systemWide, nullptr);
+}
+
+AXElementRef AtspiAccessibility::application(pid_t pid) {
+    for (const Object& app : applications())
+        if (processOf(app.get()) == pid)
+            return std::make_shared<Element>(Element::Kind::application, app, pid);
+    return std::make_shared<Element>(Element::Kind::application, nullptr, pid);
+}
+
+} // namespace Platform::Linux

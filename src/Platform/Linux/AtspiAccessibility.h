@@ -1,0 +1,29 @@
+#pragma once
+
+#include "Platform/Accessibility.h"
+
+namespace Platform::Linux {
+
+// Accessibility through AT-SPI2. Trust is the accessibility bus answering. Menus are shaped as
+// the product expects of a menu bar: a system menu first (none here, so an empty one), then
+// one title per menu with the menu below it. A menu item's shortcut comes from its key binding,
+// with Ctrl in the place of Command. An application that exposes nothing answers as one that
+// supports no attribute.
+class AtspiAccessibility : public Accessibility {
+public:
+    bool isProcessTrusted() override;
+    AXElementRef systemWide() override;
+    AXElementRef application(pid_t pid) override;
+};
+
+// A menu item's command character and command modifiers from its AT-SPI key binding
+// ("mnemonic;mnemonic path;accelerator", e.g. "p;<Alt>e:p;<Primary>v"): the modifiers as the
+// product counts them (0 Command alone, 1 Shift, 2 Option, 4 Control, 8 no Command).
+struct MenuShortcut {
+    std::optional<QString> key;
+    std::optional<long> modifiers;
+    bool operator==(const MenuShortcut&) const = default;
+};
+MenuShortcut menuShortcut(const QString& keyBinding);
+
+} // namespace Platform::Linux

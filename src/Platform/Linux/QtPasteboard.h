@@ -1,0 +1,33 @@
+#pragma once
+
+#include "Platform/Pasteboard.h"
+
+#include <QObject>
+
+class QMimeData;
+
+namespace Platform::Linux {
+
+// The X clipboard through Qt. It holds one item; the string type is Qt's plain text. The change
+// count rises with every write of ours and every copy by another client, which Qt reports as it
+// loses the clipboard. This process serves what it wrote until it writes again.
+class QtPasteboard : public Pasteboard {
+public:
+    QtPasteboard();
+    ~QtPasteboard() override;
+
+    long changeCount() override { return count; }
+    long clearContents() override;
+    QList<PasteboardItem> pasteboardItems() override;
+    bool writeObjects(const QList<PasteboardItem>& items) override;
+    bool setString(const QString& text, const QString& type) override;
+    std::optional<QString> stringForType(const QString& type) override;
+
+private:
+    void publish(const PasteboardItem& item);
+    PasteboardItem current();
+    long count = 0;
+    QObject watcher;
+};
+
+} // namespace Platform::Linux

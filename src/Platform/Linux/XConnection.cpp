@@ -1,0 +1,88 @@
+#include "Platform/Linux/XConnection.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <X11/Xlib.h>
+#include <vector>
+
+namespace Platform::Linux {
+
+namespace {
+
+int lastError = 0;
+
+int recordError(Display*, XErrorEvent* error) {
+    lastError = error->error_code;
+    return 0;
+}
+
+} // namespace
+
+XConnection* XConnection::shared() {
+    static const std::unique_ptr<XConnection> connection = []() -> std::unique_ptr<XConnection> {
+        Display* display = XOpenDisplay(nullptr);
+        if (!display)
+            return nullptr;
+        return std::unique_ptr<XConnection>(new XConnection(display));
+    }();
+    return connection.get();
+}
+
+XConnection::XConnection(Display* display) : connection(display) {
+    if (!QCoreApplication::instance())
+        return;
+    notifier = std::make_unique<QSocketNotifier>(ConnectionNumber(display), QSocketNotifier::Read);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, [this] { dispatchPending(); });
+    // A round trip (a sync, a keymap query) reads events into Xlib's queue without waking the
+    // notifier; they are handed out before the loop waits again.
+    if (auto* dispatcher = QAbstractEventDispatcher::instance())
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, notifier.get(),
+                         [this] {
+                             if (XEventsQueued(connection, QueuedAlready) > 0)
+                                 dispatchPending();
+                         });
+}
+
+unsigned long XConnection::root() const {
+    return DefaultRootWindow(connection);
+}
+
+XConnection::~XConnection() {
+    notifier.reset();
+    XCloseDisplay(connection);
+}
+
+int XConnection::addListener(Listener listener) {
+    listeners[nextId] = std::move(listener);
+    return nextId++;
+}
+
+void XConnection::removeListener(int id) {
+    listeners.erase(id);
+}
+
+void XConnection::dispatchPending() {
+    while (XPending(connection) > 0) {
+        XEvent event;
+        XNextEvent(connection, &event);
+        // A listener may add or remove listeners; walk a copy.
+        std::vector<Listener> current;
+        for (const auto& [_, listener] : listeners)
+            current.push_back(listener);
+        for (auto& listener : current)
+            listener(event);
+    }
+}
+
+int XConnection::checked(const std::function<void()>& request) {
+    XSync(connection, False);
+    lastError = 0;
+    auto* previous = XSetErrorHandler(recordError);
+    request();
+    XSync(connection, False);
+    XSetErrorHandler(previous);
+    return lastError;
+}
+
+} // namespace Platform::Linux

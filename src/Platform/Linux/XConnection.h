@@ -1,0 +1,42 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+
+class QSocketNotifier;
+struct _XDisplay;
+union _XEvent;
+
+namespace Platform::Linux {
+
+// The one X connection of the key, hot-key and workspace services, opened from $DISPLAY on first
+// use. Its events are read on the main thread and handed to every listener.
+class XConnection {
+public:
+    using Listener = std::function<void(_XEvent&)>;
+
+    // Nothing when no X server can be reached.
+    static XConnection* shared();
+
+    _XDisplay* display() const { return connection; }
+    unsigned long root() const;
+    int addListener(Listener listener);
+    void removeListener(int id);
+    // Reads and hands out every event already queued.
+    void dispatchPending();
+
+    // Runs `request` and answers the X error it caused, 0 when none (synchronous).
+    int checked(const std::function<void()>& request);
+
+    ~XConnection();
+
+private:
+    explicit XConnection(_XDisplay* display);
+    _XDisplay* connection;
+    std::unique_ptr<QSocketNotifier> notifier;
+    std::map<int, Listener> listeners;
+    int nextId = 1;
+};
+
+} // namespace Platform::Linux

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+namespace Platform {
+
+// Pasteboard types the product names.
+namespace PasteboardType {
+inline constexpr const char* string = "public.utf8-plain-text";
+// Marks an entry as transient, so clipboard-history tools leave it out.
+inline constexpr const char* transient = "org.nspasteboard.TransientType";
+} // namespace PasteboardType
+
+// One item of the pasteboard: its types in order and the data of those that can be read.
+class PasteboardItem {
+public:
+    QStringList types() const { return order; }
+    // Nothing when the type is absent or its data cannot be read.
+    std::optional<QByteArray> dataForType(const QString& type) const;
+    // Adds the type (at the end, or in its place when present) with its data.
+    void setData(const QString& type, const QByteArray& data);
+    // Lists a type whose data cannot be read.
+    void addUnreadableType(const QString& type);
+
+    bool operator==(const PasteboardItem&) const = default;
+
+private:
+    QStringList order;
+    QMap<QString, QByteArray> data;
+};
+
+// The general pasteboard (the system clipboard). Its change count rises on every change, by
+// this process or any other.
+class Pasteboard {
+public:
+    virtual ~Pasteboard() = default;
+
+    virtual long changeCount() = 0;
+    // Empties the pasteboard and answers the new change count.
+    virtual long clearContents() = 0;
+    virtual QList<PasteboardItem> pasteboardItems() = 0;
+    // Adds the items after what the pasteboard holds; whether it took them.
+    virtual bool writeObjects(const QList<PasteboardItem>& items) = 0;
+    // Writes `text` under `type` into the first item (made when the pasteboard is empty).
+    virtual bool setString(const QString& text, const QString& type) = 0;
+    // The text of the first item under `type`.
+    virtual std::optional<QString> stringForType(const QString& type) = 0;
+};
+
+Pasteboard& pasteboard();
+void setPasteboard(std::unique_ptr<Pasteboard> replacement);
+
+} // namespace Platform

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "Platform/Accessibility.h"
+
+#include <QMap>
+#include <functional>
+#include <map>
+#include <vector>
+
+namespace Platform::Sim {
+
+// An element of the simulated accessible tree. Tests fill its attributes and actions; every
+// message costs the owning application's answer time on the simulated clock, and a message
+// whose answer takes longer than the messaging time-out fails with AXError::cannotComplete
+// after the time-out.
+class SimAXElement : public AXElement {
+public:
+    // Attributes the element answers; one that is absent is unsupported.
+    QMap<QString, AXResult> attributes;
+    // Parameterised attributes; one that is absent is unsupported.
+    QMap<QString, std::function<AXResult(const AXValue&)>> parameterized;
+    // Actions and what performing each answers; `performed` lists those performed.
+    QMap<QString, int> actions;
+    std::function<void(const QString&)> onAction;
+    std::vector<QString> performed;
+    // The owning process; none reads as AXError::invalidUIElement.
+    std::optional<pid_t> owner;
+    // Seconds the owning application takes to answer a message.
+    double answerSeconds = 0;
+    // The time-outs set on this element, in order (0 means the default).
+    std::vector<float> timeoutsSet;
+    // The attributes read, in order.
+    std::vector<QString> reads;
+
+    // The element whose time-out applies when this one has none (the system-wide element).
+    std::weak_ptr<SimAXElement> fallback;
+    // Moves the simulated clock and notes each read; set by the simulated service.
+    std::function<void(double)> elapse;
+    std::function<void(const SimAXElement*, const QString&)> noteRead;
+
+    AXResult copyAttributeValue(const QString& attribute) override;
+    AXResult copyParameterizedAttributeValue(const QString& attribute,
+                                             const AXValue& parameter) override;
+    QStringList copyActionNames() override;
+    int performAction(const QString& action) override;
+    int setMessagingTimeout(float seconds) override;
+    int getPid(pid_t& pid) override {
+        if (!owner)
+            return AXError::invalidUIElement;
+        pid = *owner;
+        return AXError::success;
+    }
+
+    void set(const QString& attribute, AXValue value) { attributes[attribute] = {0, value}; }
+    void fail(const QString& attribute, int error) { attributes[attribute] = {error, {}}; }
+    float currentTimeout() const { return timeout; }
+
+private:
+    // Whether the application answers within the time-out; spends the time either way.
+    bool answers();
+    float effectiveTimeout() const;
+    float timeout = 0;
+};
+
+// The simulated Accessibility service: a system-wide element and one element per application.
+class SimAccessibility : public Accessibility {
+public:
+    // The platform's default messaging time-out.
+    static constexpr float defaultTimeout = 6.0f;
+
+    SimAccessibility();
+
+    bool trusted = true;
+    std::shared_ptr<SimAXElement> systemWideElement;
+    std::map<pid_t, std::shared_ptr<SimAXElement>> applications;
+
+    bool isProcessTrusted() override { return trusted; }
+    AXElementRef systemWide() override { return systemWideElement; }
+    AXElementRef application(pid_t pid) override;
+
+    // A new element wired to this desktop's clock and default time-out.
+    std::shared_ptr<SimAXElement> make(std::optional<pid_t> owner = std::nullopt);
+    // The application element of `pid`, made on first use.
+    std::shared_ptr<SimAXElement> app(pid_t pid);
+    // How the simulated clock moves when an application takes time to answer.
+    std::function<void(double)> elapse = [](double) {
+    };
+    // Every attribute read on the desktop, in order: the element and the attribute.
+    std::vector<std::pair<const SimAXElement*, QString>> readLog;
+};
+
+} // namespace Platform::Sim

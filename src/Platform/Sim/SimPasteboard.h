@@ -1,0 +1,45 @@
+#pragma once
+
+#include "Platform/Pasteboard.h"
+
+namespace Platform::Sim {
+
+// The simulated clipboard. Another client's copy is a test calling these same operations.
+class SimPasteboard : public Pasteboard {
+public:
+    QList<PasteboardItem> items;
+    long count = 0;
+    // When set, writes are refused.
+    bool refusesWrites = false;
+
+    long changeCount() override { return count; }
+    long clearContents() override {
+        items.clear();
+        return ++count;
+    }
+    QList<PasteboardItem> pasteboardItems() override { return items; }
+    bool writeObjects(const QList<PasteboardItem>& added) override {
+        if (refusesWrites)
+            return false;
+        items += added;
+        ++count;
+        return true;
+    }
+    bool setString(const QString& text, const QString& type) override {
+        if (refusesWrites)
+            return false;
+        if (items.isEmpty())
+            items.append(PasteboardItem());
+        items.first().setData(type, text.toUtf8());
+        ++count;
+        return true;
+    }
+    std::optional<QString> stringForType(const QString& type) override {
+        if (items.isEmpty())
+            return std::nullopt;
+        const auto data = items.first().dataForType(type);
+        return data ? std::optional(QString::fromUtf8(*data)) : std::nullopt;
+    }
+};
+
+} // namespace Platform::Sim

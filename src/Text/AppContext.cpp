@@ -1,0 +1,246 @@
+#include "Text/AppContext.h"
+
+#include "Platform/Accessibility.h"
+#include "Platform/Workspace.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTextBoundaryFinder>
+#include <utility>
+#include <vector>
+
+using namespace Platform;
+
+namespace AppContext {
+
+namespace {
+
+const QString unknownApp = QStringLiteral("Unknown app");
+const QString developmentPrefix = QStringLiteral("com.jetbrains.");
+constexpr long recentLength = 8;
+
+// Bundle identifiers by kind, with the Linux identities (desktop-file ids and window classes)
+// of the same applications and of the common Linux terminals and editors.
+const QHash<QString, AppCategory>& builtIn() {
+    static const QHash<QString, AppCategory> table = [] {
+        const std::vector<std::pair<AppCategory, QStringList>> rows{
+            {AppCategory::messaging,
+             {"com.apple.MobileSMS", "com.tinyspeck.slackmacgap", "com.hnc.Discord",
+              "net.whatsapp.WhatsApp", "desktop.WhatsApp", "ru.keepcoder.Telegram",
+              "org.telegram.desktop", "org.whispersystems.signal-desktop", "com.facebook.archon",
+              "com.microsoft.teams2", "com.microsoft.teams", "com.apple.iChat",
+              // Linux
+              "slack", "Slack", "com.slack.Slack", "discord", "com.discordapp.Discord",
+              "signal-desktop", "Signal", "org.signal.Signal", "TelegramDesktop"}},
+            {AppCategory::email,
+             {"com.apple.mail", "com.microsoft.Outlook", "com.readdle.smartemail-Mac",
+              "com.superhuman.electron", "com.mimestream.Mimestream", "it.bloop.airmail2",
+              "com.freron.MailMate"}},
+            {AppCategory::documents,
+             {"com.apple.Notes", "md.obsidian", "com.apple.iWork.Pages", "com.microsoft.Word",
+              "notion.id", "com.apple.TextEdit", "com.bear-writer.Bear", "com.craft.craft",
+              // Linux
+              "obsidian", "org.gnome.gedit", "gedit", "Gedit", "org.kde.kate", "kate",
+              "org.xfce.mousepad", "mousepad", "Mousepad"}},
+            {AppCategory::terminal,
+             {"com.mitchellh.ghostty", "com.apple.Terminal", "com.googlecode.iterm2",
+              "dev.warp.Warp-Stable", "net.kovidgoyal.kitty", "io.alacritty",
+              "com.github.wez.wezterm", "co.zeit.hyper", "org.tabby",
+              // Linux
+              "ghostty", "org.gnome.Terminal", "gnome-terminal", "Gnome-terminal",
+              "org.kde.konsole", "konsole", "xfce4-terminal", "Xfce4-terminal", "org.xfce.terminal",
+              "xterm", "XTerm", "debian-xterm", "kitty", "Alacritty", "org.wezfurlong.wezterm",
+              "com.gexperts.Tilix", "tilix", "Tilix", "dev.warp.Warp", "hyper", "Hyper", "tabby",
+              "Tabby"}},
+            {AppCategory::code,
+             {"com.microsoft.VSCode", "com.todesktop.230313mzl4w4u92", "dev.zed.Zed",
+              "com.apple.dt.Xcode", "com.sublimetext.4",
+              // Linux
+              "code", "Code", "com.visualstudio.code", "cursor", "Cursor", "dev.zed.Zed-Preview",
+              "zed", "sublime_text", "Sublime_text", "com.sublimetext.three"}},
+            {AppCategory::aiChat,
+             {"com.openai.chat", "com.openai.codex", "com.anthropic.claudefordesktop",
+              "com.google.GeminiMacOS", "ai.perplexity.mac", "com.meta.endo", "com.x.grok",
+              "ai.x.grok", "com.microsoft.copilot-mac"}},
+        };
+        QHash<QString, AppCategory> byIdentifier;
+        for (const auto& [category, identifiers] : rows)
+            for (const QString& identifier : identifiers)
+                byIdentifier.insert(identifier, category);
+        return byIdentifier;
+    }();
+    return table;
+}
+
+const QSet<QString>& browsers() {
+    static const QSet<QString> set{
+        "com.apple.Safari", "com.google.Chrome", "company.thebrowser.Browser",
+        "org.mozilla.firefox", "com.brave.Browser", "com.microsoft.edgemac", "com.vivaldi.Vivaldi",
+        "com.operasoftware.Opera", "app.zen-browser.zen", "com.kagi.kagimacOS",
+        // Linux
+        "google-chrome", "Google-chrome", "firefox", "firefox-esr", "Firefox", "firefox_firefox",
+        "brave-browser", "Brave-browser", "com.brave.Browser", "microsoft-edge", "Microsoft-edge",
+        "vivaldi-stable", "Vivaldi-stable", "opera", "Opera", "zen", "zen-browser"};
+    return set;
+}
+
+const QStringList aiTitleHints{"chatgpt", "claude",     "gemini",   "grok",    "perplexity",
+                               "copilot", "deepseek",   "le chat",  "mistral", "poe",
+                               "meta ai", "notebooklm", "ai studio"};
+
+const std::vector<std::pair<QString, AppCategory>>& titleHints() {
+    static const std::vector<std::pair<QString, AppCategory>> hints{
+        {"gmail", AppCategory::email},        {"inbox", AppCategory::email},
+        {"outlook", AppCategory::email},      {"proton mail", AppCategory::email},
+        {"superhuman", AppCategory::email},   {"slack", AppCategory::messaging},
+        {"discord", AppCategory::messaging},  {"messenger", AppCategory::messaging},
+        {"whatsapp", AppCategory::messaging}, {"google docs", AppCategory::documents},
+        {"notion", AppCategory::documents},   {"google keep", AppCategory::documents},
+        {"github", AppCategory::code},        {"codepen", AppCategory::code},
+        {"replit", AppCategory::code}};
+    return hints;
+}
+
+const QStringList agentTitleHints{
+    "claude", QStringLiteral("\u2733"), "codex", "gemini", "aider", "opencode", "grok",
+    "amp",    "cursor-agent",           "goose"};
+
+const QStringList aiAppNames{"chatgpt",  "claude",  "gemini",    "grok", "perplexity", "copilot",
+                             "deepseek", "le chat", "mistral",   "poe",  "muse",       "pi",
+                             "codex",    "msty",    "lm studio", "jan"};
+
+// Whole-word containment in lower-cased text; a word with other characters than letters,
+// blanks and hyphens is looked for anywhere.
+bool hasWord(const QString& text, const QString& word) {
+    const bool plain = std::all_of(word.cbegin(), word.cend(),
+                                   [](QChar c) { return c.isLetter() || c == u' ' || c == u'-'; });
+    if (!plain)
+        return text.contains(word);
+    static QHash<QString, QRegularExpression> patterns;
+    auto pattern = patterns.constFind(word);
+    if (pattern == patterns.constEnd())
+        pattern = patterns.insert(
+            word,
+            QRegularExpression("(^|[^a-z])" + QRegularExpression::escape(word) + "($|[^a-z])"));
+    return pattern->match(text).hasMatch();
+}
+
+std::optional<AppCategory> browserCategory(const QString& title) {
+    for (const QString& hint : aiTitleHints)
+        if (title.contains(hint))
+            return AppCategory::aiChat;
+    for (const auto& [hint, category] : titleHints())
+        if (title.contains(hint))
+            return category;
+    return AppCategory::other;
+}
+
+std::optional<AppCategory> identifierCategory(const QString& bundleID, const QString& title) {
+    if (browsers().contains(bundleID) && !title.isEmpty())
+        return browserCategory(title);
+    const auto found = builtIn().constFind(bundleID);
+    if (found != builtIn().constEnd()) {
+        if (*found != AppCategory::terminal)
+            return *found;
+        for (const QString& hint : agentTitleHints)
+            if (hasWord(title, hint))
+                return AppCategory::aiChat;
+        return AppCategory::terminal;
+    }
+    if (bundleID.startsWith(developmentPrefix))
+        return AppCategory::code;
+    return std::nullopt;
+}
+
+std::optional<QString> focusedWindowTitle(std::optional<pid_t> pid) {
+    if (!pid || *pid == pid_t(QCoreApplication::applicationPid()) ||
+        !accessibility().isProcessTrusted())
+        return std::nullopt;
+    const AXElementRef app = accessibility().application(*pid);
+    const auto window = app->copyAttributeValue(AXName::focusedWindow).as<AXElementRef>();
+    if (!window || !*window)
+        return std::nullopt;
+    return (*window)->copyAttributeValue(AXName::title).as<QString>();
+}
+
+// The last user-perceived characters of `text`, at most `count` of them.
+QString lastCharacters(const QString& text, int count) {
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    finder.toEnd();
+    for (int taken = 0; taken < count && finder.toPreviousBoundary() > 0;)
+        ++taken;
+    return text.mid(std::max<qsizetype>(finder.position(), 0));
+}
+
+InsertionContext fromText(const QString& before, const QString& recent) {
+    return {lastCharacters(before, 1), true, recent};
+}
+
+InsertionContext insertionContext() {
+    if (!accessibility().isProcessTrusted())
+        return {};
+    const auto focused = accessibility().systemWide()->copyAttributeValue(AXName::focusedUIElement);
+    const auto element = focused.as<AXElementRef>();
+    if (!focused.ok() || !element || !*element)
+        return {};
+    const auto range = (*element)->copyAttributeValue(AXName::selectedTextRange).as<AXRange>();
+    if (!range)
+        return {};
+    const long caret = range->location;
+    if (caret <= 0)
+        return {std::nullopt, true, {}};
+    const long n = std::min(caret, recentLength);
+    const auto piece =
+        (*element)
+            ->copyParameterizedAttributeValue(AXName::stringForRange, AXRange{caret - n, n})
+            .as<QString>();
+    if (piece && !piece->isEmpty())
+        return fromText(*piece, *piece);
+    const auto value = (*element)->copyAttributeValue(AXName::value).as<QString>();
+    if (!value || value->size() < caret)
+        return {};
+    const QString before = value->left(caret);
+    return fromText(before, lastCharacters(before, int(recentLength)));
+}
+
+} // namespace
+
+AppCategory category(const std::optional<QString>& bundleID, const std::optional<QString>& appName,
+                     const std::optional<QString>& title,
+                     const Preferences::AppOverrides& overrides) {
+    if (bundleID) {
+        if (const auto chosen = overrides.find(*bundleID); chosen != overrides.end())
+            return chosen->second;
+        if (const auto found = identifierCategory(*bundleID, title.value_or(QString()).toLower()))
+            return *found;
+    }
+    if (!appName)
+        return AppCategory::other;
+    const QString name = appName->toLower();
+    for (const QString& entry : aiAppNames)
+        if (name == entry || hasWord(name, entry))
+            return AppCategory::aiChat;
+    return AppCategory::other;
+}
+
+DictationTarget capture(const Preferences::AppOverrides& overrides) {
+    DictationTarget target;
+    target.appName = unknownApp;
+    std::optional<QString> name;
+    if (const auto front = workspace().frontmostApplication()) {
+        target.bundleID = front->bundleIdentifier;
+        if (front->processIdentifier > 0)
+            target.pid = front->processIdentifier;
+        target.windowTitle = focusedWindowTitle(target.pid);
+        name = front->localizedName;
+        if (name && !name->isEmpty())
+            target.appName = *name;
+    }
+    target.category = category(target.bundleID, name, target.windowTitle, overrides);
+    target.insertion = insertionContext();
+    return target;
+}
+
+} // namespace AppContext

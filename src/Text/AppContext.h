@@ -1,0 +1,36 @@
+#pragma once
+
+#include "Settings/AppCategory.h"
+#include "Settings/Preferences.h"
+#include "Text/InsertionContext.h"
+
+#include <QString>
+#include <optional>
+#include <sys/types.h>
+
+// Where a dictation will land: the application in front at the moment the talk key went down.
+struct DictationTarget {
+    std::optional<QString> bundleID;
+    std::optional<pid_t> pid;
+    // The application's name, or "Unknown app".
+    QString appName;
+    std::optional<QString> windowTitle;
+    AppCategory category = AppCategory::other;
+    InsertionContext insertion;
+
+    bool operator==(const DictationTarget&) const = default;
+};
+
+// Reads the application in front and decides what kind of application it is. Keeps no state;
+// main thread only.
+namespace AppContext {
+
+// The target of a dictation starting now. Never fails: what cannot be read stays absent.
+DictationTarget capture(const Preferences::AppOverrides& overrides);
+
+// The kind of application, from its identity, name and window title and the user's overrides.
+AppCategory category(const std::optional<QString>& bundleID, const std::optional<QString>& appName,
+                     const std::optional<QString>& title,
+                     const Preferences::AppOverrides& overrides);
+
+} // namespace AppContext

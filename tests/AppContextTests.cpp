@@ -1,0 +1,194 @@
+#include "CategoryTest.h"
+#include "QtPrinters.h"
+#include "SimDesktop.h"
+#include "Text/AppContext.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+using enum AppCategory;
+using Platform::AXRange;
+using Platform::AXResult;
+using Platform::AXValue;
+namespace AXError = Platform::AXError;
+namespace AXName = Platform::AXName;
+
+TEST(AppCategoryDecision, ReferenceCasesOfTheSelfTest) {
+    for (const auto& row : CategoryTest::cases())
+        EXPECT_EQ(AppContext::category(row.bundleID, row.appName, row.title, {}), row.expected)
+            << row.label.toStdString();
+}
+
+TEST(AppCategoryDecision, TablesRulesAndOverrides) {
+    struct Case {
+        std::optional<QString> bundleID;
+        std::optional<QString> name;
+        std::optional<QString> title;
+        AppCategory expected;
+        const char* label;
+    };
+    const Case cases[] = {
+        {"com.google.Chrome", "Google Chrome", "Weather today", other, "browser, no hint"},
+        {"com.google.Chrome", "Google Chrome", "acme/tool · GitHub", code, "browser on GitHub"},
+        {"org.mozilla.firefox", "Firefox", "Slack | general", messaging, "browser on Slack"},
+        {"com.google.Chrome", "Google Chrome", "Gemini - Gmail", aiChat,
+         "AI hints before the other hints"},
+        {"com.google.Chrome", "Claude", std::nullopt, aiChat,
+         "a browser without a title goes on to its name"},
+        {"com.apple.Safari", "Safari", std::nullopt, other, "a browser without a title"},
+        {"com.apple.Terminal", "Terminal", "samples — zsh", terminal, "'amp' only as a word"},
+        {"com.apple.Terminal", "Terminal", "amp: fix it", aiChat, "'amp' as a word"},
+        {"com.apple.Terminal", "Terminal", "goose2", aiChat, "a digit is a boundary"},
+        {"com.apple.Terminal", "Terminal", "cursor-agent run", aiChat, "a hyphenated hint"},
+        {"com.apple.Terminal", "Terminal", "écodex", aiChat, "an accented letter is a boundary"},
+        {"com.apple.Terminal", "Terminal", "vim ~/notes✳", aiChat, "the asterisk anywhere"},
+        {"com.jetbrains.intellij", "IntelliJ IDEA", std::nullopt, code, "development prefix"},
+        {"com.jetbrains.pycharm", "Grok", std::nullopt, code, "the prefix before the name"},
+        {"com.tinyspeck.slackmacgap", "Slack", "ChatGPT", messaging, "not a browser"},
+        {std::nullopt, "Claude", std::nullopt, aiChat, "a name with no identifier"},
+        {std::nullopt, "Pi", std::nullopt, aiChat, "a one-word name"},
+        {std::nullopt, "LM Studio 0.3", std::nullopt, aiChat, "a name with a version"},
+        {std::nullopt, std::nullopt, std::nullopt, other, "nothing at all"},
+        {"org.xfce.mousepad", "Mousepad", "notes.txt", documents, "Linux editor"},
+        {"xfce4-terminal", "Xfce Terminal", "claude", aiChat, "Linux terminal with an agent"},
+        {"org.gnome.Terminal", "Terminal", "~ — bash", terminal, "Linux terminal"},
+    };
+    for (const auto& row : cases)
+        EXPECT_EQ(AppContext::category(row.bundleID, row.name, row.title, {}), row.expected)
+            << row.label;
+}
+
+TEST(AppCategoryDecision, AnOverrideWinsOverEveryTable) {
+    const Preferences::AppOverrides overrides{{"com.google.Chrome", documents},
+                                              {"com.mitchellh.ghostty", email},
+                                              {"com.example.grok", code}};
+    EXPECT_EQ(AppContext::category("com.google.Chrome", "Google Chrome", "ChatGPT", overrides),
+              documents);
+    EXPECT_EQ(AppContext::category("com.mitchellh.ghostty", "Ghostty", "claude", overrides), email);
+    EXPECT_EQ(AppContext::category("com.example.grok", "Grok", std::nullopt, overrides), code);
+}
+
+// A focused field whose caret and text a test sets.
+class CaptureTest : public SimDesktop {
+protected:
+    void SetUp() override {
+        SimDesktop::SetUp();
+        field = ax->make(42);
+        ax->systemWideElement->set(AXName::focusedUIElement,
+                                   AXValue(Platform::AXElementRef(field)));
+    }
+    void caretAt(long location) { field->set(AXName::selectedTextRange, AXRange{location, 0}); }
+    void answersRanges(const QString& text) {
+        field->parameterized[AXName::stringForRange] = [text](const AXValue& parameter) {
+            const auto range = std::get<AXRange>(parameter);
+            return AXResult{0, text.mid(range.location, range.length)};
+        };
+    }
+    void frontmost(QString bundleID, QString name, pid_t pid = 42) {
+        workspace->frontmost = Platform::RunningApplication{bundleID, pid, name, std::nullopt};
+    }
+    std::shared_ptr<Platform::Sim::SimAXElement> field;
+};
+
+TEST_F(CaptureTest, TheInsertionContextComesFromTheRangeOrTheValue) {
+    struct Case {
+        const char* label;
+        std::optional<QString> ranged;
+        std::optional<QString> value;
+        long caret;
+        InsertionContext expected;
+    };
+    const QString text = QStringLiteral("Hello there, world");
+    const Case cases[] = {
+        {"the range's last 8 units", text, std::nullopt, 12, {",", true, "o there,"}},
+        {"a short text before the caret", text, std::nullopt, 3, {"l", true, "Hel"}},
+        {"caret at the start", text, text, 0, {std::nullopt, true, ""}},
+        {"no range answer: the value", std::nullopt, text, 5, {"o", true, "Hello"}},
+        {"an empty range answer: the value", QString(), text, 18, {"d", true, "e, world"}},
+        {"a value shorter than the caret", std::nullopt, QStringLiteral("Hi"), 5, {}},
+        {"nothing readable", std::nullopt, std::nullopt, 5, {}},
+        {"up to 8 characters from the value, not 8 units",
+         std::nullopt,
+         QStringLiteral("ab 👍🏽 🎉x"),
+         11,
+         {"x", true, QStringLiteral("ab 👍🏽 🎉x")}},
+        {"the value's last 8 characters",
+         std::nullopt,
+         QStringLiteral("0123456789 👍🏽"),
+         15,
+         {QStringLiteral("👍🏽"), true, QStringLiteral("456789 👍🏽")}},
+    };
+    for (const auto& row : cases) {
+        field->parameterized.clear();
+        field->attributes.remove(AXName::value);
+        if (row.ranged)
+            answersRanges(*row.ranged);
+        if (row.value)
+            field->set(AXName::value, *row.value);
+        caretAt(row.caret);
+        EXPECT_EQ(AppContext::capture({}).insertion, row.expected) << row.label;
+    }
+}
+
+TEST_F(CaptureTest, UnreadableFieldsGiveTheUnreadContext) {
+    answersRanges("abc");
+    field->fail(AXName::selectedTextRange, AXError::cannotComplete);
+    EXPECT_EQ(AppContext::capture({}).insertion, InsertionContext());
+    field->set(AXName::selectedTextRange, QStringLiteral("not a range"));
+    EXPECT_EQ(AppContext::capture({}).insertion, InsertionContext());
+    caretAt(2);
+    ax->trusted = false;
+    EXPECT_EQ(AppContext::capture({}).insertion, InsertionContext());
+    ax->trusted = true;
+    ax->systemWideElement->fail(AXName::focusedUIElement, AXError::noValue);
+    EXPECT_EQ(AppContext::capture({}).insertion, InsertionContext());
+}
+
+TEST_F(CaptureTest, TheFrontmostApplicationItsWindowTitleAndCategory) {
+    frontmost("com.apple.Terminal", "Terminal");
+    auto window = ax->make(42);
+    window->set(AXName::title, QStringLiteral("codex — ~/Dev"));
+    ax->app(42)->set(AXName::focusedWindow, AXValue(Platform::AXElementRef(window)));
+    caretAt(0);
+    const DictationTarget target = AppContext::capture({});
+    EXPECT_EQ(target.bundleID, QStringLiteral("com.apple.Terminal"));
+    EXPECT_EQ(target.pid, 42);
+    EXPECT_EQ(target.appName, "Terminal");
+    EXPECT_EQ(target.windowTitle, QStringLiteral("codex — ~/Dev"));
+    EXPECT_EQ(target.category, aiChat);
+    EXPECT_EQ(target.insertion, (InsertionContext{std::nullopt, true, ""}));
+
+    ax->trusted = false;
+    const DictationTarget untrusted = AppContext::capture({});
+    EXPECT_EQ(untrusted.windowTitle, std::nullopt);
+    EXPECT_EQ(untrusted.category, terminal);
+}
+
+TEST_F(CaptureTest, NoFrontmostApplicationStillReadsTheField) {
+    answersRanges("ab");
+    caretAt(2);
+    const DictationTarget target = AppContext::capture({});
+    EXPECT_EQ(target.appName, "Unknown app");
+    EXPECT_EQ(target.bundleID, std::nullopt);
+    EXPECT_EQ(target.pid, std::nullopt);
+    EXPECT_EQ(target.category, other);
+    EXPECT_EQ(target.insertion, (InsertionContext{"b", true, "ab"}));
+}
+
+TEST_F(CaptureTest, TheTitleIsNotReadFromThisProcessOrAWrongType) {
+    frontmost("dev.example.self", "", pid_t(QCoreApplication::applicationPid()));
+    auto window = ax->make();
+    window->set(AXName::title, QStringLiteral("Settings"));
+    ax->app(pid_t(QCoreApplication::applicationPid()))
+        ->set(AXName::focusedWindow, AXValue(Platform::AXElementRef(window)));
+    DictationTarget target = AppContext::capture({});
+    EXPECT_EQ(target.windowTitle, std::nullopt);
+    EXPECT_EQ(target.appName, "Unknown app") << "an empty name";
+
+    frontmost("dev.example.other", "Other");
+    ax->app(42)->set(AXName::focusedWindow, QStringLiteral("a string, not an element"));
+    EXPECT_EQ(AppContext::capture({}).windowTitle, std::nullopt);
+}
+
+} // namespace

@@ -1,0 +1,382 @@
+#include "Paster.h"
+#include "QtPrinters.h"
+#include "SimDesktop.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+
+namespace {
+
+using Platform::AXElementRef;
+using Platform::AXValue;
+using Platform::EventType;
+using Platform::PasteboardItem;
+using Platform::PasteShortcut;
+using Platform::Sim::SimAXElement;
+using TrailingKey = TextProcessor::TrailingKey;
+namespace AXError = Platform::AXError;
+namespace AXName = Platform::AXName;
+namespace PasteboardType = Platform::PasteboardType;
+
+constexpr pid_t editorPid = 42;
+
+// An editor in front whose menu bar holds the system menu, its own menu, File and Edit; Edit
+// has Copy and an enabled Paste bound to Command-V. The user's clipboard holds "before".
+class PasterTest : public SimDesktop {
+public:
+    void SetUp() override {
+        SimDesktop::SetUp();
+        workspace->frontmost =
+            Platform::RunningApplication{"com.example.editor", editorPid, "Editor", std::nullopt};
+        app = ax->app(editorPid);
+        ax->systemWideElement->set(AXName::focusedApplication, AXValue(AXElementRef(app)));
+        bar = ax->make(editorPid);
+        app->set(AXName::menuBar, AXValue(AXElementRef(bar)));
+        menus.clear();
+        for (const char* title : {"Apple", "Editor", "File", "Edit"})
+            menus.push_back(addMenu(title));
+        copy = addItem(menus[3], "C", 0);
+        paste = addItem(menus[3], "V", 0);
+        PasteboardItem previous;
+        previous.setData(PasteboardType::string, "before");
+        previous.setData("public.rtf", "{\\rtf before}");
+        board->items = {previous};
+    }
+
+    // A menu-bar entry with its menu below it.
+    std::shared_ptr<SimAXElement> addMenu(const char*) {
+        auto title = ax->make(editorPid);
+        auto menu = ax->make(editorPid);
+        title->set(AXName::children, QList<AXElementRef>{menu});
+        menu->set(AXName::children, QList<AXElementRef>{});
+        QList<AXElementRef> entries = bar->attributes.value(AXName::children)
+                                          .as<QList<AXElementRef>>()
+                                          .value_or(QList<AXElementRef>());
+        entries.append(title);
+        bar->set(AXName::children, entries);
+        return menu;
+    }
+    std::shared_ptr<SimAXElement> addItem(const std::shared_ptr<SimAXElement>& menu,
+                                          const char* key, double modifiers) {
+        auto item = ax->make(editorPid);
+        item->set(AXName::menuItemCmdChar, QString(key));
+        item->set(AXName::menuItemCmdModifiers, modifiers);
+        item->set(AXName::enabled, true);
+        item->actions[AXName::press] = AXError::success;
+        auto items = menu->attributes.value(AXName::children).as<QList<AXElementRef>>().value();
+        items.append(item);
+        menu->set(AXName::children, items);
+        return item;
+    }
+
+    // The description of the last delivery's log line, or "failed" for the failure line.
+    QString lastDelivery() {
+        static const QRegularExpression sent("^paste sent #\\d+ \\((.*)\\)$");
+        static const QRegularExpression failed("^paste #\\d+ failed: .*");
+        const QStringList lines = logged();
+        for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
+            if (const auto match = sent.match(*line); match.hasMatch())
+                return match.captured(1);
+            if (failed.match(*line).hasMatch())
+                return "failed";
+        }
+        return {};
+    }
+    QString clipboardText() { return board->stringForType(PasteboardType::string).value_or(""); }
+    std::vector<std::pair<EventType, std::uint16_t>> postedKeys() {
+        std::vector<std::pair<EventType, std::uint16_t>> found;
+        for (const auto& event : keys->posted)
+            found.emplace_back(event.type, event.keyCode);
+        return found;
+    }
+    const std::vector<std::pair<EventType, std::uint16_t>> commandV{{EventType::flagsChanged, 55},
+                                                                    {EventType::keyDown, 9},
+                                                                    {EventType::keyUp, 9},
+                                                                    {EventType::flagsChanged, 55}};
+
+    std::shared_ptr<SimAXElement> app, bar, copy, paste;
+    std::vector<std::shared_ptr<SimAXElement>> menus;
+};
+
+TEST_F(PasterTest, ThePasteItemIsPressedAndTheClipboardComesBack) {
+    const auto saved = board->items;
+    EXPECT_EQ(Paster::deliver("dictated", true, false), Paster::Delivery::sent);
+    EXPECT_EQ(paste->performed, std::vector<QString>{AXName::press});
+    EXPECT_TRUE(keys->posted.empty());
+    EXPECT_EQ(lastDelivery(), "menu");
+    EXPECT_EQ(clipboardText(), "dictated");
+    EXPECT_EQ(board->items.first().dataForType(PasteboardType::transient), QByteArray());
+    EXPECT_EQ(paste->timeoutsSet.back(), 0.1f) << "the press gets 0.1 s";
+    EXPECT_EQ(ax->systemWideElement->currentTimeout(), 0.0f) << "the default is put back";
+    clock->advance(1.4);
+    EXPECT_EQ(clipboardText(), "dictated");
+    clock->advance(0.2);
+    EXPECT_EQ(board->items, saved);
+    EXPECT_FALSE(Paster::lastPasteWasSlow());
+}
+
+TEST_F(PasterTest, EveryMenuSkipFallsBackToTheKeys) {
+    struct Case {
+        const char* label;
+        std::function<void(PasterTest&)> arrange;
+        bool thenKey;
+        QString expected; // a description, or its beginning when it ends in "…"
+    };
+    const Case cases[] = {
+        {"a key follows", [](PasterTest&) {}, true, "keys: a key follows"},
+        {"Tavrin in front",
+         [](PasterTest& t) {
+             t.workspace->frontmost->processIdentifier = pid_t(QCoreApplication::applicationPid());
+         },
+         false, "keys: Tavrin is in front"},
+        {"no app in front", [](PasterTest& t) { t.workspace->frontmost.reset(); }, false,
+         "keys: no app in front"},
+        {"greyed out", [](PasterTest& t) { t.paste->set(AXName::enabled, false); }, false,
+         "keys: Paste is greyed out"},
+        {"enabled unreadable",
+         [](PasterTest& t) { t.paste->fail(AXName::enabled, AXError::noValue); }, false,
+         "keys: couldn't read whether Paste is on"},
+        {"enabled read error",
+         [](PasterTest& t) { t.paste->fail(AXName::enabled, AXError::failure); }, false,
+         "keys: couldn't read whether Paste is on, error -25200"},
+        {"press refused",
+         [](PasterTest& t) { t.paste->actions[AXName::press] = AXError::actionUnsupported; }, false,
+         "keys: press failed (-25206)"},
+        {"only Command-Shift-V",
+         [](PasterTest& t) { t.paste->set(AXName::menuItemCmdModifiers, 1.0); }, false,
+         "keys: no ⌘V Paste item, 4 menus, 0 ms"},
+        {"another app has the keyboard",
+         [](PasterTest& t) {
+             t.ax->systemWideElement->set(AXName::focusedApplication,
+                                          AXValue(AXElementRef(t.ax->app(7))));
+         },
+         false, "keys: another app's window has the keyboard"},
+        {"focused app without a process",
+         [](PasterTest& t) {
+             t.ax->systemWideElement->set(AXName::focusedApplication,
+                                          AXValue(AXElementRef(t.ax->make())));
+         },
+         false, "keys: couldn't tell which app has the keyboard"},
+        {"focused app unreadable",
+         [](PasterTest& t) {
+             t.ax->systemWideElement->fail(AXName::focusedApplication, AXError::cannotComplete);
+         },
+         false, "keys: couldn't read which app has the keyboard, timed out, 0 ms"},
+        {"no menu bar", [](PasterTest& t) { t.app->attributes.remove(AXName::menuBar); }, false,
+         "keys: no menu bar, 0 ms"},
+        {"menu bar unreadable",
+         [](PasterTest& t) { t.app->fail(AXName::menuBar, AXError::invalidUIElement); }, false,
+         "keys: couldn't read the menu bar, error -25202, 0 ms"},
+        {"a menu unreadable",
+         [](PasterTest& t) {
+             t.paste->set(AXName::menuItemCmdChar, QStringLiteral("X"));
+             t.menus[1]->fail(AXName::children, AXError::failure);
+         },
+         false,
+         "keys: no ⌘V Paste item found, some menus couldn't be read, error -25200, 4 menus, 0 ms"},
+        {"an app that exposes nothing",
+         [](PasterTest& t) {
+             t.ax->systemWideElement->attributes.remove(AXName::focusedApplication);
+             t.app->attributes.clear();
+         },
+         false, "keys: no menu bar, 0 ms, the app in front gave no keyboard answer"},
+    };
+    for (const auto& row : cases) {
+        TearDown();
+        SetUp();
+        row.arrange(*this);
+        EXPECT_EQ(Paster::deliver("dictated", false, row.thenKey), Paster::Delivery::sent)
+            << row.label;
+        EXPECT_EQ(lastDelivery(), row.expected) << row.label;
+        EXPECT_EQ(postedKeys(), commandV) << row.label;
+        EXPECT_TRUE(paste->performed.empty() || QString(row.label) == "press refused") << row.label;
+        for (const auto& event : keys->posted)
+            EXPECT_EQ(event.sourceUserData, Paster::ownEventTag) << row.label;
+    }
+}
+
+TEST_F(PasterTest, TheMenuPressWithoutAKeyboardAnswerIsSaidSo) {
+    ax->systemWideElement->attributes.remove(AXName::focusedApplication);
+    Paster::deliver("dictated", false, false);
+    EXPECT_EQ(lastDelivery(), "menu, the app in front gave no keyboard answer");
+}
+
+TEST_F(PasterTest, MenusAreSearchedThirdFirstAndNeverTheSystemMenu) {
+    paste->set(AXName::menuItemCmdChar, QStringLiteral("X"));
+    for (const char* title : {"View", "Window"})
+        menus.push_back(addMenu(title));
+    Paster::deliver("dictated", false, false);
+    const QList<AXElementRef> titles =
+        bar->attributes.value(AXName::children).as<QList<AXElementRef>>().value();
+    std::vector<int> readOrder;
+    for (const auto& [reader, attribute] : ax->readLog)
+        for (int index = 0; index < titles.size(); ++index)
+            if (titles[index].get() == reader)
+                readOrder.push_back(index);
+    EXPECT_EQ(readOrder, (std::vector<int>{3, 1, 2, 4, 5}));
+    EXPECT_EQ(lastDelivery(), "keys: no ⌘V Paste item, 6 menus, 0 ms");
+}
+
+TEST_F(PasterTest, ThreeMenusAreSearchedAtOneAndTwoOnly) {
+    bar->set(AXName::children,
+             bar->attributes.value(AXName::children).as<QList<AXElementRef>>().value().mid(0, 3));
+    auto third = addItem(menus[2], "V", 0);
+    auto* system = static_cast<SimAXElement*>(
+        bar->attributes.value(AXName::children).as<QList<AXElementRef>>()->at(0).get());
+    Paster::deliver("dictated", false, false);
+    EXPECT_EQ(third->performed.size(), 1u);
+    EXPECT_TRUE(system->reads.empty());
+    EXPECT_EQ(lastDelivery(), "menu");
+}
+
+TEST_F(PasterTest, TheSearchClockEndsASlowSearchAndPostsTheKeys) {
+    for (auto* element : {app.get(), bar.get(), menus[3].get(), copy.get(), paste.get()})
+        element->answerSeconds = 0.0625;
+    auto title = bar->attributes.value(AXName::children).as<QList<AXElementRef>>()->at(3);
+    static_cast<SimAXElement*>(title.get())->answerSeconds = 0.0625;
+    Paster::deliver("dictated", false, false);
+    EXPECT_EQ(lastDelivery(), "keys: out of time at menu 3, 300 ms");
+    EXPECT_EQ(copy->timeoutsSet, std::vector<float>{0.05f}) << "only the time left";
+    EXPECT_EQ(ax->systemWideElement->timeoutsSet, (std::vector<float>{0.1f, 0.0f}));
+    EXPECT_TRUE(paste->performed.empty());
+    EXPECT_EQ(postedKeys(), commandV);
+}
+
+TEST_F(PasterTest, ASlowPressPostsNothingAndKeepsTheText) {
+    paste->actions[AXName::press] = AXError::cannotComplete;
+    EXPECT_EQ(Paster::deliver("dictated", true, false), Paster::Delivery::sent);
+    EXPECT_TRUE(Paster::lastPasteWasSlow());
+    EXPECT_EQ(lastDelivery(), "menu, slow");
+    EXPECT_TRUE(keys->posted.empty());
+    clock->advance(3);
+    EXPECT_EQ(clipboardText(), "dictated");
+}
+
+TEST_F(PasterTest, ANewerCopyBySomeoneElseStays) {
+    Paster::deliver("dictated", true, false);
+    clock->advance(1.0);
+    board->clearContents();
+    board->setString("theirs", PasteboardType::string);
+    clock->advance(1.0);
+    EXPECT_EQ(clipboardText(), "theirs");
+}
+
+TEST_F(PasterTest, EveryItemComesBackWithTheTypesThatCouldBeRead) {
+    PasteboardItem first = board->items.first();
+    first.addUnreadableType("com.example.promised");
+    PasteboardItem second;
+    second.setData("public.png", "PNG");
+    board->items = {first, second};
+    Paster::deliver("dictated", true, false);
+    clock->advance(1.5);
+    ASSERT_EQ(board->items.size(), 2);
+    EXPECT_EQ(board->items[0].types(), (QStringList{PasteboardType::string, "public.rtf"}));
+    EXPECT_EQ(board->items[0].dataForType("public.rtf"), QByteArray("{\\rtf before}"));
+    EXPECT_EQ(board->items[1], second);
+}
+
+TEST_F(PasterTest, AnEmptyClipboardIsEmptyAgainAfterThePaste) {
+    board->items.clear();
+    Paster::deliver("dictated", true, false);
+    clock->advance(1.5);
+    EXPECT_TRUE(board->items.isEmpty());
+}
+
+TEST_F(PasterTest, WithoutRestoreTheTextStays) {
+    Paster::deliver("dictated", false, false);
+    clock->advance(3);
+    EXPECT_EQ(clipboardText(), "dictated");
+}
+
+TEST_F(PasterTest, WithoutTrustOnlyTheClipboardChanges) {
+    ax->trusted = false;
+    const QStringList before = logged();
+    EXPECT_EQ(Paster::deliver("dictated", true, false), Paster::Delivery::untrusted);
+    EXPECT_EQ(clipboardText(), "dictated");
+    EXPECT_TRUE(board->items.first().dataForType(PasteboardType::transient).has_value());
+    EXPECT_TRUE(keys->posted.empty());
+    EXPECT_TRUE(paste->performed.empty());
+    EXPECT_EQ(logged(), before);
+    clock->advance(3);
+    EXPECT_EQ(clipboardText(), "dictated");
+}
+
+TEST_F(PasterTest, AKeystrokeThatCannotBePostedFailsAndLeavesTheText) {
+    struct Case {
+        const char* label;
+        std::function<void(PasterTest&)> arrange;
+    };
+    const Case cases[] = {
+        {"posting refused",
+         [](PasterTest& t) {
+             t.keys->postFails = true;
+         }},
+        {"an event cannot be made",
+         [](PasterTest& t) {
+             t.keys->unbuildable.insert(9);
+         }},
+    };
+    for (const auto& row : cases) {
+        TearDown();
+        SetUp();
+        row.arrange(*this);
+        EXPECT_EQ(Paster::deliver("dictated", true, true), Paster::Delivery::failed) << row.label;
+        const QString line = logged().last();
+        EXPECT_TRUE(QRegularExpression("^paste #\\d+ failed: couldn't build ⌘V, text left on the "
+                                       "clipboard \\(menu skipped: a key follows\\)$")
+                        .match(line)
+                        .hasMatch())
+            << line.toStdString();
+        clock->advance(3);
+        EXPECT_EQ(clipboardText(), "dictated") << row.label << ": the restore wiped the text";
+    }
+}
+
+TEST_F(PasterTest, ATerminalGetsItsOwnPasteShortcut) {
+    workspace->frontmost->bundleIdentifier = "com.apple.Terminal";
+    Paster::deliver("ls", false, true);
+    EXPECT_EQ(keys->shortcuts, std::vector<PasteShortcut>{PasteShortcut::terminal});
+    workspace->frontmost->bundleIdentifier = "org.xfce.mousepad";
+    Paster::deliver("text", false, true);
+    EXPECT_EQ(keys->shortcuts.back(), PasteShortcut::standard);
+}
+
+TEST_F(PasterTest, TheCommandVEventsAreTaggedAndShaped) {
+    const auto events = Paster::commandVEvents(nullptr);
+    ASSERT_EQ(events.size(), 4u);
+    const std::uint64_t down = 0x100008;
+    EXPECT_EQ(events[0],
+              (Platform::KeyEvent{EventType::flagsChanged, 55, down, Paster::ownEventTag}));
+    EXPECT_EQ(events[1], (Platform::KeyEvent{EventType::keyDown, 9, down, Paster::ownEventTag}));
+    EXPECT_EQ(events[2], (Platform::KeyEvent{EventType::keyUp, 9, down, Paster::ownEventTag}));
+    EXPECT_EQ(events[3], (Platform::KeyEvent{EventType::flagsChanged, 55, 0, Paster::ownEventTag}));
+    keys->unbuildable.insert(55);
+    EXPECT_EQ(Paster::commandVEvents(nullptr).size(), 2u)
+        << "events that cannot be made are left out";
+}
+
+TEST_F(PasterTest, ATrailingKeyWaitsForThePasteOnly) {
+    struct Case {
+        TrailingKey key;
+        bool afterPaste;
+        std::uint16_t keyCode;
+        double wait;
+    };
+    for (const Case& row :
+         {Case{TrailingKey::tab, true, 48, 0.12}, Case{TrailingKey::enter, false, 36, 0}}) {
+        keys->posted.clear();
+        keys->sessionFlags = Platform::EventFlag::shift;
+        Paster::press(row.key, row.afterPaste);
+        if (row.wait > 0) {
+            clock->advance(row.wait - 0.01);
+            EXPECT_TRUE(keys->posted.empty());
+        }
+        clock->advance(0.01);
+        clock->runUntilIdle();
+        ASSERT_EQ(keys->posted.size(), 2u);
+        EXPECT_EQ(keys->posted[0], (Platform::KeyEvent{EventType::keyDown, row.keyCode, 0, 0}));
+        EXPECT_EQ(keys->posted[1], (Platform::KeyEvent{EventType::keyUp, row.keyCode, 0, 0}));
+    }
+}
+
+} // namespace

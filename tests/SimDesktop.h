@@ -1,0 +1,63 @@
+#pragma once
+
+#include "Install.h"
+#include "Log.h"
+#include "Platform/Sim/SimAccessibility.h"
+#include "Platform/Sim/SimHotKeys.h"
+#include "Platform/Sim/SimKeyEvents.h"
+#include "Platform/Sim/SimPasteboard.h"
+#include "Platform/Sim/SimWorkspace.h"
+#include "Platform/Sim/VirtualScheduler.h"
+
+#include <QFile>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+// A fresh simulated desktop for each test: clock, keys, hot keys, Accessibility, clipboard and
+// the application in front. Accessibility messages spend their answer time on the clock.
+class SimDesktop : public ::testing::Test {
+public:
+    void SetUp() override {
+        clock = install<Platform::Sim::VirtualScheduler>(Platform::setScheduler);
+        ax = install<Platform::Sim::SimAccessibility>(Platform::setAccessibility);
+        ax->elapse = [this](double seconds) {
+            clock->advance(seconds);
+        };
+        keys = install<Platform::Sim::SimKeyEvents>(Platform::setKeyEvents);
+        hotKeys = install<Platform::Sim::SimHotKeys>(Platform::setHotKeys);
+        board = install<Platform::Sim::SimPasteboard>(Platform::setPasteboard);
+        workspace = install<Platform::Sim::SimWorkspace>(Platform::setWorkspace);
+        Log::flush();
+        logStart = QFile(Log::url()).size();
+    }
+    void TearDown() override {
+        Platform::setWorkspace(nullptr);
+        Platform::setPasteboard(nullptr);
+        Platform::setHotKeys(nullptr);
+        Platform::setKeyEvents(nullptr);
+        Platform::setAccessibility(nullptr);
+        Platform::setScheduler(nullptr);
+    }
+
+    // The lines logged since the test began, without their time stamps.
+    QStringList logged() {
+        Log::flush();
+        QFile file(Log::url());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        file.seek(logStart);
+        QStringList lines;
+        for (const QString& line :
+             QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts))
+            lines << line.section(' ', 1);
+        return lines;
+    }
+
+    Platform::Sim::VirtualScheduler* clock = nullptr;
+    Platform::Sim::SimAccessibility* ax = nullptr;
+    Platform::Sim::SimKeyEvents* keys = nullptr;
+    Platform::Sim::SimHotKeys* hotKeys = nullptr;
+    Platform::Sim::SimPasteboard* board = nullptr;
+    Platform::Sim::SimWorkspace* workspace = nullptr;
+    qint64 logStart = 0;
+};

@@ -1,0 +1,22 @@
+#include "XTestClient.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+XTestClient::XTestClient() : display(XOpenDisplay(nullptr)) {}
+
+XTestClient::~XTestClient() {
+    if (display)
+        XCloseDisplay(display);
+}
+
+void XTestClient::key(unsigned keycode, bool press) {
+    XTestFakeKeyEvent(display, keycode, press ? True : False, CurrentTime);
+    XFlush(display);
+}
+
+void XTestClient::grab(unsigned keycode, unsigned modifiers) {
+    XGrabKey(display, int(keycode), modifiers, DefaultRootWindow(display), False, GrabModeAsync,
+             GrabModeAsync);
+    XSync(display, False);
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <memory>
+
+struct _XDisplay;
+
+// Another X client that posts keys through XTest, by keycode, as a test tool or a remote
+// desktop would.
+class XTestClient {
+public:
+    XTestClient();
+    ~XTestClient();
+    XTestClient(const XTestClient&) = delete;
+    XTestClient& operator=(const XTestClient&) = delete;
+
+    bool connected() const { return display != nullptr; }
+    void key(unsigned keycode, bool press);
+    // Takes the key with these X modifiers for this client alone, as a hot key of its own.
+    void grab(unsigned keycode, unsigned modifiers);
+
+private:
+    _XDisplay* display;
+};
