@@ -11,6 +11,7 @@
 class PillLayer {
 public:
     PillLayer(const QPainter& target, const QRectF& area);
+    PillLayer(const QRectF& area, double pixelRatio);
 
     // Paints in the target's points; the area outside the layer is cut off.
     QImage& image() { return pixels; }
