@@ -128,6 +128,22 @@ QPainterPath PillPath::toPainterPath() const {
     return path;
 }
 
+PillPath PillPath::fromPainterPath(const QPainterPath& path) {
+    PillPath out;
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const auto e = path.elementAt(i);
+        if (e.isMoveTo()) {
+            out.moveTo(e);
+        } else if (e.isLineTo()) {
+            out.lineTo(e);
+        } else if (e.isCurveTo() && i + 2 < path.elementCount()) {
+            out.cubicTo(e, path.elementAt(i + 1), path.elementAt(i + 2));
+            i += 2;
+        }
+    }
+    return out;
+}
+
 PillPath roundedPolygon(const std::vector<QPointF>& points, const std::vector<double>& radii) {
     PillPath path;
     const std::size_t n = points.size();

@@ -50,6 +50,8 @@ public:
     const std::vector<Element>& elements() const { return items; }
     QRectF boundingRect() const;
     QPainterPath toPainterPath() const;
+    // Qt's curves are all cubics.
+    static PillPath fromPainterPath(const QPainterPath& path);
 
 private:
     std::vector<Element> items;
