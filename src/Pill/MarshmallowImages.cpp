@@ -51,13 +51,13 @@ void speck(QPainter& painter, QPointF at, double kind, double u, double v) {
     }
 }
 
-QImage makeGrain() {
+QImage drawGrain(std::uint64_t seed) {
     QImage image = blank(256);
     if (image.isNull())
         return image;
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    Random r(0x5EED1234);
+    Random r(seed);
     // Specks near an edge are drawn again across it, so the texture tiles.
     const double shifts[] = {-256, 0, 256};
     for (int i = 0; i < 1500; ++i) {
@@ -78,14 +78,14 @@ QImage makeGrain() {
     return image;
 }
 
-QImage makeMottle() {
+QImage drawMottle(std::uint64_t seed) {
     QImage image = blank(128);
     if (image.isNull())
         return image;
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    Random r(0xA11CE);
+    Random r(seed);
     for (int i = 0; i < 16; ++i) {
         const double a = r.next(), b = r.next(), cx = r.next(), cy = r.next();
         const QColor color = a < 0.5 ? rgba(1, 1, 1, 0.18) : rgba(0.62, 0.56, 0.50, 0.08);
@@ -144,14 +144,14 @@ QImage makeToastMap() {
     return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
-QImage makeToast() {
+QImage drawToast(std::uint64_t seed) {
     QImage image = blank(surfaceSide);
     if (image.isNull())
         return image;
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     stretch(painter, toastMap(), QRectF(0, 0, surfaceSide, surfaceSide));
-    Random r(0x70A57);
+    Random r(seed);
     for (int i = 0; i < 420; ++i) {
         const double x = r.next() * surfaceSide;
         const double y = std::pow(r.next(), 1.6) * 0.46 * surfaceSide;
@@ -230,13 +230,25 @@ double noise(double x, double y, int seed) {
            sy * lerp(lattice(i, j + 1), lattice(i + 1, j + 1), sx);
 }
 
+QImage makeGrain(std::uint64_t seed) {
+    return drawGrain(seed);
+}
+
+QImage makeMottle(std::uint64_t seed) {
+    return drawMottle(seed);
+}
+
+QImage makeToast(std::uint64_t seed) {
+    return drawToast(seed);
+}
+
 const QImage& grain() {
-    static const QImage image = makeGrain();
+    static const QImage image = makeGrain(0x5EED1234);
     return image;
 }
 
 const QImage& mottle() {
-    static const QImage image = makeMottle();
+    static const QImage image = makeMottle(0xA11CE);
     return image;
 }
 
@@ -246,7 +258,7 @@ const QImage& toastMap() {
 }
 
 const QImage& toast() {
-    static const QImage image = makeToast();
+    static const QImage image = makeToast(0x70A57);
     return image;
 }
 

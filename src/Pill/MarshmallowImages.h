@@ -30,6 +30,11 @@ private:
 // Value noise in 0...1 on an integer lattice.
 double noise(double x, double y, int seed);
 
+// The textures drawn from a given seed; the ones in use come from fixed seeds.
+QImage makeGrain(std::uint64_t seed);
+QImage makeMottle(std::uint64_t seed);
+QImage makeToast(std::uint64_t seed);
+
 // Built once each, on first use, from any thread. Null when no bitmap could be had.
 const QImage& grain();
 const QImage& mottle();

@@ -96,8 +96,10 @@ QSizeF PillMetrics::targetSize(double t) const {
     const bool active = listeningOrHeld(t);
     const double b = levelTerm(t);
     if (textMode()) {
-        QSizeF size =
-            contentSize.width() == 0 && contentSize.height() == 0 ? QSizeF(140, 40) : contentSize;
+        // An invalid size counts as not yet measured, like the zero size.
+        const bool measured =
+            contentSize.isValid() && !(contentSize.width() == 0 && contentSize.height() == 0);
+        QSizeF size = measured ? contentSize : QSizeF(140, 40);
         if (active)
             size.rwidth() += 14 * b * s;
         return size;

@@ -38,7 +38,7 @@ struct PillSprings {
 class PillMetrics {
 public:
     PillMetrics(const PillInput& input, const PillLook& look, const PillPresentation& presentation,
-                QSizeF contentSize = {}, std::optional<double> frozenAt = std::nullopt);
+                QSizeF contentSize = QSizeF(0, 0), std::optional<double> frozenAt = std::nullopt);
 
     double scale() const { return sizeFactor(look.size); }
     bool textMode() const { return presentation.textMode(look); }
