@@ -34,29 +34,88 @@ std::array<int, 3> boxRadii(double sigma) {
     return radii;
 }
 
+// A premultiplied pixel spread into four 16-bit lanes, so one addition sums every channel; a
+// lane holds the sum of up to 257 bytes, more than the widest box needs.
+std::uint64_t lanes(std::uint32_t p) {
+    const std::uint64_t v = p;
+    return (v & 0xff) | (v & 0xff00) << 8 | (v & 0xff0000) << 16 | (v & 0xff000000) << 24;
+}
+
 // One running-sum box pass over `count` pixels spaced `stride` words apart; transparent beyond
 // the ends. `line` is scratch room for one line of pixels.
 void boxLine(std::uint32_t* pixels, int count, int stride, int radius,
-             std::vector<std::uint32_t>& line) {
+             std::vector<std::uint64_t>& line) {
     for (int i = 0; i < count; ++i)
-        line[i] = pixels[i * stride];
-    const int width = 2 * radius + 1;
-    std::uint32_t sum[4] = {0, 0, 0, 0};
-    auto add = [&](std::uint32_t p, int sign) {
-        for (int c = 0; c < 4; ++c)
-            sum[c] += std::uint32_t(sign) * ((p >> (8 * c)) & 0xff);
+        line[i] = lanes(pixels[i * stride]);
+    // Dividing by the box width as a fixed-point multiplication keeps the pass cheap.
+    const std::uint64_t scale = (std::uint64_t(1) << 32) / std::uint64_t(2 * radius + 1);
+    constexpr std::uint64_t half = std::uint64_t(1) << 31;
+    auto average = [&](std::uint64_t sum, int lane) {
+        return std::uint32_t((((sum >> (16 * lane)) & 0xffff) * scale + half) >> 32);
     };
+    std::uint64_t sum = 0;
     for (int i = 0; i < std::min(radius, count); ++i)
-        add(line[i], 1);
+        sum += line[i];
     for (int i = 0; i < count; ++i) {
         if (i + radius < count)
-            add(line[i + radius], 1);
-        std::uint32_t out = 0;
-        for (int c = 0; c < 4; ++c)
-            out |= ((sum[c] + width / 2) / width) << (8 * c);
-        pixels[i * stride] = out;
+            sum += line[i + radius];
+        pixels[i * stride] = average(sum, 0) | average(sum, 1) << 8 | average(sum, 2) << 16 |
+                             average(sum, 3) << 24;
         if (i - radius >= 0)
-            add(line[i - radius], -1);
+            sum -= line[i - radius];
+    }
+}
+
+std::uint32_t packed(std::uint64_t sum, int shift) {
+    const std::uint64_t round = std::uint64_t(1) << (shift - 1);
+    auto lane = [&](int n) {
+        return std::uint32_t(((((sum >> (16 * n)) & 0xffff) + round) >> shift) & 0xff);
+    };
+    return lane(0) | lane(1) << 8 | lane(2) << 16 | lane(3) << 24;
+}
+
+// Each pixel of the result averages a 2 x 2 block; beyond the edge counts as transparent.
+QImage halved(const QImage& image) {
+    const int w = image.width(), h = image.height();
+    QImage half((w + 1) / 2, (h + 1) / 2, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < half.height(); ++y) {
+        auto* out = reinterpret_cast<std::uint32_t*>(half.scanLine(y));
+        const auto* a = reinterpret_cast<const std::uint32_t*>(image.constScanLine(2 * y));
+        const auto* b = 2 * y + 1 < h
+                            ? reinterpret_cast<const std::uint32_t*>(image.constScanLine(2 * y + 1))
+                            : nullptr;
+        for (int x = 0; x < half.width(); ++x) {
+            std::uint64_t sum = lanes(a[2 * x]);
+            if (2 * x + 1 < w)
+                sum += lanes(a[2 * x + 1]);
+            if (b) {
+                sum += lanes(b[2 * x]);
+                if (2 * x + 1 < w)
+                    sum += lanes(b[2 * x + 1]);
+            }
+            out[x] = packed(sum, 2);
+        }
+    }
+    return half;
+}
+
+// Bilinear doubling: each pixel mixes its four nearest half-resolution pixels 9:3:3:1.
+void doubleInto(const QImage& half, QImage& image) {
+    const int hw = half.width(), hh = half.height();
+    auto at = [&](int x, int y) {
+        x = std::clamp(x, 0, hw - 1);
+        y = std::clamp(y, 0, hh - 1);
+        return lanes(reinterpret_cast<const std::uint32_t*>(half.constScanLine(y))[x]);
+    };
+    for (int y = 0; y < image.height(); ++y) {
+        auto* out = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+        const int near = y / 2, far = y % 2 ? near + 1 : near - 1;
+        for (int x = 0; x < image.width(); ++x) {
+            const int nx = x / 2, fx = x % 2 ? nx + 1 : nx - 1;
+            const std::uint64_t sum =
+                9 * at(nx, near) + 3 * at(fx, near) + 3 * at(nx, far) + at(fx, far);
+            out[x] = packed(sum, 4);
+        }
     }
 }
 
@@ -66,11 +125,18 @@ void blurImage(QImage& image, double sigma) {
     if (!(sigma > 0.2) || image.isNull())
         return;
     Q_ASSERT(image.format() == QImage::Format_ARGB32_Premultiplied);
+    // A wide blur loses nothing at half the resolution and costs a quarter as much.
+    if (sigma >= 2.5 && image.width() >= 8 && image.height() >= 8) {
+        QImage half = halved(image);
+        blurImage(half, sigma / 2);
+        doubleInto(half, image);
+        return;
+    }
     const int w = image.width();
     const int h = image.height();
     const int stride = int(image.bytesPerLine() / 4);
     auto* bits = reinterpret_cast<std::uint32_t*>(image.bits());
-    std::vector<std::uint32_t> line(std::max(w, h));
+    std::vector<std::uint64_t> line(std::max(w, h));
     for (int radius : boxRadii(sigma)) {
         if (radius <= 0)
             continue;

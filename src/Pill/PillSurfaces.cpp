@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QRadialGradient>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -64,6 +65,26 @@ void drawLayeredBody(QPainter& painter, const QRectF& rect, TavrinFlavor flavor)
     painter.fillRect(rect, shade);
 }
 
+// The surface resampled to the body's pixels, kept while the body keeps its size: resampling
+// every frame costs more than the rest of the body.
+const QImage& fitted(const QImage& surface, QSize pixels, double ratio) {
+    struct Fit {
+        qint64 source = 0;
+        QSize pixels;
+        QImage image;
+    };
+    thread_local std::array<Fit, 4> fits;
+    thread_local std::size_t next = 0;
+    for (const Fit& fit : fits)
+        if (fit.source == surface.cacheKey() && fit.pixels == pixels)
+            return fit.image;
+    Fit& fit = fits[next++ % fits.size()];
+    fit = {surface.cacheKey(), pixels,
+           surface.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)};
+    fit.image.setDevicePixelRatio(ratio);
+    return fit.image;
+}
+
 QPointF edgePoint(double s, double c, double d) {
     const double rh = d / 2, straight = std::max(c - d, 0.0);
     const double arc = std::numbers::pi * rh;
@@ -98,8 +119,8 @@ void PillMaterial::draw(QPainter& painter, QSizeF size) const {
         } else if (flat) {
             p.fillRect(rect, TavrinFlavors::flatRGB(flavor).color());
         } else if (const auto image = MarshmallowImages::surface(flavor, cooked)) {
-            p.setRenderHint(QPainter::SmoothPixmapTransform);
-            p.drawImage(rect, *image);
+            p.drawImage(rect.topLeft(),
+                        fitted(*image, body.image().size(), body.image().devicePixelRatio()));
         } else {
             drawLayeredBody(p, rect, flavor);
         }

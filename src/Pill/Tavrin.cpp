@@ -76,9 +76,15 @@ QPen linePen(const QColor& color, double width) {
     return pen;
 }
 
-void blurred(QPainter& painter, const QRectF& canvas, double radius,
+// Draws a layer blurred by `radius`, only over the part of the canvas the blur of `reach` can
+// touch: most layers cover a small band of the body.
+void blurred(QPainter& painter, const QRectF& canvas, const QRectF& reach, double radius,
              const std::function<void(QPainter&)>& draw) {
-    PillLayer layer(painter, canvas);
+    const double margin = 3 * radius;
+    const QRectF area = reach.adjusted(-margin, -margin, margin, margin).intersected(canvas);
+    if (area.isEmpty())
+        return;
+    PillLayer layer(painter, area);
     layer.paint(draw);
     layer.blur(radius);
     layer.drawInto(painter);
@@ -238,7 +244,7 @@ void TavrinDepth::draw(QPainter& painter, QSizeF size) const {
         sheen.setStops({{0, black(0.16)}, {0.28, white(0.10)}, {0.56, black(0)}, {1, black(0.2)}});
         painter.fillRect(canvas, sheen);
     }
-    blurred(painter, canvas, 1.6 * s, [&](QPainter& p) {
+    blurred(painter, canvas, canvas, 1.6 * s, [&](QPainter& p) {
         p.strokePath(outline.inset(1.2 * s).path(canvas), linePen(white(v.glint), 1.6 * s));
     });
     if (other)
@@ -246,22 +252,25 @@ void TavrinDepth::draw(QPainter& painter, QSizeF size) const {
     QLinearGradient shade(0, 0.5 * h, 0, h);
     shade.setStops({{0, black(0)}, {1, black(v.shade)}});
     painter.fillRect(QRectF(0, 0.5 * h, w, 0.5 * h), shade);
-    blurred(painter, canvas, 2.2 * s, [&](QPainter& p) {
+    const QRectF topFace(0, 0, w, 0.25 * h);
+    blurred(painter, canvas, topFace, 2.2 * s, [&](QPainter& p) {
         QLinearGradient gloss(0, 0, 0, 0.24 * h);
         gloss.setStops({{0, white(v.glossStart)}, {1, white(v.glossEnd)}});
         p.fillPath(geometry.top(), gloss);
     });
+    const QRectF highlight(0.2 * w, 0.035 * h, 0.36 * w, 0.07 * h);
     if (v.highlight > 0)
-        blurred(painter, canvas, 1.6 * s, [&](QPainter& p) {
+        blurred(painter, canvas, highlight, 1.6 * s, [&](QPainter& p) {
             QPainterPath ellipse;
-            ellipse.addEllipse(QRectF(0.2 * w, 0.035 * h, 0.36 * w, 0.07 * h));
+            ellipse.addEllipse(highlight);
             p.fillPath(ellipse, white(v.highlight));
         });
-    blurred(painter, canvas, 3 * s, [&](QPainter& p) {
-        p.strokePath(geometry.rimUnderside().translated(0, 1.8 * s),
-                     linePen(black(v.lipShadow), 2.6 * s));
-    });
-    blurred(painter, canvas, 2.2 * s,
-            [&](QPainter& p) { p.fillPath(geometry.rim(), withAlpha(lipColor(), v.lip)); });
+    const QPainterPath shadow = geometry.rimUnderside().translated(0, 1.8 * s);
+    blurred(painter, canvas, shadow.boundingRect().adjusted(-1.3 * s, -1.3 * s, 1.3 * s, 1.3 * s),
+            3 * s,
+            [&](QPainter& p) { p.strokePath(shadow, linePen(black(v.lipShadow), 2.6 * s)); });
+    const QPainterPath lip = geometry.rim();
+    blurred(painter, canvas, lip.boundingRect(), 2.2 * s,
+            [&](QPainter& p) { p.fillPath(lip, withAlpha(lipColor(), v.lip)); });
     painter.restore();
 }
