@@ -59,8 +59,8 @@ void boxLine(std::uint32_t* pixels, int count, int stride, int radius,
     for (int i = 0; i < count; ++i) {
         if (i + radius < count)
             sum += line[i + radius];
-        pixels[i * stride] = average(sum, 0) | average(sum, 1) << 8 | average(sum, 2) << 16 |
-                             average(sum, 3) << 24;
+        pixels[i * stride] =
+            average(sum, 0) | average(sum, 1) << 8 | average(sum, 2) << 16 | average(sum, 3) << 24;
         if (i - radius >= 0)
             sum -= line[i - radius];
     }
