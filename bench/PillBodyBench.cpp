@@ -84,16 +84,20 @@ void marshmallow(QPainter& p, QSizeF size, double t, bool flat) {
     drawFace(p, size, t, size.width() / 2);
 }
 
-template <class Draw> void run(benchmark::State& state, QSizeF size, Draw draw) {
+// `growth` widens the body a little every frame, as a listening body moves with the voice, so
+// nothing that depends on the size can be reused.
+template <class Draw> void run(benchmark::State& state, QSizeF size, Draw draw, double growth = 0) {
     application();
     MarshmallowImages::surface(TavrinFlavor::white, false); // built once per process
-    QImage image = canvas(size);
+    QImage image = canvas(size * 1.5);
     double t = 100;
+    int frame = 0;
     for (auto _ : state) {
         image.fill(Qt::transparent);
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
-        draw(p, size, t);
+        const QSizeF drawn = size + QSizeF(growth * (frame++ % 40), 0);
+        draw(p, drawn, t);
         p.end();
         benchmark::DoNotOptimize(image.constBits());
         t += 1.0 / 60;
@@ -112,6 +116,11 @@ void galaxySkin(benchmark::State& state) {
 void marshmallowFinish(benchmark::State& state) {
     run(state, {40, 42}, [](QPainter& p, QSizeF s, double t) { marshmallow(p, s, t, false); });
 }
+void marshmallowListening(benchmark::State& state) {
+    run(
+        state, {40, 42}, [](QPainter& p, QSizeF s, double t) { marshmallow(p, s, t, false); },
+        0.17);
+}
 void flatSolidMarshmallow(benchmark::State& state) {
     run(state, {40, 42}, [](QPainter& p, QSizeF s, double t) { marshmallow(p, s, t, true); });
 }
@@ -122,4 +131,5 @@ BENCHMARK(glassFinish)->Unit(benchmark::kMicrosecond);
 BENCHMARK(solidFinish)->Unit(benchmark::kMicrosecond);
 BENCHMARK(galaxySkin)->Unit(benchmark::kMicrosecond);
 BENCHMARK(marshmallowFinish)->Unit(benchmark::kMicrosecond);
+BENCHMARK(marshmallowListening)->Unit(benchmark::kMicrosecond);
 BENCHMARK(flatSolidMarshmallow)->Unit(benchmark::kMicrosecond);

@@ -211,3 +211,18 @@ TEST(GlassVoiceLightTest, TheLevelIsClampedAndTheLightStaysInside) {
     EXPECT_EQ(depth(60), depth(34));
     EXPECT_GT(depth(34), depth(20));
 }
+
+TEST(PillMaterialTest, ASoftBodyAtRestDrawsTheSameFromFrameToFrame) {
+    auto draw = [](QSizeF size, double soften) {
+        PillCanvas canvas({60, 60});
+        canvas.draw([&](QPainter& p) {
+            PillMaterial{PillColor::mint, 0, 0, {}, body, soften, TavrinFlavor::mint, false, true}
+                .draw(p, size);
+        });
+        return canvas.image;
+    };
+    const QImage first = draw({40, 42}, 0.18);
+    EXPECT_NE(draw({46.8, 36.96}, 0.18), first);
+    EXPECT_NE(draw({40, 42}, 0.6), first);
+    EXPECT_EQ(draw({40, 42}, 0.18), first);
+}

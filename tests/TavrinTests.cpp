@@ -236,3 +236,21 @@ TEST(TavrinDepthTest, ClassicShowsAHighlightOtherFlavoursShowAThinEdge) {
     EXPECT_EQ(classic.inkOutside(canvasRect, 0.5), 0);
     EXPECT_EQ(white.inkOutside(canvasRect, 0.5), 0);
 }
+
+TEST(TavrinDepthTest, ABodyAtRestDrawsTheSameFromFrameToFrame) {
+    auto draw = [](QSizeF size, TavrinFlavor flavor, double t) {
+        PillCanvas canvas({60, 60});
+        canvas.draw([&](QPainter& p) {
+            TavrinDepth{TavrinBuild::smooth, false, PillColor::rainbow, t, 1, flavor}.draw(p, size);
+        });
+        return canvas.image;
+    };
+    const QImage first = draw({40, 42}, TavrinFlavor::white, 1);
+    EXPECT_NE(draw({46.8, 36.96}, TavrinFlavor::white, 1), first);
+    EXPECT_NE(draw({40, 42}, TavrinFlavor::classic, 1), first);
+    EXPECT_EQ(draw({40, 42}, TavrinFlavor::white, 1), first);
+    // Only the lip follows the clock.
+    const QImage later = draw({40, 42}, TavrinFlavor::white, 5);
+    EXPECT_NE(later, first);
+    EXPECT_EQ(later.copy(0, 50, 80, 30), first.copy(0, 50, 80, 30));
+}

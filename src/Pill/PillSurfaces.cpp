@@ -85,6 +85,31 @@ const QImage& fitted(const QImage& surface, QSize pixels, double ratio) {
     return fit.image;
 }
 
+// The softened body mask depends on the body's size alone; a body at rest reuses it.
+const PillLayer& softMask(const QPainter& painter, const QRectF& rect, const PillOutline& outline,
+                          double soften) {
+    struct Mask {
+        QRectF rect;
+        double ratio = 0;
+        PillOutline outline;
+        double soften = 0;
+        std::optional<PillLayer> layer;
+    };
+    thread_local std::array<Mask, 4> masks;
+    thread_local std::size_t next = 0;
+    PillLayer fresh(painter, rect);
+    const double ratio = fresh.image().devicePixelRatio();
+    for (const Mask& mask : masks)
+        if (mask.layer && mask.rect == rect && mask.ratio == ratio && mask.outline == outline &&
+            mask.soften == soften)
+            return *mask.layer;
+    fresh.paint([&](QPainter& p) { p.fillPath(outline.path(rect), Qt::black); });
+    fresh.blur(soften);
+    Mask& mask = masks[next++ % masks.size()];
+    mask = {rect, ratio, outline, soften, std::move(fresh)};
+    return *mask.layer;
+}
+
 QPointF edgePoint(double s, double c, double d) {
     const double rh = d / 2, straight = std::max(c - d, 0.0);
     const double arc = std::numbers::pi * rh;
@@ -127,10 +152,7 @@ void PillMaterial::draw(QPainter& painter, QSizeF size) const {
     });
     const QPainterPath shape = outline.path(rect);
     if (soften > 0) {
-        PillLayer mask(painter, rect);
-        mask.paint([&](QPainter& p) { p.fillPath(shape, Qt::black); });
-        mask.blur(soften);
-        body.maskWith(mask);
+        body.maskWith(softMask(painter, rect, outline, soften));
     } else {
         body.maskWith(shape);
     }

@@ -4,6 +4,7 @@
 
 #include <QLinearGradient>
 #include <QPainter>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -222,23 +223,28 @@ RGB TavrinDepth::lipColor() const {
     return {c.r + (1 - c.r) * 0.2, c.g + (1 - c.g) * 0.2, c.b + (1 - c.b) * 0.2};
 }
 
-void TavrinDepth::draw(QPainter& painter, QSizeF size) const {
-    const double w = size.width(), h = size.height(), s = scale;
-    if (w <= 0 || h <= 0)
-        return;
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (flat && !glassy) {
-        drawLens(painter, w, h, flavor);
-        painter.restore();
-        return;
-    }
+namespace {
+
+// Everything of the depth but the lip's colour depends on the body's size and flavour alone, so
+// a body at rest reuses it from frame to frame: the layers beneath the lip composited in one
+// image (compositing "over" is associative), and the lip's blurred shape, coloured each frame.
+struct DepthLayers {
+    QSize pixels;
+    double ratio = 0;
+    double scale = 0;
+    TavrinFlavor flavor = TavrinFlavor::classic;
+    bool glassy = false;
+    QImage beneath;
+    QImage lip;
+};
+
+void paintBeneath(QPainter& painter, double w, double h, double s, TavrinFlavor flavor,
+                  bool glassy) {
     const QRectF canvas(0, 0, w, h);
     const bool other = !glassy && flavor != TavrinFlavor::classic;
     const DepthValues v = depthValues(glassy, flavor);
     const PillOutline outline{TavrinBuild::smooth, CornerStyle::continuous, 0};
     const TavrinGeometry geometry{w, h};
-
     if (glassy) {
         QLinearGradient sheen(0, 0, w, 0);
         sheen.setStops({{0, black(0.16)}, {0.28, white(0.10)}, {0.56, black(0)}, {1, black(0.2)}});
@@ -269,8 +275,52 @@ void TavrinDepth::draw(QPainter& painter, QSizeF size) const {
     blurred(painter, canvas, shadow.boundingRect().adjusted(-1.3 * s, -1.3 * s, 1.3 * s, 1.3 * s),
             3 * s,
             [&](QPainter& p) { p.strokePath(shadow, linePen(black(v.lipShadow), 2.6 * s)); });
-    const QPainterPath lip = geometry.rim();
-    blurred(painter, canvas, lip.boundingRect(), 2.2 * s,
-            [&](QPainter& p) { p.fillPath(lip, withAlpha(lipColor(), v.lip)); });
+}
+
+const DepthLayers& depthLayers(const QPainter& painter, double w, double h, double s,
+                               TavrinFlavor flavor, bool glassy) {
+    const QRectF canvas(0, 0, w, h);
+    PillLayer beneath(painter, canvas);
+    const QSize pixels = beneath.image().size();
+    const double ratio = beneath.image().devicePixelRatio();
+    thread_local std::array<DepthLayers, 4> cache;
+    thread_local std::size_t next = 0;
+    for (const DepthLayers& layers : cache)
+        if (layers.pixels == pixels && layers.ratio == ratio && layers.scale == s &&
+            layers.flavor == flavor && layers.glassy == glassy)
+            return layers;
+    beneath.paint([&](QPainter& p) { paintBeneath(p, w, h, s, flavor, glassy); });
+    PillLayer lip(painter, canvas);
+    lip.paint([&](QPainter& p) { p.fillPath(TavrinGeometry{w, h}.rim(), Qt::white); });
+    lip.blur(2.2 * s);
+    DepthLayers& entry = cache[next++ % cache.size()];
+    entry = {pixels, ratio, s, flavor, glassy, beneath.image(), lip.image()};
+    return entry;
+}
+
+} // namespace
+
+void TavrinDepth::draw(QPainter& painter, QSizeF size) const {
+    const double w = size.width(), h = size.height();
+    if (w <= 0 || h <= 0)
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (flat && !glassy) {
+        drawLens(painter, w, h, flavor);
+        painter.restore();
+        return;
+    }
+    const DepthLayers& layers = depthLayers(painter, w, h, scale, flavor, glassy);
+    painter.drawImage(QPointF(0, 0), layers.beneath);
+    QImage lip = layers.lip.copy();
+    lip.setDevicePixelRatio(layers.lip.devicePixelRatio());
+    {
+        QPainter tint(&lip);
+        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        tint.fillRect(lip.rect(), lipColor().color());
+    }
+    painter.setOpacity(painter.opacity() * depthValues(glassy, flavor).lip);
+    painter.drawImage(QPointF(0, 0), lip);
     painter.restore();
 }
