@@ -34,7 +34,8 @@ struct PillSprings {
     SpringValue appear{0};
 };
 
-// The sizes, flags and shared values of one pill frame, derived from what the view shows.
+// The sizes, flags and shared values of one pill frame, derived from what the view shows. It
+// refers to the input, look and presentation it is given, which must outlive it.
 class PillMetrics {
 public:
     PillMetrics(const PillInput& input, const PillLook& look, const PillPresentation& presentation,
