@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -66,25 +67,26 @@ void boxLine(std::uint32_t* pixels, int count, int stride, int radius,
     }
 }
 
-std::uint32_t packed(std::uint64_t sum, int shift) {
-    const std::uint64_t round = std::uint64_t(1) << (shift - 1);
-    auto lane = [&](int n) {
-        return std::uint32_t(((((sum >> (16 * n)) & 0xffff) + round) >> shift) & 0xff);
-    };
-    return lane(0) | lane(1) << 8 | lane(2) << 16 | lane(3) << 24;
+// Lanes divided by 2^shift, rounded, back into a pixel.
+template <int shift> inline std::uint32_t packed(std::uint64_t sum) {
+    constexpr std::uint64_t round = 0x0001000100010001ULL << (shift - 1);
+    const std::uint64_t v = ((sum + round) >> shift) & 0x00ff00ff00ff00ffULL;
+    return (std::uint32_t(v) & 0xffu) | (std::uint32_t(v >> 8) & 0xff00u) |
+           (std::uint32_t(v >> 16) & 0xff0000u) | (std::uint32_t(v >> 24) & 0xff000000u);
 }
 
 // Each pixel of the result averages a 2 x 2 block; beyond the edge counts as transparent.
 QImage halved(const QImage& image) {
     const int w = image.width(), h = image.height();
-    QImage half((w + 1) / 2, (h + 1) / 2, QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < half.height(); ++y) {
+    const int hw = (w + 1) / 2, hh = (h + 1) / 2;
+    QImage half(hw, hh, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < hh; ++y) {
         auto* out = reinterpret_cast<std::uint32_t*>(half.scanLine(y));
         const auto* a = reinterpret_cast<const std::uint32_t*>(image.constScanLine(2 * y));
         const auto* b = 2 * y + 1 < h
                             ? reinterpret_cast<const std::uint32_t*>(image.constScanLine(2 * y + 1))
                             : nullptr;
-        for (int x = 0; x < half.width(); ++x) {
+        for (int x = 0; x < hw; ++x) {
             std::uint64_t sum = lanes(a[2 * x]);
             if (2 * x + 1 < w)
                 sum += lanes(a[2 * x + 1]);
@@ -93,7 +95,7 @@ QImage halved(const QImage& image) {
                 if (2 * x + 1 < w)
                     sum += lanes(b[2 * x + 1]);
             }
-            out[x] = packed(sum, 2);
+            out[x] = packed<2>(sum);
         }
     }
     return half;
@@ -102,19 +104,24 @@ QImage halved(const QImage& image) {
 // Bilinear doubling: each pixel mixes its four nearest half-resolution pixels 9:3:3:1.
 void doubleInto(const QImage& half, QImage& image) {
     const int hw = half.width(), hh = half.height();
-    auto at = [&](int x, int y) {
-        x = std::clamp(x, 0, hw - 1);
-        y = std::clamp(y, 0, hh - 1);
-        return lanes(reinterpret_cast<const std::uint32_t*>(half.constScanLine(y))[x]);
+    const int w = image.width(), h = image.height();
+    // Per column, the nearer and the farther half-resolution column.
+    std::vector<std::pair<int, int>> columns(static_cast<std::size_t>(w));
+    for (int x = 0; x < w; ++x)
+        columns[std::size_t(x)] = {std::min(x / 2, hw - 1),
+                                   std::clamp(x % 2 ? x / 2 + 1 : x / 2 - 1, 0, hw - 1)};
+    auto row = [&](int y) {
+        return reinterpret_cast<const std::uint32_t*>(half.constScanLine(std::clamp(y, 0, hh - 1)));
     };
-    for (int y = 0; y < image.height(); ++y) {
+    for (int y = 0; y < h; ++y) {
         auto* out = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
-        const int near = y / 2, far = y % 2 ? near + 1 : near - 1;
-        for (int x = 0; x < image.width(); ++x) {
-            const int nx = x / 2, fx = x % 2 ? nx + 1 : nx - 1;
-            const std::uint64_t sum =
-                9 * at(nx, near) + 3 * at(fx, near) + 3 * at(nx, far) + at(fx, far);
-            out[x] = packed(sum, 4);
+        const std::uint32_t* nearRow = row(y / 2);
+        const std::uint32_t* farRow = row(y % 2 ? y / 2 + 1 : y / 2 - 1);
+        for (int x = 0; x < w; ++x) {
+            const auto [nx, fx] = columns[std::size_t(x)];
+            const std::uint64_t sum = 9 * lanes(nearRow[nx]) + 3 * lanes(nearRow[fx]) +
+                                      3 * lanes(farRow[nx]) + lanes(farRow[fx]);
+            out[x] = packed<4>(sum);
         }
     }
 }

@@ -158,11 +158,12 @@ void PillMaterial::draw(QPainter& painter, QSizeF size) const {
     }
     body.drawInto(painter);
     if (soften == 0) {
-        const double alpha = skin == PillColor::gold ? 0.3 : 0.12;
-        painter.save();
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.strokePath(outline.inset(0.25).path(rect), borderPen(rgba({1, 1, 1}, alpha), 0.5));
-        painter.restore();
+        // Stroked opaque and faded as a whole, as the voice light is.
+        PillLayer border(painter, rect);
+        border.paint([&](QPainter& p) {
+            p.strokePath(outline.inset(0.25).path(rect), borderPen(Qt::white, 0.5));
+        });
+        border.drawInto(painter, skin == PillColor::gold ? 0.3 : 0.12);
     }
 }
 
@@ -290,12 +291,14 @@ void GlassVoiceLight::draw(QPainter& painter, QSizeF size, const QColor& foregro
     const double k = std::min(size.height(), 34.0);
     const double width = (0.05 + 0.1 * level) * k;
     QColor color = foreground;
-    color.setAlphaF(float(std::clamp(foreground.alphaF() * (0.12 + 0.4 * level), 0.0, 1.0)));
+    color.setAlphaF(1);
+    // Stroked opaque and faded as a whole: Qt hands translucent strokes to other threads, which
+    // costs more than the light itself.
     PillLayer light(painter, rect);
     light.paint([&](QPainter& p) {
         p.strokePath(outline.inset(width / 2).path(rect), borderPen(color, width));
     });
     light.blur((0.06 + 0.08 * level) * k);
     light.maskWith(outline.path(rect));
-    light.drawInto(painter);
+    light.drawInto(painter, std::clamp(foreground.alphaF() * (0.12 + 0.4 * level), 0.0, 1.0));
 }
