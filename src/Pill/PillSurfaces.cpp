@@ -28,15 +28,20 @@ QPen borderPen(const QColor& color, double width) {
     return pen;
 }
 
+// Unsmoothed, an ellipse is one span a row, which Qt fills here rather than on other threads;
+// the gradients fade to nothing at or beyond the edge, so no step shows.
 void fillRadial(QPainter& painter, QPointF centre, double radius, const QRectF& area,
                 const QColor& inner) {
     QColor outer = inner;
     outer.setAlphaF(0);
     QRadialGradient gradient(centre, radius);
     gradient.setStops({{0, inner}, {1, outer}});
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setPen(Qt::NoPen);
     painter.setBrush(gradient);
     painter.drawEllipse(area);
+    painter.restore();
 }
 
 double bodyShade(TavrinFlavor flavor) {

@@ -77,10 +77,11 @@ QPen linePen(const QColor& color, double width) {
     return pen;
 }
 
-// Draws a layer blurred by `radius`, only over the part of the canvas the blur of `reach` can
-// touch: most layers cover a small band of the body.
+// Draws a layer blurred by `radius` at `opacity`, only over the part of the canvas the blur of
+// `reach` can touch: most layers cover a small band of the body. Drawn opaque and faded as a
+// whole, since Qt hands translucent fills of many spans to other threads.
 void blurred(QPainter& painter, const QRectF& canvas, const QRectF& reach, double radius,
-             const std::function<void(QPainter&)>& draw) {
+             double opacity, const std::function<void(QPainter&)>& draw) {
     const double margin = 3 * radius;
     const QRectF area = reach.adjusted(-margin, -margin, margin, margin).intersected(canvas);
     if (area.isEmpty())
@@ -88,7 +89,7 @@ void blurred(QPainter& painter, const QRectF& canvas, const QRectF& reach, doubl
     PillLayer layer(painter, area);
     layer.paint(draw);
     layer.blur(radius);
-    layer.drawInto(painter);
+    layer.drawInto(painter, opacity);
 }
 
 void drawLens(QPainter& painter, double w, double h, TavrinFlavor flavor) {
@@ -250,31 +251,33 @@ void paintBeneath(QPainter& painter, double w, double h, double s, TavrinFlavor 
         sheen.setStops({{0, black(0.16)}, {0.28, white(0.10)}, {0.56, black(0)}, {1, black(0.2)}});
         painter.fillRect(canvas, sheen);
     }
-    blurred(painter, canvas, canvas, 1.6 * s, [&](QPainter& p) {
-        p.strokePath(outline.inset(1.2 * s).path(canvas), linePen(white(v.glint), 1.6 * s));
+    blurred(painter, canvas, canvas, 1.6 * s, v.glint, [&](QPainter& p) {
+        p.strokePath(outline.inset(1.2 * s).path(canvas), linePen(white(1), 1.6 * s));
     });
     if (other)
-        painter.strokePath(outline.inset(0.35 * s).path(canvas), linePen(black(0.09), 0.7 * s));
+        blurred(painter, canvas, canvas, 0, 0.09, [&](QPainter& p) {
+            p.strokePath(outline.inset(0.35 * s).path(canvas), linePen(black(1), 0.7 * s));
+        });
     QLinearGradient shade(0, 0.5 * h, 0, h);
     shade.setStops({{0, black(0)}, {1, black(v.shade)}});
     painter.fillRect(QRectF(0, 0.5 * h, w, 0.5 * h), shade);
     const QRectF topFace(0, 0, w, 0.25 * h);
-    blurred(painter, canvas, topFace, 2.2 * s, [&](QPainter& p) {
+    blurred(painter, canvas, topFace, 2.2 * s, 1, [&](QPainter& p) {
         QLinearGradient gloss(0, 0, 0, 0.24 * h);
         gloss.setStops({{0, white(v.glossStart)}, {1, white(v.glossEnd)}});
         p.fillPath(geometry.top(), gloss);
     });
     const QRectF highlight(0.2 * w, 0.035 * h, 0.36 * w, 0.07 * h);
     if (v.highlight > 0)
-        blurred(painter, canvas, highlight, 1.6 * s, [&](QPainter& p) {
+        blurred(painter, canvas, highlight, 1.6 * s, v.highlight, [&](QPainter& p) {
             QPainterPath ellipse;
             ellipse.addEllipse(highlight);
-            p.fillPath(ellipse, white(v.highlight));
+            p.fillPath(ellipse, white(1));
         });
     const QPainterPath shadow = geometry.rimUnderside().translated(0, 1.8 * s);
     blurred(painter, canvas, shadow.boundingRect().adjusted(-1.3 * s, -1.3 * s, 1.3 * s, 1.3 * s),
-            3 * s,
-            [&](QPainter& p) { p.strokePath(shadow, linePen(black(v.lipShadow), 2.6 * s)); });
+            3 * s, v.lipShadow,
+            [&](QPainter& p) { p.strokePath(shadow, linePen(black(1), 2.6 * s)); });
 }
 
 const DepthLayers& depthLayers(const QPainter& painter, double w, double h, double s,
