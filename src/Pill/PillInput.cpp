@@ -1,0 +1,195 @@
+#include "Pill/PillInput.h"
+
+#include <cmath>
+
+namespace {
+
+using Phase = AppState::Phase;
+
+bool thinking(Phase phase) {
+    return phase == Phase::loading || phase == Phase::transcribing;
+}
+
+// A fraction the download state never gives (NaN, out of range) must not reach the integer
+// conversion, where it is undefined.
+int percentOf(double fraction) {
+    if (!(fraction > 0))
+        return 0;
+    return int(std::trunc(std::min(fraction, 1.0) * 100));
+}
+
+QString loadingLabel(const PillModelState& model) {
+    switch (model.kind) {
+    case PillModelState::Kind::downloading:
+        return QStringLiteral("Getting the speech model… %1%").arg(percentOf(model.fraction));
+    case PillModelState::Kind::preparing:
+        return QStringLiteral("Setting up the speech model…");
+    case PillModelState::Kind::failed:
+    case PillModelState::Kind::checking:
+    case PillModelState::Kind::ready:
+        break;
+    }
+    return QStringLiteral("Waking up the model…");
+}
+
+QString unlockedLabel(const PillInput& input) {
+    if (input.notice)
+        return input.notice->title;
+    return QStringLiteral("Unlocked: ") +
+           (input.celebrating ? input.celebrating->title : QStringLiteral("something new"));
+}
+
+PillOrbChoice::Preset loadingPreset() {
+    return {3.315,
+            {{"nodeN", 41},
+             {"thr", 0.72},
+             {"signals", 7},
+             {"nodeR", 1.33},
+             {"nodeRDepth", 1.71},
+             {"lineW", 0.8},
+             {"rsPow", 0.6},
+             {"rMin", 0.3}}};
+}
+
+QString thinkingState(ThinkingStyle style) {
+    switch (style) {
+    case ThinkingStyle::ribbon:
+        return QStringLiteral("composing");
+    case ThinkingStyle::ring:
+        return QStringLiteral("breathing");
+    case ThinkingStyle::orbits:
+        return QStringLiteral("working");
+    case ThinkingStyle::web:
+        return QStringLiteral("connecting");
+    case ThinkingStyle::wave:
+        break;
+    }
+    return QStringLiteral("listening");
+}
+
+} // namespace
+
+PillInput PillInput::from(const AppState& state, bool presented) {
+    return {state.phase(),     state.level(),       state.latched(), state.errorMessage(),
+            state.pausedFor(), state.celebrating(), state.notice(),  presented};
+}
+
+void PillPresentation::appear(const PillInput& input) {
+    if (input.phase != Phase::idle)
+        shownPhase = input.phase;
+}
+
+void PillPresentation::phaseChanged(Phase phase, double clock, bool reduceMotion) {
+    // The pill keeps presenting the last phase while the panel fades out.
+    if (phase == Phase::idle)
+        return;
+    if (shownPhase == Phase::listening) {
+        if (!thinking(phase))
+            morph.reset();
+        else if (!reduceMotion)
+            morph = clock + 0.18;
+    } else if (!thinking(phase)) {
+        morph.reset();
+    }
+    if (phase == Phase::unlocked)
+        celebrate = clock;
+    shownPhase = phase;
+}
+
+void PillPresentation::presentedChanged(const PillInput& input, double clock) {
+    if (!input.presented || input.phase != Phase::listening)
+        return;
+    shownPhase = Phase::listening;
+    morph.reset();
+    listen = clock;
+}
+
+bool PillPresentation::holding(double t) const {
+    return morph && t < *morph;
+}
+
+bool PillPresentation::listeningOrHeld(double t) const {
+    return shownPhase == Phase::listening || holding(t);
+}
+
+bool PillPresentation::textMode(const PillLook& look) const {
+    return look.showsText || shownPhase == Phase::paused || shownPhase == Phase::unlocked;
+}
+
+QString pillLabel(Phase shown, const PillInput& input, const PillModelState& model) {
+    switch (shown) {
+    case Phase::idle:
+    case Phase::listening:
+        return input.latched ? QStringLiteral("Listening, hands-free")
+                             : QStringLiteral("Listening");
+    case Phase::loading:
+        return loadingLabel(model);
+    case Phase::transcribing:
+        return QStringLiteral("Writing…");
+    case Phase::failed:
+        return input.errorMessage.value_or(QStringLiteral("Something went wrong"));
+    case Phase::copied:
+        return QStringLiteral("Copied. Press ⌘V to paste");
+    case Phase::paused:
+        return QStringLiteral("Paused for ") + input.pausedFor.value_or(QStringLiteral("a game"));
+    case Phase::unlocked:
+        break;
+    }
+    return unlockedLabel(input);
+}
+
+std::optional<QString> pillHint(Phase shown, const PillInput& input) {
+    switch (shown) {
+    case Phase::idle:
+    case Phase::listening:
+        return input.latched ? QStringLiteral("Press again to finish · esc to cancel")
+                             : QStringLiteral("Release to finish · esc to cancel");
+    case Phase::loading:
+        return QStringLiteral("First use takes a few seconds");
+    case Phase::transcribing:
+    case Phase::failed:
+        return std::nullopt;
+    case Phase::copied:
+        return QStringLiteral("Allow Accessibility in Settings to paste automatically");
+    case Phase::paused:
+        return QStringLiteral("Back when you quit it · or Resume from the menu bar");
+    case Phase::unlocked:
+        break;
+    }
+    if (input.notice)
+        return input.notice->hint;
+    return QStringLiteral("Try it in Settings → Customization");
+}
+
+PillIconChoice pillIcon(Phase shown, bool textMode, const PillEffects& effects) {
+    switch (shown) {
+    case Phase::failed:
+        return {PillIcon::warning, PillIconTint::orange};
+    case Phase::copied:
+        return {PillIcon::clipboard, PillIconTint::ink};
+    case Phase::paused:
+        return {PillIcon::pause, PillIconTint::softWhite};
+    case Phase::unlocked:
+        return {PillIcon::sparkles, PillIconTint::yellow};
+    case Phase::loading:
+    case Phase::transcribing:
+        return {PillIcon::dotsSlot, PillIconTint::none};
+    case Phase::idle:
+    case Phase::listening:
+        break;
+    }
+    const bool slotted = effects.contains(PillEffect::face) ||
+                         effects.contains(PillEffect::pixels) ||
+                         effects.contains(PillEffect::equalizer);
+    if (textMode && slotted)
+        return {PillIcon::effectSlot, PillIconTint::none};
+    return {};
+}
+
+std::optional<PillOrbChoice> pillOrbChoice(Phase shown, ThinkingStyle thinking) {
+    if (shown == Phase::transcribing)
+        return PillOrbChoice{thinkingState(thinking), std::nullopt};
+    if (shown == Phase::loading)
+        return PillOrbChoice{QStringLiteral("connecting"), loadingPreset()};
+    return std::nullopt;
+}

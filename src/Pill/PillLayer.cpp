@@ -1,0 +1,211 @@
+#include "Pill/PillLayer.h"
+
+#include <QPaintDevice>
+#include <QPainterPath>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace {
+
+double pixelRatio(const QPainter& target) {
+    const double device = target.device() ? target.device()->devicePixelRatioF() : 1.0;
+    const double scale = std::hypot(target.transform().m11(), target.transform().m12());
+    return device * (scale > 0 ? scale : 1.0);
+}
+
+// Widths of three boxes whose repeated average approximates a Gaussian of `sigma`.
+std::array<int, 3> boxRadii(double sigma) {
+    constexpr int passes = 3;
+    const double ideal = std::sqrt(12 * sigma * sigma / passes + 1);
+    int lower = int(std::floor(ideal));
+    if (lower % 2 == 0)
+        --lower;
+    const int upper = lower + 2;
+    const double m =
+        (12 * sigma * sigma - passes * lower * lower - 4.0 * passes * lower - 3.0 * passes) /
+        (-4.0 * lower - 4);
+    const int lowerCount = int(std::lround(m));
+    std::array<int, 3> radii{};
+    for (int i = 0; i < passes; ++i)
+        radii[i] = ((i < lowerCount ? lower : upper) - 1) / 2;
+    return radii;
+}
+
+// A premultiplied pixel spread into four 16-bit lanes, so one addition sums every channel; a
+// lane holds the sum of up to 257 bytes, more than the widest box needs.
+std::uint64_t lanes(std::uint32_t p) {
+    const std::uint64_t v = p;
+    return (v & 0xff) | (v & 0xff00) << 8 | (v & 0xff0000) << 16 | (v & 0xff000000) << 24;
+}
+
+// One running-sum box pass over `count` pixels spaced `stride` words apart; transparent beyond
+// the ends. `line` is scratch room for one line of pixels.
+void boxLine(std::uint32_t* pixels, int count, int stride, int radius,
+             std::vector<std::uint64_t>& line) {
+    for (int i = 0; i < count; ++i)
+        line[i] = lanes(pixels[i * stride]);
+    // Dividing by the box width as a fixed-point multiplication keeps the pass cheap.
+    const std::uint64_t scale = (std::uint64_t(1) << 32) / std::uint64_t(2 * radius + 1);
+    constexpr std::uint64_t half = std::uint64_t(1) << 31;
+    auto average = [&](std::uint64_t sum, int lane) {
+        return std::uint32_t((((sum >> (16 * lane)) & 0xffff) * scale + half) >> 32);
+    };
+    std::uint64_t sum = 0;
+    for (int i = 0; i < std::min(radius, count); ++i)
+        sum += line[i];
+    for (int i = 0; i < count; ++i) {
+        if (i + radius < count)
+            sum += line[i + radius];
+        pixels[i * stride] =
+            average(sum, 0) | average(sum, 1) << 8 | average(sum, 2) << 16 | average(sum, 3) << 24;
+        if (i - radius >= 0)
+            sum -= line[i - radius];
+    }
+}
+
+// Lanes divided by 2^shift, rounded, back into a pixel.
+template <int shift> inline std::uint32_t packed(std::uint64_t sum) {
+    constexpr std::uint64_t round = 0x0001000100010001ULL << (shift - 1);
+    const std::uint64_t v = ((sum + round) >> shift) & 0x00ff00ff00ff00ffULL;
+    return (std::uint32_t(v) & 0xffu) | (std::uint32_t(v >> 8) & 0xff00u) |
+           (std::uint32_t(v >> 16) & 0xff0000u) | (std::uint32_t(v >> 24) & 0xff000000u);
+}
+
+// Each pixel of the result averages a 2 x 2 block; beyond the edge counts as transparent.
+QImage halved(const QImage& image) {
+    const int w = image.width(), h = image.height();
+    const int hw = (w + 1) / 2, hh = (h + 1) / 2;
+    QImage half(hw, hh, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < hh; ++y) {
+        auto* out = reinterpret_cast<std::uint32_t*>(half.scanLine(y));
+        const auto* a = reinterpret_cast<const std::uint32_t*>(image.constScanLine(2 * y));
+        const auto* b = 2 * y + 1 < h
+                            ? reinterpret_cast<const std::uint32_t*>(image.constScanLine(2 * y + 1))
+                            : nullptr;
+        for (int x = 0; x < hw; ++x) {
+            std::uint64_t sum = lanes(a[2 * x]);
+            if (2 * x + 1 < w)
+                sum += lanes(a[2 * x + 1]);
+            if (b) {
+                sum += lanes(b[2 * x]);
+                if (2 * x + 1 < w)
+                    sum += lanes(b[2 * x + 1]);
+            }
+            out[x] = packed<2>(sum);
+        }
+    }
+    return half;
+}
+
+// Bilinear doubling: each pixel mixes its four nearest half-resolution pixels 9:3:3:1.
+void doubleInto(const QImage& half, QImage& image) {
+    const int hw = half.width(), hh = half.height();
+    const int w = image.width(), h = image.height();
+    // Per column, the nearer and the farther half-resolution column.
+    std::vector<std::pair<int, int>> columns(static_cast<std::size_t>(w));
+    for (int x = 0; x < w; ++x)
+        columns[std::size_t(x)] = {std::min(x / 2, hw - 1),
+                                   std::clamp(x % 2 ? x / 2 + 1 : x / 2 - 1, 0, hw - 1)};
+    auto row = [&](int y) {
+        return reinterpret_cast<const std::uint32_t*>(half.constScanLine(std::clamp(y, 0, hh - 1)));
+    };
+    for (int y = 0; y < h; ++y) {
+        auto* out = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+        const std::uint32_t* nearRow = row(y / 2);
+        const std::uint32_t* farRow = row(y % 2 ? y / 2 + 1 : y / 2 - 1);
+        for (int x = 0; x < w; ++x) {
+            const auto [nx, fx] = columns[std::size_t(x)];
+            const std::uint64_t sum = 9 * lanes(nearRow[nx]) + 3 * lanes(nearRow[fx]) +
+                                      3 * lanes(farRow[nx]) + lanes(farRow[fx]);
+            out[x] = packed<4>(sum);
+        }
+    }
+}
+
+} // namespace
+
+void blurImage(QImage& image, double sigma) {
+    if (!(sigma > 0.2) || image.isNull())
+        return;
+    Q_ASSERT(image.format() == QImage::Format_ARGB32_Premultiplied);
+    // A wide blur loses nothing at half the resolution and costs a quarter as much.
+    if (sigma >= 2.5 && image.width() >= 8 && image.height() >= 8) {
+        QImage half = halved(image);
+        blurImage(half, sigma / 2);
+        doubleInto(half, image);
+        return;
+    }
+    const int w = image.width();
+    const int h = image.height();
+    const int stride = int(image.bytesPerLine() / 4);
+    auto* bits = reinterpret_cast<std::uint32_t*>(image.bits());
+    std::vector<std::uint64_t> line(std::max(w, h));
+    for (int radius : boxRadii(sigma)) {
+        if (radius <= 0)
+            continue;
+        for (int y = 0; y < h; ++y)
+            boxLine(bits + y * stride, w, 1, radius, line);
+        for (int x = 0; x < w; ++x)
+            boxLine(bits + x, h, stride, radius, line);
+    }
+}
+
+PillLayer::PillLayer(const QPainter& target, const QRectF& area)
+    : PillLayer(area, pixelRatio(target)) {}
+
+PillLayer::PillLayer(const QRectF& area, double ratio) {
+    const QRectF aligned(std::floor(area.left() * ratio) / ratio,
+                         std::floor(area.top() * ratio) / ratio, 0, 0);
+    const int w = std::max(1, int(std::ceil((area.right() - aligned.left()) * ratio)));
+    const int h = std::max(1, int(std::ceil((area.bottom() - aligned.top()) * ratio)));
+    bounds = QRectF(aligned.topLeft(), QSizeF(w / ratio, h / ratio));
+    pixels = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+    pixels.setDevicePixelRatio(ratio);
+    pixels.fill(Qt::transparent);
+}
+
+void PillLayer::paint(const std::function<void(QPainter&)>& draw) {
+    QPainter painter(&pixels);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.translate(-bounds.topLeft());
+    draw(painter);
+}
+
+void PillLayer::blur(double radius) {
+    blurImage(pixels, radius * pixels.devicePixelRatio());
+}
+
+void PillLayer::maskWith(const PillLayer& mask) {
+    QPainter painter(&pixels);
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    painter.drawImage(mask.bounds.topLeft() - bounds.topLeft(), mask.pixels);
+    // What the mask does not reach is outside it.
+    QPainterPath outside;
+    outside.addRect(QRectF(QPointF(0, 0), bounds.size()));
+    QPainterPath inside;
+    inside.addRect(mask.bounds.translated(-bounds.topLeft()));
+    painter.fillPath(outside.subtracted(inside), Qt::transparent);
+}
+
+void PillLayer::maskWith(const QPainterPath& path) {
+    PillLayer mask(bounds, pixels.devicePixelRatio());
+    mask.paint([&](QPainter& painter) { painter.fillPath(path, Qt::black); });
+    QPainter painter(&pixels);
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    painter.drawImage(QPointF(0, 0), mask.pixels);
+}
+
+void PillLayer::drawInto(QPainter& target, double opacity, QPainter::CompositionMode mode) const {
+    if (opacity <= 0)
+        return;
+    target.save();
+    target.setOpacity(target.opacity() * opacity);
+    target.setCompositionMode(mode);
+    target.drawImage(bounds.topLeft(), pixels);
+    target.restore();
+}

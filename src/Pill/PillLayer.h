@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QImage>
+#include <QPainter>
+#include <QRectF>
+#include <functional>
+
+// An offscreen layer over an area of a painter's canvas, in the painter's points and at its
+// device pixel ratio, for what must be blurred or masked before it is composited. Assumes the
+// painter's transform is a translation.
+class PillLayer {
+public:
+    PillLayer(const QPainter& target, const QRectF& area);
+    PillLayer(const QRectF& area, double pixelRatio);
+
+    // Paints in the target's points; the area outside the layer is cut off.
+    QImage& image() { return pixels; }
+    const QRectF& area() const { return bounds; }
+    // A painter on the layer, antialiased, in the target's point coordinates.
+    void paint(const std::function<void(QPainter&)>& draw);
+    // A Gaussian-like blur of `radius` points; the edges fade into transparency.
+    void blur(double radius);
+    // Keeps the layer only where `mask` covers it (antialiased clip).
+    void maskWith(const PillLayer& mask);
+    void maskWith(const QPainterPath& path);
+    void drawInto(QPainter& target, double opacity = 1,
+                  QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver) const;
+
+private:
+    QRectF bounds;
+    QImage pixels;
+};
+
+// Blurs a premultiplied image in place with three box passes each way, approximating a Gaussian
+// of standard deviation `sigma` pixels.
+void blurImage(QImage& image, double sigma);

@@ -1,0 +1,164 @@
+#include "Pill/MarshmallowImages.h"
+#include "QtPrinters.h"
+
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace MarshmallowImages;
+
+namespace {
+
+// The mean colour of a square of pixels, unpremultiplied.
+RGB meanAround(const QImage& image, int cx, int cy, int half = 4) {
+    RGB sum;
+    int n = 0;
+    for (int y = cy - half; y <= cy + half; ++y)
+        for (int x = cx - half; x <= cx + half; ++x) {
+            const QColor c = image.pixelColor(x, y);
+            sum = {sum.r + c.redF(), sum.g + c.greenF(), sum.b + c.blueF()};
+            ++n;
+        }
+    return {sum.r / n, sum.g / n, sum.b / n};
+}
+
+double lightness(const RGB& c) {
+    return (c.r + c.g + c.b) / 3;
+}
+
+} // namespace
+
+TEST(MarshmallowImagesTest, TheGeneratorAdvancesBeforeItsFirstDraw) {
+    Random r(0x5EED1234);
+    EXPECT_DOUBLE_EQ(r.next(), 0.46833891747519374);
+    EXPECT_DOUBLE_EQ(r.next(), 0.8153919549658895);
+}
+
+TEST(MarshmallowImagesTest, ValueNoiseFromTheLattice) {
+    struct Case {
+        double x, y;
+        int seed;
+        double value;
+    };
+    for (const Case& c : std::vector<Case>{{0, 0, 1, 0.009704737926298924},
+                                           {3, -2, 4, 0.4154421301594568},
+                                           {2.5, 1.25, 3, 0.414145828564889},
+                                           {-7.3, 4.6, 2, 0.3712508269474327}})
+        EXPECT_NEAR(noise(c.x, c.y, c.seed), c.value, 1e-12) << c.x << "," << c.y;
+    // Continuous across a lattice line.
+    EXPECT_NEAR(noise(2.999999, 1.5, 1), noise(3, 1.5, 1), 1e-5);
+}
+
+TEST(MarshmallowImagesTest, SeededTexturesAreTheSameEveryRunAndDifferAcrossSeeds) {
+    EXPECT_EQ(makeGrain(0x5EED1234), grain());
+    EXPECT_EQ(makeMottle(0xA11CE), mottle());
+    EXPECT_EQ(makeToast(0x70A57), toast());
+    EXPECT_NE(makeGrain(7), grain());
+    EXPECT_NE(makeMottle(7), mottle());
+    EXPECT_NE(makeToast(7), toast());
+    EXPECT_EQ(grain().size(), QSize(256, 256));
+    EXPECT_EQ(mottle().size(), QSize(128, 128));
+    EXPECT_EQ(toastMap().size(), QSize(400, 400));
+    EXPECT_EQ(toast().size(), QSize(400, 400));
+}
+
+TEST(MarshmallowImagesTest, GrainTilesAcrossItsEdges) {
+    // Specks near an edge are drawn again across it, so the last and the first column share
+    // their specks as neighbouring columns do, and unlike columns far apart.
+    const QImage& g = grain();
+    auto shared = [&](int a, int b) {
+        double sum = 0;
+        for (int y = 0; y < 256; ++y)
+            sum += std::min(qAlpha(g.pixel(a, y)), qAlpha(g.pixel(b, y)));
+        return sum;
+    };
+    double apart = 0;
+    for (int x = 20; x < 120; x += 20)
+        apart += shared(x, x + 128) / 5;
+    EXPECT_GT(shared(255, 0), 4 * apart);
+}
+
+TEST(MarshmallowImagesTest, ToastBrownsTheTopAndSidesAndFadesDownward) {
+    const QImage& map = toastMap();
+    const QColor top = map.pixelColor(200, 2);
+    const QColor middle = map.pixelColor(200, 250);
+    const QColor side = map.pixelColor(2, 120);
+    const QColor inner = map.pixelColor(200, 120);
+    EXPECT_GT(top.alphaF(), 0.9);
+    EXPECT_EQ(middle.alpha(), 0);
+    EXPECT_GT(side.alphaF(), inner.alphaF());
+    EXPECT_LT(top.blueF(), top.redF()); // brown, not grey
+    // Scorch spots lie in the top 46 % only.
+    const QImage& spots = toast();
+    for (int y = 190; y < 400; y += 3)
+        for (int x = 0; x < 400; x += 3)
+            ASSERT_EQ(spots.pixel(x, y), map.pixel(x, y)) << x << "," << y;
+}
+
+TEST(MarshmallowImagesTest, TheSurfaceRunsThroughTheSideStops) {
+    const auto white = surface(TavrinFlavor::white, false);
+    ASSERT_TRUE(white);
+    EXPECT_EQ(white->size(), QSize(400, 400));
+    // Above the underside shade, the colour at a stop is near that stop.
+    const auto sides = TavrinFlavors::sides(TavrinFlavor::white);
+    for (int i = 0; i < 4; ++i) {
+        const int x = std::clamp(int(sides[i].at * 400), 5, 394);
+        const RGB seen = meanAround(*white, x, 120);
+        EXPECT_NEAR(seen.r, sides[i].color.r, 0.06) << i;
+        EXPECT_NEAR(seen.g, sides[i].color.g, 0.06) << i;
+        EXPECT_NEAR(seen.b, sides[i].color.b, 0.06) << i;
+    }
+    // The underside shade darkens the bottom.
+    EXPECT_LT(lightness(meanAround(*white, 136, 394)), lightness(meanAround(*white, 136, 200)));
+}
+
+TEST(MarshmallowImagesTest, ToastingBrownsTheTopOfAnyFlavour) {
+    const auto plain = surface(TavrinFlavor::mint, false);
+    const auto cooked = surface(TavrinFlavor::mint, true);
+    ASSERT_TRUE(plain && cooked);
+    EXPECT_LT(lightness(meanAround(*cooked, 200, 10)),
+              lightness(meanAround(*plain, 200, 10)) - 0.2);
+    EXPECT_NEAR(lightness(meanAround(*cooked, 200, 300)), lightness(meanAround(*plain, 200, 300)),
+                0.02);
+}
+
+TEST(MarshmallowImagesTest, SurfacesAreCachedPerFlavourAndToasting) {
+    EXPECT_FALSE(surface(TavrinFlavor::classic, true));
+    EXPECT_FALSE(surface(TavrinFlavor::classic, false));
+    EXPECT_EQ(surfaceKey(TavrinFlavor::white, false), "white|false");
+    EXPECT_EQ(surfaceKey(TavrinFlavor::toasted, false), "toasted|true");
+    EXPECT_EQ(surfaceKey(TavrinFlavor::mint, true), "mint|true");
+
+    const auto toasted = surface(TavrinFlavor::toasted, false);
+    ASSERT_TRUE(toasted);
+    EXPECT_EQ(surface(TavrinFlavor::toasted, true)->cacheKey(), toasted->cacheKey());
+    const auto cooked = surface(TavrinFlavor::sky, true);
+    const auto plain = surface(TavrinFlavor::sky, false);
+    ASSERT_TRUE(cooked && plain);
+    EXPECT_NE(cooked->cacheKey(), plain->cacheKey());
+    EXPECT_NE(*cooked, *plain);
+    EXPECT_EQ(surface(TavrinFlavor::sky, false)->cacheKey(), plain->cacheKey());
+}
+
+TEST(MarshmallowImagesTest, ThreadsAskingAtOnceShareOneRendering) {
+    // Whichever thread renders, the others wait on the lock and get the cached image.
+    std::vector<qint64> keys(6);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        threads.emplace_back(
+            [&keys, i] { keys[i] = surface(TavrinFlavor::blush, true)->cacheKey(); });
+    for (auto& thread : threads)
+        thread.join();
+    for (qint64 key : keys)
+        EXPECT_EQ(key, keys.front());
+}
+
+TEST(MarshmallowImagesTest, TextureLayersPerFlavour) {
+    EXPECT_TRUE(textureLayers(TavrinFlavor::classic).empty());
+    const auto toastedLayers = textureLayers(TavrinFlavor::toasted);
+    ASSERT_EQ(toastedLayers.size(), 3u);
+    EXPECT_EQ(toastedLayers[0], mottle());
+    EXPECT_EQ(toastedLayers[1], toast());
+    EXPECT_EQ(toastedLayers[2], grain());
+    for (TavrinFlavor flavor : {TavrinFlavor::white, TavrinFlavor::mint, TavrinFlavor::peach})
+        EXPECT_EQ(textureLayers(flavor).size(), 2u);
+}

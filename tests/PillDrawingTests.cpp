@@ -1,0 +1,179 @@
+#include "Pill/PillDrawing.h"
+#include "Pill/PillLayer.h"
+#include "PillCanvas.h"
+
+#include <gtest/gtest.h>
+#include <numeric>
+
+namespace {
+
+using Kind = PillPath::Kind;
+
+std::vector<Kind> kinds(const PillPath& path) {
+    std::vector<Kind> out;
+    for (const auto& e : path.elements())
+        out.push_back(e.kind);
+    return out;
+}
+
+void expectPoint(QPointF actual, QPointF expected, double tolerance = 1e-9) {
+    EXPECT_NEAR(actual.x(), expected.x(), tolerance);
+    EXPECT_NEAR(actual.y(), expected.y(), tolerance);
+}
+
+} // namespace
+
+TEST(RoundedPolygonTest, EachCornerIsCutBackByItsRadiusOrToHalfTheEdge) {
+    const std::vector<QPointF> square{{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    const PillPath path = roundedPolygon(square, {2, 100, 0, 3});
+    EXPECT_EQ(kinds(path),
+              (std::vector<Kind>{Kind::move, Kind::quad, Kind::line, Kind::quad, Kind::line,
+                                 Kind::quad, Kind::line, Kind::quad, Kind::close}));
+    const auto& e = path.elements();
+    expectPoint(e[0].to, {0, 2}); // corner 0 starts toward its previous neighbour
+    expectPoint(e[1].c1, {0, 0}); // and curves round the corner itself
+    expectPoint(e[1].to, {2, 0});
+    expectPoint(e[2].to, {5, 0}); // a radius beyond half the edge meets it at its middle
+    expectPoint(e[3].to, {10, 5});
+    expectPoint(e[4].to, {10, 10}); // a zero radius leaves a sharp corner
+    expectPoint(e[5].to, {10, 10});
+    expectPoint(e[6].to, {3, 10});
+    expectPoint(e[7].to, {0, 7});
+}
+
+TEST(RoundedPolygonTest, AnEmptyListGivesAnEmptyPath) {
+    EXPECT_TRUE(roundedPolygon({}, {}).toPainterPath().isEmpty());
+}
+
+TEST(BentContextTest, EveryElementIsWalkedInItsOwnNumberOfSteps) {
+    struct Case {
+        const char* name;
+        std::function<void(PillPath&)> element;
+        std::size_t lines;
+    };
+    const std::vector<Case> cases{
+        {"line",
+         [](PillPath& p) {
+             p.lineTo({10, 4});
+         },
+         8},
+        {"quadratic",
+         [](PillPath& p) {
+             p.quadTo({5, 9}, {10, 4});
+         },
+         10},
+        {"cubic",
+         [](PillPath& p) {
+             p.cubicTo({2, 9}, {7, 9}, {10, 4});
+         },
+         12},
+        {"close", [](PillPath& p) { p.close(); }, 8},
+    };
+    const BentContext bend{nullptr, 5, 20.0, 1};
+    for (const auto& c : cases) {
+        PillPath path;
+        path.moveTo({0, 0});
+        c.element(path);
+        const auto bent = kinds(bend.bent(path));
+        ASSERT_FALSE(bent.empty()) << c.name;
+        EXPECT_EQ(bent.front(), Kind::move) << c.name;
+        EXPECT_EQ(std::size_t(std::count(bent.begin(), bent.end(), Kind::line)), c.lines) << c.name;
+    }
+}
+
+TEST(BentContextTest, ThePathWrapsRoundTheCylinder) {
+    const BentContext bend{nullptr, 50, 10.0, 1};
+    PillPath line;
+    line.moveTo({45, 3});
+    line.lineTo({55, 3});
+    const PillPath bent = bend.bent(line);
+    const auto& points = bent.elements();
+    ASSERT_EQ(points.size(), 9u);
+    expectPoint(points[4].to, {50, 3}); // the middle stays on the axis
+    EXPECT_NEAR(points[8].to.x(), 50 + 10 * std::sin(0.5), 1e-9);
+
+    EXPECT_NEAR(bend.bendX(50 + 30), 50 + 9.8545, 1e-4); // far points pile up at the clamp
+    EXPECT_NEAR(bend.bendX(50 - 14.5), 50 - 9.8545, 1e-4);
+
+    const BentContext flat{nullptr, 50, std::nullopt, 1};
+    EXPECT_EQ(flat.bendX(80), 80);
+    EXPECT_EQ(kinds(flat.bent(line)), kinds(line));
+}
+
+TEST(BentContextTest, FeaturesTurningTowardTheRimFade) {
+    const BentContext bend{nullptr, 50, 10.0, 0.5};
+    auto dotAt = [](double x) {
+        PillPath dot;
+        dot.addEllipse(QRectF(x - 1, 0, 2, 2));
+        return dot;
+    };
+    EXPECT_NEAR(bend.opacityFactor(dotAt(50)), 1, 1e-9);
+    EXPECT_NEAR(bend.opacityFactor(dotAt(50 + 10 * std::acos(0.5))), 0.85, 1e-6);
+    EXPECT_NEAR(bend.opacityFactor(dotAt(90)), 1.7 * std::cos(1.4), 1e-9);
+    EXPECT_EQ(BentContext{}.opacityFactor(dotAt(90)), 1);
+
+    PillCanvas canvas({100, 10});
+    canvas.draw([&](QPainter& p) {
+        BentContext drawn = bend;
+        drawn.ctx = &p;
+        PillPath square;
+        square.addRoundedRect({64, 5}, 12, 8, 0);
+        drawn.fill(square, QColor(Qt::black));
+        square = PillPath();
+        square.addRoundedRect({50, 5}, 4, 4, 0);
+        drawn.fill(square, QColor(Qt::black));
+    });
+    // The far square is squeezed onto the rim and drawn at the faded opacity.
+    EXPECT_NEAR(canvas.alphaAt({58.5, 5}), 0.5 * 1.7 * std::cos(1.4), 0.01);
+    EXPECT_EQ(canvas.alphaAt({61, 5}), 0);
+    EXPECT_NEAR(canvas.alphaAt({50, 5}), 0.5, 0.01);
+}
+
+TEST(BlurTest, SpreadsAnEdgeLikeAGaussianAndKeepsTheInk) {
+    // Left half opaque: the blurred edge follows the normal distribution's tail.
+    QImage image(200, 200, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 100; ++x)
+            image.setPixelColor(x, y, QColor(255, 255, 255, 255));
+    QImage blurred = image;
+    blurImage(blurred, 6);
+    auto alpha = [&](double x) {
+        return qAlpha(blurred.pixel(int(x), 100)) / 255.0;
+    };
+    EXPECT_NEAR(alpha(99.5), 0.5, 0.05);
+    EXPECT_NEAR(alpha(99.5 + 6), 0.1587, 0.04);
+    EXPECT_NEAR(alpha(99.5 - 6), 0.8413, 0.04);
+    EXPECT_EQ(alpha(99.5 + 30), 0);
+    EXPECT_EQ(alpha(50), 1);
+    double before = 0, after = 0;
+    for (int x = 20; x < 180; ++x) {
+        before += qAlpha(image.pixel(x, 100));
+        after += qAlpha(blurred.pixel(x, 100));
+    }
+    EXPECT_NEAR(after, before, 255);
+    // Away from the top and bottom, rows are blurred alike; toward them the ink fades out.
+    EXPECT_EQ(blurred.pixel(103, 60), blurred.pixel(103, 140));
+    EXPECT_LT(qAlpha(blurred.pixel(50, 0)), qAlpha(blurred.pixel(50, 100)));
+
+    QImage untouched = image;
+    blurImage(untouched, 0);
+    EXPECT_EQ(untouched, image);
+}
+
+TEST(PillLayerTest, AMaskCutsTheLayerWithAnAntialiasedEdge) {
+    PillCanvas canvas({40, 40});
+    canvas.draw([](QPainter& p) {
+        PillLayer layer(p, QRectF(0, 0, 40, 40));
+        layer.paint([](QPainter& l) { l.fillRect(QRectF(0, 0, 40, 40), Qt::red); });
+        QPainterPath circle;
+        circle.addEllipse(QPointF(20, 20), 10.25, 10.25);
+        layer.maskWith(circle);
+        layer.drawInto(p);
+    });
+    EXPECT_EQ(canvas.alphaAt({20, 20}), 1);
+    EXPECT_EQ(canvas.alphaAt({20, 9}), 0);
+    const double edge = canvas.alphaAt({30.1, 20});
+    EXPECT_GT(edge, 0.2);
+    EXPECT_LT(edge, 0.8);
+}

@@ -1,0 +1,256 @@
+#include "Pill/Tavrin.h"
+#include "PillCanvas.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const PillOutline capsule{};
+const PillOutline body{TavrinBuild::smooth, CornerStyle::continuous, 0};
+
+std::vector<QPointF> endPoints(const QPainterPath& path) {
+    std::vector<QPointF> points;
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const auto e = path.elementAt(i);
+        // Curve data elements are control points; the third of each triple is the end.
+        if (e.isMoveTo() || e.isLineTo() || (i >= 2 && path.elementAt(i - 2).isCurveTo()))
+            points.push_back(e);
+    }
+    return points;
+}
+
+bool hasPoint(const std::vector<QPointF>& points, QPointF wanted) {
+    return std::any_of(points.begin(), points.end(), [&](QPointF p) {
+        return std::abs(p.x() - wanted.x()) < 1e-9 && std::abs(p.y() - wanted.y()) < 1e-9;
+    });
+}
+
+void expectRGB(const RGB& actual, const RGB& expected, const std::string& name) {
+    EXPECT_NEAR(actual.r, expected.r, 1e-12) << name;
+    EXPECT_NEAR(actual.g, expected.g, 1e-12) << name;
+    EXPECT_NEAR(actual.b, expected.b, 1e-12) << name;
+}
+
+} // namespace
+
+TEST(PillOutlineTest, AnInsetThatLeavesNoAreaGivesAnEmptyPath) {
+    struct Case {
+        PillOutline outline;
+        QRectF rect;
+        bool empty;
+    };
+    const std::vector<Case> cases{
+        {capsule.inset(10), {0, 0, 60, 20}, true},   {body.inset(10), {0, 0, 60, 20}, true},
+        {capsule.inset(31), {0, 0, 60, 80}, true},   {body.inset(31), {0, 0, 60, 80}, true},
+        {capsule.inset(9.9), {0, 0, 60, 20}, false}, {body.inset(9.9), {0, 0, 60, 20}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.outline.path(c.rect).isEmpty(), c.empty)
+            << c.outline.insetAmount << (c.outline.tavrin ? " body" : " capsule");
+    EXPECT_EQ(capsule.inset(2).inset(3).insetAmount, 5);
+}
+
+TEST(PillOutlineTest, ThePlainOutlineIsTheCapsuleOfTheInsetRectangle) {
+    QPainterPath expected;
+    expected.addRoundedRect(QRectF(2, 2, 96, 36), 18, 18);
+    EXPECT_EQ(capsule.inset(2).path({0, 0, 100, 40}), expected);
+    const PillOutline circular{TavrinBuild::smooth, CornerStyle::circular, 0};
+    EXPECT_EQ(body.path({0, 0, 100, 40}), circular.path({0, 0, 100, 40}));
+}
+
+TEST(PillOutlineTest, TheMarshmallowOutlineIsASoftSymmetricBlock) {
+    const QPainterPath path = body.path({0, 0, 100, 100});
+    const auto points = endPoints(path);
+    ASSERT_FALSE(points.empty());
+    EXPECT_EQ(points.front(), QPointF(50, 0));
+    EXPECT_EQ(points.back(), QPointF(50, 0));
+    for (QPointF p :
+         {QPointF(0, 26), QPointF(0, 74), QPointF(50, 100), QPointF(100, 74), QPointF(100, 26)})
+        EXPECT_TRUE(hasPoint(points, p)) << p.x() << "," << p.y();
+    std::vector<QPointF> all;
+    for (int i = 0; i < path.elementCount(); ++i)
+        all.push_back(path.elementAt(i));
+    for (QPointF p : all)
+        EXPECT_TRUE(hasPoint(all, {100 - p.x(), p.y()})) << "mirror of " << p.x() << "," << p.y();
+    // Its corners are rounder than the bounding box and the top corners tighter than the
+    // bottom ones.
+    EXPECT_FALSE(path.contains(QPointF(2, 2)));
+    EXPECT_TRUE(path.contains(QPointF(50, 50)));
+    EXPECT_TRUE(path.contains(QPointF(6.2, 9.6)));
+    EXPECT_FALSE(path.contains(QPointF(6.2, 90.4)));
+}
+
+TEST(PillOutlineTest, DrawnAtTwiceTheResolutionItCoversItsInsideWithASoftEdge) {
+    for (const PillOutline& outline : {capsule, body}) {
+        PillCanvas canvas({60, 26}, 4);
+        canvas.draw([&](QPainter& p) { p.fillPath(outline.path({0, 0, 60, 26}), Qt::black); });
+        const std::string name = outline.tavrin ? "body" : "capsule";
+        EXPECT_EQ(canvas.alphaAt({30, 13}), 1) << name;
+        EXPECT_EQ(canvas.alphaAt({61, 13}), 0) << name;
+        EXPECT_EQ(canvas.alphaAt({30, -1}), 0) << name;
+        EXPECT_EQ(canvas.alphaAt({0.5, 0.5}), 0) << name;
+        // The pixel straddling the top edge at the middle is partly covered.
+        PillCanvas shifted({60, 26}, 4);
+        shifted.offset = {4, 4.25};
+        shifted.draw([&](QPainter& p) { p.fillPath(outline.path({0, 0, 60, 26}), Qt::black); });
+        const double edge = shifted.alphaAt({30, 0});
+        EXPECT_GT(edge, 0.3) << name;
+        EXPECT_LT(edge, 0.7) << name;
+    }
+}
+
+TEST(TavrinGeometryTest, TheLipIsAThinCrescentBelowTheTopFace) {
+    const TavrinGeometry g{100, 100};
+    const auto rim = endPoints(g.rim());
+    for (QPointF p :
+         {QPointF(7.232, 8.208), QPointF(50, 21.5), QPointF(92.768, 8.208), QPointF(50, 24)})
+        EXPECT_TRUE(hasPoint(rim, p)) << p.x() << "," << p.y();
+    EXPECT_EQ(rim.front(), QPointF(7.232, 8.208));
+
+    const QRectF top = g.top().boundingRect();
+    EXPECT_EQ(top.left(), -1);
+    EXPECT_EQ(top.top(), -1);
+    EXPECT_EQ(top.right(), 101);
+    EXPECT_NEAR(top.bottom(), 21.5, 1e-9);
+
+    const auto under = endPoints(g.rimUnderside());
+    EXPECT_EQ(under.size(), 3u);
+    EXPECT_TRUE(hasPoint(under, {50, 24}));
+    EXPECT_TRUE(hasPoint(under, {92.768, 8.208}));
+}
+
+TEST(TavrinFlavorTest, ColourDataOfEveryFlavour) {
+    const RGB mint = *RGB::fromHex("CBEBBC");
+    struct Case {
+        TavrinFlavor flavor;
+        std::optional<Pastel> pastel;
+        RGB flat;
+        GradientStop second;
+        GradientStop third;
+        QColor ink;
+    };
+    const RGB cream{0.988, 0.961, 0.933};
+    const QColor dark = QColor::fromRgbF(0.17f, 0.15f, 0.16f);
+    const std::vector<Case> cases{
+        {TavrinFlavor::classic,
+         std::nullopt,
+         cream,
+         {{0.16, 0.16, 0.19}, 0.30},
+         {{0.07, 0.07, 0.085}, 0.58},
+         QColor::fromRgbF(1, 1, 1, 0.95f)},
+        {TavrinFlavor::white,
+         std::nullopt,
+         cream,
+         {{1.0, 0.99, 0.975}, 0.34},
+         {{0.955, 0.94, 0.915}, 0.68},
+         dark},
+        {TavrinFlavor::toasted,
+         std::nullopt,
+         cream,
+         {{0.995, 0.965, 0.90}, 0.34},
+         {{0.97, 0.93, 0.85}, 0.66},
+         QColor::fromRgbF(0.27f, 0.15f, 0.07f)},
+        {TavrinFlavor::mint,
+         Pastel::mint,
+         mint,
+         {mint, 0.34},
+         {{mint.r * 0.965, mint.g * 0.965, mint.b * 0.965}, 0.68},
+         dark},
+    };
+    for (const auto& c : cases) {
+        const std::string name(rawValue(c.flavor));
+        EXPECT_EQ(TavrinFlavors::pastel(c.flavor), c.pastel) << name;
+        expectRGB(TavrinFlavors::flatRGB(c.flavor), c.flat, name);
+        const auto sides = TavrinFlavors::sides(c.flavor);
+        expectRGB(sides[1].color, c.second.color, name);
+        EXPECT_EQ(sides[1].at, c.second.at) << name;
+        expectRGB(sides[2].color, c.third.color, name);
+        EXPECT_EQ(sides[2].at, c.third.at) << name;
+        EXPECT_EQ(sides[0].at, 0) << name;
+        EXPECT_EQ(sides[3].at, 1) << name;
+        EXPECT_EQ(TavrinFlavors::ink(c.flavor), c.ink) << name;
+    }
+    // Pastel sides are capped at one.
+    const auto peach = TavrinFlavors::sides(TavrinFlavor::peach);
+    EXPECT_LE(peach[1].color.r, 1);
+    expectRGB(peach[3].color, {0.78 * 244 / 255, 0.78 * 208 / 255, 0.78 * 182 / 255}, "peach");
+}
+
+TEST(TavrinDepthTest, TheLipCyclesThroughTheSkinEverySixteenSeconds) {
+    for (PillColor plain : {PillColor::glass, PillColor::off})
+        EXPECT_EQ((TavrinDepth{TavrinBuild::smooth, false, plain, 3}.lipColor()), (RGB{1, 1, 1}));
+    auto lip = [](double t) {
+        return TavrinDepth{TavrinBuild::smooth, false, PillColor::rainbow, t}.lipColor();
+    };
+    expectRGB(lip(5), lip(21), "a period later");
+    EXPECT_NE(lip(5), lip(9));
+    // At t = 0 the bottom of the palette circle holds the third rainbow stop.
+    expectRGB(lip(0), {0.2 + 0.8 * 0.2, 0.78 + 0.22 * 0.2, 0.31 + 0.69 * 0.2}, "start");
+}
+
+TEST(TavrinDepthTest, TheFlatVariantDrawsOnlyTheInkLens) {
+    const QSizeF size(40, 42);
+    PillCanvas flat(size);
+    flat.draw([&](QPainter& p) {
+        TavrinDepth{TavrinBuild::smooth, false, PillColor::mint, 0, 1, TavrinFlavor::mint, true}
+            .draw(p, size);
+    });
+    const QColor lens = flat.at({20, 0.19 * 42});
+    EXPECT_EQ(lens.alpha(), 255);
+    EXPECT_NEAR(lens.redF(), 0.17, 0.01);
+    EXPECT_EQ(flat.alphaAt({20, 38}), 0);
+    EXPECT_EQ(flat.alphaAt({3, 21}), 0);
+
+    // Glassy wins over flat: the whole depth, with its bottom shade and sheen.
+    PillCanvas glassy(size);
+    glassy.draw([&](QPainter& p) {
+        TavrinDepth{TavrinBuild::smooth, true, PillColor::mint, 0, 1, TavrinFlavor::mint, true}
+            .draw(p, size);
+    });
+    EXPECT_GT(glassy.alphaAt({20, 41}), 0.1);
+    EXPECT_GT(glassy.alphaAt({1, 30}), 0.1);
+}
+
+TEST(TavrinDepthTest, ClassicShowsAHighlightOtherFlavoursShowAThinEdge) {
+    const QSizeF size(80, 84);
+    auto draw = [&](TavrinFlavor flavor) {
+        PillCanvas canvas(size, 6);
+        canvas.draw([&](QPainter& p) {
+            TavrinDepth{TavrinBuild::smooth, false, PillColor::off, 0, 2, flavor, false}.draw(p,
+                                                                                              size);
+        });
+        return canvas;
+    };
+    const PillCanvas classic = draw(TavrinFlavor::classic);
+    const PillCanvas white = draw(TavrinFlavor::white);
+    // The highlight ellipse sits on the top face, left of the middle.
+    EXPECT_GT(classic.at({0.38 * 80, 0.07 * 84}).alphaF(),
+              white.at({0.38 * 80, 0.07 * 84}).alphaF() + 0.2);
+    // The thin black edge, 0.35 s inside the outline at the middle of the left side.
+    const QColor edge = white.at({0.35 * 2 + 0.016 * 80 * 0.75, 42});
+    EXPECT_GT(edge.alphaF(), 0.05);
+    EXPECT_LT(edge.lightnessF(), 0.5);
+    // Nothing spills outside the canvas.
+    QPainterPath canvasRect;
+    canvasRect.addRect(QRectF(QPointF(0, 0), size));
+    EXPECT_EQ(classic.inkOutside(canvasRect, 0.5), 0);
+    EXPECT_EQ(white.inkOutside(canvasRect, 0.5), 0);
+}
+
+TEST(TavrinDepthTest, ABodyAtRestDrawsTheSameFromFrameToFrame) {
+    auto draw = [](QSizeF size, TavrinFlavor flavor, double t) {
+        PillCanvas canvas({60, 60});
+        canvas.draw([&](QPainter& p) {
+            TavrinDepth{TavrinBuild::smooth, false, PillColor::rainbow, t, 1, flavor}.draw(p, size);
+        });
+        return canvas.image;
+    };
+    const QImage first = draw({40, 42}, TavrinFlavor::white, 1);
+    EXPECT_NE(draw({46.8, 36.96}, TavrinFlavor::white, 1), first);
+    EXPECT_NE(draw({40, 42}, TavrinFlavor::classic, 1), first);
+    EXPECT_EQ(draw({40, 42}, TavrinFlavor::white, 1), first);
+    // Only the lip follows the clock.
+    const QImage later = draw({40, 42}, TavrinFlavor::white, 5);
+    EXPECT_NE(later, first);
+    EXPECT_EQ(later.copy(0, 50, 80, 30), first.copy(0, 50, 80, 30));
+}
