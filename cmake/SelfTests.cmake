@@ -20,6 +20,7 @@ tavrin_refusal_test(valueFlagLast --orbtest notaflag --orbtest)
 tavrin_refusal_test(subOptionAlone --keep notaflag --keep)
 tavrin_mode_test(promptguardtest --promptguardtest)
 tavrin_mode_test(polishguardtest --polishguardtest)
+tavrin_mode_test(micpicktest --micpicktest)
 
 # Desktop tests: the real Linux services on a private X display.
 function(tavrin_desktop_test name)

@@ -1,5 +1,6 @@
 #include "Dispatch.h"
 
+#include "AudioModes.h"
 #include "DevidiDuzeRez/BeamResources.h"
 #include "Modes.h"
 #include "Platform/Application.h"
@@ -102,10 +103,18 @@ const std::vector<Mode>& modes() {
         row({"--hotkeytest"}, false),
         row({"--usage"}, false),
         row({"--gamecheck"}, false),
-        row({"--mics"}, false),
-        row({"--micpicktest"}, false),
-        row({"--btreleasetest"}, false),
-        row({"--ducktest"}, false),
+        Mode{{"--mics"}, false, AudioModes::mics},
+        Mode{{"--micpicktest"}, false, AudioModes::micPickTest},
+        Mode{{"--btreleasetest"},
+             false,
+             [] {
+                 return runTask(AudioModes::btReleaseTest(present(args(), "--keep")));
+             }},
+        Mode{{"--ducktest"},
+             false,
+             [] {
+                 return AudioModes::duckTest(present(args(), "--crash"));
+             }},
         Mode{{"--process"},
              false,
              [] {
