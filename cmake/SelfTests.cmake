@@ -32,4 +32,6 @@ if(NOT TAVRIN_SANITIZE)
   tavrin_desktop_test(appStarts ${CMAKE_SOURCE_DIR}/tests/desktop/app-starts $<TARGET_FILE:tavrin>)
   tavrin_desktop_test(keyboardLayout $<TARGET_FILE:tavrin_tests>
     --gtest_filter=XKeyboardLayoutOnDesktop.*)
+  tavrin_desktop_test(audio $<TARGET_FILE:tavrin_tests> --gtest_filter=AudioOnDesktop.*)
+  tavrin_desktop_test(audioModes ${CMAKE_SOURCE_DIR}/tests/desktop/audio-modes $<TARGET_FILE:tavrin>)
 endif()
