@@ -74,6 +74,38 @@ Task<int> duckCycles(std::unique_ptr<SpeakerDucker> ducker, Platform::AudioDevic
     co_return 0;
 }
 
+struct MicPickCase {
+    QString label;
+    std::vector<Microphones::Device> devices;
+    bool lidClosed = false;
+    std::optional<Microphones::Device> systemDefault;
+    std::optional<Microphones::Device> expected;
+};
+
+const std::vector<MicPickCase>& micPickCases() {
+    namespace T = Platform::TransportType;
+    static const auto mac = sample(1, "mac", "MacBook Pro Microphone", T::builtIn);
+    static const auto pods = sample(2, "pods", u"Bexa\u2019s AirPods Pro"_qs, T::bluetooth);
+    static const auto yeti = sample(3, "yeti", "Yeti Stereo Microphone", T::usb);
+    static const auto cam = sample(4, "cam", "Logitech BRIO Webcam", T::usb);
+    static const auto display = sample(5, "sd", "Studio Display Microphone", T::displayPort);
+    static const auto interface = sample(6, "sc", "Scarlett 2i2 USB", T::usb);
+    static const std::vector<MicPickCase> cases{
+        {"lid open, AirPods in: this Mac's mic", {mac, pods}, false, pods, mac},
+        {"lid open, nothing else: this Mac's mic", {mac}, false, mac, mac},
+        {"a USB mic plugged in wins", {mac, pods, yeti}, false, pods, yeti},
+        {"an audio interface wins", {mac, pods, interface}, false, mac, interface},
+        {"lid open: this Mac's mic over a webcam", {mac, cam}, false, cam, mac},
+        {"lid open: this Mac's mic over a monitor's", {mac, display}, false, display, mac},
+        {"lid closed, AirPods in: AirPods over a webcam", {mac, pods, cam}, true, cam, pods},
+        {"lid closed: a USB mic still wins over AirPods", {mac, pods, yeti}, true, pods, yeti},
+        {"lid closed, no AirPods: the webcam", {mac, cam}, true, cam, cam},
+        {"lid closed, no AirPods: the monitor's mic", {mac, display}, true, display, display},
+        {"lid closed, nothing else: the system default", {mac}, true, mac, mac},
+    };
+    return cases;
+}
+
 } // namespace
 
 QString kindWord(const Microphones::Device& device) {
@@ -111,30 +143,6 @@ int mics() {
     const bool closed = Microphones::lidClosed();
     printLine(lidLine(Microphones::all(), closed, Microphones::resolve(QString())));
     return 0;
-}
-
-const std::vector<MicPickCase>& micPickCases() {
-    namespace T = Platform::TransportType;
-    static const auto mac = sample(1, "mac", "MacBook Pro Microphone", T::builtIn);
-    static const auto pods = sample(2, "pods", u"Bexa\u2019s AirPods Pro"_qs, T::bluetooth);
-    static const auto yeti = sample(3, "yeti", "Yeti Stereo Microphone", T::usb);
-    static const auto cam = sample(4, "cam", "Logitech BRIO Webcam", T::usb);
-    static const auto display = sample(5, "sd", "Studio Display Microphone", T::displayPort);
-    static const auto interface = sample(6, "sc", "Scarlett 2i2 USB", T::usb);
-    static const std::vector<MicPickCase> cases{
-        {"lid open, AirPods in: this Mac's mic", {mac, pods}, false, pods, mac},
-        {"lid open, nothing else: this Mac's mic", {mac}, false, mac, mac},
-        {"a USB mic plugged in wins", {mac, pods, yeti}, false, pods, yeti},
-        {"an audio interface wins", {mac, pods, interface}, false, mac, interface},
-        {"lid open: this Mac's mic over a webcam", {mac, cam}, false, cam, mac},
-        {"lid open: this Mac's mic over a monitor's", {mac, display}, false, display, mac},
-        {"lid closed, AirPods in: AirPods over a webcam", {mac, pods, cam}, true, cam, pods},
-        {"lid closed: a USB mic still wins over AirPods", {mac, pods, yeti}, true, pods, yeti},
-        {"lid closed, no AirPods: the webcam", {mac, cam}, true, cam, cam},
-        {"lid closed, no AirPods: the monitor's mic", {mac, display}, true, display, display},
-        {"lid closed, nothing else: the system default", {mac}, true, mac, mac},
-    };
-    return cases;
 }
 
 int micPickTest() {

@@ -23,14 +23,6 @@ QString lidLine(const std::vector<Microphones::Device>& devices, bool lidClosed,
 // "--mics": lists the input devices and the automatic choice; answers the exit status.
 int mics();
 
-struct MicPickCase {
-    QString label;
-    std::vector<Microphones::Device> devices;
-    bool lidClosed = false;
-    std::optional<Microphones::Device> systemDefault;
-    std::optional<Microphones::Device> expected;
-};
-const std::vector<MicPickCase>& micPickCases();
 // "--micpicktest": the automatic choice over made-up device lists; answers the exit status.
 int micPickTest();
 

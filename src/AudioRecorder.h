@@ -58,10 +58,10 @@ public:
     // before a start; a change takes effect at the next start.
     std::function<void(float)> onLevel;
 
+private:
     struct Shared;
     struct Engine;
 
-private:
     void abandonEngine();
 
     std::unique_ptr<Platform::DispatchQueue> queue;

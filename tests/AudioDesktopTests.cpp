@@ -2,6 +2,7 @@
 #include "Microphones.h"
 #include "Platform/Linux/PulseAudioComponents.h"
 #include "Platform/Linux/PulseAudioHardware.h"
+#include "Platform/Linux/PulseCaptureAccess.h"
 #include "Platform/Linux/PulseSoundPlayer.h"
 #include "Platform/Linux/ThreadSerialQueue.h"
 #include "Platform/RealScheduler.h"
@@ -191,6 +192,16 @@ TEST_F(AudioOnDesktop, AKnownSoundPlayedIntoTheMicrophoneIsFoundInTheRecording) 
     EXPECT_NEAR(gain, 1.0, 0.3) << "the level comes through unchanged";
     EXPECT_LT(rms(samples.data(), std::min<std::size_t>(match.offset, 1600)), 0.01)
         << "silence before the sound";
+}
+
+TEST_F(AudioOnDesktop, MicrophoneAccessIsGrantedWhenTheDefaultInputOpens) {
+    Platform::setCaptureAccess(std::make_unique<Platform::Linux::PulseCaptureAccess>());
+    std::optional<bool> granted;
+    spawn(AudioRecorder::requestPermission(),
+          [&](Outcome<bool> outcome) { granted = outcome.take(); });
+    EXPECT_TRUE(runUntil([&] { return granted.has_value(); }, 5));
+    EXPECT_EQ(granted, true);
+    Platform::setCaptureAccess(nullptr);
 }
 
 TEST_F(AudioOnDesktop, ACuePlaysIntoTheSpeakers) {

@@ -21,9 +21,6 @@ public:
     // Nothing when either format is not valid.
     static std::unique_ptr<AudioConverter> make(AudioFormat from, AudioFormat to);
 
-    const AudioFormat& inputFormat() const { return from; }
-    const AudioFormat& outputFormat() const { return to; }
-
     // Fills `output` (in the output format) from what `input` hands over until the output is
     // full or the input has nothing more for now.
     OutputStatus convert(PCMBuffer& output, const InputBlock& input);

@@ -158,12 +158,4 @@ std::optional<PulseDevice> PulseContext::device(const PulseSnapshot& snapshot, A
     return std::nullopt;
 }
 
-std::optional<std::string> PulseContext::sourceName(AudioDeviceID id) {
-    std::lock_guard guard(idLock);
-    for (const auto& [key, value] : ids)
-        if (value == id && key.first)
-            return key.second;
-    return std::nullopt;
-}
-
 } // namespace Platform::Linux

@@ -60,7 +60,6 @@ public:
     // The stable id of a device, made on first sight; and back.
     AudioDeviceID idFor(bool isSource, const std::string& name);
     std::optional<PulseDevice> device(const PulseSnapshot& snapshot, AudioDeviceID id);
-    std::optional<std::string> sourceName(AudioDeviceID id);
 
 private:
     PulseContext();
