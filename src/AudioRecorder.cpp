@@ -303,7 +303,8 @@ Task<void> AudioRecorder::start(std::optional<AudioDeviceID> device, double time
             onLevel ? std::make_shared<const std::function<void(float)>>(onLevel) : nullptr;
     }
     auto once = std::make_shared<Once>();
-    co_await Handover([&](std::coroutine_handle<> caller) {
+    // A named awaiter: GCC 12 destroys a temporary's captures twice across the suspension.
+    Handover race([&](std::coroutine_handle<> caller) {
         queue->async([unitSide = engine, once, caller, chosen = *device, bluetooth, generation] {
             std::exception_ptr error;
             try {
@@ -332,6 +333,7 @@ Task<void> AudioRecorder::start(std::optional<AudioDeviceID> device, double time
             caller.resume();
         });
     });
+    co_await race;
     if (once->error)
         std::rethrow_exception(once->error);
     running = true;
@@ -349,11 +351,12 @@ std::vector<float> AudioRecorder::stop() {
 
 Task<bool> AudioRecorder::requestPermission() {
     auto granted = std::make_shared<std::atomic<bool>>(false);
-    co_await Handover([granted](std::coroutine_handle<> caller) {
-        Platform::captureAccess().requestAccess([granted, caller](bool answer) {
-            granted->store(answer);
+    Handover answer([granted](std::coroutine_handle<> caller) {
+        Platform::captureAccess().requestAccess([granted, caller](bool answered) {
+            granted->store(answered);
             Platform::scheduler().post([caller] { caller.resume(); });
         });
     });
+    co_await answer;
     co_return granted->load();
 }
