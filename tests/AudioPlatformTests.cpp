@@ -45,7 +45,7 @@ TEST(PulseDevices, AnOutputIsTheSpeakerOnlyWhenItsPortOrFormFactorSaysSo) {
         {{"pci", "internal", "analog-output-headphones", ""}, D::headphones},
         {{"usb", "headset", "analog-output-headset", ""}, D::headphones},
         {{"pci", "", "analog-output-lineout", ""}, Platform::fourCharCode("line")},
-        {{"pci", "internal", "", ""}, D::internalSpeaker},
+        {{"pci", "internal", "", ""}, std::nullopt},
         {{"", "speaker", "", ""}, D::internalSpeaker},
         {{"bluetooth", "headphone", "", ""}, D::headphones},
         {{"", "", "", "Null Output"}, std::nullopt},

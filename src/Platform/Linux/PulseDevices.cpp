@@ -41,7 +41,7 @@ std::optional<std::uint32_t> outputDataSourceFor(const PulseDeviceFacts& facts) 
             return DataSource::headphones;
         return fourCharCode("line");
     }
-    if (facts.formFactor == "speaker" || facts.formFactor == "internal")
+    if (facts.formFactor == "speaker")
         return DataSource::internalSpeaker;
     if (facts.formFactor == "headphone" || facts.formFactor == "headset")
         return DataSource::headphones;
