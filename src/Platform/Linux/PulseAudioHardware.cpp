@@ -121,6 +121,7 @@ OSStatus PulseAudioHardware::setVirtualMainVolume(AudioDeviceID id, PropertyScop
         return unspecifiedError;
     pulse().wait(
         pa_context_set_sink_volume_by_name(c, device->name.c_str(), &levels, onDone, &pulse()));
+    pulse().forgetSnapshot();
     return noErr;
 }
 

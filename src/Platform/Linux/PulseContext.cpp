@@ -63,6 +63,14 @@ void onContextState(pa_context*, void* data) {
     static_cast<PulseContext*>(data)->signal();
 }
 
+void onSubscribed(pa_context*, int, void* data) {
+    static_cast<PulseContext*>(data)->signal();
+}
+
+void onChange(pa_context*, pa_subscription_event_type_t, std::uint32_t, void* data) {
+    static_cast<PulseContext*>(data)->forgetSnapshot();
+}
+
 } // namespace
 
 PulseContext& PulseContext::shared() {
@@ -101,8 +109,14 @@ bool PulseContext::connect() {
     }
     for (;;) {
         const auto state = pa_context_get_state(ctx);
-        if (state == PA_CONTEXT_READY)
+        if (state == PA_CONTEXT_READY) {
+            pa_context_set_subscribe_callback(ctx, onChange, this);
+            const auto mask = static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK |
+                                                                  PA_SUBSCRIPTION_MASK_SOURCE |
+                                                                  PA_SUBSCRIPTION_MASK_SERVER);
+            wait(pa_context_subscribe(ctx, mask, onSubscribed, this));
             return true;
+        }
         if (!PA_CONTEXT_IS_GOOD(state)) {
             disconnect();
             return false;
@@ -114,7 +128,9 @@ bool PulseContext::connect() {
 void PulseContext::disconnect() {
     if (!ctx)
         return;
+    cached.reset();
     pa_context_set_state_callback(ctx, nullptr, nullptr);
+    pa_context_set_subscribe_callback(ctx, nullptr, nullptr);
     pa_context_disconnect(ctx);
     pa_context_unref(ctx);
     ctx = nullptr;
@@ -133,6 +149,8 @@ std::optional<PulseSnapshot> PulseContext::snapshot() {
     pa_context* c = context();
     if (!c)
         return std::nullopt;
+    if (cached)
+        return cached;
     PulseSnapshot result;
     Collect collect{this, &result};
     wait(pa_context_get_server_info(c, onServer, &collect));
@@ -140,6 +158,7 @@ std::optional<PulseSnapshot> PulseContext::snapshot() {
     wait(pa_context_get_sink_info_list(c, onSink, &collect));
     if (pa_context_get_state(c) != PA_CONTEXT_READY)
         return std::nullopt;
+    cached = result;
     return result;
 }
 

@@ -31,7 +31,9 @@ struct PulseSnapshot {
 
 // The one connection to the audio server, on a threaded main loop, for the process's life.
 // Every call on the context or a stream holds the main loop's lock; callbacks only copy and
-// signal. A connection that fails or drops is made afresh on the next use.
+// signal. A connection that fails or drops is made afresh on the next use. The server's device
+// list is read once and kept until the server says a source, sink or default changed, so a run
+// of property reads costs one round of introspection.
 class PulseContext {
 public:
     static PulseContext& shared();
@@ -56,6 +58,8 @@ public:
     void signal() { pa_threaded_mainloop_signal(loop, 0); }
 
     std::optional<PulseSnapshot> snapshot();
+    // After a change of our own, so the next read asks the server. Call with the lock held.
+    void forgetSnapshot() { cached.reset(); }
 
     // The stable id of a device, made on first sight; and back.
     AudioDeviceID idFor(bool isSource, const std::string& name);
@@ -68,6 +72,7 @@ private:
 
     pa_threaded_mainloop* loop = nullptr;
     pa_context* ctx = nullptr;
+    std::optional<PulseSnapshot> cached;
     std::mutex idLock;
     std::map<std::pair<bool, std::string>, AudioDeviceID> ids;
     AudioDeviceID nextId = 1;
