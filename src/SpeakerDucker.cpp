@@ -25,9 +25,7 @@ struct PendingRestore {
     float ducked;
 };
 
-// A record that does not describe a real lowering (not numbers, out of 0...1, or lowered
-// above the volume it came from) is never applied: restoring from it could raise the speakers
-// to a level the user never had.
+// The record's two numbers; nothing when either is missing or not a number.
 std::optional<PendingRestore> pendingRecord(const QVariant& stored) {
     if (stored.typeId() != QMetaType::QVariantMap)
         return std::nullopt;
@@ -41,6 +39,9 @@ std::optional<PendingRestore> pendingRecord(const QVariant& stored) {
     return PendingRestore{record.value("volume").toFloat(), record.value("ducked").toFloat()};
 }
 
+// A record that does not describe a real lowering (out of 0...1, or lowered above the volume it
+// came from) is dropped unapplied: restoring from it could raise the speakers to a level the
+// user never had.
 bool plausible(const PendingRestore& record) {
     return std::isfinite(record.volume) && std::isfinite(record.ducked) && record.ducked >= 0 &&
            record.ducked <= record.volume && record.volume <= 1;
