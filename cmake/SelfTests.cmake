@@ -26,6 +26,11 @@ tavrin_mode_test(pixeltest --pixeltest)
 tavrin_mode_test(menuiconsheet --menuiconsheet ${CMAKE_BINARY_DIR}/menu-icon-sheet.png)
 tavrin_mode_test(hotkeytest --hotkeytest)
 tavrin_mode_test(categorytest --categorytest)
+tavrin_mode_test(micpicktest --micpicktest)
+# On the simulated desktop's speakers (volume 0.5) the mode's two verdicts must both be OK.
+tavrin_mode_test(ducktest --ducktest)
+set_tests_properties(mode.ducktest PROPERTIES PASS_REGULAR_EXPRESSION
+  "DUCK: speakers 0.500 → 0.[0-9]+ → 0.[0-9]+  OK\nDUCK: after 3 quick dictations 0.[0-9]+ \\(started 0.500\\)  OK")
 
 # Desktop tests: the real Linux services on a private X display.
 function(tavrin_desktop_test name)
@@ -38,4 +43,6 @@ if(NOT TAVRIN_SANITIZE)
   tavrin_desktop_test(keyboardLayout $<TARGET_FILE:tavrin_tests>
     --gtest_filter=XKeyboardLayoutOnDesktop.*)
   tavrin_desktop_test(keysAndPaste $<TARGET_FILE:tavrin_tests> --gtest_filter=DeliveryOnDesktop.*)
+  tavrin_desktop_test(audio $<TARGET_FILE:tavrin_tests> --gtest_filter=AudioOnDesktop.*)
+  tavrin_desktop_test(audioModes ${CMAKE_SOURCE_DIR}/tests/desktop/audio-modes $<TARGET_FILE:tavrin>)
 endif()

@@ -1,6 +1,7 @@
 #include "Dispatch.h"
 
 #include "CategoryTest.h"
+#include "AudioModes.h"
 #include "DevidiDuzeRez/BeamResources.h"
 #include "HotkeyTest.h"
 #include "Modes.h"
@@ -116,10 +117,18 @@ const std::vector<Mode>& modes() {
         Mode{{"--hotkeytest"}, false, HotkeyTest::run},
         row({"--usage"}, false),
         row({"--gamecheck"}, false),
-        row({"--mics"}, false),
-        row({"--micpicktest"}, false),
-        row({"--btreleasetest"}, false),
-        row({"--ducktest"}, false),
+        Mode{{"--mics"}, false, AudioModes::mics},
+        Mode{{"--micpicktest"}, false, AudioModes::micPickTest},
+        Mode{{"--btreleasetest"},
+             false,
+             [] {
+                 return runTask(AudioModes::btReleaseTest(present(args(), "--keep")));
+             }},
+        Mode{{"--ducktest"},
+             false,
+             [] {
+                 return AudioModes::duckTest(present(args(), "--crash"));
+             }},
         Mode{{"--process"},
              false,
              [] {

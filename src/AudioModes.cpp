@@ -1,0 +1,196 @@
+#include "AudioModes.h"
+
+#include "AudioRecorder.h"
+#include "Dispatch.h"
+#include "ModeReport.h"
+#include "Platform/AudioHardware.h"
+#include "SpeakerDucker.h"
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+namespace AudioModes {
+
+namespace {
+
+void printLine(const QString& line) {
+    std::fputs((line + u'\n').toUtf8().constData(), stdout);
+    std::fflush(stdout);
+}
+
+Microphones::Device sample(Platform::AudioDeviceID id, const char* uid, const QString& name,
+                           std::uint32_t transport) {
+    Microphones::Device device;
+    device.id = id;
+    device.uid = uid;
+    device.name = name;
+    return Microphones::withTransport(device, transport);
+}
+
+QString volumeText(std::optional<float> volume) {
+    return QString::asprintf("%.3f", static_cast<double>(volume.value_or(-1.0F)));
+}
+
+double outputRate(Platform::AudioDeviceID output) {
+    return Platform::audioHardware().nominalSampleRate(output).value_or(0);
+}
+
+QString rateLine(const QString& when, double rate) {
+    return when + ": output " + QString::number(static_cast<qint64>(rate)) + " Hz";
+}
+
+Task<int> crashAfterDuck(std::unique_ptr<SpeakerDucker> ducker, Platform::AudioDeviceID speakers,
+                         float before) {
+    co_await sleepFor(0.08);
+    printLine("DUCK: crashed at " + volumeText(SpeakerDucker::volume(speakers)) + " (was " +
+              volumeText(before) + ")");
+    // The ducker goes without restoring: the lowered volume and its record stay behind.
+    ducker.reset();
+    co_return 0;
+}
+
+Task<int> duckCycles(std::unique_ptr<SpeakerDucker> ducker, Platform::AudioDeviceID speakers,
+                     float before) {
+    co_await sleepFor(0.4);
+    const float lowered = SpeakerDucker::volume(speakers).value_or(-1);
+    ducker->restore();
+    co_await sleepFor(0.6);
+    const float after = SpeakerDucker::volume(speakers).value_or(-1);
+    const bool back = std::abs(after - before) < 0.005F && lowered < before;
+    printLine("DUCK: speakers " + volumeText(before) + " \u2192 " + volumeText(lowered) +
+              " \u2192 " + volumeText(after) + "  " + (back ? "OK" : "CHECK"));
+    for (int i = 0; i < 3; ++i) {
+        ducker->duck();
+        co_await sleepFor(0.25);
+        ducker->restore();
+        co_await sleepFor(0.1);
+    }
+    co_await sleepFor(0.6);
+    const float finalVolume = SpeakerDucker::volume(speakers).value_or(-1);
+    const bool same = std::abs(finalVolume - before) < 0.005F;
+    printLine("DUCK: after 3 quick dictations " + volumeText(finalVolume) + " (started " +
+              volumeText(before) + ")  " + (same ? "OK" : "CHECK"));
+    co_return 0;
+}
+
+struct MicPickCase {
+    QString label;
+    std::vector<Microphones::Device> devices;
+    bool lidClosed = false;
+    std::optional<Microphones::Device> systemDefault;
+    std::optional<Microphones::Device> expected;
+};
+
+const std::vector<MicPickCase>& micPickCases() {
+    namespace T = Platform::TransportType;
+    static const auto mac = sample(1, "mac", "MacBook Pro Microphone", T::builtIn);
+    static const auto pods = sample(2, "pods", u"Bexa\u2019s AirPods Pro"_qs, T::bluetooth);
+    static const auto yeti = sample(3, "yeti", "Yeti Stereo Microphone", T::usb);
+    static const auto cam = sample(4, "cam", "Logitech BRIO Webcam", T::usb);
+    static const auto display = sample(5, "sd", "Studio Display Microphone", T::displayPort);
+    static const auto interface = sample(6, "sc", "Scarlett 2i2 USB", T::usb);
+    static const std::vector<MicPickCase> cases{
+        {"lid open, AirPods in: this Mac's mic", {mac, pods}, false, pods, mac},
+        {"lid open, nothing else: this Mac's mic", {mac}, false, mac, mac},
+        {"a USB mic plugged in wins", {mac, pods, yeti}, false, pods, yeti},
+        {"an audio interface wins", {mac, pods, interface}, false, mac, interface},
+        {"lid open: this Mac's mic over a webcam", {mac, cam}, false, cam, mac},
+        {"lid open: this Mac's mic over a monitor's", {mac, display}, false, display, mac},
+        {"lid closed, AirPods in: AirPods over a webcam", {mac, pods, cam}, true, cam, pods},
+        {"lid closed: a USB mic still wins over AirPods", {mac, pods, yeti}, true, pods, yeti},
+        {"lid closed, no AirPods: the webcam", {mac, cam}, true, cam, cam},
+        {"lid closed, no AirPods: the monitor's mic", {mac, display}, true, display, display},
+        {"lid closed, nothing else: the system default", {mac}, true, mac, mac},
+    };
+    return cases;
+}
+
+} // namespace
+
+QString kindWord(const Microphones::Device& device) {
+    if (device.isBuiltIn)
+        return "built-in";
+    if (device.isBluetooth)
+        return "Bluetooth";
+    if (!device.isWired)
+        return "other";
+    return device.isDedicated() ? "dedicated" : "wired";
+}
+
+QStringList deviceLines(const std::vector<Microphones::Device>& devices,
+                        const std::optional<Microphones::Device>& systemDefault) {
+    QStringList lines;
+    for (const auto& device : devices) {
+        const bool isDefault = systemDefault && systemDefault->id == device.id;
+        lines << QString(isDefault ? "*" : " ") + " " + device.name + "  [" + kindWord(device) +
+                     "]  " + device.uid;
+    }
+    return lines;
+}
+
+QString lidLine(const std::vector<Microphones::Device>& devices, bool lidClosed,
+                const std::optional<Microphones::Device>& systemDefault) {
+    const auto chosen = Microphones::automatic(devices, lidClosed, systemDefault);
+    return QString("lid closed: ") + (lidClosed ? "true" : "false") +
+           "; Automatic would use: " + (chosen ? chosen->name : "the system default");
+}
+
+int mics() {
+    const auto systemDefault = Microphones::resolve(QString());
+    for (const auto& line : deviceLines(Microphones::all(), systemDefault))
+        printLine(line);
+    const bool closed = Microphones::lidClosed();
+    printLine(lidLine(Microphones::all(), closed, Microphones::resolve(QString())));
+    return 0;
+}
+
+int micPickTest() {
+    ModeReport report("MICPICKTEST");
+    for (const auto& row : micPickCases()) {
+        const auto picked = Microphones::automatic(row.devices, row.lidClosed, row.systemDefault);
+        const bool passed =
+            picked && row.expected ? picked->uid == row.expected->uid : !picked && !row.expected;
+        report.check(passed, row.label, picked ? picked->name : "system default");
+    }
+    return report.finish();
+}
+
+Task<int> btReleaseTest(bool keep) {
+    AudioRecorder::keepEngineForTest = keep;
+    const auto output = Platform::audioHardware().defaultOutputDevice().value_or(0);
+    printLine(rateLine("before", outputRate(output)));
+    AudioRecorder recorder;
+    try {
+        co_await recorder.start(std::nullopt, 3);
+    } catch (const AudioRecorder::StartFailure&) {
+        // The rates are worth reading even without a recording.
+    }
+    co_await sleepFor(1);
+    printLine(rateLine("recording", outputRate(output)));
+    recorder.stop();
+    int waited = 0;
+    for (const int checkpoint : {1, 3, 6}) {
+        co_await sleepFor(checkpoint - waited);
+        waited = checkpoint;
+        printLine(rateLine(QString::number(checkpoint) + " s after stop", outputRate(output)));
+    }
+    co_return 0;
+}
+
+int duckTest(bool crash) {
+    const auto speakers = SpeakerDucker::builtInSpeakers();
+    if (!speakers) {
+        printLine("DUCK: default output is not the built-in speakers (headphones/external): left "
+                  "alone");
+        return 0;
+    }
+    auto ducker = std::make_unique<SpeakerDucker>();
+    const float before = SpeakerDucker::volume(*speakers).value_or(-1);
+    ducker->duck();
+    if (crash)
+        return Dispatch::runTask(crashAfterDuck(std::move(ducker), *speakers, before));
+    return Dispatch::runTask(duckCycles(std::move(ducker), *speakers, before));
+}
+
+} // namespace AudioModes

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "Platform/Clamshell.h"
+
+namespace Platform::Linux {
+
+// The lid as the login manager reports it on the system bus ("LidClosed"). Without the login
+// manager there is nothing to read.
+class LogindClamshell : public Clamshell {
+public:
+    std::optional<bool> clamshellState() const override;
+};
+
+} // namespace Platform::Linux

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "Platform/AudioUnit.h"
+
+#include <QStringList>
+#include <deque>
+#include <map>
+#include <vector>
+
+namespace Platform::Sim {
+
+class SimAudioUnit;
+
+// What happened to one simulated unit, kept after the unit is disposed.
+struct SimUnitRecord {
+    QStringList calls; // "enableIO input 1 on", "device 3", "initialize", "start", ...
+    std::optional<AudioDeviceID> device;
+    bool started = false;
+    bool disposed = false;
+    SimAudioUnit* live = nullptr;
+};
+
+// Input units a test drives: it scripts their failures and delivers audio as the input thread
+// would. A unit's device side comes from the audio hardware service.
+class SimAudioComponents : public AudioComponents {
+public:
+    std::unique_ptr<AudioUnit> newHALOutputUnit() override;
+
+    // The next start() calls answer these statuses in turn, then success.
+    std::deque<OSStatus> startStatuses;
+    // A property step ("enableInput", "disableOutput", "device", "format", "callback",
+    // "initialize") that answers this status instead of succeeding.
+    std::map<QString, OSStatus> failing;
+    // When set, the device side every unit reports, instead of the device's own.
+    std::optional<AudioFormat> deviceFormat;
+    bool available = true;
+    OSStatus renderStatus = noErr;
+
+    // Every unit made, oldest first.
+    std::vector<std::shared_ptr<SimUnitRecord>> units;
+
+    // Delivers one chunk (one array per channel) to the newest started unit; answers the input
+    // callback's status, or nothing when no unit is started.
+    std::optional<OSStatus> deliver(const std::vector<std::vector<float>>& channels);
+    // Delivers to one unit, started or not (an abandoned unit still calls back).
+    std::optional<OSStatus> deliver(SimUnitRecord& unit,
+                                    const std::vector<std::vector<float>>& channels);
+};
+
+class SimAudioUnit : public AudioUnit {
+public:
+    SimAudioUnit(SimAudioComponents& owner, std::shared_ptr<SimUnitRecord> record);
+    ~SimAudioUnit() override;
+
+    OSStatus enableIO(PropertyScope scope, std::uint32_t element, bool enabled) override;
+    OSStatus setCurrentDevice(AudioDeviceID device) override;
+    std::optional<AudioFormat> deviceInputFormat() const override;
+    OSStatus setClientFormat(AudioFormat format) override;
+    OSStatus setInputCallback(InputCallback callback) override;
+    OSStatus initialize() override;
+    OSStatus uninitialize() override;
+    OSStatus start() override;
+    OSStatus stop() override;
+    OSStatus render(const RenderContext& context, PCMBuffer& buffer) override;
+
+    OSStatus deliver(const std::vector<std::vector<float>>& channels);
+
+private:
+    OSStatus step(const QString& name, const QString& call);
+
+    SimAudioComponents& owner;
+    std::shared_ptr<SimUnitRecord> record;
+    InputCallback callback;
+    const std::vector<std::vector<float>>* pending = nullptr;
+    double sampleTime = 0;
+};
+
+} // namespace Platform::Sim

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "Platform/SoundPlayer.h"
+
+#include <QStringList>
+
+namespace Platform::Sim {
+
+// Sounds that play nowhere: every file read and every play and stop is written down.
+class SimSoundPlayer : public SoundPlayer {
+public:
+    std::unique_ptr<Sound> soundFromFile(const QString& path) override;
+
+    QStringList reads;  // the paths of every file read
+    QStringList events; // "play start.wav 0.45", "stop start.wav"
+};
+
+} // namespace Platform::Sim

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "Platform/AudioHardware.h"
+#include "Platform/UserDefaults.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// Lowers the built-in speakers to a quarter of their volume while the user dictates and brings
+// them back afterwards. The volume to bring back is kept in the user defaults while lowered, so
+// a crash is repaired by the next ducker made or the next duck. Main thread only.
+class SpeakerDucker {
+public:
+    // The user-defaults key of the pending-restore record: {"volume", "ducked"}.
+    static constexpr const char* pendingRestoreKey = "duckerPendingRestore";
+
+    explicit SpeakerDucker(
+        std::shared_ptr<Platform::UserDefaults> defaults = Platform::standardDefaults());
+    ~SpeakerDucker();
+    SpeakerDucker(const SpeakerDucker&) = delete;
+    SpeakerDucker& operator=(const SpeakerDucker&) = delete;
+
+    // Lowers the built-in speakers if they are the current output, audible and not muted.
+    void duck();
+    // Brings the speakers back after duck(), unless the user changed the volume meanwhile.
+    void restore();
+
+    // The default output device when it is the built-in speakers.
+    static std::optional<Platform::AudioDeviceID> builtInSpeakers();
+    static bool isSpeakers(Platform::AudioDeviceID device);
+    static std::optional<float> volume(Platform::AudioDeviceID device);
+    static bool isMuted(Platform::AudioDeviceID device);
+    static std::uint32_t fourCC(const QString& code);
+
+private:
+    struct Fade;
+
+    void recoverPending();
+    void fade(Platform::AudioDeviceID device, float from, float to, double over,
+              std::function<void()> done);
+    void step(const std::shared_ptr<Fade>& fade);
+    void cancelFade();
+    static void write(Platform::AudioDeviceID device, float volume);
+
+    std::optional<float> original;
+    std::optional<float> ducked;
+    std::optional<Platform::AudioDeviceID> device;
+    std::shared_ptr<Fade> fadeTask; // the fade in progress; cancelled with its timer
+    std::optional<float> lastWritten;
+    std::optional<float> restoringTo;
+    std::shared_ptr<Platform::UserDefaults> defaults;
+};

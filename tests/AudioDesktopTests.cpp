@@ -1,0 +1,231 @@
+#include "AudioRecorder.h"
+#include "Microphones.h"
+#include "Platform/Linux/PulseAudioComponents.h"
+#include "Platform/Linux/PulseAudioHardware.h"
+#include "Platform/Linux/PulseCaptureAccess.h"
+#include "Platform/Linux/PulseSoundPlayer.h"
+#include "Platform/Linux/ThreadSerialQueue.h"
+#include "Platform/RealScheduler.h"
+#include "Platform/WavFile.h"
+#include "QtPrinters.h"
+#include "Settings/Preferences.h"
+#include "Sounds.h"
+#include "SpeakerDucker.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <atomic>
+#include <cmath>
+#include <gtest/gtest.h>
+
+// These run the PulseAudio backend against the test desktop's private server (see
+// scripts/desktop-pulse): a speaker-like sink and a microphone fed by a second sink.
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+
+bool onTestDesktop() {
+    return qEnvironmentVariable("TAVRIN_DESKTOP_TEST") == "1" &&
+           !qEnvironmentVariableIsEmpty("DISPLAY");
+}
+
+// Lets the event loop run until `done` holds or `seconds` pass.
+bool runUntil(const std::function<bool()>& done, double seconds) {
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!done() && elapsed.elapsed() < seconds * 1000) {
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return done();
+}
+
+void pause(double seconds) {
+    runUntil([] { return false; }, seconds);
+}
+
+// A rising sweep from 300 Hz to 3 kHz with soft edges, as heard at `rate`.
+std::vector<float> sweep(double rate, double seconds, double amplitude) {
+    const auto count = static_cast<std::size_t>(rate * seconds);
+    std::vector<float> samples(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const double t = i / rate;
+        const double phase = 2 * pi * (300 * t + (3000 - 300) * t * t / (2 * seconds));
+        const double edge = std::min({1.0, t / 0.01, (seconds - t) / 0.01});
+        samples[i] = static_cast<float>(amplitude * edge * std::sin(phase));
+    }
+    return samples;
+}
+
+double rms(const float* samples, std::size_t count) {
+    double sum = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        sum += static_cast<double>(samples[i]) * samples[i];
+    return std::sqrt(sum / static_cast<double>(count));
+}
+
+struct Match {
+    std::size_t offset = 0;
+    double correlation = 0;
+};
+
+// Where `reference` lies in `recording`, by normalised cross-correlation.
+Match find(const std::vector<float>& recording, const std::vector<float>& reference) {
+    Match best;
+    if (recording.size() < reference.size())
+        return best;
+    const double referenceEnergy =
+        rms(reference.data(), reference.size()) * std::sqrt(static_cast<double>(reference.size()));
+    for (std::size_t offset = 0; offset + reference.size() <= recording.size(); ++offset) {
+        double dot = 0;
+        double energy = 0;
+        for (std::size_t i = 0; i < reference.size(); ++i) {
+            dot += static_cast<double>(recording[offset + i]) * reference[i];
+            energy += static_cast<double>(recording[offset + i]) * recording[offset + i];
+        }
+        const double correlation = dot / (std::sqrt(energy) * referenceEnergy + 1e-12);
+        if (correlation > best.correlation)
+            best = {offset, correlation};
+    }
+    return best;
+}
+
+class AudioOnDesktop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!onTestDesktop())
+            GTEST_SKIP() << "needs the test desktop";
+        Platform::setScheduler(std::make_unique<Platform::RealScheduler>());
+        Platform::setAudioHardware(std::make_unique<Platform::Linux::PulseAudioHardware>());
+        Platform::setAudioComponents(std::make_unique<Platform::Linux::PulseAudioComponents>());
+        Platform::setSoundPlayer(std::make_unique<Platform::Linux::PulseSoundPlayer>());
+        Platform::setSerialQueueFactory([](const QString& label) {
+            return std::make_unique<Platform::Linux::ThreadSerialQueue>(label);
+        });
+    }
+    void TearDown() override {
+        Platform::setSerialQueueFactory(nullptr);
+        Platform::setSoundPlayer(nullptr);
+        Platform::setAudioComponents(nullptr);
+        Platform::setAudioHardware(nullptr);
+        Platform::setScheduler(nullptr);
+    }
+};
+
+TEST_F(AudioOnDesktop, TheVirtualMicrophoneAndTheSpeakersAreListed) {
+    const auto mic = Microphones::resolve("tavrin_mic");
+    ASSERT_TRUE(mic.has_value());
+    EXPECT_EQ(mic->name, "Test USB Microphone");
+    EXPECT_TRUE(mic->isDedicated());
+    EXPECT_EQ(Microphones::resolve(QString())->uid, "tavrin_mic") << "the default input";
+    for (const auto& device : Microphones::all())
+        EXPECT_FALSE(device.uid.endsWith(".monitor")) << "a sink's monitor is no microphone";
+
+    const auto speakers = SpeakerDucker::builtInSpeakers();
+    ASSERT_TRUE(speakers.has_value());
+    auto& hardware = Platform::audioHardware();
+    EXPECT_EQ(hardware.deviceUID(*speakers), "tavrin_speakers");
+    EXPECT_EQ(hardware.nominalSampleRate(*speakers), 48000.0);
+    EXPECT_EQ(hardware.mute(*speakers, Platform::PropertyScope::output), false);
+    const auto before = SpeakerDucker::volume(*speakers);
+    ASSERT_TRUE(before.has_value());
+    for (const float volume : {0.3F, 0.75F}) {
+        hardware.setVirtualMainVolume(*speakers, Platform::PropertyScope::output, volume);
+        EXPECT_NEAR(SpeakerDucker::volume(*speakers).value_or(-1), volume, 0.001);
+    }
+    hardware.setVirtualMainVolume(*speakers, Platform::PropertyScope::output, *before);
+}
+
+TEST_F(AudioOnDesktop, AKnownSoundPlayedIntoTheMicrophoneIsFoundInTheRecording) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString file = folder.path() + "/sweep.wav";
+    {
+        // 48 kHz stereo into the feed: the server converts it to the recorder's 16 kHz mono.
+        const auto mono = sweep(48000, 1.0, 0.4);
+        Platform::WavAudio audio{48000, 2, {}};
+        for (const float sample : mono)
+            audio.samples.insert(audio.samples.end(), {sample, sample});
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(Platform::encodeWav(audio));
+    }
+    const auto mic = Microphones::resolve("tavrin_mic");
+    ASSERT_TRUE(mic.has_value());
+
+    AudioRecorder recorder;
+    std::atomic<int> levels = 0;
+    std::atomic<float> loudest = 0;
+    recorder.onLevel = [&](float level) {
+        ++levels;
+        if (level > loudest)
+            loudest = level;
+    };
+    std::optional<bool> started;
+    spawn(recorder.start(mic->id, 3),
+          [&](Outcome<void> outcome) { started = outcome.succeeded(); });
+    ASSERT_TRUE(runUntil([&] { return started.has_value(); }, 5));
+    ASSERT_TRUE(*started);
+    QElapsedTimer recording;
+    recording.start();
+    pause(0.2);
+    ASSERT_EQ(QProcess::execute("paplay", {"--device=tavrin_mic_feed", file}), 0);
+    pause(0.4);
+    const auto samples = recorder.stop();
+    const double seconds = recording.elapsed() / 1000.0;
+
+    EXPECT_NEAR(samples.size() / 16000.0, seconds, 0.3) << "the recording lasts as long as it ran";
+    EXPECT_GE(levels, static_cast<int>(20 * seconds * 0.9)) << "at least 20 levels a second";
+    EXPECT_GT(loudest, 0.9F);
+
+    const auto reference = sweep(16000, 1.0, 0.4);
+    const Match match = find(samples, reference);
+    EXPECT_GT(match.correlation, 0.9);
+    ASSERT_LE(match.offset + reference.size(), samples.size());
+    const double gain = rms(samples.data() + match.offset, reference.size()) /
+                        rms(reference.data(), reference.size());
+    EXPECT_NEAR(gain, 1.0, 0.3) << "the level comes through unchanged";
+    EXPECT_LT(rms(samples.data(), std::min<std::size_t>(match.offset, 1600)), 0.01)
+        << "silence before the sound";
+}
+
+TEST_F(AudioOnDesktop, MicrophoneAccessIsGrantedWhenTheDefaultInputOpens) {
+    Platform::setCaptureAccess(std::make_unique<Platform::Linux::PulseCaptureAccess>());
+    std::optional<bool> granted;
+    spawn(AudioRecorder::requestPermission(),
+          [&](Outcome<bool> outcome) { granted = outcome.take(); });
+    EXPECT_TRUE(runUntil([&] { return granted.has_value(); }, 5));
+    EXPECT_EQ(granted, true);
+    Platform::setCaptureAccess(nullptr);
+}
+
+TEST_F(AudioOnDesktop, ACuePlaysIntoTheSpeakers) {
+    QProcess monitor;
+    monitor.start("parec", {"--device=tavrin_speakers.monitor", "--latency-msec=20", "--raw",
+                            "--format=float32le", "--rate=16000", "--channels=1"});
+    ASSERT_TRUE(monitor.waitForStarted());
+    pause(0.4);
+    Preferences::shared().setPlaySounds(true);
+    Sounds::unload();
+    Sounds::play(Sounds::Cue::done);
+    pause(0.8);
+    monitor.terminate();
+    monitor.waitForFinished();
+    Sounds::unload();
+    const QByteArray raw = monitor.readAllStandardOutput();
+    const auto* samples = reinterpret_cast<const float*>(raw.constData());
+    const std::size_t count = raw.size() / sizeof(float);
+    ASSERT_GT(count, 8000U);
+    float peak = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        peak = std::max(peak, std::abs(samples[i]));
+    EXPECT_GT(peak, 0.05F);
+    EXPECT_LT(peak, 0.45F) << "cues play at 0.45 of their level";
+}
+
+} // namespace

@@ -1,0 +1,280 @@
+#include "AudioTestSupport.h"
+#include "Install.h"
+#include "Platform/Sim/MemoryDefaults.h"
+#include "Platform/Sim/SimAudioHardware.h"
+#include "Platform/Sim/VirtualScheduler.h"
+#include "QtPrinters.h"
+#include "SpeakerDucker.h"
+
+#include <QVariantMap>
+#include <cmath>
+#include <gtest/gtest.h>
+
+using Platform::Sim::SimAudioDevice;
+
+namespace {
+
+constexpr Platform::AudioDeviceID speakerId = 2; // the simulated desktop's built-in speakers
+
+class SpeakerDuckerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        clock = install<Platform::Sim::VirtualScheduler>(Platform::setScheduler);
+        hardware = install<Platform::Sim::SimAudioHardware>(Platform::setAudioHardware);
+        defaults = std::make_shared<Platform::Sim::MemoryDefaults>();
+        setVolume(0.8F);
+    }
+    void TearDown() override {
+        Platform::setAudioHardware(nullptr);
+        Platform::setScheduler(nullptr);
+    }
+
+    SimAudioDevice& speakers() { return *hardware->device(speakerId); }
+    void setVolume(float volume) { speakers().outputVolume = volume; }
+    float volume() { return speakers().outputVolume.value_or(-1); }
+    std::size_t writes() const { return hardware->volumeWrites.size(); }
+    QVariant record() const { return defaults->object(SpeakerDucker::pendingRestoreKey); }
+    void storeRecord(const QVariant& volume, const QVariant& ducked) {
+        defaults->set(SpeakerDucker::pendingRestoreKey,
+                      QVariantMap{{"volume", volume}, {"ducked", ducked}});
+    }
+
+    Platform::Sim::VirtualScheduler* clock = nullptr;
+    Platform::Sim::SimAudioHardware* hardware = nullptr;
+    std::shared_ptr<Platform::Sim::MemoryDefaults> defaults;
+};
+
+TEST_F(SpeakerDuckerTest, DucksToAQuarterAndFadesBack) {
+    SpeakerDucker ducker(defaults);
+    ducker.duck();
+    const QVariantMap stored = record().toMap();
+    EXPECT_NEAR(stored.value("volume").toDouble(), 0.8, 1e-6);
+    EXPECT_NEAR(stored.value("ducked").toDouble(), 0.2, 1e-6);
+
+    clock->advance(0.2);
+    ASSERT_EQ(writes(), 9U) << "0.15 s at 60 steps a second";
+    for (std::size_t i = 1; i <= 9; ++i) {
+        const double remaining = 1 - i / 9.0;
+        EXPECT_NEAR(hardware->volumeWrites[i - 1].volume, 0.8 - 0.6 * (1 - remaining * remaining),
+                    1e-6)
+            << "step " << i;
+    }
+
+    ducker.restore();
+    clock->advance(0.34);
+    EXPECT_EQ(writes(), 9U + 21U);
+    EXPECT_NEAR(volume(), 0.8, 1e-6);
+    EXPECT_TRUE(record().isValid()) << "the record goes after the sleep that follows the last step";
+    clock->advance(0.02);
+    EXPECT_FALSE(record().isValid());
+}
+
+TEST_F(SpeakerDuckerTest, LeavesSpeakersAloneWhenTheyAreNotAudibleBuiltInSpeakers) {
+    struct Case {
+        const char* label;
+        std::function<void(Platform::Sim::SimAudioHardware&)> arrange;
+    };
+    const Case cases[] = {
+        {"volume at 0.02",
+         [](auto& h) {
+             h.device(speakerId)->outputVolume = 0.02F;
+         }},
+        {"volume at 0",
+         [](auto& h) {
+             h.device(speakerId)->outputVolume = 0.0F;
+         }},
+        {"muted",
+         [](auto& h) {
+             h.device(speakerId)->outputMute = true;
+         }},
+        {"headphones",
+         [](auto& h) {
+             h.device(speakerId)->outputDataSource = Platform::DataSource::headphones;
+         }},
+        {"not built in",
+         [](auto& h) {
+             h.device(speakerId)->transport = Platform::TransportType::usb;
+         }},
+        {"no default output",
+         [](auto& h) {
+             h.defaultOutput.reset();
+         }},
+        {"volume unreadable",
+         [](auto& h) {
+             h.device(speakerId)->outputVolume.reset();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        SetUp();
+        c.arrange(*hardware);
+        SpeakerDucker ducker(defaults);
+        ducker.duck();
+        clock->advance(1);
+        EXPECT_EQ(writes(), 0U);
+        EXPECT_FALSE(record().isValid());
+    }
+}
+
+TEST_F(SpeakerDuckerTest, SpeakersWithoutADataSourceCountAsSpeakers) {
+    speakers().outputDataSource.reset();
+    EXPECT_EQ(SpeakerDucker::builtInSpeakers(), speakerId);
+    EXPECT_EQ(SpeakerDucker::fourCC("ispk"), Platform::DataSource::internalSpeaker);
+}
+
+TEST_F(SpeakerDuckerTest, ASecondDuckAndARestoreWithoutDuckDoNothing) {
+    SpeakerDucker ducker(defaults);
+    ducker.restore();
+    clock->advance(1);
+    EXPECT_EQ(writes(), 0U);
+    ducker.duck();
+    clock->advance(0.2);
+    ducker.duck();
+    clock->advance(0.2);
+    EXPECT_EQ(writes(), 9U);
+    EXPECT_NEAR(record().toMap().value("volume").toDouble(), 0.8, 1e-6);
+}
+
+TEST_F(SpeakerDuckerTest, AVolumeTheUserChangedWhileDictatingStays) {
+    SpeakerDucker ducker(defaults);
+    ducker.duck();
+    clock->advance(0.2);
+    setVolume(0.5F);
+    ducker.restore();
+    clock->advance(1);
+    EXPECT_EQ(volume(), 0.5F);
+    EXPECT_EQ(writes(), 9U);
+    EXPECT_FALSE(record().isValid());
+}
+
+TEST_F(SpeakerDuckerTest, ARestoreDuringTheDuckFadeComparesWithTheLastValueWritten) {
+    SpeakerDucker ducker(defaults);
+    ducker.duck();
+    clock->advance(0.05);
+    ASSERT_GT(volume(), 0.3F) << "the duck fade is still under way";
+    ducker.restore();
+    clock->advance(1);
+    EXPECT_NEAR(volume(), 0.8, 1e-6);
+    EXPECT_FALSE(record().isValid());
+}
+
+TEST_F(SpeakerDuckerTest, ADuckDuringARestoreComesBackToTheRestoresTarget) {
+    SpeakerDucker ducker(defaults);
+    ducker.duck();
+    clock->advance(0.2);
+    ducker.restore();
+    clock->advance(0.1);
+    ASSERT_GT(volume(), 0.3F);
+    ASSERT_LT(volume(), 0.79F);
+    ducker.duck();
+    EXPECT_NEAR(record().toMap().value("volume").toDouble(), 0.8, 1e-6);
+    EXPECT_NEAR(record().toMap().value("ducked").toDouble(), 0.2, 1e-6);
+    clock->advance(0.2);
+    EXPECT_NEAR(volume(), 0.2, 1e-6);
+    ducker.restore();
+    clock->advance(1);
+    EXPECT_NEAR(volume(), 0.8, 1e-6);
+}
+
+TEST_F(SpeakerDuckerTest, ThreeQuickDictationsEndAtTheStartingVolume) {
+    SpeakerDucker ducker(defaults);
+    for (int i = 0; i < 3; ++i) {
+        ducker.duck();
+        clock->advance(0.25);
+        ducker.restore();
+        clock->advance(0.1);
+    }
+    clock->advance(0.6);
+    EXPECT_NEAR(volume(), 0.8, 0.005);
+    EXPECT_FALSE(record().isValid());
+}
+
+TEST_F(SpeakerDuckerTest, HeadphonesAtRestoreKeepTheRecordForALaterStart) {
+    SpeakerDucker ducker(defaults);
+    ducker.duck();
+    clock->advance(0.2);
+    speakers().outputDataSource = Platform::DataSource::headphones;
+    ducker.restore();
+    clock->advance(1);
+    EXPECT_NEAR(volume(), 0.2, 1e-6);
+    EXPECT_TRUE(record().isValid());
+
+    // Speakers current again: the next ducker made applies the record.
+    speakers().outputDataSource = Platform::DataSource::internalSpeaker;
+    const auto mark = logMark();
+    SpeakerDucker next(defaults);
+    EXPECT_NEAR(volume(), 0.8, 1e-6);
+    EXPECT_FALSE(record().isValid());
+    EXPECT_EQ(loggedSince(mark),
+              QStringList{"ducker: restored speaker volume after an unfinished dictation"});
+}
+
+TEST_F(SpeakerDuckerTest, ACrashInTheMiddleOfADuckIsRepairedByTheNextDucker) {
+    {
+        SpeakerDucker crashed(defaults);
+        crashed.duck();
+        clock->advance(0.08);
+    } // gone without a restore, as a killed process would be
+    const float lowered = volume();
+    ASSERT_LT(lowered, 0.6F);
+    clock->advance(1);
+    EXPECT_EQ(volume(), lowered) << "nothing runs after the ducker is gone";
+    SpeakerDucker next(defaults);
+    EXPECT_NEAR(volume(), 0.8, 1e-6);
+    EXPECT_FALSE(record().isValid());
+}
+
+TEST_F(SpeakerDuckerTest, RecoveryAppliesARecordOnlyWhileTheSpeakersAreStillLowered) {
+    struct Case {
+        const char* label;
+        QVariant recordVolume, recordDucked;
+        float current;
+        float expected;
+        bool recordKept;
+        bool logged;
+    };
+    const Case cases[] = {
+        {"still at the lowered level", 0.8, 0.2, 0.2F, 0.8F, false, true},
+        {"partly lowered", 0.8, 0.2, 0.5F, 0.8F, false, true},
+        {"the user went below the lowered level", 0.8, 0.2, 0.1F, 0.1F, false, false},
+        {"already back", 0.8, 0.2, 0.8F, 0.8F, false, false},
+        {"the user went above", 0.8, 0.2, 0.9F, 0.9F, false, false},
+        {"not numbers", "loud", 0.2, 0.2F, 0.2F, true, false},
+        // A record that never described a real lowering must not raise the speakers.
+        {"a volume above full", 1.5, 0.2, 0.2F, 0.2F, false, false},
+        {"lowered above the volume", 0.3, 0.5, 0.29F, 0.29F, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        SetUp();
+        setVolume(c.current);
+        storeRecord(c.recordVolume, c.recordDucked);
+        const auto mark = logMark();
+        SpeakerDucker ducker(defaults);
+        EXPECT_NEAR(volume(), c.expected, 1e-6);
+        EXPECT_EQ(record().isValid(), c.recordKept);
+        EXPECT_EQ(!loggedSince(mark).isEmpty(), c.logged);
+    }
+}
+
+TEST_F(SpeakerDuckerTest, ARecordWaitsWhileTheSpeakersAreNotTheOutput) {
+    storeRecord(0.8, 0.2);
+    setVolume(0.2F);
+    hardware->defaultOutput.reset();
+    SpeakerDucker ducker(defaults);
+    ducker.duck();
+    EXPECT_TRUE(record().isValid());
+    EXPECT_EQ(volume(), 0.2F);
+
+    // The next duck with the speakers back recovers first, then lowers from the repaired volume.
+    hardware->defaultOutput = speakerId;
+    ducker.duck();
+    EXPECT_NEAR(record().toMap().value("volume").toDouble(), 0.8, 1e-6);
+    clock->advance(0.2);
+    EXPECT_NEAR(volume(), 0.2, 1e-6);
+    ducker.restore();
+    clock->advance(1);
+    EXPECT_NEAR(volume(), 0.8, 1e-6);
+}
+
+} // namespace
