@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QSet>
 #include <QThread>
 #include <algorithm>
 #include <memory>
@@ -35,6 +36,8 @@ struct CompiledVocabulary {
     std::unique_ptr<Regex> spokenForms; // null without spoken forms
     QStringList writtenForGroup;        // the written form of each capture group, in order
     std::vector<FuzzyTarget> fuzzyTargets;
+    // Every entry's written form: words that already spell one are never corrected to another.
+    QSet<QString> writtenForms;
 };
 
 std::u32string codePoints(const QString& text) {
@@ -83,6 +86,8 @@ std::shared_ptr<const CompiledVocabulary> compile(const std::vector<VocabEntry>&
         if (!entry.written.isEmpty())
             for (const auto& spoken : entry.spokenForms())
                 pairs.push_back({spoken, entry.written, characterCount(spoken)});
+        if (!entry.written.isEmpty())
+            compiled->writtenForms.insert(entry.written);
         if (isFuzzyTarget(entry.written))
             compiled->fuzzyTargets.push_back(
                 {entry.written, codePoints(normalize(entry.written)),
@@ -290,14 +295,19 @@ private:
     std::pair<bool, std::optional<std::u32string>> made[3];
 };
 
-bool coresEqual(const Tokens& tokens, size_t position, size_t length, const QString& written) {
+// Whether the span's words, joined by single blanks, spell some entry's written form exactly.
+// Such words are left as they are: the target at hand may be one letter away from them, but
+// the user wrote them as they stand ("Zorkbian" is no near miss of "Zorkaian" when both are
+// entries).
+bool spellsAnEntry(const Tokens& tokens, size_t position, size_t length,
+                   const QSet<QString>& writtenForms) {
     QString joined;
     for (size_t k = position; k < position + length; ++k) {
         if (k > position)
             joined += u' ';
         joined += tokens.list[k].core;
     }
-    return joined == written;
+    return writtenForms.contains(joined);
 }
 
 // The span of at most `largest` words that matches the target best, with its distance: the
@@ -316,7 +326,8 @@ std::optional<std::pair<size_t, int>> bestSpan(Candidates& candidates, const Fuz
     return best;
 }
 
-QString correctTokens(const QString& text, const std::vector<FuzzyTarget>& targets) {
+QString correctTokens(const QString& text, const CompiledVocabulary& vocabulary) {
+    const auto& targets = vocabulary.fuzzyTargets;
     qsizetype leading = 0;
     while (leading < text.size() && Trimming::isRegexSpace(text[leading]))
         ++leading;
@@ -346,7 +357,7 @@ QString correctTokens(const QString& text, const std::vector<FuzzyTarget>& targe
                 if (shorter && shorter->second <= best->second)
                     best.reset();
             }
-            if (best && !coresEqual(tokens, position, best->first, target.written))
+            if (best && !spellsAnEntry(tokens, position, best->first, vocabulary.writtenForms))
                 replacement = {best->first, target.written};
             if (replacement)
                 break;
@@ -429,7 +440,7 @@ QString applyVocabulary(const QString& text, const std::vector<VocabEntry>& entr
     const QString replaced = replaceSpokenForms(text, *vocabulary);
     if (vocabulary->fuzzyTargets.empty())
         return replaced;
-    return correctTokens(replaced, vocabulary->fuzzyTargets);
+    return correctTokens(replaced, *vocabulary);
 }
 
 QString keepVocabularyCase(const QString& text, const std::vector<VocabEntry>& entries) {
