@@ -1,3 +1,5 @@
+#include "Text/CodeCasing.h"
+#include "Text/ProtectedSpans.h"
 #include "Text/Regex.h"
 #include "Text/SpokenCorrections.h"
 #include "Text/TextProcessor.h"
@@ -135,6 +137,62 @@ QString vocabularyCase(const QString& text, const QStringList& written) {
     return result;
 }
 
+// The casing commands with the plain expression, whose last group takes in the whole run of
+// words after the command.
+QString codeCasing(const QString& text) {
+    static const Regex command(u"\\b(camel|snake|kebab|pascal|constant|screaming snake)\\s+"
+                               u"case\\b[,:]?\\s+([A-Za-z0-9' ]+)"_s,
+                               ci);
+    static const QStringList stops{
+        u"please"_s, u"and"_s,     u"then"_s,    u"to"_s,    u"in"_s,      u"with"_s,  u"for"_s,
+        u"from"_s,   u"on"_s,      u"at"_s,      u"into"_s,  u"instead"_s, u"so"_s,    u"but"_s,
+        u"or"_s,     u"as"_s,      u"is"_s,      u"the"_s,   u"a"_s,       u"an"_s,    u"should"_s,
+        u"would"_s,  u"could"_s,   u"will"_s,    u"can"_s,   u"must"_s,    u"might"_s, u"are"_s,
+        u"was"_s,    u"were"_s,    u"has"_s,     u"have"_s,  u"had"_s,     u"does"_s,  u"do"_s,
+        u"equals"_s, u"becomes"_s, u"returns"_s, u"which"_s, u"that"_s,    u"when"_s,  u"if"_s};
+    QString result;
+    qsizetype cursor = 0;
+    while (const auto found = command.match(text, cursor)) {
+        QStringList words;
+        qsizetype end = 0;
+        qsizetype at = found->groupStart[2];
+        for (const auto& piece : found->captured(2).split(u' ')) {
+            const qsizetype pieceStart = at;
+            at += piece.size() + 1;
+            if (piece.isEmpty())
+                continue;
+            if (!words.isEmpty() && (words.size() == 4 || stops.contains(piece.toLower())))
+                break;
+            words << piece.toLower().remove(u'\'');
+            end = pieceStart + piece.size();
+        }
+        if (words.isEmpty())
+            break;
+        const QString kind = found->captured(1).toLower();
+        QString made;
+        for (qsizetype i = 0; i < words.size(); ++i) {
+            if (kind == u"camel" || kind == u"pascal")
+                made += i == 0 && kind == u"camel" ? words[i]
+                                                   : words[i].left(1).toUpper() + words[i].mid(1);
+            else
+                made += (i > 0 ? (kind == u"kebab" ? u"-"_s : u"_"_s) : QString()) +
+                        (kind == u"constant" || kind.startsWith(u"scream") ? words[i].toUpper()
+                                                                           : words[i]);
+        }
+        result += text.mid(cursor, found->start - cursor) + u'[' + made + u']';
+        cursor = end;
+    }
+    return result + text.mid(cursor);
+}
+
+QString codeCasingMade(const QString& text) {
+    ProtectedSpans spans;
+    const QString withPlaceholders = applyCodeCasing(text, false, spans);
+    for (auto& span : spans)
+        span = u'[' + span + u']';
+    return restoreProtected(withPlaceholders, spans);
+}
+
 // Pieces that meet the expressions' edges: every kind of white space, the punctuation they
 // look at, command words, fillers, repeats, times.
 const char* const pieces[] = {"scratch that",
@@ -186,7 +244,18 @@ const char* const pieces[] = {"scratch that",
                               "or",
                               "e.g.",
                               "\xE2\x80\x99",
-                              "\xC3\xA9t\xC3\xA9"};
+                              "\xC3\xA9t\xC3\xA9",
+                              "camel case",
+                              "Snake Case,",
+                              "screaming snake case:",
+                              "kebab case",
+                              "pascal case",
+                              "constant case",
+                              "user",
+                              "don't",
+                              "42",
+                              "\xC5\xBF",
+                              "\xE2\x84\xAA"};
 
 QString generatedText(std::mt19937& random) {
     std::uniform_int_distribution<int> length(0, 14), piece(0, int(std::size(pieces)) - 1),
@@ -218,6 +287,7 @@ TEST(StageExpressions, HandWrittenStagesGiveWhatTheExpressionsGive) {
         ASSERT_EQ(capitalizeSentenceStarts(text), sentenceCapitals(text)) << text.toStdString();
         ASSERT_EQ(noRepeat().replaced(text, u"$1"_s), timeRepeat(text)) << text.toStdString();
         ASSERT_EQ(process(text, terminal, {}), misheardGit(text.trimmed())) << text.toStdString();
+        ASSERT_EQ(codeCasingMade(text), codeCasing(text)) << text.toStdString();
         ASSERT_EQ(keepVocabularyCase(text, {vocab("the"), vocab("i"), vocab("scratch that")}),
                   vocabularyCase(text, {u"the"_s, u"i"_s, u"scratch that"_s}))
             << text.toStdString();
