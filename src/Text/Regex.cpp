@@ -1,6 +1,8 @@
 #include "Text/Regex.h"
 
 #include <unicode/regex.h>
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
 #include <unicode/unistr.h>
 
 struct Regex::Compiled {
@@ -122,4 +124,68 @@ QStringList Regex::split(const QString& text) const {
     }
     pieces << text.mid(from);
     return pieces;
+}
+
+std::array<char32_t, 2> Regex::caseKeys(char32_t c) {
+    const auto simple = static_cast<char32_t>(u_foldCase(UChar32(c), U_FOLD_CASE_DEFAULT));
+    UChar source[2];
+    int32_t length = 0;
+    U16_APPEND_UNSAFE(source, length, UChar32(c));
+    UChar folded[8];
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t foldedLength =
+        u_strFoldCase(folded, 8, source, length, U_FOLD_CASE_DEFAULT, &status);
+    if (U_FAILURE(status) || foldedLength <= 0)
+        return {simple, simple};
+    UChar32 first = 0;
+    int32_t at = 0;
+    U16_NEXT_UNSAFE(folded, at, first);
+    return {simple, static_cast<char32_t>(first)};
+}
+
+void Regex::appendReplacement(QString& result, const Match& match,
+                              QStringView replacementTemplate) {
+    for (qsizetype i = 0; i < replacementTemplate.size(); ++i) {
+        const QChar c = replacementTemplate[i];
+        if (c == u'\\' && i + 1 < replacementTemplate.size()) {
+            result += replacementTemplate[++i];
+        } else if (c == u'$' && i + 1 < replacementTemplate.size() &&
+                   replacementTemplate[i + 1].isDigit()) {
+            const int group = replacementTemplate[++i].digitValue();
+            if (match.took(group))
+                result += QStringView(match.source)
+                              .mid(match.groupStart[group],
+                                   match.groupEnd[group] - match.groupStart[group]);
+        } else {
+            result += c;
+        }
+    }
+}
+
+struct Regex::Scanner::State {
+    icu::UnicodeString input;
+    std::unique_ptr<icu::RegexMatcher> matcher;
+};
+
+Regex::Scanner::Scanner(const Regex& regex, const QString& text)
+    : state(std::make_unique<State>()), text(text) {
+    if (!regex.compiled)
+        return;
+    state->input = view(text);
+    UErrorCode status = U_ZERO_ERROR;
+    state->matcher.reset(regex.compiled->pattern->matcher(state->input, status));
+    if (U_FAILURE(status))
+        state->matcher.reset();
+}
+
+Regex::Scanner::Scanner(Scanner&&) noexcept = default;
+Regex::Scanner::~Scanner() = default;
+
+std::optional<Regex::Match> Regex::Scanner::at(qsizetype position) {
+    if (!state->matcher || position < 0 || position > text.size())
+        return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    if (!state->matcher->lookingAt(static_cast<int64_t>(position), status) || U_FAILURE(status))
+        return std::nullopt;
+    return readMatch(*state->matcher, text);
 }

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QChar>
+#include <QStringView>
+#include <initializer_list>
+#include <string_view>
+
+// Cheap tests of where a case-insensitive expression could match, run before the expression so
+// that it is tried only there. Each test may answer yes where the expression then fails, never
+// no where it would match: a character outside ASCII might fold to the letter wanted (the long
+// s, the Kelvin sign, a ligature), so it always counts as a possible match.
+namespace LiteralScan {
+
+inline bool isAscii(QChar c) {
+    return c.unicode() < 128;
+}
+
+inline char16_t asciiLower(QChar c) {
+    const char16_t unit = c.unicode();
+    return unit >= u'A' && unit <= u'Z' ? unit + (u'a' - u'A') : unit;
+}
+
+// "[A-Za-z0-9_]": the characters that keep a word boundary away on their other side.
+inline bool isAsciiWordCharacter(QChar c) {
+    const char16_t unit = asciiLower(c);
+    return (unit >= u'a' && unit <= u'z') || (unit >= u'0' && unit <= u'9') || unit == u'_';
+}
+
+// Whether "\b" may hold before `position` for a match that starts with a word character.
+inline bool mayStartWord(QStringView text, qsizetype position) {
+    return position == 0 || !isAsciiWordCharacter(text[position - 1]);
+}
+
+// Whether `word` (lower-case ASCII) may begin at `position` when case is ignored.
+inline bool mayHold(QStringView text, qsizetype position, std::string_view word) {
+    for (size_t i = 0; i < word.size(); ++i) {
+        const qsizetype at = position + qsizetype(i);
+        if (at >= text.size())
+            return false;
+        if (!isAscii(text[at]))
+            return true;
+        if (asciiLower(text[at]) != char16_t(word[i]))
+            return false;
+    }
+    return true;
+}
+
+inline bool mayHoldAny(QStringView text, qsizetype position,
+                       std::initializer_list<std::string_view> words) {
+    for (const auto word : words)
+        if (mayHold(text, position, word))
+            return true;
+    return false;
+}
+
+// Whether any of the words may stand anywhere in the text.
+inline bool mayContainAny(QStringView text, std::initializer_list<std::string_view> words) {
+    for (qsizetype position = 0; position < text.size(); ++position)
+        if (mayHoldAny(text, position, words))
+            return true;
+    return false;
+}
+
+} // namespace LiteralScan
