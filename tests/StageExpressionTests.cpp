@@ -245,6 +245,16 @@ const char* const pieces[] = {"scratch that",
                               "e.g.",
                               "\xE2\x80\x99",
                               "\xC3\xA9t\xC3\xA9",
+                              "actually",
+                              "Wait,",
+                              "sorry",
+                              "I mean",
+                              "rather",
+                              "make that",
+                              "at",
+                              "around",
+                              "...",
+                              "\xE2\x80\x94",
                               "as",
                               "A\xC5\xBF",
                               "hmm",
@@ -299,6 +309,37 @@ TEST(StageExpressions, HandWrittenStagesGiveWhatTheExpressionsGive) {
                   vocabularyCase(text, {u"the"_s, u"i"_s, u"scratch that"_s}))
             << text.toStdString();
     }
+}
+
+// The stages try some expressions only where a cheap check of their literal words allows:
+// every position where the expression matches must pass the check.
+TEST(StageExpressions, LiteralChecksAllowEveryMatch) {
+    struct Checked {
+        const char* name;
+        const Regex& expression;
+        bool (*mayStart)(const QString&, qsizetype);
+    };
+    const Checked checked[] = {{"noRepeat", noRepeat(), mayStartNoRepeat},
+                               {"bareRepeat", bareRepeat(), mayStartBareRepeat},
+                               {"correctionCue", correctionCue(), mayStartCorrectionCue}};
+    std::mt19937 random(20261212);
+    int matched = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const QString text = generatedText(random);
+        for (const auto& [name, expression, mayStart] : checked) {
+            Regex::Scanner scanner(expression, text);
+            for (qsizetype at = 0; at <= text.size(); ++at) {
+                if (at > 0 && at < text.size() && text[at].isLowSurrogate())
+                    continue;
+                if (!scanner.at(at))
+                    continue;
+                ++matched;
+                ASSERT_TRUE(mayStart(text, at))
+                    << name << " at " << at << ": " << text.toStdString();
+            }
+        }
+    }
+    EXPECT_GT(matched, 100) << "the generated texts must hold matches to check";
 }
 
 } // namespace

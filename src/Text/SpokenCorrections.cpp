@@ -1,6 +1,8 @@
 #include "Text/SpokenCorrections.h"
 
+#include "Text/LiteralScan.h"
 #include "Text/ProtectedSpans.h"
+#include "Text/Regex.h"
 #include "Text/SmartFormatting.h"
 #include "Text/Trimming.h"
 
@@ -19,22 +21,6 @@ const QString time = u"(?:\\d{1,2}(?::\\d{2})?|one|two|three|four|five|six|seven
 const QString timeSuffix = u"(?:\\s+(?:o'clock|am|pm|a\\.m\\.|p\\.m\\.))?"_s;
 // No match may end in a time that a list of times goes on from.
 const QString listGuard = u"(?!\\s*,\\s*(?:"_s + time + u"|and|or)\\b)(?!\\s+(?:and|or)\\b)"_s;
-
-// A match never starts inside a run of white space (it would start at the run's beginning),
-// so "(?<!\s)" changes no result and spares a retry at every character of a long run.
-const Regex& correctionCue() {
-    static const QString waitNo =
-        u"wait,?\\s+no(?!\\s+(?:one|more|longer|matter)\\b)(?!,\\s+(?:one\\s+(?:more|second|sec|"
-        u"thing|minute|moment)|more|longer|matter)\\b)"_s;
-    static const Regex pattern(u"(?:[,;.]\\s*(?:no,?\\s+wait|"_s + waitNo +
-                                   u"|sorry,?\\s+i\\s+mean|i mean|or rather|make that|sorry|"
-                                   u"actually)|(?<!\\s)\\s+(?:no,?\\s+wait|"_s +
-                                   waitNo +
-                                   u"|sorry,?\\s+i\\s+mean|i\\s+mean|sorry))[,:]?\\s+"
-                                   u"(?:(?:um|uh|er|ah|uhm|erm|oh),?\\s+)*"_s,
-                               Regex::caseInsensitive);
-    return pattern;
-}
 
 using WordSet = QSet<QString>;
 
@@ -280,6 +266,57 @@ std::optional<qsizetype> wordsToKeep(const QString& marker, const QStringList& x
 
 } // namespace
 
+// A match never starts inside a run of white space (it would start at the run's beginning),
+// so "(?<!\s)" changes no result and spares a retry at every character of a long run.
+const Regex& correctionCue() {
+    static const QString waitNo =
+        u"wait,?\\s+no(?!\\s+(?:one|more|longer|matter)\\b)(?!,\\s+(?:one\\s+(?:more|second|sec|"
+        u"thing|minute|moment)|more|longer|matter)\\b)"_s;
+    static const Regex pattern(u"(?:[,;.]\\s*(?:no,?\\s+wait|"_s + waitNo +
+                                   u"|sorry,?\\s+i\\s+mean|i mean|or rather|make that|sorry|"
+                                   u"actually)|(?<!\\s)\\s+(?:no,?\\s+wait|"_s +
+                                   waitNo +
+                                   u"|sorry,?\\s+i\\s+mean|i\\s+mean|sorry))[,:]?\\s+"
+                                   u"(?:(?:um|uh|er|ah|uhm|erm|oh),?\\s+)*"_s,
+                               Regex::caseInsensitive);
+    return pattern;
+}
+
+// Whether a correction cue may start at `position`: after ",", ";" or "." and optional white
+// space, or as a whole run of white space, comes a word that may begin a cue.
+bool mayStartCorrectionCue(const QString& text, qsizetype position) {
+    if (position >= text.size())
+        return false;
+    const QChar c = text[position];
+    qsizetype word = position;
+    if (QStringView(u",;.").contains(c))
+        ++word;
+    else if (!Trimming::isRegexSpace(c) ||
+             (position > 0 && Trimming::isRegexSpace(text[position - 1])))
+        return false;
+    while (word < text.size() && Trimming::isRegexSpace(text[word]))
+        ++word;
+    return LiteralScan::mayHoldAny(text, word,
+                                   {"no", "wait", "sorry", "i", "or", "make", "actually"});
+}
+
+bool mayStartNoRepeat(const QString& text, qsizetype position) {
+    if (position >= text.size() || !LiteralScan::mayStartWord(text, position))
+        return false;
+    const QChar c = text[position];
+    return c.isDigit() || c.isSurrogate() ||
+           LiteralScan::mayHoldAny(text, position,
+                                   {"one", "two", "three", "four", "five", "six", "seven", "eight",
+                                    "nine", "ten", "eleven", "twelve", "noon", "midnight"});
+}
+
+bool mayStartBareRepeat(const QString& text, qsizetype position) {
+    return position < text.size() && LiteralScan::mayStartWord(text, position) &&
+           LiteralScan::mayHoldAny(
+               text, position,
+               {"at", "by", "around", "until", "till", "from", "before", "after", "about"});
+}
+
 // The separators "\\s*,?\\s*" and "\\s*,?\\s+" are written possessively, so that a long run of
 // white space is crossed once instead of being split every possible way: what follows each is
 // a word or a time, which never starts with white space or a comma, so only the whole run
@@ -306,11 +343,13 @@ QString applyCorrections(const QString& text) {
         return text;
     constexpr int maxCues = 8;
     QString current = text;
+    std::optional<Regex::Scanner> scanner(std::in_place, cue, current);
     qsizetype position = 0;
     for (int round = 0; round < maxCues; ++round) {
         if (position >= current.size())
             break;
-        const auto found = cue.match(current, position);
+        const auto found = scanner->next(
+            position, [&](qsizetype at) { return mayStartCorrectionCue(current, at); });
         if (!found)
             break;
         const QString marker = found->captured(0);
@@ -334,6 +373,7 @@ QString applyCorrections(const QString& text) {
         const QString kept = x.mid(0, *keep).join(u' ');
         const QString keptWithSpace = *keep > 0 ? kept + u' ' : QString();
         current = head + keptWithSpace + fix + tail;
+        scanner.emplace(cue, current);
         position = head.size() + keptWithSpace.size();
     }
     return current;
@@ -342,9 +382,11 @@ QString applyCorrections(const QString& text) {
 QString applySpokenCorrections(const QString& text) {
     QString result = text;
     if (noRepeat().isValid())
-        result = noRepeat().replaced(result, u"$1"_s);
+        result = noRepeat().replacedWhere(
+            result, u"$1", [&](qsizetype at) { return mayStartNoRepeat(result, at); });
     if (bareRepeat().isValid())
-        result = bareRepeat().replaced(result, u"$1 $2"_s);
+        result = bareRepeat().replacedWhere(
+            result, u"$1 $2", [&](qsizetype at) { return mayStartBareRepeat(result, at); });
     return applyCorrections(result);
 }
 
