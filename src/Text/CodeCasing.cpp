@@ -1,5 +1,6 @@
 #include "Text/CodeCasing.h"
 
+#include "Text/LiteralScan.h"
 #include "Text/Regex.h"
 
 #include <QSet>
@@ -87,7 +88,12 @@ QString joinCodeTokens(const QString& text, ProtectedSpans& protectedSpans) {
         Regex::caseInsensitive);
     static const Regex dot(u"\\s+dot\\s+"_s, Regex::caseInsensitive);
     static const Regex underscore(u"\\s+underscore\\s+"_s, Regex::caseInsensitive);
-    const auto found = joined.matches(text);
+    if (!LiteralScan::mayContainAny(text, {"dot", "underscore"}))
+        return text;
+    const auto found = joined.matchesWhere(text, [&](qsizetype at) {
+        return at < text.size() && LiteralScan::mayStartWord(text, at) &&
+               (LiteralScan::isAsciiWordCharacter(text[at]) || !LiteralScan::isAscii(text[at]));
+    });
     if (found.empty())
         return text;
     // The spans are added from the last match to the first, as the placeholders' numbers
@@ -118,9 +124,15 @@ QString applyCodeCasing(const QString& text, bool codeContext, ProtectedSpans& p
         u"\\b(camel|snake|kebab|pascal|constant|screaming snake)\\s+case\\b[,:]?\\s+"
         u"(?=[A-Za-z0-9' ])"_s,
         Regex::caseInsensitive);
+    Regex::Scanner scanner(command, text);
+    const auto mayStart = [&](qsizetype at) {
+        return at < text.size() && LiteralScan::mayStartWord(text, at) &&
+               LiteralScan::mayHoldAny(
+                   text, at, {"camel", "snake", "kebab", "pascal", "constant", "screaming"});
+    };
     QString result;
     qsizetype cursor = 0;
-    while (const auto found = command.match(text, cursor)) {
+    while (const auto found = scanner.next(cursor, mayStart)) {
         const auto taken = takeWords(text, found->end);
         if (taken.words.isEmpty())
             break;

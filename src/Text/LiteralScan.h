@@ -45,20 +45,28 @@ inline bool mayHold(QStringView text, qsizetype position, std::string_view word)
     return true;
 }
 
-inline bool mayHoldAny(QStringView text, qsizetype position,
-                       std::initializer_list<std::string_view> words) {
-    for (const auto word : words)
+template <class Words> bool mayHoldAny(QStringView text, qsizetype position, const Words& words) {
+    for (const std::string_view word : words)
         if (mayHold(text, position, word))
             return true;
     return false;
 }
 
+inline bool mayHoldAny(QStringView text, qsizetype position,
+                       std::initializer_list<std::string_view> words) {
+    return mayHoldAny<std::initializer_list<std::string_view>>(text, position, words);
+}
+
 // Whether any of the words may stand anywhere in the text.
-inline bool mayContainAny(QStringView text, std::initializer_list<std::string_view> words) {
+template <class Words> bool mayContainAny(QStringView text, const Words& words) {
     for (qsizetype position = 0; position < text.size(); ++position)
         if (mayHoldAny(text, position, words))
             return true;
     return false;
+}
+
+inline bool mayContainAny(QStringView text, std::initializer_list<std::string_view> words) {
+    return mayContainAny<std::initializer_list<std::string_view>>(text, words);
 }
 
 } // namespace LiteralScan

@@ -1,11 +1,14 @@
 #include "Text/SmartFormatting.h"
 
 #include "Text/CodePoints.h"
+#include "Text/LiteralScan.h"
 #include "Text/Regex.h"
 #include "Text/Trimming.h"
 
 #include <QSet>
 #include <QStringList>
+#include <array>
+#include <string_view>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -96,8 +99,10 @@ LastItem splitClosing(const QString& item) {
     return {item, {}};
 }
 
-std::optional<QString> buildList(const QString& text, const Regex& markers, bool ordered) {
-    const auto found = markers.matches(text);
+template <class MayStart>
+std::optional<QString> buildList(const QString& text, const Regex& markers, bool ordered,
+                                 MayStart mayStart) {
+    const auto found = markers.matchesWhere(text, mayStart);
     if (ordered) {
         if (found.size() < 2)
             return std::nullopt;
@@ -145,21 +150,29 @@ QString formatLists(const QString& text) {
     static const Regex bulletRejectPattern(
         u"(?i)\\b(?:a|an|the|one|two|three|four|five|six|some|few|this|that|each|every|my|your|"
         u"silver|magic)\\s+bullet|\\bbullets?\\s+points\\b|\\bbullets\\b"_s);
-    // Every marker holds one of these words; a text without them is passed over without the
-    // costlier marker expressions.
-    static const Regex numberedWord(u"number|item|step"_s, Regex::caseInsensitive);
-    static const Regex ordinalWord(
-        u"first|second|third|fourth|fifth|sixth|seventh|eighth|ninth|tenth"_s,
-        Regex::caseInsensitive);
-    static const Regex bulletWord(u"bullet"_s, Regex::caseInsensitive);
+    // Every marker holds one of these words: a text without them is passed over without the
+    // costlier marker expressions, which are then tried only where a marker word may stand.
+    static constexpr std::array<std::string_view, 3> numberedWords{"number", "item", "step"};
+    static constexpr std::array<std::string_view, 10> ordinalWords{
+        "first", "second",  "third",  "fourth", "fifth",
+        "sixth", "seventh", "eighth", "ninth",  "tenth"};
     QString result = text;
-    if (numberedWord.contains(result))
-        result = buildList(result, numberedMarkers(), true).value_or(result);
-    if (ordinalWord.contains(result))
-        result = buildList(result, ordinalMarkers(), true).value_or(result);
-    if (bulletWord.contains(result) && bulletRejectPattern.isValid() &&
+    if (LiteralScan::mayContainAny(result, numberedWords))
+        result = buildList(result, numberedMarkers(), true, [&](qsizetype at) {
+                     return LiteralScan::mayHoldAny(result, at, numberedWords);
+                 }).value_or(result);
+    if (LiteralScan::mayContainAny(result, ordinalWords))
+        result = buildList(result, ordinalMarkers(), true, [&](qsizetype at) {
+                     qsizetype word = at;
+                     while (word < result.size() && Trimming::isRegexSpace(result[word]))
+                         ++word;
+                     return LiteralScan::mayHoldAny(result, word, ordinalWords);
+                 }).value_or(result);
+    if (LiteralScan::mayContainAny(result, {"bullet"}) && bulletRejectPattern.isValid() &&
         !bulletRejectPattern.contains(result))
-        result = buildList(result, bulletMarkers(), false).value_or(result);
+        result = buildList(result, bulletMarkers(), false, [&](qsizetype at) {
+                     return LiteralScan::mayHold(result, at, "bullet");
+                 }).value_or(result);
     return result;
 }
 
