@@ -92,7 +92,8 @@ QString joinCodeTokens(const QString& text, ProtectedSpans& protectedSpans) {
         return text;
     const auto found = joined.matchesWhere(text, [&](qsizetype at) {
         return at < text.size() && LiteralScan::mayStartWord(text, at) &&
-               (LiteralScan::isAsciiWordCharacter(text[at]) || !LiteralScan::isAscii(text[at]));
+               (LiteralScan::isAsciiWordCharacter(text[at]) ||
+                (!LiteralScan::isAscii(text[at]) && LiteralScan::mayFoldToAscii(text, at)));
     });
     if (found.empty())
         return text;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Text/CodePoints.h"
+#include "Text/Regex.h"
+
 #include <QChar>
 #include <QStringView>
 #include <initializer_list>
@@ -7,8 +10,8 @@
 
 // Cheap tests of where a case-insensitive expression could match, run before the expression so
 // that it is tried only there. Each test may answer yes where the expression then fails, never
-// no where it would match: a character outside ASCII might fold to the letter wanted (the long
-// s, the Kelvin sign, a ligature), so it always counts as a possible match.
+// no where it would match: a character outside ASCII whose case folding begins with an ASCII
+// character (the long s, the Kelvin sign, a ligature) counts as a possible match.
 namespace LiteralScan {
 
 inline bool isAscii(QChar c) {
@@ -18,6 +21,13 @@ inline bool isAscii(QChar c) {
 inline char16_t asciiLower(QChar c) {
     const char16_t unit = c.unicode();
     return unit >= u'A' && unit <= u'Z' ? unit + (u'a' - u'A') : unit;
+}
+
+// Whether the character at `position`, outside ASCII, may match an ASCII letter when case is
+// ignored.
+inline bool mayFoldToAscii(QStringView text, qsizetype position) {
+    const auto keys = Regex::caseKeys(CodePoints::at(text, position).value);
+    return keys[0] < 128 || keys[1] < 128;
 }
 
 // "[A-Za-z0-9_]": the characters that keep a word boundary away on their other side.
@@ -38,7 +48,7 @@ inline bool mayHold(QStringView text, qsizetype position, std::string_view word)
         if (at >= text.size())
             return false;
         if (!isAscii(text[at]))
-            return true;
+            return mayFoldToAscii(text, at);
         if (asciiLower(text[at]) != char16_t(word[i]))
             return false;
     }

@@ -2,8 +2,8 @@
 
 #include <unicode/regex.h>
 #include <unicode/uchar.h>
-#include <unicode/ustring.h>
 #include <unicode/unistr.h>
+#include <unicode/ustring.h>
 
 struct Regex::Compiled {
     std::unique_ptr<icu::RegexPattern> pattern;

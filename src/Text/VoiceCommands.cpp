@@ -262,8 +262,8 @@ QString removeFillers(const QString& text) {
         if (at >= text.size())
             return false;
         const QChar c = text[at];
-        return !LiteralScan::isAscii(c) ||
-               QStringView(u"uehma").contains(LiteralScan::asciiLower(c));
+        return LiteralScan::isAscii(c) ? QStringView(u"uehma").contains(LiteralScan::asciiLower(c))
+                                       : LiteralScan::mayFoldToAscii(text, at);
     };
     QString result = fillerSound.replacedWhere(text, u"$1", [&](qsizetype at) {
         return (at == 0 && fillerMayStart(0)) ||
@@ -311,7 +311,8 @@ bool mayStutterAt(const QString& text, qsizetype position) {
     while (end < text.size() && text[end] == u' ')
         ++end;
     return end < text.size() &&
-           (!LiteralScan::isAscii(first) || !LiteralScan::isAscii(text[end]) ||
+           (!LiteralScan::isAscii(first) ||
+            (!LiteralScan::isAscii(text[end]) && LiteralScan::mayFoldToAscii(text, end)) ||
             LiteralScan::asciiLower(first) == LiteralScan::asciiLower(text[end]));
 }
 

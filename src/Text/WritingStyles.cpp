@@ -217,7 +217,8 @@ QString formal(const QString& text) {
         if (at >= capitalized.size() || !LiteralScan::mayStartWord(capitalized, at))
             return false;
         const QChar c = capitalized[at];
-        return c == u'i' || c == u'I' || !LiteralScan::isAscii(c);
+        return c == u'i' || c == u'I' ||
+               (!LiteralScan::isAscii(c) && LiteralScan::mayFoldToAscii(capitalized, at));
     });
     const QStringList lines = withI.split(u'\n');
     QStringList fitted;
