@@ -127,6 +127,10 @@ QStringList Regex::split(const QString& text) const {
 }
 
 std::array<char32_t, 2> Regex::caseKeys(char32_t c) {
+    if (c < 128) {
+        const char32_t lower = c >= U'A' && c <= U'Z' ? c + (U'a' - U'A') : c;
+        return {lower, lower};
+    }
     const auto simple = static_cast<char32_t>(u_foldCase(UChar32(c), U_FOLD_CASE_DEFAULT));
     UChar source[2];
     int32_t length = 0;

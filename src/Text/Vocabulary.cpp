@@ -2,6 +2,7 @@
 
 #include "Platform/SpellChecker.h"
 #include "Text/CodePoints.h"
+#include "Text/LiteralScan.h"
 #include "Text/ProtectedSpans.h"
 #include "Text/Regex.h"
 #include "Text/Trimming.h"
@@ -14,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <string_view>
+#include <unordered_map>
 
 using namespace Qt::StringLiterals;
 
@@ -31,11 +33,23 @@ struct FuzzyTarget {
     qsizetype wordCount = 1;
 };
 
+// The spoken forms that may begin at a text position whose first character folds to one
+// key, as one expression: the alternation of the whole list cut down to them, in its order.
+struct SpokenBucket {
+    std::unique_ptr<Regex> expression;
+    std::vector<size_t> pairOfGroup; // each capture group's place in the whole alternation
+};
+
 // What one vocabulary asks of a text, built once per distinct vocabulary.
 struct CompiledVocabulary {
-    std::unique_ptr<Regex> spokenForms; // null without spoken forms
-    QStringList writtenForGroup;        // the written form of each capture group, in order
+    // The alternation of all spoken forms, longest first, split by the case keys of their
+    // first characters: a position is tried only against the forms that can begin there,
+    // not against every form of the vocabulary. Empty without spoken forms.
+    std::unordered_map<char32_t, SpokenBucket> spokenBuckets;
+    QStringList writtenOfPair; // the written form of each spoken form, in alternation order
     std::vector<FuzzyTarget> fuzzyTargets;
+    // The fuzzy targets by the first character of their normal form, in list order.
+    std::unordered_map<char32_t, std::vector<size_t>> targetsByFirst;
     // Every entry's written form: words that already spell one are never corrected to another.
     QSet<QString> writtenForms;
 };
@@ -63,6 +77,14 @@ QString fuzzySpaces(const QString& spoken) {
     if (pieces.isEmpty())
         return {};
     return u"("_s + pieces.join(u"[\\s\\-.,]*"_s) + u")"_s;
+}
+
+// The first character of a spoken form's first word.
+char32_t firstSpokenCharacter(const QString& spoken) {
+    qsizetype i = 0;
+    while (i < spoken.size() && (spoken[i] == u' ' || spoken[i] == u'-'))
+        ++i;
+    return CodePoints::at(spoken, i).value;
 }
 
 bool isFuzzyTarget(const QString& written) {
@@ -95,19 +117,36 @@ std::shared_ptr<const CompiledVocabulary> compile(const std::vector<VocabEntry>&
     }
     std::stable_sort(pairs.begin(), pairs.end(),
                      [](const Pair& a, const Pair& b) { return a.length > b.length; });
-    QStringList groups;
+    std::unordered_map<char32_t, QStringList> groupsByKey;
     for (const auto& pair : pairs) {
         const QString group = fuzzySpaces(pair.spoken);
         // A form of only blanks and hyphens would match the empty string everywhere.
         if (group.isEmpty())
             continue;
-        groups << group;
-        compiled->writtenForGroup << pair.written;
+        const size_t place = size_t(compiled->writtenOfPair.size());
+        compiled->writtenOfPair << pair.written;
+        auto keys = Regex::caseKeys(firstSpokenCharacter(pair.spoken));
+        for (size_t k = 0; k < keys.size(); ++k) {
+            if (k > 0 && keys[k] == keys[0])
+                continue;
+            groupsByKey[keys[k]] << group;
+            compiled->spokenBuckets[keys[k]].pairOfGroup.push_back(place);
+        }
     }
-    if (!groups.isEmpty())
-        compiled->spokenForms = std::make_unique<Regex>(
-            u"(?<![\\p{L}\\p{N}])(?:"_s + groups.join(u'|') + u")(?![\\p{L}\\p{N}])"_s,
-            Regex::caseInsensitive);
+    for (auto& [key, groups] : groupsByKey) {
+        auto expression = std::make_unique<Regex>(u"(?<![\\p{L}\\p{N}])(?:"_s + groups.join(u'|') +
+                                                      u")(?![\\p{L}\\p{N}])"_s,
+                                                  Regex::caseInsensitive);
+        // Without every expression the spoken forms are not replaced at all, as when the one
+        // alternation of them all could not be built.
+        if (!expression->isValid()) {
+            compiled->spokenBuckets.clear();
+            break;
+        }
+        compiled->spokenBuckets[key].expression = std::move(expression);
+    }
+    for (size_t t = 0; t < compiled->fuzzyTargets.size(); ++t)
+        compiled->targetsByFirst[compiled->fuzzyTargets[t].normal.front()].push_back(t);
     return compiled;
 }
 
@@ -130,28 +169,73 @@ compiledVocabulary(const std::vector<VocabEntry>& entries) {
     return compiled;
 }
 
-QString replaceSpokenForms(const QString& text, const CompiledVocabulary& vocabulary) {
-    if (!vocabulary.spokenForms || !vocabulary.spokenForms->isValid())
-        return text;
-    const auto found = vocabulary.spokenForms->matches(text);
-    if (found.empty())
-        return text;
-    QString result;
-    qsizetype copied = 0;
-    for (const auto& match : found) {
-        // A spoken form of digits alone would otherwise replace a placeholder's index and lose
-        // the protected span.
-        if (isPlaceholderIndex(text, match.start, match.end))
+struct SpokenMatch {
+    size_t pair;
+    qsizetype end;
+};
+
+// The spoken form that the whole alternation would match at `position`: the first in its
+// order among those of the buckets the position's character can begin.
+std::optional<SpokenMatch> spokenFormAt(const QString& text, qsizetype position,
+                                        const CompiledVocabulary& vocabulary,
+                                        std::unordered_map<char32_t, Regex::Scanner>& scanners) {
+    const auto keys = Regex::caseKeys(CodePoints::at(text, position).value);
+    std::optional<SpokenMatch> best;
+    for (size_t k = 0; k < keys.size(); ++k) {
+        if (k > 0 && keys[k] == keys[0])
             continue;
-        for (qsizetype group = 1; group <= vocabulary.writtenForGroup.size(); ++group) {
-            if (!match.took(int(group)))
+        const auto bucket = vocabulary.spokenBuckets.find(keys[k]);
+        if (bucket == vocabulary.spokenBuckets.end())
+            continue;
+        auto scanner = scanners.find(keys[k]);
+        if (scanner == scanners.end())
+            scanner =
+                scanners.emplace(keys[k], Regex::Scanner(*bucket->second.expression, text)).first;
+        const auto found = scanner->second.at(position);
+        if (!found)
+            continue;
+        for (size_t group = 1; group <= bucket->second.pairOfGroup.size(); ++group) {
+            if (!found->took(int(group)))
                 continue;
-            result += QStringView(text).mid(copied, match.start - copied);
-            result += vocabulary.writtenForGroup[group - 1];
-            copied = match.end;
+            const size_t pair = bucket->second.pairOfGroup[group - 1];
+            if (!best || pair < best->pair)
+                best = SpokenMatch{pair, found->end};
             break;
         }
     }
+    return best;
+}
+
+// One scan left to right, as the whole alternation would make it: at each position the first
+// spoken form in its order that matches there, the scan going on after it.
+QString replaceSpokenForms(const QString& text, const CompiledVocabulary& vocabulary) {
+    if (vocabulary.spokenBuckets.empty())
+        return text;
+    std::unordered_map<char32_t, Regex::Scanner> scanners;
+    QString result;
+    qsizetype copied = 0;
+    qsizetype position = 0;
+    while (position < text.size()) {
+        // A letter or digit before the position keeps every form from starting there.
+        const QChar previous = position > 0 ? text[position - 1] : QChar();
+        const auto found = LiteralScan::isAscii(previous) && previous.isLetterOrNumber()
+                               ? std::nullopt
+                               : spokenFormAt(text, position, vocabulary, scanners);
+        if (!found) {
+            position += CodePoints::at(text, position).length;
+            continue;
+        }
+        // A spoken form of digits alone would otherwise replace a placeholder's index and lose
+        // the protected span.
+        if (!isPlaceholderIndex(text, position, found->end)) {
+            result += QStringView(text).mid(copied, position - copied);
+            result += vocabulary.writtenOfPair[found->pair];
+            copied = found->end;
+        }
+        position = found->end;
+    }
+    if (copied == 0)
+        return text;
     result += QStringView(text).mid(copied);
     return result;
 }
@@ -341,10 +425,13 @@ QString correctTokens(const QString& text, const CompiledVocabulary& vocabulary)
         std::optional<Candidates> later;
         std::optional<std::pair<size_t, QString>> replacement;
         const std::u32string_view first = tokens.normal(tokens.list[position]);
-        for (const auto& target : targets) {
-            // Every near miss, the exact form included, begins with the target's first letter.
-            if (first.empty() || first.front() != target.normal.front())
-                continue;
+        // Every near miss, the exact form included, begins with the target's first letter.
+        const auto sameFirst = first.empty() ? vocabulary.targetsByFirst.end()
+                                             : vocabulary.targetsByFirst.find(first.front());
+        static const std::vector<size_t> none;
+        for (const size_t t :
+             sameFirst == vocabulary.targetsByFirst.end() ? none : sameFirst->second) {
+            const FuzzyTarget& target = targets[t];
             const size_t largest =
                 std::min<size_t>({size_t(target.wordCount) + 1, count - position, 3});
             auto best = bestSpan(candidates, target, largest);
