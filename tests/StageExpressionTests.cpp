@@ -342,4 +342,131 @@ TEST(StageExpressions, LiteralChecksAllowEveryMatch) {
     EXPECT_GT(matched, 100) << "the generated texts must hold matches to check";
 }
 
+// The spoken forms of a vocabulary as one alternation, longest first, tried at every position.
+QString spokenFormsReplaced(const QString& text, const std::vector<VocabEntry>& entries) {
+    struct Pair {
+        QString written;
+        QString group;
+        qsizetype length;
+    };
+    std::vector<Pair> pairs;
+    for (const auto& entry : entries)
+        for (const auto& spoken : entry.spokenForms()) {
+            QStringList pieces;
+            for (const auto& piece : spoken.split(u' ').join(u'-').split(u'-', Qt::SkipEmptyParts))
+                pieces << Regex::escaped(piece);
+            qsizetype length = 0;
+            for (const char32_t c : spoken.toUcs4())
+                length += QChar::category(c) != QChar::Mark_NonSpacing &&
+                          QChar::category(c) != QChar::Mark_SpacingCombining &&
+                          QChar::category(c) != QChar::Mark_Enclosing;
+            if (!pieces.isEmpty())
+                pairs.push_back(
+                    {entry.written, u"("_s + pieces.join(u"[\\s\\-.,]*"_s) + u")"_s, length});
+        }
+    std::stable_sort(pairs.begin(), pairs.end(),
+                     [](const Pair& a, const Pair& b) { return a.length > b.length; });
+    QStringList groups;
+    for (const auto& pair : pairs)
+        groups << pair.group;
+    const Regex all(u"(?<![\\p{L}\\p{N}])(?:"_s + groups.join(u'|') + u")(?![\\p{L}\\p{N}])"_s, ci);
+    QString result;
+    qsizetype copied = 0;
+    for (const auto& match : all.matches(text)) {
+        size_t group = 1;
+        while (!match.took(int(group)))
+            ++group;
+        result += text.mid(copied, match.start - copied) + pairs[group - 1].written;
+        copied = match.end;
+    }
+    return result + text.mid(copied);
+}
+
+// Spoken forms whose letters fold in every way the expression engine knows (a sharp s and
+// "ss", ligatures, the Kelvin sign, a dotted capital I, final sigma), digits, punctuation
+// inside them, and forms that begin alike. No written form is a near-miss target, so only the
+// spoken forms act.
+TEST(StageExpressions, SpokenFormsPerFirstLetterGiveWhatTheWholeAlternationGives) {
+    const std::vector<VocabEntry> entries{vocab("<kestrel>", "kes trel, kestrel-cloud"),
+                                          vocab("<street>", "stra\xC3\x9F"
+                                                            "e, ss"),
+                                          vocab("<five>", "\xEF\xAC\x81ve, fi"),
+                                          vocab("<kelvin>", "kelvin, k"),
+                                          vocab("<istanbul>", "\xC4\xB0stanbul, i"),
+                                          vocab("<sigma>", "\xCF\x83\xCF\x82, \xCE\xA3"),
+                                          vocab("<42>", "4 2, 42"),
+                                          vocab("<dot>", "x.y, node js, e.g."),
+                                          vocab("<ete>", "\xC3\xA9t\xC3\xA9, e t e"),
+                                          vocab("<sh>", "z s h r c, s h")};
+    const char* const words[] = {"kes",
+                                 "trel",
+                                 "Kes-Trel",
+                                 "KESTREL",
+                                 "cloud",
+                                 "stra\xC3\x9F"
+                                 "e",
+                                 "STRASSE",
+                                 "Stra\xE1\xBA\x9E"
+                                 "e",
+                                 "ss",
+                                 "SS",
+                                 "\xC3\x9F",
+                                 "\xEF\xAC\x81ve",
+                                 "five",
+                                 "FIVE",
+                                 "fi",
+                                 "\xE2\x84\xAA"
+                                 "elvin",
+                                 "k",
+                                 "K",
+                                 "\xC4\xB0stanbul",
+                                 "istanbul",
+                                 "i",
+                                 "I",
+                                 "\xC4\xB1",
+                                 "\xCF\x83\xCF\x82",
+                                 "\xCE\xA3\xCE\xA3",
+                                 "\xCF\x82",
+                                 "4",
+                                 "2",
+                                 "42",
+                                 "x.y",
+                                 "node",
+                                 "js",
+                                 "e.g.",
+                                 "\xC3\xA9t\xC3\xA9",
+                                 "\xC3\x89T\xC3\x89",
+                                 "e",
+                                 "t",
+                                 "z",
+                                 "s",
+                                 "h",
+                                 "r",
+                                 "c",
+                                 "\xC5\xBF",
+                                 "-",
+                                 ",",
+                                 ".",
+                                 " ",
+                                 "  ",
+                                 "\n",
+                                 "x"};
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> length(0, 10), word(0, int(std::size(words)) - 1),
+        blank(0, 2);
+    int changed = 0;
+    for (int i = 0; i < 5000; ++i) {
+        QString text;
+        for (int n = length(random); n > 0; --n) {
+            text += QString::fromUtf8(words[word(random)]);
+            if (blank(random) > 0)
+                text += u' ';
+        }
+        const QString expected = spokenFormsReplaced(text, entries);
+        changed += expected != text;
+        ASSERT_EQ(applyVocabulary(text, entries), expected) << text.toStdString();
+    }
+    EXPECT_GT(changed, 1000) << "the generated texts must hold spoken forms";
+}
+
 } // namespace
