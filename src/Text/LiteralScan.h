@@ -26,6 +26,11 @@ inline char16_t asciiLower(QChar c) {
 // Whether the character at `position`, outside ASCII, may match an ASCII letter when case is
 // ignored.
 inline bool mayFoldToAscii(QStringView text, qsizetype position) {
+    // No character in these ranges, nor outside the basic plane, folds to ASCII; the engine is
+    // asked about the others.
+    const char16_t unit = text[position].unicode();
+    if ((unit >= 0x0250 && unit < 0x1E00) || (unit >= 0x2200 && unit < 0xFB00) || unit >= 0xFB10)
+        return false;
     const auto keys = Regex::caseKeys(CodePoints::at(text, position).value);
     return keys[0] < 128 || keys[1] < 128;
 }
@@ -67,11 +72,18 @@ inline bool mayHoldAny(QStringView text, qsizetype position,
     return mayHoldAny<std::initializer_list<std::string_view>>(text, position, words);
 }
 
-// Whether any of the words may stand anywhere in the text.
+// Whether any of the words may stand anywhere in the text. Only positions holding a word's
+// first letter, or a character that may fold to one, are looked at closely.
 template <class Words> bool mayContainAny(QStringView text, const Words& words) {
-    for (qsizetype position = 0; position < text.size(); ++position)
-        if (mayHoldAny(text, position, words))
-            return true;
+    bool firstLetters[128] = {};
+    for (const std::string_view word : words)
+        firstLetters[size_t(word.front()) & 127] = true;
+    for (qsizetype position = 0; position < text.size(); ++position) {
+        const QChar c = text[position];
+        if (isAscii(c) ? firstLetters[asciiLower(c)] : mayFoldToAscii(text, position))
+            if (mayHoldAny(text, position, words))
+                return true;
+    }
     return false;
 }
 

@@ -260,6 +260,20 @@ struct Tokens {
     }
 };
 
+// normalize(core) appended as code points; a core of ASCII alone is lower-cased in place.
+void appendNormal(QStringView core, std::u32string& normals) {
+    const bool ascii =
+        std::all_of(core.begin(), core.end(), [](QChar c) { return LiteralScan::isAscii(c); });
+    if (!ascii) {
+        CodePoints::forEach(normalize(core.toString()),
+                            [&](CodePoints::CodePoint c) { normals.push_back(c.value); });
+        return;
+    }
+    for (const QChar c : core)
+        if (c.isLetterOrNumber())
+            normals.push_back(LiteralScan::asciiLower(c));
+}
+
 Token makeToken(QStringView word, QStringView sep, std::u32string& normals) {
     // A protected identifier's placeholder is no word: its index digits must not join a span.
     if (containsPlaceholder(word))
@@ -279,8 +293,7 @@ Token makeToken(QStringView word, QStringView sep, std::u32string& normals) {
         return {word, {}, {}, sep};
     const QStringView core = word.mid(first, last - first);
     const size_t start = normals.size();
-    CodePoints::forEach(normalize(core.toString()),
-                        [&](CodePoints::CodePoint c) { normals.push_back(c.value); });
+    appendNormal(core, normals);
     return {word.left(first), core, word.mid(last), sep, start, normals.size() - start};
 }
 
@@ -309,8 +322,19 @@ bool isRealWord(const QString& word) {
     return misspelt.location == Platform::SpellChecker::notFound;
 }
 
-int levenshtein(const std::u32string& a, const std::u32string& b) {
-    std::vector<int> previous(b.size() + 1), current(b.size() + 1);
+int levenshtein(std::u32string_view a, std::u32string_view b) {
+    // Vocabulary words are short: their rows fit on the stack.
+    constexpr size_t onStack = 64;
+    int previousRow[onStack], currentRow[onStack];
+    std::vector<int> previousHeap, currentHeap;
+    int* previous = previousRow;
+    int* current = currentRow;
+    if (b.size() + 1 > onStack) {
+        previousHeap.resize(b.size() + 1);
+        currentHeap.resize(b.size() + 1);
+        previous = previousHeap.data();
+        current = currentHeap.data();
+    }
     for (size_t j = 0; j <= b.size(); ++j)
         previous[j] = int(j);
     for (size_t i = 1; i <= a.size(); ++i) {

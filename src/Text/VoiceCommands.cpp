@@ -257,13 +257,19 @@ QString applyVoiceCommands(const QString& text) {
 QString removeFillers(const QString& text) {
     static const Regex fillerSound(
         u"(^|[\\s])(?:um+|uh+|erm+|uhm+|hmm+|mm+|ah+|er)[,.]?(?=\\s|$)"_s, Regex::caseInsensitive);
-    // Every filler starts with one of these letters, alone or after white space.
+    // A filler is a word of these letters alone, standing at the start or after white space
+    // and followed by the end, white space, "," or ".".
     const auto fillerMayStart = [&](qsizetype at) {
-        if (at >= text.size())
-            return false;
-        const QChar c = text[at];
-        return LiteralScan::isAscii(c) ? QStringView(u"uehma").contains(LiteralScan::asciiLower(c))
-                                       : LiteralScan::mayFoldToAscii(text, at);
+        qsizetype end = at;
+        for (; end < text.size(); ++end) {
+            const QChar c = text[end];
+            if (!LiteralScan::isAscii(c))
+                return LiteralScan::mayFoldToAscii(text, end) || end > at;
+            if (!QStringView(u"umhera").contains(LiteralScan::asciiLower(c)))
+                break;
+        }
+        return end > at && (end == text.size() || Trimming::isRegexSpace(text[end]) ||
+                            text[end] == u',' || text[end] == u'.');
     };
     QString result = fillerSound.replacedWhere(text, u"$1", [&](qsizetype at) {
         return (at == 0 && fillerMayStart(0)) ||
