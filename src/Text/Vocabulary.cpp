@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 
@@ -38,6 +39,10 @@ struct FuzzyTarget {
 struct SpokenBucket {
     std::unique_ptr<Regex> expression;
     std::vector<size_t> pairOfGroup; // each capture group's place in the whole alternation
+    // The first words of its forms in lower case, when all are ASCII: the expression is tried
+    // only where one of them may stand.
+    std::vector<std::string> firstWords;
+    bool firstWordsAscii = true;
 };
 
 // What one vocabulary asks of a text, built once per distinct vocabulary.
@@ -79,12 +84,9 @@ QString fuzzySpaces(const QString& spoken) {
     return u"("_s + pieces.join(u"[\\s\\-.,]*"_s) + u")"_s;
 }
 
-// The first character of a spoken form's first word.
-char32_t firstSpokenCharacter(const QString& spoken) {
-    qsizetype i = 0;
-    while (i < spoken.size() && (spoken[i] == u' ' || spoken[i] == u'-'))
-        ++i;
-    return CodePoints::at(spoken, i).value;
+// A spoken form's first word: what comes before its first blank or hyphen.
+QString firstSpokenWord(const QString& spoken) {
+    return spoken.split(QChar(u' ')).join(u'-').split(u'-', Qt::SkipEmptyParts).first();
 }
 
 bool isFuzzyTarget(const QString& written) {
@@ -125,12 +127,19 @@ std::shared_ptr<const CompiledVocabulary> compile(const std::vector<VocabEntry>&
             continue;
         const size_t place = size_t(compiled->writtenOfPair.size());
         compiled->writtenOfPair << pair.written;
-        auto keys = Regex::caseKeys(firstSpokenCharacter(pair.spoken));
+        const QString firstWord = firstSpokenWord(pair.spoken);
+        const bool ascii = std::all_of(firstWord.begin(), firstWord.end(),
+                                       [](QChar c) { return LiteralScan::isAscii(c); });
+        auto keys = Regex::caseKeys(CodePoints::at(firstWord, 0).value);
         for (size_t k = 0; k < keys.size(); ++k) {
             if (k > 0 && keys[k] == keys[0])
                 continue;
             groupsByKey[keys[k]] << group;
-            compiled->spokenBuckets[keys[k]].pairOfGroup.push_back(place);
+            SpokenBucket& bucket = compiled->spokenBuckets[keys[k]];
+            bucket.pairOfGroup.push_back(place);
+            bucket.firstWordsAscii = bucket.firstWordsAscii && ascii;
+            if (ascii)
+                bucket.firstWords.push_back(firstWord.toLower().toStdString());
         }
     }
     for (auto& [key, groups] : groupsByKey) {
@@ -186,6 +195,9 @@ std::optional<SpokenMatch> spokenFormAt(const QString& text, qsizetype position,
             continue;
         const auto bucket = vocabulary.spokenBuckets.find(keys[k]);
         if (bucket == vocabulary.spokenBuckets.end())
+            continue;
+        if (bucket->second.firstWordsAscii &&
+            !LiteralScan::mayHoldAny(text, position, bucket->second.firstWords))
             continue;
         auto scanner = scanners.find(keys[k]);
         if (scanner == scanners.end())
@@ -347,10 +359,46 @@ int levenshtein(std::u32string_view a, std::u32string_view b) {
     return previous[b.size()];
 }
 
+// The edit distance when it is at most `bound`, and bound + 1 otherwise: only the cells
+// within `bound` of the diagonal can hold such a distance, and a row whose cells all exceed
+// it ends the count.
+int boundedLevenshtein(std::u32string_view a, std::u32string_view b, int bound) {
+    constexpr size_t onStack = 64;
+    if (b.size() + 1 > onStack)
+        return std::min(levenshtein(a, b), bound + 1);
+    const int over = bound + 1;
+    int previous[onStack], current[onStack];
+    for (size_t j = 0; j <= b.size(); ++j)
+        previous[j] = std::min(int(j), over);
+    for (size_t i = 1; i <= a.size(); ++i) {
+        const size_t from = i > size_t(bound) ? i - size_t(bound) : 1;
+        const size_t to = std::min(b.size(), i + size_t(bound));
+        current[0] = std::min(int(i), over);
+        if (from > 1)
+            current[from - 1] = over;
+        int rowBest = current[0];
+        for (size_t j = from; j <= to; ++j) {
+            current[j] = std::min({previous[j] + 1, current[j - 1] + 1,
+                                   previous[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1), over});
+            rowBest = std::min(rowBest, current[j]);
+        }
+        if (to < b.size())
+            current[to + 1] = over;
+        if (rowBest >= over)
+            return over;
+        std::swap(previous, current);
+    }
+    return std::min(previous[b.size()], over);
+}
+
+// What the spell checker said of each candidate asked about in one text.
+using RealWords = std::unordered_map<std::u32string, bool>;
+
 // How far a candidate (normalised) is from a target when it is a near miss of it; none when
 // it is not. The spell checker is asked last: the outcome is the same as asking it first, and
 // most candidates fail sooner.
-std::optional<int> nearMissDistance(const std::u32string& candidate, const std::u32string& target) {
+std::optional<int> nearMissDistance(const std::u32string& candidate, const std::u32string& target,
+                                    RealWords& realWords) {
     if (candidate == target)
         return 0;
     if (target.size() <= 4 || candidate.empty() || candidate.front() != target.front())
@@ -360,11 +408,16 @@ std::optional<int> nearMissDistance(const std::u32string& candidate, const std::
                                                              : target.size() - candidate.size();
     if (difference > size_t(allowed))
         return std::nullopt;
-    const int distance = levenshtein(candidate, target);
+    const int distance = boundedLevenshtein(candidate, target, allowed);
     if (distance > allowed)
         return std::nullopt;
-    std::u32string copy = candidate;
-    if (isRealWord(QString::fromUcs4(copy.data(), qsizetype(copy.size()))))
+    auto known = realWords.find(candidate);
+    if (known == realWords.end())
+        known = realWords
+                    .emplace(candidate, isRealWord(QString::fromUcs4(candidate.data(),
+                                                                     qsizetype(candidate.size()))))
+                    .first;
+    if (known->second)
         return std::nullopt;
     return distance;
 }
@@ -422,12 +475,12 @@ bool spellsAnEntry(const Tokens& tokens, size_t position, size_t length,
 // longest of the closest, so that a longer span that matches only by taking in a short
 // neighbour ("brightwave is") does not beat the word itself.
 std::optional<std::pair<size_t, int>> bestSpan(Candidates& candidates, const FuzzyTarget& target,
-                                               size_t largest) {
+                                               size_t largest, RealWords& realWords) {
     std::optional<std::pair<size_t, int>> best;
     for (size_t length = largest; length >= 1; --length) {
         const auto& candidate = candidates.of(length);
         const auto distance =
-            candidate ? nearMissDistance(*candidate, target.normal) : std::nullopt;
+            candidate ? nearMissDistance(*candidate, target.normal, realWords) : std::nullopt;
         if (distance && (!best || *distance < best->second))
             best = {length, *distance};
     }
@@ -444,6 +497,7 @@ QString correctTokens(const QString& text, const CompiledVocabulary& vocabulary)
     result.reserve(text.size() + 16);
     size_t position = 0;
     const size_t count = tokens.list.size();
+    RealWords realWords;
     while (position < count) {
         Candidates candidates(tokens, position);
         std::optional<Candidates> later;
@@ -458,13 +512,13 @@ QString correctTokens(const QString& text, const CompiledVocabulary& vocabulary)
             const FuzzyTarget& target = targets[t];
             const size_t largest =
                 std::min<size_t>({size_t(target.wordCount) + 1, count - position, 3});
-            auto best = bestSpan(candidates, target, largest);
+            auto best = bestSpan(candidates, target, largest, realWords);
             // A span whose first word the rest of it can do without belongs to the next
             // position: "to terraform" must not become "Terraform".
             if (best && best->first > 1) {
                 if (!later)
                     later.emplace(tokens, position + 1);
-                const auto shorter = bestSpan(*later, target, best->first - 1);
+                const auto shorter = bestSpan(*later, target, best->first - 1, realWords);
                 if (shorter && shorter->second <= best->second)
                     best.reset();
             }
