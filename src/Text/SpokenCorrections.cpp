@@ -300,14 +300,67 @@ bool mayStartCorrectionCue(const QString& text, qsizetype position) {
                                    {"no", "wait", "sorry", "i", "or", "make", "actually"});
 }
 
+namespace {
+
+qsizetype skipSeparators(const QString& text, qsizetype at) {
+    while (at < text.size() && (Trimming::isRegexSpace(text[at]) || text[at] == u','))
+        ++at;
+    return at;
+}
+
+// Whether "no", "nope" or "oops" may follow a time that ends at `end`, with or without the
+// time's suffix, after blanks and a comma.
+bool mayFollowWithNo(const QString& text, qsizetype end) {
+    if (end < text.size() && !LiteralScan::isAscii(text[end]))
+        return true;
+    const qsizetype next = skipSeparators(text, end);
+    if (LiteralScan::mayHoldAny(text, next, {"no", "oops"}))
+        return true;
+    if (next == end || next >= text.size())
+        return false;
+    for (const std::string_view suffix : {"o'clock", "am", "pm", "a.m.", "p.m."})
+        if (LiteralScan::mayHold(text, next, suffix) &&
+            (next + qsizetype(suffix.size()) >= text.size() ||
+             !LiteralScan::isAscii(text[next + qsizetype(suffix.size())]) ||
+             LiteralScan::mayHoldAny(text, skipSeparators(text, next + qsizetype(suffix.size())),
+                                     {"no", "oops"})))
+            return true;
+    return false;
+}
+
+} // namespace
+
 bool mayStartNoRepeat(const QString& text, qsizetype position) {
     if (position >= text.size() || !LiteralScan::mayStartWord(text, position))
         return false;
     const QChar c = text[position];
-    return c.isDigit() || c.isSurrogate() ||
-           LiteralScan::mayHoldAny(text, position,
-                                   {"one", "two", "three", "four", "five", "six", "seven", "eight",
-                                    "nine", "ten", "eleven", "twelve", "noon", "midnight"});
+    if (!LiteralScan::isAscii(c))
+        return c.isDigit() || c.isSurrogate() || LiteralScan::mayFoldToAscii(text, position);
+    if (c.isDigit()) {
+        // "\d{1,2}(?::\d{2})?": every way the digits can end.
+        for (qsizetype digits = 1; digits <= 2; ++digits) {
+            const qsizetype end = position + digits;
+            if (digits == 2 && (end > text.size() || !text[end - 1].isDigit()))
+                break;
+            if (end < text.size() && !LiteralScan::isAscii(text[end]))
+                return true;
+            if (mayFollowWithNo(text, end))
+                return true;
+            if (end + 2 < text.size() && text[end] == u':' &&
+                (!LiteralScan::isAscii(text[end + 1]) || !LiteralScan::isAscii(text[end + 2]) ||
+                 (text[end + 1].isDigit() && text[end + 2].isDigit() &&
+                  mayFollowWithNo(text, end + 3))))
+                return true;
+        }
+        return false;
+    }
+    for (const std::string_view time :
+         {"one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten", "eleven",
+          "twelve", "noon", "midnight"})
+        if (LiteralScan::mayHold(text, position, time) &&
+            mayFollowWithNo(text, position + qsizetype(time.size())))
+            return true;
+    return false;
 }
 
 bool mayStartBareRepeat(const QString& text, qsizetype position) {

@@ -314,12 +314,20 @@ bool mayStutterAt(const QString& text, qsizetype position) {
         ++end;
     if (end >= text.size() || text[end] != u' ')
         return false;
+    const qsizetype length = end - position;
     while (end < text.size() && text[end] == u' ')
         ++end;
-    return end < text.size() &&
-           (!LiteralScan::isAscii(first) ||
-            (!LiteralScan::isAscii(text[end]) && LiteralScan::mayFoldToAscii(text, end)) ||
-            LiteralScan::asciiLower(first) == LiteralScan::asciiLower(text[end]));
+    for (qsizetype k = 0; k < length; ++k) {
+        if (end + k >= text.size())
+            return false;
+        const QChar said = text[position + k];
+        const QChar again = text[end + k];
+        if (!LiteralScan::isAscii(said) || !LiteralScan::isAscii(again))
+            return true;
+        if (LiteralScan::asciiLower(said) != LiteralScan::asciiLower(again))
+            return false;
+    }
+    return true;
 }
 
 // One pass: every stutter among the non-overlapping matches collapsed to its first word. The
