@@ -88,7 +88,8 @@ QString joinCodeTokens(const QString& text, ProtectedSpans& protectedSpans) {
         Regex::caseInsensitive);
     static const Regex dot(u"\\s+dot\\s+"_s, Regex::caseInsensitive);
     static const Regex underscore(u"\\s+underscore\\s+"_s, Regex::caseInsensitive);
-    if (!LiteralScan::mayContainAny(text, {"dot", "underscore"}))
+    static const LiteralScan::Words joiners{"dot", "underscore"};
+    if (!joiners.mayOccurIn(text))
         return text;
     const auto found = joined.matchesWhere(text, [&](qsizetype at) {
         return at < text.size() && LiteralScan::mayStartWord(text, at) &&
@@ -125,11 +126,12 @@ QString applyCodeCasing(const QString& text, bool codeContext, ProtectedSpans& p
         u"\\b(camel|snake|kebab|pascal|constant|screaming snake)\\s+case\\b[,:]?\\s+"
         u"(?=[A-Za-z0-9' ])"_s,
         Regex::caseInsensitive);
+    static const LiteralScan::Words commands{"camel",  "snake",    "kebab",
+                                             "pascal", "constant", "screaming"};
     Regex::Scanner scanner(command, text);
     const auto mayStart = [&](qsizetype at) {
         return at < text.size() && LiteralScan::mayStartWord(text, at) &&
-               LiteralScan::mayHoldAny(
-                   text, at, {"camel", "snake", "kebab", "pascal", "constant", "screaming"});
+               commands.mayStartAt(text, at);
     };
     QString result;
     qsizetype cursor = 0;

@@ -7,6 +7,7 @@
 #include <QStringView>
 #include <initializer_list>
 #include <string_view>
+#include <vector>
 
 // Cheap tests of where a case-insensitive expression could match, run before the expression so
 // that it is tried only there. Each test may answer yes where the expression then fails, never
@@ -67,28 +68,36 @@ template <class Words> bool mayHoldAny(QStringView text, qsizetype position, con
     return false;
 }
 
-inline bool mayHoldAny(QStringView text, qsizetype position,
-                       std::initializer_list<std::string_view> words) {
-    return mayHoldAny<std::initializer_list<std::string_view>>(text, position, words);
-}
-
-// Whether any of the words may stand anywhere in the text. Only positions holding a word's
-// first letter, or a character that may fold to one, are looked at closely.
-template <class Words> bool mayContainAny(QStringView text, const Words& words) {
-    bool firstLetters[128] = {};
-    for (const std::string_view word : words)
-        firstLetters[size_t(word.front()) & 127] = true;
-    for (qsizetype position = 0; position < text.size(); ++position) {
-        const QChar c = text[position];
-        if (isAscii(c) ? firstLetters[asciiLower(c)] : mayFoldToAscii(text, position))
-            if (mayHoldAny(text, position, words))
-                return true;
+// A fixed list of lower-case ASCII words, the words an expression needs at its start. Most
+// positions are ruled out by their first character alone.
+class Words {
+public:
+    Words(std::initializer_list<std::string_view> words) : words(words) {
+        for (const std::string_view word : words)
+            firstLetters[size_t(word.front()) & 127] = true;
     }
-    return false;
-}
 
-inline bool mayContainAny(QStringView text, std::initializer_list<std::string_view> words) {
-    return mayContainAny<std::initializer_list<std::string_view>>(text, words);
-}
+    // Whether one of the words may begin at `position`.
+    bool mayStartAt(QStringView text, qsizetype position) const {
+        if (position >= text.size())
+            return false;
+        const QChar c = text[position];
+        if (isAscii(c) ? !firstLetters[asciiLower(c)] : !mayFoldToAscii(text, position))
+            return false;
+        return mayHoldAny(text, position, words);
+    }
+
+    // Whether one of the words may stand anywhere in the text.
+    bool mayOccurIn(QStringView text) const {
+        for (qsizetype position = 0; position < text.size(); ++position)
+            if (mayStartAt(text, position))
+                return true;
+        return false;
+    }
+
+private:
+    std::vector<std::string_view> words;
+    bool firstLetters[128] = {};
+};
 
 } // namespace LiteralScan

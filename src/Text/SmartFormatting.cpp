@@ -152,26 +152,26 @@ QString formatLists(const QString& text) {
         u"silver|magic)\\s+bullet|\\bbullets?\\s+points\\b|\\bbullets\\b"_s);
     // Every marker holds one of these words: a text without them is passed over without the
     // costlier marker expressions, which are then tried only where a marker word may stand.
-    static constexpr std::array<std::string_view, 3> numberedWords{"number", "item", "step"};
-    static constexpr std::array<std::string_view, 10> ordinalWords{
-        "first", "second",  "third",  "fourth", "fifth",
-        "sixth", "seventh", "eighth", "ninth",  "tenth"};
+    static const LiteralScan::Words numberedWords{"number", "item", "step"};
+    static const LiteralScan::Words ordinalWords{"first", "second",  "third",  "fourth", "fifth",
+                                                 "sixth", "seventh", "eighth", "ninth",  "tenth"};
+    static const LiteralScan::Words bulletWord{"bullet"};
     QString result = text;
-    if (LiteralScan::mayContainAny(result, numberedWords))
+    if (numberedWords.mayOccurIn(result))
         result = buildList(result, numberedMarkers(), true, [&](qsizetype at) {
-                     return LiteralScan::mayHoldAny(result, at, numberedWords);
+                     return numberedWords.mayStartAt(result, at);
                  }).value_or(result);
-    if (LiteralScan::mayContainAny(result, ordinalWords))
+    if (ordinalWords.mayOccurIn(result))
         result = buildList(result, ordinalMarkers(), true, [&](qsizetype at) {
                      qsizetype word = at;
                      while (word < result.size() && Trimming::isRegexSpace(result[word]))
                          ++word;
-                     return LiteralScan::mayHoldAny(result, word, ordinalWords);
+                     return ordinalWords.mayStartAt(result, word);
                  }).value_or(result);
-    if (LiteralScan::mayContainAny(result, {"bullet"}) && bulletRejectPattern.isValid() &&
+    if (bulletWord.mayOccurIn(result) && bulletRejectPattern.isValid() &&
         !bulletRejectPattern.contains(result))
         result = buildList(result, bulletMarkers(), false, [&](qsizetype at) {
-                     return LiteralScan::mayHold(result, at, "bullet");
+                     return bulletWord.mayStartAt(result, at);
                  }).value_or(result);
     return result;
 }

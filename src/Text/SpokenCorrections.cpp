@@ -296,11 +296,16 @@ bool mayStartCorrectionCue(const QString& text, qsizetype position) {
         return false;
     while (word < text.size() && Trimming::isRegexSpace(text[word]))
         ++word;
-    return LiteralScan::mayHoldAny(text, word,
-                                   {"no", "wait", "sorry", "i", "or", "make", "actually"});
+    static const LiteralScan::Words cueWords{"no", "wait", "sorry", "i", "or", "make", "actually"};
+    return cueWords.mayStartAt(text, word);
 }
 
 namespace {
+
+const LiteralScan::Words& noWords() {
+    static const LiteralScan::Words words{"no", "oops"};
+    return words;
+}
 
 qsizetype skipSeparators(const QString& text, qsizetype at) {
     while (at < text.size() && (Trimming::isRegexSpace(text[at]) || text[at] == u','))
@@ -314,17 +319,17 @@ bool mayFollowWithNo(const QString& text, qsizetype end) {
     if (end < text.size() && !LiteralScan::isAscii(text[end]))
         return true;
     const qsizetype next = skipSeparators(text, end);
-    if (LiteralScan::mayHoldAny(text, next, {"no", "oops"}))
+    if (noWords().mayStartAt(text, next))
         return true;
     if (next == end || next >= text.size())
         return false;
-    for (const std::string_view suffix : {"o'clock", "am", "pm", "a.m.", "p.m."})
+    for (const std::string_view suffix : {"o'clock", "am", "pm", "a.m.", "p.m."}) {
+        const qsizetype after = next + qsizetype(suffix.size());
         if (LiteralScan::mayHold(text, next, suffix) &&
-            (next + qsizetype(suffix.size()) >= text.size() ||
-             !LiteralScan::isAscii(text[next + qsizetype(suffix.size())]) ||
-             LiteralScan::mayHoldAny(text, skipSeparators(text, next + qsizetype(suffix.size())),
-                                     {"no", "oops"})))
+            (after >= text.size() || !LiteralScan::isAscii(text[after]) ||
+             noWords().mayStartAt(text, skipSeparators(text, after))))
             return true;
+    }
     return false;
 }
 
@@ -364,10 +369,10 @@ bool mayStartNoRepeat(const QString& text, qsizetype position) {
 }
 
 bool mayStartBareRepeat(const QString& text, qsizetype position) {
+    static const LiteralScan::Words leads{"at",   "by",     "around", "until", "till",
+                                          "from", "before", "after",  "about"};
     return position < text.size() && LiteralScan::mayStartWord(text, position) &&
-           LiteralScan::mayHoldAny(
-               text, position,
-               {"at", "by", "around", "until", "till", "from", "before", "after", "about"});
+           leads.mayStartAt(text, position);
 }
 
 // The separators "\\s*,?\\s*" and "\\s*,?\\s+" are written possessively, so that a long run of

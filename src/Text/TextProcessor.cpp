@@ -27,7 +27,8 @@ QString fixMisheardGit(const QString& text) {
         u"stash|rebase|merge|init|fetch|switch|restore|reset|remote|tag|show|cherry-pick|bisect|"
         u"blame)\\b)"_s,
         Regex::caseInsensitive);
-    if (!LiteralScan::mayContainAny(text, {"get"}))
+    static const LiteralScan::Words get{"get"};
+    if (!get.mayOccurIn(text))
         return text;
     return command.replacedWhere(text, u"$1git", [&](qsizetype at) {
         return at == 0 || (at < text.size() && QStringView(u"\n;&|").contains(text[at]));
