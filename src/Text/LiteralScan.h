@@ -72,7 +72,8 @@ template <class Words> bool mayHoldAny(QStringView text, qsizetype position, con
 // positions are ruled out by their first character alone.
 class Words {
 public:
-    Words(std::initializer_list<std::string_view> words) : words(words) {
+    Words(std::initializer_list<std::string_view> words) : Words(words.begin(), words.end()) {}
+    template <class Iterator> Words(Iterator begin, Iterator end) : words(begin, end) {
         for (const std::string_view word : words)
             firstLetters[size_t(word.front()) & 127] = true;
     }

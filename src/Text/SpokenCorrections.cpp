@@ -289,7 +289,7 @@ bool mayStartCorrectionCue(const QString& text, qsizetype position) {
         return false;
     const QChar c = text[position];
     qsizetype word = position;
-    if (QStringView(u",;.").contains(c))
+    if (c == u',' || c == u';' || c == u'.')
         ++word;
     else if (!Trimming::isRegexSpace(c) ||
              (position > 0 && Trimming::isRegexSpace(text[position - 1])))
@@ -323,7 +323,8 @@ bool mayFollowWithNo(const QString& text, qsizetype end) {
         return true;
     if (next == end || next >= text.size())
         return false;
-    for (const std::string_view suffix : {"o'clock", "am", "pm", "a.m.", "p.m."}) {
+    static constexpr std::string_view suffixes[] = {"o'clock", "am", "pm", "a.m.", "p.m."};
+    for (const std::string_view suffix : suffixes) {
         const qsizetype after = next + qsizetype(suffix.size());
         if (LiteralScan::mayHold(text, next, suffix) &&
             (after >= text.size() || !LiteralScan::isAscii(text[after]) ||
@@ -359,9 +360,13 @@ bool mayStartNoRepeat(const QString& text, qsizetype position) {
         }
         return false;
     }
-    for (const std::string_view time :
-         {"one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten", "eleven",
-          "twelve", "noon", "midnight"})
+    static constexpr std::string_view timeWords[] = {"one",    "two",    "three", "four",    "five",
+                                                     "six",    "seven",  "eight", "nine",    "ten",
+                                                     "eleven", "twelve", "noon",  "midnight"};
+    static const LiteralScan::Words times(std::begin(timeWords), std::end(timeWords));
+    if (!times.mayStartAt(text, position))
+        return false;
+    for (const std::string_view time : timeWords)
         if (LiteralScan::mayHold(text, position, time) &&
             mayFollowWithNo(text, position + qsizetype(time.size())))
             return true;

@@ -31,7 +31,8 @@ QString fixMisheardGit(const QString& text) {
     if (!get.mayOccurIn(text))
         return text;
     return command.replacedWhere(text, u"$1git", [&](qsizetype at) {
-        return at == 0 || (at < text.size() && QStringView(u"\n;&|").contains(text[at]));
+        return at == 0 || (at < text.size() && (text[at] == u'\n' || text[at] == u';' ||
+                                                text[at] == u'&' || text[at] == u'|'));
     });
 }
 

@@ -4,6 +4,7 @@
 #include "Text/Regex.h"
 #include "Text/Trimming.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -38,7 +39,7 @@ void dropLastSentence(QString& text) {
 }
 
 bool isOneOf(QChar c, QStringView set) {
-    return set.contains(c);
+    return std::find(set.begin(), set.end(), c) != set.end();
 }
 
 // A command and the characters around it that go with it. The command words are searched for
@@ -254,6 +255,14 @@ QString applyVoiceCommands(const QString& text) {
     return Trimming::trimBlanks(result);
 }
 
+namespace {
+
+bool isFillerLetter(char16_t c) {
+    return c == u'u' || c == u'm' || c == u'h' || c == u'e' || c == u'r' || c == u'a';
+}
+
+} // namespace
+
 QString removeFillers(const QString& text) {
     static const Regex fillerSound(
         u"(^|[\\s])(?:um+|uh+|erm+|uhm+|hmm+|mm+|ah+|er)[,.]?(?=\\s|$)"_s, Regex::caseInsensitive);
@@ -265,7 +274,7 @@ QString removeFillers(const QString& text) {
             const QChar c = text[end];
             if (!LiteralScan::isAscii(c))
                 return LiteralScan::mayFoldToAscii(text, end) || end > at;
-            if (!QStringView(u"umhera").contains(LiteralScan::asciiLower(c)))
+            if (!isFillerLetter(LiteralScan::asciiLower(c)))
                 break;
         }
         return end > at && (end == text.size() || Trimming::isRegexSpace(text[end]) ||
