@@ -75,7 +75,7 @@ public:
     Words(std::initializer_list<std::string_view> words) : Words(words.begin(), words.end()) {}
     template <class Iterator> Words(Iterator begin, Iterator end) : words(begin, end) {
         for (const std::string_view word : words)
-            firstLetters[size_t(word.front()) & 127] = true;
+            byFirstLetter[size_t(word.front()) & 127].push_back(word);
     }
 
     // Whether one of the words may begin at `position`.
@@ -83,9 +83,9 @@ public:
         if (position >= text.size())
             return false;
         const QChar c = text[position];
-        if (isAscii(c) ? !firstLetters[asciiLower(c)] : !mayFoldToAscii(text, position))
-            return false;
-        return mayHoldAny(text, position, words);
+        if (isAscii(c))
+            return mayHoldAny(text, position, byFirstLetter[asciiLower(c)]);
+        return mayFoldToAscii(text, position) && mayHoldAny(text, position, words);
     }
 
     // Whether one of the words may stand anywhere in the text.
@@ -98,7 +98,7 @@ public:
 
 private:
     std::vector<std::string_view> words;
-    bool firstLetters[128] = {};
+    std::vector<std::string_view> byFirstLetter[128];
 };
 
 } // namespace LiteralScan

@@ -261,6 +261,7 @@ struct Token {
     QStringView sep;
     size_t normalStart = 0;
     size_t normalLength = 0;
+    qsizetype start = 0; // where the word begins in the tokenized text
 };
 
 struct Tokens {
@@ -322,6 +323,7 @@ Tokens tokenize(QStringView text) {
             ++sepEnd;
         tokens.list.push_back(makeToken(text.mid(i, wordEnd - i),
                                         text.mid(wordEnd, sepEnd - wordEnd), tokens.normals));
+        tokens.list.back().start = i;
         i = sepEnd;
     }
     return tokens;
@@ -493,8 +495,9 @@ QString correctTokens(const QString& text, const CompiledVocabulary& vocabulary)
     while (leading < text.size() && Trimming::isRegexSpace(text[leading]))
         ++leading;
     const Tokens tokens = tokenize(QStringView(text).mid(leading));
-    QString result = text.left(leading);
-    result.reserve(text.size() + 16);
+    // Words left as they are stay in the text and are copied in runs.
+    QString result;
+    qsizetype copied = 0;
     size_t position = 0;
     const size_t count = tokens.list.size();
     RealWords realWords;
@@ -531,20 +534,18 @@ QString correctTokens(const QString& text, const CompiledVocabulary& vocabulary)
             const auto& [length, written] = *replacement;
             const Token& first = tokens.list[position];
             const Token& last = tokens.list[position + length - 1];
-            result += first.lead;
+            const qsizetype coreStart = leading + first.start + first.lead.size();
+            result += QStringView(text).mid(copied, coreStart - copied);
             result += written;
-            result += last.trail;
-            result += last.sep;
+            copied = leading + last.start + last.lead.size() + last.core.size();
             position += length;
         } else {
-            const Token& token = tokens.list[position];
-            result += token.lead;
-            result += token.core;
-            result += token.trail;
-            result += token.sep;
             ++position;
         }
     }
+    if (copied == 0)
+        return text;
+    result += QStringView(text).mid(copied);
     return result;
 }
 

@@ -305,8 +305,8 @@ bool standsAtSentenceStart(const QString& text, qsizetype position) {
 // "[A-Za-z']" without regard to case: the long s and the Kelvin sign fold into it.
 bool isStutterLetter(QChar c) {
     const char16_t unit = c.unicode();
-    return (LiteralScan::isAsciiWordCharacter(c) && !c.isDigit() && unit != u'_') ||
-           unit == u'\'' || unit == 0x017F || unit == 0x212A;
+    const char16_t folded = unit | 0x20;
+    return (folded >= u'a' && folded <= u'z') || unit == u'\'' || unit == 0x017F || unit == 0x212A;
 }
 
 // Whether "\b([A-Za-z']++) +\1\b" may match at `position`: a boundary may stand there, the
