@@ -68,6 +68,41 @@ template <class Words> bool mayHoldAny(QStringView text, qsizetype position, con
     return false;
 }
 
+// Whether the text holds a character outside ASCII in [from, to).
+inline bool holdsNonAscii(QStringView text, qsizetype from, qsizetype to) {
+    for (qsizetype i = from; i < to && i < text.size(); ++i)
+        if (!isAscii(text[i]))
+            return true;
+    return false;
+}
+
+// Whether the phrase (lower-case ASCII words) may begin at `position` when each word may be
+// followed by a comma and must be followed by white space before the next. Outside ASCII the
+// answer is yes: the lengths may differ once folded.
+inline bool mayHoldPhrase(QStringView text, qsizetype position,
+                          std::initializer_list<std::string_view> phrase) {
+    qsizetype at = position;
+    for (const std::string_view word : phrase) {
+        if (at != position) {
+            if (at < text.size() && text[at] == u',')
+                ++at;
+            if (at < text.size() && !isAscii(text[at]))
+                return true;
+            if (at >= text.size() || !text[at].isSpace())
+                return false;
+            while (at < text.size() && text[at].isSpace())
+                ++at;
+        }
+        const qsizetype end = at + qsizetype(word.size());
+        if (holdsNonAscii(text, at, end))
+            return mayHold(text, at, word);
+        if (!mayHold(text, at, word))
+            return false;
+        at = end;
+    }
+    return true;
+}
+
 // A fixed list of lower-case ASCII words, the words an expression needs at its start. Most
 // positions are ruled out by their first character alone.
 class Words {

@@ -296,11 +296,29 @@ bool mayStartCorrectionCue(const QString& text, qsizetype position) {
         return false;
     while (word < text.size() && Trimming::isRegexSpace(text[word]))
         ++word;
+    // The cue phrases as far as they go before their first optional part.
     static const LiteralScan::Words cueWords{"no", "wait", "sorry", "i", "or", "make", "actually"};
-    return cueWords.mayStartAt(text, word);
+    if (!cueWords.mayStartAt(text, word))
+        return false;
+    return LiteralScan::mayHoldPhrase(text, word, {"no", "wait"}) ||
+           LiteralScan::mayHoldPhrase(text, word, {"wait", "no"}) ||
+           LiteralScan::mayHoldPhrase(text, word, {"sorry"}) ||
+           LiteralScan::mayHoldPhrase(text, word, {"i", "mean"}) ||
+           LiteralScan::mayHoldPhrase(text, word, {"or", "rather"}) ||
+           LiteralScan::mayHoldPhrase(text, word, {"make", "that"}) ||
+           LiteralScan::mayHoldPhrase(text, word, {"actually"});
 }
 
 namespace {
+
+constexpr std::string_view timeWordList[] = {"one",    "two",    "three", "four",    "five",
+                                             "six",    "seven",  "eight", "nine",    "ten",
+                                             "eleven", "twelve", "noon",  "midnight"};
+
+const LiteralScan::Words& timeWords() {
+    static const LiteralScan::Words words(std::begin(timeWordList), std::end(timeWordList));
+    return words;
+}
 
 const LiteralScan::Words& noWords() {
     static const LiteralScan::Words words{"no", "oops"};
@@ -360,13 +378,9 @@ bool mayStartNoRepeat(const QString& text, qsizetype position) {
         }
         return false;
     }
-    static constexpr std::string_view timeWords[] = {"one",    "two",    "three", "four",    "five",
-                                                     "six",    "seven",  "eight", "nine",    "ten",
-                                                     "eleven", "twelve", "noon",  "midnight"};
-    static const LiteralScan::Words times(std::begin(timeWords), std::end(timeWords));
-    if (!times.mayStartAt(text, position))
+    if (!timeWords().mayStartAt(text, position))
         return false;
-    for (const std::string_view time : timeWords)
+    for (const std::string_view time : timeWordList)
         if (LiteralScan::mayHold(text, position, time) &&
             mayFollowWithNo(text, position + qsizetype(time.size())))
             return true;
@@ -376,8 +390,21 @@ bool mayStartNoRepeat(const QString& text, qsizetype position) {
 bool mayStartBareRepeat(const QString& text, qsizetype position) {
     static const LiteralScan::Words leads{"at",   "by",     "around", "until", "till",
                                           "from", "before", "after",  "about"};
-    return position < text.size() && LiteralScan::mayStartWord(text, position) &&
-           leads.mayStartAt(text, position);
+    if (position >= text.size() || !LiteralScan::mayStartWord(text, position) ||
+        !leads.mayStartAt(text, position))
+        return false;
+    // A time follows the lead word after white space.
+    qsizetype at = position;
+    while (at < text.size() && LiteralScan::isAsciiWordCharacter(text[at]))
+        ++at;
+    if (at < text.size() && !LiteralScan::isAscii(text[at]))
+        return true;
+    if (at >= text.size() || !text[at].isSpace())
+        return false;
+    while (at < text.size() && text[at].isSpace())
+        ++at;
+    return at < text.size() && (!LiteralScan::isAscii(text[at]) || text[at].isDigit() ||
+                                timeWords().mayStartAt(text, at));
 }
 
 // The separators "\\s*,?\\s*" and "\\s*,?\\s+" are written possessively, so that a long run of
