@@ -430,6 +430,19 @@ class Candidates {
 public:
     Candidates(const Tokens& tokens, size_t position) : tokens(tokens), position(position) {}
 
+    // The length of the candidate of `length` words, without making it; none when the span
+    // may not be joined.
+    std::optional<size_t> sizeOf(size_t length) const {
+        size_t size = 0;
+        for (size_t k = position; k < position + length; ++k) {
+            const Token& token = tokens.list[k];
+            if (token.core.isEmpty() || (k + 1 < position + length && !token.trail.isEmpty()))
+                return std::nullopt;
+            size += token.normalLength;
+        }
+        return size;
+    }
+
     const std::optional<std::u32string>& of(size_t length) {
         auto& slot = made[length - 1];
         if (!slot.first) {
@@ -444,6 +457,7 @@ private:
     // joined cores is the normal forms of the cores joined.
     std::optional<std::u32string> build(size_t length) const {
         std::u32string joined;
+        joined.reserve(32);
         for (size_t k = position; k < position + length; ++k) {
             const Token& token = tokens.list[k];
             if (token.core.isEmpty() || (k + 1 < position + length && !token.trail.isEmpty()))
@@ -479,7 +493,15 @@ bool spellsAnEntry(const Tokens& tokens, size_t position, size_t length,
 std::optional<std::pair<size_t, int>> bestSpan(Candidates& candidates, const FuzzyTarget& target,
                                                size_t largest, RealWords& realWords) {
     std::optional<std::pair<size_t, int>> best;
+    // Only a candidate within the allowed edits of the target's length can be a near miss.
+    const size_t slack = target.normal.size() <= 4   ? 0
+                         : target.normal.size() < 8  ? 1
+                         : target.normal.size() < 12 ? 2
+                                                     : 3;
     for (size_t length = largest; length >= 1; --length) {
+        const auto size = candidates.sizeOf(length);
+        if (!size || *size + slack < target.normal.size() || *size > target.normal.size() + slack)
+            continue;
         const auto& candidate = candidates.of(length);
         const auto distance =
             candidate ? nearMissDistance(*candidate, target.normal, realWords) : std::nullopt;
