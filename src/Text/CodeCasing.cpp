@@ -89,7 +89,7 @@ QString joinCodeTokens(const QString& text, ProtectedSpans& protectedSpans) {
     static const Regex dot(u"\\s+dot\\s+"_s, Regex::caseInsensitive);
     static const Regex underscore(u"\\s+underscore\\s+"_s, Regex::caseInsensitive);
     static const LiteralScan::Words joiners{"dot", "underscore"};
-    if (!joiners.mayOccurIn(text))
+    if (!joiners.mayOccurAsWordIn(text))
         return text;
     const auto found = joined.matchesWhere(text, [&](qsizetype at) {
         return at < text.size() && LiteralScan::mayStartWord(text, at) &&

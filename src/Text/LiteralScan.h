@@ -123,10 +123,11 @@ public:
         return mayFoldToAscii(text, position) && mayHoldAny(text, position, words);
     }
 
-    // Whether one of the words may stand anywhere in the text.
-    bool mayOccurIn(QStringView text) const {
+    // Whether one of the words may stand in the text where no ASCII letter, digit or "_" comes
+    // just before it, as every expression these lists guard requires.
+    bool mayOccurAsWordIn(QStringView text) const {
         for (qsizetype position = 0; position < text.size(); ++position)
-            if (mayStartAt(text, position))
+            if (mayStartWord(text, position) && mayStartAt(text, position))
                 return true;
         return false;
     }

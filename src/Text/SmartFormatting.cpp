@@ -157,22 +157,24 @@ QString formatLists(const QString& text) {
                                                  "sixth", "seventh", "eighth", "ninth",  "tenth"};
     static const LiteralScan::Words bulletWord{"bullet"};
     QString result = text;
-    if (numberedWords.mayOccurIn(result))
+    if (numberedWords.mayOccurAsWordIn(result))
         result = buildList(result, numberedMarkers(), true, [&](qsizetype at) {
-                     return numberedWords.mayStartAt(result, at);
+                     return LiteralScan::mayStartWord(result, at) &&
+                            numberedWords.mayStartAt(result, at);
                  }).value_or(result);
-    if (ordinalWords.mayOccurIn(result))
+    if (ordinalWords.mayOccurAsWordIn(result))
         result = buildList(result, ordinalMarkers(), true, [&](qsizetype at) {
                      qsizetype word = at;
                      while (word < result.size() && Trimming::isRegexSpace(result[word]))
                          ++word;
                      return ordinalWords.mayStartAt(result, word);
                  }).value_or(result);
-    if (bulletWord.mayOccurIn(result) && bulletRejectPattern.isValid() &&
+    if (bulletWord.mayOccurAsWordIn(result) && bulletRejectPattern.isValid() &&
         !bulletRejectPattern.contains(result))
-        result = buildList(result, bulletMarkers(), false, [&](qsizetype at) {
-                     return bulletWord.mayStartAt(result, at);
-                 }).value_or(result);
+        result =
+            buildList(result, bulletMarkers(), false, [&](qsizetype at) {
+                return LiteralScan::mayStartWord(result, at) && bulletWord.mayStartAt(result, at);
+            }).value_or(result);
     return result;
 }
 

@@ -28,7 +28,7 @@ QString fixMisheardGit(const QString& text) {
         u"blame)\\b)"_s,
         Regex::caseInsensitive);
     static const LiteralScan::Words get{"get"};
-    if (!get.mayOccurIn(text))
+    if (!get.mayOccurAsWordIn(text))
         return text;
     return command.replacedWhere(text, u"$1git", [&](qsizetype at) {
         return at == 0 || (at < text.size() && (text[at] == u'\n' || text[at] == u';' ||
