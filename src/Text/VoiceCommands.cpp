@@ -52,8 +52,10 @@ struct Command {
 
 // "[,.;]?\s*\bscratch that\b[,.!]?": the first command at or after `from`.
 std::optional<Command> findScratchThat(Regex::Scanner& words, const QString& text, qsizetype from) {
-    const auto found = words.next(
-        from, [&](qsizetype at) { return LiteralScan::mayHold(text, at, "scratch that"); });
+    const auto found = words.next(from, [&](qsizetype at) {
+        return LiteralScan::mayStartWord(text, at) &&
+               LiteralScan::mayHold(text, at, "scratch that");
+    });
     if (!found)
         return std::nullopt;
     qsizetype start = found->start;
@@ -70,8 +72,9 @@ std::optional<Command> findScratchThat(Regex::Scanner& words, const QString& tex
 // Every "[ \t]*\b<words>\b[,.;:]?\s*" replaced by `replacement`.
 QString replaceCommand(const QString& text, const Regex& words, std::string_view literal,
                        const QString& replacement) {
-    const auto found = words.matchesWhere(
-        text, [&](qsizetype at) { return LiteralScan::mayHold(text, at, literal); });
+    const auto found = words.matchesWhere(text, [&](qsizetype at) {
+        return LiteralScan::mayStartWord(text, at) && LiteralScan::mayHold(text, at, literal);
+    });
     if (found.empty())
         return text;
     QString result;
