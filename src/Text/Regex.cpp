@@ -1,12 +1,18 @@
 #include "Text/Regex.h"
 
+#include <mutex>
 #include <unicode/regex.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/ustring.h>
+#include <vector>
 
 struct Regex::Compiled {
     std::unique_ptr<icu::RegexPattern> pattern;
+    // Matchers no scanner holds, kept for the next one: making a matcher costs more than most
+    // searches in a short text.
+    mutable std::mutex idleLock;
+    mutable std::vector<std::unique_ptr<icu::RegexMatcher>> idle;
 };
 
 namespace {
@@ -62,8 +68,11 @@ Regex::Regex(QStringView pattern, int options) {
     const uint32_t flags = (options & caseInsensitive) ? UREGEX_CASE_INSENSITIVE : 0;
     std::unique_ptr<icu::RegexPattern> built(
         icu::RegexPattern::compile(view(pattern), flags, parseError, status));
-    if (U_SUCCESS(status) && built)
-        compiled = std::make_shared<const Compiled>(Compiled{std::move(built)});
+    if (U_SUCCESS(status) && built) {
+        auto made = std::make_shared<Compiled>();
+        made->pattern = std::move(built);
+        compiled = std::move(made);
+    }
 }
 
 std::optional<Regex::Match> Regex::match(const QString& text, qsizetype from) const {
@@ -167,15 +176,35 @@ void Regex::appendReplacement(QString& result, const Match& match,
 }
 
 struct Regex::Scanner::State {
+    std::shared_ptr<const Compiled> compiled;
     icu::UnicodeString input;
     std::unique_ptr<icu::RegexMatcher> matcher;
+
+    ~State() {
+        if (!matcher)
+            return;
+        std::lock_guard guard(compiled->idleLock);
+        compiled->idle.push_back(std::move(matcher));
+    }
 };
 
 Regex::Scanner::Scanner(const Regex& regex, const QString& text)
     : state(std::make_unique<State>()), text(text) {
     if (!regex.compiled)
         return;
+    state->compiled = regex.compiled;
     state->input = view(text);
+    {
+        std::lock_guard guard(regex.compiled->idleLock);
+        if (!regex.compiled->idle.empty()) {
+            state->matcher = std::move(regex.compiled->idle.back());
+            regex.compiled->idle.pop_back();
+        }
+    }
+    if (state->matcher) {
+        state->matcher->reset(state->input);
+        return;
+    }
     UErrorCode status = U_ZERO_ERROR;
     state->matcher.reset(regex.compiled->pattern->matcher(state->input, status));
     if (U_FAILURE(status))
