@@ -320,6 +320,11 @@ const LiteralScan::Words& timeWords() {
     return words;
 }
 
+bool mayStartTime(const QString& text, qsizetype at) {
+    return at < text.size() && (!LiteralScan::isAscii(text[at]) || text[at].isDigit() ||
+                                timeWords().mayStartAt(text, at));
+}
+
 const LiteralScan::Words& noWords() {
     static const LiteralScan::Words words{"no", "oops"};
     return words;
@@ -403,8 +408,38 @@ bool mayStartBareRepeat(const QString& text, qsizetype position) {
         return false;
     while (at < text.size() && text[at].isSpace())
         ++at;
-    return at < text.size() && (!LiteralScan::isAscii(text[at]) || text[at].isDigit() ||
-                                timeWords().mayStartAt(text, at));
+    if (!mayStartTime(text, at))
+        return false;
+    // The time, as the whole run of letters, digits and colons it stands in: a shorter time
+    // would leave one of them where only white space or a separator may follow.
+    while (at < text.size() && (LiteralScan::isAsciiWordCharacter(text[at]) || text[at] == u':'))
+        ++at;
+    if (at < text.size() && !LiteralScan::isAscii(text[at]))
+        return true;
+    // Its suffix, then at least one separator, then the second time.
+    qsizetype next = at;
+    while (next < text.size() && text[next].isSpace())
+        ++next;
+    static constexpr std::string_view suffixes[] = {"o'clock", "am", "pm", "a.m.", "p.m."};
+    if (next > at)
+        for (const std::string_view suffix : suffixes)
+            if (LiteralScan::mayHold(text, next, suffix)) {
+                if (LiteralScan::holdsNonAscii(text, next, next + qsizetype(suffix.size())))
+                    return true;
+                at = next + qsizetype(suffix.size());
+                break;
+            }
+    while (at < text.size() && text[at].isSpace())
+        ++at;
+    if (at < text.size() && !LiteralScan::isAscii(text[at]))
+        return true;
+    if (at >= text.size() || (text[at] != u',' && text[at] != u'.' && text[at] != u'-'))
+        return false;
+    while (at < text.size() && (text[at].isSpace() || text[at] == u',' || text[at] == u'.' ||
+                                text[at] == u'-' || !LiteralScan::isAscii(text[at])))
+        if (!LiteralScan::isAscii(text[at++]))
+            return true;
+    return mayStartTime(text, at);
 }
 
 // The separators "\\s*,?\\s*" and "\\s*,?\\s+" are written possessively, so that a long run of
