@@ -254,6 +254,9 @@ const char* const pieces[] = {"scratch that",
                               "at",
                               "around",
                               "...",
+                              "-",
+                              " pm",
+                              "\xE2\x80\xA6",
                               "\xE2\x80\x94",
                               "as",
                               "A\xC5\xBF",
@@ -324,7 +327,7 @@ TEST(StageExpressions, LiteralChecksAllowEveryMatch) {
                                {"correctionCue", correctionCue(), mayStartCorrectionCue}};
     std::mt19937 random(20261212);
     int matched = 0;
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 0; i < 6000; ++i) {
         const QString text = generatedText(random);
         for (const auto& [name, expression, mayStart] : checked) {
             Regex::Scanner scanner(expression, text);
@@ -343,44 +346,58 @@ TEST(StageExpressions, LiteralChecksAllowEveryMatch) {
 }
 
 // The spoken forms of a vocabulary as one alternation, longest first, tried at every position.
-QString spokenFormsReplaced(const QString& text, const std::vector<VocabEntry>& entries) {
-    struct Pair {
-        QString written;
-        QString group;
-        qsizetype length;
-    };
-    std::vector<Pair> pairs;
-    for (const auto& entry : entries)
-        for (const auto& spoken : entry.spokenForms()) {
-            QStringList pieces;
-            for (const auto& piece : spoken.split(u' ').join(u'-').split(u'-', Qt::SkipEmptyParts))
-                pieces << Regex::escaped(piece);
-            qsizetype length = 0;
-            for (const char32_t c : spoken.toUcs4())
-                length += QChar::category(c) != QChar::Mark_NonSpacing &&
-                          QChar::category(c) != QChar::Mark_SpacingCombining &&
-                          QChar::category(c) != QChar::Mark_Enclosing;
-            if (!pieces.isEmpty())
-                pairs.push_back(
-                    {entry.written, u"("_s + pieces.join(u"[\\s\\-.,]*"_s) + u")"_s, length});
+class WholeAlternation {
+public:
+    explicit WholeAlternation(const std::vector<VocabEntry>& entries) {
+        struct Pair {
+            QString written;
+            QString group;
+            qsizetype length;
+        };
+        std::vector<Pair> pairs;
+        for (const auto& entry : entries)
+            for (const auto& spoken : entry.spokenForms()) {
+                QStringList pieces;
+                for (const auto& piece :
+                     spoken.split(u' ').join(u'-').split(u'-', Qt::SkipEmptyParts))
+                    pieces << Regex::escaped(piece);
+                qsizetype length = 0;
+                for (const char32_t c : spoken.toUcs4())
+                    length += QChar::category(c) != QChar::Mark_NonSpacing &&
+                              QChar::category(c) != QChar::Mark_SpacingCombining &&
+                              QChar::category(c) != QChar::Mark_Enclosing;
+                if (!pieces.isEmpty())
+                    pairs.push_back(
+                        {entry.written, u"("_s + pieces.join(u"[\\s\\-.,]*"_s) + u")"_s, length});
+            }
+        std::stable_sort(pairs.begin(), pairs.end(),
+                         [](const Pair& a, const Pair& b) { return a.length > b.length; });
+        QStringList groups;
+        for (const auto& pair : pairs) {
+            groups << pair.group;
+            written << pair.written;
         }
-    std::stable_sort(pairs.begin(), pairs.end(),
-                     [](const Pair& a, const Pair& b) { return a.length > b.length; });
-    QStringList groups;
-    for (const auto& pair : pairs)
-        groups << pair.group;
-    const Regex all(u"(?<![\\p{L}\\p{N}])(?:"_s + groups.join(u'|') + u")(?![\\p{L}\\p{N}])"_s, ci);
-    QString result;
-    qsizetype copied = 0;
-    for (const auto& match : all.matches(text)) {
-        size_t group = 1;
-        while (!match.took(int(group)))
-            ++group;
-        result += text.mid(copied, match.start - copied) + pairs[group - 1].written;
-        copied = match.end;
+        all = std::make_unique<Regex>(
+            u"(?<![\\p{L}\\p{N}])(?:"_s + groups.join(u'|') + u")(?![\\p{L}\\p{N}])"_s, ci);
     }
-    return result + text.mid(copied);
-}
+
+    QString replaced(const QString& text) const {
+        QString result;
+        qsizetype copied = 0;
+        for (const auto& match : all->matches(text)) {
+            int group = 1;
+            while (!match.took(group))
+                ++group;
+            result += text.mid(copied, match.start - copied) + written[group - 1];
+            copied = match.end;
+        }
+        return result + text.mid(copied);
+    }
+
+private:
+    std::unique_ptr<Regex> all;
+    QStringList written;
+};
 
 // Spoken forms whose letters fold in every way the expression engine knows (a sharp s and
 // "ss", ligatures, the Kelvin sign, a dotted capital I, final sigma), digits, punctuation
@@ -451,6 +468,7 @@ TEST(StageExpressions, SpokenFormsPerFirstLetterGiveWhatTheWholeAlternationGives
                                  "  ",
                                  "\n",
                                  "x"};
+    const WholeAlternation whole(entries);
     std::mt19937 random(7);
     std::uniform_int_distribution<int> length(0, 10), word(0, int(std::size(words)) - 1),
         blank(0, 2);
@@ -462,7 +480,7 @@ TEST(StageExpressions, SpokenFormsPerFirstLetterGiveWhatTheWholeAlternationGives
             if (blank(random) > 0)
                 text += u' ';
         }
-        const QString expected = spokenFormsReplaced(text, entries);
+        const QString expected = whole.replaced(text);
         changed += expected != text;
         ASSERT_EQ(applyVocabulary(text, entries), expected) << text.toStdString();
     }
