@@ -51,22 +51,3 @@ void processTranscript(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(processTranscript)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
-#include "Text/SpokenCorrections.h"
-#include "Text/ProtectedSpans.h"
-namespace {
-template <class F> void stage(benchmark::State& state, F f) {
-    const QString text = transcript(100);
-    for (auto _ : state) benchmark::DoNotOptimize(f(text));
-}
-void sCasing(benchmark::State& s) { stage(s, [](const QString& t){ TextProcessor::ProtectedSpans p; return TextProcessor::applyCodeCasing(t, false, p);}); }
-void sVoice(benchmark::State& s) { stage(s, [](const QString& t){ return TextProcessor::applyVoiceCommands(t);}); }
-void sFill(benchmark::State& s) { stage(s, [](const QString& t){ return TextProcessor::removeFillers(t);}); }
-void sCorr(benchmark::State& s) { stage(s, [](const QString& t){ return TextProcessor::applySpokenCorrections(t);}); }
-void sCorrOnly(benchmark::State& s) { stage(s, [](const QString& t){ return TextProcessor::applyCorrections(t);}); }
-void sLists(benchmark::State& s) { stage(s, [](const QString& t){ return TextProcessor::formatLists(t);}); }
-void sVocab(benchmark::State& s) { auto o = options(); stage(s, [&](const QString& t){ return TextProcessor::applyVocabulary(t, o.vocabulary);}); }
-void sStut(benchmark::State& s) { stage(s, [](const QString& t){ return TextProcessor::removeStutters(t);}); }
-void sFormal(benchmark::State& s) { stage(s, [](const QString& t){ return TextProcessor::formal(t);}); }
-void sKeep(benchmark::State& s) { auto o = options(); stage(s, [&](const QString& t){ return TextProcessor::keepVocabularyCase(t, o.vocabulary);}); }
-}
-BENCHMARK(sCasing); BENCHMARK(sVoice); BENCHMARK(sFill); BENCHMARK(sCorr); BENCHMARK(sCorrOnly); BENCHMARK(sLists); BENCHMARK(sVocab); BENCHMARK(sStut); BENCHMARK(sFormal); BENCHMARK(sKeep);
