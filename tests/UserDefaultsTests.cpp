@@ -2,8 +2,10 @@
 #include "Platform/Linux/JsonFileDefaults.h"
 #include "Platform/UserDefaults.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -68,6 +70,47 @@ TEST(UserDefaults, UnreadableFileIsKeptAsideNotOverwritten) {
     QFile kept(folder.path() + "/" + aside.first());
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), "{ not json");
+}
+
+void writeFile(const QString& path, const QByteArray& contents) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(contents);
+}
+
+QByteArray contentsOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The names set-aside files take within these seconds are already held, as when two
+// unreadable files are set aside within one second: each new one must find a free name.
+TEST(UserDefaults, UnreadableFilesWithinOneSecondAreAllKept) {
+    QTemporaryDir folder;
+    const QString path = folder.path() + "/suite.json";
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    QMap<QString, QByteArray> expected;
+    for (qint64 second = now; second < now + 3; ++second) {
+        const QString name = "suite.json.unreadable-" + QString::number(second);
+        writeFile(folder.path() + "/" + name, "held " + QByteArray::number(second));
+        expected.insert(name, "held " + QByteArray::number(second));
+    }
+    for (const QByteArray& broken : {QByteArray("{ first"), QByteArray("[ second")}) {
+        writeFile(path, broken);
+        JsonFileDefaults suite(path);
+        EXPECT_TRUE(suite.keys().isEmpty());
+        suite.set("a", 1);
+    }
+    QMap<QString, QByteArray> found;
+    for (const auto& name : QDir(folder.path()).entryList({"suite.json.unreadable-*"}))
+        found.insert(name, contentsOf(folder.path() + "/" + name));
+    EXPECT_EQ(found.size(), expected.size() + 2);
+    for (auto it = expected.begin(); it != expected.end(); ++it)
+        EXPECT_EQ(found.value(it.key()), it.value()) << it.key().toStdString();
+    const auto kept = found.values();
+    EXPECT_TRUE(kept.contains("{ first"));
+    EXPECT_TRUE(kept.contains("[ second"));
+    EXPECT_EQ(JsonFileDefaults(path).object("a").toLongLong(), 1);
 }
 
 TEST(UserDefaults, SuitesAreSharedByNameAndSeparateBetweenNames) {

@@ -75,6 +75,33 @@ TEST_F(VocabularyTest, TheSpellCheckerIsAskedOnlyAboutNearMisses) {
     EXPECT_EQ(spelling->checks, 1);
 }
 
+// An entry one letter away from another must not take the other's place where the text
+// already spells the other, whichever of the two comes first in the list; a near miss of both
+// still goes to the first.
+TEST_F(VocabularyTest, AWordSpellingAnEntryIsNeverSwappedForANeighbour) {
+    const std::vector<VocabEntry> forward{vocab("Zorkaian"), vocab("Zorkbian"),
+                                          vocab("Kestrel Cloud"), vocab("Kestrel Clouds")};
+    const std::vector<VocabEntry> backward(forward.rbegin(), forward.rend());
+    struct Case {
+        const std::vector<VocabEntry>& entries;
+        const char* input;
+        const char* expected;
+    };
+    const std::vector<Case> cases{
+        {forward, "I like Zorkbian and Zorkaian", "I like Zorkbian and Zorkaian"},
+        {backward, "I like Zorkbian and Zorkaian", "I like Zorkbian and Zorkaian"},
+        {forward, "Zorkaian, Zorkbian.", "Zorkaian, Zorkbian."},
+        {backward, "Zorkaian, Zorkbian.", "Zorkaian, Zorkbian."},
+        {forward, "on Kestrel Cloud and Kestrel Clouds", "on Kestrel Cloud and Kestrel Clouds"},
+        {backward, "on Kestrel Cloud and Kestrel Clouds", "on Kestrel Cloud and Kestrel Clouds"},
+        {forward, "I like Zorkcian", "I like Zorkaian"},
+        {backward, "I like Zorkcian", "I like Zorkbian"},
+        {forward, "I like zorkbian", "I like Zorkaian"}};
+    for (const auto& [entries, input, expected] : cases)
+        EXPECT_EQ(applyVocabulary(qs(input), entries), qs(expected))
+            << input << " / first entry " << entries[0].written.toStdString();
+}
+
 TEST_F(VocabularyTest, KeepVocabularyCaseUndoesASentenceCapital) {
     const std::vector<VocabEntry> entries{vocab("iFolio"), vocab("eBay store"), vocab("123"),
                                           vocab("Zed")};

@@ -88,6 +88,28 @@ TEST(TidyTest, CleansWrittenAndSpokenForms) {
     }
 }
 
+// Punctuation around a form can hide blanks, tildes and more punctuation behind it: the
+// first tidy takes them all, so that a second one finds nothing left to change.
+TEST(TidyTest, OneTidyGivesWhatTwoGive) {
+    const std::vector<std::pair<QString, QString>> cases{
+        // spoken in, spoken out
+        {"( b", "b"},
+        {"b )", "b"},
+        {"\"hello ~\"", "hello"},
+        {"a ~ .", "a"},
+        {"\u00A1 hola !", "hola"},
+        {"~ (x) ~", "~ (x"},
+        {"[ \u3000\"quoted\" ]", "quoted"},
+        {"-- dash --, (( two words ))", "dash, two words"},
+        {"( . )", ""}};
+    for (const auto& [spoken, expected] : cases) {
+        const auto once = Preferences::tidy({entry("Word", spoken)});
+        ASSERT_EQ(once.size(), 1u) << spoken.toStdString();
+        EXPECT_EQ(once[0].spoken, expected) << spoken.toStdString();
+        EXPECT_EQ(Preferences::tidy(once), once) << spoken.toStdString();
+    }
+}
+
 TEST(TidyTest, DropsEntriesWithNothingWritten) {
     EXPECT_TRUE(
         Preferences::tidy({entry(" ~ ~~\t", "a"), entry("", "b"), entry("\n\n", "c")}).empty());

@@ -2,6 +2,7 @@
 
 #include "Notifications.h"
 
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
@@ -214,11 +215,24 @@ bool containsText(const QStringList& list, const QString& text) {
     return std::any_of(list.begin(), list.end(), [&](const auto& s) { return sameText(s, text); });
 }
 
+// Trimming punctuation can bare a blank or a "~" that cleaning removes, which can bare more
+// punctuation: both are repeated until neither changes the form, so that the next tidy
+// finds it as it was stored.
+QString tidiedForm(const QString& piece) {
+    QString form = piece;
+    while (true) {
+        QString next = trimPunctuation(cleanWord(form));
+        if (next == form)
+            return form;
+        form = std::move(next);
+    }
+}
+
 // The spoken forms of `spoken`, cleaned, without those that only repeat `written`.
 QStringList tidiedForms(const QString& spoken, const QString& written) {
     QStringList forms;
     for (const auto& piece : spoken.split(u',', Qt::SkipEmptyParts)) {
-        const QString form = trimPunctuation(cleanWord(piece));
+        const QString form = tidiedForm(piece);
         if (!form.isEmpty() && !sameText(form, written))
             forms << form;
     }
@@ -383,19 +397,23 @@ const Preferences::Styles& Preferences::defaultStyles() {
 
 Preferences::Vocabulary Preferences::tidy(const Vocabulary& entries) {
     Vocabulary output;
+    // Each written form kept so far, case-folded, with its place in the output: a long list is
+    // tidied without comparing every entry with every earlier one.
+    QHash<QString, size_t> placeOf;
     for (VocabEntry entry : entries) {
         entry.written = cleanWord(entry.written);
         if (entry.written.isEmpty())
             continue;
         const QStringList forms = tidiedForms(entry.spoken, entry.written);
         entry.spoken = forms.join(", ");
-        const auto found = std::find_if(output.begin(), output.end(), [&](const auto& earlier) {
-            return sameText(earlier.written, entry.written);
-        });
-        if (found == output.end()) {
+        const QString key = entry.written.toCaseFolded();
+        const auto place = placeOf.constFind(key);
+        if (place == placeOf.constEnd() || !sameText(output[*place].written, entry.written)) {
+            placeOf.insert(key, output.size());
             output.push_back(std::move(entry));
             continue;
         }
+        VocabEntry* const found = &output[*place];
         const QStringList own = found->spokenForms();
         QStringList merged = own;
         for (const auto& form : forms)

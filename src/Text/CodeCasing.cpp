@@ -1,5 +1,6 @@
 #include "Text/CodeCasing.h"
 
+#include "Text/LiteralScan.h"
 #include "Text/Regex.h"
 
 #include <QSet>
@@ -47,18 +48,28 @@ struct TakenWords {
     qsizetype end = 0; // just after the last piece taken
 };
 
+// The characters of "[A-Za-z0-9' ]" matched without regard to case, which takes in the two
+// signs that fold to an ASCII letter: the long s and the Kelvin sign.
+bool isWordRunCharacter(QChar c) {
+    const char16_t unit = c.unicode();
+    return (unit < 128 && (c.isLetterOrNumber() || unit == u'\'' || unit == u' ')) ||
+           unit == 0x017F || unit == 0x212A;
+}
+
 // The words of a casing command: up to four, ending at a stop word (the first is always
-// taken), lower-cased and without apostrophes.
-TakenWords takeWords(const QString& text, qsizetype runStart, qsizetype runEnd) {
+// taken), lower-cased and without apostrophes. The run of word characters they come from is
+// read only as far as the words go, never to its end: a long run would otherwise be read
+// again by every command within it.
+TakenWords takeWords(const QString& text, qsizetype runStart) {
     TakenWords taken;
     qsizetype i = runStart;
-    while (i < runEnd) {
+    while (i < text.size() && isWordRunCharacter(text[i])) {
         if (text[i] == u' ') {
             ++i;
             continue;
         }
         qsizetype end = i;
-        while (end < runEnd && text[end] != u' ')
+        while (end < text.size() && isWordRunCharacter(text[end]) && text[end] != u' ')
             ++end;
         const QString piece = text.mid(i, end - i).toLower();
         if (!taken.words.isEmpty() &&
@@ -77,7 +88,14 @@ QString joinCodeTokens(const QString& text, ProtectedSpans& protectedSpans) {
         Regex::caseInsensitive);
     static const Regex dot(u"\\s+dot\\s+"_s, Regex::caseInsensitive);
     static const Regex underscore(u"\\s+underscore\\s+"_s, Regex::caseInsensitive);
-    const auto found = joined.matches(text);
+    static const LiteralScan::Words joiners{"dot", "underscore"};
+    if (!joiners.mayOccurAsWordIn(text))
+        return text;
+    const auto found = joined.matchesWhere(text, [&](qsizetype at) {
+        return at < text.size() && LiteralScan::mayStartWord(text, at) &&
+               (LiteralScan::isAsciiWordCharacter(text[at]) ||
+                (!LiteralScan::isAscii(text[at]) && LiteralScan::mayFoldToAscii(text, at)));
+    });
     if (found.empty())
         return text;
     // The spans are added from the last match to the first, as the placeholders' numbers
@@ -102,14 +120,23 @@ QString joinCodeTokens(const QString& text, ProtectedSpans& protectedSpans) {
 } // namespace
 
 QString applyCodeCasing(const QString& text, bool codeContext, ProtectedSpans& protectedSpans) {
+    // The words after the command are read by hand from where it ends: as "([A-Za-z0-9' ]+)"
+    // they would take in the whole run of words at every command.
     static const Regex command(
         u"\\b(camel|snake|kebab|pascal|constant|screaming snake)\\s+case\\b[,:]?\\s+"
-        u"([A-Za-z0-9' ]+)"_s,
+        u"(?=[A-Za-z0-9' ])"_s,
         Regex::caseInsensitive);
+    static const LiteralScan::Words commands{"camel",  "snake",    "kebab",
+                                             "pascal", "constant", "screaming"};
+    Regex::Scanner scanner(command, text);
+    const auto mayStart = [&](qsizetype at) {
+        return at < text.size() && LiteralScan::mayStartWord(text, at) &&
+               commands.mayStartAt(text, at);
+    };
     QString result;
     qsizetype cursor = 0;
-    while (const auto found = command.match(text, cursor)) {
-        const auto taken = takeWords(text, found->groupStart[2], found->groupEnd[2]);
+    while (const auto found = scanner.next(cursor, mayStart)) {
+        const auto taken = takeWords(text, found->end);
         if (taken.words.isEmpty())
             break;
         result += QStringView(text).mid(cursor, found->start - cursor);

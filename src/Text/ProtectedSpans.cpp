@@ -1,5 +1,7 @@
 #include "Text/ProtectedSpans.h"
 
+#include <algorithm>
+
 namespace TextProcessor {
 
 namespace {
@@ -19,7 +21,9 @@ bool isPlaceholderIndex(QStringView text, qsizetype start, qsizetype end) {
 }
 
 bool containsPlaceholder(QStringView text) {
-    return text.contains(QChar(placeholderStart));
+    // Words are short: a plain walk costs less than a search call.
+    return std::any_of(text.begin(), text.end(),
+                       [](QChar c) { return c.unicode() == placeholderStart; });
 }
 
 // One pass over the text: the spans hold no placeholder characters, so this equals replacing

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <array>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -48,7 +49,83 @@ public:
     // A literal written as a pattern that matches exactly it.
     static QString escaped(QStringView literal);
 
+    // The code points that a case-insensitive match of a literal beginning with `c` may begin
+    // with once folded: the simple and the first of the full case folding of `c` (often the
+    // same). A text position whose own keys share none with a literal's cannot start it.
+    static std::array<char32_t, 2> caseKeys(char32_t c);
+
+    // One matcher over one text, reused for every attempt in it. The text must outlive it.
+    class Scanner {
+    public:
+        Scanner(const Regex& regex, const QString& text);
+        Scanner(Scanner&&) noexcept;
+        ~Scanner();
+
+        // The match that starts exactly at `position`; look-behind and word boundaries still
+        // see the text before it.
+        std::optional<Match> at(qsizetype position);
+        // The first match at or after `from`, as match() finds it, tried only at the
+        // positions `mayStart` allows. It must allow every position where a match can start:
+        // it spares the attempts, never changes the result.
+        template <class MayStart> std::optional<Match> next(qsizetype from, MayStart mayStart) {
+            for (qsizetype position = from; position <= text.size(); ++position) {
+                if (position > 0 && position < text.size() && text[position].isLowSurrogate() &&
+                    text[position - 1].isHighSurrogate())
+                    continue;
+                if (!mayStart(position))
+                    continue;
+                if (auto found = at(position))
+                    return found;
+            }
+            return std::nullopt;
+        }
+
+    private:
+        struct State;
+        std::unique_ptr<State> state;
+        const QString& text;
+    };
+
+    // matches() and replaced(), trying only the positions `mayStart` allows (see Scanner).
+    template <class MayStart>
+    std::vector<Match> matchesWhere(const QString& text, MayStart mayStart) const {
+        std::vector<Match> found;
+        if (!isValid())
+            return found;
+        Scanner scanner(*this, text);
+        qsizetype from = 0;
+        while (from <= text.size()) {
+            auto match = scanner.next(from, mayStart);
+            if (!match)
+                break;
+            from = match->end > match->start ? match->end : match->end + 1;
+            found.push_back(std::move(*match));
+        }
+        return found;
+    }
+    template <class MayStart>
+    QString replacedWhere(const QString& text, QStringView replacementTemplate,
+                          MayStart mayStart) const {
+        const auto found = matchesWhere(text, mayStart);
+        if (found.empty())
+            return text;
+        QString result;
+        result.reserve(text.size());
+        qsizetype copied = 0;
+        for (const auto& match : found) {
+            result += QStringView(text).mid(copied, match.start - copied);
+            appendReplacement(result, match, replacementTemplate);
+            copied = match.end;
+        }
+        result += QStringView(text).mid(copied);
+        return result;
+    }
+
 private:
+    // The template with "$n" replaced by group n (one digit) and "\c" by c.
+    static void appendReplacement(QString& result, const Match& match,
+                                  QStringView replacementTemplate);
+
     struct Compiled;
     std::shared_ptr<const Compiled> compiled;
 };

@@ -1,11 +1,14 @@
 #include "Text/SmartFormatting.h"
 
 #include "Text/CodePoints.h"
+#include "Text/LiteralScan.h"
 #include "Text/Regex.h"
 #include "Text/Trimming.h"
 
 #include <QSet>
 #include <QStringList>
+#include <array>
+#include <string_view>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -96,8 +99,10 @@ LastItem splitClosing(const QString& item) {
     return {item, {}};
 }
 
-std::optional<QString> buildList(const QString& text, const Regex& markers, bool ordered) {
-    const auto found = markers.matches(text);
+template <class MayStart>
+std::optional<QString> buildList(const QString& text, const Regex& markers, bool ordered,
+                                 MayStart mayStart) {
+    const auto found = markers.matchesWhere(text, mayStart);
     if (ordered) {
         if (found.size() < 2)
             return std::nullopt;
@@ -145,21 +150,31 @@ QString formatLists(const QString& text) {
     static const Regex bulletRejectPattern(
         u"(?i)\\b(?:a|an|the|one|two|three|four|five|six|some|few|this|that|each|every|my|your|"
         u"silver|magic)\\s+bullet|\\bbullets?\\s+points\\b|\\bbullets\\b"_s);
-    // Every marker holds one of these words; a text without them is passed over without the
-    // costlier marker expressions.
-    static const Regex numberedWord(u"number|item|step"_s, Regex::caseInsensitive);
-    static const Regex ordinalWord(
-        u"first|second|third|fourth|fifth|sixth|seventh|eighth|ninth|tenth"_s,
-        Regex::caseInsensitive);
-    static const Regex bulletWord(u"bullet"_s, Regex::caseInsensitive);
+    // Every marker holds one of these words: a text without them is passed over without the
+    // costlier marker expressions, which are then tried only where a marker word may stand.
+    static const LiteralScan::Words numberedWords{"number", "item", "step"};
+    static const LiteralScan::Words ordinalWords{"first", "second",  "third",  "fourth", "fifth",
+                                                 "sixth", "seventh", "eighth", "ninth",  "tenth"};
+    static const LiteralScan::Words bulletWord{"bullet"};
     QString result = text;
-    if (numberedWord.contains(result))
-        result = buildList(result, numberedMarkers(), true).value_or(result);
-    if (ordinalWord.contains(result))
-        result = buildList(result, ordinalMarkers(), true).value_or(result);
-    if (bulletWord.contains(result) && bulletRejectPattern.isValid() &&
+    if (numberedWords.mayOccurAsWordIn(result))
+        result = buildList(result, numberedMarkers(), true, [&](qsizetype at) {
+                     return LiteralScan::mayStartWord(result, at) &&
+                            numberedWords.mayStartAt(result, at);
+                 }).value_or(result);
+    if (ordinalWords.mayOccurAsWordIn(result))
+        result = buildList(result, ordinalMarkers(), true, [&](qsizetype at) {
+                     qsizetype word = at;
+                     while (word < result.size() && Trimming::isRegexSpace(result[word]))
+                         ++word;
+                     return ordinalWords.mayStartAt(result, word);
+                 }).value_or(result);
+    if (bulletWord.mayOccurAsWordIn(result) && bulletRejectPattern.isValid() &&
         !bulletRejectPattern.contains(result))
-        result = buildList(result, bulletMarkers(), false).value_or(result);
+        result =
+            buildList(result, bulletMarkers(), false, [&](qsizetype at) {
+                return LiteralScan::mayStartWord(result, at) && bulletWord.mayStartAt(result, at);
+            }).value_or(result);
     return result;
 }
 

@@ -1,6 +1,8 @@
 #include "Text/SpokenCorrections.h"
 
+#include "Text/LiteralScan.h"
 #include "Text/ProtectedSpans.h"
+#include "Text/Regex.h"
 #include "Text/SmartFormatting.h"
 #include "Text/Trimming.h"
 
@@ -19,22 +21,6 @@ const QString time = u"(?:\\d{1,2}(?::\\d{2})?|one|two|three|four|five|six|seven
 const QString timeSuffix = u"(?:\\s+(?:o'clock|am|pm|a\\.m\\.|p\\.m\\.))?"_s;
 // No match may end in a time that a list of times goes on from.
 const QString listGuard = u"(?!\\s*,\\s*(?:"_s + time + u"|and|or)\\b)(?!\\s+(?:and|or)\\b)"_s;
-
-// A match never starts inside a run of white space (it would start at the run's beginning),
-// so "(?<!\s)" changes no result and spares a retry at every character of a long run.
-const Regex& correctionCue() {
-    static const QString waitNo =
-        u"wait,?\\s+no(?!\\s+(?:one|more|longer|matter)\\b)(?!,\\s+(?:one\\s+(?:more|second|sec|"
-        u"thing|minute|moment)|more|longer|matter)\\b)"_s;
-    static const Regex pattern(u"(?:[,;.]\\s*(?:no,?\\s+wait|"_s + waitNo +
-                                   u"|sorry,?\\s+i\\s+mean|i mean|or rather|make that|sorry|"
-                                   u"actually)|(?<!\\s)\\s+(?:no,?\\s+wait|"_s +
-                                   waitNo +
-                                   u"|sorry,?\\s+i\\s+mean|i\\s+mean|sorry))[,:]?\\s+"
-                                   u"(?:(?:um|uh|er|ah|uhm|erm|oh),?\\s+)*"_s,
-                               Regex::caseInsensitive);
-    return pattern;
-}
 
 using WordSet = QSet<QString>;
 
@@ -280,6 +266,182 @@ std::optional<qsizetype> wordsToKeep(const QString& marker, const QStringList& x
 
 } // namespace
 
+// A match never starts inside a run of white space (it would start at the run's beginning),
+// so "(?<!\s)" changes no result and spares a retry at every character of a long run.
+const Regex& correctionCue() {
+    static const QString waitNo =
+        u"wait,?\\s+no(?!\\s+(?:one|more|longer|matter)\\b)(?!,\\s+(?:one\\s+(?:more|second|sec|"
+        u"thing|minute|moment)|more|longer|matter)\\b)"_s;
+    static const Regex pattern(u"(?:[,;.]\\s*(?:no,?\\s+wait|"_s + waitNo +
+                                   u"|sorry,?\\s+i\\s+mean|i mean|or rather|make that|sorry|"
+                                   u"actually)|(?<!\\s)\\s+(?:no,?\\s+wait|"_s +
+                                   waitNo +
+                                   u"|sorry,?\\s+i\\s+mean|i\\s+mean|sorry))[,:]?\\s+"
+                                   u"(?:(?:um|uh|er|ah|uhm|erm|oh),?\\s+)*"_s,
+                               Regex::caseInsensitive);
+    return pattern;
+}
+
+// Whether a correction cue may start at `position`: after ",", ";" or "." and optional white
+// space, or as a whole run of white space, comes a word that may begin a cue.
+bool mayStartCorrectionCue(const QString& text, qsizetype position) {
+    if (position >= text.size())
+        return false;
+    const QChar c = text[position];
+    qsizetype word = position;
+    if (c == u',' || c == u';' || c == u'.')
+        ++word;
+    else if (!Trimming::isRegexSpace(c) ||
+             (position > 0 && Trimming::isRegexSpace(text[position - 1])))
+        return false;
+    while (word < text.size() && Trimming::isRegexSpace(text[word]))
+        ++word;
+    // The cue phrases as far as they go before their first optional part.
+    static const LiteralScan::Words cueWords{"no", "wait", "sorry", "i", "or", "make", "actually"};
+    if (!cueWords.mayStartAt(text, word))
+        return false;
+    return LiteralScan::mayHoldPhrase(text, word, {"no", "wait"}) ||
+           LiteralScan::mayHoldPhrase(text, word, {"wait", "no"}) ||
+           LiteralScan::mayHoldPhrase(text, word, {"sorry"}) ||
+           LiteralScan::mayHoldPhrase(text, word, {"i", "mean"}) ||
+           LiteralScan::mayHoldPhrase(text, word, {"or", "rather"}) ||
+           LiteralScan::mayHoldPhrase(text, word, {"make", "that"}) ||
+           LiteralScan::mayHoldPhrase(text, word, {"actually"});
+}
+
+namespace {
+
+constexpr std::string_view timeWordList[] = {"one",    "two",    "three", "four",    "five",
+                                             "six",    "seven",  "eight", "nine",    "ten",
+                                             "eleven", "twelve", "noon",  "midnight"};
+
+const LiteralScan::Words& timeWords() {
+    static const LiteralScan::Words words(std::begin(timeWordList), std::end(timeWordList));
+    return words;
+}
+
+bool mayStartTime(const QString& text, qsizetype at) {
+    return at < text.size() && (!LiteralScan::isAscii(text[at]) || text[at].isDigit() ||
+                                timeWords().mayStartAt(text, at));
+}
+
+const LiteralScan::Words& noWords() {
+    static const LiteralScan::Words words{"no", "oops"};
+    return words;
+}
+
+qsizetype skipSeparators(const QString& text, qsizetype at) {
+    while (at < text.size() && (Trimming::isRegexSpace(text[at]) || text[at] == u','))
+        ++at;
+    return at;
+}
+
+// Whether "no", "nope" or "oops" may follow a time that ends at `end`, with or without the
+// time's suffix, after blanks and a comma.
+bool mayFollowWithNo(const QString& text, qsizetype end) {
+    if (end < text.size() && !LiteralScan::isAscii(text[end]))
+        return true;
+    const qsizetype next = skipSeparators(text, end);
+    if (noWords().mayStartAt(text, next))
+        return true;
+    if (next == end || next >= text.size())
+        return false;
+    static constexpr std::string_view suffixes[] = {"o'clock", "am", "pm", "a.m.", "p.m."};
+    for (const std::string_view suffix : suffixes) {
+        const qsizetype after = next + qsizetype(suffix.size());
+        if (LiteralScan::mayHold(text, next, suffix) &&
+            (after >= text.size() || !LiteralScan::isAscii(text[after]) ||
+             noWords().mayStartAt(text, skipSeparators(text, after))))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool mayStartNoRepeat(const QString& text, qsizetype position) {
+    if (position >= text.size() || !LiteralScan::mayStartWord(text, position))
+        return false;
+    const QChar c = text[position];
+    if (!LiteralScan::isAscii(c))
+        return c.isDigit() || c.isSurrogate() || LiteralScan::mayFoldToAscii(text, position);
+    if (c.isDigit()) {
+        // "\d{1,2}(?::\d{2})?": every way the digits can end.
+        for (qsizetype digits = 1; digits <= 2; ++digits) {
+            const qsizetype end = position + digits;
+            if (digits == 2 && (end > text.size() || !text[end - 1].isDigit()))
+                break;
+            if (end < text.size() && !LiteralScan::isAscii(text[end]))
+                return true;
+            if (mayFollowWithNo(text, end))
+                return true;
+            if (end + 2 < text.size() && text[end] == u':' &&
+                (!LiteralScan::isAscii(text[end + 1]) || !LiteralScan::isAscii(text[end + 2]) ||
+                 (text[end + 1].isDigit() && text[end + 2].isDigit() &&
+                  mayFollowWithNo(text, end + 3))))
+                return true;
+        }
+        return false;
+    }
+    if (!timeWords().mayStartAt(text, position))
+        return false;
+    for (const std::string_view time : timeWordList)
+        if (LiteralScan::mayHold(text, position, time) &&
+            mayFollowWithNo(text, position + qsizetype(time.size())))
+            return true;
+    return false;
+}
+
+bool mayStartBareRepeat(const QString& text, qsizetype position) {
+    static const LiteralScan::Words leads{"at",   "by",     "around", "until", "till",
+                                          "from", "before", "after",  "about"};
+    if (position >= text.size() || !LiteralScan::mayStartWord(text, position) ||
+        !leads.mayStartAt(text, position))
+        return false;
+    // A time follows the lead word after white space.
+    qsizetype at = position;
+    while (at < text.size() && LiteralScan::isAsciiWordCharacter(text[at]))
+        ++at;
+    if (at < text.size() && !LiteralScan::isAscii(text[at]))
+        return true;
+    if (at >= text.size() || !text[at].isSpace())
+        return false;
+    while (at < text.size() && text[at].isSpace())
+        ++at;
+    if (!mayStartTime(text, at))
+        return false;
+    // The time, as the whole run of letters, digits and colons it stands in: a shorter time
+    // would leave one of them where only white space or a separator may follow.
+    while (at < text.size() && (LiteralScan::isAsciiWordCharacter(text[at]) || text[at] == u':'))
+        ++at;
+    if (at < text.size() && !LiteralScan::isAscii(text[at]))
+        return true;
+    // Its suffix, then at least one separator, then the second time.
+    qsizetype next = at;
+    while (next < text.size() && text[next].isSpace())
+        ++next;
+    static constexpr std::string_view suffixes[] = {"o'clock", "am", "pm", "a.m.", "p.m."};
+    if (next > at)
+        for (const std::string_view suffix : suffixes)
+            if (LiteralScan::mayHold(text, next, suffix)) {
+                if (LiteralScan::holdsNonAscii(text, next, next + qsizetype(suffix.size())))
+                    return true;
+                at = next + qsizetype(suffix.size());
+                break;
+            }
+    while (at < text.size() && text[at].isSpace())
+        ++at;
+    if (at < text.size() && !LiteralScan::isAscii(text[at]))
+        return true;
+    if (at >= text.size() || (text[at] != u',' && text[at] != u'.' && text[at] != u'-'))
+        return false;
+    while (at < text.size() && (text[at].isSpace() || text[at] == u',' || text[at] == u'.' ||
+                                text[at] == u'-' || !LiteralScan::isAscii(text[at])))
+        if (!LiteralScan::isAscii(text[at++]))
+            return true;
+    return mayStartTime(text, at);
+}
+
 // The separators "\\s*,?\\s*" and "\\s*,?\\s+" are written possessively, so that a long run of
 // white space is crossed once instead of being split every possible way: what follows each is
 // a word or a time, which never starts with white space or a comma, so only the whole run
@@ -306,11 +468,13 @@ QString applyCorrections(const QString& text) {
         return text;
     constexpr int maxCues = 8;
     QString current = text;
+    std::optional<Regex::Scanner> scanner(std::in_place, cue, current);
     qsizetype position = 0;
     for (int round = 0; round < maxCues; ++round) {
         if (position >= current.size())
             break;
-        const auto found = cue.match(current, position);
+        const auto found = scanner->next(
+            position, [&](qsizetype at) { return mayStartCorrectionCue(current, at); });
         if (!found)
             break;
         const QString marker = found->captured(0);
@@ -334,6 +498,7 @@ QString applyCorrections(const QString& text) {
         const QString kept = x.mid(0, *keep).join(u' ');
         const QString keptWithSpace = *keep > 0 ? kept + u' ' : QString();
         current = head + keptWithSpace + fix + tail;
+        scanner.emplace(cue, current);
         position = head.size() + keptWithSpace.size();
     }
     return current;
@@ -342,9 +507,11 @@ QString applyCorrections(const QString& text) {
 QString applySpokenCorrections(const QString& text) {
     QString result = text;
     if (noRepeat().isValid())
-        result = noRepeat().replaced(result, u"$1"_s);
+        result = noRepeat().replacedWhere(
+            result, u"$1", [&](qsizetype at) { return mayStartNoRepeat(result, at); });
     if (bareRepeat().isValid())
-        result = bareRepeat().replaced(result, u"$1 $2"_s);
+        result = bareRepeat().replacedWhere(
+            result, u"$1 $2", [&](qsizetype at) { return mayStartBareRepeat(result, at); });
     return applyCorrections(result);
 }
 

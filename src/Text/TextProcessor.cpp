@@ -1,5 +1,6 @@
 #include "Text/TextProcessor.h"
 
+#include "Text/LiteralScan.h"
 #include "Text/ProtectedSpans.h"
 #include "Text/Regex.h"
 #include "Text/Trimming.h"
@@ -26,7 +27,13 @@ QString fixMisheardGit(const QString& text) {
         u"stash|rebase|merge|init|fetch|switch|restore|reset|remote|tag|show|cherry-pick|bisect|"
         u"blame)\\b)"_s,
         Regex::caseInsensitive);
-    return command.replaced(text, u"$1git"_s);
+    static const LiteralScan::Words get{"get"};
+    if (!get.mayOccurAsWordIn(text))
+        return text;
+    return command.replacedWhere(text, u"$1git", [&](qsizetype at) {
+        return at == 0 || (at < text.size() && (text[at] == u'\n' || text[at] == u';' ||
+                                                text[at] == u'&' || text[at] == u'|'));
+    });
 }
 
 QString applyStyle(const QString& text, const TextOptions& options) {

@@ -2,17 +2,21 @@
 
 #include "Platform/SpellChecker.h"
 #include "Text/CodePoints.h"
+#include "Text/LiteralScan.h"
 #include "Text/ProtectedSpans.h"
 #include "Text/Regex.h"
 #include "Text/Trimming.h"
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QSet>
 #include <QThread>
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 
 using namespace Qt::StringLiterals;
 
@@ -30,11 +34,29 @@ struct FuzzyTarget {
     qsizetype wordCount = 1;
 };
 
+// The spoken forms that may begin at a text position whose first character folds to one
+// key, as one expression: the alternation of the whole list cut down to them, in its order.
+struct SpokenBucket {
+    std::unique_ptr<Regex> expression;
+    std::vector<size_t> pairOfGroup; // each capture group's place in the whole alternation
+    // The first words of its forms in lower case, when all are ASCII: the expression is tried
+    // only where one of them may stand.
+    std::vector<std::string> firstWords;
+    bool firstWordsAscii = true;
+};
+
 // What one vocabulary asks of a text, built once per distinct vocabulary.
 struct CompiledVocabulary {
-    std::unique_ptr<Regex> spokenForms; // null without spoken forms
-    QStringList writtenForGroup;        // the written form of each capture group, in order
+    // The alternation of all spoken forms, longest first, split by the case keys of their
+    // first characters: a position is tried only against the forms that can begin there,
+    // not against every form of the vocabulary. Empty without spoken forms.
+    std::unordered_map<char32_t, SpokenBucket> spokenBuckets;
+    QStringList writtenOfPair; // the written form of each spoken form, in alternation order
     std::vector<FuzzyTarget> fuzzyTargets;
+    // The fuzzy targets by the first character of their normal form, in list order.
+    std::unordered_map<char32_t, std::vector<size_t>> targetsByFirst;
+    // Every entry's written form: words that already spell one are never corrected to another.
+    QSet<QString> writtenForms;
 };
 
 std::u32string codePoints(const QString& text) {
@@ -62,6 +84,11 @@ QString fuzzySpaces(const QString& spoken) {
     return u"("_s + pieces.join(u"[\\s\\-.,]*"_s) + u")"_s;
 }
 
+// A spoken form's first word: what comes before its first blank or hyphen.
+QString firstSpokenWord(const QString& spoken) {
+    return spoken.split(QChar(u' ')).join(u'-').split(u'-', Qt::SkipEmptyParts).first();
+}
+
 bool isFuzzyTarget(const QString& written) {
     if (written.isEmpty())
         return false;
@@ -83,6 +110,8 @@ std::shared_ptr<const CompiledVocabulary> compile(const std::vector<VocabEntry>&
         if (!entry.written.isEmpty())
             for (const auto& spoken : entry.spokenForms())
                 pairs.push_back({spoken, entry.written, characterCount(spoken)});
+        if (!entry.written.isEmpty())
+            compiled->writtenForms.insert(entry.written);
         if (isFuzzyTarget(entry.written))
             compiled->fuzzyTargets.push_back(
                 {entry.written, codePoints(normalize(entry.written)),
@@ -90,19 +119,43 @@ std::shared_ptr<const CompiledVocabulary> compile(const std::vector<VocabEntry>&
     }
     std::stable_sort(pairs.begin(), pairs.end(),
                      [](const Pair& a, const Pair& b) { return a.length > b.length; });
-    QStringList groups;
+    std::unordered_map<char32_t, QStringList> groupsByKey;
     for (const auto& pair : pairs) {
         const QString group = fuzzySpaces(pair.spoken);
         // A form of only blanks and hyphens would match the empty string everywhere.
         if (group.isEmpty())
             continue;
-        groups << group;
-        compiled->writtenForGroup << pair.written;
+        const size_t place = size_t(compiled->writtenOfPair.size());
+        compiled->writtenOfPair << pair.written;
+        const QString firstWord = firstSpokenWord(pair.spoken);
+        const bool ascii = std::all_of(firstWord.begin(), firstWord.end(),
+                                       [](QChar c) { return LiteralScan::isAscii(c); });
+        auto keys = Regex::caseKeys(CodePoints::at(firstWord, 0).value);
+        for (size_t k = 0; k < keys.size(); ++k) {
+            if (k > 0 && keys[k] == keys[0])
+                continue;
+            groupsByKey[keys[k]] << group;
+            SpokenBucket& bucket = compiled->spokenBuckets[keys[k]];
+            bucket.pairOfGroup.push_back(place);
+            bucket.firstWordsAscii = bucket.firstWordsAscii && ascii;
+            if (ascii)
+                bucket.firstWords.push_back(firstWord.toLower().toStdString());
+        }
     }
-    if (!groups.isEmpty())
-        compiled->spokenForms = std::make_unique<Regex>(
-            u"(?<![\\p{L}\\p{N}])(?:"_s + groups.join(u'|') + u")(?![\\p{L}\\p{N}])"_s,
-            Regex::caseInsensitive);
+    for (auto& [key, groups] : groupsByKey) {
+        auto expression = std::make_unique<Regex>(u"(?<![\\p{L}\\p{N}])(?:"_s + groups.join(u'|') +
+                                                      u")(?![\\p{L}\\p{N}])"_s,
+                                                  Regex::caseInsensitive);
+        // Without every expression the spoken forms are not replaced at all, as when the one
+        // alternation of them all could not be built.
+        if (!expression->isValid()) {
+            compiled->spokenBuckets.clear();
+            break;
+        }
+        compiled->spokenBuckets[key].expression = std::move(expression);
+    }
+    for (size_t t = 0; t < compiled->fuzzyTargets.size(); ++t)
+        compiled->targetsByFirst[compiled->fuzzyTargets[t].normal.front()].push_back(t);
     return compiled;
 }
 
@@ -125,28 +178,76 @@ compiledVocabulary(const std::vector<VocabEntry>& entries) {
     return compiled;
 }
 
-QString replaceSpokenForms(const QString& text, const CompiledVocabulary& vocabulary) {
-    if (!vocabulary.spokenForms || !vocabulary.spokenForms->isValid())
-        return text;
-    const auto found = vocabulary.spokenForms->matches(text);
-    if (found.empty())
-        return text;
-    QString result;
-    qsizetype copied = 0;
-    for (const auto& match : found) {
-        // A spoken form of digits alone would otherwise replace a placeholder's index and lose
-        // the protected span.
-        if (isPlaceholderIndex(text, match.start, match.end))
+struct SpokenMatch {
+    size_t pair;
+    qsizetype end;
+};
+
+// The spoken form that the whole alternation would match at `position`: the first in its
+// order among those of the buckets the position's character can begin.
+std::optional<SpokenMatch> spokenFormAt(const QString& text, qsizetype position,
+                                        const CompiledVocabulary& vocabulary,
+                                        std::unordered_map<char32_t, Regex::Scanner>& scanners) {
+    const auto keys = Regex::caseKeys(CodePoints::at(text, position).value);
+    std::optional<SpokenMatch> best;
+    for (size_t k = 0; k < keys.size(); ++k) {
+        if (k > 0 && keys[k] == keys[0])
             continue;
-        for (qsizetype group = 1; group <= vocabulary.writtenForGroup.size(); ++group) {
-            if (!match.took(int(group)))
+        const auto bucket = vocabulary.spokenBuckets.find(keys[k]);
+        if (bucket == vocabulary.spokenBuckets.end())
+            continue;
+        if (bucket->second.firstWordsAscii &&
+            !LiteralScan::mayHoldAny(text, position, bucket->second.firstWords))
+            continue;
+        auto scanner = scanners.find(keys[k]);
+        if (scanner == scanners.end())
+            scanner =
+                scanners.emplace(keys[k], Regex::Scanner(*bucket->second.expression, text)).first;
+        const auto found = scanner->second.at(position);
+        if (!found)
+            continue;
+        for (size_t group = 1; group <= bucket->second.pairOfGroup.size(); ++group) {
+            if (!found->took(int(group)))
                 continue;
-            result += QStringView(text).mid(copied, match.start - copied);
-            result += vocabulary.writtenForGroup[group - 1];
-            copied = match.end;
+            const size_t pair = bucket->second.pairOfGroup[group - 1];
+            if (!best || pair < best->pair)
+                best = SpokenMatch{pair, found->end};
             break;
         }
     }
+    return best;
+}
+
+// One scan left to right, as the whole alternation would make it: at each position the first
+// spoken form in its order that matches there, the scan going on after it.
+QString replaceSpokenForms(const QString& text, const CompiledVocabulary& vocabulary) {
+    if (vocabulary.spokenBuckets.empty())
+        return text;
+    std::unordered_map<char32_t, Regex::Scanner> scanners;
+    QString result;
+    qsizetype copied = 0;
+    qsizetype position = 0;
+    while (position < text.size()) {
+        // A letter or digit before the position keeps every form from starting there.
+        const QChar previous = position > 0 ? text[position - 1] : QChar();
+        const auto found = LiteralScan::isAscii(previous) && previous.isLetterOrNumber()
+                               ? std::nullopt
+                               : spokenFormAt(text, position, vocabulary, scanners);
+        if (!found) {
+            position += CodePoints::at(text, position).length;
+            continue;
+        }
+        // A spoken form of digits alone would otherwise replace a placeholder's index and lose
+        // the protected span.
+        if (!isPlaceholderIndex(text, position, found->end)) {
+            result += QStringView(text).mid(copied, position - copied);
+            result += vocabulary.writtenOfPair[found->pair];
+            copied = found->end;
+        }
+        position = found->end;
+    }
+    if (copied == 0)
+        return text;
     result += QStringView(text).mid(copied);
     return result;
 }
@@ -160,6 +261,7 @@ struct Token {
     QStringView sep;
     size_t normalStart = 0;
     size_t normalLength = 0;
+    qsizetype start = 0; // where the word begins in the tokenized text
 };
 
 struct Tokens {
@@ -170,6 +272,20 @@ struct Tokens {
         return std::u32string_view(normals).substr(token.normalStart, token.normalLength);
     }
 };
+
+// normalize(core) appended as code points; a core of ASCII alone is lower-cased in place.
+void appendNormal(QStringView core, std::u32string& normals) {
+    const bool ascii =
+        std::all_of(core.begin(), core.end(), [](QChar c) { return LiteralScan::isAscii(c); });
+    if (!ascii) {
+        CodePoints::forEach(normalize(core.toString()),
+                            [&](CodePoints::CodePoint c) { normals.push_back(c.value); });
+        return;
+    }
+    for (const QChar c : core)
+        if (c.isLetterOrNumber())
+            normals.push_back(LiteralScan::asciiLower(c));
+}
 
 Token makeToken(QStringView word, QStringView sep, std::u32string& normals) {
     // A protected identifier's placeholder is no word: its index digits must not join a span.
@@ -190,8 +306,7 @@ Token makeToken(QStringView word, QStringView sep, std::u32string& normals) {
         return {word, {}, {}, sep};
     const QStringView core = word.mid(first, last - first);
     const size_t start = normals.size();
-    CodePoints::forEach(normalize(core.toString()),
-                        [&](CodePoints::CodePoint c) { normals.push_back(c.value); });
+    appendNormal(core, normals);
     return {word.left(first), core, word.mid(last), sep, start, normals.size() - start};
 }
 
@@ -208,6 +323,7 @@ Tokens tokenize(QStringView text) {
             ++sepEnd;
         tokens.list.push_back(makeToken(text.mid(i, wordEnd - i),
                                         text.mid(wordEnd, sepEnd - wordEnd), tokens.normals));
+        tokens.list.back().start = i;
         i = sepEnd;
     }
     return tokens;
@@ -220,8 +336,19 @@ bool isRealWord(const QString& word) {
     return misspelt.location == Platform::SpellChecker::notFound;
 }
 
-int levenshtein(const std::u32string& a, const std::u32string& b) {
-    std::vector<int> previous(b.size() + 1), current(b.size() + 1);
+int levenshtein(std::u32string_view a, std::u32string_view b) {
+    // Vocabulary words are short: their rows fit on the stack.
+    constexpr size_t onStack = 64;
+    int previousRow[onStack], currentRow[onStack];
+    std::vector<int> previousHeap, currentHeap;
+    int* previous = previousRow;
+    int* current = currentRow;
+    if (b.size() + 1 > onStack) {
+        previousHeap.resize(b.size() + 1);
+        currentHeap.resize(b.size() + 1);
+        previous = previousHeap.data();
+        current = currentHeap.data();
+    }
     for (size_t j = 0; j <= b.size(); ++j)
         previous[j] = int(j);
     for (size_t i = 1; i <= a.size(); ++i) {
@@ -234,10 +361,46 @@ int levenshtein(const std::u32string& a, const std::u32string& b) {
     return previous[b.size()];
 }
 
+// The edit distance when it is at most `bound`, and bound + 1 otherwise: only the cells
+// within `bound` of the diagonal can hold such a distance, and a row whose cells all exceed
+// it ends the count.
+int boundedLevenshtein(std::u32string_view a, std::u32string_view b, int bound) {
+    constexpr size_t onStack = 64;
+    if (b.size() + 1 > onStack)
+        return std::min(levenshtein(a, b), bound + 1);
+    const int over = bound + 1;
+    int previous[onStack], current[onStack];
+    for (size_t j = 0; j <= b.size(); ++j)
+        previous[j] = std::min(int(j), over);
+    for (size_t i = 1; i <= a.size(); ++i) {
+        const size_t from = i > size_t(bound) ? i - size_t(bound) : 1;
+        const size_t to = std::min(b.size(), i + size_t(bound));
+        current[0] = std::min(int(i), over);
+        if (from > 1)
+            current[from - 1] = over;
+        int rowBest = current[0];
+        for (size_t j = from; j <= to; ++j) {
+            current[j] = std::min({previous[j] + 1, current[j - 1] + 1,
+                                   previous[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1), over});
+            rowBest = std::min(rowBest, current[j]);
+        }
+        if (to < b.size())
+            current[to + 1] = over;
+        if (rowBest >= over)
+            return over;
+        std::swap(previous, current);
+    }
+    return std::min(previous[b.size()], over);
+}
+
+// What the spell checker said of each candidate asked about in one text.
+using RealWords = std::unordered_map<std::u32string, bool>;
+
 // How far a candidate (normalised) is from a target when it is a near miss of it; none when
 // it is not. The spell checker is asked last: the outcome is the same as asking it first, and
 // most candidates fail sooner.
-std::optional<int> nearMissDistance(const std::u32string& candidate, const std::u32string& target) {
+std::optional<int> nearMissDistance(const std::u32string& candidate, const std::u32string& target,
+                                    RealWords& realWords) {
     if (candidate == target)
         return 0;
     if (target.size() <= 4 || candidate.empty() || candidate.front() != target.front())
@@ -247,11 +410,16 @@ std::optional<int> nearMissDistance(const std::u32string& candidate, const std::
                                                              : target.size() - candidate.size();
     if (difference > size_t(allowed))
         return std::nullopt;
-    const int distance = levenshtein(candidate, target);
+    const int distance = boundedLevenshtein(candidate, target, allowed);
     if (distance > allowed)
         return std::nullopt;
-    std::u32string copy = candidate;
-    if (isRealWord(QString::fromUcs4(copy.data(), qsizetype(copy.size()))))
+    auto known = realWords.find(candidate);
+    if (known == realWords.end())
+        known = realWords
+                    .emplace(candidate, isRealWord(QString::fromUcs4(candidate.data(),
+                                                                     qsizetype(candidate.size()))))
+                    .first;
+    if (known->second)
         return std::nullopt;
     return distance;
 }
@@ -261,6 +429,19 @@ std::optional<int> nearMissDistance(const std::u32string& candidate, const std::
 class Candidates {
 public:
     Candidates(const Tokens& tokens, size_t position) : tokens(tokens), position(position) {}
+
+    // The length of the candidate of `length` words, without making it; none when the span
+    // may not be joined.
+    std::optional<size_t> sizeOf(size_t length) const {
+        size_t size = 0;
+        for (size_t k = position; k < position + length; ++k) {
+            const Token& token = tokens.list[k];
+            if (token.core.isEmpty() || (k + 1 < position + length && !token.trail.isEmpty()))
+                return std::nullopt;
+            size += token.normalLength;
+        }
+        return size;
+    }
 
     const std::optional<std::u32string>& of(size_t length) {
         auto& slot = made[length - 1];
@@ -276,6 +457,7 @@ private:
     // joined cores is the normal forms of the cores joined.
     std::optional<std::u32string> build(size_t length) const {
         std::u32string joined;
+        joined.reserve(32);
         for (size_t k = position; k < position + length; ++k) {
             const Token& token = tokens.list[k];
             if (token.core.isEmpty() || (k + 1 < position + length && !token.trail.isEmpty()))
@@ -290,63 +472,82 @@ private:
     std::pair<bool, std::optional<std::u32string>> made[3];
 };
 
-bool coresEqual(const Tokens& tokens, size_t position, size_t length, const QString& written) {
+// Whether the span's words, joined by single blanks, spell some entry's written form exactly.
+// Such words are left as they are: the target at hand may be one letter away from them, but
+// the user wrote them as they stand ("Zorkbian" is no near miss of "Zorkaian" when both are
+// entries).
+bool spellsAnEntry(const Tokens& tokens, size_t position, size_t length,
+                   const QSet<QString>& writtenForms) {
     QString joined;
     for (size_t k = position; k < position + length; ++k) {
         if (k > position)
             joined += u' ';
         joined += tokens.list[k].core;
     }
-    return joined == written;
+    return writtenForms.contains(joined);
 }
 
 // The span of at most `largest` words that matches the target best, with its distance: the
 // longest of the closest, so that a longer span that matches only by taking in a short
 // neighbour ("brightwave is") does not beat the word itself.
 std::optional<std::pair<size_t, int>> bestSpan(Candidates& candidates, const FuzzyTarget& target,
-                                               size_t largest) {
+                                               size_t largest, RealWords& realWords) {
     std::optional<std::pair<size_t, int>> best;
+    // Only a candidate within the allowed edits of the target's length can be a near miss.
+    const size_t slack = target.normal.size() <= 4   ? 0
+                         : target.normal.size() < 8  ? 1
+                         : target.normal.size() < 12 ? 2
+                                                     : 3;
     for (size_t length = largest; length >= 1; --length) {
+        const auto size = candidates.sizeOf(length);
+        if (!size || *size + slack < target.normal.size() || *size > target.normal.size() + slack)
+            continue;
         const auto& candidate = candidates.of(length);
         const auto distance =
-            candidate ? nearMissDistance(*candidate, target.normal) : std::nullopt;
+            candidate ? nearMissDistance(*candidate, target.normal, realWords) : std::nullopt;
         if (distance && (!best || *distance < best->second))
             best = {length, *distance};
     }
     return best;
 }
 
-QString correctTokens(const QString& text, const std::vector<FuzzyTarget>& targets) {
+QString correctTokens(const QString& text, const CompiledVocabulary& vocabulary) {
+    const auto& targets = vocabulary.fuzzyTargets;
     qsizetype leading = 0;
     while (leading < text.size() && Trimming::isRegexSpace(text[leading]))
         ++leading;
     const Tokens tokens = tokenize(QStringView(text).mid(leading));
-    QString result = text.left(leading);
-    result.reserve(text.size() + 16);
+    // Words left as they are stay in the text and are copied in runs.
+    QString result;
+    qsizetype copied = 0;
     size_t position = 0;
     const size_t count = tokens.list.size();
+    RealWords realWords;
     while (position < count) {
         Candidates candidates(tokens, position);
         std::optional<Candidates> later;
         std::optional<std::pair<size_t, QString>> replacement;
         const std::u32string_view first = tokens.normal(tokens.list[position]);
-        for (const auto& target : targets) {
-            // Every near miss, the exact form included, begins with the target's first letter.
-            if (first.empty() || first.front() != target.normal.front())
-                continue;
+        // Every near miss, the exact form included, begins with the target's first letter.
+        const auto sameFirst = first.empty() ? vocabulary.targetsByFirst.end()
+                                             : vocabulary.targetsByFirst.find(first.front());
+        static const std::vector<size_t> none;
+        for (const size_t t :
+             sameFirst == vocabulary.targetsByFirst.end() ? none : sameFirst->second) {
+            const FuzzyTarget& target = targets[t];
             const size_t largest =
                 std::min<size_t>({size_t(target.wordCount) + 1, count - position, 3});
-            auto best = bestSpan(candidates, target, largest);
+            auto best = bestSpan(candidates, target, largest, realWords);
             // A span whose first word the rest of it can do without belongs to the next
             // position: "to terraform" must not become "Terraform".
             if (best && best->first > 1) {
                 if (!later)
                     later.emplace(tokens, position + 1);
-                const auto shorter = bestSpan(*later, target, best->first - 1);
+                const auto shorter = bestSpan(*later, target, best->first - 1, realWords);
                 if (shorter && shorter->second <= best->second)
                     best.reset();
             }
-            if (best && !coresEqual(tokens, position, best->first, target.written))
+            if (best && !spellsAnEntry(tokens, position, best->first, vocabulary.writtenForms))
                 replacement = {best->first, target.written};
             if (replacement)
                 break;
@@ -355,20 +556,18 @@ QString correctTokens(const QString& text, const std::vector<FuzzyTarget>& targe
             const auto& [length, written] = *replacement;
             const Token& first = tokens.list[position];
             const Token& last = tokens.list[position + length - 1];
-            result += first.lead;
+            const qsizetype coreStart = leading + first.start + first.lead.size();
+            result += QStringView(text).mid(copied, coreStart - copied);
             result += written;
-            result += last.trail;
-            result += last.sep;
+            copied = leading + last.start + last.lead.size() + last.core.size();
             position += length;
         } else {
-            const Token& token = tokens.list[position];
-            result += token.lead;
-            result += token.core;
-            result += token.trail;
-            result += token.sep;
             ++position;
         }
     }
+    if (copied == 0)
+        return text;
+    result += QStringView(text).mid(copied);
     return result;
 }
 
@@ -429,7 +628,7 @@ QString applyVocabulary(const QString& text, const std::vector<VocabEntry>& entr
     const QString replaced = replaceSpokenForms(text, *vocabulary);
     if (vocabulary->fuzzyTargets.empty())
         return replaced;
-    return correctTokens(replaced, vocabulary->fuzzyTargets);
+    return correctTokens(replaced, *vocabulary);
 }
 
 QString keepVocabularyCase(const QString& text, const std::vector<VocabEntry>& entries) {

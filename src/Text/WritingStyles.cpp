@@ -1,6 +1,7 @@
 #include "Text/WritingStyles.h"
 
 #include "Text/CodePoints.h"
+#include "Text/LiteralScan.h"
 #include "Text/Regex.h"
 #include "Text/Trimming.h"
 
@@ -18,6 +19,20 @@ namespace {
 const Regex& listItemPattern() {
     static const Regex pattern(u"^\\s*(\\d{1,2}\\.|-|\u2022)\\s"_s);
     return pattern;
+}
+
+// The expression anchored at the line's start, asked only when the line's first character
+// after white space can begin a list marker.
+bool isListItemLine(const QString& line) {
+    qsizetype first = 0;
+    while (first < line.size() && Trimming::isRegexSpace(line[first]))
+        ++first;
+    if (first == line.size())
+        return false;
+    const QChar c = line[first];
+    if (!c.isDigit() && !c.isSurrogate() && c != u'-' && c != QChar(0x2022))
+        return false;
+    return Regex::Scanner(listItemPattern(), line).at(0).has_value();
 }
 
 bool isWordCharacter(CodePoints::CodePoint c) {
@@ -150,7 +165,7 @@ QString fitLine(QString line, bool isLast) {
     line = Trimming::trimBlanks(line);
     if (line.endsWith(u',') && !isLast && line.split(u' ', Qt::SkipEmptyParts).size() > 3)
         line.chop(1);
-    const bool isListItem = listItemPattern().contains(line);
+    const bool isListItem = isListItemLine(line);
     if (line.endsWith(u'.') && !line.endsWith(u"..") && !isListItem) {
         const QString withoutPeriod = line.chopped(1);
         if (looksLikeQuestion(lastSentence(withoutPeriod)))
@@ -197,7 +212,14 @@ QString capitalizeSentenceStarts(const QString& text) {
 
 QString formal(const QString& text) {
     static const Regex loneI(u"\\bi\\b(?=('m|'ll|'d|'ve|\\s|[,.!?]|$))"_s, Regex::caseInsensitive);
-    const QString withI = loneI.replaced(capitalizeSentenceStarts(text), u"I"_s);
+    const QString capitalized = capitalizeSentenceStarts(text);
+    const QString withI = loneI.replacedWhere(capitalized, u"I", [&](qsizetype at) {
+        if (at >= capitalized.size() || !LiteralScan::mayStartWord(capitalized, at))
+            return false;
+        const QChar c = capitalized[at];
+        return c == u'i' || c == u'I' ||
+               (!LiteralScan::isAscii(c) && LiteralScan::mayFoldToAscii(capitalized, at));
+    });
     const QStringList lines = withI.split(u'\n');
     QStringList fitted;
     fitted.reserve(lines.size());

@@ -80,6 +80,25 @@ QVariant fromJson(const QJsonValue& value) {
     }
 }
 
+// Moves the file to a name beside it that nothing holds yet: the time of day in seconds, and a
+// number after it when an earlier file was set aside within the same second. A rename never
+// replaces an existing file, so a name taken in between is passed over, not overwritten.
+bool setAside(const QString& path) {
+    constexpr int maxTries = 1000;
+    const QString stem =
+        path + ".unreadable-" + QString::number(QDateTime::currentSecsSinceEpoch());
+    for (int attempt = 1; attempt <= maxTries; ++attempt) {
+        const QString name = attempt == 1 ? stem : stem + "-" + QString::number(attempt);
+        if (QFile::exists(name))
+            continue;
+        if (QFile::rename(path, name))
+            return true;
+        if (!QFile::exists(name))
+            return false;
+    }
+    return false;
+}
+
 } // namespace
 
 JsonFileDefaults::JsonFileDefaults(QString path) : path(std::move(path)) {
@@ -98,15 +117,17 @@ void JsonFileDefaults::load() {
     const auto document = QJsonDocument::fromJson(file.readAll(), &error);
     file.close();
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        // Keep the unreadable file for the user instead of overwriting it with the next write.
-        QFile::rename(path,
-                      path + ".unreadable-" + QString::number(QDateTime::currentSecsSinceEpoch()));
+        // Keep the unreadable file for the user; while it still stands in the way, no write
+        // may replace it.
+        writable = setAside(path);
         return;
     }
     values = fromJson(document.object()).toMap();
 }
 
 void JsonFileDefaults::save() {
+    if (!writable)
+        return;
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -140,7 +161,8 @@ QStringList JsonFileDefaults::keys() const {
 void JsonFileDefaults::removeAll() {
     std::lock_guard guard(lock);
     values.clear();
-    QFile::remove(path);
+    if (writable)
+        QFile::remove(path);
 }
 
 } // namespace Platform::Linux

@@ -28,6 +28,8 @@ private:
     mutable std::mutex lock;
     QString path;
     QVariantMap values;
+    // False while an unreadable file that could not be set aside holds the path.
+    bool writable = true;
 };
 
 } // namespace Platform::Linux
