@@ -76,8 +76,8 @@ TEST_F(VocabularyTest, TheSpellCheckerIsAskedOnlyAboutNearMisses) {
 }
 
 // An entry one letter away from another must not take the other's place where the text
-// already spells the other, whichever of the two comes first in the list; a near miss of both
-// still goes to the first.
+// already spells the other (in any case), whichever of the two comes first in the list; a near
+// miss of both still goes to the first.
 TEST_F(VocabularyTest, AWordSpellingAnEntryIsNeverSwappedForANeighbour) {
     const std::vector<VocabEntry> forward{vocab("Zorkaian"), vocab("Zorkbian"),
                                           vocab("Kestrel Cloud"), vocab("Kestrel Clouds")};
@@ -96,7 +96,8 @@ TEST_F(VocabularyTest, AWordSpellingAnEntryIsNeverSwappedForANeighbour) {
         {backward, "on Kestrel Cloud and Kestrel Clouds", "on Kestrel Cloud and Kestrel Clouds"},
         {forward, "I like Zorkcian", "I like Zorkaian"},
         {backward, "I like Zorkcian", "I like Zorkbian"},
-        {forward, "I like zorkbian", "I like Zorkaian"}};
+        {forward, "I like zorkbian", "I like Zorkbian"},
+        {backward, "I like zorkaian", "I like Zorkaian"}};
     for (const auto& [entries, input, expected] : cases)
         EXPECT_EQ(applyVocabulary(qs(input), entries), qs(expected))
             << input << " / first entry " << entries[0].written.toStdString();

@@ -527,6 +527,7 @@ QString correctTokens(const QString& text, const CompiledVocabulary& vocabulary)
         Candidates candidates(tokens, position);
         std::optional<Candidates> later;
         std::optional<std::pair<size_t, QString>> replacement;
+        int replacementDistance = 0;
         const std::u32string_view first = tokens.normal(tokens.list[position]);
         // Every near miss, the exact form included, begins with the target's first letter.
         const auto sameFirst = first.empty() ? vocabulary.targetsByFirst.end()
@@ -547,9 +548,15 @@ QString correctTokens(const QString& text, const CompiledVocabulary& vocabulary)
                 if (shorter && shorter->second <= best->second)
                     best.reset();
             }
-            if (best && !spellsAnEntry(tokens, position, best->first, vocabulary.writtenForms))
+            // The first target near enough wins, unless a later one is the word itself: a
+            // lower-case "zorkbian" is the entry "Zorkbian", not its neighbour "Zorkaian".
+            const bool better = !replacement || (best && best->second == 0);
+            if (best && better &&
+                !spellsAnEntry(tokens, position, best->first, vocabulary.writtenForms)) {
                 replacement = {best->first, target.written};
-            if (replacement)
+                replacementDistance = best->second;
+            }
+            if (replacement && replacementDistance == 0)
                 break;
         }
         if (replacement) {
