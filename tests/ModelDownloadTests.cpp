@@ -1,6 +1,7 @@
 #include "Install.h"
 #include "Log.h"
 #include "ModelDownload.h"
+#include "ModelDownloadTest.h"
 #include "Platform/Sim/SimSpeechModels.h"
 #include "Platform/Sim/VirtualScheduler.h"
 
@@ -333,6 +334,55 @@ TEST_F(ModelDownloadTest, ReportsAfterTheObjectIsGoneAreDropped) {
     clock->advance(5);
     EXPECT_EQ(seen.back(), State::downloading(0.5));
     EXPECT_EQ(logged(), QStringList({"model: downloading"}));
+}
+
+// A store whose download ends well but leaves the model incomplete.
+class ForgetfulModels : public SimSpeechModels {
+public:
+    bool modelsExist(ModelKind, const QString&) const override { return false; }
+};
+
+class ModelDownloadModeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        clock = install<Platform::Sim::VirtualScheduler>(Platform::setScheduler);
+    }
+    void TearDown() override {
+        Platform::setSpeechModels(nullptr);
+        Platform::setScheduler(nullptr);
+    }
+    // The mode's output and exit status.
+    std::pair<QString, int> runMode(SimSpeechModels* models) {
+        models->scripts[ModelKind::transcriber].steps = {report(1, 0.25),
+                                                         report(1, 1.0, Phase::compiling)};
+        std::optional<int> status;
+        ::testing::internal::CaptureStdout();
+        spawn(::ModelDownloadTest::run("/tmp/models/en-us-v2"),
+              [&status](Outcome<int> outcome) { status = outcome.take(); });
+        clock->advance(5);
+        const auto printed = QString::fromStdString(::testing::internal::GetCapturedStdout());
+        return {printed, status.value_or(-1)};
+    }
+    Platform::Sim::VirtualScheduler* clock = nullptr;
+};
+
+TEST_F(ModelDownloadModeTest, PrintsProgressAndOneOutcomeLine) {
+    const QString progress = "progress 0.250 downloading\nprogress 1.000 compiling\n";
+    auto* models = install<SimSpeechModels>(Platform::setSpeechModels);
+    EXPECT_EQ(runMode(models),
+              std::pair(progress + "MODELDOWNLOADTEST OK: /tmp/models/en-us-v2\n", 0));
+
+    models = install<SimSpeechModels>(Platform::setSpeechModels);
+    models->scripts[ModelKind::transcriber].ending = SimSpeechModels::Ending::failure;
+    EXPECT_EQ(runMode(models),
+              std::pair(progress + "MODELDOWNLOADTEST FAILED: The Internet connection appears to "
+                                   "be offline.\n",
+                        1));
+
+    EXPECT_EQ(
+        runMode(install<ForgetfulModels>(Platform::setSpeechModels)),
+        std::pair(progress + "MODELDOWNLOADTEST FAILED: models missing at /tmp/models/en-us-v2\n",
+                  1));
 }
 
 } // namespace
