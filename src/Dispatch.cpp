@@ -1,7 +1,7 @@
 #include "Dispatch.h"
 
-#include "AudioModes.h"
 #include "CategoryTest.h"
+#include "AudioModes.h"
 #include "DevidiDuzeRez/BeamResources.h"
 #include "HotkeyTest.h"
 #include "ModelDownloadTest.h"
