@@ -4,6 +4,7 @@
 #include "AudioModes.h"
 #include "DevidiDuzeRez/BeamResources.h"
 #include "HotkeyTest.h"
+#include "ModelDownloadTest.h"
 #include "Modes.h"
 #include "Platform/Application.h"
 #include "Platform/Backend.h"
@@ -159,7 +160,11 @@ const std::vector<Mode>& modes() {
         row({"--selftest"}, false),
         row({"--hudloop"}, false),
         row({"--hudpreview"}, false),
-        row({"--modeldownloadtest"}, true),
+        Mode{{"--modeldownloadtest"},
+             true,
+             [] {
+                 return runTask(ModelDownloadTest::run(argAfter("--modeldownloadtest").value()));
+             }},
         row({"--bugreportpreview"}, false),
         row({"--reviewpreview"}, false),
         row({"--reviewtest"}, false),
