@@ -1,7 +1,13 @@
+#include "HUDController.h"
+#include "HUDPainter.h"
 #include "Platform/Linux/EwmhWorkspace.h"
+#include "Platform/Linux/QtScreens.h"
 #include "Platform/Linux/XConnection.h"
+#include "Platform/Linux/XOverlayPanel.h"
 #include "Platform/RealScheduler.h"
+#include "Platform/Sim/MemoryDefaults.h"
 #include "Platform/Workspace.h"
+#include "Settings/Preferences.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -16,6 +22,7 @@
 #include <gtest/gtest.h>
 // Last: its macros clash with the test framework's names.
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 namespace {
 
@@ -48,6 +55,22 @@ unsigned long inputFocus() {
     int revert = 0;
     XGetInputFocus(display, &focus, &revert);
     return focus;
+}
+
+// A left click at a point of the screen, as the user's mouse would make it.
+void clickAt(QPoint point) {
+    auto* display = Linux::XConnection::shared()->display();
+    XTestFakeMotionEvent(display, -1, point.x(), point.y(), 0);
+    XTestFakeButtonEvent(display, 1, True, 10);
+    XTestFakeButtonEvent(display, 1, False, 10);
+    XFlush(display);
+}
+
+QRect rectFrom(const QString& text) {
+    const auto parts = text.split(',');
+    return parts.size() == 4
+               ? QRect(parts[0].toInt(), parts[1].toInt(), parts[2].toInt(), parts[3].toInt())
+               : QRect();
 }
 
 QImage grabScreen() {
@@ -96,6 +119,8 @@ protected:
                 process->kill();
                 process->waitForFinished(3000);
             }
+        setOverlays(nullptr);
+        setScreens(nullptr);
         setWorkspace(nullptr);
         setScheduler(nullptr);
     }
@@ -128,10 +153,8 @@ protected:
         const QString line = QString::fromUtf8(preview.readLine()).trimmed();
         if (!line.startsWith("HUD rect "))
             return std::nullopt;
-        const auto parts = line.mid(9).split(',');
-        if (parts.size() != 4)
-            return std::nullopt;
-        return QRect(parts[0].toInt(), parts[1].toInt(), parts[2].toInt(), parts[3].toInt());
+        const QRect rect = rectFrom(line.mid(9));
+        return rect.isValid() ? std::optional(rect) : std::nullopt;
     }
 
     void stopPreview() {
@@ -170,6 +193,44 @@ TEST_F(HUDOnDesktop, ThePillIsDrawnInEveryPhaseAndTheEditorKeepsTheFocus) {
         EXPECT_TRUE(front && front->processIdentifier == pid) << "the editor left the front";
         stopPreview();
     }
+}
+
+TEST_F(HUDOnDesktop, AClickOnThePillRunsItsActionOnceAndOnlyWhileItTakesTheMouse) {
+    ASSERT_NE(launchEditor(), 0) << "mousepad never came to the front";
+    setScreens(std::make_unique<Linux::QtScreens>());
+    setOverlays(std::make_unique<Linux::XOverlays>());
+    Preferences prefs(std::make_shared<Sim::MemoryDefaults>());
+    AppState state;
+    state.setPhase(AppState::Phase::unlocked);
+    state.setNotice(PillNotice{"Enjoying it?", "Click to tell us", PillNotice::Action::review});
+    HUDController hud(state, prefs, makePillFramePainter());
+    int runs = 0;
+    hud.onClick = [&runs] {
+        ++runs;
+    };
+    hud.show();
+    pause(800);
+    const QPoint pill = rectFrom(hud.captureRect()).center();
+    ASSERT_TRUE(hud.panel().onActiveSpace());
+    ASSERT_TRUE(hud.panel().ignoresMouseEvents()) << "the panel was given a new window";
+
+    clickAt(pill);
+    pause(300);
+    EXPECT_EQ(runs, 0) << "a click-through pill took the click";
+
+    hud.panel().setIgnoresMouseEvents(false);
+    pause(100);
+    const unsigned long focused = inputFocus();
+    clickAt(pill);
+    ASSERT_TRUE(waitUntil([&runs] { return runs > 0; }, 2000))
+        << "the click never reached the pill";
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(hud.panel().ignoresMouseEvents());
+    EXPECT_EQ(inputFocus(), focused) << "clicking the pill moved the keyboard";
+
+    clickAt(pill);
+    pause(300);
+    EXPECT_EQ(runs, 1) << "the action ran twice";
 }
 
 } // namespace

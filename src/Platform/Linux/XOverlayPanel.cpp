@@ -11,6 +11,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/shape.h>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace Platform::Linux {
@@ -42,8 +43,9 @@ std::optional<long> cardinal(Display* display, ::Window window, const char* name
                            &actualType, &format, &count, &after, &data) != Success)
         return std::nullopt;
     std::optional<long> value;
+    // Xlib widens 32-bit items to long with their sign: all desktops arrives as -1.
     if (data && format == 32 && count == 1)
-        value = *reinterpret_cast<long*>(data);
+        value = long(std::uint32_t(*reinterpret_cast<long*>(data)));
     if (data)
         XFree(data);
     return value;
