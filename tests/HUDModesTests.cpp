@@ -9,8 +9,11 @@
 #include "Settings/Preferences.h"
 #include "SimDesktop.h"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -154,6 +157,25 @@ TEST(HUDSnapshot, TwiceTheWindowSizeAndAFailedWriteIsAFailure) {
     EXPECT_EQ(QColor(shot.pixel(50, 30)), QColor(200, 40, 40));
     EXPECT_FALSE(HUDModes::writeSnapshot(&window, folder.filePath("missing/folder/shot.png")));
     EXPECT_FALSE(HUDModes::writeSnapshot(nullptr, path));
+}
+
+// The snapshot ends the process two seconds on: status 0 with the file written, 1 without.
+TEST(HUDSnapshot, TheProcessEndsWithTheOutcomeOfTheWrite) {
+    QWidget window;
+    window.resize(40, 20);
+    QTemporaryDir folder;
+    const std::pair<QString, int> cases[] = {{folder.filePath("ok.png"), 0},
+                                             {folder.filePath("no/such/folder/x.png"), 1}};
+    for (const auto& [path, status] : cases) {
+        auto* clock = install<Platform::Sim::VirtualScheduler>(Platform::setScheduler);
+        HUDModes::snapshotWindow(&window, path);
+        clock->advance(1.9);
+        EXPECT_FALSE(QFile::exists(path)) << "written before its time";
+        QTimer::singleShot(0, [clock] { clock->advance(0.2); });
+        EXPECT_EQ(QCoreApplication::exec(), status) << path.toStdString();
+        EXPECT_EQ(QFile::exists(path), status == 0);
+        Platform::setScheduler(nullptr);
+    }
 }
 
 } // namespace
