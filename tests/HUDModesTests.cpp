@@ -140,9 +140,12 @@ TEST_F(HUDLoopScript, SlowRunsTheWaveAtItsOwnPace) {
     EXPECT_EQ(state.phase(), Phase::transcribing);
     clock->advance(0.24);
     EXPECT_EQ(state.phase(), Phase::idle);
-    for (const auto& [at, level] : seen)
-        if (at > 0.01 && at < 4.7)
+    ASSERT_GT(seen.size(), 200u) << "the level moves every 16 ms";
+    for (const auto& [at, level] : seen) {
+        if (at > 0.01 && at < 4.7) {
             ASSERT_NEAR(level, HUDModes::loopLevel(at / 2), 0.02) << "at " << at;
+        }
+    }
 }
 
 TEST(HUDSnapshot, TwiceTheWindowSizeAndAFailedWriteIsAFailure) {
