@@ -86,6 +86,10 @@ struct GenerationCase {
     bool presentedAtEnd;
 };
 
+void PrintTo(const GenerationCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class HUDGenerations : public HUDControllerTest,
                        public ::testing::WithParamInterface<GenerationCase> {};
 
@@ -208,6 +212,10 @@ struct SpaceCase {
     size_t panelsMade;
     std::vector<int> firstPanelBehaviors;
 };
+
+void PrintTo(const SpaceCase& c, std::ostream* out) {
+    *out << c.misplacedFronts << " misplaced";
+}
 
 class HUDSpaceRecovery : public HUDControllerTest,
                          public ::testing::WithParamInterface<SpaceCase> {};
@@ -345,6 +353,10 @@ struct RewardCase {
     FaceStyle face;
     PillFinish finish;
 };
+
+void PrintTo(const RewardCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class HUDLook : public HUDControllerTest, public ::testing::WithParamInterface<RewardCase> {};
 
