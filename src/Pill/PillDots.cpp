@@ -35,15 +35,6 @@ OrbFrame generate(const Placement& place) {
     return {OrbEngine::ribbon(place.orbSize, t, place.preset), {}};
 }
 
-// The distance from the body's centre to the inset capsule rim along `angle`.
-double rimDistance(double angle, double gp, double ry) {
-    const double s = std::abs(std::sin(angle)), c = std::abs(std::cos(angle));
-    double r = s <= 0.000001 ? INFINITY : ry / s;
-    if (gp < c * r)
-        r = gp * c + std::sqrt(std::max(ry * ry - gp * gp * s * s, 0.0));
-    return r;
-}
-
 struct Shared {
     double q;
     double a4;
@@ -92,6 +83,14 @@ double bloomScale(double p, double rho) {
 
 double lineFactor(double p, bool bloomIntro) {
     return bloomIntro ? ease(4 * (p - 0.75)) : p * p;
+}
+
+double rimDistance(double angle, double gp, double ry) {
+    const double s = std::abs(std::sin(angle)), c = std::abs(std::cos(angle));
+    double r = s <= 0.000001 ? INFINITY : ry / s;
+    if (gp < c * r)
+        r = gp * c + std::sqrt(std::max(ry * ry - gp * gp * s * s, 0.0));
+    return r;
 }
 
 Frame frame(const Placement& place, const Style& style, bool dark) {

@@ -28,6 +28,10 @@ double bloomScale(double p, double rho);
 // until three quarters of the arrival, otherwise they fade in with p squared.
 double lineFactor(double p, bool bloomIntro);
 
+// How far from the body's centre, along `angle`, a dot flying in starts: on the capsule of
+// half-length `halfLength` and radius `radius` round the centre.
+double rimDistance(double angle, double halfLength, double radius);
+
 struct Style {
     // Colours the dots while they arrive from the rim, sampled by angle.
     std::vector<RGB> rim;
