@@ -114,7 +114,7 @@ protected:
         setWorkspace(std::make_unique<Linux::EwmhWorkspace>());
     }
     void TearDown() override {
-        for (auto* process : {&editor, &preview})
+        for (auto* process : {&preview, &editor, &compositor})
             if (process->state() != QProcess::NotRunning) {
                 process->kill();
                 process->waitForFinished(3000);
@@ -165,6 +165,7 @@ protected:
     QTemporaryDir home;
     QProcess editor;
     QProcess preview;
+    QProcess compositor;
 };
 
 TEST_F(HUDOnDesktop, ThePillIsDrawnInEveryPhaseAndTheEditorKeepsTheFocus) {
@@ -193,6 +194,24 @@ TEST_F(HUDOnDesktop, ThePillIsDrawnInEveryPhaseAndTheEditorKeepsTheFocus) {
         EXPECT_TRUE(front && front->processIdentifier == pid) << "the editor left the front";
         stopPreview();
     }
+}
+
+TEST_F(HUDOnDesktop, UnderACompositorThePillIsSeeThroughWithoutABox) {
+    ASSERT_FALSE(Linux::compositorRunning()) << "the test desktop composites already";
+    compositor.start("xcompmgr", {});
+    ASSERT_TRUE(compositor.waitForStarted(5000));
+    ASSERT_TRUE(waitUntil([] { return Linux::compositorRunning(); }, 5000));
+    pause(300);
+    const QImage before = grabScreen();
+    const auto rect = startPreview("failed");
+    ASSERT_TRUE(rect) << "no \"HUD rect\" line";
+    pause(1200);
+    const QImage after = grabScreen();
+    after.copy(*rect).save(QStringLiteral(TAVRIN_ARTIFACT_DIR) + "/hud-composited-failed.png");
+    const auto pixels = compare(before, after, *rect);
+    EXPECT_GT(pixels.changed, 300) << "no pill was drawn";
+    EXPECT_GT(pixels.bright, 20) << "the pill is a black shape";
+    EXPECT_TRUE(pixels.cornersKept) << "the panel shows a box round the pill";
 }
 
 TEST_F(HUDOnDesktop, AClickOnThePillRunsItsActionOnceAndOnlyWhileItTakesTheMouse) {
