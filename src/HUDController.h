@@ -37,7 +37,6 @@ public:
     Platform::OverlayPanel& panel() { return *panelValue; }
     HUDView& view() { return *host; }
     const HUDPresence& presence() const { return presenceValue; }
-    int generation() const { return generationValue; }
 
     // The panel's rectangle in top-left-origin screen coordinates, "x,y,width,height".
     QString captureRect() const;
