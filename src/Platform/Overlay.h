@@ -24,7 +24,6 @@ public:
     // Shows the window above the others whichever application is active, without activating.
     virtual void orderFrontRegardless() = 0;
     virtual void orderOut() = 0;
-    virtual bool isVisible() const = 0;
     // Shown on the workspace the user is looking at.
     virtual bool onActiveSpace() const = 0;
     // The window's workspace behaviour: `canJoinAllSpaces` set puts it on every workspace.

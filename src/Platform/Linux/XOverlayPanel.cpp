@@ -152,7 +152,6 @@ public:
         }
     }
     void orderOut() override { widget->hide(); }
-    bool isVisible() const override { return widget->isVisible(); }
     bool onActiveSpace() const override {
         if (!widget->isVisible())
             return false;

@@ -3,7 +3,6 @@
 namespace Platform::Sim {
 
 void SimOverlayPanel::orderFrontRegardless() {
-    ++fronts;
     visible = true;
     onSpace = *misplaced <= 0;
     if (*misplaced > 0)
@@ -54,7 +53,6 @@ public:
     void setIgnoresMouseEvents(bool ignores) override { record->setIgnoresMouseEvents(ignores); }
     void orderFrontRegardless() override { record->orderFrontRegardless(); }
     void orderOut() override { record->orderOut(); }
-    bool isVisible() const override { return record->isVisible(); }
     bool onActiveSpace() const override { return record->onActiveSpace(); }
     void setCollectionBehavior(int behavior) override { record->setCollectionBehavior(behavior); }
     double pixelRatio() const override { return record->pixelRatio(); }

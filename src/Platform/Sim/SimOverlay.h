@@ -19,7 +19,6 @@ public:
     bool closed = false;
     int behavior = 0;
     std::vector<int> behaviors; // every behaviour set, in order
-    int fronts = 0;
     int outs = 0;
     int contents = 0;
     QImage content;
@@ -30,7 +29,6 @@ public:
     void setIgnoresMouseEvents(bool ignores) override { ignoresMouse = ignores; }
     void orderFrontRegardless() override;
     void orderOut() override;
-    bool isVisible() const override { return visible; }
     bool onActiveSpace() const override { return visible && onSpace; }
     void setCollectionBehavior(int value) override;
     double pixelRatio() const override { return 2; }
