@@ -1,7 +1,7 @@
 #include "Dispatch.h"
 
-#include "CategoryTest.h"
 #include "AudioModes.h"
+#include "CategoryTest.h"
 #include "DevidiDuzeRez/BeamResources.h"
 #include "HotkeyTest.h"
 #include "Modes.h"
@@ -9,6 +9,7 @@
 #include "Platform/Backend.h"
 #include "SelfTests.h"
 #include "Settings/Preferences.h"
+#include "ToolModes.h"
 #include "WindowPlacement.h"
 
 #include <QApplication>
@@ -115,8 +116,8 @@ const std::vector<Mode>& modes() {
         row({"--colortest"}, false),
         row({"--texttest"}, false),
         Mode{{"--hotkeytest"}, false, HotkeyTest::run},
-        row({"--usage"}, false),
-        row({"--gamecheck"}, false),
+        Mode{{"--usage"}, false, ToolModes::usage},
+        Mode{{"--gamecheck"}, false, ToolModes::gameCheck},
         Mode{{"--mics"}, false, AudioModes::mics},
         Mode{{"--micpicktest"}, false, AudioModes::micPickTest},
         Mode{{"--btreleasetest"},
