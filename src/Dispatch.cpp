@@ -9,6 +9,7 @@
 #include "Platform/Backend.h"
 #include "SelfTests.h"
 #include "Settings/Preferences.h"
+#include "TextTest.h"
 #include "ToolModes.h"
 #include "WindowPlacement.h"
 
@@ -114,7 +115,11 @@ const std::vector<Mode>& modes() {
         row({"--facetest"}, false),
         row({"--trytest"}, false),
         row({"--colortest"}, false),
-        row({"--texttest"}, false),
+        Mode{{"--texttest"},
+             false,
+             [] {
+                 return TextTest::run();
+             }},
         Mode{{"--hotkeytest"}, false, HotkeyTest::run},
         Mode{{"--usage"}, false, ToolModes::usage},
         Mode{{"--gamecheck"}, false, ToolModes::gameCheck},
