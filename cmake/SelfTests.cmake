@@ -27,6 +27,17 @@ tavrin_mode_test(menuiconsheet --menuiconsheet ${CMAKE_BINARY_DIR}/menu-icon-she
 tavrin_mode_test(hotkeytest --hotkeytest)
 tavrin_mode_test(categorytest --categorytest)
 tavrin_mode_test(micpicktest --micpicktest)
+# A fresh simulated store: no words, every rung locked; nothing running and the machine cool.
+tavrin_mode_test(usage --usage)
+set_tests_properties(mode.usage PROPERTIES PASS_REGULAR_EXPRESSION
+  "^USAGE: 0 words · 0-day streak · 0 min saved\n(  🔒 [0-9,.]+ +[^\n]+\n)+  🔒 200[,.]?000  Galaxy \\+ Pixels\n$")
+tavrin_mode_test(gamecheck --gamecheck)
+# The text self-test on the real Linux services: the spell checker the clean-up asks, and the
+# desktop files the games-category cases read.
+add_test(NAME mode.texttest COMMAND tavrin --texttest)
+set_tests_properties(mode.texttest PROPERTIES LABELS mode ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+  PASS_REGULAR_EXPRESSION "^TEXTTEST OK: [0-9]+ cases\n$")
+set_tests_properties(mode.gamecheck PROPERTIES PASS_REGULAR_EXPRESSION "^GAMECHECK: nothing to pause for\n$")
 # On the simulated desktop's speakers (volume 0.5) the mode's two verdicts must both be OK.
 tavrin_mode_test(ducktest --ducktest)
 set_tests_properties(mode.ducktest PROPERTIES PASS_REGULAR_EXPRESSION
@@ -50,6 +61,7 @@ if(NOT TAVRIN_SANITIZE)
   tavrin_desktop_test(audio $<TARGET_FILE:tavrin_tests> --gtest_filter=AudioOnDesktop.*)
   tavrin_desktop_test(pillPanel ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_tests> --gtest_filter=HUDOnDesktop.*)
+  tavrin_desktop_test(workspace $<TARGET_FILE:tavrin_tests> --gtest_filter=WorkspaceOnDesktop.*)
   tavrin_desktop_test(audioModes ${CMAKE_SOURCE_DIR}/tests/desktop/audio-modes $<TARGET_FILE:tavrin>)
 endif()
 

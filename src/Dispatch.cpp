@@ -11,6 +11,8 @@
 #include "Platform/Backend.h"
 #include "SelfTests.h"
 #include "Settings/Preferences.h"
+#include "TextTest.h"
+#include "ToolModes.h"
 #include "WindowPlacement.h"
 
 #include <QApplication>
@@ -115,10 +117,14 @@ const std::vector<Mode>& modes() {
         row({"--facetest"}, false),
         row({"--trytest"}, false),
         row({"--colortest"}, false),
-        row({"--texttest"}, false),
+        Mode{{"--texttest"},
+             false,
+             [] {
+                 return TextTest::run();
+             }},
         Mode{{"--hotkeytest"}, false, HotkeyTest::run},
-        row({"--usage"}, false),
-        row({"--gamecheck"}, false),
+        Mode{{"--usage"}, false, ToolModes::usage},
+        Mode{{"--gamecheck"}, false, ToolModes::gameCheck},
         Mode{{"--mics"}, false, AudioModes::mics},
         Mode{{"--micpicktest"}, false, AudioModes::micPickTest},
         Mode{{"--btreleasetest"},
