@@ -354,6 +354,17 @@ struct RewardCase {
     PillFinish finish;
 };
 
+Milestone reward(int words, const char* title, std::optional<PillColor> skin,
+                 std::optional<PillEffect> effect, std::optional<FaceStyle> face,
+                 std::optional<PillFinish> finish = std::nullopt) {
+    Milestone milestone{words, title};
+    milestone.skin = skin;
+    milestone.effect = effect;
+    milestone.face = face;
+    milestone.finish = finish;
+    return milestone;
+}
+
 void PrintTo(const RewardCase& c, std::ostream* out) {
     *out << c.name;
 }
@@ -380,29 +391,30 @@ TEST_P(HUDLook, CelebrationWearsTheRewards) {
 INSTANTIATE_TEST_SUITE_P(
     Table, HUDLook,
     ::testing::Values(RewardCase{"notCelebrating",
-                                 {1000, "Cat", PillColor::gold, PillEffect::pixels, FaceStyle::cat},
+                                 reward(1000, "Cat", PillColor::gold, PillEffect::pixels,
+                                        FaceStyle::cat),
                                  AppState::Phase::copied,
                                  PillColor::ocean,
                                  {PillEffect::comet, PillEffect::gradient},
                                  FaceStyle::happy,
                                  PillFinish::solid},
                       RewardCase{"faceAloneEvenWithOtherEffects",
-                                 {1000, "Cat", std::nullopt, std::nullopt, FaceStyle::cat},
+                                 reward(1000, "Cat", std::nullopt, std::nullopt, FaceStyle::cat),
                                  AppState::Phase::unlocked,
                                  PillColor::ocean,
                                  {PillEffect::face},
                                  FaceStyle::cat,
                                  PillFinish::solid},
                       RewardCase{"skinEffectAndFinish",
-                                 {500, "Gold", PillColor::gold, PillEffect::pixels, std::nullopt,
-                                  PillFinish::glass},
+                                 reward(500, "Gold", PillColor::gold, PillEffect::pixels,
+                                        std::nullopt, PillFinish::glass),
                                  AppState::Phase::unlocked,
                                  PillColor::gold,
                                  {PillEffect::comet, PillEffect::gradient, PillEffect::pixels},
                                  FaceStyle::happy,
                                  PillFinish::glass},
                       RewardCase{"plainTitleChangesNothing",
-                                 {100, "First words"},
+                                 Milestone{100, "First words"},
                                  AppState::Phase::unlocked,
                                  PillColor::ocean,
                                  {PillEffect::comet, PillEffect::gradient},
