@@ -45,4 +45,6 @@ if(NOT TAVRIN_SANITIZE)
   tavrin_desktop_test(keysAndPaste $<TARGET_FILE:tavrin_tests> --gtest_filter=DeliveryOnDesktop.*)
   tavrin_desktop_test(audio $<TARGET_FILE:tavrin_tests> --gtest_filter=AudioOnDesktop.*)
   tavrin_desktop_test(audioModes ${CMAKE_SOURCE_DIR}/tests/desktop/audio-modes $<TARGET_FILE:tavrin>)
+  tavrin_desktop_test(trayMenu ${CMAKE_SOURCE_DIR}/tests/desktop/tray-menu $<TARGET_FILE:tavrin>
+    ${CMAKE_BINARY_DIR}/test-artifacts)
 endif()

@@ -1,7 +1,8 @@
 #include "Dispatch.h"
 
-#include "CategoryTest.h"
+#include "AppDelegate.h"
 #include "AudioModes.h"
+#include "CategoryTest.h"
 #include "DevidiDuzeRez/BeamResources.h"
 #include "HotkeyTest.h"
 #include "Modes.h"
@@ -138,8 +139,9 @@ const std::vector<Mode>& modes() {
         Mode{{"--menuiconsheet"},
              true,
              [] {
-                 SelfTests::menuIconSheet(argAfter("--menuiconsheet").value_or(QString()));
-                 return 0;
+                 return SelfTests::menuIconSheet(argAfter("--menuiconsheet").value_or(QString()))
+                            ? 0
+                            : 1;
              }},
         row({"--transcribe"}, true),
         row({"--qualitycheck"}, false),
@@ -326,11 +328,15 @@ int startMenuBarApplication(QApplication& app) {
                    stderr);
         return 1;
     }
+    AppDelegate delegate(AppDelegate::standIns());
     Platform::application().setActivationPolicy(
         Preferences::shared().showInDock() ? Platform::Application::ActivationPolicy::regular
                                            : Platform::Application::ActivationPolicy::accessory);
     app.setQuitOnLastWindowClosed(false);
     quitOnSignals();
+    // Launching finishes once the event loop runs, as the platform reports it.
+    QMetaObject::invokeMethod(
+        &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); }, Qt::QueuedConnection);
     return app.exec();
 }
 
