@@ -47,4 +47,5 @@ if(NOT TAVRIN_SANITIZE)
   tavrin_desktop_test(audioModes ${CMAKE_SOURCE_DIR}/tests/desktop/audio-modes $<TARGET_FILE:tavrin>)
   tavrin_desktop_test(trayMenu ${CMAKE_SOURCE_DIR}/tests/desktop/tray-menu $<TARGET_FILE:tavrin>
     ${CMAKE_BINARY_DIR}/test-artifacts)
+  tavrin_desktop_test(trayCopy $<TARGET_FILE:tavrin_tests> --gtest_filter=AppDelegateOnDesktop.*)
 endif()
