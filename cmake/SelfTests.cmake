@@ -24,6 +24,9 @@ tavrin_mode_test(orbtest --orbtest ${CMAKE_SOURCE_DIR}/tests/fixtures/orb-frames
 tavrin_mode_test(bloomtest --bloomtest)
 tavrin_mode_test(pixeltest --pixeltest)
 tavrin_mode_test(menuiconsheet --menuiconsheet ${CMAKE_BINARY_DIR}/menu-icon-sheet.png)
+# A sheet that cannot be written is a failure, not a sheet made.
+tavrin_mode_test(menuiconsheetUnwritable --menuiconsheet ${CMAKE_BINARY_DIR}/no-such-folder/sheet.png)
+set_tests_properties(mode.menuiconsheetUnwritable PROPERTIES WILL_FAIL TRUE)
 tavrin_mode_test(hotkeytest --hotkeytest)
 tavrin_mode_test(categorytest --categorytest)
 tavrin_mode_test(micpicktest --micpicktest)
