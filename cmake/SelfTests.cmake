@@ -24,6 +24,9 @@ tavrin_mode_test(orbtest --orbtest ${CMAKE_SOURCE_DIR}/tests/fixtures/orb-frames
 tavrin_mode_test(bloomtest --bloomtest)
 tavrin_mode_test(pixeltest --pixeltest)
 tavrin_mode_test(menuiconsheet --menuiconsheet ${CMAKE_BINARY_DIR}/menu-icon-sheet.png)
+# A sheet that cannot be written is a failure, not a sheet made.
+tavrin_mode_test(menuiconsheetUnwritable --menuiconsheet ${CMAKE_BINARY_DIR}/no-such-folder/sheet.png)
+set_tests_properties(mode.menuiconsheetUnwritable PROPERTIES WILL_FAIL TRUE)
 tavrin_mode_test(hotkeytest --hotkeytest)
 tavrin_mode_test(categorytest --categorytest)
 tavrin_mode_test(micpicktest --micpicktest)
@@ -63,6 +66,9 @@ if(NOT TAVRIN_SANITIZE)
     $<TARGET_FILE:tavrin_tests> --gtest_filter=HUDOnDesktop.*)
   tavrin_desktop_test(workspace $<TARGET_FILE:tavrin_tests> --gtest_filter=WorkspaceOnDesktop.*)
   tavrin_desktop_test(audioModes ${CMAKE_SOURCE_DIR}/tests/desktop/audio-modes $<TARGET_FILE:tavrin>)
+  tavrin_desktop_test(trayMenu ${CMAKE_SOURCE_DIR}/tests/desktop/tray-menu $<TARGET_FILE:tavrin>
+    ${CMAKE_BINARY_DIR}/test-artifacts)
+  tavrin_desktop_test(trayCopy $<TARGET_FILE:tavrin_tests> --gtest_filter=AppDelegateOnDesktop.*)
 endif()
 
 # The speech model from the distribution's copy, on a machine without network: the model

@@ -7,7 +7,11 @@
 #include "Platform/UserDefaults.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace AppRename {
 
@@ -61,9 +65,10 @@ bool renameIfNeeded() {
     const QString targetName = QFileInfo(*target).fileName();
     const bool openAtLogin =
         Platform::loginItems().status() == Platform::LoginItems::Status::enabled;
-    if (!QDir().rename(current, *target)) {
-        Log::info("rename: couldn't move " + currentName + " to " + targetName +
-                  ": the file system refused the move");
+    if (std::rename(QFile::encodeName(current).constData(),
+                    QFile::encodeName(*target).constData()) != 0) {
+        Log::info("rename: couldn't move " + currentName + " to " + targetName + ": " +
+                  QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
     Platform::standardDefaults()->set(reRegisterKey, openAtLogin);

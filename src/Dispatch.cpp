@@ -1,5 +1,6 @@
 #include "Dispatch.h"
 
+#include "AppDelegate.h"
 #include "AudioModes.h"
 #include "CategoryTest.h"
 #include "DevidiDuzeRez/BeamResources.h"
@@ -146,8 +147,9 @@ const std::vector<Mode>& modes() {
         Mode{{"--menuiconsheet"},
              true,
              [] {
-                 SelfTests::menuIconSheet(argAfter("--menuiconsheet").value_or(QString()));
-                 return 0;
+                 return SelfTests::menuIconSheet(argAfter("--menuiconsheet").value_or(QString()))
+                            ? 0
+                            : 1;
              }},
         row({"--transcribe"}, true),
         row({"--qualitycheck"}, false),
@@ -346,11 +348,15 @@ int startMenuBarApplication(QApplication& app) {
                    stderr);
         return 1;
     }
+    AppDelegate delegate(AppDelegate::standIns());
     Platform::application().setActivationPolicy(
         Preferences::shared().showInDock() ? Platform::Application::ActivationPolicy::regular
                                            : Platform::Application::ActivationPolicy::accessory);
     app.setQuitOnLastWindowClosed(false);
     quitOnSignals();
+    // Launching finishes once the event loop runs, as the platform reports it.
+    QMetaObject::invokeMethod(
+        &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); }, Qt::QueuedConnection);
     return app.exec();
 }
 

@@ -608,7 +608,7 @@ QImage glyphImage(double scale) {
 
 } // namespace
 
-void menuIconSheet(const QString& path) {
+bool menuIconSheet(const QString& path) {
     constexpr double sheetHeight = 250;
     QImage sheet(1040, 500, QImage::Format_ARGB32_Premultiplied);
     sheet.setDevicePixelRatio(2);
@@ -647,9 +647,13 @@ void menuIconSheet(const QString& path) {
         x0 += 260;
     }
     painter.end();
-    // A sheet that cannot be written is not reported: the sheet is only for people to look at.
-    sheet.save(path, "PNG");
+    // A sheet that was not written must not be reported as made.
+    if (!sheet.save(path, "PNG")) {
+        say("MENUICONSHEET FAILED: couldn't write " + path);
+        return false;
+    }
     say("MENUICONSHEET OK: " + path);
+    return true;
 }
 
 } // namespace SelfTests

@@ -22,7 +22,8 @@ bool bloomTest();
 bool pixelTest();
 
 // Draws the menu-bar glyph as it looks on a light and a dark menu bar, enlarged and at its real
-// size, into a 1040 x 500 PNG at `path` ("--menuiconsheet").
-void menuIconSheet(const QString& path);
+// size, into a 1040 x 500 PNG at `path` ("--menuiconsheet"). False when the file could not be
+// written.
+bool menuIconSheet(const QString& path);
 
 } // namespace SelfTests

@@ -129,6 +129,17 @@ TEST_F(AppRenameTest, MoveStoresTheLoginStateReopensAndTerminates) {
     }
 }
 
+TEST_F(AppRenameTest, AFailedMoveIsLoggedAndTheLaunchGoesOnWithNothingStored) {
+    QDir().mkpath(applications);
+    app->bundle = applications + "/Corvane.app"; // planned, but not there to move
+    EXPECT_FALSE(AppRename::renameIfNeeded());
+    EXPECT_TRUE(logged().contains(
+        "rename: couldn't move Corvane.app to Tavrin.app: No such file or directory"));
+    EXPECT_FALSE(Platform::standardDefaults()->has("renameReRegisterLogin"));
+    EXPECT_TRUE(app->processes.isEmpty());
+    EXPECT_EQ(app->terminations, 0);
+}
+
 TEST_F(AppRenameTest, AReopenThatCannotStartIsLoggedAndTheAppStillQuits) {
     bundleAt(applications + "/Corvane.app");
     app->processError = "no shell";

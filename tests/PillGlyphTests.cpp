@@ -1,6 +1,7 @@
 #include "Pill/PillGlyph.h"
 #include "SelfTests.h"
 
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -71,7 +72,7 @@ TEST(MenuIconSheet, TwoPanelsWithTheGlyphWhereTheLayoutPutsIt) {
     QTemporaryDir dir;
     const QString path = dir.filePath("sheet.png");
     testing::internal::CaptureStdout();
-    SelfTests::menuIconSheet(path);
+    EXPECT_TRUE(SelfTests::menuIconSheet(path));
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "MENUICONSHEET OK: " + path.toStdString() + "\n");
     const QImage sheet(path);
@@ -93,6 +94,16 @@ TEST(MenuIconSheet, TwoPanelsWithTheGlyphWhereTheLayoutPutsIt) {
         EXPECT_NEAR(grey(small + 5, 500 - 2 * 120 - 18), ink, 40);
         EXPECT_NEAR(grey(small - 4, 500 - 2 * 120 - 18), background, 1);
     }
+}
+
+TEST(MenuIconSheet, ASheetThatCannotBeWrittenFails) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("missing/sheet.png");
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(SelfTests::menuIconSheet(path));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "MENUICONSHEET FAILED: couldn't write " + path.toStdString() + "\n");
+    EXPECT_FALSE(QFileInfo::exists(path));
 }
 
 } // namespace

@@ -1,0 +1,497 @@
+#include "AppDelegate.h"
+
+#include "AppRename.h"
+#include "Log.h"
+#include "Notifications.h"
+#include "Pill/PillGlyph.h"
+#include "Platform/Accessibility.h"
+#include "Platform/Application.h"
+#include "Platform/KeyEvents.h"
+#include "Platform/MenuBar.h"
+#include "Platform/Pasteboard.h"
+#include "Platform/Scheduler.h"
+#include "Platform/StatusTray.h"
+#include "Settings/Preferences.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
+#include <QStyle>
+#include <QTextBoundaryFinder>
+#include <QWidget>
+
+namespace {
+
+const QString checkForUpdatesNote = QStringLiteral("CorvaneCheckForUpdates");
+const QString showOnboardingNote = QStringLiteral("CorvaneShowOnboarding");
+const QString showSettingsNote = QStringLiteral("CorvaneShowSettings");
+const QStringList settingsTabs{"shortcut", "writing", "dictionary", "pill", "general"};
+constexpr double trustCheckSeconds = 3.0;
+constexpr double launchNoticeSeconds = 2.0;
+constexpr int tooltipLength = 200;
+
+class StandInDictation : public AppDelegate::Dictation {
+public:
+    AppState& state() override { return appState; }
+    void start() override { Log::info("dictation: the dictation controller is not in this build"); }
+    // Nothing registers the talk key yet, so a change of trust has nothing to redo.
+    void refreshIfTrustChanged() override {}
+    void setPaused(const std::optional<QString>& reason) override { appState.setPausedFor(reason); }
+    void showNotice(const PillNotice& notice) override { appState.setNotice(notice); }
+    void setOnPhaseChange(std::function<void(AppState::Phase)> callback) override {
+        onPhaseChange = std::move(callback);
+    }
+
+private:
+    AppState appState;
+    std::function<void(AppState::Phase)> onPhaseChange;
+};
+
+class StandInGuard : public AppDelegate::Guard {
+public:
+    void start() override { Log::info("guard: the game and heat guard is not in this build"); }
+    void resume() override {}
+    void setOnChange(std::function<void(const std::optional<QString>&)> callback) override {
+        onChange = std::move(callback);
+    }
+
+private:
+    std::function<void(const std::optional<QString>&)> onChange;
+};
+
+class StandInSettings : public AppDelegate::SettingsWindow {
+public:
+    void show(const QString& tab) override {
+        Log::info("settings: the settings window is not in this build (tab " + tab + ")");
+    }
+};
+
+class StandInOnboarding : public AppDelegate::OnboardingWindow {
+public:
+    void show() override { Log::info("setup: the set-up window is not in this build"); }
+    // The microphone's answer only comes asynchronously; the set-up window will keep it.
+    bool isComplete() const override { return Platform::accessibility().isProcessTrusted(); }
+};
+
+class StandInBugReport : public AppDelegate::BugReportWindow {
+public:
+    void show(bool feedback) override {
+        Log::info(QString("bug report: the ") + (feedback ? "feedback" : "bug-report") +
+                  " window is not in this build");
+    }
+};
+
+class StandInUpdates : public AppDelegate::UpdateRecord {
+public:
+    std::optional<QString> noteLaunch() override {
+        Log::info("updates: the launch bookkeeping is not in this build");
+        return std::nullopt;
+    }
+    bool renamedFromCorvane() const override { return false; }
+    std::optional<QString> available() const override { return version; }
+    void setAvailable(const std::optional<QString>& newVersion) override { version = newVersion; }
+
+private:
+    std::optional<QString> version;
+};
+
+QString trimmedOfBlanks(const QString& text) {
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    const auto blank = [](QChar c) {
+        return c == ' ' || c == '\t';
+    };
+    while (start < end && blank(text[start]))
+        ++start;
+    while (end > start && blank(text[end - 1]))
+        --end;
+    return text.mid(start, end - start);
+}
+
+// The first `count` user-perceived characters.
+QString firstCharacters(const QString& text, int count) {
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype end = 0;
+    for (int i = 0; i < count; ++i) {
+        const auto next = finder.toNextBoundary();
+        if (next < 0)
+            break;
+        end = next;
+    }
+    return text.left(end);
+}
+
+QIcon menuSymbol(const QString& themeName, QStyle::StandardPixmap fallback) {
+    return QIcon::fromTheme(themeName, QApplication::style()->standardIcon(fallback));
+}
+
+QString yesNo(bool value) {
+    return value ? "true" : "false";
+}
+
+// Edit commands go to the widget with the keyboard focus, as a responder chain would send them.
+void sendToFocus(const char* slot) {
+    if (auto* widget = QApplication::focusWidget())
+        QMetaObject::invokeMethod(widget, slot);
+}
+
+QAction* addItem(QMenu* menu, const QString& title, const QKeySequence& key,
+                 std::function<void()> action) {
+    auto* item = menu->addAction(title);
+    item->setShortcut(key);
+    QObject::connect(item, &QAction::triggered, item, std::move(action));
+    return item;
+}
+
+} // namespace
+
+AppDelegate::Services AppDelegate::standIns() {
+    Services services;
+    services.controller = std::make_unique<StandInDictation>();
+    services.guardian = std::make_unique<StandInGuard>();
+    services.makeSettings = [](Dictation&, Guard&) {
+        return std::make_unique<StandInSettings>();
+    };
+    services.makeOnboarding = [](Dictation&) {
+        return std::make_unique<StandInOnboarding>();
+    };
+    services.bugReport = []() -> BugReportWindow& {
+        static StandInBugReport window;
+        return window;
+    };
+    services.updates = std::make_shared<StandInUpdates>();
+    services.ensureModel = [] {
+        Log::info("model: the speech-model download is not in this build");
+    };
+    services.startReviewPrompt = [] {
+        Log::info("review: the review prompt is not in this build");
+    };
+    return services;
+}
+
+AppDelegate::AppDelegate(Services given, QObject* parent)
+    : QObject(parent), controller(std::move(given.controller)), guardian(std::move(given.guardian)),
+      services(std::move(given)) {}
+
+AppDelegate::~AppDelegate() {
+    if (statusItem && statusItem->menu() == menu.get())
+        statusItem->setMenu(nullptr);
+}
+
+void AppDelegate::onMain(std::function<void(AppDelegate&)> work) {
+    QPointer<AppDelegate> self(this);
+    Platform::scheduler().post([self, work = std::move(work)] {
+        if (self)
+            work(*self);
+    });
+}
+
+void AppDelegate::applicationDidFinishLaunching() {
+    if (AppRename::renameIfNeeded())
+        return;
+    AppRename::finishIfNeeded();
+    statusItem = &Platform::statusTray();
+    updateIcon();
+    statusItem->show();
+    buildStatusMenu();
+    statusItem->setMenu(menu.get());
+    makeUpdaterOnce();
+    Platform::menuBar().setMainMenu(mainMenu(this, offersUpdates()));
+    installEarlyObservers();
+    announceLaunch();
+    controller->start();
+    services.ensureModel();
+    services.startReviewPrompt();
+    QPointer<AppDelegate> self(this);
+    guardian->setOnChange([self](const std::optional<QString>& reason) {
+        if (!self)
+            return;
+        self->controller->setPaused(reason);
+        self->updateIcon();
+    });
+    guardian->start();
+    scheduleTrustCheck();
+    logLaunch();
+    installLateObservers();
+    if (!Preferences::shared().hasOnboarded() || !onboarding().isComplete())
+        onboarding().show();
+}
+
+void AppDelegate::installEarlyObservers() {
+    Notifications::observe(Notifications::corvaneDockChanged, this,
+                           [this](const QVariant&) { applyDockPolicy(true); });
+    QPointer<AppDelegate> self(this);
+    controller->setOnPhaseChange([self](AppState::Phase) {
+        if (self)
+            self->updateIcon();
+    });
+    Notifications::observe(checkForUpdatesNote, this, [this](const QVariant&) { installUpdate(); });
+}
+
+void AppDelegate::installLateObservers() {
+    Notifications::observe(showOnboardingNote, this, [this](const QVariant&) { openOnboarding(); });
+    Notifications::observe(showSettingsNote, this, [this](const QVariant& object) {
+        settings().show(settingsTab(object));
+    });
+}
+
+void AppDelegate::announceLaunch() {
+    const auto version = services.updates->noteLaunch();
+    if (!version)
+        return;
+    const PillNotice notice =
+        services.updates->renamedFromCorvane()
+            ? PillNotice{"New name: Tavrin", "Same app, same key", std::nullopt}
+            : PillNotice{"Updated to Tavrin " + *version, "See what's new in Settings → General",
+                         std::nullopt};
+    QPointer<AppDelegate> self(this);
+    Platform::scheduler().after(launchNoticeSeconds, [self, notice] {
+        if (self)
+            self->controller->showNotice(notice);
+    });
+}
+
+void AppDelegate::scheduleTrustCheck() {
+    QPointer<AppDelegate> self(this);
+    Platform::scheduler().after(trustCheckSeconds, [self] {
+        if (!self)
+            return;
+        self->controller->refreshIfTrustChanged();
+        self->scheduleTrustCheck();
+    });
+}
+
+void AppDelegate::logLaunch() {
+    const QString version =
+        Platform::application().infoValue("CFBundleShortVersionString").value_or("?");
+    Log::info("launch v" + version + " hotkey=" + Preferences::shared().hotkey().display() +
+              " listening=" + yesNo(controller->state().hotkeyListening()) +
+              " ax=" + yesNo(Platform::accessibility().isProcessTrusted()) +
+              " listen=" + yesNo(Platform::keyEvents().preflightListenEventAccess()));
+}
+
+bool AppDelegate::offersUpdates() const {
+    return !Variant::isTest() && Platform::softwareUpdates().present();
+}
+
+void AppDelegate::makeUpdaterOnce() {
+    if (updaterMade)
+        return;
+    updaterMade = true;
+    Platform::softwareUpdates().makeController(this, !Variant::isTest());
+}
+
+void AppDelegate::buildStatusMenu() {
+    menu = std::make_unique<QMenu>();
+    menu->setToolTipsVisible(true);
+    updateItem = addItem(menu.get(), "", {}, [this] { installUpdate(); });
+    updateItem->setIcon(menuSymbol("software-update-available", QStyle::SP_ArrowDown));
+    updateItem->setVisible(false);
+    hintItem = menu->addAction("");
+    hintItem->setEnabled(false);
+    permissionItem = addItem(menu.get(), "Finish setup…", {}, [this] { openSettings(); });
+    permissionItem->setIcon(menuSymbol("dialog-warning", QStyle::SP_MessageBoxWarning));
+    pauseItem = addItem(menu.get(), "", {}, [this] { resumeNow(); });
+    pauseItem->setIcon(menuSymbol("media-playback-start", QStyle::SP_MediaPlay));
+    menu->addSeparator();
+    lastItem = addItem(menu.get(), "Copy Last Dictation", {}, [this] { copyLast(); });
+    menu->addSeparator();
+    addItem(menu.get(), "Settings…", QKeySequence("Ctrl+,"), [this] { openSettings(); });
+    addItem(menu.get(), "Set Up Tavrin…", {}, [this] { openOnboarding(); });
+    addItem(menu.get(), "Report a Bug…", {}, [this] { reportBug(); });
+    if (offersUpdates())
+        addItem(menu.get(), "Check for Updates…", {},
+                [] { Platform::softwareUpdates().checkForUpdates(); });
+    addItem(menu.get(), "Quit Tavrin", QKeySequence("Ctrl+Q"),
+            [] { Platform::application().terminate(); });
+    connect(menu.get(), &QMenu::aboutToShow, this, &AppDelegate::menuNeedsUpdate);
+}
+
+std::unique_ptr<QMenuBar> AppDelegate::mainMenu(AppDelegate* target, bool offersUpdates) {
+    auto bar = std::make_unique<QMenuBar>();
+    auto* app = bar->addMenu("Tavrin");
+    addItem(app, "About Tavrin", {}, [] {
+        QMessageBox::about(
+            nullptr, "About Tavrin",
+            "Tavrin " +
+                Platform::application().infoValue("CFBundleShortVersionString").value_or("?"));
+    });
+    app->addSeparator();
+    QPointer<AppDelegate> self(target);
+    addItem(app, "Settings…", QKeySequence("Ctrl+,"), [self] {
+        if (self)
+            self->openSettings();
+    });
+    if (offersUpdates)
+        addItem(app, "Check for Updates…", {},
+                [] { Platform::softwareUpdates().checkForUpdates(); });
+    app->addSeparator();
+    addItem(app, "Hide Tavrin", QKeySequence("Ctrl+H"), [] {
+        for (auto* window : QApplication::topLevelWidgets())
+            window->hide();
+    });
+    // No desktop here lets one application hide the others; the item is kept for its place.
+    app->addAction("Hide Others")->setShortcut(QKeySequence("Alt+Ctrl+H"));
+    app->addSeparator();
+    addItem(app, "Quit Tavrin", QKeySequence("Ctrl+Q"),
+            [] { Platform::application().terminate(); });
+
+    auto* edit = bar->addMenu("Edit");
+    addItem(edit, "Undo", QKeySequence("Ctrl+Z"), [] { sendToFocus("undo"); });
+    addItem(edit, "Redo", QKeySequence("Shift+Ctrl+Z"), [] { sendToFocus("redo"); });
+    edit->addSeparator();
+    for (const auto& [title, key, slot] : {std::tuple{"Cut", "Ctrl+X", "cut"},
+                                           {"Copy", "Ctrl+C", "copy"},
+                                           {"Paste", "Ctrl+V", "paste"},
+                                           {"Select All", "Ctrl+A", "selectAll"}})
+        addItem(edit, title, QKeySequence(key), [slot = slot] { sendToFocus(slot); });
+
+    auto* window = bar->addMenu("Window");
+    addItem(window, "Minimize", QKeySequence("Ctrl+M"), [] {
+        if (auto* active = QApplication::activeWindow())
+            active->showMinimized();
+    });
+    addItem(window, "Close", QKeySequence("Ctrl+W"), [] {
+        if (auto* active = QApplication::activeWindow())
+            active->close();
+    });
+    return bar;
+}
+
+std::unique_ptr<QMenu> AppDelegate::applicationDockMenu() {
+    auto dock = std::make_unique<QMenu>();
+    QPointer<AppDelegate> self(this);
+    addItem(dock.get(), "Settings…", {}, [self] {
+        if (self)
+            self->openSettings();
+    });
+    addItem(dock.get(), "Copy Last Dictation", {}, [self] {
+        if (self)
+            self->copyLast();
+    });
+    return dock;
+}
+
+bool AppDelegate::applicationShouldHandleReopen(bool) {
+    if (onboarding().isComplete())
+        settings().show("shortcut");
+    else
+        onboarding().show();
+    return false;
+}
+
+void AppDelegate::menuNeedsUpdate() {
+    controller->refreshIfTrustChanged();
+    const AppState& state = controller->state();
+    const auto& paused = state.pausedFor();
+    hintItem->setText(paused ? "Paused while " + *paused + " is running"
+                             : "Hold " + Preferences::shared().hotkey().display() +
+                                   " to dictate · double-tap for hands-free");
+    const auto available = services.updates->available();
+    updateItem->setVisible(available.has_value());
+    updateItem->setText("Install Update: Tavrin " + available.value_or(QString()) + "…");
+    pauseItem->setVisible(paused.has_value());
+    pauseItem->setText("Resume Now");
+    const QString permission = permissionTitle();
+    permissionItem->setVisible(!permission.isEmpty());
+    if (!permission.isEmpty())
+        permissionItem->setText(permission);
+    lastItem->setEnabled(!state.lastText().isEmpty());
+    lastItem->setToolTip(
+        state.lastText().isEmpty() ? QString() : firstCharacters(state.lastText(), tooltipLength));
+}
+
+// Empty when nothing needs the user's attention.
+QString AppDelegate::permissionTitle() {
+    const AppState& state = controller->state();
+    if (!state.pausedFor() && !state.hotkeyListening())
+        return "Tavrin can't hear " + Preferences::shared().hotkey().display() + ". Fix…";
+    if (Platform::accessibility().isProcessTrusted())
+        return {};
+    return "Allow Accessibility to paste…";
+}
+
+void AppDelegate::updateIcon() {
+    if (!statusItem)
+        return;
+    const QIcon& glyph = PillGlyph::appIcon();
+    if (statusItem->icon() != &glyph)
+        statusItem->setIcon(glyph);
+}
+
+void AppDelegate::applyDockPolicy(bool activate) {
+    auto& app = Platform::application();
+    app.setActivationPolicy(Preferences::shared().showInDock()
+                                ? Platform::Application::ActivationPolicy::regular
+                                : Platform::Application::ActivationPolicy::accessory);
+    if (activate)
+        app.activate();
+}
+
+AppDelegate::SettingsWindow& AppDelegate::settings() {
+    if (!settingsWindow)
+        settingsWindow = services.makeSettings(*controller, *guardian);
+    return *settingsWindow;
+}
+
+AppDelegate::OnboardingWindow& AppDelegate::onboarding() {
+    if (!onboardingWindow)
+        onboardingWindow = services.makeOnboarding(*controller);
+    return *onboardingWindow;
+}
+
+QString AppDelegate::settingsTab(const QVariant& object) {
+    const QString name = object.typeId() == QMetaType::QString ? object.toString() : QString();
+    return settingsTabs.contains(name) ? name : settingsTabs.first();
+}
+
+void AppDelegate::openSettings() {
+    settings().show("shortcut");
+}
+
+void AppDelegate::openOnboarding() {
+    onboarding().show();
+}
+
+void AppDelegate::reportBug() {
+    services.bugReport().show(false);
+}
+
+void AppDelegate::resumeNow() {
+    guardian->resume();
+}
+
+void AppDelegate::installUpdate() {
+    makeUpdaterOnce();
+    Platform::softwareUpdates().checkForUpdates();
+}
+
+void AppDelegate::copyLast() {
+    const QString& text = controller->state().lastText();
+    if (text.isEmpty())
+        return;
+    auto& pasteboard = Platform::pasteboard();
+    pasteboard.clearContents();
+    pasteboard.setString(trimmedOfBlanks(text), Platform::PasteboardType::string);
+}
+
+void AppDelegate::didFindValidUpdate(const QString& displayVersion) {
+    onMain([version = displayVersion](AppDelegate& self) {
+        self.services.updates->setAvailable(version);
+        self.updateIcon();
+    });
+}
+
+void AppDelegate::didNotFindUpdate() {
+    onMain([](AppDelegate& self) {
+        self.services.updates->setAvailable(std::nullopt);
+        self.updateIcon();
+    });
+}
+
+void AppDelegate::willHandleShowingUpdate() {
+    onMain([](AppDelegate&) { Platform::application().activate(); });
+}
