@@ -49,7 +49,11 @@ struct Panel {
         Milestone cat{1000, "Cat"};
         cat.face = FaceStyle::cat;
         state.setCelebrating(cat);
-        hud = std::make_unique<HUDController>(state, prefs, makePillFramePainter());
+        // Every look part unlocked, so the heavy look is worn as chosen.
+        auto usageDefaults = std::make_shared<Platform::Sim::MemoryDefaults>();
+        usageDefaults->set(QStringLiteral("usageWords"), 200000);
+        usage = std::make_unique<Usage>(usageDefaults);
+        hud = std::make_unique<HUDController>(state, prefs, makePillFramePainter(), *usage);
     }
     ~Panel() {
         hud.reset();
@@ -61,6 +65,7 @@ struct Panel {
     Platform::Sim::VirtualScheduler* clock = nullptr;
     Platform::Sim::SimOverlays* overlays = nullptr;
     Preferences prefs{std::make_shared<Platform::Sim::MemoryDefaults>()};
+    std::unique_ptr<Usage> usage;
     AppState state;
     std::unique_ptr<HUDController> hud;
 };

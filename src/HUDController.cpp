@@ -13,8 +13,8 @@ HUDController::HUDController(AppState& state)
     : HUDController(state, Preferences::shared(), makePillFramePainter()) {}
 
 HUDController::HUDController(AppState& state, Preferences& prefs,
-                             std::unique_ptr<PillFramePainter> painter)
-    : host(std::make_unique<HUDView>(state, presenceValue, prefs, std::move(painter))),
+                             std::unique_ptr<PillFramePainter> painter, Usage& usage)
+    : host(std::make_unique<HUDView>(state, presenceValue, prefs, usage, std::move(painter))),
       panelValue(makePanel()) {
     host->attach(panelValue.get());
 }

@@ -3,6 +3,7 @@
 #include "AppState.h"
 #include "HUDView.h"
 #include "Platform/Overlay.h"
+#include "Usage.h"
 
 #include <QObject>
 #include <QString>
@@ -24,7 +25,8 @@ public:
     static constexpr double hideDelay = 0.4;
 
     explicit HUDController(AppState& state);
-    HUDController(AppState& state, Preferences& prefs, std::unique_ptr<PillFramePainter> painter);
+    HUDController(AppState& state, Preferences& prefs, std::unique_ptr<PillFramePainter> painter,
+                  Usage& usage = Usage::shared());
     ~HUDController() override;
 
     void show();

@@ -2,15 +2,16 @@
 
 #include "Orb/OrbEngine.h"
 #include "Settings/Preferences.h"
+#include "Usage.h"
 
 void HUDPresence::setPresented(bool presented) {
     value = presented;
     emit changed();
 }
 
-HUDView::HUDView(AppState& state, HUDPresence& presence, Preferences& prefs,
+HUDView::HUDView(AppState& state, HUDPresence& presence, Preferences& prefs, Usage& usage,
                  std::unique_ptr<PillFramePainter> painter)
-    : state(state), presence(presence), prefs(prefs), painter(std::move(painter)) {}
+    : state(state), presence(presence), prefs(prefs), usage(usage), painter(std::move(painter)) {}
 
 HUDView::~HUDView() {
     stop();
@@ -21,7 +22,8 @@ PillInput HUDView::input() const {
 }
 
 PillLook HUDView::look() const {
-    const PillLook look = lookFromSettings(prefs);
+    PillLook look = usage.look(prefs);
+    look.keepAllowedEffects();
     if (state.phase() == AppState::Phase::unlocked && state.celebrating())
         return wearingRewards(look, *state.celebrating());
     return look;
@@ -55,27 +57,6 @@ void HUDView::drawFrame() {
         return;
     panel->setContent(
         painter->frame(input(), look(), OrbClock::animationTime(), canvas, panel->pixelRatio()));
-}
-
-PillLook lookFromSettings(const Preferences& prefs) {
-    PillLook look;
-    look.cheeks = true;
-    look.showsText = prefs.hudShowsText();
-    look.size = prefs.pillSize();
-    look.color = prefs.pillColor();
-    look.colorfulDots = prefs.colorfulDots();
-    look.thinking = prefs.thinkingStyle();
-    look.effects = prefs.pillEffects();
-    look.face = prefs.faceStyle();
-    look.faceColored = prefs.faceColored();
-    look.glasses = prefs.glassesStyle();
-    look.faceShape = prefs.faceShape();
-    look.tavrinBuild = prefs.tavrinBuild();
-    look.finish = prefs.pillFinish();
-    look.tint = prefs.glassTint();
-    look.marshmallow = prefs.marshmallow();
-    look.keepAllowedEffects();
-    return look;
 }
 
 PillLook wearingRewards(PillLook look, const Milestone& milestone) {

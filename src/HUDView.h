@@ -12,6 +12,7 @@
 #include <memory>
 
 class Preferences;
+class Usage;
 
 // The one flag that lets the pill animate in and out while its panel is still on screen: true
 // from a show until the next hide.
@@ -47,12 +48,13 @@ public:
     static constexpr double maxFPS = 60;
     static inline const QSizeF canvas{420, 100};
 
-    HUDView(AppState& state, HUDPresence& presence, Preferences& prefs,
+    HUDView(AppState& state, HUDPresence& presence, Preferences& prefs, Usage& usage,
             std::unique_ptr<PillFramePainter> painter);
     ~HUDView() override;
 
     PillInput input() const;
-    // The settings' look, wearing the rewards of a milestone while it is celebrated.
+    // The look the settings may wear at the words dictated so far, wearing the rewards of a
+    // milestone while it is celebrated.
     PillLook look() const;
 
     // The panel drawn into from now on; none stops the drawing from reaching anywhere.
@@ -69,12 +71,11 @@ private:
     AppState& state;
     HUDPresence& presence;
     Preferences& prefs;
+    Usage& usage;
     std::unique_ptr<PillFramePainter> painter;
     Platform::OverlayPanel* panel = nullptr;
     std::optional<Platform::Scheduler::TimerId> timer;
 };
 
-// The look stored in the settings, limited to the effects its shape allows.
-PillLook lookFromSettings(const Preferences& prefs);
 // A look wearing what a celebrated milestone brings (its thinking style is not previewed).
 PillLook wearingRewards(PillLook look, const Milestone& milestone);

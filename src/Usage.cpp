@@ -2,6 +2,7 @@
 
 #include "Log.h"
 #include "Platform/Scheduler.h"
+#include "Settings/Preferences.h"
 
 #include <QTextBoundaryFinder>
 #include <QTimeZone>
@@ -15,6 +16,7 @@ const QString streakKey = QStringLiteral("usageStreak");
 const QString lastDayKey = QStringLiteral("usageLastDay");
 const QString seenWordsKey = QStringLiteral("usageSeenWords");
 const QString keptKey = QStringLiteral("keptLooks");
+const QString keptV2Key = QStringLiteral("keptLooksV2");
 
 bool isLetterOrNumber(char32_t codePoint) {
     return u_hasBinaryProperty(UChar32(codePoint), UCHAR_ALPHABETIC) ||
@@ -151,6 +153,80 @@ const QSet<QString>& Usage::kept() const {
         keptLooks = QSet<QString>(stored.cbegin(), stored.cend());
     }
     return *keptLooks;
+}
+
+void Usage::storeKept(QSet<QString> looks) {
+    QStringList sorted(looks.cbegin(), looks.cend());
+    sorted.sort();
+    defaults->set(keptKey, sorted);
+    keptLooks = std::move(looks);
+}
+
+void Usage::keepWhatsInUse(const Preferences& prefs) {
+    if (!defaults->has(keptKey)) {
+        QSet<QString> looks;
+        if (defaults->has(QStringLiteral("pillColor")) && prefs.pillFinish() == PillFinish::solid)
+            looks.insert(QStringLiteral("finish.solid"));
+        if (prefs.pillEffects().contains(PillEffect::face) && wordTotal >= 2500)
+            looks.insert(lookId("face.", prefs.faceStyle()));
+        storeKept(std::move(looks));
+    }
+    keepWhatsInUseV2(prefs);
+}
+
+// Under the earlier ladder ribbon was free and galaxy with pixels came at 100,000 words.
+void Usage::keepWhatsInUseV2(const Preferences& prefs) {
+    if (defaults->has(keptV2Key))
+        return;
+    QSet<QString> looks = kept();
+    if (prefs.thinkingStyle() == ThinkingStyle::ribbon)
+        looks.insert(QStringLiteral("thinking.ribbon"));
+    if (wordTotal >= 100000) {
+        looks.insert(QStringLiteral("skin.galaxy"));
+        looks.insert(QStringLiteral("effect.pixels"));
+    }
+    storeKept(std::move(looks));
+    defaults->set(keptV2Key, true);
+}
+
+// The set keeps effects in the ladder's order, so "the first" of a kind is its smallest.
+PillEffects Usage::wornEffects(const Preferences& prefs) const {
+    PillEffects effects;
+    for (const PillEffect effect : prefs.pillEffects())
+        if (isUnlocked(effect) && isAllowed(effect, prefs.faceShape()))
+            effects.insert(effect);
+    if (!has(Milestone::Perk::stacking) && effects.size() >= 2)
+        effects = {*effects.begin()};
+    bool ringlessKept = false;
+    std::erase_if(effects, [&](PillEffect effect) {
+        if (!ringlessEffects().contains(effect))
+            return false;
+        const bool drop = ringlessKept;
+        ringlessKept = true;
+        return drop;
+    });
+    return effects;
+}
+
+PillLook Usage::look(const Preferences& prefs) {
+    keepWhatsInUse(prefs);
+    PillLook look;
+    look.cheeks = true;
+    look.showsText = prefs.hudShowsText();
+    look.size = prefs.pillSize();
+    look.color = isUnlocked(prefs.pillColor()) ? prefs.pillColor() : PillColor::glass;
+    look.colorfulDots = prefs.colorfulDots();
+    look.thinking = isUnlocked(prefs.thinkingStyle()) ? prefs.thinkingStyle() : ThinkingStyle::web;
+    look.effects = wornEffects(prefs);
+    look.face = isUnlocked(prefs.faceStyle()) ? prefs.faceStyle() : FaceStyle::classic;
+    look.faceColored = prefs.faceColored();
+    look.glasses = prefs.glassesStyle();
+    look.faceShape = prefs.faceShape();
+    look.tavrinBuild = prefs.tavrinBuild();
+    look.finish = isUnlocked(prefs.pillFinish()) ? prefs.pillFinish() : PillFinish::glass;
+    look.tint = prefs.glassTint();
+    look.marshmallow = prefs.marshmallow();
+    return look;
 }
 
 template <class Look>

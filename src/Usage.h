@@ -12,6 +12,8 @@
 #include <set>
 #include <vector>
 
+class Preferences;
+
 // The one record of how much the user dictates: the word total, the day streak and the time
 // saved, and the rewards they earn. Only counts are stored, never the words. Main thread only.
 class Usage : public QObject {
@@ -62,12 +64,22 @@ public:
     void markSeen();
     bool has(Milestone::Perk perk) const;
 
+    // What the pill really wears for the stored choices: locked parts give way to the free
+    // defaults and effects are cut to what the shape and the perks allow. The stored choices
+    // stay as they are. Runs the kept-looks migrations first.
+    PillLook look(const Preferences& prefs);
+    // Keeps the look parts users already wore when the ladder was introduced or changed.
+    void keepWhatsInUse(const Preferences& prefs);
+
 signals:
     void changed();
 
 private:
     void touchStreak();
     void reachEveryRung();
+    void keepWhatsInUseV2(const Preferences& prefs);
+    void storeKept(QSet<QString> looks);
+    PillEffects wornEffects(const Preferences& prefs) const;
     template <class Look>
     bool unlockedBy(std::optional<Look> Milestone::*field, Look value, const char* prefix) const;
 

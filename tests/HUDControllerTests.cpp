@@ -44,7 +44,10 @@ protected:
         prefs = std::make_unique<Preferences>(std::make_shared<Platform::Sim::MemoryDefaults>());
         auto painter = std::make_unique<RecordingPainter>();
         frames = painter->frames;
-        hud = std::make_unique<HUDController>(state, *prefs, std::move(painter));
+        auto usageDefaults = std::make_shared<Platform::Sim::MemoryDefaults>();
+        usageDefaults->set(QStringLiteral("usageWords"), 200000);
+        usage = std::make_unique<Usage>(usageDefaults);
+        hud = std::make_unique<HUDController>(state, *prefs, std::move(painter), *usage);
     }
     void TearDown() override {
         hud.reset();
@@ -62,6 +65,7 @@ protected:
     Platform::Sim::SimScreens* screens = nullptr;
     Platform::Sim::SimOverlays* overlays = nullptr;
     std::unique_ptr<Preferences> prefs;
+    std::unique_ptr<Usage> usage;
     std::shared_ptr<std::vector<RecordingPainter::Frame>> frames;
     std::unique_ptr<HUDController> hud;
 };
@@ -374,7 +378,7 @@ class HUDLook : public HUDControllerTest, public ::testing::WithParamInterface<R
 TEST_P(HUDLook, CelebrationWearsTheRewards) {
     const auto& c = GetParam();
     prefs->setFaceShape(FaceShape::pill);
-    prefs->setPillColor(PillColor::ocean);
+    prefs->setPillColor(PillColor::mint);
     prefs->setPillFinish(PillFinish::solid);
     prefs->setPillEffects({PillEffect::comet, PillEffect::gradient});
     prefs->setFaceStyle(FaceStyle::happy);
@@ -394,14 +398,14 @@ INSTANTIATE_TEST_SUITE_P(
                                  reward(1000, "Cat", PillColor::gold, PillEffect::pixels,
                                         FaceStyle::cat),
                                  AppState::Phase::copied,
-                                 PillColor::ocean,
+                                 PillColor::mint,
                                  {PillEffect::comet, PillEffect::gradient},
                                  FaceStyle::happy,
                                  PillFinish::solid},
                       RewardCase{"faceAloneEvenWithOtherEffects",
                                  reward(1000, "Cat", std::nullopt, std::nullopt, FaceStyle::cat),
                                  AppState::Phase::unlocked,
-                                 PillColor::ocean,
+                                 PillColor::mint,
                                  {PillEffect::face},
                                  FaceStyle::cat,
                                  PillFinish::solid},
@@ -416,7 +420,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RewardCase{"plainTitleChangesNothing",
                                  Milestone{100, "First words"},
                                  AppState::Phase::unlocked,
-                                 PillColor::ocean,
+                                 PillColor::mint,
                                  {PillEffect::comet, PillEffect::gradient},
                                  FaceStyle::happy,
                                  PillFinish::solid}),

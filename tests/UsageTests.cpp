@@ -3,6 +3,7 @@
 #include "Platform/Sim/MemoryDefaults.h"
 #include "Platform/Sim/VirtualScheduler.h"
 #include "QtPrinters.h"
+#include "Settings/Preferences.h"
 #include "Usage.h"
 
 #include <QFile>
@@ -368,3 +369,115 @@ TEST_F(UsageTest, OnlyTheSharedCounterOfTheTestBuildShowsEveryRung) {
 }
 
 } // namespace
+
+// The look the pill wears, with one suite for the settings and the counter as in the app.
+class UsageLookTest : public UsageTest {
+protected:
+    // A user for whom both kept-looks migrations already ran and kept nothing.
+    void migrated() {
+        suite->set("keptLooks", QStringList());
+        suite->set("keptLooksV2", true);
+    }
+    Preferences& prefs() {
+        if (!settings)
+            settings = std::make_unique<Preferences>(suite);
+        return *settings;
+    }
+    PillLook wear(int words) { return withWords(words)->look(prefs()); }
+
+    std::unique_ptr<Preferences> settings;
+};
+
+TEST_F(UsageLookTest, LockedChoicesAreWornAsTheFreeDefaultsAndStayStored) {
+    migrated();
+    prefs().setPillColor(PillColor::galaxy);
+    prefs().setThinkingStyle(ThinkingStyle::orbits);
+    prefs().setFaceStyle(FaceStyle::cool);
+    prefs().setPillFinish(PillFinish::solid);
+    const PillLook look = wear(0);
+    EXPECT_EQ(look.color, PillColor::glass);
+    EXPECT_EQ(look.thinking, ThinkingStyle::web);
+    EXPECT_EQ(look.face, FaceStyle::classic);
+    EXPECT_EQ(look.finish, PillFinish::glass);
+    EXPECT_TRUE(look.cheeks);
+    EXPECT_EQ(prefs().pillColor(), PillColor::galaxy);
+    EXPECT_EQ(prefs().thinkingStyle(), ThinkingStyle::orbits);
+    EXPECT_EQ(prefs().faceStyle(), FaceStyle::cool);
+    EXPECT_EQ(prefs().pillFinish(), PillFinish::solid);
+
+    EXPECT_EQ(wear(200000).color, PillColor::galaxy) << "worn once unlocked";
+}
+
+TEST_F(UsageLookTest, EffectsAreCutToTheShapeThePerksAndOneRinglessEffect) {
+    using enum PillEffect;
+    struct Case {
+        int words;
+        FaceShape shape;
+        PillEffects stored;
+        PillEffects worn;
+    };
+    const std::vector<Case> cases{
+        {10000, FaceShape::pill, {comet, face}, {comet}},
+        {200000, FaceShape::pill, {face, equalizer}, {face}},
+        {30000, FaceShape::circle, {comet, core, gradient}, {comet, core, gradient}},
+        {200000, FaceShape::pill, {core, pixels, gradient}, {core, pixels}},
+        {200000, FaceShape::tavrin, {equalizer}, {}},
+        {200000, FaceShape::circle, {equalizer}, {equalizer}},
+        {0, FaceShape::pill, {comet, pixels}, {}},
+    };
+    migrated();
+    for (const auto& c : cases) {
+        prefs().setFaceShape(c.shape);
+        prefs().setPillEffects(c.stored);
+        EXPECT_EQ(wear(c.words).effects, c.worn) << c.words << " words";
+    }
+}
+
+TEST_F(UsageLookTest, TheSecondMigrationKeepsRibbonAndTheFormerTopRung) {
+    prefs().setThinkingStyle(ThinkingStyle::ribbon);
+    suite->set("keptLooks", QStringList());
+    EXPECT_EQ(wear(0).thinking, ThinkingStyle::ribbon);
+
+    suite->remove("keptLooksV2");
+    prefs().setThinkingStyle(ThinkingStyle::web);
+    prefs().setPillColor(PillColor::galaxy);
+    prefs().setFaceShape(FaceShape::pill);
+    prefs().setPillEffects({PillEffect::pixels});
+    const PillLook look = wear(120000);
+    EXPECT_EQ(look.color, PillColor::galaxy);
+    EXPECT_EQ(look.effects, PillEffects{PillEffect::pixels});
+    EXPECT_EQ(suite->stringList("keptLooks"),
+              QStringList({"effect.pixels", "skin.galaxy", "thinking.ribbon"}));
+}
+
+TEST_F(UsageLookTest, TheFirstMigrationKeepsASolidFinishAndAWornFace) {
+    prefs().setPillColor(PillColor::ocean);
+    prefs().setPillFinish(PillFinish::solid);
+    prefs().setPillEffects({PillEffect::face});
+    prefs().setFaceStyle(FaceStyle::cool);
+    const PillLook look = wear(3000);
+    EXPECT_EQ(look.finish, PillFinish::solid);
+    EXPECT_EQ(look.face, FaceStyle::cool);
+    EXPECT_EQ(suite->stringList("keptLooks"), QStringList({"face.cool", "finish.solid"}));
+    EXPECT_TRUE(suite->boolean("keptLooksV2", false));
+    EXPECT_EQ(wear(100).finish, PillFinish::solid) << "kept below its rung";
+}
+
+TEST_F(UsageLookTest, NoStoredColourKeepsNoSolidFinish) {
+    prefs().setPillFinish(PillFinish::solid);
+    suite->remove("pillColor");
+    EXPECT_EQ(wear(0).finish, PillFinish::glass);
+    EXPECT_EQ(suite->stringList("keptLooks"), QStringList());
+}
+
+TEST_F(UsageLookTest, OnceBothMigrationsRanNothingIsKeptLater) {
+    migrated();
+    EXPECT_EQ(wear(0).finish, PillFinish::glass);
+    prefs().setThinkingStyle(ThinkingStyle::ribbon);
+    prefs().setPillFinish(PillFinish::solid);
+    prefs().setPillColor(PillColor::ocean);
+    const PillLook look = wear(0);
+    EXPECT_EQ(look.thinking, ThinkingStyle::web);
+    EXPECT_EQ(look.finish, PillFinish::glass);
+    EXPECT_EQ(suite->stringList("keptLooks"), QStringList());
+}
