@@ -292,16 +292,22 @@ TEST(PillFrameDrawing, EveryPhaseIsDrawnCentredAndStaysNearTheBody) {
         const QImage image = same.render(panel, ratio, 5);
         ASSERT_EQ(image.size(), QSize(840, 200)) << shot.name;
         ASSERT_EQ(image.format(), QImage::Format_ARGB32_Premultiplied);
-        const QRectF body(QPointF(210 - frame.size.width() / 2, 50 - frame.size.height() / 2),
-                          frame.size);
+        const QRectF body(
+            QPointF(210 - frame.size.width() / 2, 50 + frame.yOffset - frame.size.height() / 2),
+            frame.size);
         const QRectF ink = inkBounds(image);
         ASSERT_FALSE(ink.isEmpty()) << shot.name;
-        // The shadow's blur (or the celebration's burst) is all that may reach beyond the body.
+        // The shadow's blur, 2 points down (or the celebration's
+        // burst) is all that may reach beyond the body.
         const double s = sizeFactor(shot.look.size);
-        const double reach = shot.phase == Phase::unlocked ? 45 * s + 20 : 3 * 6 * s + 3;
+        const double reach = shot.phase == Phase::unlocked ? 45 * s + 20 : 3 * 6 * s + 2 + 1;
         EXPECT_TRUE(body.adjusted(-reach, -reach, reach, reach).contains(ink))
             << shot.name << " ink " << ink.x() << "," << ink.y() << " " << ink.width() << "x"
             << ink.height();
+        // The shadow spreads evenly on both sides of the body.
+        if (shot.look.material() != PillFinish::glass && shot.phase != Phase::unlocked) {
+            EXPECT_NEAR(body.left() - ink.left(), ink.right() - body.right(), 1.0) << shot.name;
+        }
         // The middle of the body is covered.
         EXPECT_GT(qAlpha(image.pixel(420, 100)), 60) << shot.name;
         EXPECT_TRUE(image.save(folder + "/" + shot.name + ".png"));

@@ -4,6 +4,7 @@
 #include "Pill/PillDots.h"
 #include "Pill/PillEffects.h"
 #include "Pill/PillInput.h"
+#include "Pill/PillLayer.h"
 #include "Pill/PillSprings.h"
 #include "Pill/PillStyle.h"
 
@@ -12,6 +13,7 @@
 #include <QRectF>
 #include <QSizeF>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QPainter;
@@ -125,6 +127,9 @@ public:
 
 private:
     PillMetrics metrics() const;
+    // The body's blurred shadow, kept while the pill's size holds.
+    const PillLayer& shadow(const QPainter& p, QSizeF size) const;
+    const PillLayer& contentLayer(const QPainter& p) const;
     void drawPill(QPainter& p, const PillFrame& frame) const;
     void drawSurface(QPainter& p, const PillFrame& frame, double opacity) const;
     void drawGalaxy(QPainter& p, const PillFrame& frame, double opacity) const;
@@ -152,6 +157,30 @@ private:
     PillSprings springs;
     // The text-mode content's size, measured at every step.
     QSizeF measured{0, 0};
+    struct ShadowKey {
+        QSizeF size;
+        std::optional<TavrinBuild> tavrin;
+        double scale = 1;
+        double ratio = 1;
+
+        bool operator==(const ShadowKey&) const = default;
+    };
+    mutable std::optional<std::pair<ShadowKey, PillLayer>> shadowCache;
+    // The icon and words with their shadow, kept while they read the same.
+    struct ContentKey {
+        QString label;
+        std::optional<QString> hint;
+        PillIconChoice icon;
+        QRgb iconColour = 0;
+        double scale = 1;
+        double ratio = 1;
+        bool glass = false;
+        double slot = 0;
+
+        bool operator==(const ContentKey&) const = default;
+    };
+    mutable std::optional<std::pair<ContentKey, PillLayer>> contentCache;
+    QImage canvas;
 };
 
 // The orange, yellow and soft white of the phase icons.
