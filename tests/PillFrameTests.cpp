@@ -359,3 +359,43 @@ TEST(PillFrameDrawing, GrowingPillMovesFromItsCurrentPresence) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(PillFrameDrawing, HidingPillIsDrawnSmallerAndFainterAsOneGroup) {
+    PillInput input;
+    input.phase = Phase::failed;
+    input.presented = true;
+    PillView view(input, lookOf(PillColor::mint, PillFinish::solid));
+    double t = 20;
+    for (int i = 0; i < 60; ++i, t += 1.0 / 60)
+        view.step(t);
+    input.presented = false;
+    view.setInput(input, t);
+    PillFrame frame = view.step(t);
+    while (frame.presence > 0.6) {
+        t += 1.0 / 120;
+        frame = view.step(t);
+    }
+    ASSERT_LT(frame.scale, 1);
+    ASSERT_LT(frame.opacity, 1);
+    QImage image(840, 200, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        view.paint(p, QRectF(0, 0, 420, 100), frame);
+    }
+    const int row = int((50 + frame.yOffset) * ratio);
+    // The opaque body shows through the group's opacity alone.
+    EXPECT_NEAR(qAlpha(image.pixel(420, row)), 255 * frame.opacity, 4);
+    int left = 840, right = 0;
+    for (int x = 0; x < 840; ++x)
+        if (qAlpha(image.pixel(x, row)) >= 0.9 * 255 * frame.opacity) {
+            left = std::min(left, x);
+            right = std::max(right, x);
+        }
+    EXPECT_NEAR((right + 1 - left) / ratio, frame.scale * frame.size.width(), 1.5);
+}
+
+} // namespace

@@ -713,7 +713,8 @@ PillDots::Style PillView::dotsStyle(const PillFrame& frame) const {
     style.rim = stops;
     const bool glassFinish = lk.material() == PillFinish::glass;
     const bool colourAllowed =
-        glassFinish || (lk.color != PillColor::off && lk.color != PillColor::glass);
+        glassFinish || (lk.color != PillColor::off &&
+                        !(lk.material() == PillFinish::solid && lk.color == PillColor::glass));
     if (lk.colorfulDots && m.flavor() == TavrinFlavor::classic && colourAllowed) {
         std::vector<RGB> dots = stops;
         if (lk.skin() == PillColor::galaxy)
