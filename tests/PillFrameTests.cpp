@@ -399,3 +399,55 @@ TEST(PillFrameDrawing, HidingPillIsDrawnSmallerAndFainterAsOneGroup) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(PillFrameThinking, DotsStyleFollowsTheLook) {
+    struct Case {
+        const char* name;
+        PillLook look;
+        bool colourful;
+        bool galaxyMix;
+        std::optional<RGB> ink;
+        bool parts;
+        bool bloom;
+    };
+    PillLook plainDots = lookOf(PillColor::mint, PillFinish::solid);
+    plainDots.colorfulDots = false;
+    const std::vector<Case> cases{
+        {"solid mint", lookOf(PillColor::mint, PillFinish::solid), true, false, std::nullopt, false,
+         false},
+        {"solid glass colour", lookOf(PillColor::glass, PillFinish::solid), false, false,
+         std::nullopt, false, false},
+        {"glass finish", lookOf(PillColor::glass, std::nullopt), true, false, std::nullopt, false,
+         false},
+        {"solid off", lookOf(PillColor::off, PillFinish::solid), false, false, std::nullopt, false,
+         false},
+        {"galaxy", lookOf(PillColor::galaxy, PillFinish::solid), true, true, std::nullopt, false,
+         false},
+        {"grey dots chosen", plainDots, false, false, std::nullopt, false, false},
+        {"pixels fill the pill", lookOf(PillColor::sky, PillFinish::solid, {PillEffect::gradient}),
+         true, false, std::nullopt, true, false},
+        {"marshmallow", lookOf(PillColor::mint, PillFinish::marshmallow, {}, FaceShape::tavrin),
+         false, false, RGB{0.17, 0.15, 0.16}, false, true},
+    };
+    for (const auto& c : cases) {
+        PillView view = viewIn(Phase::transcribing, c.look, false, 0, 5);
+        const PillFrame frame = view.step(5);
+        const PillDots::Style style = view.dotsStyle(frame);
+        const auto stops = PillPalette::stops(c.look.skin());
+        EXPECT_EQ(style.rim, stops) << c.name;
+        ASSERT_EQ(style.dots.has_value(), c.colourful) << c.name;
+        if (c.colourful) {
+            ASSERT_EQ(style.dots->size(), stops.size());
+            const RGB expected = c.galaxyMix ? towardWhite(stops[0], 0.35) : stops[0];
+            EXPECT_EQ((*style.dots)[0], expected) << c.name;
+        }
+        EXPECT_EQ(style.ink, c.ink) << c.name;
+        EXPECT_EQ(style.parts.has_value(), c.parts) << c.name;
+        EXPECT_EQ(style.bloom, c.bloom) << c.name;
+        EXPECT_FALSE(style.halo);
+    }
+}
+
+} // namespace

@@ -34,6 +34,11 @@ QColor white(double alpha) {
     return QColor::fromRgbF(1, 1, 1, float(std::clamp(alpha, 0.0, 1.0)));
 }
 
+// The ink of light bodies as exact components; QColor would round them to floats.
+RGB inkOf(TavrinFlavor flavor) {
+    return flavor == TavrinFlavor::toasted ? RGB{0.27, 0.15, 0.07} : RGB{0.17, 0.15, 0.16};
+}
+
 bool contains(const PillEffects& effects, PillEffect effect) {
     return effects.contains(effect);
 }
@@ -601,8 +606,7 @@ PillEffectsLayer PillView::effectsLayer(const PillEffects& effects, const PillFr
     layer.stillFace = false;
     layer.bend = bend;
     if (m.darkInk())
-        layer.ink =
-            m.flavor() == TavrinFlavor::toasted ? RGB{0.27, 0.15, 0.07} : RGB{0.17, 0.15, 0.16};
+        layer.ink = inkOf(m.flavor());
     return layer;
 }
 
@@ -680,8 +684,7 @@ void PillView::drawSlotted(QPainter& p, const PillFrame& frame, double opacity) 
 std::vector<PillPart> PillView::effectParts(double w, double h, double t) const {
     const PillMetrics m = metrics();
     const bool glassy = lk.material() == PillFinish::glass;
-    const std::optional<RGB> ink =
-        m.darkInk() ? std::optional(RGB::from(TavrinFlavors::ink(m.flavor()))) : std::nullopt;
+    const std::optional<RGB> ink = m.darkInk() ? std::optional(inkOf(m.flavor())) : std::nullopt;
     const PillEffects slotted = m.slottedEffects();
     if (m.tavrin() && contains(lk.effects, PillEffect::face) && slotted.empty()) {
         const double band = std::max(0.76 * h, 1.0);
@@ -726,7 +729,7 @@ PillDots::Style PillView::dotsStyle(const PillFrame& frame) const {
     if (m.ringless() || faceFills)
         style.parts = effectParts(frame.size.width(), frame.size.height(), frame.t);
     if (m.flavor() != TavrinFlavor::classic && lk.skin() != PillColor::galaxy)
-        style.ink = RGB::from(TavrinFlavors::ink(m.flavor()));
+        style.ink = inkOf(m.flavor());
     style.bloom = m.tavrin().has_value();
     return style;
 }

@@ -121,6 +121,9 @@ public:
     // Draws a decided frame centred in `area` of the painter's points.
     void paint(QPainter& painter, const QRectF& area, const PillFrame& frame) const;
 
+    // How the thinking dots are coloured and arrive in a decided frame.
+    PillDots::Style dotsStyle(const PillFrame& frame) const;
+
     // One whole frame at pill-clock time `t`, centred in a transparent premultiplied image of
     // `area` points at `ratio` device pixels per point.
     QImage render(QSizeF area, double ratio, double t);
@@ -145,7 +148,6 @@ private:
     PillEffectsLayer effectsLayer(const PillEffects& effects, const PillFrame& frame,
                                   std::optional<double> bend) const;
     std::vector<PillPart> effectParts(double w, double h, double t) const;
-    PillDots::Style dotsStyle(const PillFrame& frame) const;
 
     PillInput in;
     PillLook lk;
