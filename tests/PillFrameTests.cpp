@@ -451,3 +451,23 @@ TEST(PillFrameThinking, DotsStyleFollowsTheLook) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(PillFrameDrawing, GalaxyShowsOnlyThroughThePixelCells) {
+    PillLook look = lookOf(PillColor::galaxy, PillFinish::glass, {PillEffect::pixels});
+    PillView view = viewIn(Phase::listening, look, false, 0, 5);
+    const PillFrame frame = view.step(5);
+    ASSERT_EQ(frame.glass, PillGlass::identity);
+    PillView same = viewIn(Phase::listening, look, false, 0, 5);
+    const QImage image = same.render(panel, ratio, 5);
+    const auto alphaAt = [&](QPointF p) {
+        return qAlpha(image.pixel(int(std::floor(p.x() * ratio)), int(std::floor(p.y() * ratio))));
+    };
+    const QPointF centre(210, 50);
+    // The middle cell is steady and lit; the corner where four cells meet is a gap.
+    EXPECT_GT(alphaAt(centre), 150);
+    EXPECT_LT(alphaAt(centre + QPointF(3.3, 3.3)), 40);
+}
+
+} // namespace
