@@ -149,6 +149,12 @@ ContentLayout layoutContent(const PillInput& input, const PillLook& look,
 // Draws `paint` with a soft shadow of its own shape under it.
 void withShadow(QPainter& target, const QRectF& area, double shadowAlpha, double radius,
                 double opacity, const std::function<void(QPainter&)>& paint) {
+    if (shadowAlpha <= 0 && opacity >= 1) {
+        target.save();
+        paint(target);
+        target.restore();
+        return;
+    }
     if (shadowAlpha <= 0) {
         PillLayer layer(target, area);
         layer.paint(paint);
@@ -575,13 +581,18 @@ void PillView::drawGlow(QPainter& p, const PillFrame& frame, PillLayerKind kind,
     const PillMetrics m = metrics();
     const QRectF rect(QPointF(0, 0), frame.size);
     const PillOutline outline = m.outline(CornerStyle::continuous);
-    PillLayer layer(p, rect);
-    layer.paint([&](QPainter& l) {
+    const auto draw = [&](QPainter& l) {
         if (kind == PillLayerKind::voiceLight)
             GlassVoiceLight{frame.voice, outline}.draw(l, frame.size);
         else
             ListeningGlow{frame.voice, lk.skin(), frame.t, outline}.draw(l, frame.size);
-    });
+    };
+    if (opacity >= 1) {
+        draw(p);
+        return;
+    }
+    PillLayer layer(p, rect);
+    layer.paint(draw);
     layer.drawInto(p, opacity);
 }
 
