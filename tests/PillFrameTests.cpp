@@ -471,3 +471,35 @@ TEST(PillFrameDrawing, GalaxyShowsOnlyThroughThePixelCells) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(PillFrameContent, MeasuredContentSizesTheTextPill) {
+    const PillLook look = lookOf(PillColor::mint, PillFinish::solid, {}, FaceShape::pill, true);
+    auto failedWith = [&](const QString& message) {
+        PillInput input;
+        input.phase = Phase::failed;
+        input.presented = true;
+        input.errorMessage = message;
+        return PillView(input, look, 5.0);
+    };
+    PillView shortName = failedWith("No mic");
+    PillView longName = failedWith("The microphone stopped answering");
+    const QSizeF small = shortName.contentSize();
+    const QSizeF large = longName.contentSize();
+    EXPECT_GT(large.width(), small.width() + 50);
+    // One line of text beside the 30-point icon slot, 7 points above and below.
+    EXPECT_DOUBLE_EQ(small.height(), 30 + 2 * 7);
+    EXPECT_DOUBLE_EQ(large.height(), small.height());
+    // A frozen text pill is drawn at its content's size.
+    EXPECT_EQ(longName.step(5).size, large);
+    EXPECT_EQ(longName.label(), "The microphone stopped answering");
+    // Compact: the failed icon alone in its slot with 5 points round it.
+    PillInput failed;
+    failed.phase = Phase::failed;
+    failed.presented = true;
+    EXPECT_EQ(PillView(failed, lookOf(PillColor::mint, PillFinish::solid), 5.0).contentSize(),
+              QSizeF(26 + 10, 26 + 10));
+}
+
+} // namespace

@@ -108,6 +108,9 @@ public:
     const PillPresentation& presentation() const { return shown; }
     std::optional<double> frozenAt() const { return frozen; }
     double maxFPS() const { return fps; }
+    // The timeline: at most `maxFPS` frames a second, none while the clock stands still.
+    double frameInterval() const { return 1 / fps; }
+    bool animates() const { return !frozen; }
 
     // The pill clock now: `frozenAt`, or the animation clock.
     double clock() const;
