@@ -681,12 +681,16 @@ void PillView::drawSlotted(QPainter& p, const PillFrame& frame, double opacity) 
     const QRectF slot(centre - QPointF(d / 2, d / 2), QSizeF(d, d));
     const PillEffectsLayer layer = effectsLayer(m.slottedEffects(), frame, std::nullopt);
     PillLayer group(p, rect);
-    group.paint([&](QPainter& l) {
+    group.paint([&](QPainter& g) {
+        PillLayer round(g, slot);
+        round.paint([&](QPainter& l) {
+            l.translate(slot.topLeft());
+            drawEffectsGroup(l, layer, slot.size());
+        });
         QPainterPath circle;
         circle.addEllipse(slot);
-        l.setClipPath(circle);
-        l.translate(slot.topLeft());
-        drawEffectsGroup(l, layer, slot.size());
+        round.maskWith(circle);
+        round.drawInto(g);
     });
     group.maskWith(PillOutline{std::nullopt, CornerStyle::continuous, 0}.path(rect));
     group.drawInto(p, opacity);
