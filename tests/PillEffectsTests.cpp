@@ -2,6 +2,7 @@
 #include "PillCanvas.h"
 
 #include <cmath>
+#include <cstdint>
 #include <gtest/gtest.h>
 
 namespace {
@@ -82,12 +83,32 @@ TEST(PillEffectsEqualizer, NeverFewerThanFiveBarsAndLevelIsClamped) {
     EXPECT_DOUBLE_EQ(Layer::core(size, -2).opacity, 0.22);
 }
 
+// A cell's breathing factor, from its grid place: each cell has its own period and phase.
+double breathing(int i, int j, double t) {
+    auto unit = [](std::uint64_t h) {
+        std::uint64_t x = h * 0xFF51AFD7ED558CCDULL;
+        x ^= x >> 33;
+        return double(x % 10000) / 10000;
+    };
+    std::uint64_t h = std::uint64_t(i + 50) * 73856093ULL ^ std::uint64_t(j + 50) * 19349663ULL;
+    h ^= h >> 33;
+    const double r1 = unit(h ^ 83492791ULL), r2 = unit(h ^ 166985582ULL);
+    return 0.45 + 0.55 * (0.5 + 0.5 * std::sin(2 * M_PI * r2 + 2 * M_PI * t / (1.5 + 2.5 * r1)));
+}
+
 TEST(PillEffectsPixels, LatchedClearsTheMiddleAndSteadyCellsKeepTheirFade) {
     const QSizeF size(60, 36);
     const double pitch = 4.6;
     for (const double t : {0.0, 1.3, 2.9}) {
-        for (const auto& cell : Layer::pixelCells(size, PillColor::mint, t, true, false))
-            EXPECT_GE(std::hypot(cell.centre.x() - 30, cell.centre.y() - 18), 1.6 * pitch);
+        for (const auto& cell : Layer::pixelCells(size, PillColor::mint, t, true, false)) {
+            const double dx = cell.centre.x() - 30, dy = cell.centre.y() - 18;
+            const double k = std::hypot(dx, dy);
+            EXPECT_GE(k, 1.6 * pitch);
+            const double fade = std::min(
+                Layer::cellClearance(dx, dy, 3.312 / 2 + 0.5, 60, 36) / (0.8 * pitch), 1.0);
+            EXPECT_NEAR(cell.alpha, k < 2.9 * pitch ? fade : fade * breathing(cell.i, cell.j, t),
+                        1e-12);
+        }
         for (const auto& cell : Layer::pixelCells(size, PillColor::mint, t, false, false)) {
             const double dx = cell.centre.x() - 30, dy = cell.centre.y() - 18;
             const double d = Layer::cellClearance(dx, dy, 3.312 / 2 + 0.5, 60, 36);
@@ -95,7 +116,7 @@ TEST(PillEffectsPixels, LatchedClearsTheMiddleAndSteadyCellsKeepTheirFade) {
             if (std::hypot(dx, dy) < 1.6 * pitch)
                 EXPECT_DOUBLE_EQ(cell.alpha, fade);
             else
-                EXPECT_LE(cell.alpha, fade);
+                EXPECT_NEAR(cell.alpha, fade * breathing(cell.i, cell.j, t), 1e-12);
             EXPECT_GT(cell.alpha, 0.02);
         }
     }

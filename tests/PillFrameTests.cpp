@@ -264,6 +264,10 @@ std::vector<PhaseShot> phaseShots() {
          true},
         {"listening-pixels", Phase::listening,
          lookOf(PillColor::galaxy, PillFinish::glass, {PillEffect::pixels}), false},
+        {"listening-words", Phase::listening,
+         lookOf(PillColor::sky, solid, {PillEffect::face, PillEffect::comet}, FaceShape::pill,
+                true),
+         true},
         {"loading", Phase::loading, lookOf(PillColor::sunset, solid), false},
         {"transcribing", Phase::transcribing, lookOf(PillColor::ocean, solid), false},
         {"failed", Phase::failed, lookOf(PillColor::mint, solid), false},
@@ -292,16 +296,22 @@ TEST(PillFrameDrawing, EveryPhaseIsDrawnCentredAndStaysNearTheBody) {
         const QImage image = same.render(panel, ratio, 5);
         ASSERT_EQ(image.size(), QSize(840, 200)) << shot.name;
         ASSERT_EQ(image.format(), QImage::Format_ARGB32_Premultiplied);
-        const QRectF body(QPointF(210 - frame.size.width() / 2, 50 - frame.size.height() / 2),
-                          frame.size);
+        const QRectF body(
+            QPointF(210 - frame.size.width() / 2, 50 + frame.yOffset - frame.size.height() / 2),
+            frame.size);
         const QRectF ink = inkBounds(image);
         ASSERT_FALSE(ink.isEmpty()) << shot.name;
-        // The shadow's blur (or the celebration's burst) is all that may reach beyond the body.
+        // The shadow's blur, 2 points down (or the celebration's
+        // burst) is all that may reach beyond the body.
         const double s = sizeFactor(shot.look.size);
-        const double reach = shot.phase == Phase::unlocked ? 45 * s + 20 : 3 * 6 * s + 3;
+        const double reach = shot.phase == Phase::unlocked ? 45 * s + 20 : 3 * 6 * s + 2 + 1;
         EXPECT_TRUE(body.adjusted(-reach, -reach, reach, reach).contains(ink))
             << shot.name << " ink " << ink.x() << "," << ink.y() << " " << ink.width() << "x"
             << ink.height();
+        // The shadow spreads evenly on both sides of the body.
+        if (shot.look.material() != PillFinish::glass && shot.phase != Phase::unlocked) {
+            EXPECT_NEAR(body.left() - ink.left(), ink.right() - body.right(), 1.0) << shot.name;
+        }
         // The middle of the body is covered.
         EXPECT_GT(qAlpha(image.pixel(420, 100)), 60) << shot.name;
         EXPECT_TRUE(image.save(folder + "/" + shot.name + ".png"));
@@ -350,6 +360,150 @@ TEST(PillFrameDrawing, GrowingPillMovesFromItsCurrentPresence) {
     EXPECT_GT(opacities.back(), 0.95);
     for (std::size_t i = 1; i < 10; ++i)
         EXPECT_GE(opacities[i], opacities[i - 1]);
+}
+
+} // namespace
+
+namespace {
+
+TEST(PillFrameDrawing, HidingPillIsDrawnSmallerAndFainterAsOneGroup) {
+    PillInput input;
+    input.phase = Phase::failed;
+    input.presented = true;
+    PillView view(input, lookOf(PillColor::mint, PillFinish::solid));
+    double t = 20;
+    for (int i = 0; i < 60; ++i, t += 1.0 / 60)
+        view.step(t);
+    input.presented = false;
+    view.setInput(input, t);
+    PillFrame frame = view.step(t);
+    while (frame.presence > 0.6) {
+        t += 1.0 / 120;
+        frame = view.step(t);
+    }
+    ASSERT_LT(frame.scale, 1);
+    ASSERT_LT(frame.opacity, 1);
+    QImage image(840, 200, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        view.paint(p, QRectF(0, 0, 420, 100), frame);
+    }
+    const int row = int((50 + frame.yOffset) * ratio);
+    // The opaque body shows through the group's opacity alone.
+    EXPECT_NEAR(qAlpha(image.pixel(420, row)), 255 * frame.opacity, 4);
+    int left = 840, right = 0;
+    for (int x = 0; x < 840; ++x)
+        if (qAlpha(image.pixel(x, row)) >= 0.9 * 255 * frame.opacity) {
+            left = std::min(left, x);
+            right = std::max(right, x);
+        }
+    EXPECT_NEAR((right + 1 - left) / ratio, frame.scale * frame.size.width(), 1.5);
+}
+
+} // namespace
+
+namespace {
+
+TEST(PillFrameThinking, DotsStyleFollowsTheLook) {
+    struct Case {
+        const char* name;
+        PillLook look;
+        bool colourful;
+        bool galaxyMix;
+        std::optional<RGB> ink;
+        bool parts;
+        bool bloom;
+    };
+    PillLook plainDots = lookOf(PillColor::mint, PillFinish::solid);
+    plainDots.colorfulDots = false;
+    const std::vector<Case> cases{
+        {"solid mint", lookOf(PillColor::mint, PillFinish::solid), true, false, std::nullopt, false,
+         false},
+        {"solid glass colour", lookOf(PillColor::glass, PillFinish::solid), false, false,
+         std::nullopt, false, false},
+        {"glass finish", lookOf(PillColor::glass, std::nullopt), true, false, std::nullopt, false,
+         false},
+        {"solid off", lookOf(PillColor::off, PillFinish::solid), false, false, std::nullopt, false,
+         false},
+        {"galaxy", lookOf(PillColor::galaxy, PillFinish::solid), true, true, std::nullopt, false,
+         false},
+        {"grey dots chosen", plainDots, false, false, std::nullopt, false, false},
+        {"pixels fill the pill", lookOf(PillColor::sky, PillFinish::solid, {PillEffect::gradient}),
+         true, false, std::nullopt, true, false},
+        {"marshmallow", lookOf(PillColor::mint, PillFinish::marshmallow, {}, FaceShape::tavrin),
+         false, false, RGB{0.17, 0.15, 0.16}, false, true},
+    };
+    for (const auto& c : cases) {
+        PillView view = viewIn(Phase::transcribing, c.look, false, 0, 5);
+        const PillFrame frame = view.step(5);
+        const PillDots::Style style = view.dotsStyle(frame);
+        const auto stops = PillPalette::stops(c.look.skin());
+        EXPECT_EQ(style.rim, stops) << c.name;
+        ASSERT_EQ(style.dots.has_value(), c.colourful) << c.name;
+        if (c.colourful) {
+            ASSERT_EQ(style.dots->size(), stops.size());
+            const RGB expected = c.galaxyMix ? towardWhite(stops[0], 0.35) : stops[0];
+            EXPECT_EQ((*style.dots)[0], expected) << c.name;
+        }
+        EXPECT_EQ(style.ink, c.ink) << c.name;
+        EXPECT_EQ(style.parts.has_value(), c.parts) << c.name;
+        EXPECT_EQ(style.bloom, c.bloom) << c.name;
+        EXPECT_FALSE(style.halo);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(PillFrameDrawing, GalaxyShowsOnlyThroughThePixelCells) {
+    PillLook look = lookOf(PillColor::galaxy, PillFinish::glass, {PillEffect::pixels});
+    PillView view = viewIn(Phase::listening, look, false, 0, 5);
+    const PillFrame frame = view.step(5);
+    ASSERT_EQ(frame.glass, PillGlass::identity);
+    PillView same = viewIn(Phase::listening, look, false, 0, 5);
+    const QImage image = same.render(panel, ratio, 5);
+    const auto alphaAt = [&](QPointF p) {
+        return qAlpha(image.pixel(int(std::floor(p.x() * ratio)), int(std::floor(p.y() * ratio))));
+    };
+    const QPointF centre(210, 50);
+    // The middle cell is steady and lit; the corner where four cells meet is a gap.
+    EXPECT_GT(alphaAt(centre), 150);
+    EXPECT_LT(alphaAt(centre + QPointF(3.3, 3.3)), 40);
+}
+
+} // namespace
+
+namespace {
+
+TEST(PillFrameContent, MeasuredContentSizesTheTextPill) {
+    const PillLook look = lookOf(PillColor::mint, PillFinish::solid, {}, FaceShape::pill, true);
+    auto failedWith = [&](const QString& message) {
+        PillInput input;
+        input.phase = Phase::failed;
+        input.presented = true;
+        input.errorMessage = message;
+        return PillView(input, look, 5.0);
+    };
+    PillView shortName = failedWith("No mic");
+    PillView longName = failedWith("The microphone stopped answering");
+    const QSizeF small = shortName.contentSize();
+    const QSizeF large = longName.contentSize();
+    EXPECT_GT(large.width(), small.width() + 50);
+    // One line of text beside the 30-point icon slot, 7 points above and below.
+    EXPECT_DOUBLE_EQ(small.height(), 30 + 2 * 7);
+    EXPECT_DOUBLE_EQ(large.height(), small.height());
+    // A frozen text pill is drawn at its content's size.
+    EXPECT_EQ(longName.step(5).size, large);
+    EXPECT_EQ(longName.label(), "The microphone stopped answering");
+    // Compact: the failed icon alone in its slot with 5 points round it.
+    PillInput failed;
+    failed.phase = Phase::failed;
+    failed.presented = true;
+    EXPECT_EQ(PillView(failed, lookOf(PillColor::mint, PillFinish::solid), 5.0).contentSize(),
+              QSizeF(26 + 10, 26 + 10));
 }
 
 } // namespace

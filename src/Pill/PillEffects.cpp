@@ -133,7 +133,8 @@ void drawCells(QPainter& p, const PillEffectsLayer& layer, QSizeF size) {
 void drawCore(QPainter& p, const PillEffectsLayer& layer, QSizeF size) {
     const auto core = PillEffectsLayer::core(size, layer.level);
     const RGB c = PillPalette::sample(PillPalette::stops(layer.skin), layer.t * 0.4, 0);
-    PillLayer glow(p, QRectF(QPointF(0, 0), size));
+    // So wide a blur loses nothing at one pixel per point.
+    PillLayer glow(QRectF(QPointF(0, 0), size), 1);
     glow.paint([&](QPainter& l) {
         l.setPen(Qt::NoPen);
         l.setBrush(rgba(c, core.opacity));
@@ -141,7 +142,10 @@ void drawCore(QPainter& p, const PillEffectsLayer& layer, QSizeF size) {
                       core.halfSize.height());
     });
     glow.blur(0.18 * size.height());
+    p.save();
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
     glow.drawInto(p);
+    p.restore();
 }
 
 void drawGradient(QPainter& p, const PillEffectsLayer& layer, QSizeF size) {

@@ -18,6 +18,9 @@ namespace {
 
 using Phase = AppState::Phase;
 
+// The resolution of layers so blurred that finer pixels would not show.
+constexpr double softRatio = 1;
+
 double smoothstep(double x) {
     return x * x * (3 - 2 * x);
 }
@@ -31,40 +34,45 @@ QColor white(double alpha) {
     return QColor::fromRgbF(1, 1, 1, float(std::clamp(alpha, 0.0, 1.0)));
 }
 
+// The ink of light bodies as exact components; QColor would round them to floats.
+RGB inkOf(TavrinFlavor flavor) {
+    return flavor == TavrinFlavor::toasted ? RGB{0.27, 0.15, 0.07} : RGB{0.17, 0.15, 0.16};
+}
+
 bool contains(const PillEffects& effects, PillEffect effect) {
     return effects.contains(effect);
 }
 
-// Text is laid out at a large pixel size and scaled, so fractional point sizes keep their
-// metrics on every device.
-constexpr double designSize = 100;
+// Text sizes are in points of the pill's canvas; a font's point size is turned into them
+// through the device's logical resolution, which every QImage shares.
+const QImage& referenceDevice() {
+    static const QImage device(1, 1, QImage::Format_ARGB32_Premultiplied);
+    return device;
+}
 
-QFont designFont(QFont::Weight weight) {
+QFont fontOf(QFont::Weight weight, double size, const QPaintDevice& device) {
     QFont font;
-    font.setPixelSize(int(designSize));
+    font.setPointSizeF(size * 72.0 / device.logicalDpiY());
     font.setWeight(weight);
     return font;
 }
 
 struct TextLine {
     QString text;
-    QFont font;
+    QFont::Weight weight = QFont::Normal;
     double size = 0;
 
-    double scale() const { return size / designSize; }
     QSizeF extent() const {
-        const QFontMetricsF m(font);
-        return {m.horizontalAdvance(text) * scale(), m.height() * scale()};
+        const QFontMetricsF m(fontOf(weight, size, referenceDevice()), &referenceDevice());
+        return {m.horizontalAdvance(text), m.height()};
     }
-    double ascent() const { return QFontMetricsF(font).ascent() * scale(); }
     void draw(QPainter& p, QPointF topLeft, const QColor& colour) const {
-        p.save();
-        p.translate(topLeft + QPointF(0, ascent()));
-        p.scale(scale(), scale());
+        const QPaintDevice& device =
+            p.device() ? *p.device() : static_cast<const QPaintDevice&>(referenceDevice());
+        const QFont font = fontOf(weight, size, device);
         p.setFont(font);
         p.setPen(colour);
-        p.drawText(QPointF(0, 0), text);
-        p.restore();
+        p.drawText(topLeft + QPointF(0, QFontMetricsF(font, &device).ascent()), text);
     }
 };
 
@@ -103,13 +111,12 @@ ContentLayout layoutContent(const PillInput& input, const PillLook& look,
     l.iconSize = iconFontSize(l.icon.icon, s);
     double textWidth = 0, textHeight = 0;
     if (text) {
-        l.label =
-            TextLine{pillLabel(shown.shown(), input, model), designFont(QFont::DemiBold), 12 * s};
+        l.label = TextLine{pillLabel(shown.shown(), input, model), QFont::DemiBold, 12 * s};
         const QSizeF labelSize = l.label->extent();
         textWidth = labelSize.width();
         textHeight = labelSize.height();
         if (const auto hint = pillHint(shown.shown(), input)) {
-            l.hint = TextLine{*hint, designFont(QFont::Medium), 10.5 * s};
+            l.hint = TextLine{*hint, QFont::Medium, 10.5 * s};
             const QSizeF hintSize = l.hint->extent();
             textWidth = std::max(textWidth, hintSize.width());
             textHeight += 1 + hintSize.height();
@@ -142,6 +149,12 @@ ContentLayout layoutContent(const PillInput& input, const PillLook& look,
 // Draws `paint` with a soft shadow of its own shape under it.
 void withShadow(QPainter& target, const QRectF& area, double shadowAlpha, double radius,
                 double opacity, const std::function<void(QPainter&)>& paint) {
+    if (shadowAlpha <= 0 && opacity >= 1) {
+        target.save();
+        paint(target);
+        target.restore();
+        return;
+    }
     if (shadowAlpha <= 0) {
         PillLayer layer(target, area);
         layer.paint(paint);
@@ -359,15 +372,20 @@ PillFrame PillView::step(double t) {
 }
 
 QImage PillView::render(QSizeF area, double ratio, double t) {
-    QImage image(int(std::ceil(area.width() * ratio)), int(std::ceil(area.height() * ratio)),
-                 QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::transparent);
+    const QSize pixels(int(std::ceil(area.width() * ratio)), int(std::ceil(area.height() * ratio)));
+    // The last frame's pixels are reused once the caller has let go of them.
+    if (canvas.size() != pixels || canvas.devicePixelRatio() != ratio) {
+        canvas = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        canvas.setDevicePixelRatio(ratio);
+    }
+    canvas.fill(Qt::transparent);
     const PillFrame frame = step(t);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    paint(painter, QRectF(QPointF(0, 0), area), frame);
-    return image;
+    {
+        QPainter painter(&canvas);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paint(painter, QRectF(QPointF(0, 0), area), frame);
+    }
+    return canvas;
 }
 
 void PillView::paint(QPainter& painter, const QRectF& area, const PillFrame& frame) const {
@@ -470,22 +488,40 @@ void PillView::drawGlass(QPainter& p, const PillFrame& frame) const {
     p.strokePath(m.outline(CornerStyle::continuous).inset(0.35).path(rect), QPen(white(0.3), 0.7));
 }
 
+const PillLayer& PillView::shadow(const QPainter& p, QSizeF size) const {
+    const double ratio = p.device() ? p.device()->devicePixelRatioF() : 1;
+    // Drawn for the size rounded to a quarter pixel, so a pill at rest reuses it while a frame
+    // stays a function of its size alone.
+    const auto quarter = [ratio](double v) {
+        return std::round(v * 4 * ratio) / (4 * ratio);
+    };
+    const QSizeF rounded(quarter(size.width()), quarter(size.height()));
+    const PillMetrics m = metrics();
+    const double s = m.scale();
+    ShadowKey key{rounded, m.tavrin(), s, ratio};
+    if (shadowCache && shadowCache->first == key)
+        return shadowCache->second;
+    const QRectF rect(QPointF(0, 0), rounded);
+    const double blur = 6 * s;
+    // So soft a shadow loses nothing at one pixel per point.
+    PillLayer layer(rect.adjusted(-3 * blur, -3 * blur + 2, 3 * blur, 3 * blur + 2), softRatio);
+    layer.paint([&](QPainter& l) {
+        l.translate(0, 2);
+        l.fillPath(m.outline(CornerStyle::continuous).path(rect), QColor::fromRgbF(0, 0, 0, 0.35f));
+    });
+    layer.blur(blur);
+    shadowCache.emplace(key, std::move(layer));
+    return shadowCache->second;
+}
+
 void PillView::drawSurface(QPainter& p, const PillFrame& frame, double opacity) const {
     const PillMetrics m = metrics();
     const double s = m.scale();
-    const QRectF rect(QPointF(0, 0), frame.size);
-    const double blur = 6 * s;
-    const QRectF wide = rect.adjusted(-3 * blur, -3 * blur + 2, 3 * blur, 3 * blur + 2);
-    PillLayer group(p, wide);
-    group.paint([&](QPainter& g) {
-        PillLayer shadow(g, wide);
-        shadow.paint([&](QPainter& l) {
-            l.translate(0, 2);
-            l.fillPath(m.outline(CornerStyle::continuous).path(rect),
-                       QColor::fromRgbF(0, 0, 0, 0.35f));
-        });
-        shadow.blur(blur);
-        shadow.drawInto(g);
+    const auto draw = [&](QPainter& g) {
+        g.save();
+        g.setRenderHint(QPainter::SmoothPixmapTransform);
+        shadow(g, frame.size).drawInto(g);
+        g.restore();
         const double q = frame.orb ? m.orbSize() / 2 + 2 : 0;
         PillMaterial{lk.skin(),
                      frame.t,
@@ -497,7 +533,15 @@ void PillView::drawSurface(QPainter& p, const PillFrame& frame, double opacity) 
                      m.cooked(),
                      m.flat()}
             .draw(g, frame.size);
-    });
+    };
+    if (opacity >= 1) {
+        draw(p);
+        return;
+    }
+    const double blur = 6 * s;
+    PillLayer group(p, QRectF(QPointF(0, 0), frame.size)
+                           .adjusted(-3 * blur, -3 * blur + 2, 3 * blur, 3 * blur + 2));
+    group.paint(draw);
     group.drawInto(p, opacity);
 }
 
@@ -537,13 +581,18 @@ void PillView::drawGlow(QPainter& p, const PillFrame& frame, PillLayerKind kind,
     const PillMetrics m = metrics();
     const QRectF rect(QPointF(0, 0), frame.size);
     const PillOutline outline = m.outline(CornerStyle::continuous);
-    PillLayer layer(p, rect);
-    layer.paint([&](QPainter& l) {
+    const auto draw = [&](QPainter& l) {
         if (kind == PillLayerKind::voiceLight)
             GlassVoiceLight{frame.voice, outline}.draw(l, frame.size);
         else
             ListeningGlow{frame.voice, lk.skin(), frame.t, outline}.draw(l, frame.size);
-    });
+    };
+    if (opacity >= 1) {
+        draw(p);
+        return;
+    }
+    PillLayer layer(p, rect);
+    layer.paint(draw);
     layer.drawInto(p, opacity);
 }
 
@@ -568,8 +617,7 @@ PillEffectsLayer PillView::effectsLayer(const PillEffects& effects, const PillFr
     layer.stillFace = false;
     layer.bend = bend;
     if (m.darkInk())
-        layer.ink =
-            m.flavor() == TavrinFlavor::toasted ? RGB{0.27, 0.15, 0.07} : RGB{0.17, 0.15, 0.16};
+        layer.ink = inkOf(m.flavor());
     return layer;
 }
 
@@ -633,12 +681,16 @@ void PillView::drawSlotted(QPainter& p, const PillFrame& frame, double opacity) 
     const QRectF slot(centre - QPointF(d / 2, d / 2), QSizeF(d, d));
     const PillEffectsLayer layer = effectsLayer(m.slottedEffects(), frame, std::nullopt);
     PillLayer group(p, rect);
-    group.paint([&](QPainter& l) {
+    group.paint([&](QPainter& g) {
+        PillLayer round(g, slot);
+        round.paint([&](QPainter& l) {
+            l.translate(slot.topLeft());
+            drawEffectsGroup(l, layer, slot.size());
+        });
         QPainterPath circle;
         circle.addEllipse(slot);
-        l.setClipPath(circle);
-        l.translate(slot.topLeft());
-        drawEffectsGroup(l, layer, slot.size());
+        round.maskWith(circle);
+        round.drawInto(g);
     });
     group.maskWith(PillOutline{std::nullopt, CornerStyle::continuous, 0}.path(rect));
     group.drawInto(p, opacity);
@@ -647,8 +699,7 @@ void PillView::drawSlotted(QPainter& p, const PillFrame& frame, double opacity) 
 std::vector<PillPart> PillView::effectParts(double w, double h, double t) const {
     const PillMetrics m = metrics();
     const bool glassy = lk.material() == PillFinish::glass;
-    const std::optional<RGB> ink =
-        m.darkInk() ? std::optional(RGB::from(TavrinFlavors::ink(m.flavor()))) : std::nullopt;
+    const std::optional<RGB> ink = m.darkInk() ? std::optional(inkOf(m.flavor())) : std::nullopt;
     const PillEffects slotted = m.slottedEffects();
     if (m.tavrin() && contains(lk.effects, PillEffect::face) && slotted.empty()) {
         const double band = std::max(0.76 * h, 1.0);
@@ -680,7 +731,8 @@ PillDots::Style PillView::dotsStyle(const PillFrame& frame) const {
     style.rim = stops;
     const bool glassFinish = lk.material() == PillFinish::glass;
     const bool colourAllowed =
-        glassFinish || (lk.color != PillColor::off && lk.color != PillColor::glass);
+        glassFinish || (lk.color != PillColor::off &&
+                        !(lk.material() == PillFinish::solid && lk.color == PillColor::glass));
     if (lk.colorfulDots && m.flavor() == TavrinFlavor::classic && colourAllowed) {
         std::vector<RGB> dots = stops;
         if (lk.skin() == PillColor::galaxy)
@@ -692,7 +744,7 @@ PillDots::Style PillView::dotsStyle(const PillFrame& frame) const {
     if (m.ringless() || faceFills)
         style.parts = effectParts(frame.size.width(), frame.size.height(), frame.t);
     if (m.flavor() != TavrinFlavor::classic && lk.skin() != PillColor::galaxy)
-        style.ink = RGB::from(TavrinFlavors::ink(m.flavor()));
+        style.ink = inkOf(m.flavor());
     style.bloom = m.tavrin().has_value();
     return style;
 }
@@ -710,31 +762,67 @@ void PillView::drawDots(QPainter& p, const PillFrame& frame, double opacity) con
                [&](QPainter& l) { PillDots::draw(l, place, style, dark); });
 }
 
-void PillView::drawContent(QPainter& p, const PillFrame& frame, double opacity) const {
+const PillLayer& PillView::contentLayer(const QPainter& p) const {
     const PillMetrics m = metrics();
     const double s = m.scale();
+    const double ratio = p.device() ? p.device()->devicePixelRatioF() : 1;
     const ContentLayout l = layoutContent(in, lk, shown, model, m.orbSize());
-    const QRectF rect(QPointF(0, 0), frame.size);
-    const QPointF origin(rect.center().x() - l.size.width() / 2,
-                         rect.center().y() - l.size.height() / 2 +
-                             m.orbOffset(frame.size.width()).y());
     const bool glassFinish = lk.material() == PillFinish::glass;
     const QColor ink = glassFinish ? Qt::white : m.darkInk() ? m.inkColor() : QColor(Qt::white);
-    const auto paintContent = [&](QPainter& c) {
-        c.translate(origin);
-        if (l.slot)
-            drawPillIcon(c, l.icon.icon,
-                         QRectF(l.slot->center() - QPointF(l.iconSize / 2, l.iconSize / 2),
-                                QSizeF(l.iconSize, l.iconSize)),
-                         pillIconColor(l.icon.tint, ink));
-        if (l.label)
-            l.label->draw(c, l.labelAt, Qt::white);
-        if (l.hint)
-            l.hint->draw(c, l.hintAt, white(0.6));
-    };
+    const QColor iconColour = pillIconColor(l.icon.tint, ink);
+    ContentKey key{l.label ? l.label->text : QString(),
+                   l.hint ? std::optional(l.hint->text) : std::nullopt,
+                   l.icon,
+                   iconColour.rgba(),
+                   s,
+                   ratio,
+                   glassFinish,
+                   m.orbSize()};
+    if (contentCache && contentCache->first == key)
+        return contentCache->second;
+    const QRectF rect(QPointF(0, 0), l.size);
+    const double blur = 1.5 * s;
+    PillLayer layer(rect.adjusted(-3 * blur, -3 * blur, 3 * blur, 3 * blur), ratio);
+    layer.paint([&](QPainter& c) {
+        withShadow(c, rect, glassFinish ? 0.45 : 0, blur, 1, [&](QPainter& g) {
+            if (l.slot)
+                drawPillIcon(g, l.icon.icon,
+                             QRectF(l.slot->center() - QPointF(l.iconSize / 2, l.iconSize / 2),
+                                    QSizeF(l.iconSize, l.iconSize)),
+                             iconColour);
+            if (l.label)
+                l.label->draw(g, l.labelAt, Qt::white);
+            if (l.hint)
+                l.hint->draw(g, l.hintAt, white(0.6));
+        });
+    });
+    contentCache.emplace(key, std::move(layer));
+    return contentCache->second;
+}
+
+void PillView::drawContent(QPainter& p, const PillFrame& frame, double opacity) const {
+    const PillMetrics m = metrics();
+    const QSizeF size = measured;
+    const QRectF rect(QPointF(0, 0), frame.size);
+    const QPointF origin(rect.center().x() - size.width() / 2,
+                         rect.center().y() - size.height() / 2 +
+                             m.orbOffset(frame.size.width()).y());
+    const PillLayer& content = contentLayer(p);
+    // A pill grown round its content needs no clip: the words sit inside the padding.
+    const bool covered = frame.size.width() >= size.width() - 0.5 &&
+                         frame.size.height() >= size.height() - 0.5 &&
+                         m.orbOffset(frame.size.width()).y() == 0;
+    if (covered) {
+        p.save();
+        p.translate(origin);
+        content.drawInto(p, opacity);
+        p.restore();
+        return;
+    }
     PillLayer clipped(p, rect);
     clipped.paint([&](QPainter& c) {
-        withShadow(c, QRectF(origin, l.size), glassFinish ? 0.45 : 0, 1.5 * s, 1, paintContent);
+        c.translate(origin);
+        content.drawInto(c);
     });
     clipped.maskWith(m.outline(CornerStyle::continuous).path(rect));
     clipped.drawInto(p, opacity);

@@ -4,6 +4,7 @@
 #include "Pill/PillDots.h"
 #include "Pill/PillEffects.h"
 #include "Pill/PillInput.h"
+#include "Pill/PillLayer.h"
 #include "Pill/PillSprings.h"
 #include "Pill/PillStyle.h"
 
@@ -12,6 +13,7 @@
 #include <QRectF>
 #include <QSizeF>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QPainter;
@@ -106,6 +108,9 @@ public:
     const PillPresentation& presentation() const { return shown; }
     std::optional<double> frozenAt() const { return frozen; }
     double maxFPS() const { return fps; }
+    // The timeline: at most `maxFPS` frames a second, none while the clock stands still.
+    double frameInterval() const { return 1 / fps; }
+    bool animates() const { return !frozen; }
 
     // The pill clock now: `frozenAt`, or the animation clock.
     double clock() const;
@@ -119,12 +124,18 @@ public:
     // Draws a decided frame centred in `area` of the painter's points.
     void paint(QPainter& painter, const QRectF& area, const PillFrame& frame) const;
 
+    // How the thinking dots are coloured and arrive in a decided frame.
+    PillDots::Style dotsStyle(const PillFrame& frame) const;
+
     // One whole frame at pill-clock time `t`, centred in a transparent premultiplied image of
     // `area` points at `ratio` device pixels per point.
     QImage render(QSizeF area, double ratio, double t);
 
 private:
     PillMetrics metrics() const;
+    // The body's blurred shadow, kept while the pill's size holds.
+    const PillLayer& shadow(const QPainter& p, QSizeF size) const;
+    const PillLayer& contentLayer(const QPainter& p) const;
     void drawPill(QPainter& p, const PillFrame& frame) const;
     void drawSurface(QPainter& p, const PillFrame& frame, double opacity) const;
     void drawGalaxy(QPainter& p, const PillFrame& frame, double opacity) const;
@@ -140,7 +151,6 @@ private:
     PillEffectsLayer effectsLayer(const PillEffects& effects, const PillFrame& frame,
                                   std::optional<double> bend) const;
     std::vector<PillPart> effectParts(double w, double h, double t) const;
-    PillDots::Style dotsStyle(const PillFrame& frame) const;
 
     PillInput in;
     PillLook lk;
@@ -152,6 +162,30 @@ private:
     PillSprings springs;
     // The text-mode content's size, measured at every step.
     QSizeF measured{0, 0};
+    struct ShadowKey {
+        QSizeF size;
+        std::optional<TavrinBuild> tavrin;
+        double scale = 1;
+        double ratio = 1;
+
+        bool operator==(const ShadowKey&) const = default;
+    };
+    mutable std::optional<std::pair<ShadowKey, PillLayer>> shadowCache;
+    // The icon and words with their shadow, kept while they read the same.
+    struct ContentKey {
+        QString label;
+        std::optional<QString> hint;
+        PillIconChoice icon;
+        QRgb iconColour = 0;
+        double scale = 1;
+        double ratio = 1;
+        bool glass = false;
+        double slot = 0;
+
+        bool operator==(const ContentKey&) const = default;
+    };
+    mutable std::optional<std::pair<ContentKey, PillLayer>> contentCache;
+    QImage canvas;
 };
 
 // The orange, yellow and soft white of the phase icons.
