@@ -1,7 +1,9 @@
 #include "AppDelegate.h"
 
 #include "AppRename.h"
+#include "GameGuard.h"
 #include "Log.h"
+#include "ModelDownload.h"
 #include "Notifications.h"
 #include "Pill/PillGlyph.h"
 #include "Platform/Accessibility.h"
@@ -50,16 +52,16 @@ private:
     std::function<void(AppState::Phase)> onPhaseChange;
 };
 
-class StandInGuard : public AppDelegate::Guard {
+class PreferencesGuard : public AppDelegate::Guard {
 public:
-    void start() override { Log::info("guard: the game and heat guard is not in this build"); }
-    void resume() override {}
+    void start() override { guard.start(); }
+    void resume() override { guard.resume(); }
     void setOnChange(std::function<void(const std::optional<QString>&)> callback) override {
-        onChange = std::move(callback);
+        guard.onChange = std::move(callback);
     }
 
 private:
-    std::function<void(const std::optional<QString>&)> onChange;
+    GameGuard guard{Preferences::shared()};
 };
 
 class StandInSettings : public AppDelegate::SettingsWindow {
@@ -148,10 +150,10 @@ QAction* addItem(QMenu* menu, const QString& title, const QKeySequence& key,
 
 } // namespace
 
-AppDelegate::Services AppDelegate::standIns() {
+AppDelegate::Services AppDelegate::builtServices() {
     Services services;
     services.controller = std::make_unique<StandInDictation>();
-    services.guardian = std::make_unique<StandInGuard>();
+    services.guardian = std::make_unique<PreferencesGuard>();
     services.makeSettings = [](Dictation&, Guard&) {
         return std::make_unique<StandInSettings>();
     };
@@ -164,7 +166,7 @@ AppDelegate::Services AppDelegate::standIns() {
     };
     services.updates = std::make_shared<StandInUpdates>();
     services.ensureModel = [] {
-        Log::info("model: the speech-model download is not in this build");
+        ModelDownload::shared().ensure();
     };
     services.startReviewPrompt = [] {
         Log::info("review: the review prompt is not in this build");

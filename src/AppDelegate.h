@@ -98,9 +98,9 @@ public:
         std::function<void()> startReviewPrompt;
     };
 
-    // What this build has of those services: parts not in it log one line when used and open
+    // The services this build has; the parts not built yet log one line when used and open
     // nothing.
-    static Services standIns();
+    static Services builtServices();
 
     explicit AppDelegate(Services services, QObject* parent = nullptr);
     ~AppDelegate() override;

@@ -348,7 +348,7 @@ int startMenuBarApplication(QApplication& app) {
                    stderr);
         return 1;
     }
-    AppDelegate delegate(AppDelegate::standIns());
+    AppDelegate delegate(AppDelegate::builtServices());
     Platform::application().setActivationPolicy(
         Preferences::shared().showInDock() ? Platform::Application::ActivationPolicy::regular
                                            : Platform::Application::ActivationPolicy::accessory);

@@ -79,7 +79,7 @@ protected:
 };
 
 TEST_F(AppDelegateOnDesktop, CopyLastDictationFromTheTrayMenu) {
-    AppDelegate delegate(AppDelegate::standIns());
+    AppDelegate delegate(AppDelegate::builtServices());
     delegate.dictation().state().setLastText("  from the tray\n");
     delegate.applicationDidFinishLaunching();
     QSystemTrayIcon& icon = tray->trayIcon();

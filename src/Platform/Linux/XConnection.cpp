@@ -19,14 +19,14 @@ int recordError(Display*, XErrorEvent* error) {
 
 } // namespace
 
+// The connection lives as long as the process: backends made before it was first asked for are
+// destroyed after it at exit and still unregister from it, and the system closes the socket.
 XConnection* XConnection::shared() {
-    static const std::unique_ptr<XConnection> connection = []() -> std::unique_ptr<XConnection> {
+    static XConnection* const connection = []() -> XConnection* {
         Display* display = XOpenDisplay(nullptr);
-        if (!display)
-            return nullptr;
-        return std::unique_ptr<XConnection>(new XConnection(display));
+        return display ? new XConnection(display) : nullptr;
     }();
-    return connection.get();
+    return connection;
 }
 
 XConnection::XConnection(Display* display) : connection(display) {
@@ -46,11 +46,6 @@ XConnection::XConnection(Display* display) : connection(display) {
 
 unsigned long XConnection::root() const {
     return DefaultRootWindow(connection);
-}
-
-XConnection::~XConnection() {
-    notifier.reset();
-    XCloseDisplay(connection);
 }
 
 int XConnection::addListener(Listener listener) {

@@ -29,8 +29,6 @@ public:
     // Runs `request` and answers the X error it caused, 0 when none (synchronous).
     int checked(const std::function<void()>& request);
 
-    ~XConnection();
-
 private:
     explicit XConnection(_XDisplay* display);
     _XDisplay* connection;
