@@ -1,0 +1,84 @@
+#pragma once
+
+#include "Settings/AppCategory.h"
+#include "Settings/VocabEntry.h"
+#include "Settings/WritingStyle.h"
+#include "Text/TextProcessor.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <span>
+#include <vector>
+
+// Turns one finished 16 kHz mono recording into the text to type: trim, voice test, boost
+// terms, padding, recognition, trailing key, corrections, optional polish and the clean-up,
+// with one log line of counts and durations (never a dictated word).
+namespace DictationPipeline {
+
+inline constexpr double sampleRate = 16000;
+// Longer clips are recognised in parts; shorter ones must stay within one pass.
+inline constexpr qsizetype onePassSamples = 240000;
+inline constexpr qsizetype paddingSamples = 8000;
+
+// A word recognition should favour, and the ways it may be heard.
+struct BoostTerm {
+    QString text;
+    QStringList aliases;
+    bool strict = false; // read from the screen: swaps must pass the boost guard
+    bool operator==(const BoostTerm&) const = default;
+};
+
+struct Result {
+    QString raw;
+    std::optional<QString> polished;
+    QString final;
+    std::optional<TextProcessor::TrailingKey> key;
+    std::optional<QString> detail;
+    bool operator==(const Result&) const = default;
+};
+
+// 0.5 s of silence appended so recognition hears the last word out.
+const std::vector<float>& endPadding();
+// How many padding samples a trimmed clip of `length` samples gets.
+qsizetype paddingFor(qsizetype length);
+
+// The entries that apply to a dictation into an application of `category`, in order.
+std::vector<VocabEntry> inScope(const std::vector<VocabEntry>& vocabulary, AppCategory category);
+// The vocabulary's written forms (with their spoken forms as aliases), then up to 40 screen
+// words; each text once, ignoring case.
+std::vector<BoostTerm> boostTerms(const std::vector<VocabEntry>& vocabulary,
+                                  const QStringList& context);
+// Duration, peak and root mean square of the samples, for log lines.
+QString audioSummary(std::span<const float> samples);
+// How many of the last five spoken words the end of the polished words still holds.
+int keptAtEnd(const QStringList& spoken, const QStringList& polished);
+
+// What the detail line tells about one run; counts and durations only.
+struct Detail {
+    QString recording; // audioSummary of the whole recording
+    qsizetype keptFrom = 0;
+    qsizetype keptTo = 0;
+    qsizetype sent = 0; // samples given to recognition, padding included
+    bool padded = false;
+    double recognitionSeconds = 0;
+    int heardWords = 0;
+    std::optional<double> lastHeardEnd; // seconds into the kept audio
+    std::optional<double> confidence;
+    std::optional<TextProcessor::TrailingKey> key;
+    AppCategory category = AppCategory::other;
+    WritingStyle style = WritingStyle::casual;
+    int correctionsRemoved = 0;
+    struct Polish {
+        bool ran = false;
+        double seconds = 0;
+        std::optional<int> wordsIn; // with wordsOut and kept only when the polish gave text
+        int wordsOut = 0;
+        int kept = 0;
+    } polish;
+    int typedWords = 0;
+};
+
+QString detailLine(const Detail& detail);
+
+} // namespace DictationPipeline
