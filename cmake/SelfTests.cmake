@@ -27,6 +27,8 @@ tavrin_mode_test(menuiconsheet --menuiconsheet ${CMAKE_BINARY_DIR}/menu-icon-she
 tavrin_mode_test(hotkeytest --hotkeytest)
 tavrin_mode_test(categorytest --categorytest)
 tavrin_mode_test(micpicktest --micpicktest)
+tavrin_mode_test(learntest --learntest)
+tavrin_mode_test(detaillogtest --detaillogtest)
 # On the simulated desktop's speakers (volume 0.5) the mode's two verdicts must both be OK.
 tavrin_mode_test(ducktest --ducktest)
 set_tests_properties(mode.ducktest PROPERTIES PASS_REGULAR_EXPRESSION

@@ -34,9 +34,8 @@ QString lastCharacters(const QString& text, qsizetype count) {
     const QList<uint> points = text.toUcs4();
     if (points.size() <= count)
         return text;
-    return QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData()) +
-                                 (points.size() - count),
-                             count);
+    return QString::fromUcs4(
+        reinterpret_cast<const char32_t*>(points.constData()) + (points.size() - count), count);
 }
 
 bool endsSentenceOrItem(QChar c) {

@@ -35,7 +35,8 @@ QList<AXElementRef> children(const AXElementRef& of) {
     const AXResult read = of->copyAttributeValue(AXName::children);
     QList<AXElementRef> found;
     if (read.ok())
-        for (const AXElementRef& child : read.as<QList<AXElementRef>>().value_or(QList<AXElementRef>{}))
+        for (const AXElementRef& child :
+             read.as<QList<AXElementRef>>().value_or(QList<AXElementRef>{}))
             if (child)
                 found << child;
     return found;
@@ -129,7 +130,8 @@ VocabEntry learnedEntry(const QString& oldBare, const QString& newBare) {
     VocabEntry entry;
     entry.id = QUuid::createUuid();
     entry.written = newBare;
-    entry.spoken = oldBare.compare(newBare, Qt::CaseInsensitive) == 0 ? QString() : oldBare.toLower();
+    entry.spoken =
+        oldBare.compare(newBare, Qt::CaseInsensitive) == 0 ? QString() : oldBare.toLower();
     entry.learned = true;
     return entry;
 }

@@ -164,8 +164,7 @@ QString detailLine(const Detail& detail) {
                                     detail.recognitionSeconds);
     pieces << heardPiece(detail);
     if (detail.key)
-        pieces << "took off a spoken " + named(TextProcessor::rawValue(*detail.key)) +
-                      " key";
+        pieces << "took off a spoken " + named(TextProcessor::rawValue(*detail.key)) + " key";
     pieces << "app " + named(rawValue(detail.category)) + ", style " +
                   named(rawValue(detail.style));
     if (detail.correctionsRemoved > 0)

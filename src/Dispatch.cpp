@@ -1,9 +1,11 @@
 #include "Dispatch.h"
 
-#include "CategoryTest.h"
 #include "AudioModes.h"
+#include "CategoryTest.h"
+#include "DetailLogTest.h"
 #include "DevidiDuzeRez/BeamResources.h"
 #include "HotkeyTest.h"
+#include "LearnTest.h"
 #include "Modes.h"
 #include "Platform/Application.h"
 #include "Platform/Backend.h"
@@ -108,7 +110,11 @@ const std::vector<Mode>& modes() {
              [] {
                  return SelfTests::polishGuardTest() ? 0 : 1;
              }},
-        row({"--detaillogtest"}, false),
+        Mode{{"--detaillogtest"},
+             false,
+             [] {
+                 return SelfTests::detailLogTest() ? 0 : 1;
+             }},
         row({"--finishtest"}, false),
         row({"--facetest"}, false),
         row({"--trytest"}, false),
@@ -151,7 +157,7 @@ const std::vector<Mode>& modes() {
              [] {
                  return runTask(Modes::promptTest(argAfter("--prompttest").value_or(QString())));
              }},
-        row({"--learntest"}, false),
+        Mode{{"--learntest"}, false, LearnTest::run},
         row({"--boosttest"}, true),
         row({"--speechcheck"}, false),
         row({"--bench-prep"}, true),

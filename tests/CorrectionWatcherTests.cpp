@@ -113,7 +113,9 @@ protected:
         app->set(AXName::focusedUIElement, AXElementRef(field));
         show("Send it to Brevelle today");
         field->set(AXName::selectedTextRange, AXRange{25, 0});
-        watcher.onLearn = [this](const VocabEntry& entry) { learned.push_back(entry); };
+        watcher.onLearn = [this](const VocabEntry& entry) {
+            learned.push_back(entry);
+        };
     }
     void TearDown() override {
         watcher.stop();
@@ -215,7 +217,9 @@ TEST_F(FixWatching, NoWatchStartsWithoutAWordAProcessTrustOrAField) {
 TEST_F(FixWatching, AWatcherThatIsGoneLearnsNothing) {
     auto gone = std::make_unique<CorrectionWatcher>();
     int calls = 0;
-    gone->onLearn = [&calls](const VocabEntry&) { ++calls; };
+    gone->onLearn = [&calls](const VocabEntry&) {
+        ++calls;
+    };
     gone->watch("Send it to Brevelle today", editorPid, {});
     clock->advance(0.6);
     show("Send it to Brivelle today");

@@ -157,15 +157,24 @@ TEST_F(WordTests, NamesAreCapitalisedWordsAwayFromSentenceStarts) {
         bool name;
     };
     const Case cases[] = {
-        {"Hi Brivelle", "Brivelle", true},       {"thanks, Brivelle", "Brivelle", true},
-        {"see (\"Brivelle", "Brivelle", true},   {"see \u201CBrivelle", "Brivelle", true},
-        {"Brivelle", "Brivelle", false},         {"  Brivelle", "Brivelle", false},
-        {"Done. Brivelle", "Brivelle", false},   {"note: Brivelle", "Brivelle", false},
-        {"why? Brivelle", "Brivelle", false},    {"\u2022 Brivelle", "Brivelle", false},
-        {"a - Brivelle", "Brivelle", false},     {"a \u2014 Brivelle", "Brivelle", false},
-        {"a \u2013 Brivelle", "Brivelle", false}, {"line\nBrivelle", "Brivelle", false},
-        {"say QRSV", "QRSV", false},             {"say B", "B", false},
-        {"say brivelle", "brivelle", false},     {"x \U0001F600 Brivelle", "Brivelle", false},
+        {"Hi Brivelle", "Brivelle", true},
+        {"thanks, Brivelle", "Brivelle", true},
+        {"see (\"Brivelle", "Brivelle", true},
+        {"see \u201CBrivelle", "Brivelle", true},
+        {"Brivelle", "Brivelle", false},
+        {"  Brivelle", "Brivelle", false},
+        {"Done. Brivelle", "Brivelle", false},
+        {"note: Brivelle", "Brivelle", false},
+        {"why? Brivelle", "Brivelle", false},
+        {"\u2022 Brivelle", "Brivelle", false},
+        {"a - Brivelle", "Brivelle", false},
+        {"a \u2014 Brivelle", "Brivelle", false},
+        {"a \u2013 Brivelle", "Brivelle", false},
+        {"line\nBrivelle", "Brivelle", false},
+        {"say QRSV", "QRSV", false},
+        {"say B", "B", false},
+        {"say brivelle", "brivelle", false},
+        {"x \U0001F600 Brivelle", "Brivelle", false},
     };
     for (const Case& c : cases) {
         const qsizetype at = c.text.lastIndexOf(c.word);
@@ -175,9 +184,8 @@ TEST_F(WordTests, NamesAreCapitalisedWordsAwayFromSentenceStarts) {
 
 TEST_F(WordTests, TermsHaveDigitsInnerCapitalsAllCapitalsOrUnknownSpelling) {
     const std::pair<const char*, bool> cases[] = {
-        {"mp3", true},   {"GitHub", true}, {"QRSV", true},  {"omarchy", true},
-        {"hello", false}, {"Hello", false}, {"A", false},   {"HELLO", true},
-        {"hELLO", true},
+        {"mp3", true},    {"GitHub", true}, {"QRSV", true},  {"omarchy", true}, {"hello", false},
+        {"Hello", false}, {"A", false},     {"HELLO", true}, {"hELLO", true},
     };
     spelling->knownWords.insert("hello");
     for (const auto& [word, term] : cases)
@@ -223,15 +231,15 @@ TEST_F(WordTests, TheBoostGuardRefusesToTurnEverydayWordsIntoStrangers) {
         bool allowed;
     };
     const Case cases[] = {
-        {"Hello", "ollama", false},         {"hello", "Ghostty", false},
-        {"tests", "Tesla", false},          {"ember grove", "EmberGrove", true},
-        {"parakeet", "Parakeet", true},     {"Quorrin", "Quorin", true},
-        {"Brevelle", "Brivelle", true},     {"", "anything", true},
-        {"...", "anything", true},          {"hello xq", "Ghostty", false},
-        {"hello qzxv", "Ghostty", true},    {"its", "Ghostty", false},
-        {"hello", "hallo", true},           // 1 - 1/5 = 0.8
-        {"hello", "hxllx", false},          // 1 - 2/5 = 0.6
-        {"the team", "theteam7", true},     // digits are no letters
+        {"Hello", "ollama", false},      {"hello", "Ghostty", false},
+        {"tests", "Tesla", false},       {"ember grove", "EmberGrove", true},
+        {"parakeet", "Parakeet", true},  {"Quorrin", "Quorin", true},
+        {"Brevelle", "Brivelle", true},  {"", "anything", true},
+        {"...", "anything", true},       {"hello xq", "Ghostty", false},
+        {"hello qzxv", "Ghostty", true}, {"its", "Ghostty", false},
+        {"hello", "hallo", true},       // 1 - 1/5 = 0.8
+        {"hello", "hxllx", false},      // 1 - 2/5 = 0.6
+        {"the team", "theteam7", true}, // digits are no letters
     };
     for (const Case& c : cases)
         EXPECT_EQ(BoostGuard::allows(c.heard, c.replacement), c.allowed)
