@@ -1,5 +1,12 @@
 #include "DictationPipeline.h"
 
+#include "Log.h"
+#include "Settings/Preferences.h"
+#include "SilenceTrimmer.h"
+#include "Text/Polisher.h"
+#include "Text/WordCompare.h"
+#include "Timeout.h"
+
 #include <QSet>
 #include <QTextBoundaryFinder>
 #include <algorithm>
@@ -72,6 +79,17 @@ QString polishPiece(const Detail::Polish& polish) {
         .arg(QString::asprintf("%.1f", polish.seconds))
         .arg(polish.kept)
         .arg(std::min(*polish.wordsIn, int(keptWindow)));
+}
+
+constexpr double promptPolishSeconds = 6;
+constexpr double polishSeconds = 4;
+
+int wordCount(const QString& text) {
+    return int(Polisher::wordList(text).size());
+}
+
+double elapsedSince(double start) {
+    return Platform::scheduler().now() - start;
 }
 
 QString named(std::string_view raw) {
@@ -173,6 +191,102 @@ QString detailLine(const Detail& detail) {
     pieces << polishPiece(detail.polish);
     pieces << QString("typed %1 words").arg(detail.typedWords);
     return "dictation detail: " + pieces.join("; ");
+}
+
+Task<Result> run(std::vector<float> samples, Speech speech, AppCategory category,
+                 InsertionContext insertion, QStringList context, const Preferences& prefs) {
+    const auto range = SilenceTrimmer::speechRange(samples);
+    if (!range || range->size() == 0) {
+        Log::info("dictation: only silence, nothing typed (" + audioSummary(samples) + ")");
+        co_return Result{};
+    }
+    const std::vector<float> trimmed(samples.begin() + qsizetype(range->start),
+                                     samples.begin() + qsizetype(range->end));
+    // GCC 12 may destroy temporaries of a co_await expression twice: every awaited task is a
+    // named local here.
+    Task<bool> voiceTest = speech.hasVoice(trimmed);
+    if (!co_await voiceTest) {
+        Log::info("dictation: sound but no voice, nothing typed");
+        co_return Result{};
+    }
+    if (!speech.modelOnDisk()) {
+        Task<void> download = speech.waitForModel();
+        co_await download;
+    }
+    const std::vector<BoostTerm> terms = boostTerms(inScope(prefs.vocabulary(), category), context);
+
+    const qsizetype n = qsizetype(trimmed.size());
+    std::vector<float> padded = trimmed;
+    const qsizetype padding = paddingFor(n);
+    padded.insert(padded.end(), endPadding().begin(), endPadding().begin() + padding);
+    const qsizetype sent = qsizetype(padded.size());
+
+    const double recognitionStart = Platform::scheduler().now();
+    const std::function<Task<QString>(std::stop_token)> recognise = [&speech, &padded,
+                                                                     &terms](std::stop_token stop) {
+        return speech.transcribe(padded, terms, std::move(stop));
+    };
+    Task<QString> recognition = withTimeout<QString>(recognitionLimit, recognise);
+    const QString raw = co_await recognition;
+    const double recognitionSeconds = elapsedSince(recognitionStart);
+    if (raw.trimmed().isEmpty())
+        Log::info("dictation: no words heard, nothing typed (" + audioSummary(samples) + ", " +
+                  QString::asprintf("%.1f", double(n) / sampleRate) + " s kept)");
+
+    const TextOptions options = prefs.textOptions(category);
+    const WritingStyle style = options.style;
+    TextProcessor::KeySplit split{raw, std::nullopt};
+    if (prefs.voiceCommands() && style != WritingStyle::verbatim)
+        split = TextProcessor::splitTrailingKey(raw);
+    const QString corrected = TextProcessor::correctBeforePolish(split.text, options);
+
+    // A transcript of blanks alone was already logged as no words heard.
+    const bool nothingToType = corrected.trimmed().isEmpty();
+    const double polishStart = Platform::scheduler().now();
+    const bool polishRuns = prefs.aiPolish() && style != WritingStyle::verbatim && !nothingToType;
+    std::optional<QString> polished;
+    if (polishRuns) {
+        const bool asPrompt = style == WritingStyle::prompt;
+        Task<std::optional<QString>> polish =
+            Polisher::polish(corrected, asPrompt, asPrompt ? promptPolishSeconds : polishSeconds);
+        polished = co_await polish;
+    }
+    const double polishElapsed = elapsedSince(polishStart);
+
+    QString final;
+    if (!nothingToType) {
+        final = TextProcessor::process(polished.value_or(corrected), options, insertion);
+        if (final.trimmed().isEmpty())
+            Log::info("dictation: words heard but cleanup left nothing (" + audioSummary(samples) +
+                      ")");
+    }
+
+    Detail detail;
+    detail.recording = audioSummary(samples);
+    detail.keptFrom = qsizetype(range->start);
+    detail.keptTo = qsizetype(range->end);
+    detail.sent = sent;
+    detail.padded = padding > 0;
+    detail.recognitionSeconds = recognitionSeconds;
+    detail.heardWords = wordCount(raw);
+    detail.lastHeardEnd = speech.lastHeardEnd();
+    detail.confidence = speech.lastConfidence();
+    detail.key = split.key;
+    detail.category = category;
+    detail.style = style;
+    detail.correctionsRemoved = wordCount(split.text) - wordCount(corrected);
+    detail.polish.ran = polishRuns;
+    detail.polish.seconds = polishElapsed;
+    if (polished) {
+        detail.polish.wordsIn = wordCount(corrected);
+        detail.polish.wordsOut = wordCount(*polished);
+        detail.polish.kept =
+            keptAtEnd(Polisher::wordList(corrected), Polisher::wordList(*polished));
+    }
+    detail.typedWords = wordCount(final);
+    const QString line = detailLine(detail);
+    Log::info(line);
+    co_return Result{raw, polished, final, split.key, line};
 }
 
 } // namespace DictationPipeline

@@ -3,13 +3,19 @@
 #include "Settings/AppCategory.h"
 #include "Settings/VocabEntry.h"
 #include "Settings/WritingStyle.h"
+#include "Task.h"
+#include "Text/InsertionContext.h"
 #include "Text/TextProcessor.h"
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <vector>
+
+class Preferences;
 
 // Turns one finished 16 kHz mono recording into the text to type: trim, voice test, boost
 // terms, padding, recognition, trailing key, corrections, optional polish and the clean-up,
@@ -80,5 +86,27 @@ struct Detail {
 };
 
 QString detailLine(const Detail& detail);
+
+// What a run asks of the speech engine and of the model download.
+struct Speech {
+    std::function<Task<bool>(std::vector<float>)> hasVoice;
+    // The transcript (boosted); may ignore the stop request of the time-out race.
+    std::function<Task<QString>(std::vector<float>, std::vector<BoostTerm>, std::stop_token)>
+        transcribe;
+    // Of the latest transcription: the end of its last word in seconds, and its confidence.
+    std::function<std::optional<double>()> lastHeardEnd;
+    std::function<std::optional<double>()> lastConfidence;
+    // Whether the speech model is on disk, and the wait for its download otherwise.
+    std::function<bool()> modelOnDisk;
+    std::function<Task<void>()> waitForModel;
+};
+
+// Seconds recognition may take before the run gives up with TimeoutError.
+inline constexpr double recognitionLimit = 150;
+
+// One recording, 16 kHz mono, to the text to type. Main thread. Throws the model download's
+// error, TimeoutError, or the speech engine's own error.
+Task<Result> run(std::vector<float> samples, Speech speech, AppCategory category,
+                 InsertionContext insertion, QStringList context, const Preferences& prefs);
 
 } // namespace DictationPipeline
