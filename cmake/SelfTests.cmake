@@ -49,3 +49,13 @@ if(NOT TAVRIN_SANITIZE)
   tavrin_desktop_test(learning $<TARGET_FILE:tavrin_tests> --gtest_filter=LearningOnDesktop.*)
   tavrin_desktop_test(audioModes ${CMAKE_SOURCE_DIR}/tests/desktop/audio-modes $<TARGET_FILE:tavrin>)
 endif()
+
+# The speech model from the distribution's copy, on a machine without network: the model
+# repository points at a closed local port, so falling back to it would fail.
+set(modelDownloadFolder ${CMAKE_BINARY_DIR}/modeldownloadtest/en-us-v2)
+add_test(NAME mode.modeldownloadtest
+  COMMAND sh -c "rm -rf \"$1\" && exec \"$0\" --modeldownloadtest \"$1\""
+    $<TARGET_FILE:tavrin> ${modelDownloadFolder})
+set_tests_properties(mode.modeldownloadtest PROPERTIES LABELS mode
+  ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TAVRIN_MODEL_REPOSITORY=http://127.0.0.1:9/models"
+  PASS_REGULAR_EXPRESSION "progress 1.000 compiling\nMODELDOWNLOADTEST OK: ${modelDownloadFolder}\n")

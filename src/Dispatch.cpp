@@ -6,6 +6,7 @@
 #include "DevidiDuzeRez/BeamResources.h"
 #include "HotkeyTest.h"
 #include "LearnTest.h"
+#include "ModelDownloadTest.h"
 #include "Modes.h"
 #include "Platform/Application.h"
 #include "Platform/Backend.h"
@@ -165,7 +166,11 @@ const std::vector<Mode>& modes() {
         row({"--selftest"}, false),
         row({"--hudloop"}, false),
         row({"--hudpreview"}, false),
-        row({"--modeldownloadtest"}, true),
+        Mode{{"--modeldownloadtest"},
+             true,
+             [] {
+                 return runTask(ModelDownloadTest::run(argAfter("--modeldownloadtest").value()));
+             }},
         row({"--bugreportpreview"}, false),
         row({"--reviewpreview"}, false),
         row({"--reviewtest"}, false),
