@@ -41,9 +41,10 @@ public:
         const QByteArray acoustic = files.acoustic.toUtf8();
         const QByteArray language = files.language.toUtf8();
         const QByteArray dictionary = files.dictionary.toUtf8();
+        // The front end's own silence removal would drop frames and shift every word's time.
         config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", acoustic.constData(), "-lm",
                              language.constData(), "-dict", dictionary.constData(), "-logfn",
-                             "/dev/null", nullptr);
+                             "/dev/null", "-remove_silence", "no", "-cmn", "batch", nullptr);
         if (!config)
             throw Error("the recogniser's configuration was refused");
         decoder = ps_init(config);
