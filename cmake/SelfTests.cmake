@@ -29,6 +29,10 @@ tavrin_mode_test(categorytest --categorytest)
 tavrin_mode_test(micpicktest --micpicktest)
 tavrin_mode_test(learntest --learntest)
 tavrin_mode_test(detaillogtest --detaillogtest)
+# A file that cannot be read prints its failure line alone.
+tavrin_mode_test(transcribeMissing --transcribe ${CMAKE_BINARY_DIR}/no-such-recording.wav)
+set_tests_properties(mode.transcribeMissing PROPERTIES
+  PASS_REGULAR_EXPRESSION "^TRANSCRIBE FAIL: [^\n]+\n$")
 # On the simulated desktop's speakers (volume 0.5) the mode's two verdicts must both be OK.
 tavrin_mode_test(ducktest --ducktest)
 set_tests_properties(mode.ducktest PROPERTIES PASS_REGULAR_EXPRESSION

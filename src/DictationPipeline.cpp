@@ -1,6 +1,8 @@
 #include "DictationPipeline.h"
 
 #include "Log.h"
+#include "ModelDownload.h"
+#include "Platform/SpeechModels.h"
 #include "Settings/Preferences.h"
 #include "SilenceTrimmer.h"
 #include "Text/Polisher.h"
@@ -90,6 +92,14 @@ int wordCount(const QString& text) {
 
 double elapsedSince(double start) {
     return Platform::scheduler().now() - start;
+}
+
+// Recognition keeps only the text.
+Task<QString> transcribedText(Transcriber& transcriber, std::vector<float> samples,
+                              std::vector<BoostTerm> terms) {
+    Task<Transcriber::Heard> heard =
+        transcriber.transcribeWithConfidence(std::move(samples), std::move(terms));
+    co_return (co_await heard).text;
 }
 
 QString named(std::string_view raw) {
@@ -287,6 +297,41 @@ Task<Result> run(std::vector<float> samples, Speech speech, AppCategory category
     const QString line = detailLine(detail);
     Log::info(line);
     co_return Result{raw, polished, final, split.key, line};
+}
+
+Speech speechOf(Transcriber& transcriber) {
+    Speech speech;
+    speech.hasVoice = [&transcriber](std::vector<float> samples) {
+        return transcriber.hasVoice(std::move(samples));
+    };
+    speech.transcribe = [&transcriber](std::vector<float> samples, std::vector<BoostTerm> terms,
+                                       std::stop_token) {
+        return transcribedText(transcriber, std::move(samples), std::move(terms));
+    };
+    speech.lastHeardEnd = [&transcriber] {
+        return transcriber.lastHeardEnd();
+    };
+    speech.lastConfidence = [&transcriber]() -> std::optional<double> {
+        if (const auto confidence = transcriber.lastConfidence())
+            return double(*confidence);
+        return std::nullopt;
+    };
+    speech.modelOnDisk = [] {
+        using Platform::ModelKind;
+        return Platform::speechModels().modelsExist(
+            ModelKind::transcriber, Platform::defaultModelFolder(ModelKind::transcriber));
+    };
+    speech.waitForModel = [] {
+        return ModelDownload::shared().waitUntilReady();
+    };
+    return speech;
+}
+
+Task<Result> run(std::vector<float> samples, Transcriber& transcriber, AppCategory category,
+                 InsertionContext insertion, QStringList context, const Preferences& prefs) {
+    Task<Result> running = run(std::move(samples), speechOf(transcriber), category,
+                               std::move(insertion), std::move(context), prefs);
+    co_return co_await running;
 }
 
 } // namespace DictationPipeline

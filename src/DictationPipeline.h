@@ -6,6 +6,7 @@
 #include "Task.h"
 #include "Text/InsertionContext.h"
 #include "Text/TextProcessor.h"
+#include "Transcriber.h"
 
 #include <QString>
 #include <QStringList>
@@ -27,13 +28,7 @@ inline constexpr double sampleRate = 16000;
 inline constexpr qsizetype onePassSamples = 240000;
 inline constexpr qsizetype paddingSamples = 8000;
 
-// A word recognition should favour, and the ways it may be heard.
-struct BoostTerm {
-    QString text;
-    QStringList aliases;
-    bool strict = false; // read from the screen: swaps must pass the boost guard
-    bool operator==(const BoostTerm&) const = default;
-};
+using BoostTerm = Transcriber::BoostTerm;
 
 struct Result {
     QString raw;
@@ -107,6 +102,10 @@ inline constexpr double recognitionLimit = 150;
 // One recording, 16 kHz mono, to the text to type. Main thread. Throws the model download's
 // error, TimeoutError, or the speech engine's own error.
 Task<Result> run(std::vector<float> samples, Speech speech, AppCategory category,
+                 InsertionContext insertion, QStringList context, const Preferences& prefs);
+// The speech engine and the shared model download as a run needs them.
+Speech speechOf(Transcriber& transcriber);
+Task<Result> run(std::vector<float> samples, Transcriber& transcriber, AppCategory category,
                  InsertionContext insertion, QStringList context, const Preferences& prefs);
 
 } // namespace DictationPipeline

@@ -12,6 +12,7 @@
 #include "Platform/Backend.h"
 #include "SelfTests.h"
 #include "Settings/Preferences.h"
+#include "TranscribeTool.h"
 #include "WindowPlacement.h"
 
 #include <QApplication>
@@ -148,7 +149,11 @@ const std::vector<Mode>& modes() {
                  SelfTests::menuIconSheet(argAfter("--menuiconsheet").value_or(QString()));
                  return 0;
              }},
-        row({"--transcribe"}, true),
+        Mode{{"--transcribe"},
+             true,
+             [] {
+                 return runTask(SelfTests::transcribeMode(args()));
+             }},
         row({"--qualitycheck"}, false),
         row({"--e2e"}, false),
         Mode{{"--promptguardtest"}, false, Modes::promptGuardTest},
