@@ -132,7 +132,8 @@ TEST_F(LearningOnDesktop, TheWordsOfAGtkWindowAreReadThroughAccessibility) {
 }
 
 TEST_F(LearningOnDesktop, AFixTypedAfterAPasteIsLearned) {
-    type("Send it to Brevelle");
+    // Delivered as a dictation into an editor is: through its Paste menu.
+    ASSERT_EQ(Paster::deliver("Send it to Brevelle", false, false), Paster::Delivery::sent);
     ASSERT_TRUE(waitUntil([this] { return fieldText() == "Send it to Brevelle"; }))
         << fieldText().value_or("(unreadable)").toStdString();
     CorrectionWatcher watcher;
