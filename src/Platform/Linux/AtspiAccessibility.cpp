@@ -76,15 +76,15 @@ Children childrenOf(AtspiAccessible* accessible) {
     return children;
 }
 
-// The first descendant in a state, or of a role, below `root`.
-Object firstMatch(AtspiAccessible* root, std::optional<AtspiStateType> state,
+// The first descendant below `root` in all of `allStates` and, when given, of `role`.
+Object firstMatch(AtspiAccessible* root, std::initializer_list<AtspiStateType> allStates,
                   std::optional<AtspiRole> role) {
     auto collection = adoptInterface(atspi_accessible_get_collection_iface(root));
     if (!collection)
         return nullptr;
     GArray* states = g_array_new(FALSE, FALSE, sizeof(AtspiStateType));
-    if (state)
-        g_array_append_val(states, *state);
+    for (AtspiStateType state : allStates)
+        g_array_append_val(states, state);
     AtspiStateSet* stateSet = atspi_state_set_new(states);
     g_array_free(states, TRUE);
     GArray* roles = g_array_new(FALSE, FALSE, sizeof(AtspiRole));
@@ -147,38 +147,6 @@ Object activeWindow(AtspiAccessible* app) {
     return nullptr;
 }
 
-// The first descendant of `root` that holds every one of `states`.
-Object firstWithStates(AtspiAccessible* root, std::initializer_list<AtspiStateType> states) {
-    auto collection = adoptInterface(atspi_accessible_get_collection_iface(root));
-    if (!collection)
-        return nullptr;
-    GArray* wanted = g_array_new(FALSE, FALSE, sizeof(AtspiStateType));
-    for (AtspiStateType state : states)
-        g_array_append_val(wanted, state);
-    AtspiStateSet* stateSet = atspi_state_set_new(wanted);
-    g_array_free(wanted, TRUE);
-    AtspiMatchRule* rule = atspi_match_rule_new(
-        stateSet, ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_ALL, nullptr,
-        ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_ALL, FALSE);
-    GError* error = nullptr;
-    GArray* found = atspi_collection_get_matches(
-        collection.get(), rule, ATSPI_Collection_SORT_ORDER_CANONICAL, 1, TRUE, &error);
-    g_object_unref(rule);
-    g_object_unref(stateSet);
-    if (error) {
-        g_error_free(error);
-        return nullptr;
-    }
-    Object match;
-    if (found && found->len > 0)
-        match = adopt(g_array_index(found, AtspiAccessible*, 0));
-    for (guint index = 1; found && index < found->len; ++index)
-        g_object_unref(g_array_index(found, AtspiAccessible*, index));
-    if (found)
-        g_array_free(found, TRUE);
-    return match;
-}
-
 // The element with the keyboard focus in an application's active window. GTK clears the
 // focused state of a text view when one of its menu items is activated through AT-SPI (the
 // Paste menu of a delivery), although the keyboard stays there; then the window's first
@@ -187,10 +155,11 @@ Object focusedIn(AtspiAccessible* app) {
     Object window = activeWindow(app);
     if (!window)
         return nullptr;
-    if (Object focused = firstMatch(window.get(), ATSPI_STATE_FOCUSED, std::nullopt))
+    if (Object focused = firstMatch(window.get(), {ATSPI_STATE_FOCUSED}, std::nullopt))
         return focused;
-    return firstWithStates(window.get(),
-                           {ATSPI_STATE_EDITABLE, ATSPI_STATE_FOCUSABLE, ATSPI_STATE_SHOWING});
+    return firstMatch(window.get(),
+                      {ATSPI_STATE_EDITABLE, ATSPI_STATE_FOCUSABLE, ATSPI_STATE_SHOWING},
+                      std::nullopt);
 }
 
 Object focusedApplication() {
@@ -316,7 +285,7 @@ AXResult Element::systemWideAttribute(const QString& attribute) {
         Object app = focusedApplication();
         Object window = app ? activeWindow(app.get()) : nullptr;
         Object focused =
-            window ? firstMatch(window.get(), ATSPI_STATE_FOCUSED, std::nullopt) : nullptr;
+            window ? firstMatch(window.get(), {ATSPI_STATE_FOCUSED}, std::nullopt) : nullptr;
         if (!focused)
             return {AXError::noValue, {}};
         return {AXError::success, make(Kind::node, focused)};
@@ -345,7 +314,7 @@ AXResult Element::applicationAttribute(const QString& attribute) {
         std::vector<Object> windows =
             window ? std::vector<Object>{window} : childrenOf(accessible.get()).list;
         for (const Object& candidate : windows)
-            if (Object bar = firstMatch(candidate.get(), std::nullopt, ATSPI_ROLE_MENU_BAR))
+            if (Object bar = firstMatch(candidate.get(), {}, ATSPI_ROLE_MENU_BAR))
                 return {AXError::success, make(Kind::node, bar)};
         return {AXError::noValue, {}};
     }
