@@ -210,11 +210,11 @@ Task<Result> run(std::vector<float> samples, Speech speech, AppCategory category
         Log::info("dictation: only silence, nothing typed (" + audioSummary(samples) + ")");
         co_return Result{};
     }
-    const std::vector<float> trimmed(samples.begin() + qsizetype(range->start),
-                                     samples.begin() + qsizetype(range->end));
+    const auto keptBegin = samples.begin() + qsizetype(range->start);
+    const auto keptEnd = samples.begin() + qsizetype(range->end);
     // GCC 12 may destroy temporaries of a co_await expression twice: every awaited task is a
     // named local here.
-    Task<bool> voiceTest = speech.hasVoice(trimmed);
+    Task<bool> voiceTest = speech.hasVoice(std::vector<float>(keptBegin, keptEnd));
     if (!co_await voiceTest) {
         Log::info("dictation: sound but no voice, nothing typed");
         co_return Result{};
@@ -225,16 +225,18 @@ Task<Result> run(std::vector<float> samples, Speech speech, AppCategory category
     }
     const std::vector<BoostTerm> terms = boostTerms(inScope(prefs.vocabulary(), category), context);
 
-    const qsizetype n = qsizetype(trimmed.size());
-    std::vector<float> padded = trimmed;
+    const qsizetype n = qsizetype(range->size());
     const qsizetype padding = paddingFor(n);
+    std::vector<float> padded;
+    padded.reserve(std::size_t(n + padding));
+    padded.assign(keptBegin, keptEnd);
     padded.insert(padded.end(), endPadding().begin(), endPadding().begin() + padding);
     const qsizetype sent = qsizetype(padded.size());
 
     const double recognitionStart = Platform::scheduler().now();
     const std::function<Task<QString>(std::stop_token)> recognise = [&speech, &padded,
                                                                      &terms](std::stop_token stop) {
-        return speech.transcribe(padded, terms, std::move(stop));
+        return speech.transcribe(std::move(padded), terms, std::move(stop));
     };
     Task<QString> recognition = withTimeout<QString>(recognitionLimit, recognise);
     const QString raw = co_await recognition;
