@@ -1,7 +1,7 @@
 #include "Dispatch.h"
 
-#include "CategoryTest.h"
 #include "AudioModes.h"
+#include "CategoryTest.h"
 #include "DevidiDuzeRez/BeamResources.h"
 #include "HotkeyTest.h"
 #include "Modes.h"
@@ -9,6 +9,7 @@
 #include "Platform/Backend.h"
 #include "SelfTests.h"
 #include "Settings/Preferences.h"
+#include "SpeechModes.h"
 #include "WindowPlacement.h"
 
 #include <QApplication>
@@ -153,10 +154,19 @@ const std::vector<Mode>& modes() {
              }},
         row({"--learntest"}, false),
         row({"--boosttest"}, true),
-        row({"--speechcheck"}, false),
+        Mode{{"--speechcheck"},
+             false,
+             [] {
+                 return runTask(
+                     SpeechModes::speechCheck(SpeechModes::speechCheckFiles(args()), printLine));
+             }},
         row({"--bench-prep"}, true),
         row({"--bench"}, true),
-        row({"--selftest"}, false),
+        Mode{{"--selftest"},
+             false,
+             [] {
+                 return runTask(SpeechModes::selfTest(printLine));
+             }},
         row({"--hudloop"}, false),
         row({"--hudpreview"}, false),
         row({"--modeldownloadtest"}, true),
