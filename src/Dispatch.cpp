@@ -12,6 +12,7 @@
 #include "Platform/Backend.h"
 #include "SelfTests.h"
 #include "Settings/Preferences.h"
+#include "SpeechModes.h"
 #include "TranscribeTool.h"
 #include "WindowPlacement.h"
 
@@ -165,10 +166,19 @@ const std::vector<Mode>& modes() {
              }},
         Mode{{"--learntest"}, false, LearnTest::run},
         row({"--boosttest"}, true),
-        row({"--speechcheck"}, false),
+        Mode{{"--speechcheck"},
+             false,
+             [] {
+                 return runTask(
+                     SpeechModes::speechCheck(SpeechModes::speechCheckFiles(args()), printLine));
+             }},
         row({"--bench-prep"}, true),
         row({"--bench"}, true),
-        row({"--selftest"}, false),
+        Mode{{"--selftest"},
+             false,
+             [] {
+                 return runTask(SpeechModes::selfTest(printLine));
+             }},
         row({"--hudloop"}, false),
         row({"--hudpreview"}, false),
         Mode{{"--modeldownloadtest"},
