@@ -1,9 +1,14 @@
 #include "DictationPipeline.h"
+#include "Platform/RealScheduler.h"
 #include "Platform/Sim/MemoryDefaults.h"
 #include "Platform/Sim/VirtualScheduler.h"
+#include "SelfTests.h"
 #include "Settings/Preferences.h"
 
+#include <QCoreApplication>
+#include <QProcess>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cmath>
 
@@ -73,24 +78,35 @@ Speech instantSpeech(const QString& text) {
     return speech;
 }
 
+// The settings of a user with a few words of their own.
+std::unique_ptr<Preferences> preferences() {
+    auto prefs = std::make_unique<Preferences>(std::make_shared<Platform::Sim::MemoryDefaults>());
+    prefs->setAiPolish(false);
+    auto vocabulary = prefs->vocabulary();
+    for (const char* written : {"Parakeet", "Brightwave", "QRSV", "EmberGrove", "zoxide"})
+        vocabulary.push_back({QUuid::createUuid(), written, {}, std::nullopt, std::nullopt});
+    prefs->setVocabulary(vocabulary);
+    return prefs;
+}
+
+QStringList screenWords() {
+    QStringList screen;
+    for (int i = 0; i < 60; ++i)
+        screen << QString("Screenword%1").arg(i);
+    return screen;
+}
+
 void pipelineAfterRecognition(benchmark::State& state) {
     const double seconds = double(state.range(0));
     auto* clock = new Platform::Sim::VirtualScheduler;
     Platform::setScheduler(std::unique_ptr<Platform::Scheduler>(clock));
-    Preferences prefs(std::make_shared<Platform::Sim::MemoryDefaults>());
-    prefs.setAiPolish(false);
-    auto vocabulary = prefs.vocabulary();
-    for (const char* written : {"Parakeet", "Brightwave", "QRSV", "EmberGrove", "zoxide"})
-        vocabulary.push_back({QUuid::createUuid(), written, {}, std::nullopt, std::nullopt});
-    prefs.setVocabulary(vocabulary);
-    QStringList screen;
-    for (int i = 0; i < 60; ++i)
-        screen << QString("Screenword%1").arg(i);
+    const auto prefs = preferences();
+    const QStringList screen = screenWords();
     const std::vector<float> samples = recording(seconds);
     const Speech speech = instantSpeech(transcript(seconds));
     for (auto _ : state) {
         std::optional<Result> result;
-        spawn(run(samples, speech, AppCategory::messaging, {}, screen, prefs),
+        spawn(run(samples, speech, AppCategory::messaging, {}, screen, *prefs),
               [&result](Outcome<Result> outcome) { result = outcome.take(); });
         clock->runUntilIdle();
         benchmark::DoNotOptimize(result);
@@ -98,6 +114,51 @@ void pipelineAfterRecognition(benchmark::State& state) {
     Platform::setScheduler(nullptr);
 }
 
+// `seconds` of speech: one sentence spoken by flite, repeated; empty when flite fails.
+std::vector<float> spoken(double seconds) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath("sentence.wav");
+    if (QProcess::execute("flite", {"-t", "please send the report to the team tomorrow morning",
+                                    "-o", path}) != 0)
+        return {};
+    const std::vector<float> sentence = SelfTests::loadSamples(path);
+    std::vector<float> samples;
+    while (!sentence.empty() && double(samples.size()) < seconds * sampleRate)
+        samples.insert(samples.end(), sentence.begin(), sentence.end());
+    samples.resize(std::size_t(seconds * sampleRate));
+    return samples;
+}
+
+// The same with the speech engine's own voice detector, on its worker thread and real time.
+void pipelineWithVoiceTest(benchmark::State& state) {
+    static int argc = 1;
+    static char name[] = "tavrin_bench";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    Platform::setScheduler(std::make_unique<Platform::RealScheduler>());
+    const double seconds = double(state.range(0));
+    const auto prefs = preferences();
+    const QStringList screen = screenWords();
+    const std::vector<float> samples = spoken(seconds);
+    Transcriber transcriber;
+    Speech speech = instantSpeech(transcript(seconds));
+    speech.hasVoice = speechOf(transcriber).hasVoice;
+    const auto once = [&] {
+        std::optional<Result> result;
+        spawn(run(samples, speech, AppCategory::messaging, {}, screen, *prefs),
+              [&result](Outcome<Result> outcome) { result = outcome.take(); });
+        while (!result)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        return result;
+    };
+    if (once()->detail == std::nullopt) // the detector's model loads on first use
+        state.SkipWithError("no speech, or the voice detector heard none");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(once());
+    Platform::setScheduler(nullptr);
+}
+
 } // namespace
 
 BENCHMARK(pipelineAfterRecognition)->Arg(5)->Arg(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(pipelineWithVoiceTest)->Arg(5)->Arg(30)->Unit(benchmark::kMillisecond);
