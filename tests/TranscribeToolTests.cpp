@@ -166,3 +166,54 @@ TEST_F(TranscribeTool, ARecognitionFailureIsReportedAfterTheAudioLine) {
 }
 
 } // namespace
+
+namespace {
+
+class TranscribeMode : public TranscribeTool {
+protected:
+    // The mode's entry on a command line; the lines it printed and its exit status.
+    std::pair<QStringList, int> mode(QStringList arguments) {
+        arguments.prepend(folder.filePath("clip.wav"));
+        arguments.prepend("--transcribe");
+        arguments.prepend("tavrin");
+        std::optional<int> status;
+        testing::internal::CaptureStdout();
+        spawn(SelfTests::transcribeMode(arguments),
+              [&status](Outcome<int> outcome) { status = outcome.take(); });
+        for (int i = 0; i < 100 && !status; ++i)
+            clock->advance(0.5);
+        const QString out = QString::fromStdString(testing::internal::GetCapturedStdout());
+        return {out.split('\n', Qt::SkipEmptyParts), status.value_or(-1)};
+    }
+};
+
+TEST_F(TranscribeMode, ReadsTheCategoryGainPolishAndExpectation) {
+    struct Case {
+        QStringList arguments;
+        QString line;
+        int status;
+    };
+    const Case cases[] = {
+        {{"email"}, "  email: Hello there.", 0},
+        {{"--category", "email"}, "  email: Hello there.", 0},
+        {{}, "  other: Hello there.", 0},
+        {{"--expect", "Hello there"}, "  expected: Hello there", 1},
+    };
+    for (const Case& c : cases) {
+        const auto [lines, status] = mode(c.arguments);
+        EXPECT_TRUE(lines.contains(c.line)) << lines.join('\n').toStdString();
+        EXPECT_EQ(status, c.status);
+    }
+    mode({"--polish", "--no-polish"});
+    EXPECT_TRUE(Preferences(Platform::defaultsSuite("corvane.selftest")).aiPolish());
+    mode({"--no-polish", "--gain", "abc"});
+    EXPECT_FALSE(Preferences(Platform::defaultsSuite("corvane.selftest")).aiPolish());
+    Log::flush();
+    QFile log(Log::url());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(log.readAll())
+                    .section("dictation detail: ", -1)
+                    .startsWith("recorded 3.0 s, peak 0.30"));
+}
+
+} // namespace
