@@ -26,24 +26,31 @@ constexpr qsizetype shortestAlias = 3;
 constexpr qsizetype keptWindow = 5;
 constexpr qsizetype keptPoolExtra = 3;
 
-qsizetype graphemes(const QString& text) {
+// Where each user-perceived character begins, and the text's end.
+std::vector<qsizetype> graphemeStarts(const QString& text) {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() > 0)
-        ++count;
-    return count;
+    std::vector<qsizetype> starts{0};
+    for (qsizetype at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary())
+        starts.push_back(at);
+    return starts;
 }
 
-bool letterOrNumber(char32_t c) {
-    return QChar::isLetterOrNumber(c);
+qsizetype graphemes(const QString& text) {
+    return qsizetype(graphemeStarts(text).size()) - 1;
+}
+
+// Whether the character at `start` is a letter or a number, by its base scalar.
+bool letterOrNumberAt(const QString& text, qsizetype start) {
+    const QList<uint> base = text.mid(start, 2).toUcs4();
+    return !base.isEmpty() && QChar::isLetterOrNumber(base.first());
 }
 
 bool usableWritten(const QString& text) {
-    const qsizetype length = graphemes(text);
+    const auto starts = graphemeStarts(text);
+    const qsizetype length = qsizetype(starts.size()) - 1;
     if (length < shortestTerm || length > longestTerm)
         return false;
-    const QList<uint> points = text.toUcs4();
-    return letterOrNumber(points.first()) && letterOrNumber(points.last());
+    return letterOrNumberAt(text, starts.front()) && letterOrNumberAt(text, starts[length - 1]);
 }
 
 QString seconds(qsizetype samples, int decimals) {
