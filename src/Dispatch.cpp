@@ -3,17 +3,21 @@
 #include "AppDelegate.h"
 #include "AudioModes.h"
 #include "CategoryTest.h"
+#include "DetailLogTest.h"
 #include "DevidiDuzeRez/BeamResources.h"
 #include "HUDModes.h"
 #include "HotkeyTest.h"
+#include "LearnTest.h"
 #include "ModelDownloadTest.h"
 #include "Modes.h"
 #include "Platform/Application.h"
 #include "Platform/Backend.h"
 #include "SelfTests.h"
 #include "Settings/Preferences.h"
+#include "SpeechModes.h"
 #include "TextTest.h"
 #include "ToolModes.h"
+#include "TranscribeTool.h"
 #include "WindowPlacement.h"
 
 #include <QApplication>
@@ -113,7 +117,11 @@ const std::vector<Mode>& modes() {
              [] {
                  return SelfTests::polishGuardTest() ? 0 : 1;
              }},
-        row({"--detaillogtest"}, false),
+        Mode{{"--detaillogtest"},
+             false,
+             [] {
+                 return SelfTests::detailLogTest() ? 0 : 1;
+             }},
         row({"--finishtest"}, false),
         row({"--facetest"}, false),
         row({"--trytest"}, false),
@@ -151,7 +159,11 @@ const std::vector<Mode>& modes() {
                             ? 0
                             : 1;
              }},
-        row({"--transcribe"}, true),
+        Mode{{"--transcribe"},
+             true,
+             [] {
+                 return runTask(SelfTests::transcribeMode(args()));
+             }},
         row({"--qualitycheck"}, false),
         row({"--e2e"}, false),
         Mode{{"--promptguardtest"}, false, Modes::promptGuardTest},
@@ -161,12 +173,21 @@ const std::vector<Mode>& modes() {
              [] {
                  return runTask(Modes::promptTest(argAfter("--prompttest").value_or(QString())));
              }},
-        row({"--learntest"}, false),
+        Mode{{"--learntest"}, false, LearnTest::run},
         row({"--boosttest"}, true),
-        row({"--speechcheck"}, false),
+        Mode{{"--speechcheck"},
+             false,
+             [] {
+                 return runTask(
+                     SpeechModes::speechCheck(SpeechModes::speechCheckFiles(args()), printLine));
+             }},
         row({"--bench-prep"}, true),
         row({"--bench"}, true),
-        row({"--selftest"}, false),
+        Mode{{"--selftest"},
+             false,
+             [] {
+                 return runTask(SpeechModes::selfTest(printLine));
+             }},
         Mode{{"--hudloop"},
              false,
              [] {

@@ -76,15 +76,15 @@ Children childrenOf(AtspiAccessible* accessible) {
     return children;
 }
 
-// The first descendant in a state, or of a role, below `root`.
-Object firstMatch(AtspiAccessible* root, std::optional<AtspiStateType> state,
+// The first descendant below `root` in all of `allStates` and, when given, of `role`.
+Object firstMatch(AtspiAccessible* root, std::initializer_list<AtspiStateType> allStates,
                   std::optional<AtspiRole> role) {
     auto collection = adoptInterface(atspi_accessible_get_collection_iface(root));
     if (!collection)
         return nullptr;
     GArray* states = g_array_new(FALSE, FALSE, sizeof(AtspiStateType));
-    if (state)
-        g_array_append_val(states, *state);
+    for (AtspiStateType state : allStates)
+        g_array_append_val(states, state);
     AtspiStateSet* stateSet = atspi_state_set_new(states);
     g_array_free(states, TRUE);
     GArray* roles = g_array_new(FALSE, FALSE, sizeof(AtspiRole));
@@ -147,6 +147,21 @@ Object activeWindow(AtspiAccessible* app) {
     return nullptr;
 }
 
+// The element with the keyboard focus in an application's active window. GTK clears the
+// focused state of a text view when one of its menu items is activated through AT-SPI (the
+// Paste menu of a delivery), although the keyboard stays there; then the window's first
+// editable field that can take the focus stands in.
+Object focusedIn(AtspiAccessible* app) {
+    Object window = activeWindow(app);
+    if (!window)
+        return nullptr;
+    if (Object focused = firstMatch(window.get(), {ATSPI_STATE_FOCUSED}, std::nullopt))
+        return focused;
+    return firstMatch(window.get(),
+                      {ATSPI_STATE_EDITABLE, ATSPI_STATE_FOCUSABLE, ATSPI_STATE_SHOWING},
+                      std::nullopt);
+}
+
 Object focusedApplication() {
     for (const Object& app : applications())
         if (activeWindow(app.get()))
@@ -190,6 +205,8 @@ private:
     AXResult selectedRange();
     AXResult value();
     AXResult shortcut(bool modifiers);
+    AXResult role();
+    AXResult window();
 
     Kind kind;
     Object accessible;
@@ -268,7 +285,7 @@ AXResult Element::systemWideAttribute(const QString& attribute) {
         Object app = focusedApplication();
         Object window = app ? activeWindow(app.get()) : nullptr;
         Object focused =
-            window ? firstMatch(window.get(), ATSPI_STATE_FOCUSED, std::nullopt) : nullptr;
+            window ? firstMatch(window.get(), {ATSPI_STATE_FOCUSED}, std::nullopt) : nullptr;
         if (!focused)
             return {AXError::noValue, {}};
         return {AXError::success, make(Kind::node, focused)};
@@ -286,12 +303,18 @@ AXResult Element::applicationAttribute(const QString& attribute) {
             return {AXError::noValue, {}};
         return {AXError::success, make(Kind::node, window)};
     }
+    if (attribute == AXName::focusedUIElement) {
+        Object focused = focusedIn(accessible.get());
+        if (!focused)
+            return {AXError::noValue, {}};
+        return {AXError::success, make(Kind::node, focused)};
+    }
     if (attribute == AXName::menuBar) {
         Object window = activeWindow(accessible.get());
         std::vector<Object> windows =
             window ? std::vector<Object>{window} : childrenOf(accessible.get()).list;
         for (const Object& candidate : windows)
-            if (Object bar = firstMatch(candidate.get(), std::nullopt, ATSPI_ROLE_MENU_BAR))
+            if (Object bar = firstMatch(candidate.get(), {}, ATSPI_ROLE_MENU_BAR))
                 return {AXError::success, make(Kind::node, bar)};
         return {AXError::noValue, {}};
     }
@@ -383,6 +406,60 @@ AXResult Element::shortcut(bool modifiers) {
     return {AXError::success, *found.key};
 }
 
+// The roles that have a name of the platform's own; any other keeps AT-SPI's name.
+std::optional<QString> platformRole(AtspiAccessible* accessible, AtspiRole role) {
+    switch (role) {
+    case ATSPI_ROLE_LABEL:
+    case ATSPI_ROLE_STATIC:
+        return "AXStaticText";
+    case ATSPI_ROLE_TEXT:
+    case ATSPI_ROLE_ENTRY:
+    case ATSPI_ROLE_PASSWORD_TEXT:
+        return hasState(accessible, ATSPI_STATE_MULTI_LINE) ? "AXTextArea" : "AXTextField";
+    case ATSPI_ROLE_HEADING:
+        return "AXHeading";
+    case ATSPI_ROLE_LINK:
+        return "AXLink";
+    case ATSPI_ROLE_TABLE_CELL:
+        return "AXCell";
+    default:
+        return std::nullopt;
+    }
+}
+
+AXResult Element::role() {
+    GError* error = nullptr;
+    const AtspiRole role = atspi_accessible_get_role(accessible.get(), &error);
+    if (error)
+        return {errorCode(error), {}};
+    if (const auto named = platformRole(accessible.get(), role))
+        return {AXError::success, *named};
+    const QString name = text(atspi_accessible_get_role_name(accessible.get(), &error));
+    if (error)
+        return {errorCode(error), {}};
+    return {AXError::success, name};
+}
+
+// The top-level window that holds the element: the ancestor whose parent is the application.
+AXResult Element::window() {
+    Object current = accessible;
+    for (int depth = 0; current && depth < 64; ++depth) {
+        GError* error = nullptr;
+        Object parent = adopt(atspi_accessible_get_parent(current.get(), &error));
+        if (error)
+            return {errorCode(error), {}};
+        if (!parent)
+            break;
+        const AtspiRole role = atspi_accessible_get_role(parent.get(), &error);
+        if (error)
+            return {errorCode(error), {}};
+        if (role == ATSPI_ROLE_APPLICATION)
+            return {AXError::success, make(Kind::node, current)};
+        current = parent;
+    }
+    return {AXError::noValue, {}};
+}
+
 AXResult Element::nodeAttribute(const QString& attribute) {
     GError* error = nullptr;
     if (attribute == AXName::title) {
@@ -398,12 +475,10 @@ AXResult Element::nodeAttribute(const QString& attribute) {
             return {errorCode(error), {}};
         return {AXError::success, description};
     }
-    if (attribute == AXName::role) {
-        const QString role = text(atspi_accessible_get_role_name(accessible.get(), &error));
-        if (error)
-            return {errorCode(error), {}};
-        return {AXError::success, role};
-    }
+    if (attribute == AXName::role)
+        return role();
+    if (attribute == AXName::window)
+        return window();
     if (attribute == AXName::children)
         return children();
     if (attribute == AXName::value)
