@@ -108,6 +108,11 @@ struct AudioRecorder::Shared {
 // replaced.
 struct AudioRecorder::Engine {
     explicit Engine(std::shared_ptr<Shared> shared) : shared(std::move(shared)) {}
+    // The unit goes first: until it is stopped its input callback may still be rendering into
+    // the buffer and converter that go with it.
+    ~Engine() { disposeUnit(); }
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
 
     void startUnit(AudioDeviceID device, bool bluetooth, std::uint64_t startGeneration);
     void stopUnit(bool release);

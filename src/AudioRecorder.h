@@ -21,7 +21,7 @@ class DispatchQueue;
 // not finish within its time-out leaves the recorder wedged; the next start abandons the old
 // unit and queue and builds everything afresh. Every start has a generation: chunks a unit
 // captures for an older one never reach the current recording.
-class AudioRecorder {
+class AudioRecorder final {
 public:
     enum class StartError { noInput, notResponding, switchFailed };
 

@@ -1,11 +1,13 @@
 #include "AudioRecorder.h"
 #include "Microphones.h"
+#include "Platform/Bundle.h"
 #include "Platform/Linux/PulseAudioComponents.h"
 #include "Platform/Linux/PulseAudioHardware.h"
 #include "Platform/Linux/PulseCaptureAccess.h"
 #include "Platform/Linux/PulseSoundPlayer.h"
 #include "Platform/Linux/ThreadSerialQueue.h"
 #include "Platform/RealScheduler.h"
+#include "Platform/SoundPlayer.h"
 #include "Platform/WavFile.h"
 #include "QtPrinters.h"
 #include "Settings/Preferences.h"
@@ -226,6 +228,24 @@ TEST_F(AudioOnDesktop, ACuePlaysIntoTheSpeakers) {
         peak = std::max(peak, std::abs(samples[i]));
     EXPECT_GT(peak, 0.05F);
     EXPECT_LT(peak, 0.45F) << "cues play at 0.45 of their level";
+}
+
+TEST_F(AudioOnDesktop, ACueRestartedWhileItDrainsIsStillPlaying) {
+    const auto path = Platform::Bundle::resourcePath("done", "wav", "Sounds");
+    ASSERT_TRUE(path.has_value());
+    auto sound = Platform::soundPlayer().soundFromFile(*path);
+    ASSERT_NE(sound, nullptr);
+    sound->setVolume(0.45F);
+    ASSERT_TRUE(sound->play());
+    // The 0.36 s cue is written out whole well before this and drains until it has been heard.
+    pause(0.25);
+    ASSERT_TRUE(sound->play());
+    pause(0.05);
+    EXPECT_TRUE(sound->stop()) << "the first play's cut-short drain ended the second";
+    EXPECT_FALSE(sound->stop());
+    ASSERT_TRUE(sound->play());
+    pause(1.0);
+    EXPECT_FALSE(sound->stop()) << "heard out";
 }
 
 } // namespace

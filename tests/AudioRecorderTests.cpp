@@ -238,6 +238,17 @@ TEST_F(AudioRecorderTest, UnitsAreKeptPerDeviceAndBluetoothOnesReleasedAtStop) {
     EXPECT_EQ(unit(3).calls.last(), "stop");
 }
 
+TEST_F(AudioRecorderTest, ARecorderThatGoesAwayWhileCapturingStopsItsUnitFirst) {
+    {
+        AudioRecorder recorder;
+        ASSERT_EQ(start(recorder), std::nullopt);
+        components->deliver(constant(480, 0.1F));
+    }
+    const QStringList& calls = unit(0).calls;
+    ASSERT_GE(calls.size(), 3);
+    EXPECT_EQ(calls.mid(calls.size() - 3), QStringList({"stop", "uninitialize", "dispose"}));
+}
+
 TEST_F(AudioRecorderTest, ADeviceMissingFromTheListCountsAsWiredAndIsStillOpened) {
     // Bluetooth, but its name cannot be read, so the list leaves it out.
     hardware->add({.id = 7,

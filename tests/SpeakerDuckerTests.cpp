@@ -147,6 +147,26 @@ TEST_F(SpeakerDuckerTest, AVolumeTheUserChangedWhileDictatingStays) {
     EXPECT_FALSE(record().isValid());
 }
 
+TEST_F(SpeakerDuckerTest, OnlyAChangeOfTwoHundredthsOrMoreIsTheUsers) {
+    struct Case {
+        float nudge; // what the volume moved from the lowered 0.2 while dictating
+        float expected;
+    };
+    const Case cases[] = {{0.01F, 0.8F}, {-0.015F, 0.8F}, {0.03F, 0.23F}, {-0.03F, 0.17F}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.nudge);
+        SetUp();
+        SpeakerDucker ducker(defaults);
+        ducker.duck();
+        clock->advance(0.2);
+        setVolume(0.2F + c.nudge);
+        ducker.restore();
+        clock->advance(1);
+        EXPECT_NEAR(volume(), c.expected, 1e-6);
+        EXPECT_FALSE(record().isValid());
+    }
+}
+
 TEST_F(SpeakerDuckerTest, ARestoreDuringTheDuckFadeComparesWithTheLastValueWritten) {
     SpeakerDucker ducker(defaults);
     ducker.duck();
@@ -239,6 +259,10 @@ TEST_F(SpeakerDuckerTest, RecoveryAppliesARecordOnlyWhileTheSpeakersAreStillLowe
         {"the user went below the lowered level", 0.8, 0.2, 0.1F, 0.1F, false, false},
         {"already back", 0.8, 0.2, 0.8F, 0.8F, false, false},
         {"the user went above", 0.8, 0.2, 0.9F, 0.9F, false, false},
+        {"within 0.02 under the lowered level", 0.8, 0.2, 0.185F, 0.8F, false, true},
+        {"more than 0.02 under the lowered level", 0.8, 0.2, 0.175F, 0.175F, false, false},
+        {"more than 0.005 under the volume", 0.8, 0.2, 0.79F, 0.8F, false, true},
+        {"within 0.005 of the volume", 0.8, 0.2, 0.797F, 0.797F, false, false},
         {"not numbers", "loud", 0.2, 0.2F, 0.2F, true, false},
         // A record that never described a real lowering must not raise the speakers.
         {"a volume above full", 1.5, 0.2, 0.2F, 0.2F, false, false},

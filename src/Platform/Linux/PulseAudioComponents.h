@@ -15,7 +15,9 @@ public:
 
 // An input unit as a record stream from one source. The server converts to the stream's format,
 // 16 kHz mono float, so that is the device side the unit reports. Fragments of 25 ms bring the
-// level forty times a second; the server's main-loop thread is the input thread.
+// level forty times a second; the server's main-loop thread is the input thread. Stopping ends
+// the stream rather than corking it: a corked stream would go on holding the source, and the
+// desktop's microphone-in-use indicator, between dictations.
 class PulseInputUnit : public AudioUnit {
 public:
     static constexpr double streamRate = 16000;

@@ -72,16 +72,25 @@ private:
         if (sound->written >= total && !sound->draining) {
             sound->draining = true;
             pa_stream_set_write_callback(stream, nullptr, nullptr);
-            if (auto* operation = pa_stream_drain(stream, onDrained, sound))
-                pa_operation_unref(operation);
+            sound->drain = pa_stream_drain(stream, onDrained, sound);
         }
     }
 
     static void onDrained(pa_stream*, int, void* data) {
-        static_cast<PulseSound*>(data)->finished = true;
+        auto* sound = static_cast<PulseSound*>(data);
+        sound->finished = true;
+        pa_operation_unref(sound->drain);
+        sound->drain = nullptr;
     }
 
+    // The server answers a drain cut short by the disconnect; cancelling it first keeps that
+    // answer from reaching a sound that has moved on to a new stream, or is gone.
     void release() {
+        if (drain) {
+            pa_operation_cancel(drain);
+            pa_operation_unref(drain);
+            drain = nullptr;
+        }
         if (!stream)
             return;
         pa_stream_set_write_callback(stream, nullptr, nullptr);
@@ -97,6 +106,7 @@ private:
     pa_stream* stream = nullptr;
     std::size_t written = 0;
     bool draining = false;
+    pa_operation* drain = nullptr;
     bool finished = false;
 };
 
