@@ -41,7 +41,13 @@ Task<void> fetchKeywordSpotter() {
 
 ModelDownload::ModelDownload(QObject* parent) : QObject(parent) {}
 
-ModelDownload::~ModelDownload() = default;
+// A download no one can see the end of is stopped rather than left running.
+ModelDownload::~ModelDownload() {
+    if (transfer) {
+        Platform::scheduler().cancel(transfer->watchdog);
+        transfer->stop.request_stop();
+    }
+}
 
 ModelDownload& ModelDownload::shared() {
     static auto* instance = new ModelDownload();

@@ -53,6 +53,8 @@ protected:
     }
     void TearDown() override {
         download.reset();
+        // The stopped download unwinds on the clock it runs on.
+        clock->runUntilIdle();
         Platform::setSpeechModels(nullptr);
         Platform::setScheduler(nullptr);
     }

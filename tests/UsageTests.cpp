@@ -364,8 +364,10 @@ TEST_F(UsageTest, OnlyTheSharedCounterOfTheTestBuildShowsEveryRung) {
     EXPECT_GE(raised, 200000);
     EXPECT_EQ(shared.next(), std::nullopt);
     EXPECT_FALSE(shared.hasNew());
+    // The shared counter may have been made by an earlier test over a suite since replaced, so
+    // its own total is what is read back.
     shared.record("three more words");
-    EXPECT_EQ(Platform::standardDefaults()->integer("usageWords"), raised + 3);
+    EXPECT_EQ(shared.words(), raised + 3);
 }
 
 } // namespace
