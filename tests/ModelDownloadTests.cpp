@@ -52,9 +52,11 @@ protected:
                          [this] { seen.push_back(download->state()); });
     }
     void TearDown() override {
-        download.reset();
-        // The stopped download unwinds on the clock it runs on.
-        clock->runUntilIdle();
+        // A download still running is stopped and unwinds on the clock it runs on.
+        if (download) {
+            download.reset();
+            clock->runUntilIdle();
+        }
         Platform::setSpeechModels(nullptr);
         Platform::setScheduler(nullptr);
     }
