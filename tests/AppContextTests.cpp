@@ -65,6 +65,10 @@ TEST(AppCategoryDecision, TablesRulesAndOverrides) {
         {"org.xfce.mousepad", "Mousepad", "notes.txt", documents, "Linux editor"},
         {"xfce4-terminal", "Xfce Terminal", "claude", aiChat, "Linux terminal with an agent"},
         {"org.gnome.Terminal", "Terminal", "~ — bash", terminal, "Linux terminal"},
+        {"UXTerm", "UXTerm", "claude", aiChat, "xterm's Unicode variant with an agent"},
+        {"md.obsidian.Obsidian", "Obsidian", "Notes", documents, "a Linux package's identity"},
+        {"app.zen_browser.zen", "Zen", "ChatGPT", aiChat, "a Linux browser's identity"},
+        {"com.opera.Opera", "Opera", "Inbox (2) - Gmail", email, "a Linux browser's identity"},
     };
     for (const auto& row : cases)
         EXPECT_EQ(AppContext::category(row.bundleID, row.name, row.title, {}), row.expected)
