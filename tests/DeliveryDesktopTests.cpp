@@ -288,6 +288,33 @@ TEST_F(DeliveryOnDesktop, ARightControlTalkKeyFromAnotherClientPressesAndRelease
     EXPECT_TRUE(waitUntil([&] { return heard == "press interrupt release "; })) << heard;
 }
 
+// A paste made while no tap listened leaves nothing behind that could pass another client's
+// keys off as ours once one does.
+TEST_F(DeliveryOnDesktop, APasteBeforeTheTapListensClaimsNoLaterKeys) {
+    constexpr unsigned rightControl = 105, leftControl = 37;
+    HotkeyManager watcher;
+    std::string heard;
+    watcher.onPress = [&] {
+        heard += "press ";
+    };
+    watcher.onInterrupt = [&] {
+        heard += "interrupt ";
+    };
+    watcher.registerHotkey(Hotkey{Hotkey::Kind::combo, 49, Hotkey::control | Hotkey::shift});
+    for (const auto& event : Paster::commandVEvents(nullptr))
+        ASSERT_TRUE(keyEvents().post(event));
+    watcher.registerHotkey(Hotkey{Hotkey::Kind::modifier, 62, 0});
+    ASSERT_TRUE(watcher.isListening());
+
+    XTestClient other;
+    other.key(rightControl, true);
+    EXPECT_TRUE(waitUntil([&] { return heard == "press "; })) << heard;
+    other.key(leftControl, true);
+    EXPECT_TRUE(waitUntil([&] { return heard == "press interrupt "; })) << heard;
+    other.key(leftControl, false);
+    other.key(rightControl, false);
+}
+
 TEST_F(DeliveryOnDesktop, ACombinationAndEscAreSystemHotKeys) {
     HotkeyManager watcher;
     std::string heard;
