@@ -28,7 +28,10 @@ tavrin_mode_test(menuiconsheet --menuiconsheet ${CMAKE_BINARY_DIR}/menu-icon-she
 tavrin_mode_test(menuiconsheetUnwritable --menuiconsheet ${CMAKE_BINARY_DIR}/no-such-folder/sheet.png)
 set_tests_properties(mode.menuiconsheetUnwritable PROPERTIES WILL_FAIL TRUE)
 tavrin_mode_test(hotkeytest --hotkeytest)
+set_tests_properties(mode.hotkeytest PROPERTIES PASS_REGULAR_EXPRESSION
+  "^HOTKEYTEST OK: 9 cases \\+ paste \\+ search clock\n$")
 tavrin_mode_test(categorytest --categorytest)
+set_tests_properties(mode.categorytest PROPERTIES PASS_REGULAR_EXPRESSION "^CATEGORYTEST OK\n$")
 tavrin_mode_test(micpicktest --micpicktest)
 # A fresh simulated store: no words, every rung locked; nothing running and the machine cool.
 tavrin_mode_test(usage --usage)

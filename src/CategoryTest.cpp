@@ -29,14 +29,21 @@ const std::vector<Case>& cases() {
     return table;
 }
 
-int run() {
-    ModeReport report("CATEGORYTEST");
-    for (const Case& row : cases()) {
+QStringList failures(const std::vector<Case>& cases) {
+    QStringList lines;
+    for (const Case& row : cases) {
         const AppCategory found = AppContext::category(row.bundleID, row.appName, row.title, {});
         if (found != row.expected)
-            report.fail("FAIL " + row.label + ": " + QString::fromUtf8(rawValue(found)) +
-                        " instead of " + QString::fromUtf8(rawValue(row.expected)));
+            lines << "FAIL " + row.label + ": " + QString::fromUtf8(rawValue(found)) +
+                         " instead of " + QString::fromUtf8(rawValue(row.expected));
     }
+    return lines;
+}
+
+int run() {
+    ModeReport report("CATEGORYTEST");
+    for (const QString& line : failures(cases()))
+        report.fail(line);
     return report.finish();
 }
 

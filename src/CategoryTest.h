@@ -3,6 +3,7 @@
 #include "Settings/AppCategory.h"
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <vector>
 
@@ -19,6 +20,9 @@ struct Case {
 };
 
 const std::vector<Case>& cases();
+
+// A line for each case whose kind is not the one expected.
+QStringList failures(const std::vector<Case>& cases);
 
 // Prints a line per failing case and the summary; answers the exit status.
 int run();

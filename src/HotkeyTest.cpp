@@ -37,42 +37,8 @@ void checkPasteEvents(ModeReport& report) {
     auto& keys = Platform::keyEvents();
     // A private source, so keys really held on the keyboard do not leak into the events.
     const auto source = keys.createSource(Platform::EventSourceState::privateState);
-    const auto events = Paster::commandVEvents(source ? &*source : nullptr);
-
-    struct Expected {
-        EventType type;
-        std::uint16_t keyCode;
-        bool command;
-    };
-    const Expected expected[] = {{EventType::flagsChanged, commandKey, true},
-                                 {EventType::keyDown, vKey, true},
-                                 {EventType::keyUp, vKey, true},
-                                 {EventType::flagsChanged, commandKey, false}};
-    bool shaped = events.size() == 4;
-    for (std::size_t i = 0; shaped && i < events.size(); ++i)
-        shaped = events[i].type == expected[i].type && events[i].keyCode == expected[i].keyCode &&
-                 hasCommand(events[i]) == expected[i].command;
-    if (!shaped) {
-        QStringList found;
-        for (const auto& event : events)
-            found << QStringLiteral("(%1, %2, %3)")
-                         .arg(unsigned(event.type))
-                         .arg(event.keyCode)
-                         .arg(boolText(hasCommand(event)));
-        report.fail("  ✗ paste is not ⌘ down, V down, V up, ⌘ up: " + found.join(", "));
-    }
-
-    bool looksLikeTalkKey = false;
-    bool untagged = false;
-    for (const auto& event : events) {
-        looksLikeTalkKey |= HotkeyManager::triggerState(rightCommand, event.flags).down;
-        untagged |= event.sourceUserData != Paster::ownEventTag;
-    }
-    if (looksLikeTalkKey)
-        report.fail("  ✗ the paste's ⌘ looks like the Right ⌘ talk key");
-    if (untagged)
-        report.fail(
-            "  ✗ a paste key is missing Tavrin's own tag, so a Left ⌘ talk key would see it");
+    for (const QString& line : pasteProblems(Paster::commandVEvents(source ? &*source : nullptr)))
+        report.fail(line);
 }
 
 void checkPasteItems(ModeReport& report) {
@@ -92,6 +58,45 @@ void checkClock(ModeReport& report) {
 }
 
 } // namespace
+
+QStringList pasteProblems(const std::vector<Platform::KeyEvent>& events) {
+    struct Expected {
+        EventType type;
+        std::uint16_t keyCode;
+        bool command;
+    };
+    const Expected expected[] = {{EventType::flagsChanged, commandKey, true},
+                                 {EventType::keyDown, vKey, true},
+                                 {EventType::keyUp, vKey, true},
+                                 {EventType::flagsChanged, commandKey, false}};
+    QStringList problems;
+    bool shaped = events.size() == 4;
+    for (std::size_t i = 0; shaped && i < events.size(); ++i)
+        shaped = events[i].type == expected[i].type && events[i].keyCode == expected[i].keyCode &&
+                 hasCommand(events[i]) == expected[i].command;
+    if (!shaped) {
+        QStringList found;
+        for (const auto& event : events)
+            found << QStringLiteral("(%1, %2, %3)")
+                         .arg(unsigned(event.type))
+                         .arg(event.keyCode)
+                         .arg(boolText(hasCommand(event)));
+        problems << "  ✗ paste is not ⌘ down, V down, V up, ⌘ up: " + found.join(", ");
+    }
+
+    bool looksLikeTalkKey = false;
+    bool untagged = false;
+    for (const auto& event : events) {
+        looksLikeTalkKey |= HotkeyManager::triggerState(rightCommand, event.flags).down;
+        untagged |= event.sourceUserData != Paster::ownEventTag;
+    }
+    if (looksLikeTalkKey)
+        problems << "  ✗ the paste's ⌘ looks like the Right ⌘ talk key";
+    if (untagged)
+        problems
+            << "  ✗ a paste key is missing Tavrin's own tag, so a Left ⌘ talk key would see it";
+    return problems;
+}
 
 const std::vector<TriggerCase>& triggerCases() {
     static const std::vector<TriggerCase> cases{

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "Platform/KeyEvents.h"
+
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -33,6 +36,11 @@ struct ClockCase {
 const std::vector<TriggerCase>& triggerCases();
 const std::vector<PasteItemCase>& pasteItemCases();
 const std::vector<ClockCase>& clockCases();
+
+// What is wrong with the events of one paste, a line for each check that fails: their shape
+// (Command down, V down, V up, Command up), a Command that reads as the right-Command talk key,
+// an event without the program's own tag.
+QStringList pasteProblems(const std::vector<Platform::KeyEvent>& events);
 
 // Runs every check, printing a line per failure and the summary; answers the exit status.
 int run();

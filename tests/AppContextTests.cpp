@@ -20,6 +20,18 @@ TEST(AppCategoryDecision, ReferenceCasesOfTheSelfTest) {
             << row.label.toStdString();
 }
 
+TEST(AppCategoryDecision, TheSelfTestNamesAWrongKindByItsCaseName) {
+    const std::vector<CategoryTest::Case> cases{
+        {"com.spotify.client", "Spotify", std::nullopt, aiChat, "Spotify as a chat"},
+        {"com.apple.Terminal", "Terminal", "claude", aiChat, "right"},
+        {"com.google.Chrome", "Google Chrome", "ChatGPT", terminal, "ChatGPT as a terminal"},
+    };
+    EXPECT_EQ(CategoryTest::failures(cases),
+              (QStringList{"FAIL Spotify as a chat: other instead of aiChat",
+                           "FAIL ChatGPT as a terminal: aiChat instead of terminal"}));
+    EXPECT_TRUE(CategoryTest::failures(CategoryTest::cases()).isEmpty());
+}
+
 TEST(AppCategoryDecision, TablesRulesAndOverrides) {
     struct Case {
         std::optional<QString> bundleID;
@@ -53,6 +65,10 @@ TEST(AppCategoryDecision, TablesRulesAndOverrides) {
         {"org.xfce.mousepad", "Mousepad", "notes.txt", documents, "Linux editor"},
         {"xfce4-terminal", "Xfce Terminal", "claude", aiChat, "Linux terminal with an agent"},
         {"org.gnome.Terminal", "Terminal", "~ — bash", terminal, "Linux terminal"},
+        {"UXTerm", "UXTerm", "claude", aiChat, "xterm's Unicode variant with an agent"},
+        {"md.obsidian.Obsidian", "Obsidian", "Notes", documents, "a Linux package's identity"},
+        {"app.zen_browser.zen", "Zen", "ChatGPT", aiChat, "a Linux browser's identity"},
+        {"com.opera.Opera", "Opera", "Inbox (2) - Gmail", email, "a Linux browser's identity"},
     };
     for (const auto& row : cases)
         EXPECT_EQ(AppContext::category(row.bundleID, row.name, row.title, {}), row.expected)

@@ -26,4 +26,31 @@ TEST(AtspiMenuShortcut, KeyBindingsReadAsCommandCharacterAndModifiers) {
         EXPECT_EQ(menuShortcut(binding), expected) << binding;
 }
 
+// An action the application answered but did not do is refused, not slow: the keys take over
+// instead of waiting for a paste that will never come.
+TEST(AtspiAnswer, TimeOutsAreTheOnlySlowAnswers) {
+    namespace AXError = Platform::AXError;
+    struct Case {
+        std::optional<QString> error;
+        bool done;
+        int expected;
+    };
+    const Case cases[] = {
+        {std::nullopt, true, AXError::success},
+        {std::nullopt, false, AXError::failure},
+        {"timeout from dbind", false, AXError::cannotComplete},
+        {"Did not receive a reply. Possible causes include: the remote application did not send "
+         "a reply",
+         false, AXError::cannotComplete},
+        {"Connection timed out", false, AXError::cannotComplete},
+        {"Method \"DoAction\" with signature \"i\" on interface \"org.a11y.atspi.Action\" "
+         "doesn't exist",
+         false, AXError::failure},
+        {"The name :1.42 was not provided by any .service files", true, AXError::failure},
+    };
+    for (const auto& row : cases)
+        EXPECT_EQ(Platform::Linux::answerCode(row.error, row.done), row.expected)
+            << row.error.value_or("no error").toStdString() << " done=" << row.done;
+}
+
 } // namespace

@@ -166,6 +166,43 @@ TEST_F(DeliveryOnDesktop, AGtkEditorReceivesThePasteAndTheClipboardComesBack) {
         << "the clipboard holds: " << clipboardText().toStdString();
 }
 
+TEST_F(DeliveryOnDesktop, ACopyInAnotherApplicationBeforeTheRestoreStays) {
+    const pid_t editor = launch("mousepad", {});
+    ASSERT_NE(editor, 0) << "mousepad never came to the front";
+    // The editor is on the accessibility bus once its window's title can be read.
+    ASSERT_TRUE(waitUntil([] { return AppContext::capture({}).windowTitle.has_value(); }, 8000));
+    copyByUser("the user's own clipboard");
+    ASSERT_EQ(Paster::deliver("dictated", true, false), Paster::Delivery::sent);
+    ASSERT_TRUE(waitUntil([&] { return fieldText(editor) == "dictated"; })) << logTail();
+
+    // Before the clipboard is put back, the user adds a letter, selects all and copies it.
+    XTestClient keyboard;
+    constexpr unsigned control = 37, letterA = 38, letterC = 54, letterX = 53;
+    keyboard.key(letterX, true);
+    keyboard.key(letterX, false);
+    keyboard.key(control, true);
+    for (const unsigned key : {letterA, letterC}) {
+        keyboard.key(key, true);
+        keyboard.key(key, false);
+    }
+    keyboard.key(control, false);
+    ASSERT_TRUE(waitUntil([this] { return clipboardText() == "dictatedx"; }, 3000))
+        << "the editor's copy never reached the clipboard: " << clipboardText().toStdString();
+    waitUntil([] { return false; }, 2000);
+    EXPECT_EQ(clipboardText(), "dictatedx") << "the restore undid the user's newer copy";
+}
+
+TEST_F(DeliveryOnDesktop, AnFnTalkKeyRegistersNothing) {
+    HotkeyManager watcher;
+    const Hotkey fn{Hotkey::Kind::modifier, 63, 0};
+    watcher.registerHotkey(fn);
+    EXPECT_FALSE(watcher.isListening());
+    EXPECT_NE(logTail().find("hotkey modifier " + fn.display().toStdString() +
+                             " tap=false ax=true listen=true"),
+              std::string::npos)
+        << logTail();
+}
+
 TEST_F(DeliveryOnDesktop, ATerminalReceivesThePasteAndTheClipboardComesBack) {
     const QString out = home.filePath("typed.txt");
     const pid_t terminal =
@@ -249,6 +286,33 @@ TEST_F(DeliveryOnDesktop, ARightControlTalkKeyFromAnotherClientPressesAndRelease
     EXPECT_TRUE(waitUntil([&] { return heard == "press interrupt "; })) << heard;
     other.key(rightControl, false);
     EXPECT_TRUE(waitUntil([&] { return heard == "press interrupt release "; })) << heard;
+}
+
+// A paste made while no tap listened leaves nothing behind that could pass another client's
+// keys off as ours once one does.
+TEST_F(DeliveryOnDesktop, APasteBeforeTheTapListensClaimsNoLaterKeys) {
+    constexpr unsigned rightControl = 105, leftControl = 37;
+    HotkeyManager watcher;
+    std::string heard;
+    watcher.onPress = [&] {
+        heard += "press ";
+    };
+    watcher.onInterrupt = [&] {
+        heard += "interrupt ";
+    };
+    watcher.registerHotkey(Hotkey{Hotkey::Kind::combo, 49, Hotkey::control | Hotkey::shift});
+    for (const auto& event : Paster::commandVEvents(nullptr))
+        ASSERT_TRUE(keyEvents().post(event));
+    watcher.registerHotkey(Hotkey{Hotkey::Kind::modifier, 62, 0});
+    ASSERT_TRUE(watcher.isListening());
+
+    XTestClient other;
+    other.key(rightControl, true);
+    EXPECT_TRUE(waitUntil([&] { return heard == "press "; })) << heard;
+    other.key(leftControl, true);
+    EXPECT_TRUE(waitUntil([&] { return heard == "press interrupt "; })) << heard;
+    other.key(leftControl, false);
+    other.key(rightControl, false);
 }
 
 TEST_F(DeliveryOnDesktop, ACombinationAndEscAreSystemHotKeys) {

@@ -42,8 +42,8 @@ const QHash<QString, AppCategory>& builtIn() {
              {"com.apple.Notes", "md.obsidian", "com.apple.iWork.Pages", "com.microsoft.Word",
               "notion.id", "com.apple.TextEdit", "com.bear-writer.Bear", "com.craft.craft",
               // Linux
-              "obsidian", "org.gnome.gedit", "gedit", "Gedit", "org.kde.kate", "kate",
-              "org.xfce.mousepad", "mousepad", "Mousepad"}},
+              "obsidian", "md.obsidian.Obsidian", "org.gnome.gedit", "gedit", "Gedit",
+              "org.kde.kate", "kate", "org.xfce.mousepad", "mousepad", "Mousepad"}},
             {AppCategory::terminal,
              {"com.mitchellh.ghostty", "com.apple.Terminal", "com.googlecode.iterm2",
               "dev.warp.Warp-Stable", "net.kovidgoyal.kitty", "io.alacritty",
@@ -51,9 +51,9 @@ const QHash<QString, AppCategory>& builtIn() {
               // Linux
               "ghostty", "org.gnome.Terminal", "gnome-terminal", "Gnome-terminal",
               "org.kde.konsole", "konsole", "xfce4-terminal", "Xfce4-terminal", "org.xfce.terminal",
-              "xterm", "XTerm", "debian-xterm", "kitty", "Alacritty", "org.wezfurlong.wezterm",
-              "com.gexperts.Tilix", "tilix", "Tilix", "dev.warp.Warp", "hyper", "Hyper", "tabby",
-              "Tabby"}},
+              "xterm", "XTerm", "debian-xterm", "uxterm", "UXTerm", "debian-uxterm", "kitty",
+              "Alacritty", "org.wezfurlong.wezterm", "com.gexperts.Tilix", "tilix", "Tilix",
+              "dev.warp.Warp", "hyper", "Hyper", "tabby", "Tabby"}},
             {AppCategory::code,
              {"com.microsoft.VSCode", "com.todesktop.230313mzl4w4u92", "dev.zed.Zed",
               "com.apple.dt.Xcode", "com.sublimetext.4",
@@ -82,7 +82,8 @@ const QSet<QString>& browsers() {
         // Linux
         "google-chrome", "Google-chrome", "firefox", "firefox-esr", "Firefox", "firefox_firefox",
         "brave-browser", "Brave-browser", "com.brave.Browser", "microsoft-edge", "Microsoft-edge",
-        "vivaldi-stable", "Vivaldi-stable", "opera", "Opera", "zen", "zen-browser"};
+        "com.microsoft.Edge", "vivaldi-stable", "Vivaldi-stable", "opera", "Opera",
+        "com.opera.Opera", "zen", "zen-browser", "app.zen_browser.zen"};
     return set;
 }
 

@@ -29,14 +29,11 @@ template <class Interface> std::shared_ptr<Interface> adoptInterface(Interface* 
     return std::shared_ptr<Interface>(iface, [](Interface* held) { g_object_unref(held); });
 }
 
-// A D-Bus failure as the platform's error code: no answer in time, or a general failure.
+// A D-Bus failure as the platform's error code.
 int errorCode(GError* error) {
-    const QString message = QString::fromUtf8(error->message).toLower();
+    const QString message = QString::fromUtf8(error->message);
     g_error_free(error);
-    if (message.contains("noreply") || message.contains("timeout") ||
-        message.contains("did not receive a reply") || message.contains("timed out"))
-        return AXError::cannotComplete;
-    return AXError::failure;
+    return answerCode(message);
 }
 
 QString text(gchar* owned) {
@@ -541,10 +538,23 @@ int Element::performAction(const QString& name) {
     const bool done = atspi_action_do_action(action.get(), 0, &error);
     if (error)
         return errorCode(error);
-    return done ? AXError::success : AXError::cannotComplete;
+    return answerCode(std::nullopt, done);
 }
 
 } // namespace
+
+int answerCode(const std::optional<QString>& dbusError, bool done) {
+    if (dbusError) {
+        const QString message = dbusError->toLower();
+        if (message.contains("noreply") || message.contains("timeout") ||
+            message.contains("did not receive a reply") || message.contains("timed out"))
+            return AXError::cannotComplete;
+        return AXError::failure;
+    }
+    // An application that answers in time but did not do the action has refused it: nothing
+    // will happen later, so this is no time-out.
+    return done ? AXError::success : AXError::failure;
+}
 
 MenuShortcut menuShortcut(const QString& keyBinding) {
     const QString accelerator = keyBinding.section(';', 2, 2);

@@ -26,4 +26,9 @@ struct MenuShortcut {
 };
 MenuShortcut menuShortcut(const QString& keyBinding);
 
+// The platform's error code for the answer to an AT-SPI call: the D-Bus error's message when the
+// call failed (no reply in time is the platform's time-out), else, for an action, whether the
+// application says it did it.
+int answerCode(const std::optional<QString>& dbusError, bool done = true);
+
 } // namespace Platform::Linux

@@ -113,7 +113,9 @@ std::optional<KeyEvent> XKeyEvents::createKeyboardEvent(const EventSource* sourc
 bool XKeyEvents::fake(unsigned keycode, bool press, std::int64_t tag) {
     if (!XTestFakeKeyEvent(x->display(), keycode, press ? True : False, CurrentTime))
         return false;
-    if (tag != 0)
+    // Only a listening tap hears our keys come back; remembered without one, they would wait
+    // for events that never come.
+    if (tag != 0 && listener != 0)
         ours.posted(keycode, press, tag, scheduler().now());
     return true;
 }
@@ -220,6 +222,7 @@ void XKeyEvents::stopListening() {
         return;
     x->removeListener(listener);
     listener = 0;
+    ours = OwnKeystrokes();
     std::array<unsigned char, 1> none{};
     XIEventMask mask{XIAllMasterDevices, 0, none.data()};
     XISelectEvents(x->display(), x->root(), &mask, 1);
