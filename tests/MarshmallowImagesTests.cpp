@@ -162,3 +162,22 @@ TEST(MarshmallowImagesTest, TextureLayersPerFlavour) {
     for (TavrinFlavor flavor : {TavrinFlavor::white, TavrinFlavor::mint, TavrinFlavor::peach})
         EXPECT_EQ(textureLayers(flavor).size(), 2u);
 }
+
+TEST(MarshmallowImagesTest, EachFlavourIsShadedBelowByItsOwnAmount) {
+    struct Case {
+        TavrinFlavor flavor;
+        bool cooked;
+        double underside;
+        bool toasted;
+    };
+    for (const Case& c : std::vector<Case>{{TavrinFlavor::white, false, 0.22, false},
+                                           {TavrinFlavor::toasted, false, 0.18, true},
+                                           {TavrinFlavor::mint, false, 0.2, false},
+                                           {TavrinFlavor::peach, true, 0.2, true}}) {
+        const auto sides = TavrinFlavors::sides(c.flavor);
+        const auto cached = surface(c.flavor, c.cooked);
+        ASSERT_TRUE(cached) << rawValue(c.flavor);
+        EXPECT_EQ(*cached, composite({sides.begin(), sides.end()}, c.underside, c.toasted))
+            << rawValue(c.flavor);
+    }
+}
