@@ -202,6 +202,7 @@ TEST(PillSizingTest, CompactListeningShapesWidenTheirOwnWay) {
         QSizeF size;
     };
     const double glassCells = 2 * std::hypot(9.872, 9.872) + 1;
+    const double solidCells = 2 * std::hypot(6.756, 6.756) + 1;
     const std::vector<Case> cases{
         {"circle stays round", FaceShape::circle, {}, std::nullopt, false, 1, {30, 30}},
         {"glass pixels quiet",
@@ -225,6 +226,20 @@ TEST(PillSizingTest, CompactListeningShapesWidenTheirOwnWay) {
          true,
          0,
          {6.2 * 4.6, 6.2 * 4.6}},
+        {"solid pixels quiet",
+         FaceShape::pill,
+         {PillEffect::pixels},
+         PillFinish::solid,
+         false,
+         0,
+         {solidCells, solidCells}},
+        {"glass pixels hands-free and loud",
+         FaceShape::pill,
+         {PillEffect::pixels},
+         std::nullopt,
+         true,
+         1,
+         {6.2 * 6.6 + 0.85 * 30, 6.2 * 6.6 + 0.6 * 30}},
     };
     for (const auto& c : cases) {
         Pill pill(Phase::listening, c.level);
@@ -239,6 +254,16 @@ TEST(PillSizingTest, CompactListeningShapesWidenTheirOwnWay) {
         PillSprings springs;
         expectSize(pill.metrics().pillSize(springs, 1), c.size, c.name);
     }
+
+    // Held before the morph, the voice no longer widens the cells.
+    Pill held(Phase::listening, 1);
+    held.look.effects = {PillEffect::pixels};
+    held.look.finish = PillFinish::glass;
+    held.input.phase = Phase::transcribing;
+    held.presentation.phaseChanged(Phase::transcribing, 0.9, false);
+    held.frozenAt = 0;
+    PillSprings springs;
+    expectSize(held.metrics().pillSize(springs, 1), {glassCells, glassCells}, "held");
 }
 
 TEST(PillSizingTest, AppearAndFaceLevelMoveTowardTheirTargets) {
