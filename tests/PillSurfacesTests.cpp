@@ -291,3 +291,38 @@ TEST(GalaxySurfaceTest, BackgroundAndDriftingNebulaeMixAtKnownPoints) {
         }
     EXPECT_GT(checked, 80);
 }
+
+TEST(GalaxySurfaceTest, ANebulaCutOffInATallCanvasHasASmoothEdge) {
+    // In a canvas taller than the design, the tops of two nebulae's flattened ellipses cross the
+    // band above the stars. Drawn at 2x, that band must match an 8x drawing averaged down to 2x,
+    // as an antialiased edge does; a stepped edge misses it by half the jump.
+    const QSizeF size(280, 120);
+    const auto drawn = [&](int ratio) {
+        QImage image(int(size.width()) * ratio, int(size.height()) * ratio,
+                     QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        GalaxySurface{0, 0, {}, false}.draw(painter, size);
+        return image;
+    };
+    const QImage fine = drawn(8);
+    const QImage coarse = drawn(2);
+    double worst = 0;
+    for (int y = 2 * 8; y < 2 * 27; ++y)
+        for (int x = 0; x < coarse.width(); ++x) {
+            double sum[3] = {0, 0, 0};
+            for (int dy = 0; dy < 4; ++dy)
+                for (int dx = 0; dx < 4; ++dx) {
+                    const QColor c = fine.pixelColor(4 * x + dx, 4 * y + dy);
+                    sum[0] += c.redF() / 16;
+                    sum[1] += c.greenF() / 16;
+                    sum[2] += c.blueF() / 16;
+                }
+            const QColor c = coarse.pixelColor(x, y);
+            worst = std::max({worst, std::abs(c.redF() - sum[0]), std::abs(c.greenF() - sum[1]),
+                              std::abs(c.blueF() - sum[2])});
+        }
+    EXPECT_LT(worst, 0.03);
+}
