@@ -315,3 +315,20 @@ TEST(TavrinDepthTest, EachModeHasItsLayerOpacities) {
             c.values)
             << c.name;
 }
+
+TEST(TavrinDepthTest, TheTopGlossReachesPastTheCanvasBeforeItIsBlurred) {
+    // The top face runs one point beyond the canvas's left edge, so its blurred gloss fades
+    // there as a blur of a shape ending one point outside does (to about 0.71 of the inside
+    // at the edge), not as if cut at the edge (0.55). Large enough that only the gloss reaches
+    // these two points of a classic body.
+    const QSizeF size(400, 420);
+    PillCanvas canvas(size);
+    canvas.draw([&](QPainter& p) {
+        TavrinDepth{TavrinBuild::smooth, false, PillColor::off, 0, 1, TavrinFlavor::classic}.draw(
+            p, size);
+    });
+    const double inside = canvas.alphaAt({12, 16});
+    const double edge = canvas.alphaAt({0.25, 16});
+    EXPECT_NEAR(inside, 0.26 - 0.18 * 16 / (0.24 * 420), 0.006);
+    EXPECT_NEAR(edge / inside, 0.71, 0.06);
+}

@@ -74,12 +74,15 @@ QPen linePen(const QColor& color, double width) {
 }
 
 // Draws a layer blurred by `radius` at `opacity`, only over the part of the canvas the blur of
-// `reach` can touch: most layers cover a small band of the body. Drawn opaque and faded as a
-// whole, since Qt hands translucent fills of many spans to other threads.
+// `reach` can touch: most layers cover a small band of the body. The layer keeps the point the
+// top face runs past the canvas, so the gloss does not fade at the canvas's edges as if cut
+// there; the canvas's own bounds cut the result. Drawn opaque and faded as a whole, since Qt
+// hands translucent fills of many spans to other threads.
 void blurred(QPainter& painter, const QRectF& canvas, const QRectF& reach, double radius,
              double opacity, const std::function<void(QPainter&)>& draw) {
     const double margin = 3 * radius;
-    const QRectF area = reach.adjusted(-margin, -margin, margin, margin).intersected(canvas);
+    const QRectF area =
+        reach.adjusted(-margin, -margin, margin, margin).intersected(canvas.adjusted(-1, -1, 1, 1));
     if (area.isEmpty())
         return;
     PillLayer layer(painter, area);
