@@ -162,3 +162,59 @@ TEST(MarshmallowImagesTest, TextureLayersPerFlavour) {
     for (TavrinFlavor flavor : {TavrinFlavor::white, TavrinFlavor::mint, TavrinFlavor::peach})
         EXPECT_EQ(textureLayers(flavor).size(), 2u);
 }
+
+TEST(MarshmallowImagesTest, EachFlavourIsShadedBelowByItsOwnAmount) {
+    struct Case {
+        TavrinFlavor flavor;
+        bool cooked;
+        double underside;
+        bool toasted;
+    };
+    for (const Case& c : std::vector<Case>{{TavrinFlavor::white, false, 0.22, false},
+                                           {TavrinFlavor::toasted, false, 0.18, true},
+                                           {TavrinFlavor::mint, false, 0.2, false},
+                                           {TavrinFlavor::peach, true, 0.2, true}}) {
+        const auto sides = TavrinFlavors::sides(c.flavor);
+        const auto cached = surface(c.flavor, c.cooked);
+        ASSERT_TRUE(cached) << rawValue(c.flavor);
+        EXPECT_EQ(*cached, composite({sides.begin(), sides.end()}, c.underside, c.toasted))
+            << rawValue(c.flavor);
+    }
+}
+
+TEST(MarshmallowImagesTest, EachToastMapPixelFollowsTheToastLevelAndItsColourBands) {
+    const auto ss = [](double a, double b, double x) {
+        const double t = std::clamp((x - a) / (b - a), 0.0, 1.0);
+        return t * t * (3 - 2 * t);
+    };
+    const double table[3][5] = {{0.92, 0.88, 0.62, 0.40, 0.15},
+                                {0.77, 0.62, 0.35, 0.20, 0.07},
+                                {0.50, 0.30, 0.13, 0.07, 0.03}};
+    const QImage& map = toastMap();
+    for (const QPoint at : {QPoint(200, 2), QPoint(3, 150), QPoint(150, 60), QPoint(200, 120),
+                            QPoint(396, 90), QPoint(60, 140), QPoint(200, 300)}) {
+        const double u = (at.x() + 0.5) / 400, v = (at.y() + 0.5) / 400;
+        const double f = std::clamp(1 - std::min(u, 1 - u) / 0.15, 0.0, 1.0);
+        const double side = f * f * (3 - 2 * f);
+        const double n = 0.5 * noise(3.2 * u, 2.4 * v, 1) + 0.3 * noise(7 * u, 5 * v, 2) +
+                         0.2 * noise(15 * u, 11 * v, 3);
+        const double level = (1 - v / 0.36) + 0.45 * side + 0.7 * (n - 0.5) +
+                             0.07 * (noise(60 * u, 60 * v, 4) - 0.5);
+        const double bands[4] = {ss(0.1, 0.15, level), ss(0.25, 0.7, level), ss(0.4, 0.8, level),
+                                 ss(0.74, 1.05, level)};
+        const double alpha = std::max(0.38 * ss(-0.3, 0.1, level), 0.97 * bands[0]);
+        int expected[3];
+        for (int c = 0; c < 3; ++c) {
+            double value = table[c][0];
+            for (int k = 0; k < 4; ++k)
+                value += (table[c][k + 1] - value) * bands[k];
+            expected[c] = int(std::min(value * alpha * 255, 255.0));
+        }
+        const QRgb seen = reinterpret_cast<const QRgb*>(map.constScanLine(at.y()))[at.x()];
+        const std::string name = std::to_string(at.x()) + "," + std::to_string(at.y());
+        EXPECT_EQ(qRed(seen), expected[0]) << name;
+        EXPECT_EQ(qGreen(seen), expected[1]) << name;
+        EXPECT_EQ(qBlue(seen), expected[2]) << name;
+        EXPECT_EQ(qAlpha(seen), int(std::min(alpha * 255, 255.0))) << name;
+    }
+}

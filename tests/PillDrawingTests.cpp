@@ -161,6 +161,25 @@ TEST(BlurTest, SpreadsAnEdgeLikeAGaussianAndKeepsTheInk) {
     EXPECT_EQ(untouched, image);
 }
 
+TEST(BlurTest, InkReachingTheImagesEdgeFadesThereAsIfTheEdgeWereNotThere) {
+    // Beyond the image counts as transparent: an image filled to its edges blurs at its edges as
+    // a half-plane does at its own edge, for a blur done at full and at half resolution.
+    for (double sigma : {2.0, 6.0, 12.0}) {
+        QImage image(120, 120, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        blurImage(image, sigma);
+        const auto tail = [sigma](double distance) {
+            return 0.5 * std::erfc(-distance / sigma / std::sqrt(2.0));
+        };
+        for (int x : {0, 1, 3, 6}) {
+            const double alpha = qAlpha(image.pixel(x, 60)) / 255.0;
+            EXPECT_NEAR(alpha, tail(x + 0.5), 0.04) << "sigma " << sigma << " x " << x;
+        }
+        EXPECT_NEAR(qAlpha(image.pixel(0, 0)) / 255.0, tail(0.5) * tail(0.5), 0.04) << sigma;
+        EXPECT_EQ(qAlpha(image.pixel(60, 60)), 255) << sigma;
+    }
+}
+
 TEST(PillLayerTest, AMaskCutsTheLayerWithAnAntialiasedEdge) {
     PillCanvas canvas({40, 40});
     canvas.draw([](QPainter& p) {

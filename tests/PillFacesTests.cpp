@@ -239,3 +239,95 @@ TEST(FaceDrawingTest, AFaceBentRoundTheRimFadesTowardItsEdges) {
     EXPECT_EQ(wrapped.alphaAt({40 + 24, ey}), 0);
     EXPECT_NEAR(wrapped.alphaAt({40 + 20 * std::sin(1.2), ey}), 1.7 * std::cos(1.2), 0.02);
 }
+
+TEST(FacePiecesTest, EveryDotStandsWhereItsFaceTableSaysInOrder) {
+    // A face 40 points high with its eyes 8 points either side of the centre line.
+    using Dots = std::vector<std::pair<QPointF, double>>;
+    const auto onArc = [](QPointF centre, double radius, double degrees) {
+        const double a = degrees * M_PI / 180;
+        return centre + QPointF(radius * std::cos(a), radius * std::sin(a));
+    };
+    const auto eyeColumns = [](std::vector<double> ks, double gap) {
+        Dots dots;
+        for (double x : {-8.0, 8.0})
+            for (double k : ks)
+                dots.push_back({{x, -2.8 + k * gap}, 2});
+        return dots;
+    };
+    const auto coolMouth = [] {
+        Dots dots;
+        for (int k = -2; k <= 2; ++k)
+            dots.push_back({{1.2 + k * 1.2, k == 2 ? 4.4 : 4.8}, 0.8});
+        return dots;
+    };
+
+    Dots classic = eyeColumns({-1.5, -0.5, 0.5, 1.5}, 1.6);
+    for (int j = 0; j <= 6; ++j)
+        classic.push_back({onArc({0, 1.6}, 4, 35 + j * 110.0 / 6), 1.2});
+
+    Dots happy;
+    for (double x : {-8.0, 8.0})
+        for (double a : {200, 235, 270, 305, 340})
+            happy.push_back({onArc({x, -0.8}, 2.8, a), 1.2});
+    for (int j = 0; j <= 6; ++j)
+        happy.push_back({{(j - 3) * 4.0 / 3, j % 2 ? 5.2 : 4.0}, 1.4});
+
+    Dots cat = eyeColumns({-1.5, -0.5, 0.5, 1.5}, 1.6);
+    cat.push_back({{0, 1.6}, 1.6});
+    for (double side : {-1.0, 1.0})
+        for (int k = 0; k <= 2; ++k)
+            cat.push_back({{side * (8.8 + k * 2.8), 1.6 + k * 0.48}, 0.72});
+    for (double x : {-1.8, 0.0, 1.8})
+        cat.push_back({{x, 3.4}, 1});
+
+    Dots robot = eyeColumns({-1, 0, 1}, 1.8);
+    for (int k = -2; k <= 2; ++k) {
+        robot.push_back({{k * 2.2, 3.8}, 1});
+        robot.push_back({{k * 2.2, 5.8}, 1});
+    }
+
+    Dots visor;
+    for (int k = -4; k <= 4; ++k) {
+        visor.push_back({{k * 3.52, -5.15}, 1.8});
+        if (k != 0)
+            visor.push_back({{k * 3.52, 0.35}, 1.8});
+    }
+    for (const auto& dot : coolMouth())
+        visor.push_back(dot);
+
+    Dots retro;
+    for (double lens : {-8.0, 8.0})
+        for (double f : {-1.0, -1.0 / 3, 1.0 / 3, 1.0}) {
+            retro.push_back({{lens + 4.864 * f, -4.71}, 1.8});
+            retro.push_back({{lens + 4.864 * f, -0.09}, 1.8});
+        }
+    for (const auto& dot : coolMouth())
+        retro.push_back(dot);
+
+    struct Case {
+        const char* name;
+        FaceStyle style;
+        GlassesStyle glasses;
+        Dots dots;
+    };
+    const std::vector<Case> cases{
+        {"classic", FaceStyle::classic, GlassesStyle::visor, classic},
+        {"happy", FaceStyle::happy, GlassesStyle::visor, happy},
+        {"cat", FaceStyle::cat, GlassesStyle::visor, cat},
+        {"robot", FaceStyle::robot, GlassesStyle::visor, robot},
+        {"cool visor", FaceStyle::cool, GlassesStyle::visor, visor},
+        {"cool retro", FaceStyle::cool, GlassesStyle::retro, retro},
+    };
+    const auto ink = [](QPointF) {
+        return RGB{1, 1, 1};
+    };
+    for (const auto& c : cases) {
+        const auto pieces = facePieces(c.style, c.glasses, 40, 0.2, ink);
+        ASSERT_EQ(pieces.size(), c.dots.size()) << c.name;
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            const std::string name = std::string(c.name) + " dot " + std::to_string(i);
+            expectPoint(pieces[i].point, c.dots[i].first, name);
+            EXPECT_NEAR(pieces[i].radius, c.dots[i].second, 1e-9) << name;
+        }
+    }
+}

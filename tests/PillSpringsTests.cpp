@@ -202,6 +202,7 @@ TEST(PillSizingTest, CompactListeningShapesWidenTheirOwnWay) {
         QSizeF size;
     };
     const double glassCells = 2 * std::hypot(9.872, 9.872) + 1;
+    const double solidCells = 2 * std::hypot(6.756, 6.756) + 1;
     const std::vector<Case> cases{
         {"circle stays round", FaceShape::circle, {}, std::nullopt, false, 1, {30, 30}},
         {"glass pixels quiet",
@@ -225,6 +226,20 @@ TEST(PillSizingTest, CompactListeningShapesWidenTheirOwnWay) {
          true,
          0,
          {6.2 * 4.6, 6.2 * 4.6}},
+        {"solid pixels quiet",
+         FaceShape::pill,
+         {PillEffect::pixels},
+         PillFinish::solid,
+         false,
+         0,
+         {solidCells, solidCells}},
+        {"glass pixels hands-free and loud",
+         FaceShape::pill,
+         {PillEffect::pixels},
+         std::nullopt,
+         true,
+         1,
+         {6.2 * 6.6 + 0.85 * 30, 6.2 * 6.6 + 0.6 * 30}},
     };
     for (const auto& c : cases) {
         Pill pill(Phase::listening, c.level);
@@ -239,6 +254,16 @@ TEST(PillSizingTest, CompactListeningShapesWidenTheirOwnWay) {
         PillSprings springs;
         expectSize(pill.metrics().pillSize(springs, 1), c.size, c.name);
     }
+
+    // Held before the morph, the voice no longer widens the cells.
+    Pill held(Phase::listening, 1);
+    held.look.effects = {PillEffect::pixels};
+    held.look.finish = PillFinish::glass;
+    held.input.phase = Phase::transcribing;
+    held.presentation.phaseChanged(Phase::transcribing, 0.9, false);
+    held.frozenAt = 0;
+    PillSprings springs;
+    expectSize(held.metrics().pillSize(springs, 1), {glassCells, glassCells}, "held");
 }
 
 TEST(PillSizingTest, AppearAndFaceLevelMoveTowardTheirTargets) {
@@ -539,4 +564,91 @@ TEST(PillDerivedValuesTest, SizeFactors) {
     EXPECT_EQ(sizeFactor(PillSize::small), 0.85);
     EXPECT_EQ(sizeFactor(PillSize::medium), 1.0);
     EXPECT_EQ(sizeFactor(PillSize::large), 1.2);
+}
+
+TEST(PillSizingTest, EachSituationMovesTheSizeWithItsOwnSpring) {
+    struct Case {
+        std::string name;
+        std::function<void(Pill&)> setUp;
+        QSizeF target;
+        double stiffness;
+        double damping;
+    };
+    const auto none = [](Pill&) {
+    };
+    const std::vector<Case> cases{
+        {"listening plain pill", none, {78, 28}, 170, 22},
+        {"listening marshmallow",
+         [](Pill& p) { p.look.faceShape = FaceShape::tavrin; },
+         {40 * 1.085, 42 * 0.94},
+         230,
+         15},
+        {"held before the morph",
+         [](Pill& p) {
+             p.input.phase = Phase::transcribing;
+             p.presentation.phaseChanged(Phase::transcribing, 1, false);
+         },
+         {58, 26},
+         170,
+         22},
+        {"thinking after the morph",
+         [](Pill& p) {
+             p.input.phase = Phase::transcribing;
+             p.presentation.phaseChanged(Phase::transcribing, 0, false);
+         },
+         {36 * 20.0 / 11, 36},
+         320,
+         19},
+        {"hiding", [](Pill& p) { p.input.presented = false; }, {26, 26}, 420, 38},
+    };
+    constexpr double t = 1.1;
+    for (const auto& c : cases) {
+        Pill pill(Phase::listening, 0.5);
+        c.setUp(pill);
+        PillSprings springs;
+        springs.appear.value = 1; // shown, so nothing snaps
+        springs.width = SpringValue(50);
+        springs.height = SpringValue(20);
+        springs.width.last = springs.height.last = t - 1.0 / 60;
+        SpringValue width = springs.width, height = springs.height;
+        width.step(c.target.width(), c.stiffness, c.damping, t);
+        height.step(c.target.height(), c.stiffness, c.damping, t);
+        const QSizeF drawn = pill.metrics().pillSize(springs, t);
+        EXPECT_DOUBLE_EQ(drawn.width(), width.value) << c.name;
+        EXPECT_DOUBLE_EQ(drawn.height(), height.value) << c.name;
+    }
+}
+
+TEST(PillSizingTest, PresenceAndFaceLevelStepWithTheirOwnSprings) {
+    struct Case {
+        std::string name;
+        Phase phase;
+        bool presented;
+        SpringValue PillSprings::*spring;
+        double target;
+        double stiffness;
+        double damping;
+    };
+    const std::vector<Case> cases{
+        {"appearing", Phase::listening, true, &PillSprings::appear, 1, 230, 24},
+        {"disappearing", Phase::listening, false, &PillSprings::appear, 0, 300, 32},
+        {"face listening", Phase::listening, true, &PillSprings::faceLevel, 0.8, 55, 15},
+        {"face unlocked", Phase::unlocked, true, &PillSprings::faceLevel, 0.6, 55, 15},
+        {"face thinking", Phase::transcribing, true, &PillSprings::faceLevel, 0, 55, 15},
+    };
+    for (const auto& c : cases) {
+        Pill pill(c.phase, 0.8);
+        pill.input.presented = c.presented;
+        PillSprings springs;
+        (springs.*c.spring) = SpringValue(0.5);
+        (springs.*c.spring).velocity = 0.3;
+        (springs.*c.spring).last = 2;
+        SpringValue expected = springs.*c.spring;
+        expected.step(c.target, c.stiffness, c.damping, 2.02);
+        const PillMetrics m = pill.metrics();
+        const double stepped = c.spring == &PillSprings::appear ? m.stepAppear(springs, 2.02)
+                                                                : m.stepFaceLevel(springs, 2.02);
+        EXPECT_DOUBLE_EQ(stepped, expected.value) << c.name;
+        EXPECT_DOUBLE_EQ((springs.*c.spring).velocity, expected.velocity) << c.name;
+    }
 }

@@ -226,3 +226,103 @@ TEST(PillMaterialTest, ASoftBodyAtRestDrawsTheSameFromFrameToFrame) {
     EXPECT_NE(draw({40, 42}, 0.6), first);
     EXPECT_EQ(draw({40, 42}, 0.18), first);
 }
+
+TEST(GalaxySurfaceTest, BackgroundAndDriftingNebulaeMixAtKnownPoints) {
+    // The design fills a 280 x 64 canvas exactly; points away from every star show the
+    // background gradient under the three nebulae.
+    const QSizeF size(280, 64);
+    struct Nebula {
+        RGB color;
+        double cx, cy, phase;
+    };
+    const Nebula nebulae[] = {{{0.55, 0.2, 0.95}, 0.36, 0.55, 0},
+                              {{0.95, 0.3, 0.7}, 0.62, 0.35, 2.1},
+                              {{0.2, 0.4, 1.0}, 0.5, 0.75, 4.2}};
+    const RGB stops[] = {{0.05, 0.02, 0.13}, {0.03, 0.03, 0.1}, {0.09, 0.03, 0.17}};
+    const auto expected = [&](QPointF p, double t, bool dense) {
+        double along = (p.x() * 280 + p.y() * 64) / (280.0 * 280 + 64 * 64);
+        along = std::clamp(along, 0.0, 1.0);
+        const RGB& a = stops[along < 0.5 ? 0 : 1];
+        const RGB& b = stops[along < 0.5 ? 1 : 2];
+        const double f = along < 0.5 ? along * 2 : along * 2 - 1;
+        RGB c{a.r + (b.r - a.r) * f, a.g + (b.g - a.g) * f, a.b + (b.b - a.b) * f};
+        for (const Nebula& n : nebulae) {
+            const double x = (n.cx + 0.06 * std::sin(0.21 * t + n.phase)) * 280;
+            const double y = (n.cy + 0.2 * std::cos(0.17 * t + n.phase)) * 64;
+            const double dx = p.x() - x, dy = p.y() - y;
+            if ((dx / 84) * (dx / 84) + (dy / 50.4) * (dy / 50.4) > 1)
+                continue;
+            const double alpha = (dense ? 0.7 : 0.42) * std::max(0.0, 1 - std::hypot(dx, dy) / 84);
+            c = {n.color.r * alpha + c.r * (1 - alpha), n.color.g * alpha + c.g * (1 - alpha),
+                 n.color.b * alpha + c.b * (1 - alpha)};
+        }
+        return c;
+    };
+    const auto nearAStar = [](QPointF p, double t, bool dense) {
+        const QPointF offsets[] = {{0, 0}, {0.37, 0.41}, {0.71, 0.13}};
+        for (int layer = 0; layer < (dense ? 3 : 1); ++layer)
+            for (const auto& star : GalaxySurface::stars()) {
+                const double x =
+                    std::fmod((offsets[layer].x() + star.x) * 280 + 1.5 * t * star.r, 280.0);
+                const double y = std::fmod(offsets[layer].y() + star.y, 1.0) * 64;
+                if (std::hypot(p.x() - x, p.y() - y) < 2.5)
+                    return true;
+            }
+        return false;
+    };
+    int checked = 0;
+    for (const bool dense : {false, true})
+        for (const double t : {0.0, 7.5}) {
+            PillCanvas canvas(size);
+            canvas.draw([&](QPainter& p) { GalaxySurface{t, 0, {}, dense}.draw(p, size); });
+            for (double x = 10.25; x < 280; x += 23)
+                for (double y = 6.25; y < 64; y += 11) {
+                    if (nearAStar({x, y}, t, dense))
+                        continue;
+                    const RGB want = expected({x, y}, t, dense);
+                    const QColor seen = canvas.at({x, y});
+                    const std::string name = (dense ? "dense t=" : "t=") + std::to_string(t) +
+                                             " at " + std::to_string(x) + "," + std::to_string(y);
+                    EXPECT_NEAR(seen.redF(), want.r, 0.015) << name;
+                    EXPECT_NEAR(seen.greenF(), want.g, 0.015) << name;
+                    EXPECT_NEAR(seen.blueF(), want.b, 0.015) << name;
+                    ++checked;
+                }
+        }
+    EXPECT_GT(checked, 80);
+}
+
+TEST(GalaxySurfaceTest, ANebulaCutOffInATallCanvasHasASmoothEdge) {
+    // In a canvas taller than the design, the tops of two nebulae's flattened ellipses cross the
+    // band above the stars. Drawn at 2x, that band must match an 8x drawing averaged down to 2x,
+    // as an antialiased edge does; a stepped edge misses it by half the jump.
+    const QSizeF size(280, 120);
+    const auto drawn = [&](int ratio) {
+        QImage image(int(size.width()) * ratio, int(size.height()) * ratio,
+                     QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        GalaxySurface{0, 0, {}, false}.draw(painter, size);
+        return image;
+    };
+    const QImage fine = drawn(8);
+    const QImage coarse = drawn(2);
+    double worst = 0;
+    for (int y = 2 * 8; y < 2 * 27; ++y)
+        for (int x = 0; x < coarse.width(); ++x) {
+            double sum[3] = {0, 0, 0};
+            for (int dy = 0; dy < 4; ++dy)
+                for (int dx = 0; dx < 4; ++dx) {
+                    const QColor c = fine.pixelColor(4 * x + dx, 4 * y + dy);
+                    sum[0] += c.redF() / 16;
+                    sum[1] += c.greenF() / 16;
+                    sum[2] += c.blueF() / 16;
+                }
+            const QColor c = coarse.pixelColor(x, y);
+            worst = std::max({worst, std::abs(c.redF() - sum[0]), std::abs(c.greenF() - sum[1]),
+                              std::abs(c.blueF() - sum[2])});
+        }
+    EXPECT_LT(worst, 0.03);
+}

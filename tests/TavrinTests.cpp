@@ -254,3 +254,81 @@ TEST(TavrinDepthTest, ABodyAtRestDrawsTheSameFromFrameToFrame) {
     EXPECT_NE(later, first);
     EXPECT_EQ(later.copy(0, 50, 80, 30), first.copy(0, 50, 80, 30));
 }
+
+TEST(TavrinFlavorTest, EverySideStopOfEveryFlavour) {
+    const RGB sky = *RGB::fromHex("BCDCEB");
+    const auto scaled = [](const RGB& c, double f) {
+        return RGB{std::min(c.r * f, 1.0), std::min(c.g * f, 1.0), std::min(c.b * f, 1.0)};
+    };
+    const std::vector<std::pair<TavrinFlavor, std::array<GradientStop, 4>>> cases{
+        {TavrinFlavor::classic,
+         {{{{0.008, 0.008, 0.008}, 0},
+           {{0.16, 0.16, 0.19}, 0.30},
+           {{0.07, 0.07, 0.085}, 0.58},
+           {{0.004, 0.004, 0.004}, 1}}}},
+        {TavrinFlavor::white,
+         {{{{0.80, 0.785, 0.76}, 0},
+           {{1.0, 0.99, 0.975}, 0.34},
+           {{0.955, 0.94, 0.915}, 0.68},
+           {{0.78, 0.765, 0.74}, 1}}}},
+        {TavrinFlavor::toasted,
+         {{{{0.88, 0.83, 0.74}, 0},
+           {{0.995, 0.965, 0.90}, 0.34},
+           {{0.97, 0.93, 0.85}, 0.66},
+           {{0.86, 0.80, 0.70}, 1}}}},
+        {TavrinFlavor::sky,
+         {{{scaled(sky, 0.8), 0},
+           {sky, 0.34},
+           {scaled(sky, 0.965), 0.68},
+           {scaled(sky, 0.78), 1}}}},
+    };
+    for (const auto& [flavor, stops] : cases) {
+        const auto sides = TavrinFlavors::sides(flavor);
+        for (std::size_t i = 0; i < stops.size(); ++i) {
+            const std::string name = std::string(rawValue(flavor)) + " stop " + std::to_string(i);
+            expectRGB(sides[i].color, stops[i].color, name);
+            EXPECT_EQ(sides[i].at, stops[i].at) << name;
+        }
+    }
+}
+
+TEST(TavrinDepthTest, EachModeHasItsLayerOpacities) {
+    struct Case {
+        const char* name;
+        bool glassy;
+        TavrinFlavor flavor;
+        TavrinDepthValues values;
+    };
+    const TavrinDepthValues glassy{0.16, 0.20, 0.42, 0.16, 0.55, 0.16, 0.40};
+    const TavrinDepthValues other{0.03, 0.10, 0.10, 0.02, 0, 0.10, 0.12};
+    const std::vector<Case> cases{
+        {"glassy classic", true, TavrinFlavor::classic, glassy},
+        {"glassy toasted", true, TavrinFlavor::toasted, glassy},
+        {"classic", false, TavrinFlavor::classic, {0.10, 0.28, 0.26, 0.08, 0.40, 0.32, 0.42}},
+        {"white", false, TavrinFlavor::white, other},
+        {"toasted", false, TavrinFlavor::toasted, other},
+        {"peach", false, TavrinFlavor::peach, other},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(
+            (TavrinDepth{TavrinBuild::smooth, c.glassy, PillColor::off, 0, 1, c.flavor}.values()),
+            c.values)
+            << c.name;
+}
+
+TEST(TavrinDepthTest, TheTopGlossReachesPastTheCanvasBeforeItIsBlurred) {
+    // The top face runs one point beyond the canvas's left edge, so its blurred gloss fades
+    // there as a blur of a shape ending one point outside does (to about 0.71 of the inside
+    // at the edge), not as if cut at the edge (0.55). Large enough that only the gloss reaches
+    // these two points of a classic body.
+    const QSizeF size(400, 420);
+    PillCanvas canvas(size);
+    canvas.draw([&](QPainter& p) {
+        TavrinDepth{TavrinBuild::smooth, false, PillColor::off, 0, 1, TavrinFlavor::classic}.draw(
+            p, size);
+    });
+    const double inside = canvas.alphaAt({12, 16});
+    const double edge = canvas.alphaAt({0.25, 16});
+    EXPECT_NEAR(inside, 0.26 - 0.18 * 16 / (0.24 * 420), 0.006);
+    EXPECT_NEAR(edge / inside, 0.71, 0.06);
+}

@@ -483,3 +483,27 @@ TEST_F(UsageLookTest, OnceBothMigrationsRanNothingIsKeptLater) {
     EXPECT_EQ(look.finish, PillFinish::glass);
     EXPECT_EQ(suite->stringList("keptLooks"), QStringList());
 }
+
+TEST_F(UsageLookTest, TheMigrationsKeepFromTheirWordCountsOn) {
+    struct Case {
+        int words;
+        bool faceOn;
+        QStringList kept;
+    };
+    const std::vector<Case> cases{
+        {2499, true, {}},
+        {2500, true, {"face.robot"}},
+        {2500, false, {}},
+        {99999, false, {}},
+        {100000, false, {"effect.pixels", "skin.galaxy"}},
+        {100000, true, {"effect.pixels", "face.robot", "skin.galaxy"}},
+    };
+    for (const auto& c : cases) {
+        suite = std::make_shared<MemoryDefaults>();
+        settings.reset();
+        prefs().setFaceStyle(FaceStyle::robot);
+        prefs().setPillEffects(c.faceOn ? PillEffects{PillEffect::face} : PillEffects{});
+        wear(c.words);
+        EXPECT_EQ(suite->stringList("keptLooks"), c.kept) << c.words << (c.faceOn ? " face" : "");
+    }
+}

@@ -42,29 +42,51 @@ std::uint64_t lanes(std::uint32_t p) {
     return (v & 0xff) | (v & 0xff00) << 8 | (v & 0xff0000) << 16 | (v & 0xff000000) << 24;
 }
 
-// One running-sum box pass over `count` pixels spaced `stride` words apart; transparent beyond
-// the ends. `line` is scratch room for one line of pixels.
-void boxLine(std::uint32_t* pixels, int count, int stride, int radius,
-             std::vector<std::uint64_t>& line) {
-    for (int i = 0; i < count; ++i)
-        line[i] = lanes(pixels[i * stride]);
+// The pixel whose four channels are the four 16-bit lanes of `v`, each at most 255.
+std::uint32_t unlanes(std::uint64_t v) {
+    return std::uint32_t(v & 0xff) | std::uint32_t(v >> 8 & 0xff00) |
+           std::uint32_t(v >> 16 & 0xff0000) | std::uint32_t(v >> 24 & 0xff000000);
+}
+
+// One running-sum box pass from `in` to `out` over `count` pixels in lanes, transparent beyond
+// the ends.
+void boxPass(const std::uint64_t* in, std::uint64_t* out, int count, int radius) {
     // Dividing by the box width as a fixed-point multiplication keeps the pass cheap.
     const std::uint64_t scale = (std::uint64_t(1) << 32) / std::uint64_t(2 * radius + 1);
     constexpr std::uint64_t half = std::uint64_t(1) << 31;
     auto average = [&](std::uint64_t sum, int lane) {
-        return std::uint32_t((((sum >> (16 * lane)) & 0xffff) * scale + half) >> 32);
+        return ((((sum >> (16 * lane)) & 0xffff) * scale + half) >> 32) << (16 * lane);
     };
     std::uint64_t sum = 0;
     for (int i = 0; i < std::min(radius, count); ++i)
-        sum += line[i];
+        sum += in[i];
     for (int i = 0; i < count; ++i) {
         if (i + radius < count)
-            sum += line[i + radius];
-        pixels[i * stride] =
-            average(sum, 0) | average(sum, 1) << 8 | average(sum, 2) << 16 | average(sum, 3) << 24;
+            sum += in[i + radius];
+        out[i] = average(sum, 0) | average(sum, 1) | average(sum, 2) | average(sum, 3);
         if (i - radius >= 0)
-            sum -= line[i - radius];
+            sum -= in[i - radius];
     }
+}
+
+// The box passes over `count` pixels spaced `stride` words apart. The line is blurred in a
+// scratch copy with room on both sides for what each pass spreads past its ends, which the next
+// pass must still see; cut off there, the ink near the ends would fade too much.
+void blurLine(std::uint32_t* pixels, int count, int stride, const std::array<int, 3>& radii,
+              std::vector<std::uint64_t>& line, std::vector<std::uint64_t>& spare) {
+    const int pad = radii[0] + radii[1] + radii[2];
+    const int padded = count + 2 * pad;
+    std::fill(line.begin(), line.begin() + padded, 0);
+    for (int i = 0; i < count; ++i)
+        line[std::size_t(pad + i)] = lanes(pixels[i * stride]);
+    for (int radius : radii) {
+        if (radius <= 0)
+            continue;
+        boxPass(line.data(), spare.data(), padded, radius);
+        std::swap(line, spare);
+    }
+    for (int i = 0; i < count; ++i)
+        pixels[i * stride] = unlanes(line[std::size_t(pad + i)]);
 }
 
 // Lanes divided by 2^shift, rounded, back into a pixel.
@@ -75,13 +97,18 @@ template <int shift> inline std::uint32_t packed(std::uint64_t sum) {
            (std::uint32_t(v >> 16) & 0xff0000u) | (std::uint32_t(v >> 24) & 0xff000000u);
 }
 
+// The transparent border round a halved image: it takes what the blur spreads past the edge, so
+// the doubling back has a neighbour on every side.
+constexpr int border = 1;
+
 // Each pixel of the result averages a 2 x 2 block; beyond the edge counts as transparent.
 QImage halved(const QImage& image) {
     const int w = image.width(), h = image.height();
     const int hw = (w + 1) / 2, hh = (h + 1) / 2;
-    QImage half(hw, hh, QImage::Format_ARGB32_Premultiplied);
+    QImage half(hw + 2 * border, hh + 2 * border, QImage::Format_ARGB32_Premultiplied);
+    half.fill(Qt::transparent);
     for (int y = 0; y < hh; ++y) {
-        auto* out = reinterpret_cast<std::uint32_t*>(half.scanLine(y));
+        auto* out = reinterpret_cast<std::uint32_t*>(half.scanLine(y + border)) + border;
         const auto* a = reinterpret_cast<const std::uint32_t*>(image.constScanLine(2 * y));
         const auto* b = 2 * y + 1 < h
                             ? reinterpret_cast<const std::uint32_t*>(image.constScanLine(2 * y + 1))
@@ -101,22 +128,27 @@ QImage halved(const QImage& image) {
     return half;
 }
 
-// Bilinear doubling: each pixel mixes its four nearest half-resolution pixels 9:3:3:1.
+// Bilinear doubling from a halved image with its border: each pixel mixes its four nearest
+// half-resolution pixels 9:3:3:1.
 void doubleInto(const QImage& half, QImage& image) {
-    const int hw = half.width(), hh = half.height();
     const int w = image.width(), h = image.height();
-    // Per column, the nearer and the farther half-resolution column.
+    // The nearer and the farther half-resolution line of a full-resolution one, border counted.
+    const auto near = [](int i) {
+        return i / 2 + border;
+    };
+    const auto far = [](int i) {
+        return (i % 2 ? i / 2 + 1 : i / 2 - 1) + border;
+    };
     std::vector<std::pair<int, int>> columns(static_cast<std::size_t>(w));
     for (int x = 0; x < w; ++x)
-        columns[std::size_t(x)] = {std::min(x / 2, hw - 1),
-                                   std::clamp(x % 2 ? x / 2 + 1 : x / 2 - 1, 0, hw - 1)};
+        columns[std::size_t(x)] = {near(x), far(x)};
     auto row = [&](int y) {
-        return reinterpret_cast<const std::uint32_t*>(half.constScanLine(std::clamp(y, 0, hh - 1)));
+        return reinterpret_cast<const std::uint32_t*>(half.constScanLine(y));
     };
     for (int y = 0; y < h; ++y) {
         auto* out = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
-        const std::uint32_t* nearRow = row(y / 2);
-        const std::uint32_t* farRow = row(y % 2 ? y / 2 + 1 : y / 2 - 1);
+        const std::uint32_t* nearRow = row(near(y));
+        const std::uint32_t* farRow = row(far(y));
         for (int x = 0; x < w; ++x) {
             const auto [nx, fx] = columns[std::size_t(x)];
             const std::uint64_t sum = 9 * lanes(nearRow[nx]) + 3 * lanes(nearRow[fx]) +
@@ -126,32 +158,39 @@ void doubleInto(const QImage& half, QImage& image) {
     }
 }
 
+// The box passes at the image's own resolution.
+void boxBlur(QImage& image, double sigma) {
+    const int w = image.width();
+    const int h = image.height();
+    const int stride = int(image.bytesPerLine() / 4);
+    auto* bits = reinterpret_cast<std::uint32_t*>(image.bits());
+    const std::array<int, 3> radii = boxRadii(sigma);
+    if (radii[0] + radii[1] + radii[2] == 0)
+        return; // too narrow to move a pixel
+    const std::size_t room = std::size_t(std::max(w, h) + 2 * (radii[0] + radii[1] + radii[2]));
+    std::vector<std::uint64_t> line(room), spare(room);
+    // The passes of one direction run together: box blurs commute.
+    for (int y = 0; y < h; ++y)
+        blurLine(bits + y * stride, w, 1, radii, line, spare);
+    for (int x = 0; x < w; ++x)
+        blurLine(bits + x, h, stride, radii, line, spare);
+}
+
 } // namespace
 
 void blurImage(QImage& image, double sigma) {
     if (!(sigma > 0.2) || image.isNull())
         return;
     Q_ASSERT(image.format() == QImage::Format_ARGB32_Premultiplied);
-    // A wide blur loses nothing at half the resolution and costs a quarter as much.
+    // A wide blur loses nothing at half the resolution and costs a quarter as much. Halved once
+    // only: each halving pairs pixels from one side, which shifts an edge's far tail a little.
     if (sigma >= 2.5 && image.width() >= 8 && image.height() >= 8) {
         QImage half = halved(image);
-        blurImage(half, sigma / 2);
+        boxBlur(half, sigma / 2);
         doubleInto(half, image);
         return;
     }
-    const int w = image.width();
-    const int h = image.height();
-    const int stride = int(image.bytesPerLine() / 4);
-    auto* bits = reinterpret_cast<std::uint32_t*>(image.bits());
-    std::vector<std::uint64_t> line(std::max(w, h));
-    for (int radius : boxRadii(sigma)) {
-        if (radius <= 0)
-            continue;
-        for (int y = 0; y < h; ++y)
-            boxLine(bits + y * stride, w, 1, radius, line);
-        for (int x = 0; x < w; ++x)
-            boxLine(bits + x, h, stride, radius, line);
-    }
+    boxBlur(image, sigma);
 }
 
 PillLayer::PillLayer(const QPainter& target, const QRectF& area)

@@ -32,5 +32,5 @@ private:
 };
 
 // Blurs a premultiplied image in place with three box passes each way, approximating a Gaussian
-// of standard deviation `sigma` pixels.
+// of standard deviation `sigma` pixels; beyond the image counts as transparent.
 void blurImage(QImage& image, double sigma);

@@ -28,16 +28,18 @@ QPen borderPen(const QColor& color, double width) {
     return pen;
 }
 
-// Unsmoothed, an ellipse is one span a row, which Qt fills here rather than on other threads;
-// the gradients fade to nothing at or beyond the edge, so no step shows.
+// Fills `area` with a radial gradient from `inner` to clear at `radius`. Unsmoothed, an ellipse
+// is one span a row, which Qt fills here rather than on other threads; that serves where the
+// gradient has faded to nothing at the edge. A nebula's flattened ellipse cuts its gradient
+// off at 40 % above and below, an edge that shows in a tall canvas and so is smoothed.
 void fillRadial(QPainter& painter, QPointF centre, double radius, const QRectF& area,
-                const QColor& inner) {
+                const QColor& inner, bool smoothEdge) {
     QColor outer = inner;
     outer.setAlphaF(0);
     QRadialGradient gradient(centre, radius);
     gradient.setStops({{0, inner}, {1, outer}});
     painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setRenderHint(QPainter::Antialiasing, smoothEdge);
     painter.setPen(Qt::NoPen);
     painter.setBrush(gradient);
     painter.drawEllipse(area);
@@ -211,14 +213,14 @@ void GalaxySurface::draw(QPainter& painter, QSizeF size) const {
         const double x = l + (n.cx + 0.06 * std::sin(0.21 * t + n.phase)) * fieldWidth;
         const double y = m + (n.cy + 0.2 * std::cos(0.17 * t + n.phase)) * fieldHeight;
         fillRadial(painter, {x, y}, 84, QRectF(x - 84, y - 50.4, 168, 100.8),
-                   rgba(n.color, dense ? 0.7 : 0.42));
+                   rgba(n.color, dense ? 0.7 : 0.42), true);
     }
     const QPointF q(w / 2 + center.x(), h / 2 + center.y());
     if (quiet > 0) {
         const double radius = 1.4 * quiet;
         fillRadial(painter, q, radius,
                    QRectF(q.x() - radius, q.y() - radius, 2 * radius, 2 * radius),
-                   rgba({0, 0, 0}, 0.65));
+                   rgba({0, 0, 0}, 0.65), false);
     }
     static constexpr QPointF denseOffsets[] = {{0, 0}, {0.37, 0.41}, {0.71, 0.13}};
     const int layers = dense ? 3 : 1;

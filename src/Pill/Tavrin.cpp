@@ -58,11 +58,7 @@ struct LipCurves {
     }
 };
 
-struct DepthValues {
-    double glint, shade, glossStart, glossEnd, highlight, lipShadow, lip;
-};
-
-DepthValues depthValues(bool glassy, TavrinFlavor flavor) {
+TavrinDepthValues depthValues(bool glassy, TavrinFlavor flavor) {
     if (glassy)
         return {0.16, 0.20, 0.42, 0.16, 0.55, 0.16, 0.40};
     if (flavor == TavrinFlavor::classic)
@@ -78,12 +74,15 @@ QPen linePen(const QColor& color, double width) {
 }
 
 // Draws a layer blurred by `radius` at `opacity`, only over the part of the canvas the blur of
-// `reach` can touch: most layers cover a small band of the body. Drawn opaque and faded as a
-// whole, since Qt hands translucent fills of many spans to other threads.
+// `reach` can touch: most layers cover a small band of the body. The layer keeps the point the
+// top face runs past the canvas, so the gloss does not fade at the canvas's edges as if cut
+// there; the canvas's own bounds cut the result. Drawn opaque and faded as a whole, since Qt
+// hands translucent fills of many spans to other threads.
 void blurred(QPainter& painter, const QRectF& canvas, const QRectF& reach, double radius,
              double opacity, const std::function<void(QPainter&)>& draw) {
     const double margin = 3 * radius;
-    const QRectF area = reach.adjusted(-margin, -margin, margin, margin).intersected(canvas);
+    const QRectF area =
+        reach.adjusted(-margin, -margin, margin, margin).intersected(canvas.adjusted(-1, -1, 1, 1));
     if (area.isEmpty())
         return;
     PillLayer layer(painter, area);
@@ -216,6 +215,10 @@ QColor ink(TavrinFlavor flavor) {
 
 } // namespace TavrinFlavors
 
+TavrinDepthValues TavrinDepth::values() const {
+    return depthValues(glassy, flavor);
+}
+
 RGB TavrinDepth::lipColor() const {
     if (skin == PillColor::glass || skin == PillColor::off)
         return {1, 1, 1};
@@ -243,7 +246,7 @@ void paintBeneath(QPainter& painter, double w, double h, double s, TavrinFlavor 
                   bool glassy) {
     const QRectF canvas(0, 0, w, h);
     const bool other = !glassy && flavor != TavrinFlavor::classic;
-    const DepthValues v = depthValues(glassy, flavor);
+    const TavrinDepthValues v = depthValues(glassy, flavor);
     const PillOutline outline{TavrinBuild::smooth, CornerStyle::continuous, 0};
     const TavrinGeometry geometry{w, h};
     if (glassy) {
@@ -323,7 +326,7 @@ void TavrinDepth::draw(QPainter& painter, QSizeF size) const {
         tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
         tint.fillRect(lip.rect(), lipColor().color());
     }
-    painter.setOpacity(painter.opacity() * depthValues(glassy, flavor).lip);
+    painter.setOpacity(painter.opacity() * values().lip);
     painter.drawImage(QPointF(0, 0), lip);
     painter.restore();
 }

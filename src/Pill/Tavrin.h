@@ -57,6 +57,13 @@ RGB flatRGB(TavrinFlavor flavor);
 QColor ink(TavrinFlavor flavor);
 } // namespace TavrinFlavors
 
+// The opacities of the depth's layers, by mode: glassy, classic or any other flavour.
+struct TavrinDepthValues {
+    double glint, shade, glossStart, glossEnd, highlight, lipShadow, lip;
+
+    bool operator==(const TavrinDepthValues&) const = default;
+};
+
 // The painted depth of the marshmallow body, laid over its fill: glint, shade, gloss, highlight,
 // the lip and its shadow; or, flat, only the lip as an ink-coloured lens.
 struct TavrinDepth {
@@ -72,4 +79,5 @@ struct TavrinDepth {
     void draw(QPainter& painter, QSizeF size) const;
     // The lip slowly cycles through the skin's palette, lightened.
     RGB lipColor() const;
+    TavrinDepthValues values() const;
 };
