@@ -5,6 +5,7 @@
 #include "Transcriber.h"
 
 #include <QFile>
+#include <deque>
 #include <gtest/gtest.h>
 
 using Platform::SpeechRecognition;
@@ -98,6 +99,45 @@ TEST_F(TranscriberTest, TwoTranscriptionsStartedTogetherShareOneLoad) {
     EXPECT_EQ(record.loadedFolders, QStringList{Platform::recognizerModelFolder()});
     EXPECT_EQ(record.decoderLayers, (std::vector<int>{2, 2}));
     EXPECT_TRUE(transcriber->isLoaded());
+}
+
+TEST_F(TranscriberTest, TwoTranscriptionsDuringADownloadCauseOneDownload) {
+    int downloads = 0;
+    std::deque<QString> failures{"offline"};
+    transcriber = std::make_unique<Transcriber>([&]() -> Task<QString> {
+        ++downloads;
+        co_await sleepFor(5);
+        if (!failures.empty()) {
+            const QString failure = failures.front();
+            failures.pop_front();
+            throw SpeechRecognition::Error(failure);
+        }
+        co_return "/fetched/en-us-v2";
+    });
+    std::vector<QString> errors;
+    for (int i = 0; i < 2; ++i)
+        spawn(transcriber->transcribe(speech, {}), [&](Outcome<QString> done) {
+            try {
+                done.take();
+            } catch (const SpeechRecognition::Error& error) {
+                errors.push_back(error.description);
+            }
+        });
+    clock->advance(5);
+    EXPECT_EQ(downloads, 1);
+    EXPECT_EQ(errors, (std::vector<QString>{"offline", "offline"}));
+    EXPECT_EQ(package->record().loads, 0);
+
+    int finished = 0;
+    for (int i = 0; i < 2; ++i)
+        spawn(transcriber->transcribe(speech, {}), [&](Outcome<QString> done) {
+            done.take();
+            ++finished;
+        });
+    clock->advance(5);
+    EXPECT_EQ(finished, 2);
+    EXPECT_EQ(downloads, 2);
+    EXPECT_EQ(package->record().loadedFolders, QStringList{"/fetched/en-us-v2"});
 }
 
 TEST_F(TranscriberTest, TheSmallCombinedModelDecodesWithOneLayer) {
