@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 
 // The speech engine on this machine's recogniser (pocketsphinx with the distribution's English
 // model), on speech that flite synthesises when the benchmark starts.
@@ -67,20 +68,28 @@ QString run(const QString& command) {
     return output.trimmed();
 }
 
-// Each sentence spoken into a 16 kHz WAVE file, made once.
-const std::vector<QString>& clips() {
-    static const std::vector<QString> made = [] {
-        std::vector<QString> paths;
-        for (std::size_t i = 0; i < sentences.size(); ++i) {
-            const QString raw = workFolder().filePath(QString("raw-%1.wav").arg(i));
+// Each sentence spoken into a 16 kHz WAVE file, made once; with a ratio, room noise added at
+// that many decibels below the speech.
+std::vector<QString> makeClips(std::optional<float> snrDB) {
+    std::vector<QString> paths;
+    for (std::size_t i = 0; i < sentences.size(); ++i) {
+        const QString raw = workFolder().filePath(QString("raw-%1.wav").arg(i));
+        if (!QFile::exists(raw))
             run(QString("flite -voice %1 -t '%2' -o %3")
                     .arg(sentences[i].voice, sentences[i].text, raw));
-            const QString base = workFolder().filePath(QString("clip-%1").arg(i));
-            Bench::write(SelfTests::loadSamples(raw), sentences[i].text, base);
-            paths.push_back(base + ".wav");
-        }
-        return paths;
-    }();
+        auto samples = SelfTests::loadSamples(raw);
+        if (snrDB)
+            samples = Bench::addNoise(samples, *snrDB, i);
+        const QString base =
+            workFolder().filePath(QString("clip-%1-%2").arg(i).arg(snrDB ? *snrDB : -1));
+        Bench::write(samples, sentences[i].text, base);
+        paths.push_back(base + ".wav");
+    }
+    return paths;
+}
+
+const std::vector<QString>& clips() {
+    static const auto made = makeClips(std::nullopt);
     return made;
 }
 
@@ -162,17 +171,19 @@ void realTimeFactor(benchmark::State& state) {
 BENCHMARK(realTimeFactor)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // Word error rate of the engine and of the reference decoder on the same files.
+//   argument: the signal-to-noise ratio of added room noise in dB, or 0 for clean speech.
 void wordErrorRate(benchmark::State& state) {
     const auto recognizer = loadRecognizer();
+    const auto files = state.range(0) ? makeClips(static_cast<float>(state.range(0))) : clips();
     int words = 0, ours = 0, reference = 0;
     for (auto _ : state) {
         words = ours = reference = 0;
         for (std::size_t i = 0; i < sentences.size(); ++i) {
             const QString text = sentences[i].text;
             words += text.split(' ').size();
-            ours += wordErrors(text, hear(*recognizer, SelfTests::loadSamples(clips()[i])));
+            ours += wordErrors(text, hear(*recognizer, SelfTests::loadSamples(files[i])));
             const QString decoded =
-                run(QString("pocketsphinx_continuous -infile %1 2>/dev/null").arg(clips()[i]));
+                run(QString("pocketsphinx_continuous -infile %1 2>/dev/null").arg(files[i]));
             reference += wordErrors(text, decoded);
         }
     }
@@ -180,6 +191,6 @@ void wordErrorRate(benchmark::State& state) {
     state.counters["werEngine"] = static_cast<double>(ours) / words;
     state.counters["werReference"] = static_cast<double>(reference) / words;
 }
-BENCHMARK(wordErrorRate)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(wordErrorRate)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(0)->Arg(20)->Arg(10);
 
 } // namespace
