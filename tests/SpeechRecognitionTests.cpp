@@ -179,3 +179,18 @@ TEST(SileroVoiceActivity, SpeechIsVoiceAndRoomToneIsNot) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(PocketsphinxBooster, TheSpotterModelIsFoundButTheBoosterIsRefused) {
+    QTemporaryDir dir;
+    Platform::Linux::PocketsphinxSpeech package;
+    const QString folder = dir.filePath("kws-110m");
+    EXPECT_FALSE(package.keywordSpotterPresent(folder));
+    linkModel(folder);
+    EXPECT_TRUE(package.keywordSpotterPresent(folder));
+    EXPECT_THROW(package.loadKeywordSpotterModels(folder), SpeechRecognition::Error);
+    EXPECT_THROW(package.loadTokenizer(folder), SpeechRecognition::Error);
+}
+
+} // namespace
