@@ -1,5 +1,6 @@
 #include "Platform/Linux/PocketsphinxSpeech.h"
 
+#include "Platform/Linux/PocketsphinxBooster.h"
 #include "Platform/Linux/SherpaSileroVad.h"
 
 #include <QFileInfo>
@@ -153,10 +154,6 @@ private:
     std::shared_ptr<PocketsphinxModels> models;
 };
 
-Error noBooster() {
-    return Error("the vocabulary booster is not available on this system");
-}
-
 } // namespace
 
 std::shared_ptr<SpeechRecognition::Models> PocketsphinxSpeech::loadModels(const QString& folder,
@@ -185,23 +182,25 @@ bool PocketsphinxSpeech::keywordSpotterPresent(const QString& folder) {
 }
 
 std::shared_ptr<SpeechRecognition::KeywordSpotterModels>
-PocketsphinxSpeech::loadKeywordSpotterModels(const QString&) {
-    throw noBooster();
+PocketsphinxSpeech::loadKeywordSpotterModels(const QString& folder) {
+    return PocketsphinxBooster::loadModels(folder);
 }
 
-std::shared_ptr<SpeechRecognition::Tokenizer> PocketsphinxSpeech::loadTokenizer(const QString&) {
-    throw noBooster();
+std::shared_ptr<SpeechRecognition::Tokenizer>
+PocketsphinxSpeech::loadTokenizer(const QString& folder) {
+    return PocketsphinxBooster::loadTokenizer(PocketsphinxBooster::loadModels(folder));
 }
 
 std::shared_ptr<SpeechRecognition::KeywordSpotter>
-PocketsphinxSpeech::makeKeywordSpotter(std::shared_ptr<KeywordSpotterModels>, int) {
-    throw noBooster();
+PocketsphinxSpeech::makeKeywordSpotter(std::shared_ptr<KeywordSpotterModels> models, int) {
+    return PocketsphinxBooster::makeSpotter(std::move(models));
 }
 
 std::shared_ptr<SpeechRecognition::Rescorer>
-PocketsphinxSpeech::makeRescorer(std::shared_ptr<KeywordSpotter>, const VocabularyContext&,
-                                 const RescorerConfig&, const QString&) {
-    throw noBooster();
+PocketsphinxSpeech::makeRescorer(std::shared_ptr<KeywordSpotter> spotter,
+                                 const VocabularyContext& context, const RescorerConfig&,
+                                 const QString&) {
+    return PocketsphinxBooster::makeRescorer(std::move(spotter), context);
 }
 
 } // namespace Platform::Linux
