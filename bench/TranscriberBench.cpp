@@ -191,6 +191,113 @@ void wordErrorRate(benchmark::State& state) {
     state.counters["werEngine"] = static_cast<double>(ours) / words;
     state.counters["werReference"] = static_cast<double>(reference) / words;
 }
+// The vocabulary booster on sentences around names and product terms, and on sentences that hold
+// none of them, all with the same vocabulary.
+//   fixed:    share of the term sentences whose boosted text has the term and plain text has not
+//   worse:    share of the term sentences whose other words came out worse
+//   inserted: share of the sentences without terms that boosting changed
+//   addedTime: the booster's time over the plain transcription's time
+const QStringList vocabulary{"Tavrin", "Grafana", "Kubernetes", "Jupyter",
+                             "Figma",  "Trello",  "Zelensky",   "Postgres"};
+
+const std::vector<Sentence> termSentences{
+    {"slt", "please ask Tavrin to open the dashboard"},
+    {"rms", "the Grafana panel shows the error rate"},
+    {"awb", "we deploy the service on Kubernetes every week"},
+    {"slt", "open the Jupyter notebook for the analysis"},
+    {"rms", "send me the Figma link before lunch"},
+    {"awb", "move the card to done in Trello"},
+    {"slt", "the news about Zelensky came this morning"},
+    {"rms", "the Postgres database needs a backup"},
+};
+
+const std::vector<Sentence> plainSentences{
+    {"slt", "please ask him to open the window"},
+    {"rms", "the report is ready for review"},
+    {"awb", "we will meet at the station at noon"},
+    {"slt", "can you send the files again"},
+};
+
+struct Boosted {
+    QString plain;
+    QString boosted;
+    double plainSeconds = 0;
+    double boostSeconds = 0;
+};
+
+Boosted boostOnce(SpeechRecognition::Recognizer& recognizer, SpeechRecognition& package,
+                  const QString& spotterFolder, const Sentence& sentence, int index) {
+    const QString raw = workFolder().filePath(QString("boost-%1.wav").arg(index));
+    if (!QFile::exists(raw))
+        run(QString("flite -voice %1 -t '%2' -o %3").arg(sentence.voice, sentence.text, raw));
+    const auto samples = SelfTests::loadSamples(raw);
+    using Clock = std::chrono::steady_clock;
+    const auto started = Clock::now();
+    const auto state = recognizer.makeDecoderState(2);
+    const auto heard = recognizer.transcribe(samples, *state, std::nullopt);
+    const auto transcribed = Clock::now();
+    const auto models = package.loadKeywordSpotterModels(spotterFolder);
+    static const auto tokenizer = package.loadTokenizer(spotterFolder);
+    static const auto spotter = package.makeKeywordSpotter(models, models->vocabularySize());
+    const auto boostStarted = Clock::now();
+    SpeechRecognition::VocabularyContext context;
+    for (const QString& term : vocabulary)
+        context.terms.push_back({term, {}, {}, {}, tokenizer->encode(term), {}});
+    const auto spotted = spotter->spot(samples, context, std::nullopt);
+    const auto rescorer = package.makeRescorer(spotter, context, {}, spotterFolder);
+    const auto rescored =
+        rescorer->rescore(heard.text, *heard.tokenTimings, spotted, 4.5f, 0.5, 0.52f);
+    const auto finished = Clock::now();
+    return {heard.text, rescored.changed ? rescored.text : heard.text,
+            std::chrono::duration<double>(transcribed - started).count(),
+            std::chrono::duration<double>(finished - boostStarted).count()};
+}
+
+QString withoutTerms(QString text) {
+    for (const QString& term : vocabulary)
+        text.replace(term, "", Qt::CaseInsensitive);
+    return text.toLower().simplified();
+}
+
+void boostQuality(benchmark::State& state) {
+    Platform::Linux::PocketsphinxSpeech package;
+    const auto recognizer = loadRecognizer();
+    const QString spotterFolder = workFolder().filePath("kws-110m");
+    QDir().mkpath(spotterFolder);
+    for (const QString& name : {"en-us", "cmudict-en-us.dict"})
+        QFile::link(distributedModel + "/" + name, spotterFolder + "/" + name);
+    int fixed = 0, worse = 0, inserted = 0;
+    double plainSeconds = 0, boostSeconds = 0;
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < termSentences.size(); ++i) {
+            const auto result =
+                boostOnce(*recognizer, package, spotterFolder, termSentences[i], int(i));
+            const QString term = vocabulary[int(i)];
+            if (result.boosted.contains(term) && !result.plain.contains(term))
+                ++fixed;
+            const QString reference = withoutTerms(termSentences[i].text);
+            if (wordErrors(reference, withoutTerms(result.boosted)) >
+                wordErrors(reference, withoutTerms(result.plain)))
+                ++worse;
+            plainSeconds += result.plainSeconds;
+            boostSeconds += result.boostSeconds;
+        }
+        for (std::size_t i = 0; i < plainSentences.size(); ++i) {
+            const auto result =
+                boostOnce(*recognizer, package, spotterFolder, plainSentences[i], int(100 + i));
+            if (result.boosted != result.plain)
+                ++inserted;
+            plainSeconds += result.plainSeconds;
+            boostSeconds += result.boostSeconds;
+        }
+    }
+    state.counters["fixed"] = double(fixed) / termSentences.size();
+    state.counters["worse"] = double(worse) / termSentences.size();
+    state.counters["inserted"] = double(inserted) / plainSentences.size();
+    state.counters["addedTime"] = boostSeconds / plainSeconds;
+}
+BENCHMARK(boostQuality)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 BENCHMARK(wordErrorRate)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(0)->Arg(20)->Arg(10);
 
 } // namespace

@@ -17,6 +17,9 @@ namespace {
 using Error = SpeechRecognition::Error;
 constexpr double secondsPerFrame = 0.01;
 constexpr float notSpotted = -1e30f;
+// A spotted term lasts at least this long per phone and scores at least this well.
+constexpr double secondsPerPhone = 0.05;
+constexpr float surest = -0.22f;
 
 // espeak-ng's English phoneme mnemonics and the model's phones for them, longest first.
 const std::vector<std::pair<QString, QString>>& espeakPhones() {
@@ -130,7 +133,8 @@ private:
     std::shared_ptr<Models> models;
 };
 
-// Spotting one phrase is surer the longer it is; the threshold falls with its phones.
+// The spotter's threshold is low, so that it reports every place where a term may have been
+// said; the rescorer keeps the sure ones.
 QString threshold(qsizetype phoneCount) {
     return QString("1e-%1").arg(std::min<qsizetype>(80, 12 * phoneCount));
 }
@@ -227,18 +231,24 @@ bool isVowel(const QString& phone) {
     return vowels.contains(phone);
 }
 
-// Swapping one vowel for another, or between nasals, costs less than other swaps: a recogniser
-// that misses a name mostly hears words that sound the same but for such phones.
+// The manner of a consonant: stops, fricatives, affricates, nasals, liquids, glides.
+int manner(const QString& phone) {
+    static const QHash<QString, int> manners{
+        {"P", 0},  {"B", 0},  {"T", 0}, {"D", 0},  {"K", 0},  {"G", 0},  {"F", 1},  {"V", 1},
+        {"TH", 1}, {"DH", 1}, {"S", 1}, {"Z", 1},  {"SH", 1}, {"ZH", 1}, {"HH", 1}, {"CH", 2},
+        {"JH", 2}, {"M", 3},  {"N", 3}, {"NG", 3}, {"L", 4},  {"R", 4},  {"W", 5},  {"Y", 5}};
+    return manners.value(phone, -1);
+}
+
+// Swapping one vowel for another, or consonants made the same way, costs less than other swaps:
+// a recogniser that misses a name mostly hears words that sound the same but for such phones.
 double substitution(const QString& a, const QString& b) {
-    static const QStringList nasals{"M", "N", "NG"};
     if (a == b)
         return 0;
-    if (nasals.contains(a) && nasals.contains(b))
-        return 0.3;
     if (isVowel(a) && isVowel(b))
         return 0.5;
     if (!isVowel(a) && !isVowel(b))
-        return 0.7;
+        return manner(a) == manner(b) ? 0.4 : 0.9;
     return 1;
 }
 
@@ -319,8 +329,12 @@ public:
     }
 
 private:
-    static std::vector<std::pair<double, double>>
-    detections(const SpeechRecognition::SpotResult& spotted, std::size_t term) {
+    // The sure detections of a term: long enough for its phones and scored well. The spotter
+    // runs at a low threshold, so these two tests do the sorting.
+    std::vector<std::pair<double, double>> detections(const SpeechRecognition::SpotResult& spotted,
+                                                      std::size_t term) const {
+        const double shortest =
+            secondsPerPhone * static_cast<double>(context.terms[term].ctcTokenIds.size());
         std::vector<std::pair<double, double>> found;
         std::optional<std::size_t> start;
         for (std::size_t frame = 0; frame <= spotted.logProbabilities.size(); ++frame) {
@@ -329,7 +343,10 @@ private:
             if (on && !start)
                 start = frame;
             if (!on && start) {
-                found.emplace_back(*start * spotted.frameDuration, frame * spotted.frameDuration);
+                const double from = *start * spotted.frameDuration;
+                const double to = frame * spotted.frameDuration;
+                if (to - from >= shortest && spotted.logProbabilities[*start][term] >= surest)
+                    found.emplace_back(from, to);
                 start.reset();
             }
         }
