@@ -68,3 +68,13 @@ set(spokenClip ${CMAKE_BINARY_DIR}/speechcheck-spoken.wav)
 tavrin_speech_test(speechcheck
   "speechcheck-spoken.wav +kept [0-9.]+s  voice 1.00  conf [0-9.]+  heard \"please send (a|the) report to my manager\"  → types \"please send[^\n]*\nsilence.wav +kept [0-9.]+s  voice 0.00  conf [0-9.]+  heard \"[^\"]*\"  → types \"\"\n"
   sh -c "flite -voice slt -t 'please send the report to my manager' -o ${spokenClip} && exec $<TARGET_FILE:tavrin> --speechcheck ${spokenClip} ${CMAKE_SOURCE_DIR}/tests/fixtures/silence.wav")
+
+# A name the dictionary lacks, spoken by flite, is heard wrong plainly and right when boosted.
+set(boostClip ${CMAKE_BINARY_DIR}/boosttest-spoken.wav)
+file(MAKE_DIRECTORY ${speechData}/tavrin/models/kws-110m)
+foreach(name en-us cmudict-en-us.dict)
+  file(CREATE_LINK /usr/share/pocketsphinx/model/en-us/${name}
+    ${speechData}/tavrin/models/kws-110m/${name} SYMBOLIC)
+endforeach()
+tavrin_speech_test(boosttest "plain:   please ask [^T\n]*to open the dashboard\nboosted: please ask Tavrin to open the dashboard\n"
+  sh -c "flite -voice slt -t 'please ask Tavrin to open the dashboard' -o ${boostClip} && exec $<TARGET_FILE:tavrin> --boosttest ${boostClip} --words Tavrin,Grafana")

@@ -132,3 +132,50 @@ TEST_F(TranscriberModesTest, TheSelfTestReportsTheLoadOrItsFailure) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(TranscriberModeLines, ListsAreSplitAtCommasWithoutEmptyPieces) {
+    const QStringList arguments{"tavrin",  "--boosttest",         "a.wav",
+                                "--words", " Tavrin,, Grafana ,", "--screen"};
+    EXPECT_EQ(SpeechModes::listAfter(arguments, "--words"), (QStringList{"Tavrin", "Grafana"}));
+    EXPECT_TRUE(SpeechModes::listAfter(arguments, "--screen").isEmpty());
+    EXPECT_TRUE(SpeechModes::listAfter(arguments, "--other").isEmpty());
+}
+
+TEST_F(TranscriberModesTest, BoostTestPrintsThePlainAndTheBoostedText) {
+    auto& script = package->script();
+    script.defaultTranscription = {"use tavern", 0.9f,
+                                   std::vector<Platform::SpeechRecognition::TokenTiming>{
+                                       {"use", 0, 0.3, 0.9f}, {"tavern", 0.3, 0.8, 0.9f}}};
+    script.keywordSpotterPresent = true;
+    script.tokens = {{"Tavrin", {1, 2}}, {"Grafana", {3}}};
+    script.rescored = {"use Tavrin", true, {{"tavern", QString("Tavrin"), true}}};
+    const QString file = toneFile("tone.wav");
+
+    EXPECT_EQ(run(SpeechModes::boostTest(file, {"tavrin", "--boosttest", file}, print)), 0);
+    EXPECT_EQ(printed, (QStringList{"plain:   use tavern", "boosted: use tavern"}));
+
+    printed.clear();
+    EXPECT_EQ(run(SpeechModes::boostTest(
+                  file, {"tavrin", "--boosttest", file, "--words", "Tavrin", "--screen", "Grafana"},
+                  print)),
+              0);
+    EXPECT_EQ(printed, (QStringList{"plain:   use tavern", "boosted: use Tavrin"}));
+    const auto record = package->record();
+    ASSERT_EQ(record.contexts.size(), 1u);
+    ASSERT_EQ(record.contexts[0].terms.size(), 2u);
+    EXPECT_FALSE(record.contexts[0].terms[0].minimumSimilarity.has_value());
+    EXPECT_EQ(record.contexts[0].terms[1].text, "Grafana");
+    EXPECT_EQ(record.contexts[0].terms[1].minimumSimilarity, 0.7f);
+}
+
+TEST_F(TranscriberModesTest, BoostTestShowsAFailedTranscription) {
+    package->script().transcriptions = {Scripted::Outcome::failure("broken"),
+                                        Scripted::Outcome::failure("broken")};
+    const QString file = toneFile("tone.wav");
+    EXPECT_EQ(run(SpeechModes::boostTest(file, {"tavrin", "--boosttest", file}, print)), 0);
+    EXPECT_EQ(printed, (QStringList{"plain:   (failed)", "boosted: (failed)"}));
+}
+
+} // namespace
