@@ -246,6 +246,13 @@ TEST_F(PocketsphinxBoosterTest, ASpottedTermReplacesTheWordsHeardForIt) {
         << plain.toStdString() << " / " << boosted.toStdString();
 }
 
+TEST_F(PocketsphinxBoosterTest, EachSpottingUsesItsOwnTerms) {
+    const QString sentence = "please ask Tavrin to open the dashboard";
+    EXPECT_FALSE(boost(sentence, {"Grafana"}).second.contains("Grafana"));
+    EXPECT_TRUE(boost(sentence, {"Tavrin"}).second.contains("Tavrin"));
+    EXPECT_FALSE(boost(sentence, {"Grafana"}).second.contains("Grafana"));
+}
+
 TEST_F(PocketsphinxBoosterTest, SpeechWithoutTheTermsIsLeftAlone) {
     for (const QString sentence :
          {"please ask him to open the window", "the report is ready for review"}) {

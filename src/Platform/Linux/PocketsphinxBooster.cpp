@@ -176,7 +176,9 @@ public:
                 const QStringList sounds = models->phonesOf(forms[form]);
                 if (sounds.isEmpty())
                     continue;
-                const QString word = QString("boost%1x%2").arg(term).arg(form);
+                // Named by its phones: a word once added keeps its pronunciation for the life
+                // of the decoder, so a name must never stand for two.
+                const QString word = "boost_" + sounds.join('_').toLower();
                 ps_add_word(decoder, word.toUtf8().constData(),
                             sounds.join(' ').toUtf8().constData(), TRUE);
                 keys.write((word + " /" + threshold(sounds.size()) + "/\n").toUtf8());
