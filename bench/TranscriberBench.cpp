@@ -51,7 +51,7 @@ QString modelFolder() {
     const QString folder = workFolder().filePath("en-us-v2");
     if (!QDir(folder).exists()) {
         QDir().mkpath(folder);
-        for (const QString& name : {"en-us", "en-us.lm.bin", "cmudict-en-us.dict"})
+        for (const char* name : {"en-us", "en-us.lm.bin", "cmudict-en-us.dict"})
             QFile::link(distributedModel + "/" + name, folder + "/" + name);
     }
     return folder;
@@ -264,7 +264,7 @@ void boostQuality(benchmark::State& state) {
     const auto recognizer = loadRecognizer();
     const QString spotterFolder = workFolder().filePath("kws-110m");
     QDir().mkpath(spotterFolder);
-    for (const QString& name : {"en-us", "cmudict-en-us.dict"})
+    for (const char* name : {"en-us", "cmudict-en-us.dict"})
         QFile::link(distributedModel + "/" + name, spotterFolder + "/" + name);
     int fixed = 0, worse = 0, inserted = 0;
     double plainSeconds = 0, boostSeconds = 0;

@@ -19,7 +19,7 @@ const QString distributedModel = "/usr/share/pocketsphinx/model/en-us";
 // A models folder laid out as the application keeps it, made of the distribution's files.
 void linkModel(const QString& folder) {
     QDir().mkpath(folder);
-    for (const QString& name : {"en-us", "en-us.lm.bin", "cmudict-en-us.dict"})
+    for (const char* name : {"en-us", "en-us.lm.bin", "cmudict-en-us.dict"})
         QFile::link(distributedModel + "/" + name, folder + "/" + name);
 }
 
