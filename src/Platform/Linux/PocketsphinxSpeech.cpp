@@ -47,8 +47,8 @@ public:
         // decoding near a tenth of real time with the same word error rate on test speech.
         config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", acoustic.constData(), "-lm",
                              language.constData(), "-dict", dictionary.constData(), "-logfn",
-                             "/dev/null", "-remove_silence", "no", "-cmn", "batch", "-topn", "2",
-                             "-maxhmmpf", "3000", "-fwdflat", "no", "-maxwpf", "10", nullptr);
+                             "/dev/null", "-remove_silence", "no", "-topn", "3", "-maxhmmpf",
+                             "3000", "-fwdflat", "no", "-maxwpf", "10", nullptr);
         if (!config)
             throw Error("the recogniser's configuration was refused");
         decoder = ps_init(config);
