@@ -78,3 +78,13 @@ foreach(name en-us cmudict-en-us.dict)
 endforeach()
 tavrin_speech_test(boosttest "plain:   please ask [^T\n]*to open the dashboard\nboosted: please ask Tavrin to open the dashboard\n"
   sh -c "flite -voice slt -t 'please ask Tavrin to open the dashboard' -o ${boostClip} && exec $<TARGET_FILE:tavrin> --boosttest ${boostClip} --words Tavrin,Grafana")
+
+# The speech model from the distribution's copy, on a machine without network: the model
+# repository points at a closed local port, so falling back to it would fail.
+set(modelDownloadFolder ${CMAKE_BINARY_DIR}/modeldownloadtest/en-us-v2)
+add_test(NAME mode.modeldownloadtest
+  COMMAND sh -c "rm -rf \"$1\" && exec \"$0\" --modeldownloadtest \"$1\""
+    $<TARGET_FILE:tavrin> ${modelDownloadFolder})
+set_tests_properties(mode.modeldownloadtest PROPERTIES LABELS mode
+  ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TAVRIN_MODEL_REPOSITORY=http://127.0.0.1:9/models"
+  PASS_REGULAR_EXPRESSION "progress 1.000 compiling\nMODELDOWNLOADTEST OK: ${modelDownloadFolder}\n")

@@ -4,6 +4,7 @@
 #include "CategoryTest.h"
 #include "DevidiDuzeRez/BeamResources.h"
 #include "HotkeyTest.h"
+#include "ModelDownloadTest.h"
 #include "Modes.h"
 #include "Platform/Application.h"
 #include "Platform/Backend.h"
@@ -174,7 +175,11 @@ const std::vector<Mode>& modes() {
              }},
         row({"--hudloop"}, false),
         row({"--hudpreview"}, false),
-        row({"--modeldownloadtest"}, true),
+        Mode{{"--modeldownloadtest"},
+             true,
+             [] {
+                 return runTask(ModelDownloadTest::run(argAfter("--modeldownloadtest").value()));
+             }},
         row({"--bugreportpreview"}, false),
         row({"--reviewpreview"}, false),
         row({"--reviewtest"}, false),
