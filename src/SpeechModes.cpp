@@ -2,6 +2,7 @@
 
 #include "Bench/Bench.h"
 #include "Platform/AudioFile.h"
+#include "Platform/SpeechModels.h"
 #include "Platform/SpeechRecognition.h"
 #include "SelfTests.h"
 #include "SilenceTrimmer.h"
@@ -89,6 +90,12 @@ QStringList listAfter(const QStringList& arguments, const QString& flag) {
 }
 
 Task<int> boostTest(QString path, QStringList arguments, Printer print) {
+    // Without the keyword spotter's model the boosted pass is the plain one; that shows.
+    try {
+        co_await Platform::speechModels().download(Platform::ModelKind::keywordSpotter,
+                                                   std::nullopt, false, {}, {});
+    } catch (const std::exception&) {
+    }
     Transcriber transcriber;
     std::vector<float> samples;
     try {

@@ -2,6 +2,7 @@
 
 #include "Log.h"
 #include "Platform/Scheduler.h"
+#include "Platform/SpeechModels.h"
 
 #include <QHash>
 #include <algorithm>
@@ -98,8 +99,9 @@ bool isWordCharacter(const QString& text, qsizetype index) {
 const SpeechRecognition::RescorerConfig Transcriber::boostConfig{true, 3,    5,   std::nullopt,
                                                                  true, 0.3f, 0.5f};
 
-Task<QString> Transcriber::installedModel() {
-    co_return Platform::recognizerModelFolder();
+Task<QString> Transcriber::downloadedModel() {
+    co_return co_await Platform::speechModels().download(Platform::ModelKind::transcriber,
+                                                         std::nullopt, false, {}, {});
 }
 
 Transcriber::Transcriber(ModelSource source, SwapGuard guard)

@@ -38,11 +38,12 @@ public:
     // Whether a heard word may become a vocabulary term. Runs on the main thread.
     using SwapGuard = std::function<bool(const QString& heard, const QString& becoming)>;
 
-    // The model already in the models folder; nothing is fetched.
-    static Task<QString> installedModel();
+    // The English model from the speech-model store: the one in its default folder, fetched
+    // there first when missing.
+    static Task<QString> downloadedModel();
 
     // Every swap is allowed when no guard is given.
-    explicit Transcriber(ModelSource source = installedModel, SwapGuard guard = {});
+    explicit Transcriber(ModelSource source = downloadedModel, SwapGuard guard = {});
     ~Transcriber();
     Transcriber(const Transcriber&) = delete;
     Transcriber& operator=(const Transcriber&) = delete;

@@ -1,5 +1,6 @@
 #include "Install.h"
 #include "Platform/Sim/ScriptedSpeechRecognition.h"
+#include "Platform/Sim/SimSpeechModels.h"
 #include "Platform/Sim/VirtualScheduler.h"
 #include "Platform/WavFile.h"
 #include "SpeechModes.h"
@@ -34,9 +35,11 @@ protected:
     void SetUp() override {
         clock = install<Platform::Sim::VirtualScheduler>(Platform::setScheduler);
         package = install<Scripted>(Platform::setSpeechRecognition);
+        store = install<Platform::Sim::SimSpeechModels>(Platform::setSpeechModels);
     }
     void TearDown() override {
         Platform::setSpeechRecognition(nullptr);
+        Platform::setSpeechModels(nullptr);
         Platform::setScheduler(nullptr);
     }
 
@@ -62,6 +65,7 @@ protected:
 
     Platform::Sim::VirtualScheduler* clock = nullptr;
     Scripted* package = nullptr;
+    Platform::Sim::SimSpeechModels* store = nullptr;
     QTemporaryDir dir;
     QStringList printed;
     SpeechModes::Printer print = [this](const QString& line) {
@@ -155,6 +159,7 @@ TEST_F(TranscriberModesTest, BoostTestPrintsThePlainAndTheBoostedText) {
 
     EXPECT_EQ(run(SpeechModes::boostTest(file, {"tavrin", "--boosttest", file}, print)), 0);
     EXPECT_EQ(printed, (QStringList{"plain:   use tavern", "boosted: use tavern"}));
+    EXPECT_EQ(store->downloadsStarted[Platform::ModelKind::keywordSpotter], 1);
 
     printed.clear();
     EXPECT_EQ(run(SpeechModes::boostTest(
@@ -171,6 +176,8 @@ TEST_F(TranscriberModesTest, BoostTestPrintsThePlainAndTheBoostedText) {
 }
 
 TEST_F(TranscriberModesTest, BoostTestShowsAFailedTranscription) {
+    store->scripts[Platform::ModelKind::keywordSpotter].ending =
+        Platform::Sim::SimSpeechModels::Ending::failure;
     package->script().transcriptions = {Scripted::Outcome::failure("broken"),
                                         Scripted::Outcome::failure("broken")};
     const QString file = toneFile("tone.wav");

@@ -1,7 +1,9 @@
 #include "Install.h"
 #include "Log.h"
 #include "Platform/Sim/ScriptedSpeechRecognition.h"
+#include "Platform/Sim/SimSpeechModels.h"
 #include "Platform/Sim/VirtualScheduler.h"
+#include "Platform/SpeechModels.h"
 #include "Transcriber.h"
 
 #include <QFile>
@@ -32,6 +34,7 @@ protected:
     void SetUp() override {
         clock = install<Platform::Sim::VirtualScheduler>(Platform::setScheduler);
         package = install<Scripted>(Platform::setSpeechRecognition);
+        store = install<Platform::Sim::SimSpeechModels>(Platform::setSpeechModels);
         Log::flush();
         QFile log(Log::url());
         logStart = log.exists() ? log.size() : 0;
@@ -40,6 +43,7 @@ protected:
     void TearDown() override {
         transcriber.reset();
         Platform::setSpeechRecognition(nullptr);
+        Platform::setSpeechModels(nullptr);
         Platform::setScheduler(nullptr);
     }
 
@@ -78,6 +82,7 @@ protected:
 
     Platform::Sim::VirtualScheduler* clock = nullptr;
     Scripted* package = nullptr;
+    Platform::Sim::SimSpeechModels* store = nullptr;
     std::unique_ptr<Transcriber> transcriber = std::make_unique<Transcriber>();
     qint64 logStart = 0;
 };
@@ -96,7 +101,9 @@ TEST_F(TranscriberTest, TwoTranscriptionsStartedTogetherShareOneLoad) {
     const auto record = package->record();
     EXPECT_EQ(record.loads, 1);
     EXPECT_EQ(record.recognizers, 1);
-    EXPECT_EQ(record.loadedFolders, QStringList{Platform::recognizerModelFolder()});
+    EXPECT_EQ(store->downloadsStarted[Platform::ModelKind::transcriber], 1);
+    EXPECT_EQ(record.loadedFolders,
+              QStringList{Platform::defaultModelFolder(Platform::ModelKind::transcriber)});
     EXPECT_EQ(record.decoderLayers, (std::vector<int>{2, 2}));
     EXPECT_TRUE(transcriber->isLoaded());
 }
@@ -355,7 +362,7 @@ TEST_F(TranscriberTest, ARefusedSwapKeepsTheHeardTextAndReplacesOnlyTheAcceptedW
     package->script().defaultTranscription =
         heard("the latest tavern and Tavern again", 0.9f, {1.0});
     transcriber = std::make_unique<Transcriber>(
-        Transcriber::installedModel,
+        Transcriber::downloadedModel,
         [](const QString& heardWord, const QString&) { return heardWord != "rest"; });
     const auto result = hear(speech, {{"Tavrin", {}, false}, {"Test", {}, false}});
     EXPECT_EQ(result.text, "the latest Tavrin and Tavern again");
@@ -378,7 +385,7 @@ TEST_F(TranscriberTest, EverySwapRefusedLeavesTheTextAndLogsNoFix) {
     scriptBooster({"Tavrin"}, "use Tavrin daily", {{"tavern", QString("Tavrin"), true}});
     package->script().defaultTranscription = heard("use tavern daily", 0.9f, {1.0});
     transcriber = std::make_unique<Transcriber>(
-        Transcriber::installedModel, [](const QString&, const QString&) { return false; });
+        Transcriber::downloadedModel, [](const QString&, const QString&) { return false; });
     EXPECT_EQ(hear(speech, {{"Tavrin", {}, false}}).text, "use tavern daily");
     const QString log = logged();
     EXPECT_TRUE(log.contains("dictation: vocabulary boost: 1 swap(s) of everyday words refused"));

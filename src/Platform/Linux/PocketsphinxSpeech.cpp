@@ -2,6 +2,7 @@
 
 #include "Platform/Linux/PocketsphinxBooster.h"
 #include "Platform/Linux/SherpaSileroVad.h"
+#include "Platform/SpeechModels.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -173,12 +174,14 @@ PocketsphinxSpeech::makeVoiceActivityDetector() {
 }
 
 QString PocketsphinxSpeech::keywordSpotterFolder() {
-    return keywordSpotterModelFolder();
+    return defaultModelFolder(ModelKind::keywordSpotter);
 }
 
 bool PocketsphinxSpeech::keywordSpotterPresent(const QString& folder) {
-    return QFileInfo(folder + "/en-us/mdef").isFile() &&
-           QFileInfo(folder + "/cmudict-en-us.dict").isFile();
+    const auto& files = modelFiles(ModelKind::keywordSpotter);
+    return std::all_of(files.begin(), files.end(), [&](const QString& file) {
+        return QFileInfo(folder + "/" + file).isFile();
+    });
 }
 
 std::shared_ptr<SpeechRecognition::KeywordSpotterModels>
