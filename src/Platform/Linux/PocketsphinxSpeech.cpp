@@ -49,7 +49,7 @@ public:
         config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", acoustic.constData(), "-lm",
                              language.constData(), "-dict", dictionary.constData(), "-logfn",
                              "/dev/null", "-remove_silence", "no", "-topn", "3", "-maxhmmpf",
-                             "3000", "-fwdflat", "no", "-maxwpf", "10", nullptr);
+                             "2500", "-fwdflat", "no", "-maxwpf", "10", nullptr);
         if (!config)
             throw Error("the recogniser's configuration was refused");
         decoder = ps_init(config);
