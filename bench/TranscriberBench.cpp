@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 
 // The speech engine on this machine's recogniser (pocketsphinx with the distribution's English
 // model), on speech that flite synthesises when the benchmark starts.
@@ -50,7 +51,7 @@ QString modelFolder() {
     const QString folder = workFolder().filePath("en-us-v2");
     if (!QDir(folder).exists()) {
         QDir().mkpath(folder);
-        for (const QString& name : {"en-us", "en-us.lm.bin", "cmudict-en-us.dict"})
+        for (const char* name : {"en-us", "en-us.lm.bin", "cmudict-en-us.dict"})
             QFile::link(distributedModel + "/" + name, folder + "/" + name);
     }
     return folder;
@@ -67,20 +68,28 @@ QString run(const QString& command) {
     return output.trimmed();
 }
 
-// Each sentence spoken into a 16 kHz WAVE file, made once.
-const std::vector<QString>& clips() {
-    static const std::vector<QString> made = [] {
-        std::vector<QString> paths;
-        for (std::size_t i = 0; i < sentences.size(); ++i) {
-            const QString raw = workFolder().filePath(QString("raw-%1.wav").arg(i));
+// Each sentence spoken into a 16 kHz WAVE file, made once; with a ratio, room noise added at
+// that many decibels below the speech.
+std::vector<QString> makeClips(std::optional<float> snrDB) {
+    std::vector<QString> paths;
+    for (std::size_t i = 0; i < sentences.size(); ++i) {
+        const QString raw = workFolder().filePath(QString("raw-%1.wav").arg(i));
+        if (!QFile::exists(raw))
             run(QString("flite -voice %1 -t '%2' -o %3")
                     .arg(sentences[i].voice, sentences[i].text, raw));
-            const QString base = workFolder().filePath(QString("clip-%1").arg(i));
-            Bench::write(SelfTests::loadSamples(raw), sentences[i].text, base);
-            paths.push_back(base + ".wav");
-        }
-        return paths;
-    }();
+        auto samples = SelfTests::loadSamples(raw);
+        if (snrDB)
+            samples = Bench::addNoise(samples, *snrDB, i);
+        const QString base =
+            workFolder().filePath(QString("clip-%1-%2").arg(i).arg(snrDB ? *snrDB : -1));
+        Bench::write(samples, sentences[i].text, base);
+        paths.push_back(base + ".wav");
+    }
+    return paths;
+}
+
+const std::vector<QString>& clips() {
+    static const auto made = makeClips(std::nullopt);
     return made;
 }
 
@@ -162,17 +171,19 @@ void realTimeFactor(benchmark::State& state) {
 BENCHMARK(realTimeFactor)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // Word error rate of the engine and of the reference decoder on the same files.
+//   argument: the signal-to-noise ratio of added room noise in dB, or 0 for clean speech.
 void wordErrorRate(benchmark::State& state) {
     const auto recognizer = loadRecognizer();
+    const auto files = state.range(0) ? makeClips(static_cast<float>(state.range(0))) : clips();
     int words = 0, ours = 0, reference = 0;
     for (auto _ : state) {
         words = ours = reference = 0;
         for (std::size_t i = 0; i < sentences.size(); ++i) {
             const QString text = sentences[i].text;
             words += text.split(' ').size();
-            ours += wordErrors(text, hear(*recognizer, SelfTests::loadSamples(clips()[i])));
+            ours += wordErrors(text, hear(*recognizer, SelfTests::loadSamples(files[i])));
             const QString decoded =
-                run(QString("pocketsphinx_continuous -infile %1 2>/dev/null").arg(clips()[i]));
+                run(QString("pocketsphinx_continuous -infile %1 2>/dev/null").arg(files[i]));
             reference += wordErrors(text, decoded);
         }
     }
@@ -180,6 +191,113 @@ void wordErrorRate(benchmark::State& state) {
     state.counters["werEngine"] = static_cast<double>(ours) / words;
     state.counters["werReference"] = static_cast<double>(reference) / words;
 }
-BENCHMARK(wordErrorRate)->Unit(benchmark::kMillisecond)->Iterations(1);
+// The vocabulary booster on sentences around names and product terms, and on sentences that hold
+// none of them, all with the same vocabulary.
+//   fixed:    share of the term sentences whose boosted text has the term and plain text has not
+//   worse:    share of the term sentences whose other words came out worse
+//   inserted: share of the sentences without terms that boosting changed
+//   addedTime: the booster's time over the plain transcription's time
+const QStringList vocabulary{"Tavrin", "Grafana", "Kubernetes", "Jupyter",
+                             "Figma",  "Trello",  "Zelensky",   "Postgres"};
+
+const std::vector<Sentence> termSentences{
+    {"slt", "please ask Tavrin to open the dashboard"},
+    {"rms", "the Grafana panel shows the error rate"},
+    {"awb", "we deploy the service on Kubernetes every week"},
+    {"slt", "open the Jupyter notebook for the analysis"},
+    {"rms", "send me the Figma link before lunch"},
+    {"awb", "move the card to done in Trello"},
+    {"slt", "the news about Zelensky came this morning"},
+    {"rms", "the Postgres database needs a backup"},
+};
+
+const std::vector<Sentence> plainSentences{
+    {"slt", "please ask him to open the window"},
+    {"rms", "the report is ready for review"},
+    {"awb", "we will meet at the station at noon"},
+    {"slt", "can you send the files again"},
+};
+
+struct Boosted {
+    QString plain;
+    QString boosted;
+    double plainSeconds = 0;
+    double boostSeconds = 0;
+};
+
+Boosted boostOnce(SpeechRecognition::Recognizer& recognizer, SpeechRecognition& package,
+                  const QString& spotterFolder, const Sentence& sentence, int index) {
+    const QString raw = workFolder().filePath(QString("boost-%1.wav").arg(index));
+    if (!QFile::exists(raw))
+        run(QString("flite -voice %1 -t '%2' -o %3").arg(sentence.voice, sentence.text, raw));
+    const auto samples = SelfTests::loadSamples(raw);
+    using Clock = std::chrono::steady_clock;
+    const auto started = Clock::now();
+    const auto state = recognizer.makeDecoderState(2);
+    const auto heard = recognizer.transcribe(samples, *state, std::nullopt);
+    const auto transcribed = Clock::now();
+    const auto models = package.loadKeywordSpotterModels(spotterFolder);
+    static const auto tokenizer = package.loadTokenizer(spotterFolder);
+    static const auto spotter = package.makeKeywordSpotter(models, models->vocabularySize());
+    const auto boostStarted = Clock::now();
+    SpeechRecognition::VocabularyContext context;
+    for (const QString& term : vocabulary)
+        context.terms.push_back({term, {}, {}, {}, tokenizer->encode(term), {}});
+    const auto spotted = spotter->spot(samples, context, std::nullopt);
+    const auto rescorer = package.makeRescorer(spotter, context, {}, spotterFolder);
+    const auto rescored =
+        rescorer->rescore(heard.text, *heard.tokenTimings, spotted, 4.5f, 0.5, 0.52f);
+    const auto finished = Clock::now();
+    return {heard.text, rescored.changed ? rescored.text : heard.text,
+            std::chrono::duration<double>(transcribed - started).count(),
+            std::chrono::duration<double>(finished - boostStarted).count()};
+}
+
+QString withoutTerms(QString text) {
+    for (const QString& term : vocabulary)
+        text.replace(term, "", Qt::CaseInsensitive);
+    return text.toLower().simplified();
+}
+
+void boostQuality(benchmark::State& state) {
+    Platform::Linux::PocketsphinxSpeech package;
+    const auto recognizer = loadRecognizer();
+    const QString spotterFolder = workFolder().filePath("kws-110m");
+    QDir().mkpath(spotterFolder);
+    for (const char* name : {"en-us", "cmudict-en-us.dict"})
+        QFile::link(distributedModel + "/" + name, spotterFolder + "/" + name);
+    int fixed = 0, worse = 0, inserted = 0;
+    double plainSeconds = 0, boostSeconds = 0;
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < termSentences.size(); ++i) {
+            const auto result =
+                boostOnce(*recognizer, package, spotterFolder, termSentences[i], int(i));
+            const QString term = vocabulary[int(i)];
+            if (result.boosted.contains(term) && !result.plain.contains(term))
+                ++fixed;
+            const QString reference = withoutTerms(termSentences[i].text);
+            if (wordErrors(reference, withoutTerms(result.boosted)) >
+                wordErrors(reference, withoutTerms(result.plain)))
+                ++worse;
+            plainSeconds += result.plainSeconds;
+            boostSeconds += result.boostSeconds;
+        }
+        for (std::size_t i = 0; i < plainSentences.size(); ++i) {
+            const auto result =
+                boostOnce(*recognizer, package, spotterFolder, plainSentences[i], int(100 + i));
+            if (result.boosted != result.plain)
+                ++inserted;
+            plainSeconds += result.plainSeconds;
+            boostSeconds += result.boostSeconds;
+        }
+    }
+    state.counters["fixed"] = double(fixed) / termSentences.size();
+    state.counters["worse"] = double(worse) / termSentences.size();
+    state.counters["inserted"] = double(inserted) / plainSentences.size();
+    state.counters["addedTime"] = boostSeconds / plainSeconds;
+}
+BENCHMARK(boostQuality)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+BENCHMARK(wordErrorRate)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(0)->Arg(20)->Arg(10);
 
 } // namespace

@@ -82,15 +82,6 @@ if(NOT TAVRIN_SANITIZE)
   tavrin_desktop_test(trayCopy $<TARGET_FILE:tavrin_tests> --gtest_filter=AppDelegateOnDesktop.*)
 endif()
 
-# The speech model from the distribution's copy, on a machine without network: the model
-# repository points at a closed local port, so falling back to it would fail.
-set(modelDownloadFolder ${CMAKE_BINARY_DIR}/modeldownloadtest/en-us-v2)
-add_test(NAME mode.modeldownloadtest
-  COMMAND sh -c "rm -rf \"$1\" && exec \"$0\" --modeldownloadtest \"$1\""
-    $<TARGET_FILE:tavrin> ${modelDownloadFolder})
-set_tests_properties(mode.modeldownloadtest PROPERTIES LABELS mode
-  ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TAVRIN_MODEL_REPOSITORY=http://127.0.0.1:9/models"
-  PASS_REGULAR_EXPRESSION "progress 1.000 compiling\nMODELDOWNLOADTEST OK: ${modelDownloadFolder}\n")
 # Speech modes on this machine's recogniser, with the distribution's English model linked into a
 # private models folder.
 set(speechData ${CMAKE_BINARY_DIR}/speech-data)
@@ -112,3 +103,23 @@ set(spokenClip ${CMAKE_BINARY_DIR}/speechcheck-spoken.wav)
 tavrin_speech_test(speechcheck
   "speechcheck-spoken.wav +kept [0-9.]+s  voice 1.00  conf [0-9.]+  heard \"please send (a|the) report to my manager\"  → types \"please send[^\n]*\nsilence.wav +kept [0-9.]+s  voice 0.00  conf [0-9.]+  heard \"[^\"]*\"  → types \"\"\n"
   sh -c "flite -voice slt -t 'please send the report to my manager' -o ${spokenClip} && exec $<TARGET_FILE:tavrin> --speechcheck ${spokenClip} ${CMAKE_SOURCE_DIR}/tests/fixtures/silence.wav")
+
+# A name the dictionary lacks, spoken by flite, is heard wrong plainly and right when boosted.
+set(boostClip ${CMAKE_BINARY_DIR}/boosttest-spoken.wav)
+file(MAKE_DIRECTORY ${speechData}/tavrin/models/kws-110m)
+foreach(name en-us cmudict-en-us.dict)
+  file(CREATE_LINK /usr/share/pocketsphinx/model/en-us/${name}
+    ${speechData}/tavrin/models/kws-110m/${name} SYMBOLIC)
+endforeach()
+tavrin_speech_test(boosttest "plain:   please ask [^T\n]*to open the dashboard\nboosted: please ask Tavrin to open the dashboard\n"
+  sh -c "flite -voice slt -t 'please ask Tavrin to open the dashboard' -o ${boostClip} && exec $<TARGET_FILE:tavrin> --boosttest ${boostClip} --words Tavrin,Grafana")
+
+# The speech model from the distribution's copy, on a machine without network: the model
+# repository points at a closed local port, so falling back to it would fail.
+set(modelDownloadFolder ${CMAKE_BINARY_DIR}/modeldownloadtest/en-us-v2)
+add_test(NAME mode.modeldownloadtest
+  COMMAND sh -c "rm -rf \"$1\" && exec \"$0\" --modeldownloadtest \"$1\""
+    $<TARGET_FILE:tavrin> ${modelDownloadFolder})
+set_tests_properties(mode.modeldownloadtest PROPERTIES LABELS mode
+  ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TAVRIN_MODEL_REPOSITORY=http://127.0.0.1:9/models"
+  PASS_REGULAR_EXPRESSION "progress 1.000 compiling\nMODELDOWNLOADTEST OK: ${modelDownloadFolder}\n")

@@ -174,7 +174,12 @@ const std::vector<Mode>& modes() {
                  return runTask(Modes::promptTest(argAfter("--prompttest").value_or(QString())));
              }},
         Mode{{"--learntest"}, false, LearnTest::run},
-        row({"--boosttest"}, true),
+        Mode{{"--boosttest"},
+             true,
+             [] {
+                 return runTask(SpeechModes::boostTest(argAfter("--boosttest").value_or(QString()),
+                                                       args(), printLine));
+             }},
         Mode{{"--speechcheck"},
              false,
              [] {

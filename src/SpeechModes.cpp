@@ -2,6 +2,7 @@
 
 #include "Bench/Bench.h"
 #include "Platform/AudioFile.h"
+#include "Platform/SpeechModels.h"
 #include "Platform/SpeechRecognition.h"
 #include "SelfTests.h"
 #include "SilenceTrimmer.h"
@@ -74,6 +75,52 @@ Task<int> selfTest(Printer print) {
     }
     print("SELFTEST OK: load=" + QString::number(loadSeconds, 'f', 1) + "s transcribe=" +
           QString::number(transcribeSeconds, 'f', 2) + "s text=" + quoted(heard.text));
+    co_return 0;
+}
+
+QStringList listAfter(const QStringList& arguments, const QString& flag) {
+    const auto index = arguments.indexOf(flag);
+    if (index < 0 || index + 1 >= arguments.size())
+        return {};
+    QStringList pieces;
+    for (const QString& piece : arguments[index + 1].split(','))
+        if (!piece.trimmed().isEmpty())
+            pieces << piece.trimmed();
+    return pieces;
+}
+
+Task<int> boostTest(QString path, QStringList arguments, Printer print) {
+    // Without the keyword spotter's model the boosted pass is the plain one; that shows.
+    try {
+        co_await Platform::speechModels().download(Platform::ModelKind::keywordSpotter,
+                                                   std::nullopt, false, {}, {});
+    } catch (const std::exception&) {
+    }
+    Transcriber transcriber;
+    std::vector<float> samples;
+    try {
+        samples = SelfTests::loadSamples(path);
+    } catch (const std::exception& error) {
+        print(QFileInfo(path).fileName() + " cannot be read: " + describe(error));
+        co_return 1;
+    }
+    std::vector<Transcriber::BoostTerm> terms;
+    for (const QString& word : listAfter(arguments, "--words"))
+        terms.push_back({word, {}, false});
+    for (const QString& word : listAfter(arguments, "--screen"))
+        terms.push_back({word, {}, true});
+    QString plain = "(failed)";
+    QString boosted = "(failed)";
+    try {
+        plain = (co_await transcriber.transcribeWithConfidence(samples, {})).text;
+    } catch (const std::exception&) {
+    }
+    try {
+        boosted = (co_await transcriber.transcribeWithConfidence(samples, terms)).text;
+    } catch (const std::exception&) {
+    }
+    print("plain:   " + plain);
+    print("boosted: " + boosted);
     co_return 0;
 }
 

@@ -16,6 +16,13 @@ using Printer = std::function<void(const QString&)>;
 // "SELFTEST OK: load=…" or "SELFTEST FAIL: …" and answers the exit status.
 Task<int> selfTest(Printer print);
 
+// "--boosttest": transcribes the file at `path` without and with the words after "--words" and
+// the screen words after "--screen" (comma-separated) and prints both texts.
+Task<int> boostTest(QString path, QStringList arguments, Printer print);
+
+// The comma-separated list after `flag`, each piece trimmed, empty pieces left out.
+QStringList listAfter(const QStringList& arguments, const QString& flag);
+
 // "--speechcheck": runs each file through what a dictation does before recognition (room tone
 // around it, silence trimming, voice detection, recognition) and prints one line per file. A file
 // that cannot be read is reported on its line and makes the status 1; so does a voice detector

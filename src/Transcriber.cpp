@@ -2,6 +2,7 @@
 
 #include "Log.h"
 #include "Platform/Scheduler.h"
+#include "Platform/SpeechModels.h"
 
 #include <QHash>
 #include <algorithm>
@@ -98,8 +99,9 @@ bool isWordCharacter(const QString& text, qsizetype index) {
 const SpeechRecognition::RescorerConfig Transcriber::boostConfig{true, 3,    5,   std::nullopt,
                                                                  true, 0.3f, 0.5f};
 
-QString Transcriber::installedModel() {
-    return Platform::recognizerModelFolder();
+Task<QString> Transcriber::downloadedModel() {
+    co_return co_await Platform::speechModels().download(Platform::ModelKind::transcriber,
+                                                         std::nullopt, false, {}, {});
 }
 
 Transcriber::Transcriber(ModelSource source, SwapGuard guard)
@@ -108,11 +110,15 @@ Transcriber::Transcriber(ModelSource source, SwapGuard guard)
 
 Transcriber::~Transcriber() = default;
 
+namespace {
+
+// Runs `work` on the engine's thread; its result or error comes back on the main thread.
 template <class T>
-std::shared_ptr<Transcriber::Pending<T>> Transcriber::onWorker(std::function<T()> work) {
-    auto pending = std::make_shared<Pending<T>>();
-    queue->async([pending, work = std::move(work)] {
-        typename Pending<T>::Result result;
+std::shared_ptr<Transcriber::Pending<T>> runOn(Platform::DispatchQueue& queue,
+                                               std::function<T()> work) {
+    auto pending = std::make_shared<Transcriber::Pending<T>>();
+    queue.async([pending, work = std::move(work)] {
+        typename Transcriber::Pending<T>::Result result;
         try {
             result = work();
         } catch (...) {
@@ -123,6 +129,13 @@ std::shared_ptr<Transcriber::Pending<T>> Transcriber::onWorker(std::function<T()
         });
     });
     return pending;
+}
+
+} // namespace
+
+template <class T>
+std::shared_ptr<Transcriber::Pending<T>> Transcriber::onWorker(std::function<T()> work) {
+    return runOn(*queue, std::move(work));
 }
 
 bool Transcriber::isLoaded() const {
@@ -152,15 +165,14 @@ Task<void> Transcriber::load() {
         engine = co_await awaiting(shared);
         co_return;
     }
-    auto* package = &Platform::speechRecognition();
-    loading = onWorker<std::shared_ptr<Engine>>([package, source = source] {
-        const QString folder = source();
-        const auto models = package->loadModels(folder, SpeechRecognition::ModelVersion::v2);
-        auto recognizer = package->makeRecognizer();
-        recognizer->initialize(models);
-        const int layers =
-            models->version() == SpeechRecognition::ModelVersion::smallCombined ? 1 : 2;
-        return std::make_shared<Engine>(Engine{std::move(recognizer), layers});
+    // The load is a task of its own, not the caller's: a caller that gives up does not stop it.
+    auto started = std::make_shared<Pending<std::shared_ptr<Engine>>>();
+    loading = started;
+    spawn(loadEngine(source, queue), [started](Outcome<std::shared_ptr<Engine>> outcome) {
+        if (outcome.succeeded())
+            started->finish(outcome.take());
+        else
+            started->finish(outcome.error());
     });
     auto mine = loading;
     std::exception_ptr failure;
@@ -174,6 +186,22 @@ Task<void> Transcriber::load() {
         loading.reset();
     if (failure)
         std::rethrow_exception(failure);
+}
+
+Task<std::shared_ptr<Transcriber::Engine>>
+Transcriber::loadEngine(ModelSource source, std::shared_ptr<Platform::DispatchQueue> queue) {
+    const QString folder = co_await source();
+    auto* package = &Platform::speechRecognition();
+    std::function<std::shared_ptr<Engine>()> load = [package, folder] {
+        const auto models = package->loadModels(folder, SpeechRecognition::ModelVersion::v2);
+        auto recognizer = package->makeRecognizer();
+        recognizer->initialize(models);
+        const int layers =
+            models->version() == SpeechRecognition::ModelVersion::smallCombined ? 1 : 2;
+        return std::make_shared<Engine>(Engine{std::move(recognizer), layers});
+    };
+    auto loaded = runOn(*queue, std::move(load));
+    co_return co_await awaiting(loaded);
 }
 
 Task<Transcriber::Heard> Transcriber::transcribeWithConfidence(std::vector<float> samples,

@@ -32,17 +32,18 @@ public:
         float confidence = 0;
     };
 
-    // Makes sure the recogniser's model is on disk and answers its folder; throws when it cannot.
-    // Runs on the worker thread.
-    using ModelSource = std::function<QString()>;
+    // Makes sure the recogniser's model is on disk (fetching it when missing) and answers its
+    // folder; throws when it cannot.
+    using ModelSource = std::function<Task<QString>()>;
     // Whether a heard word may become a vocabulary term. Runs on the main thread.
     using SwapGuard = std::function<bool(const QString& heard, const QString& becoming)>;
 
-    // The model already in the models folder; nothing is fetched.
-    static QString installedModel();
+    // The English model from the speech-model store: the one in its default folder, fetched
+    // there first when missing.
+    static Task<QString> downloadedModel();
 
     // Every swap is allowed when no guard is given.
-    explicit Transcriber(ModelSource source = installedModel, SwapGuard guard = {});
+    explicit Transcriber(ModelSource source = downloadedModel, SwapGuard guard = {});
     ~Transcriber();
     Transcriber(const Transcriber&) = delete;
     Transcriber& operator=(const Transcriber&) = delete;
@@ -80,10 +81,12 @@ private:
     Task<void> loadBooster();
     std::shared_ptr<Pending<Detector>> startDetector();
     template <class T> std::shared_ptr<Pending<T>> onWorker(std::function<T()> work);
+    static Task<std::shared_ptr<Engine>> loadEngine(ModelSource source,
+                                                    std::shared_ptr<Platform::DispatchQueue> queue);
 
     ModelSource source;
     SwapGuard guard;
-    std::unique_ptr<Platform::DispatchQueue> queue;
+    std::shared_ptr<Platform::DispatchQueue> queue;
     std::shared_ptr<Engine> engine;
     std::shared_ptr<Pending<std::shared_ptr<Engine>>> loading;
     std::shared_ptr<Booster> booster;

@@ -91,8 +91,9 @@ TEST(BenchNoise, ASeedThatZeroesTheGeneratorGivesASteadyNegativeDrift) {
     for (std::size_t i = 0; i < noise.size(); ++i) {
         ASSERT_TRUE(std::isfinite(noise[i]));
         ASSERT_LT(noise[i], 0.0f) << i;
-        if (i > 0)
+        if (i > 0) {
             ASSERT_LE(noise[i], noise[i - 1] + 1e-7f) << i;
+        }
     }
     EXPECT_EQ(noise, added(Bench::addNoise(clip, 0, 0x61C8864680B583EBULL), clip));
 }

@@ -1,4 +1,5 @@
 #include "Bench/Bench.h"
+#include "Platform/Linux/PocketsphinxBooster.h"
 #include "Platform/Linux/PocketsphinxSpeech.h"
 #include "Platform/Linux/SherpaSileroVad.h"
 #include "SelfTests.h"
@@ -18,7 +19,7 @@ const QString distributedModel = "/usr/share/pocketsphinx/model/en-us";
 // A models folder laid out as the application keeps it, made of the distribution's files.
 void linkModel(const QString& folder) {
     QDir().mkpath(folder);
-    for (const QString& name : {"en-us", "en-us.lm.bin", "cmudict-en-us.dict"})
+    for (const char* name : {"en-us", "en-us.lm.bin", "cmudict-en-us.dict"})
         QFile::link(distributedModel + "/" + name, folder + "/" + name);
 }
 
@@ -176,6 +177,102 @@ TEST(SileroVoiceActivity, SpeechIsVoiceAndRoomToneIsNot) {
         EXPECT_EQ(*std::max_element(chunks.begin(), chunks.end()), 0.0f);
     }
     EXPECT_TRUE(detector.process(std::vector<float>(100, 0.0f)).empty());
+}
+
+} // namespace
+
+namespace {
+
+class PocketsphinxBoosterTest : public PocketsphinxSpeechTest {
+protected:
+    static void SetUpTestSuite() {
+        PocketsphinxSpeechTest::SetUpTestSuite();
+        spotterFolder = folder->filePath("kws-110m");
+        linkModel(spotterFolder);
+        models = package->loadKeywordSpotterModels(spotterFolder);
+        tokenizer = package->loadTokenizer(spotterFolder);
+        spotter = package->makeKeywordSpotter(models, models->vocabularySize());
+    }
+    static void TearDownTestSuite() {
+        spotter.reset();
+        tokenizer.reset();
+        models.reset();
+        PocketsphinxSpeechTest::TearDownTestSuite();
+    }
+
+    // The plain and the rescored text of `sentence` spoken by slt, with `terms` to favour.
+    static std::pair<QString, QString> boost(const QString& sentence, const QStringList& terms) {
+        const auto samples = say(*folder, sentence, "slt");
+        const auto heard = hear(samples);
+        SpeechRecognition::VocabularyContext context;
+        for (const QString& term : terms)
+            context.terms.push_back({term, {}, {}, {}, tokenizer->encode(term), {}});
+        const auto spotted = spotter->spot(samples, context, std::nullopt);
+        const auto rescorer = package->makeRescorer(spotter, context, {}, spotterFolder);
+        const auto result =
+            rescorer->rescore(heard.text, *heard.tokenTimings, spotted, 4.5f, 0.5, 0.52f);
+        return {heard.text, result.changed ? result.text : heard.text};
+    }
+
+    static inline QString spotterFolder;
+    static inline std::shared_ptr<SpeechRecognition::KeywordSpotterModels> models;
+    static inline std::shared_ptr<SpeechRecognition::Tokenizer> tokenizer;
+    static inline std::shared_ptr<SpeechRecognition::KeywordSpotter> spotter;
+};
+
+std::vector<int> ids(const QString& phones) {
+    std::vector<int> made;
+    for (const QString& phone : phones.split(' '))
+        made.push_back(
+            static_cast<int>(Platform::Linux::PocketsphinxBooster::phones().indexOf(phone)));
+    return made;
+}
+
+TEST_F(PocketsphinxBoosterTest, TermsBecomeTheModelsPhones) {
+    EXPECT_EQ(models->vocabularySize(), 40);
+    EXPECT_EQ(tokenizer->encode("Dashboard"), ids("D AE SH B AO R D"));
+    EXPECT_EQ(tokenizer->encode("new york"), ids("N UW Y AO R K"));
+    // A word the dictionary lacks is sounded out.
+    EXPECT_EQ(tokenizer->encode("Tavrin"), ids("T AE V R IH N"));
+    EXPECT_TRUE(tokenizer->encode("").empty());
+}
+
+TEST_F(PocketsphinxBoosterTest, ASpottedTermReplacesTheWordsHeardForIt) {
+    const QString sentence = "please ask Tavrin to open the dashboard";
+    const auto [plain, boosted] = boost(sentence, {"Tavrin"});
+    EXPECT_TRUE(boosted.contains("Tavrin")) << boosted.toStdString();
+    EXPECT_LT(wordErrorRate(sentence.toLower(), boosted.toLower()),
+              wordErrorRate(sentence.toLower(), plain.toLower()))
+        << plain.toStdString() << " / " << boosted.toStdString();
+}
+
+TEST_F(PocketsphinxBoosterTest, EachSpottingUsesItsOwnTerms) {
+    const QString sentence = "please ask Tavrin to open the dashboard";
+    EXPECT_FALSE(boost(sentence, {"Grafana"}).second.contains("Grafana"));
+    EXPECT_TRUE(boost(sentence, {"Tavrin"}).second.contains("Tavrin"));
+    EXPECT_FALSE(boost(sentence, {"Grafana"}).second.contains("Grafana"));
+}
+
+TEST_F(PocketsphinxBoosterTest, SpeechWithoutTheTermsIsLeftAlone) {
+    for (const QString sentence :
+         {"please ask him to open the window", "the report is ready for review"}) {
+        const auto [plain, boosted] = boost(sentence, {"Tavrin", "Grafana", "Kubernetes"});
+        EXPECT_EQ(boosted, plain);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(PocketsphinxBoosterModels, TheSpotterModelIsThereOnlyWhenItsFilesAre) {
+    QTemporaryDir dir;
+    Platform::Linux::PocketsphinxSpeech package;
+    const QString folder = dir.filePath("kws-110m");
+    EXPECT_FALSE(package.keywordSpotterPresent(folder));
+    EXPECT_THROW(package.loadKeywordSpotterModels(folder), SpeechRecognition::Error);
+    linkModel(folder);
+    EXPECT_TRUE(package.keywordSpotterPresent(folder));
 }
 
 } // namespace

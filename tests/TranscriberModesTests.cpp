@@ -1,5 +1,6 @@
 #include "Install.h"
 #include "Platform/Sim/ScriptedSpeechRecognition.h"
+#include "Platform/Sim/SimSpeechModels.h"
 #include "Platform/Sim/VirtualScheduler.h"
 #include "Platform/WavFile.h"
 #include "SpeechModes.h"
@@ -34,9 +35,11 @@ protected:
     void SetUp() override {
         clock = install<Platform::Sim::VirtualScheduler>(Platform::setScheduler);
         package = install<Scripted>(Platform::setSpeechRecognition);
+        store = install<Platform::Sim::SimSpeechModels>(Platform::setSpeechModels);
     }
     void TearDown() override {
         Platform::setSpeechRecognition(nullptr);
+        Platform::setSpeechModels(nullptr);
         Platform::setScheduler(nullptr);
     }
 
@@ -62,6 +65,7 @@ protected:
 
     Platform::Sim::VirtualScheduler* clock = nullptr;
     Scripted* package = nullptr;
+    Platform::Sim::SimSpeechModels* store = nullptr;
     QTemporaryDir dir;
     QStringList printed;
     SpeechModes::Printer print = [this](const QString& line) {
@@ -129,6 +133,56 @@ TEST_F(TranscriberModesTest, TheSelfTestReportsTheLoadOrItsFailure) {
     package->script().loadFailures = {"no acoustic model in /x"};
     EXPECT_EQ(run(SpeechModes::selfTest(print)), 1);
     EXPECT_EQ(printed, QStringList{"SELFTEST FAIL: no acoustic model in /x"});
+}
+
+} // namespace
+
+namespace {
+
+TEST(TranscriberModeLines, ListsAreSplitAtCommasWithoutEmptyPieces) {
+    const QStringList arguments{"tavrin",  "--boosttest",         "a.wav",
+                                "--words", " Tavrin,, Grafana ,", "--screen"};
+    EXPECT_EQ(SpeechModes::listAfter(arguments, "--words"), (QStringList{"Tavrin", "Grafana"}));
+    EXPECT_TRUE(SpeechModes::listAfter(arguments, "--screen").isEmpty());
+    EXPECT_TRUE(SpeechModes::listAfter(arguments, "--other").isEmpty());
+}
+
+TEST_F(TranscriberModesTest, BoostTestPrintsThePlainAndTheBoostedText) {
+    auto& script = package->script();
+    script.defaultTranscription = {"use tavern", 0.9f,
+                                   std::vector<Platform::SpeechRecognition::TokenTiming>{
+                                       {"use", 0, 0.3, 0.9f}, {"tavern", 0.3, 0.8, 0.9f}}};
+    script.keywordSpotterPresent = true;
+    script.tokens = {{"Tavrin", {1, 2}}, {"Grafana", {3}}};
+    script.rescored = {"use Tavrin", true, {{"tavern", QString("Tavrin"), true}}};
+    const QString file = toneFile("tone.wav");
+
+    EXPECT_EQ(run(SpeechModes::boostTest(file, {"tavrin", "--boosttest", file}, print)), 0);
+    EXPECT_EQ(printed, (QStringList{"plain:   use tavern", "boosted: use tavern"}));
+    EXPECT_EQ(store->downloadsStarted[Platform::ModelKind::keywordSpotter], 1);
+
+    printed.clear();
+    EXPECT_EQ(run(SpeechModes::boostTest(
+                  file, {"tavrin", "--boosttest", file, "--words", "Tavrin", "--screen", "Grafana"},
+                  print)),
+              0);
+    EXPECT_EQ(printed, (QStringList{"plain:   use tavern", "boosted: use Tavrin"}));
+    const auto record = package->record();
+    ASSERT_EQ(record.contexts.size(), 1u);
+    ASSERT_EQ(record.contexts[0].terms.size(), 2u);
+    EXPECT_FALSE(record.contexts[0].terms[0].minimumSimilarity.has_value());
+    EXPECT_EQ(record.contexts[0].terms[1].text, "Grafana");
+    EXPECT_EQ(record.contexts[0].terms[1].minimumSimilarity, 0.7f);
+}
+
+TEST_F(TranscriberModesTest, BoostTestShowsAFailedTranscription) {
+    store->scripts[Platform::ModelKind::keywordSpotter].ending =
+        Platform::Sim::SimSpeechModels::Ending::failure;
+    package->script().transcriptions = {Scripted::Outcome::failure("broken"),
+                                        Scripted::Outcome::failure("broken")};
+    const QString file = toneFile("tone.wav");
+    EXPECT_EQ(run(SpeechModes::boostTest(file, {"tavrin", "--boosttest", file}, print)), 0);
+    EXPECT_EQ(printed, (QStringList{"plain:   (failed)", "boosted: (failed)"}));
 }
 
 } // namespace

@@ -1,10 +1,13 @@
 #include "Install.h"
 #include "Log.h"
 #include "Platform/Sim/ScriptedSpeechRecognition.h"
+#include "Platform/Sim/SimSpeechModels.h"
 #include "Platform/Sim/VirtualScheduler.h"
+#include "Platform/SpeechModels.h"
 #include "Transcriber.h"
 
 #include <QFile>
+#include <deque>
 #include <gtest/gtest.h>
 
 using Platform::SpeechRecognition;
@@ -31,6 +34,7 @@ protected:
     void SetUp() override {
         clock = install<Platform::Sim::VirtualScheduler>(Platform::setScheduler);
         package = install<Scripted>(Platform::setSpeechRecognition);
+        store = install<Platform::Sim::SimSpeechModels>(Platform::setSpeechModels);
         Log::flush();
         QFile log(Log::url());
         logStart = log.exists() ? log.size() : 0;
@@ -39,6 +43,7 @@ protected:
     void TearDown() override {
         transcriber.reset();
         Platform::setSpeechRecognition(nullptr);
+        Platform::setSpeechModels(nullptr);
         Platform::setScheduler(nullptr);
     }
 
@@ -77,6 +82,7 @@ protected:
 
     Platform::Sim::VirtualScheduler* clock = nullptr;
     Scripted* package = nullptr;
+    Platform::Sim::SimSpeechModels* store = nullptr;
     std::unique_ptr<Transcriber> transcriber = std::make_unique<Transcriber>();
     qint64 logStart = 0;
 };
@@ -95,9 +101,50 @@ TEST_F(TranscriberTest, TwoTranscriptionsStartedTogetherShareOneLoad) {
     const auto record = package->record();
     EXPECT_EQ(record.loads, 1);
     EXPECT_EQ(record.recognizers, 1);
-    EXPECT_EQ(record.loadedFolders, QStringList{Platform::recognizerModelFolder()});
+    EXPECT_EQ(store->downloadsStarted[Platform::ModelKind::transcriber], 1);
+    EXPECT_EQ(record.loadedFolders,
+              QStringList{Platform::defaultModelFolder(Platform::ModelKind::transcriber)});
     EXPECT_EQ(record.decoderLayers, (std::vector<int>{2, 2}));
     EXPECT_TRUE(transcriber->isLoaded());
+}
+
+TEST_F(TranscriberTest, TwoTranscriptionsDuringADownloadCauseOneDownload) {
+    int downloads = 0;
+    std::deque<QString> failures{"offline"};
+    transcriber = std::make_unique<Transcriber>([&]() -> Task<QString> {
+        ++downloads;
+        co_await sleepFor(5);
+        if (!failures.empty()) {
+            const QString failure = failures.front();
+            failures.pop_front();
+            throw SpeechRecognition::Error(failure);
+        }
+        co_return "/fetched/en-us-v2";
+    });
+    std::vector<QString> errors;
+    for (int i = 0; i < 2; ++i)
+        spawn(transcriber->transcribe(speech, {}), [&](Outcome<QString> done) {
+            try {
+                done.take();
+            } catch (const SpeechRecognition::Error& error) {
+                errors.push_back(error.description);
+            }
+        });
+    clock->advance(5);
+    EXPECT_EQ(downloads, 1);
+    EXPECT_EQ(errors, (std::vector<QString>{"offline", "offline"}));
+    EXPECT_EQ(package->record().loads, 0);
+
+    int finished = 0;
+    for (int i = 0; i < 2; ++i)
+        spawn(transcriber->transcribe(speech, {}), [&](Outcome<QString> done) {
+            done.take();
+            ++finished;
+        });
+    clock->advance(5);
+    EXPECT_EQ(finished, 2);
+    EXPECT_EQ(downloads, 2);
+    EXPECT_EQ(package->record().loadedFolders, QStringList{"/fetched/en-us-v2"});
 }
 
 TEST_F(TranscriberTest, TheSmallCombinedModelDecodesWithOneLayer) {
@@ -315,7 +362,7 @@ TEST_F(TranscriberTest, ARefusedSwapKeepsTheHeardTextAndReplacesOnlyTheAcceptedW
     package->script().defaultTranscription =
         heard("the latest tavern and Tavern again", 0.9f, {1.0});
     transcriber = std::make_unique<Transcriber>(
-        Transcriber::installedModel,
+        Transcriber::downloadedModel,
         [](const QString& heardWord, const QString&) { return heardWord != "rest"; });
     const auto result = hear(speech, {{"Tavrin", {}, false}, {"Test", {}, false}});
     EXPECT_EQ(result.text, "the latest Tavrin and Tavern again");
@@ -338,7 +385,7 @@ TEST_F(TranscriberTest, EverySwapRefusedLeavesTheTextAndLogsNoFix) {
     scriptBooster({"Tavrin"}, "use Tavrin daily", {{"tavern", QString("Tavrin"), true}});
     package->script().defaultTranscription = heard("use tavern daily", 0.9f, {1.0});
     transcriber = std::make_unique<Transcriber>(
-        Transcriber::installedModel, [](const QString&, const QString&) { return false; });
+        Transcriber::downloadedModel, [](const QString&, const QString&) { return false; });
     EXPECT_EQ(hear(speech, {{"Tavrin", {}, false}}).text, "use tavern daily");
     const QString log = logged();
     EXPECT_TRUE(log.contains("dictation: vocabulary boost: 1 swap(s) of everyday words refused"));

@@ -2,7 +2,6 @@
 
 #include "Platform/Backend.h"
 #include "Platform/Linux/PocketsphinxSpeech.h"
-#include "Platform/Paths.h"
 #include "Platform/Sim/ScriptedSpeechRecognition.h"
 
 namespace Platform {
@@ -22,18 +21,6 @@ SpeechRecognition& speechRecognition() {
 
 void setSpeechRecognition(std::unique_ptr<SpeechRecognition> replacement) {
     slot().set(std::move(replacement));
-}
-
-QString speechModelsFolder() {
-    return Paths::dataFolder() + "/models";
-}
-
-QString recognizerModelFolder() {
-    return speechModelsFolder() + "/en-us-v2";
-}
-
-QString keywordSpotterModelFolder() {
-    return speechModelsFolder() + "/kws-110m";
 }
 
 } // namespace Platform

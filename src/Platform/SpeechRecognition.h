@@ -172,10 +172,4 @@ public:
 SpeechRecognition& speechRecognition();
 void setSpeechRecognition(std::unique_ptr<SpeechRecognition> replacement);
 
-// The models folder, $XDG_DATA_HOME/tavrin/models, and the recogniser's and the keyword
-// spotter's folders in it.
-QString speechModelsFolder();
-QString recognizerModelFolder();
-QString keywordSpotterModelFolder();
-
 } // namespace Platform

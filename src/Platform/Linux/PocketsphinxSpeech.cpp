@@ -1,6 +1,8 @@
 #include "Platform/Linux/PocketsphinxSpeech.h"
 
+#include "Platform/Linux/PocketsphinxBooster.h"
 #include "Platform/Linux/SherpaSileroVad.h"
+#include "Platform/SpeechModels.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -42,12 +44,12 @@ public:
         const QByteArray language = files.language.toUtf8();
         const QByteArray dictionary = files.dictionary.toUtf8();
         // The front end's own silence removal would drop frames and shift every word's time.
-        // Fewer Gaussians per frame, a cap on active models and no second flat pass keep
+        // Fewer Gaussians per frame, caps on active models and words, and no second flat pass keep
         // decoding near a tenth of real time with the same word error rate on test speech.
         config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", acoustic.constData(), "-lm",
                              language.constData(), "-dict", dictionary.constData(), "-logfn",
-                             "/dev/null", "-remove_silence", "no", "-cmn", "batch", "-topn", "2",
-                             "-maxhmmpf", "3000", "-fwdflat", "no", nullptr);
+                             "/dev/null", "-remove_silence", "no", "-topn", "3", "-maxhmmpf",
+                             "2500", "-fwdflat", "no", "-maxwpf", "10", nullptr);
         if (!config)
             throw Error("the recogniser's configuration was refused");
         decoder = ps_init(config);
@@ -153,10 +155,6 @@ private:
     std::shared_ptr<PocketsphinxModels> models;
 };
 
-Error noBooster() {
-    return Error("the vocabulary booster is not available on this system");
-}
-
 } // namespace
 
 std::shared_ptr<SpeechRecognition::Models> PocketsphinxSpeech::loadModels(const QString& folder,
@@ -176,32 +174,36 @@ PocketsphinxSpeech::makeVoiceActivityDetector() {
 }
 
 QString PocketsphinxSpeech::keywordSpotterFolder() {
-    return keywordSpotterModelFolder();
+    return defaultModelFolder(ModelKind::keywordSpotter);
 }
 
 bool PocketsphinxSpeech::keywordSpotterPresent(const QString& folder) {
-    return QFileInfo(folder + "/en-us/mdef").isFile() &&
-           QFileInfo(folder + "/cmudict-en-us.dict").isFile();
+    const auto& files = modelFiles(ModelKind::keywordSpotter);
+    return std::all_of(files.begin(), files.end(), [&](const QString& file) {
+        return QFileInfo(folder + "/" + file).isFile();
+    });
 }
 
 std::shared_ptr<SpeechRecognition::KeywordSpotterModels>
-PocketsphinxSpeech::loadKeywordSpotterModels(const QString&) {
-    throw noBooster();
+PocketsphinxSpeech::loadKeywordSpotterModels(const QString& folder) {
+    return PocketsphinxBooster::loadModels(folder);
 }
 
-std::shared_ptr<SpeechRecognition::Tokenizer> PocketsphinxSpeech::loadTokenizer(const QString&) {
-    throw noBooster();
+std::shared_ptr<SpeechRecognition::Tokenizer>
+PocketsphinxSpeech::loadTokenizer(const QString& folder) {
+    return PocketsphinxBooster::loadTokenizer(PocketsphinxBooster::loadModels(folder));
 }
 
 std::shared_ptr<SpeechRecognition::KeywordSpotter>
-PocketsphinxSpeech::makeKeywordSpotter(std::shared_ptr<KeywordSpotterModels>, int) {
-    throw noBooster();
+PocketsphinxSpeech::makeKeywordSpotter(std::shared_ptr<KeywordSpotterModels> models, int) {
+    return PocketsphinxBooster::makeSpotter(std::move(models));
 }
 
 std::shared_ptr<SpeechRecognition::Rescorer>
-PocketsphinxSpeech::makeRescorer(std::shared_ptr<KeywordSpotter>, const VocabularyContext&,
-                                 const RescorerConfig&, const QString&) {
-    throw noBooster();
+PocketsphinxSpeech::makeRescorer(std::shared_ptr<KeywordSpotter> spotter,
+                                 const VocabularyContext& context, const RescorerConfig&,
+                                 const QString&) {
+    return PocketsphinxBooster::makeRescorer(std::move(spotter), context);
 }
 
 } // namespace Platform::Linux

@@ -7,7 +7,8 @@ namespace Platform::Linux {
 // The speech-recognition package on pocketsphinx with the English model the distribution ships:
 // a model folder holds the acoustic model "en-us/", the language model "en-us.lm.bin" and the
 // pronouncing dictionary "cmudict-en-us.dict". Voice activity comes from Silero through
-// sherpa-onnx. The vocabulary booster is not available here: its model loads fail.
+// sherpa-onnx. The vocabulary booster spots terms with pocketsphinx over a keyword-spotter folder
+// that holds the same acoustic model and dictionary.
 class PocketsphinxSpeech : public SpeechRecognition {
 public:
     std::shared_ptr<Models> loadModels(const QString& folder, ModelVersion version) override;

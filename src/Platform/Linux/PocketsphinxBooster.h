@@ -1,0 +1,28 @@
+#pragma once
+
+#include "Platform/SpeechRecognition.h"
+
+namespace Platform::Linux {
+
+// The vocabulary booster on pocketsphinx's keyphrase spotting over the recogniser's acoustic
+// model. Terms become phone ids: the pronouncing dictionary's phones, or for words it lacks,
+// espeak-ng's letter-to-sound rules mapped to the model's phones. Spotting runs every term over
+// the samples; rescoring swaps the heard words under a spotted term for the term when their
+// phones are similar enough.
+namespace PocketsphinxBooster {
+
+// The model's phones; a phone id is its index.
+const QStringList& phones();
+
+std::shared_ptr<SpeechRecognition::KeywordSpotterModels> loadModels(const QString& folder);
+std::shared_ptr<SpeechRecognition::Tokenizer>
+loadTokenizer(std::shared_ptr<SpeechRecognition::KeywordSpotterModels> models);
+std::shared_ptr<SpeechRecognition::KeywordSpotter>
+makeSpotter(std::shared_ptr<SpeechRecognition::KeywordSpotterModels> models);
+std::shared_ptr<SpeechRecognition::Rescorer>
+makeRescorer(std::shared_ptr<SpeechRecognition::KeywordSpotter> spotter,
+             const SpeechRecognition::VocabularyContext& context);
+
+} // namespace PocketsphinxBooster
+
+} // namespace Platform::Linux
