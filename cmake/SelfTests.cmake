@@ -32,6 +32,10 @@ tavrin_mode_test(ducktest --ducktest)
 set_tests_properties(mode.ducktest PROPERTIES PASS_REGULAR_EXPRESSION
   "DUCK: speakers 0.500 → 0.[0-9]+ → 0.[0-9]+  OK\nDUCK: after 3 quick dictations 0.[0-9]+ \\(started 0.500\\)  OK")
 
+# The pill loop on the simulated 1440 x 900 display: the panel's rectangle, printed once.
+tavrin_mode_test(hudloop --hudloop --quick --seconds 1.5)
+set_tests_properties(mode.hudloop PROPERTIES PASS_REGULAR_EXPRESSION "^HUD rect 510,802,420,100\n$")
+
 # Desktop tests: the real Linux services on a private X display.
 function(tavrin_desktop_test name)
   add_test(NAME desktop.${name} COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-desktop ${ARGN})
@@ -44,5 +48,7 @@ if(NOT TAVRIN_SANITIZE)
     --gtest_filter=XKeyboardLayoutOnDesktop.*)
   tavrin_desktop_test(keysAndPaste $<TARGET_FILE:tavrin_tests> --gtest_filter=DeliveryOnDesktop.*)
   tavrin_desktop_test(audio $<TARGET_FILE:tavrin_tests> --gtest_filter=AudioOnDesktop.*)
+  tavrin_desktop_test(pillPanel ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
+    $<TARGET_FILE:tavrin_tests> --gtest_filter=HUDOnDesktop.*)
   tavrin_desktop_test(audioModes ${CMAKE_SOURCE_DIR}/tests/desktop/audio-modes $<TARGET_FILE:tavrin>)
 endif()

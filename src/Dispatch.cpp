@@ -1,8 +1,9 @@
 #include "Dispatch.h"
 
-#include "CategoryTest.h"
 #include "AudioModes.h"
+#include "CategoryTest.h"
 #include "DevidiDuzeRez/BeamResources.h"
+#include "HUDModes.h"
 #include "HotkeyTest.h"
 #include "Modes.h"
 #include "Platform/Application.h"
@@ -157,8 +158,16 @@ const std::vector<Mode>& modes() {
         row({"--bench-prep"}, true),
         row({"--bench"}, true),
         row({"--selftest"}, false),
-        row({"--hudloop"}, false),
-        row({"--hudpreview"}, false),
+        Mode{{"--hudloop"},
+             false,
+             [] {
+                 return HUDModes::loop(args());
+             }},
+        Mode{{"--hudpreview"},
+             false,
+             [] {
+                 return HUDModes::preview(args());
+             }},
         row({"--modeldownloadtest"}, true),
         row({"--bugreportpreview"}, false),
         row({"--reviewpreview"}, false),

@@ -1,0 +1,129 @@
+#include "HUDController.h"
+
+#include "HUDPainter.h"
+#include "Log.h"
+#include "Orb/OrbEngine.h"
+#include "Platform/Scheduler.h"
+#include "Settings/Preferences.h"
+#include "WindowPlacement.h"
+
+#include <QPointer>
+
+HUDController::HUDController(AppState& state)
+    : HUDController(state, Preferences::shared(), makePillFramePainter()) {}
+
+HUDController::HUDController(AppState& state, Preferences& prefs,
+                             std::unique_ptr<PillFramePainter> painter)
+    : host(std::make_unique<HUDView>(state, presenceValue, prefs, std::move(painter))),
+      panelValue(makePanel()) {
+    host->attach(panelValue.get());
+}
+
+HUDController::~HUDController() {
+    host->stop();
+    panelValue->onClicked = nullptr;
+    panelValue->close();
+}
+
+std::unique_ptr<Platform::OverlayPanel> HUDController::makePanel() {
+    auto made = Platform::overlays().makePanel({0, 0, width, height});
+    made->setIgnoresMouseEvents(!onClick);
+    made->setCollectionBehavior(collectionBehavior);
+    made->onClicked = [this] {
+        clicked();
+    };
+    return made;
+}
+
+void HUDController::show() {
+    const int generation = ++generationValue;
+    placeOnActiveScreen();
+    presenceValue.setPresented(true);
+    orderFront();
+    QPointer<HUDController> self(this);
+    Platform::scheduler().post([self, generation] {
+        if (self && self->generationValue == generation)
+            self->bringToActiveSpace();
+    });
+}
+
+void HUDController::hide() {
+    const int generation = ++generationValue;
+    presenceValue.setPresented(false);
+    QPointer<HUDController> self(this);
+    Platform::scheduler().after(hideDelay / OrbClock::timeScale(), [self, generation] {
+        if (self && self->generationValue == generation)
+            self->orderOut();
+    });
+}
+
+void HUDController::bringToActiveSpace() {
+    if (panelValue->onActiveSpace())
+        return;
+    Log::info("pill wasn't on the active space; joining this Space again");
+    panelValue->setCollectionBehavior(0);
+    panelValue->orderFrontRegardless();
+    panelValue->setCollectionBehavior(collectionBehavior);
+    if (panelValue->onActiveSpace())
+        return;
+    Log::info("pill still not on the active space; giving it a new window");
+    rebuildPanel();
+    orderFront();
+    if (!panelValue->onActiveSpace())
+        Log::info("pill still not on the active space after a new window");
+}
+
+void HUDController::rebuildPanel() {
+    panelValue->orderOut();
+    panelValue->onClicked = nullptr;
+    host->attach(nullptr);
+    panelValue->close();
+    panelValue = makePanel();
+    host->attach(panelValue.get());
+    placeOnActiveScreen();
+}
+
+void HUDController::clicked() {
+    if (!onClick)
+        return;
+    const auto action = std::move(onClick);
+    onClick = nullptr;
+    panelValue->setIgnoresMouseEvents(true);
+    action();
+}
+
+void HUDController::placeOnActiveScreen() {
+    if (const auto screen = WindowPlacement::activeScreen())
+        panelValue->setFrame(hudFrame(screen->visibleFrame));
+}
+
+// The frame clock runs only while the panel is on screen.
+void HUDController::orderFront() {
+    panelValue->orderFrontRegardless();
+    host->start();
+}
+
+void HUDController::orderOut() {
+    host->stop();
+    panelValue->orderOut();
+}
+
+QString HUDController::captureRect() const {
+    const auto screens = Platform::screens().screens();
+    const double first = screens.empty() ? 0 : screens.front().frame.height;
+    return captureRectText(panelValue->frame(), first);
+}
+
+Platform::Rect hudFrame(const Platform::Rect& visibleFrame) {
+    return {visibleFrame.midX() - HUDController::width / 2, visibleFrame.y - 50 + 48,
+            HUDController::width, HUDController::height};
+}
+
+QString captureRectText(const Platform::Rect& frame, double firstScreenHeight) {
+    const auto whole = [](double value) {
+        return QString::number(qint64(value));
+    };
+    return QStringList{whole(frame.x), whole(firstScreenHeight - frame.maxY()), whole(frame.width),
+                       whole(frame.height)}
+        .join(',');
+}
