@@ -27,6 +27,12 @@ tavrin_mode_test(menuiconsheet --menuiconsheet ${CMAKE_BINARY_DIR}/menu-icon-she
 tavrin_mode_test(hotkeytest --hotkeytest)
 tavrin_mode_test(categorytest --categorytest)
 tavrin_mode_test(micpicktest --micpicktest)
+tavrin_mode_test(learntest --learntest)
+tavrin_mode_test(detaillogtest --detaillogtest)
+# A file that cannot be read prints its failure line alone.
+tavrin_mode_test(transcribeMissing --transcribe ${CMAKE_BINARY_DIR}/no-such-recording.wav)
+set_tests_properties(mode.transcribeMissing PROPERTIES
+  PASS_REGULAR_EXPRESSION "^TRANSCRIBE FAIL: [^\n]+\n$")
 # On the simulated desktop's speakers (volume 0.5) the mode's two verdicts must both be OK.
 tavrin_mode_test(ducktest --ducktest)
 set_tests_properties(mode.ducktest PROPERTIES PASS_REGULAR_EXPRESSION
@@ -50,5 +56,16 @@ if(NOT TAVRIN_SANITIZE)
   tavrin_desktop_test(audio $<TARGET_FILE:tavrin_tests> --gtest_filter=AudioOnDesktop.*)
   tavrin_desktop_test(pillPanel ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_tests> --gtest_filter=HUDOnDesktop.*)
+  tavrin_desktop_test(learning $<TARGET_FILE:tavrin_tests> --gtest_filter=LearningOnDesktop.*)
   tavrin_desktop_test(audioModes ${CMAKE_SOURCE_DIR}/tests/desktop/audio-modes $<TARGET_FILE:tavrin>)
 endif()
+
+# The speech model from the distribution's copy, on a machine without network: the model
+# repository points at a closed local port, so falling back to it would fail.
+set(modelDownloadFolder ${CMAKE_BINARY_DIR}/modeldownloadtest/en-us-v2)
+add_test(NAME mode.modeldownloadtest
+  COMMAND sh -c "rm -rf \"$1\" && exec \"$0\" --modeldownloadtest \"$1\""
+    $<TARGET_FILE:tavrin> ${modelDownloadFolder})
+set_tests_properties(mode.modeldownloadtest PROPERTIES LABELS mode
+  ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TAVRIN_MODEL_REPOSITORY=http://127.0.0.1:9/models"
+  PASS_REGULAR_EXPRESSION "progress 1.000 compiling\nMODELDOWNLOADTEST OK: ${modelDownloadFolder}\n")

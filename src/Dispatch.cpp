@@ -2,14 +2,18 @@
 
 #include "AudioModes.h"
 #include "CategoryTest.h"
+#include "DetailLogTest.h"
 #include "DevidiDuzeRez/BeamResources.h"
 #include "HUDModes.h"
 #include "HotkeyTest.h"
+#include "LearnTest.h"
+#include "ModelDownloadTest.h"
 #include "Modes.h"
 #include "Platform/Application.h"
 #include "Platform/Backend.h"
 #include "SelfTests.h"
 #include "Settings/Preferences.h"
+#include "TranscribeTool.h"
 #include "WindowPlacement.h"
 
 #include <QApplication>
@@ -109,7 +113,11 @@ const std::vector<Mode>& modes() {
              [] {
                  return SelfTests::polishGuardTest() ? 0 : 1;
              }},
-        row({"--detaillogtest"}, false),
+        Mode{{"--detaillogtest"},
+             false,
+             [] {
+                 return SelfTests::detailLogTest() ? 0 : 1;
+             }},
         row({"--finishtest"}, false),
         row({"--facetest"}, false),
         row({"--trytest"}, false),
@@ -142,7 +150,11 @@ const std::vector<Mode>& modes() {
                  SelfTests::menuIconSheet(argAfter("--menuiconsheet").value_or(QString()));
                  return 0;
              }},
-        row({"--transcribe"}, true),
+        Mode{{"--transcribe"},
+             true,
+             [] {
+                 return runTask(SelfTests::transcribeMode(args()));
+             }},
         row({"--qualitycheck"}, false),
         row({"--e2e"}, false),
         Mode{{"--promptguardtest"}, false, Modes::promptGuardTest},
@@ -152,7 +164,7 @@ const std::vector<Mode>& modes() {
              [] {
                  return runTask(Modes::promptTest(argAfter("--prompttest").value_or(QString())));
              }},
-        row({"--learntest"}, false),
+        Mode{{"--learntest"}, false, LearnTest::run},
         row({"--boosttest"}, true),
         row({"--speechcheck"}, false),
         row({"--bench-prep"}, true),
@@ -168,7 +180,11 @@ const std::vector<Mode>& modes() {
              [] {
                  return HUDModes::preview(args());
              }},
-        row({"--modeldownloadtest"}, true),
+        Mode{{"--modeldownloadtest"},
+             true,
+             [] {
+                 return runTask(ModelDownloadTest::run(argAfter("--modeldownloadtest").value()));
+             }},
         row({"--bugreportpreview"}, false),
         row({"--reviewpreview"}, false),
         row({"--reviewtest"}, false),

@@ -5,6 +5,8 @@
 #include "Pill/PillDots.h"
 #include "Pill/PillEffects.h"
 #include "Pill/PillGlyph.h"
+#include "Platform/AudioBuffer.h"
+#include "Platform/AudioFile.h"
 #include "PolishGuardCases.h"
 #include "Text/PolishChunks.h"
 #include "Text/PolishGuards.h"
@@ -650,6 +652,35 @@ void menuIconSheet(const QString& path) {
     // A sheet that cannot be written is not reported: the sheet is only for people to look at.
     sheet.save(path, "PNG");
     say("MENUICONSHEET OK: " + path);
+}
+
+namespace {
+
+constexpr double speechRate = 16000;
+constexpr std::int64_t largestFrameCount = 4294967295;
+
+} // namespace
+
+std::uint32_t convertedCapacity(std::int64_t frames, double sampleRate) {
+    const double capacity = static_cast<double>(frames) * speechRate / sampleRate + 1024;
+    if (capacity > static_cast<double>(largestFrameCount))
+        throw Platform::AudioFile::Error("the converted audio would be too long");
+    return static_cast<std::uint32_t>(capacity);
+}
+
+std::vector<float> loadSamples(const QString& path) {
+    auto file = Platform::AudioFile::openForReading(path);
+    if (file.length() > largestFrameCount)
+        throw Platform::AudioFile::Error(path + " is too long");
+    const auto frames = static_cast<std::uint32_t>(file.length());
+    const Platform::AudioFormat format{file.sampleRate(), file.channels()};
+    // A file with no frames (or no valid format) has no buffer to read into: no samples.
+    if (!format.isValid() || frames == 0)
+        return {};
+    const auto input = file.read(frames);
+    const auto read = static_cast<std::int64_t>(input.size() / file.channels());
+    return Platform::convertToMono(input, file.channels(), file.sampleRate(), speechRate,
+                                   convertedCapacity(read, file.sampleRate()));
 }
 
 } // namespace SelfTests

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
+#include <vector>
 
 // The product's own self-tests: each runs on the main thread, prints one result line per check
 // and a summary line, and answers whether every check passed.
@@ -24,5 +26,13 @@ bool pixelTest();
 // Draws the menu-bar glyph as it looks on a light and a dark menu bar, enlarged and at its real
 // size, into a 1040 x 500 PNG at `path` ("--menuiconsheet").
 void menuIconSheet(const QString& path);
+
+// The sound of an audio file as 16 kHz mono 32-bit float samples: channels averaged, the rate
+// changed by soxr. Throws Platform::AudioFile::Error when the file cannot be opened, read or
+// converted; a file without frames gives no samples.
+std::vector<float> loadSamples(const QString& path);
+// The frames the conversion of `frames` frames at `sampleRate` may write: the converted length
+// and 1,024 frames more. Throws Platform::AudioFile::Error past 32-bit frame counts.
+std::uint32_t convertedCapacity(std::int64_t frames, double sampleRate);
 
 } // namespace SelfTests

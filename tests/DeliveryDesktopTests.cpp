@@ -108,7 +108,7 @@ protected:
     }
     static std::optional<QString> textBelow(const AXElementRef& element, int depth) {
         const auto role = element->copyAttributeValue(AXName::role).as<QString>();
-        if (role == "text")
+        if (role == "AXTextArea" || role == "AXTextField")
             return element->copyAttributeValue(AXName::value).as<QString>();
         const auto children =
             element->copyAttributeValue(AXName::children).as<QList<AXElementRef>>();

@@ -29,6 +29,7 @@ namespace AXName {
 inline constexpr const char* focusedApplication = "AXFocusedApplication";
 inline constexpr const char* focusedUIElement = "AXFocusedUIElement";
 inline constexpr const char* focusedWindow = "AXFocusedWindow";
+inline constexpr const char* window = "AXWindow";
 inline constexpr const char* title = "AXTitle";
 inline constexpr const char* role = "AXRole";
 inline constexpr const char* description = "AXDescription";

@@ -190,6 +190,8 @@ private:
     AXResult selectedRange();
     AXResult value();
     AXResult shortcut(bool modifiers);
+    AXResult role();
+    AXResult window();
 
     Kind kind;
     Object accessible;
@@ -285,6 +287,14 @@ AXResult Element::applicationAttribute(const QString& attribute) {
         if (!window)
             return {AXError::noValue, {}};
         return {AXError::success, make(Kind::node, window)};
+    }
+    if (attribute == AXName::focusedUIElement) {
+        Object window = activeWindow(accessible.get());
+        Object focused =
+            window ? firstMatch(window.get(), ATSPI_STATE_FOCUSED, std::nullopt) : nullptr;
+        if (!focused)
+            return {AXError::noValue, {}};
+        return {AXError::success, make(Kind::node, focused)};
     }
     if (attribute == AXName::menuBar) {
         Object window = activeWindow(accessible.get());
@@ -383,6 +393,60 @@ AXResult Element::shortcut(bool modifiers) {
     return {AXError::success, *found.key};
 }
 
+// The roles that have a name of the platform's own; any other keeps AT-SPI's name.
+std::optional<QString> platformRole(AtspiAccessible* accessible, AtspiRole role) {
+    switch (role) {
+    case ATSPI_ROLE_LABEL:
+    case ATSPI_ROLE_STATIC:
+        return "AXStaticText";
+    case ATSPI_ROLE_TEXT:
+    case ATSPI_ROLE_ENTRY:
+    case ATSPI_ROLE_PASSWORD_TEXT:
+        return hasState(accessible, ATSPI_STATE_MULTI_LINE) ? "AXTextArea" : "AXTextField";
+    case ATSPI_ROLE_HEADING:
+        return "AXHeading";
+    case ATSPI_ROLE_LINK:
+        return "AXLink";
+    case ATSPI_ROLE_TABLE_CELL:
+        return "AXCell";
+    default:
+        return std::nullopt;
+    }
+}
+
+AXResult Element::role() {
+    GError* error = nullptr;
+    const AtspiRole role = atspi_accessible_get_role(accessible.get(), &error);
+    if (error)
+        return {errorCode(error), {}};
+    if (const auto named = platformRole(accessible.get(), role))
+        return {AXError::success, *named};
+    const QString name = text(atspi_accessible_get_role_name(accessible.get(), &error));
+    if (error)
+        return {errorCode(error), {}};
+    return {AXError::success, name};
+}
+
+// The top-level window that holds the element: the ancestor whose parent is the application.
+AXResult Element::window() {
+    Object current = accessible;
+    for (int depth = 0; current && depth < 64; ++depth) {
+        GError* error = nullptr;
+        Object parent = adopt(atspi_accessible_get_parent(current.get(), &error));
+        if (error)
+            return {errorCode(error), {}};
+        if (!parent)
+            break;
+        const AtspiRole role = atspi_accessible_get_role(parent.get(), &error);
+        if (error)
+            return {errorCode(error), {}};
+        if (role == ATSPI_ROLE_APPLICATION)
+            return {AXError::success, make(Kind::node, current)};
+        current = parent;
+    }
+    return {AXError::noValue, {}};
+}
+
 AXResult Element::nodeAttribute(const QString& attribute) {
     GError* error = nullptr;
     if (attribute == AXName::title) {
@@ -398,12 +462,10 @@ AXResult Element::nodeAttribute(const QString& attribute) {
             return {errorCode(error), {}};
         return {AXError::success, description};
     }
-    if (attribute == AXName::role) {
-        const QString role = text(atspi_accessible_get_role_name(accessible.get(), &error));
-        if (error)
-            return {errorCode(error), {}};
-        return {AXError::success, role};
-    }
+    if (attribute == AXName::role)
+        return role();
+    if (attribute == AXName::window)
+        return window();
     if (attribute == AXName::children)
         return children();
     if (attribute == AXName::value)

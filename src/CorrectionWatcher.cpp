@@ -1,0 +1,326 @@
+#include "CorrectionWatcher.h"
+
+#include "ContextWords.h"
+#include "Task.h"
+
+#include <QRegularExpression>
+#include <QUuid>
+#include <algorithm>
+#include <unistd.h>
+
+using namespace Platform;
+
+namespace AX {
+
+std::optional<AXElementRef> element(const AXElementRef& of, const QString& attribute) {
+    if (!of)
+        return std::nullopt;
+    const AXResult read = of->copyAttributeValue(attribute);
+    const auto found = read.ok() ? read.as<AXElementRef>() : std::nullopt;
+    if (!found || !*found)
+        return std::nullopt;
+    return found;
+}
+
+std::optional<QString> string(const AXElementRef& of, const QString& attribute) {
+    if (!of)
+        return std::nullopt;
+    const AXResult read = of->copyAttributeValue(attribute);
+    return read.ok() ? read.as<QString>() : std::nullopt;
+}
+
+QList<AXElementRef> children(const AXElementRef& of) {
+    if (!of)
+        return {};
+    const AXResult read = of->copyAttributeValue(AXName::children);
+    QList<AXElementRef> found;
+    if (read.ok())
+        for (const AXElementRef& child :
+             read.as<QList<AXElementRef>>().value_or(QList<AXElementRef>{}))
+            if (child)
+                found << child;
+    return found;
+}
+
+std::optional<AXRange> selectedRange(const AXElementRef& of) {
+    if (!of)
+        return std::nullopt;
+    const AXResult read = of->copyAttributeValue(AXName::selectedTextRange);
+    return read.ok() ? read.as<AXRange>() : std::nullopt;
+}
+
+} // namespace AX
+
+namespace {
+
+constexpr qsizetype maxChangeUnits = 60;
+constexpr qsizetype maxPhraseWords = 3;
+constexpr double minimumSimilarity = 0.4;
+
+bool isLineBreak(QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= 0x000A && u <= 0x000D) || u == 0x0085 || u == 0x2028 || u == 0x2029;
+}
+
+bool isWordUnit(QChar c) {
+    return c.isSurrogate() || c.isLetterOrNumber() || c == u'\'' || c == u'-' || c == u'\u2019';
+}
+
+bool isTrimmedAtPhraseEnds(QChar c) {
+    return c.isSpace() || c.isPunct();
+}
+
+QString trimmedBy(const QString& text, bool (*drop)(QChar)) {
+    qsizetype from = 0;
+    qsizetype to = text.size();
+    while (from < to && drop(text[from]))
+        ++from;
+    while (to > from && drop(text[to - 1]))
+        --to;
+    return text.mid(from, to - from);
+}
+
+QString lettersOnly(const QString& text) {
+    QString letters;
+    for (const char32_t c : text.toLower().toUcs4())
+        if (QChar::isLetter(c))
+            letters += QString::fromUcs4(&c, 1);
+    return letters;
+}
+
+bool holdsLineBreak(const QString& text) {
+    return std::any_of(text.begin(), text.end(), isLineBreak);
+}
+
+qsizetype commonPrefix(const QString& a, const QString& b) {
+    const qsizetype limit = std::min(a.size(), b.size());
+    qsizetype p = 0;
+    while (p < limit && a[p] == b[p])
+        ++p;
+    return p;
+}
+
+qsizetype commonSuffix(const QString& a, const QString& b, qsizetype prefix) {
+    const qsizetype limit = std::min(a.size(), b.size()) - prefix;
+    qsizetype s = 0;
+    while (s < limit && a[a.size() - 1 - s] == b[b.size() - 1 - s])
+        ++s;
+    return s;
+}
+
+// Whether the new form is a name where it stands in the changed text.
+bool isNameFix(const QString& now, qsizetype p, qsizetype added, const QString& newBare,
+               const QString& firstWord) {
+    const qsizetype b = newBare.size();
+    const qsizetype start = std::max<qsizetype>(p - b, 0);
+    const qsizetype length = std::min(added + 2 * b, now.size() - start);
+    const qsizetype found = now.indexOf(newBare, start);
+    if (found < 0 || found + b > start + length)
+        return false;
+    return ContextWords::isNameAt(found, now, firstWord);
+}
+
+bool inVocabulary(const QString& written, const std::vector<VocabEntry>& vocabulary) {
+    return std::any_of(vocabulary.begin(), vocabulary.end(), [&](const VocabEntry& entry) {
+        return entry.written.compare(written, Qt::CaseInsensitive) == 0;
+    });
+}
+
+VocabEntry learnedEntry(const QString& oldBare, const QString& newBare) {
+    VocabEntry entry;
+    entry.id = QUuid::createUuid();
+    entry.written = newBare;
+    entry.spoken =
+        oldBare.compare(newBare, Qt::CaseInsensitive) == 0 ? QString() : oldBare.toLower();
+    entry.learned = true;
+    return entry;
+}
+
+} // namespace
+
+struct CorrectionWatcher::Shared {
+    CorrectionWatcher* owner;
+};
+
+namespace {
+
+Task<void> watchField(std::weak_ptr<CorrectionWatcher::Shared> owner, QString inserted, pid_t pid,
+                      std::vector<VocabEntry> vocabulary, std::stop_token stop);
+
+} // namespace
+
+CorrectionWatcher::CorrectionWatcher() : shared(std::make_shared<Shared>(Shared{this})) {}
+
+CorrectionWatcher::~CorrectionWatcher() {
+    stop();
+}
+
+void CorrectionWatcher::stop() {
+    if (task)
+        task->request_stop();
+    task.reset();
+}
+
+void CorrectionWatcher::watch(const QString& inserted, std::optional<pid_t> pid,
+                              std::vector<VocabEntry> vocabulary) {
+    stop();
+    const QString text = inserted.trimmed();
+    if (!pid || *pid == getpid() || !accessibility().isProcessTrusted() ||
+        ContextWords::wordRanges(text).empty())
+        return;
+    std::stop_source source;
+    task = source;
+    spawn(watchField(shared, text, *pid, std::move(vocabulary), source.get_token()));
+}
+
+namespace {
+
+Task<void> watchField(std::weak_ptr<CorrectionWatcher::Shared> owner, QString inserted, pid_t pid,
+                      std::vector<VocabEntry> vocabulary, std::stop_token stop) {
+    co_await Sleep(CorrectionWatcher::firstReadDelay, stop);
+    const AXElementRef app = accessibility().application(pid);
+    if (!app)
+        co_return;
+    app->setMessagingTimeout(CorrectionWatcher::messagingTimeout);
+    const auto focused = AX::element(app, AXName::focusedUIElement);
+    if (!focused)
+        co_return;
+    const auto original = AX::string(*focused, AXName::value);
+    if (!original)
+        co_return;
+    std::optional<long> caret;
+    if (const auto selection = AX::selectedRange(*focused))
+        caret = selection->location;
+    const auto range = CorrectionWatcher::locate(inserted, *original, caret);
+    if (!range)
+        co_return;
+    QString lastSeen = *original;
+    for (int read = 0; read < CorrectionWatcher::maxReads; ++read) {
+        co_await Sleep(CorrectionWatcher::readInterval, stop);
+        const auto now = AX::string(*focused, AXName::value);
+        if (!now)
+            co_return;
+        // Judged only once the user has changed something and then left it alone.
+        if (*now != *original && *now == lastSeen) {
+            const auto verdict = CorrectionWatcher::judge(*original, *now, *range, vocabulary);
+            using Kind = CorrectionWatcher::Verdict::Kind;
+            if (verdict.kind == Kind::learn) {
+                const auto alive = owner.lock();
+                if (alive && alive->owner->onLearn)
+                    alive->owner->onLearn(*verdict.entry);
+                co_return;
+            }
+            if (verdict.kind == Kind::ignore)
+                co_return;
+        }
+        lastSeen = *now;
+    }
+}
+
+} // namespace
+
+std::optional<AXRange> CorrectionWatcher::locate(const QString& inserted, const QString& text,
+                                                 std::optional<long> caret) {
+    const qsizetype length = inserted.size();
+    if (caret && *caret >= length && *caret <= text.size() &&
+        QStringView(text).mid(*caret - length, length) == inserted)
+        return AXRange{*caret - length, length};
+    const qsizetype found = text.lastIndexOf(inserted);
+    if (found < 0)
+        return std::nullopt;
+    return AXRange{found, length};
+}
+
+QString CorrectionWatcher::wholeWords(const QString& text, AXRange range) {
+    qsizetype start = std::clamp<qsizetype>(range.location, 0, text.size());
+    qsizetype end = std::clamp<qsizetype>(range.location + range.length, start, text.size());
+    while (start > 0 && isWordUnit(text[start - 1]))
+        --start;
+    while (end < text.size() && isWordUnit(text[end]))
+        ++end;
+    return trimmedBy(text.mid(start, end - start), isTrimmedAtPhraseEnds);
+}
+
+QString CorrectionWatcher::bare(const QString& phrase) {
+    QStringList pieces;
+    for (const QString& piece : phrase.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts)) {
+        const QString kept = trimmedBy(piece, [](QChar c) { return !c.isLetterOrNumber(); });
+        if (!kept.isEmpty())
+            pieces << kept;
+    }
+    return pieces.join(' ');
+}
+
+int CorrectionWatcher::levenshtein(const QString& a, const QString& b) {
+    const QList<uint> left = a.toUcs4();
+    const QList<uint> right = b.toUcs4();
+    std::vector<int> row(right.size() + 1);
+    for (qsizetype j = 0; j <= right.size(); ++j)
+        row[j] = int(j);
+    for (qsizetype i = 1; i <= left.size(); ++i) {
+        int diagonal = row[0];
+        row[0] = int(i);
+        for (qsizetype j = 1; j <= right.size(); ++j) {
+            const int above = row[j];
+            const int substitution = diagonal + (left[i - 1] == right[j - 1] ? 0 : 1);
+            row[j] = std::min({above + 1, row[j - 1] + 1, substitution});
+            diagonal = above;
+        }
+    }
+    return row[right.size()];
+}
+
+double CorrectionWatcher::letterSimilarity(const QString& a, const QString& b) {
+    const QString left = lettersOnly(a);
+    const QString right = lettersOnly(b);
+    const qsizetype longer = std::max(left.toUcs4().size(), right.toUcs4().size());
+    return 1.0 - double(levenshtein(left, right)) / double(std::max<qsizetype>(1, longer));
+}
+
+CorrectionWatcher::Verdict CorrectionWatcher::judge(const QString& original, const QString& now,
+                                                    AXRange inserted,
+                                                    const std::vector<VocabEntry>& vocabulary) {
+    const qsizetype n = original.size();
+    const qsizetype m = now.size();
+    const qsizetype p = commonPrefix(original, now);
+    const qsizetype s = commonSuffix(original, now, p);
+    const qsizetype removed = n - s - p;
+    const qsizetype added = m - s - p;
+    if (removed == 0)
+        return Verdict::keepWatching();
+    if (p < inserted.location)
+        return Verdict::ignore();
+    if (n - s > inserted.location + inserted.length || removed > maxChangeUnits ||
+        added > maxChangeUnits)
+        return Verdict::ignore();
+    const QString oldPhrase = wholeWords(original, {p, removed});
+    const QString newPhrase = wholeWords(now, {p, added});
+    if (holdsLineBreak(oldPhrase) || holdsLineBreak(newPhrase))
+        return Verdict::ignore();
+    const QStringList oldWords = ContextWords::words(oldPhrase);
+    const QStringList newWords = ContextWords::words(newPhrase);
+    const auto fits = [](const QStringList& words) {
+        return !words.isEmpty() && words.size() <= maxPhraseWords;
+    };
+    if (!fits(oldWords) || !fits(newWords))
+        return Verdict::ignore();
+    const QString oldBare = bare(oldPhrase);
+    const QString newBare = bare(newPhrase);
+    if (oldBare == newBare)
+        return Verdict::ignore();
+    const bool name = isNameFix(now, p, added, newBare, newWords.first());
+    if (inVocabulary(newBare, vocabulary))
+        return Verdict::ignore();
+    if (!name && std::none_of(newWords.begin(), newWords.end(), ContextWords::looksLikeTerm))
+        return Verdict::ignore();
+    if (letterSimilarity(oldBare, newBare) < minimumSimilarity) {
+        const QString oldLetters = lettersOnly(oldBare);
+        const QString newLetters = lettersOnly(newBare);
+        const bool sameStart = (oldLetters.isEmpty() && newLetters.isEmpty()) ||
+                               (!oldLetters.isEmpty() && !newLetters.isEmpty() &&
+                                oldLetters.toUcs4().first() == newLetters.toUcs4().first());
+        if (!sameStart)
+            return Verdict::ignore();
+    }
+    return Verdict::learn(learnedEntry(oldBare, newBare));
+}

@@ -1,0 +1,188 @@
+#include "ModelDownload.h"
+
+#include "Log.h"
+#include "Platform/Scheduler.h"
+
+#include <QPointer>
+#include <algorithm>
+
+using Platform::ModelKind;
+using Platform::SpeechModels;
+
+// One model download: what its progress reports, its watchdog and its task share.
+struct ModelDownload::Transfer {
+    QPointer<ModelDownload> owner;
+    std::stop_source stop;
+    Platform::Scheduler::TimerId watchdog = 0;
+    double lastActivity = 0;
+    bool watching = true; // until the files have arrived
+    bool stalled = false;
+    bool ended = false;
+};
+
+namespace {
+
+bool present(ModelKind kind) {
+    return Platform::speechModels().modelsExist(kind, Platform::defaultModelFolder(kind));
+}
+
+Task<void> fetchKeywordSpotter() {
+    try {
+        co_await Platform::speechModels().download(ModelKind::keywordSpotter, std::nullopt, false,
+                                                   nullptr, {});
+        Log::info("model: vocabulary boost downloaded");
+    } catch (...) {
+        Log::info("model: vocabulary boost download failed: " +
+                  Platform::localizedDescription(std::current_exception()));
+    }
+}
+
+} // namespace
+
+ModelDownload::ModelDownload(QObject* parent) : QObject(parent) {}
+
+ModelDownload::~ModelDownload() = default;
+
+ModelDownload& ModelDownload::shared() {
+    static auto* instance = new ModelDownload();
+    return *instance;
+}
+
+void ModelDownload::setState(const State& value) {
+    current = value;
+    emit stateChanged();
+}
+
+void ModelDownload::ensure() {
+    if (present(ModelKind::transcriber)) {
+        setState(State::ready());
+        if (!present(ModelKind::keywordSpotter))
+            fetchBooster();
+        return;
+    }
+    if (transfer)
+        return;
+    setState(State::downloading(0));
+    Log::info("model: downloading");
+    transfer = std::make_shared<Transfer>();
+    transfer->owner = this;
+    transfer->lastActivity = Platform::scheduler().now();
+    armWatchdog(transfer);
+    spawn(run(transfer));
+}
+
+Task<void> ModelDownload::waitUntilReady(std::stop_token stop) {
+    ensure();
+    for (;;) {
+        if (current.kind == State::Case::failed)
+            throw DownloadError(current.message);
+        if (current.kind == State::Case::ready)
+            co_return;
+        co_await Sleep(pollSeconds, stop);
+    }
+}
+
+Task<void> ModelDownload::run(std::shared_ptr<Transfer> transfer) {
+    // Reports come on the package's threads; each is handed to the main thread on its own.
+    auto forward = [transfer](SpeechModels::Progress progress) {
+        Platform::scheduler().post([transfer, progress] {
+            if (auto* self = transfer->owner.data())
+                self->receive(*transfer, progress);
+        });
+    };
+    std::exception_ptr error;
+    try {
+        co_await Platform::speechModels().download(ModelKind::transcriber, std::nullopt, false,
+                                                   forward, transfer->stop.get_token());
+    } catch (...) {
+        error = std::current_exception();
+    }
+    transfer->ended = true;
+    Platform::scheduler().cancel(transfer->watchdog);
+    if (error && transfer->stalled)
+        error = std::make_exception_ptr(Platform::UrlError::make(Platform::UrlError::timedOut));
+    if (auto* self = transfer->owner.data())
+        self->finish(error);
+}
+
+void ModelDownload::receive(Transfer& from, SpeechModels::Progress progress) {
+    // A report that overtakes its download's end, or one that comes once the model is being
+    // prepared or is ready, would move the bar back: it is dropped.
+    if (from.ended || from.stalled || current.kind == State::Case::ready ||
+        current.kind == State::Case::preparing)
+        return;
+    if (progress.phase == SpeechModels::Phase::compiling) {
+        from.watching = false;
+        setState(State::preparing());
+        return;
+    }
+    from.lastActivity = Platform::scheduler().now();
+    setState(State::downloading(std::clamp(progress.fractionCompleted, 0.0, 1.0)));
+}
+
+void ModelDownload::armWatchdog(const std::shared_ptr<Transfer>& watched) {
+    auto& clock = Platform::scheduler();
+    const double due = watched->lastActivity + stallSeconds - clock.now();
+    watched->watchdog = clock.after(std::max(due, 0.0), [watched] {
+        if (watched->ended || !watched->watching)
+            return;
+        if (Platform::scheduler().now() - watched->lastActivity < stallSeconds) {
+            armWatchdog(watched);
+            return;
+        }
+        watched->stalled = true;
+        watched->stop.request_stop();
+    });
+}
+
+void ModelDownload::finish(std::exception_ptr error) {
+    transfer.reset();
+    if (!error) {
+        setState(State::ready());
+        Log::info("model: downloaded");
+        if (!present(ModelKind::keywordSpotter))
+            fetchBooster();
+        return;
+    }
+    Log::info("model: download failed: " + Platform::localizedDescription(error));
+    setState(State::failed(explain(error)));
+}
+
+void ModelDownload::fetchBooster() {
+    // One fetch at a time: the store keeps overlapping fetches safe, but a second one would
+    // only repeat the first one's work.
+    if (boosterInFlight)
+        return;
+    boosterInFlight = true;
+    spawn(fetchKeywordSpotter(), [self = QPointer<ModelDownload>(this)](Outcome<void>) {
+        if (self)
+            self->boosterInFlight = false;
+    });
+}
+
+QString ModelDownload::explain(const std::exception_ptr& error) const {
+    try {
+        std::rethrow_exception(error);
+    } catch (const Platform::ModelStoreError& failure) {
+        using namespace Platform::UrlError;
+        if (failure.domain == domain) {
+            switch (failure.code) {
+            case notConnectedToInternet:
+            case networkConnectionLost:
+                return "No internet connection. Tavrin needs it once to download its speech "
+                       "model.";
+            case cannotConnectToHost:
+            case cannotFindHost:
+            case timedOut:
+            case secureConnectionFailed:
+            case serverCertificateUntrusted:
+                return "Couldn't reach " + Platform::speechModels().repositoryHost() +
+                       ". Some work networks block it: try another network.";
+            default:
+                break;
+            }
+        }
+    } catch (...) {
+    }
+    return "The speech model didn't download: " + Platform::localizedDescription(error);
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "Platform/SpeechModels.h"
+#include "Task.h"
+
+#include <QObject>
+#include <QString>
+#include <exception>
+#include <stop_token>
+#include <string>
+
+// Makes sure the speech model is on disk and tells the user interface how far that has got.
+// Main thread only; every change of `state` is announced through `stateChanged()`.
+class ModelDownload : public QObject {
+    Q_OBJECT
+public:
+    struct State {
+        enum class Case { downloading, failed, checking, preparing, ready };
+        Case kind = Case::checking;
+        double fraction = 0; // downloading: 0 to 1
+        QString message;     // failed: what to tell the user
+
+        static State downloading(double fraction) { return {Case::downloading, fraction, {}}; }
+        static State failed(QString message) { return {Case::failed, 0, std::move(message)}; }
+        static State checking() { return {}; }
+        static State preparing() { return {Case::preparing, 0, {}}; }
+        static State ready() { return {Case::ready, 0, {}}; }
+
+        // Equal when the case and its payload are equal.
+        friend bool operator==(const State& a, const State& b) {
+            if (a.kind != b.kind)
+                return false;
+            if (a.kind == Case::downloading)
+                return a.fraction == b.fraction;
+            return a.kind != Case::failed || a.message == b.message;
+        }
+    };
+
+    // What `waitUntilReady()` throws when the download failed; the message is the state's.
+    class DownloadError : public std::exception {
+    public:
+        explicit DownloadError(QString message)
+            : message(std::move(message)), utf8(this->message.toStdString()) {}
+        const char* what() const noexcept override { return utf8.c_str(); }
+        QString localizedDescription() const { return message; }
+        QString message;
+
+    private:
+        std::string utf8;
+    };
+
+    // A transfer that reports nothing for this long has stalled and fails as timed out.
+    static constexpr double stallSeconds = 30;
+    // How often `waitUntilReady()` looks at the state.
+    static constexpr double pollSeconds = 0.25;
+
+    explicit ModelDownload(QObject* parent = nullptr);
+    ~ModelDownload() override;
+
+    // The one instance of the process, created on first use.
+    static ModelDownload& shared();
+
+    const State& state() const { return current; }
+    // Writable from outside, so a demonstration can show any state.
+    void setState(const State& value);
+    // A model download is running.
+    bool isDownloading() const { return transfer != nullptr; }
+
+    // Finds the model present, or starts its download when none runs; fetches the keyword
+    // spotter's model in the background when it is missing. Safe to call any number of times.
+    void ensure();
+    // Returns once the model is ready; throws DownloadError when the download failed, and
+    // CancellationError when `stop` is triggered.
+    Task<void> waitUntilReady(std::stop_token stop = {});
+
+signals:
+    void stateChanged();
+
+private:
+    struct Transfer;
+    static Task<void> run(std::shared_ptr<Transfer> transfer);
+    void receive(Transfer& from, Platform::SpeechModels::Progress progress);
+    static void armWatchdog(const std::shared_ptr<Transfer>& transfer);
+    void finish(std::exception_ptr error);
+    void fetchBooster();
+    QString explain(const std::exception_ptr& error) const;
+
+    State current;
+    std::shared_ptr<Transfer> transfer;
+    bool boosterInFlight = false;
+};

@@ -1,0 +1,43 @@
+#include "ModelDownloadTest.h"
+
+#include "Platform/SpeechModels.h"
+
+#include <QFileInfo>
+#include <cstdio>
+
+namespace ModelDownloadTest {
+
+namespace {
+void printLine(const QString& line) {
+    // Reports come on the store's threads: one write per line keeps lines whole.
+    std::fputs((line + "\n").toUtf8().constData(), stdout);
+    std::fflush(stdout);
+}
+} // namespace
+
+Task<int> run(QString folder) {
+    using Platform::ModelKind;
+    auto& models = Platform::speechModels();
+    QString modelFolder;
+    try {
+        modelFolder = co_await models.download(
+            ModelKind::transcriber, QFileInfo(folder).absoluteFilePath(), false,
+            [](Platform::SpeechModels::Progress progress) {
+                printLine(QString::asprintf("progress %.3f ", progress.fractionCompleted) +
+                          Platform::phaseDescription(progress.phase));
+            },
+            {});
+    } catch (...) {
+        printLine("MODELDOWNLOADTEST FAILED: " +
+                  Platform::localizedDescription(std::current_exception()));
+        co_return 1;
+    }
+    if (!models.modelsExist(ModelKind::transcriber, modelFolder)) {
+        printLine("MODELDOWNLOADTEST FAILED: models missing at " + modelFolder);
+        co_return 1;
+    }
+    printLine("MODELDOWNLOADTEST OK: " + modelFolder);
+    co_return 0;
+}
+
+} // namespace ModelDownloadTest

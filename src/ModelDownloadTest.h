@@ -1,0 +1,13 @@
+#pragma once
+
+#include "Task.h"
+
+#include <QString>
+
+// "--modeldownloadtest FOLDER": downloads the speech model into the folder through the model
+// store, printing every progress report, then checks that the model's files are there.
+namespace ModelDownloadTest {
+
+Task<int> run(QString folder);
+
+} // namespace ModelDownloadTest

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "Platform/SpeechModels.h"
+
+#include <map>
+#include <vector>
+
+namespace Platform::Sim {
+
+// A model store whose models are present or not as a test says, and whose downloads follow a
+// script: progress reports after delays on the scheduler, then success (the model becomes
+// present), a failure with a chosen error, or a stall that lasts until the download is stopped.
+class SimSpeechModels : public SpeechModels {
+public:
+    struct Step {
+        double after = 0; // seconds after the previous step
+        Progress report;
+    };
+    enum class Ending { success, failure, stall };
+    struct Script {
+        std::vector<Step> steps;
+        Ending ending = Ending::success;
+        double endAfter = 0; // seconds after the last step
+        QString errorDomain = UrlError::domain;
+        int errorCode = UrlError::notConnectedToInternet;
+    };
+
+    bool modelsExist(ModelKind kind, const QString& folder) const override;
+    Task<QString> download(ModelKind kind, std::optional<QString> folder, bool force,
+                           ProgressHandler progress, std::stop_token stop) override;
+    QString repositoryHost() const override { return host; }
+
+    // Delivers a report through the handler of the latest download of `kind`, as a report the
+    // package sent late would arrive.
+    void report(ModelKind kind, Progress progress);
+
+    std::map<ModelKind, bool> present;
+    std::map<ModelKind, Script> scripts;
+    std::map<ModelKind, int> downloadsStarted;
+    QString host = "models.tavrin.app";
+
+private:
+    std::map<ModelKind, ProgressHandler> handlers;
+};
+
+} // namespace Platform::Sim

@@ -1,0 +1,109 @@
+#include "Platform/SpeechModels.h"
+
+#include "Platform/Backend.h"
+#include "Platform/Linux/LinuxSpeechModels.h"
+#include "Platform/Paths.h"
+#include "Platform/Sim/SimSpeechModels.h"
+
+namespace Platform {
+
+namespace UrlError {
+
+QString description(int code) {
+    switch (code) {
+    case cancelled:
+        return "cancelled";
+    case timedOut:
+        return "The request timed out.";
+    case cannotFindHost:
+        return "A server with the specified hostname could not be found.";
+    case cannotConnectToHost:
+        return "Could not connect to the server.";
+    case networkConnectionLost:
+        return "The network connection was lost.";
+    case notConnectedToInternet:
+        return "The Internet connection appears to be offline.";
+    case badServerResponse:
+        return "The server returned an invalid response.";
+    case secureConnectionFailed:
+        return "An SSL error has occurred and a secure connection to the server cannot be made.";
+    case serverCertificateUntrusted:
+        return "The certificate for this server is invalid.";
+    default:
+        return QString("The operation couldn't be completed. (%1 error %2.)").arg(domain).arg(code);
+    }
+}
+
+ModelStoreError make(int code) {
+    return ModelStoreError(domain, code, description(code));
+}
+
+} // namespace UrlError
+
+QString localizedDescription(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const ModelStoreError& storeError) {
+        return storeError.localizedDescription();
+    } catch (const std::exception& other) {
+        return QString::fromUtf8(other.what());
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+QString defaultModelsFolder() {
+    return Paths::dataFolder() + "/models";
+}
+
+QString modelFolderName(ModelKind kind) {
+    return kind == ModelKind::transcriber ? "en-us-v2" : "kws-110m";
+}
+
+QString defaultModelFolder(ModelKind kind) {
+    return defaultModelsFolder() + "/" + modelFolderName(kind);
+}
+
+const QStringList& modelFiles(ModelKind kind) {
+    // The acoustic model as the distribution lays it out, and the dictionary; the recogniser
+    // also needs the language model, the keyword spotter does not.
+    static const QStringList acoustic{"en-us/README",
+                                      "en-us/feat.params",
+                                      "en-us/mdef",
+                                      "en-us/means",
+                                      "en-us/noisedict",
+                                      "en-us/sendump",
+                                      "en-us/transition_matrices",
+                                      "en-us/variances",
+                                      "cmudict-en-us.dict"};
+    static const QStringList transcriber = acoustic + QStringList{"en-us.lm.bin"};
+    return kind == ModelKind::transcriber ? transcriber : acoustic;
+}
+
+QString phaseDescription(SpeechModels::Phase phase) {
+    switch (phase) {
+    case SpeechModels::Phase::downloading:
+        return "downloading";
+    case SpeechModels::Phase::compiling:
+        return "compiling";
+    case SpeechModels::Phase::listing:
+        return "listing";
+    }
+    return {};
+}
+
+namespace {
+ServiceSlot<SpeechModels>& slot() {
+    return backendSlot<SpeechModels, Sim::SimSpeechModels, Linux::LinuxSpeechModels>();
+}
+} // namespace
+
+SpeechModels& speechModels() {
+    return slot().get();
+}
+
+void setSpeechModels(std::unique_ptr<SpeechModels> replacement) {
+    slot().set(std::move(replacement));
+}
+
+} // namespace Platform

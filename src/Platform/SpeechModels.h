@@ -1,0 +1,106 @@
+#pragma once
+
+#include "Task.h"
+
+#include <QString>
+#include <QStringList>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+
+namespace Platform {
+
+// The speech-recognition package's model files: where they live, whether they are complete and
+// how they are fetched.
+enum class ModelKind {
+    transcriber,   // the English model, version two with the 8-bit encoder
+    keywordSpotter // the keyword spotter, the 110-million-parameter variant
+};
+
+// A failure of the URL-loading system, or of the model store itself. Which one the domain says.
+class ModelStoreError : public std::exception {
+public:
+    ModelStoreError(QString domain, int code, QString description)
+        : domain(std::move(domain)), code(code), description(std::move(description)),
+          utf8(this->description.toStdString()) {}
+    const char* what() const noexcept override { return utf8.c_str(); }
+    QString localizedDescription() const { return description; }
+
+    QString domain;
+    int code;
+
+private:
+    QString description;
+    std::string utf8;
+};
+
+// The platform's URL-loading error domain and the codes of it that the store reports.
+namespace UrlError {
+inline const QString domain = QStringLiteral("NSURLErrorDomain");
+enum Code : int {
+    cancelled = -999,
+    timedOut = -1001,
+    cannotFindHost = -1003,
+    cannotConnectToHost = -1004,
+    networkConnectionLost = -1005,
+    notConnectedToInternet = -1009,
+    badServerResponse = -1011,
+    secureConnectionFailed = -1200,
+    serverCertificateUntrusted = -1202,
+};
+// The system's own wording for a code.
+QString description(int code);
+ModelStoreError make(int code);
+} // namespace UrlError
+
+// The store's own failures: a file that arrived damaged, a manifest it cannot use, a folder it
+// cannot write.
+namespace StoreError {
+inline const QString domain = QStringLiteral("Tavrin.SpeechModels");
+enum Code : int { damagedFile = 1, badManifest = 2, cannotWrite = 3 };
+} // namespace StoreError
+
+// The description of any error a download throws.
+QString localizedDescription(const std::exception_ptr& error);
+
+class SpeechModels {
+public:
+    enum class Phase { downloading, compiling, listing };
+    struct Progress {
+        double fractionCompleted = 0; // 0 to 1 (reports may stray outside)
+        Phase phase = Phase::downloading;
+    };
+    // Called on any thread, possibly after the download has ended.
+    using ProgressHandler = std::function<void(Progress)>;
+
+    virtual ~SpeechModels() = default;
+
+    // True only when every file the model needs is in `folder` (the model's own folder).
+    virtual bool modelsExist(ModelKind kind, const QString& folder) const = 0;
+    // Makes sure the model is in `folder` (its default folder when absent) and answers that
+    // folder. Does nothing costly when the model is already there, unless `force`. Throws
+    // ModelStoreError, or CancellationError when `stop` is triggered. Resumes on the main
+    // thread. A failed download leaves nothing that looks like a model behind.
+    virtual Task<QString> download(ModelKind kind, std::optional<QString> folder, bool force,
+                                   ProgressHandler progress, std::stop_token stop) = 0;
+    // The host name of the model repository.
+    virtual QString repositoryHost() const = 0;
+};
+
+// The folder that holds every model: $XDG_DATA_HOME/tavrin/models.
+QString defaultModelsFolder();
+// A model's own folder name ("en-us-v2", "kws-110m") and its default folder.
+QString modelFolderName(ModelKind kind);
+QString defaultModelFolder(ModelKind kind);
+// The files a model needs, relative to its folder.
+const QStringList& modelFiles(ModelKind kind);
+// "downloading", "compiling" or "listing".
+QString phaseDescription(SpeechModels::Phase phase);
+
+SpeechModels& speechModels();
+void setSpeechModels(std::unique_ptr<SpeechModels> replacement);
+
+} // namespace Platform

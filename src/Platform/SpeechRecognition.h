@@ -1,0 +1,181 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Platform {
+
+// The on-device speech-recognition package: the English recogniser and its model, a voice-activity
+// detector, and the vocabulary booster's keyword spotter with its tokenizer and rescorer. Every
+// call blocks and may take long, so callers make them off the main thread, one at a time. Samples
+// are 16 kHz mono 32-bit floats.
+class SpeechRecognition {
+public:
+    // What every failing call throws.
+    class Error : public std::exception {
+    public:
+        explicit Error(QString description)
+            : description(std::move(description)), utf8(this->description.toStdString()) {}
+        const char* what() const noexcept override { return utf8.c_str(); }
+        QString description;
+
+    private:
+        std::string utf8;
+    };
+
+    enum class ModelVersion { v2, smallCombined };
+
+    // A loaded model set.
+    class Models {
+    public:
+        virtual ~Models() = default;
+        virtual ModelVersion version() const = 0;
+    };
+
+    // One word piece the recogniser heard, in seconds from the start of the samples.
+    struct TokenTiming {
+        QString token;
+        double startTime = 0;
+        double endTime = 0;
+        float confidence = 0;
+    };
+
+    struct Transcription {
+        QString text;
+        float confidence = 0;
+        std::optional<std::vector<TokenTiming>> tokenTimings;
+    };
+
+    // Decoding state for one pass only.
+    class DecoderState {
+    public:
+        virtual ~DecoderState() = default;
+    };
+
+    class Recognizer {
+    public:
+        virtual ~Recognizer() = default;
+        virtual void initialize(std::shared_ptr<Models> models) = 0;
+        virtual std::unique_ptr<DecoderState> makeDecoderState(int layers) = 0;
+        virtual Transcription transcribe(const std::vector<float>& samples, DecoderState& state,
+                                         std::optional<QString> language) = 0;
+        virtual void cleanup() = 0;
+    };
+
+    class VoiceActivityDetector {
+    public:
+        virtual ~VoiceActivityDetector() = default;
+        // The speech probability (0 to 1) of each chunk of the samples, in order.
+        virtual std::vector<float> process(const std::vector<float>& samples) = 0;
+    };
+
+    // The vocabulary booster.
+    class KeywordSpotterModels {
+    public:
+        virtual ~KeywordSpotterModels() = default;
+        virtual int vocabularySize() const = 0;
+    };
+
+    class Tokenizer {
+    public:
+        virtual ~Tokenizer() = default;
+        virtual std::vector<int> encode(const QString& text) = 0;
+    };
+
+    struct VocabularyTerm {
+        QString text;
+        std::optional<float> weight;
+        std::optional<QStringList> aliases;
+        std::optional<std::vector<int>> transducerTokenIds;
+        std::vector<int> ctcTokenIds;
+        std::optional<float> minimumSimilarity;
+    };
+
+    struct VocabularyContext {
+        std::vector<VocabularyTerm> terms;
+        float alpha = 0;
+        float minimumCtcScore = 0;
+        float minimumSimilarity = 0;
+        float minimumCombinedConfidence = 0;
+        int minimumTermLength = 0;
+    };
+
+    struct RescorerConfig {
+        bool adaptiveThresholds = false;
+        int referenceTokenCount = 0;
+        double taperPivot = 0;
+        std::optional<double> taperExponent; // absent: the package's default
+        bool spotterRescue = false;
+        float rescueSimilarityOneWord = 0;
+        float rescueSimilaritySeveralWords = 0;
+    };
+
+    struct SpotResult {
+        std::vector<std::vector<float>> logProbabilities; // per frame, per token
+        double frameDuration = 0;
+    };
+
+    struct Replacement {
+        QString heardWord;
+        std::optional<QString> replacementWord;
+        bool shouldReplace = false;
+    };
+
+    struct RescoreResult {
+        QString text;
+        bool changed = false;
+        std::vector<Replacement> replacements;
+    };
+
+    class KeywordSpotter {
+    public:
+        virtual ~KeywordSpotter() = default;
+        virtual SpotResult spot(const std::vector<float>& samples, const VocabularyContext& context,
+                                std::optional<float> minimumScore) = 0;
+    };
+
+    class Rescorer {
+    public:
+        virtual ~Rescorer() = default;
+        virtual RescoreResult rescore(const QString& text, const std::vector<TokenTiming>& timings,
+                                      const SpotResult& spotted, float boostWeight, double margin,
+                                      float minimumSimilarity) = 0;
+    };
+
+    virtual ~SpeechRecognition() = default;
+
+    virtual std::shared_ptr<Models> loadModels(const QString& folder, ModelVersion version) = 0;
+    virtual std::shared_ptr<Recognizer> makeRecognizer() = 0;
+    virtual std::shared_ptr<VoiceActivityDetector> makeVoiceActivityDetector() = 0;
+
+    // The keyword spotter's default folder, and whether every file it needs is there.
+    virtual QString keywordSpotterFolder() = 0;
+    virtual bool keywordSpotterPresent(const QString& folder) = 0;
+    virtual std::shared_ptr<KeywordSpotterModels>
+    loadKeywordSpotterModels(const QString& folder) = 0;
+    virtual std::shared_ptr<Tokenizer> loadTokenizer(const QString& folder) = 0;
+    virtual std::shared_ptr<KeywordSpotter>
+    makeKeywordSpotter(std::shared_ptr<KeywordSpotterModels> models, int blankTokenId) = 0;
+    virtual std::shared_ptr<Rescorer> makeRescorer(std::shared_ptr<KeywordSpotter> spotter,
+                                                   const VocabularyContext& context,
+                                                   const RescorerConfig& config,
+                                                   const QString& folder) = 0;
+};
+
+// The package of this process.
+SpeechRecognition& speechRecognition();
+void setSpeechRecognition(std::unique_ptr<SpeechRecognition> replacement);
+
+// The models folder, $XDG_DATA_HOME/tavrin/models, and the recogniser's and the keyword
+// spotter's folders in it.
+QString speechModelsFolder();
+QString recognizerModelFolder();
+QString keywordSpotterModelFolder();
+
+} // namespace Platform

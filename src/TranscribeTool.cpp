@@ -1,0 +1,148 @@
+#include "TranscribeTool.h"
+
+#include "Bench/Bench.h"
+#include "BoostGuard.h"
+#include "DictationPipeline.h"
+#include "Dispatch.h"
+#include "Platform/Scheduler.h"
+#include "Platform/UserDefaults.h"
+#include "SelfTests.h"
+#include "Settings/Preferences.h"
+#include "SilenceTrimmer.h"
+#include "Transcriber.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace SelfTests {
+
+namespace {
+
+constexpr double rate = DictationPipeline::sampleRate;
+
+void printLine(const QString& line) {
+    std::fputs((line + "\n").toUtf8().constData(), stdout);
+    std::fflush(stdout);
+}
+
+QString description(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& thrown) {
+        return QString::fromUtf8(thrown.what());
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+// The seconds after the first "--pad"; 0 when absent, last or unreadable.
+double padSeconds(const QStringList& arguments) {
+    const auto at = arguments.indexOf("--pad");
+    if (at < 0 || at + 1 >= arguments.size())
+        return 0;
+    bool ok = false;
+    const double seconds = arguments[at + 1].toDouble(&ok);
+    return ok ? seconds : 0;
+}
+
+// Quiet synthetic room noise: the generator's noise against a 0.02 signal, a twentieth as loud.
+std::vector<float> roomTone(qsizetype length) {
+    std::vector<float> bed = Bench::addNoise(std::vector<float>(std::size_t(length), 0.02f), 0, 7);
+    for (float& sample : bed)
+        sample = (sample - 0.02f) * 0.05f;
+    return bed;
+}
+
+QString shownFinal(QString text) {
+    return text.replace('\n', QStringLiteral("⏎"));
+}
+
+} // namespace
+
+Task<bool> transcribe(QString path, AppCategory category, float gain, std::optional<bool> polish,
+                      std::optional<QString> expected, QStringList arguments) {
+    std::vector<float> audio;
+    try {
+        audio = loadSamples(path);
+    } catch (...) {
+        printLine("TRANSCRIBE FAIL: " + description(std::current_exception()));
+        co_return false;
+    }
+    if (gain != 1.0f)
+        for (float& sample : audio)
+            sample *= gain;
+
+    const bool roomOnly = arguments.contains("--room-only");
+    const double pad = padSeconds(arguments);
+    if (pad > 0 || roomOnly) {
+        const double samples = std::max(pad, 1.0) * rate;
+        if (!std::isfinite(samples) || samples > double(std::numeric_limits<int>::max())) {
+            printLine("TRANSCRIBE FAIL: the pad gives no sample count");
+            co_return false;
+        }
+        const std::vector<float> bed = roomTone(qsizetype(samples));
+        std::vector<float> padded = bed;
+        if (!roomOnly)
+            padded.insert(padded.end(), audio.begin(), audio.end());
+        padded.insert(padded.end(), bed.begin(), bed.end());
+        audio = std::move(padded);
+    }
+    const auto range = SilenceTrimmer::speechRange(audio);
+    printLine(QString::asprintf("  audio %.2fs → %.2fs after trimming silence",
+                                double(audio.size()) / rate,
+                                double(range ? range->size() : 0) / rate));
+
+    Transcriber transcriber(Transcriber::installedModel, BoostGuard::allows);
+    Preferences prefs(Platform::defaultsSuite("corvane.selftest"));
+    if (polish)
+        prefs.setAiPolish(*polish);
+
+    const double start = Platform::scheduler().now();
+    const double audioSeconds = double(audio.size()) / rate;
+    DictationPipeline::Result result;
+    try {
+        Task<DictationPipeline::Result> running = DictationPipeline::run(
+            std::move(audio), transcriber, category, InsertionContext{}, {}, prefs);
+        result = co_await running;
+    } catch (...) {
+        printLine("TRANSCRIBE FAIL: " + description(std::current_exception()));
+        co_return false;
+    }
+    const double elapsed = Platform::scheduler().now() - start;
+
+    const bool passed = roomOnly ? result.final.isEmpty()
+                                 : !result.raw.isEmpty() && !result.final.isEmpty() &&
+                                       (!expected || result.final == *expected);
+    printLine(QString::asprintf("TRANSCRIBE %s (%.2fs, %.1fs audio)", passed ? "OK" : "FAIL",
+                                elapsed, audioSeconds));
+    printLine("  raw:      " + result.raw);
+    if (result.polished)
+        printLine("  polished: " + *result.polished);
+    printLine("  " + QString::fromLatin1(rawValue(category).data()) + ": " +
+              shownFinal(result.final));
+    if (result.key)
+        printLine("  then presses: " +
+                  QString::fromLatin1(TextProcessor::rawValue(*result.key).data()));
+    if (expected && result.final != *expected)
+        printLine("  expected: " + *expected);
+    co_return passed;
+}
+
+Task<int> transcribeMode(QStringList arguments) {
+    const QString path = Dispatch::argAfter(arguments, "--transcribe").value_or(QString());
+    bool readable = false;
+    const float read =
+        Dispatch::argAfter(arguments, "--gain").value_or(QString()).toFloat(&readable);
+    const float gain = readable ? read : 1.0f;
+    std::optional<bool> polish;
+    if (arguments.contains("--polish"))
+        polish = true;
+    else if (arguments.contains("--no-polish"))
+        polish = false;
+    Task<bool> running = transcribe(path, Dispatch::firstCategory(arguments), gain, polish,
+                                    Dispatch::argAfter(arguments, "--expect"), arguments);
+    co_return co_await running ? 0 : 1;
+}
+
+} // namespace SelfTests

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "Platform/DispatchQueue.h"
+#include "Platform/SpeechRecognition.h"
+#include "Task.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// The one speech engine of the process: loads the recogniser, the voice-activity detector and the
+// vocabulary booster lazily and once, answers whether a recording holds a voice, turns 16 kHz
+// mono samples into text with a confidence and corrects that text toward the user's words. The
+// speech package's calls run one at a time on the engine's own worker thread; every call resumes
+// on the main thread, where all of the engine's state lives.
+class Transcriber {
+public:
+    // A word to favour: its written form, the spoken forms that should become it, and whether it
+    // was read from the screen (such words must match more closely).
+    struct BoostTerm {
+        QString text;
+        QStringList aliases;
+        bool strict = false;
+        bool operator==(const BoostTerm&) const = default;
+    };
+
+    struct Heard {
+        QString text;
+        float confidence = 0;
+    };
+
+    // Makes sure the recogniser's model is on disk and answers its folder; throws when it cannot.
+    // Runs on the worker thread.
+    using ModelSource = std::function<QString()>;
+    // Whether a heard word may become a vocabulary term. Runs on the main thread.
+    using SwapGuard = std::function<bool(const QString& heard, const QString& becoming)>;
+
+    // The model already in the models folder; nothing is fetched.
+    static QString installedModel();
+
+    // Every swap is allowed when no guard is given.
+    explicit Transcriber(ModelSource source = installedModel, SwapGuard guard = {});
+    ~Transcriber();
+    Transcriber(const Transcriber&) = delete;
+    Transcriber& operator=(const Transcriber&) = delete;
+
+    bool isLoaded() const;
+    Task<void> load();
+    Task<Heard> transcribeWithConfidence(std::vector<float> samples, std::vector<BoostTerm> boost);
+    Task<QString> transcribe(std::vector<float> samples, std::vector<BoostTerm> boost);
+    Task<bool> hasVoice(std::vector<float> samples);
+    Task<void> warmBooster();
+    void unload();
+
+    // Of the latest pass: where its last recognised token ended, in seconds from the start of the
+    // samples, and the recogniser's confidence.
+    std::optional<double> lastHeardEnd() const;
+    std::optional<float> lastConfidence() const;
+
+    static const Platform::SpeechRecognition::RescorerConfig boostConfig;
+
+    // `text` with the first whole-word, case-insensitive occurrence of `heard` replaced.
+    static QString replaceFirstWord(const QString& text, const QString& heard,
+                                    const QString& replacement);
+
+    template <class T> class Pending;
+
+private:
+    struct Engine;
+    struct Booster;
+    using Detector = std::shared_ptr<Platform::SpeechRecognition::VoiceActivityDetector>;
+
+    Task<QString> boosted(QString text,
+                          std::vector<Platform::SpeechRecognition::TokenTiming> timings,
+                          std::shared_ptr<const std::vector<float>> samples,
+                          std::vector<BoostTerm> terms);
+    Task<void> loadBooster();
+    std::shared_ptr<Pending<Detector>> startDetector();
+    template <class T> std::shared_ptr<Pending<T>> onWorker(std::function<T()> work);
+
+    ModelSource source;
+    SwapGuard guard;
+    std::unique_ptr<Platform::DispatchQueue> queue;
+    std::shared_ptr<Engine> engine;
+    std::shared_ptr<Pending<std::shared_ptr<Engine>>> loading;
+    std::shared_ptr<Booster> booster;
+    Detector vad;
+    std::shared_ptr<Pending<Detector>> vadLoading;
+    std::optional<double> heardEnd;
+    std::optional<float> confidence;
+};
+
+size_t qHash(const Transcriber::BoostTerm& term, size_t seed = 0);

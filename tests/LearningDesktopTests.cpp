@@ -1,0 +1,162 @@
+#include "ContextWords.h"
+#include "CorrectionWatcher.h"
+#include "Paster.h"
+#include "Platform/Accessibility.h"
+#include "Platform/KeyEvents.h"
+#include "Platform/Linux/AtspiAccessibility.h"
+#include "Platform/Linux/EwmhWorkspace.h"
+#include "Platform/Linux/HunspellSpellChecker.h"
+#include "Platform/Linux/QtPasteboard.h"
+#include "Platform/Linux/XConnection.h"
+#include "Platform/Linux/XKeyEvents.h"
+#include "Platform/Pasteboard.h"
+#include "Platform/RealScheduler.h"
+#include "Platform/SpellChecker.h"
+#include "Platform/Workspace.h"
+#include "XTestClient.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace Platform;
+
+bool onTestDesktop() {
+    return qEnvironmentVariable("TAVRIN_DESKTOP_TEST") == "1" &&
+           !qEnvironmentVariableIsEmpty("DISPLAY");
+}
+
+// Lets the event loop and X run until `done` holds or the time is up.
+bool waitUntil(const std::function<bool()>& done, int milliseconds = 5000) {
+    QDeadlineTimer deadline(milliseconds);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (auto* x = Linux::XConnection::shared())
+            x->dispatchPending();
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+void pause(int milliseconds) {
+    waitUntil([] { return false; }, milliseconds);
+}
+
+// A real GTK editor on the test desktop, read and written through the real Linux services.
+class LearningOnDesktop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!onTestDesktop())
+            GTEST_SKIP() << "needs the test desktop";
+        setScheduler(std::make_unique<RealScheduler>());
+        setAccessibility(std::make_unique<Linux::AtspiAccessibility>());
+        setKeyEvents(std::make_unique<Linux::XKeyEvents>());
+        setPasteboard(std::make_unique<Linux::QtPasteboard>());
+        setWorkspace(std::make_unique<Linux::EwmhWorkspace>());
+        setSpellChecker(std::make_unique<Linux::HunspellSpellChecker>());
+        editor = launchEditor();
+        ASSERT_NE(editor, 0) << "mousepad never came to the front";
+        ASSERT_TRUE(accessibility().isProcessTrusted());
+        ASSERT_TRUE(waitUntil([this] { return fieldText().has_value(); }, 8000))
+            << "the editor's field cannot be read";
+    }
+    void TearDown() override {
+        if (app) {
+            app->kill();
+            app->waitForFinished(3000);
+        }
+        setSpellChecker(nullptr);
+        setWorkspace(nullptr);
+        setPasteboard(nullptr);
+        setKeyEvents(nullptr);
+        setAccessibility(nullptr);
+        setScheduler(nullptr);
+    }
+
+    pid_t launchEditor() {
+        app = std::make_unique<QProcess>();
+        auto environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HOME", home.path());
+        environment.insert("XDG_CONFIG_HOME", home.path() + "/.config");
+        app->setProcessEnvironment(environment);
+        app->start("mousepad", {});
+        if (!app->waitForStarted(5000))
+            return 0;
+        const pid_t pid = pid_t(app->processId());
+        const bool inFront = waitUntil(
+            [pid] {
+                const auto front = workspace().frontmostApplication();
+                return front && front->processIdentifier == pid;
+            },
+            15000);
+        return inFront ? pid : 0;
+    }
+
+    // The editor's focused field, as the watcher reads it.
+    std::optional<QString> fieldText() const {
+        const auto focused =
+            AX::element(accessibility().application(editor), AXName::focusedUIElement);
+        return focused ? AX::string(*focused, AXName::value) : std::nullopt;
+    }
+
+    // Pasted with the keys: a press of the Paste menu leaves GTK's field without the focused
+    // state for a while.
+    void type(const QString& text) {
+        ASSERT_EQ(Paster::deliver(text, false, true), Paster::Delivery::sent);
+    }
+
+    QTemporaryDir home;
+    std::unique_ptr<QProcess> app;
+    pid_t editor = 0;
+};
+
+TEST_F(LearningOnDesktop, TheWordsOfAGtkWindowAreReadThroughAccessibility) {
+    type("Hi Brivelle, the EmberGrove build for QRSV is ready. Thanks, Team.");
+    QString screen;
+    EXPECT_TRUE(waitUntil([&] {
+        screen = ContextWords::readScreenText(editor, 0.3);
+        return screen.contains("EmberGrove");
+    })) << "read: "
+        << screen.toStdString();
+    EXPECT_TRUE(screen.contains("Mousepad")) << "no window title in: " << screen.toStdString();
+    EXPECT_EQ(ContextWords::candidates(screen, 60).mid(0, 3),
+              (QStringList{"Brivelle", "EmberGrove", "QRSV"}))
+        << screen.toStdString();
+}
+
+TEST_F(LearningOnDesktop, AFixTypedAfterAPasteIsLearned) {
+    type("Send it to Brevelle");
+    ASSERT_TRUE(waitUntil([this] { return fieldText() == "Send it to Brevelle"; }))
+        << fieldText().value_or("(unreadable)").toStdString();
+    CorrectionWatcher watcher;
+    std::vector<VocabEntry> learned;
+    watcher.onLearn = [&learned](const VocabEntry& entry) {
+        learned.push_back(entry);
+    };
+    watcher.watch("Send it to Brevelle", editor, {});
+    pause(1200); // the watch has read the field as delivered
+
+    XTestClient keys;
+    ASSERT_TRUE(keys.connected());
+    constexpr unsigned backSpace = 22;
+    for (int i = 0; i < 6; ++i) {
+        keys.key(backSpace, true);
+        keys.key(backSpace, false);
+        pause(30);
+    }
+    type("ivelle");
+    ASSERT_TRUE(waitUntil([this] { return fieldText() == "Send it to Brivelle"; }));
+    ASSERT_TRUE(waitUntil([&learned] { return !learned.empty(); }, 8000)) << "nothing learned";
+    EXPECT_EQ(learned[0].written, "Brivelle");
+    EXPECT_EQ(learned[0].spoken, "brevelle");
+    EXPECT_EQ(learned[0].learned, true);
+}
+
+} // namespace

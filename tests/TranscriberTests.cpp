@@ -1,0 +1,445 @@
+#include "Install.h"
+#include "Log.h"
+#include "Platform/Sim/ScriptedSpeechRecognition.h"
+#include "Platform/Sim/VirtualScheduler.h"
+#include "Transcriber.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+using Platform::SpeechRecognition;
+using Scripted = Platform::Sim::ScriptedSpeechRecognition;
+using Term = Transcriber::BoostTerm;
+
+namespace {
+
+const std::vector<float> speech(1600, 0.1f);
+
+SpeechRecognition::Transcription heard(QString text, float confidence,
+                                       std::vector<double> ends = {}) {
+    SpeechRecognition::Transcription result{std::move(text), confidence, std::nullopt};
+    if (!ends.empty()) {
+        result.tokenTimings.emplace();
+        for (double end : ends)
+            result.tokenTimings->push_back({"w", end - 0.1, end, 0.9f});
+    }
+    return result;
+}
+
+class TranscriberTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        clock = install<Platform::Sim::VirtualScheduler>(Platform::setScheduler);
+        package = install<Scripted>(Platform::setSpeechRecognition);
+        Log::flush();
+        QFile log(Log::url());
+        logStart = log.exists() ? log.size() : 0;
+    }
+
+    void TearDown() override {
+        transcriber.reset();
+        Platform::setSpeechRecognition(nullptr);
+        Platform::setScheduler(nullptr);
+    }
+
+    template <class T> Outcome<T> run(Task<T> task) {
+        std::optional<Outcome<T>> result;
+        spawn(std::move(task), [&](Outcome<T> done) { result = std::move(done); });
+        clock->runUntilIdle();
+        EXPECT_TRUE(result.has_value()) << "the call did not end";
+        return std::move(*result);
+    }
+
+    Transcriber::Heard hear(std::vector<float> samples, std::vector<Term> terms = {}) {
+        return run(transcriber->transcribeWithConfidence(std::move(samples), std::move(terms)))
+            .take();
+    }
+
+    QString logged() {
+        Log::flush();
+        QFile log(Log::url());
+        if (!log.open(QIODevice::ReadOnly))
+            return {};
+        log.seek(logStart);
+        return QString::fromUtf8(log.readAll());
+    }
+
+    // A booster on disk that knows every term given and proposes `replacements`.
+    void scriptBooster(const QStringList& known, QString rescoredText,
+                       std::vector<SpeechRecognition::Replacement> replacements) {
+        auto& script = package->script();
+        script.keywordSpotterPresent = true;
+        int id = 1;
+        for (const auto& word : known)
+            script.tokens.insert(word, {id++, id++});
+        script.rescored = {std::move(rescoredText), true, std::move(replacements)};
+    }
+
+    Platform::Sim::VirtualScheduler* clock = nullptr;
+    Scripted* package = nullptr;
+    std::unique_ptr<Transcriber> transcriber = std::make_unique<Transcriber>();
+    qint64 logStart = 0;
+};
+
+TEST_F(TranscriberTest, TwoTranscriptionsStartedTogetherShareOneLoad) {
+    package->script().transcriptions = {Scripted::Outcome::heard(heard("one", 0.5f)),
+                                        Scripted::Outcome::heard(heard("two", 0.7f))};
+    std::vector<QString> texts;
+    for (int i = 0; i < 2; ++i)
+        spawn(transcriber->transcribe(speech, {}),
+              [&](Outcome<QString> done) { texts.push_back(done.take()); });
+    EXPECT_FALSE(transcriber->isLoaded());
+    clock->runUntilIdle();
+
+    EXPECT_EQ(texts, (std::vector<QString>{"one", "two"}));
+    const auto record = package->record();
+    EXPECT_EQ(record.loads, 1);
+    EXPECT_EQ(record.recognizers, 1);
+    EXPECT_EQ(record.loadedFolders, QStringList{Platform::recognizerModelFolder()});
+    EXPECT_EQ(record.decoderLayers, (std::vector<int>{2, 2}));
+    EXPECT_TRUE(transcriber->isLoaded());
+}
+
+TEST_F(TranscriberTest, TheSmallCombinedModelDecodesWithOneLayer) {
+    package->script().version = SpeechRecognition::ModelVersion::smallCombined;
+    hear(speech);
+    EXPECT_EQ(package->record().decoderLayers, std::vector<int>{1});
+}
+
+TEST_F(TranscriberTest, EmptySamplesGiveNothingAndLoadNothing) {
+    package->script().defaultTranscription = heard("earlier", 0.8f, {0.5});
+    hear(speech);
+    ASSERT_TRUE(transcriber->lastConfidence().has_value());
+    transcriber->unload();
+
+    const auto result = hear({});
+    EXPECT_EQ(result.text, "");
+    EXPECT_EQ(result.confidence, 0.0f);
+    EXPECT_FALSE(transcriber->lastHeardEnd().has_value());
+    EXPECT_FALSE(transcriber->lastConfidence().has_value());
+    EXPECT_FALSE(transcriber->isLoaded());
+    EXPECT_EQ(package->record().loads, 1);
+}
+
+TEST_F(TranscriberTest, APassRecordsItsLatestTokenEndAndConfidence) {
+    struct Case {
+        SpeechRecognition::Transcription result;
+        QString text;
+        std::optional<double> end;
+    };
+    const std::vector<Case> cases{
+        {heard("  hello there \n", 0.75f, {0.4, 1.25, 0.9}), "hello there", 1.25},
+        {heard("no timings", 0.5f), "no timings", std::nullopt},
+        {{"empty timings", 0.25f, std::vector<SpeechRecognition::TokenTiming>{}},
+         "empty timings",
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        package->script().transcriptions = {Scripted::Outcome::heard(c.result)};
+        const auto result = hear(speech);
+        EXPECT_EQ(result.text, c.text);
+        EXPECT_EQ(result.confidence, c.result.confidence);
+        EXPECT_EQ(transcriber->lastHeardEnd(), c.end) << c.text.toStdString();
+        EXPECT_EQ(transcriber->lastConfidence(), c.result.confidence);
+    }
+}
+
+TEST_F(TranscriberTest, AFailedLoadIsThrownToEveryWaiterAndTriedAgainNextTime) {
+    package->script().loadFailures = {"disk on fire"};
+    int failures = 0;
+    for (int i = 0; i < 2; ++i)
+        spawn(transcriber->transcribe(speech, {}), [&](Outcome<QString> done) {
+            try {
+                done.take();
+            } catch (const SpeechRecognition::Error& error) {
+                EXPECT_EQ(error.description, "disk on fire");
+                ++failures;
+            }
+        });
+    clock->runUntilIdle();
+    EXPECT_EQ(failures, 2);
+    EXPECT_FALSE(transcriber->isLoaded());
+
+    package->script().defaultTranscription = heard("works", 0.9f);
+    EXPECT_EQ(hear(speech).text, "works");
+    EXPECT_EQ(package->record().loads, 2);
+}
+
+TEST_F(TranscriberTest, ATranscriptionFailureIsThrownUnchanged) {
+    package->script().transcriptions = {Scripted::Outcome::failure("decoder broke")};
+    auto outcome = run(transcriber->transcribeWithConfidence(speech, {}));
+    ASSERT_FALSE(outcome.succeeded());
+    EXPECT_THROW(outcome.take(), SpeechRecognition::Error);
+    EXPECT_TRUE(transcriber->isLoaded());
+}
+
+TEST_F(TranscriberTest, UnloadCleansUpAndTheNextTranscriptionLoadsAgain) {
+    hear(speech);
+    transcriber->unload();
+    clock->runUntilIdle();
+    EXPECT_FALSE(transcriber->isLoaded());
+    EXPECT_EQ(package->record().cleanups, 1);
+    hear(speech);
+    EXPECT_EQ(package->record().loads, 2);
+    EXPECT_EQ(package->record().recognizers, 2);
+}
+
+TEST_F(TranscriberTest, UnloadDuringALoadLeavesTheLoadToStoreItsEngine) {
+    std::optional<Outcome<void>> loaded;
+    spawn(transcriber->load(), [&](Outcome<void> done) { loaded = std::move(done); });
+    transcriber->unload();
+    clock->runUntilIdle();
+    ASSERT_TRUE(loaded.has_value());
+    EXPECT_TRUE(loaded->succeeded());
+    EXPECT_TRUE(transcriber->isLoaded());
+}
+
+TEST_F(TranscriberTest, VoiceIsTheLargestChunkProbabilityAtLeastPointSix) {
+    struct Case {
+        const char* name;
+        std::optional<QString> detectorFailure;
+        std::optional<QString> voiceFailure;
+        std::vector<float> chunks;
+        bool voice;
+    };
+    const std::vector<Case> cases{
+        {"detector cannot be made", "no model", std::nullopt, {0.0f}, true},
+        {"detector fails on the samples", std::nullopt, "onnx error", {0.0f}, true},
+        {"no chunk results", std::nullopt, std::nullopt, {}, false},
+        {"just below", std::nullopt, std::nullopt, {0.1f, 0.59f, 0.2f}, false},
+        {"exactly 0.6", std::nullopt, std::nullopt, {0.2f, 0.6f}, true},
+        {"loud chunk", std::nullopt, std::nullopt, {0.95f, 0.0f}, true},
+    };
+    for (const auto& c : cases) {
+        package = install<Scripted>(Platform::setSpeechRecognition);
+        transcriber = std::make_unique<Transcriber>();
+        package->script().detectorFailure = c.detectorFailure;
+        package->script().voiceFailure = c.voiceFailure;
+        package->script().voiceProbabilities = c.chunks;
+        EXPECT_EQ(run(transcriber->hasVoice(speech)).take(), c.voice) << c.name;
+    }
+}
+
+TEST_F(TranscriberTest, LoadStartsTheDetectorOnceAndVoiceTakesItOver) {
+    package->script().voiceProbabilities = {0.9f};
+    run(transcriber->load());
+    EXPECT_TRUE(run(transcriber->hasVoice(speech)).take());
+    EXPECT_TRUE(run(transcriber->hasVoice(speech)).take());
+    run(transcriber->load());
+    EXPECT_EQ(package->record().detectors, 1);
+    EXPECT_EQ(package->record().voicePasses, 2);
+}
+
+TEST_F(TranscriberTest, ADetectorThatCannotBeMadeIsTriedAgainByTheNextRecording) {
+    package->script().detectorFailure = "no model";
+    EXPECT_TRUE(run(transcriber->hasVoice(speech)).take());
+    package->script().detectorFailure.reset();
+    package->script().voiceProbabilities = {0.1f};
+    EXPECT_FALSE(run(transcriber->hasVoice(speech)).take());
+    EXPECT_EQ(package->record().detectors, 2);
+}
+
+std::vector<Term> terms(int chosen, int strict) {
+    std::vector<Term> made;
+    for (int i = 0; i < chosen; ++i)
+        made.push_back({QString("Term%1").arg(i), {}, false});
+    for (int i = 0; i < strict; ++i)
+        made.push_back({QString("Screen%1").arg(i), {}, true});
+    return made;
+}
+
+TEST_F(TranscriberTest, TheRescoringSimilarityRisesWithTheChosenTerms) {
+    const std::vector<std::tuple<int, int, float>> cases{
+        {1, 0, 0.52f},   {10, 0, 0.52f}, {10, 50, 0.52f}, {11, 0, 0.55f},
+        {100, 0, 0.55f}, {101, 0, 0.6f}, {101, 200, 0.6f}};
+    for (const auto& [chosen, strict, similarity] : cases) {
+        const auto given = terms(chosen, strict);
+        QStringList words;
+        for (const auto& term : given)
+            words << term.text;
+        scriptBooster(words, "unchanged", {});
+        package->script().rescored.changed = false;
+        package->script().defaultTranscription = heard("unchanged", 0.9f, {0.5});
+        hear(speech, given);
+        EXPECT_FLOAT_EQ(package->record().rescoreSimilarities.back(), similarity)
+            << chosen << " chosen, " << strict << " strict";
+    }
+}
+
+TEST_F(TranscriberTest, TermsReachThePackageAsTheEngineMadeThem) {
+    scriptBooster({"Tavrin", "Kubernetes"}, "x", {});
+    package->script().vocabularySize = 500;
+    package->script().defaultTranscription = heard("x", 0.9f, {0.5});
+    hear(speech, {{"Tavrin", {"tav rin", "taverin"}, false},
+                  {"Unknown", {}, false},
+                  {"Kubernetes", {}, true}});
+
+    const auto record = package->record();
+    EXPECT_EQ(record.blankTokenId, 500);
+    ASSERT_EQ(record.contexts.size(), 1u);
+    const auto& context = record.contexts[0];
+    EXPECT_FLOAT_EQ(context.alpha, 0.5f);
+    EXPECT_FLOAT_EQ(context.minimumCtcScore, -12.0f);
+    EXPECT_FLOAT_EQ(context.minimumSimilarity, 0.52f);
+    EXPECT_FLOAT_EQ(context.minimumCombinedConfidence, 0.54f);
+    EXPECT_EQ(context.minimumTermLength, 3);
+    ASSERT_EQ(context.terms.size(), 2u);
+    EXPECT_EQ(context.terms[0].text, "Tavrin");
+    EXPECT_EQ(context.terms[0].aliases, (QStringList{"tav rin", "taverin"}));
+    EXPECT_FALSE(context.terms[0].minimumSimilarity.has_value());
+    EXPECT_FALSE(context.terms[0].weight.has_value());
+    EXPECT_FALSE(context.terms[0].transducerTokenIds.has_value());
+    EXPECT_EQ(context.terms[0].ctcTokenIds, (std::vector<int>{1, 2}));
+    EXPECT_EQ(context.terms[1].text, "Kubernetes");
+    EXPECT_FALSE(context.terms[1].aliases.has_value());
+    EXPECT_EQ(context.terms[1].minimumSimilarity, 0.7f);
+
+    const auto& config = record.configs[0];
+    EXPECT_TRUE(config.adaptiveThresholds);
+    EXPECT_EQ(config.referenceTokenCount, 3);
+    EXPECT_EQ(config.taperPivot, 5);
+    EXPECT_FALSE(config.taperExponent.has_value());
+    EXPECT_TRUE(config.spotterRescue);
+    EXPECT_FLOAT_EQ(config.rescueSimilarityOneWord, 0.3f);
+    EXPECT_FLOAT_EQ(config.rescueSimilaritySeveralWords, 0.5f);
+    EXPECT_FLOAT_EQ(record.boostWeights[0], 4.5f);
+    EXPECT_DOUBLE_EQ(record.margins[0], 0.5);
+}
+
+TEST_F(TranscriberTest, ARefusedSwapKeepsTheHeardTextAndReplacesOnlyTheAcceptedWord) {
+    scriptBooster({"Tavrin", "Test"}, "Tavrin is the latest Test",
+                  {{"tavern", QString("Tavrin"), true},
+                   {"rest", QString("Test"), true},
+                   {"ignored", QString("Nope"), false},
+                   {"nothing", std::nullopt, true}});
+    package->script().defaultTranscription =
+        heard("the latest tavern and Tavern again", 0.9f, {1.0});
+    transcriber = std::make_unique<Transcriber>(
+        Transcriber::installedModel,
+        [](const QString& heardWord, const QString&) { return heardWord != "rest"; });
+    const auto result = hear(speech, {{"Tavrin", {}, false}, {"Test", {}, false}});
+    EXPECT_EQ(result.text, "the latest Tavrin and Tavern again");
+    const QString log = logged();
+    const auto refused =
+        log.indexOf("dictation: vocabulary boost: 1 swap(s) of everyday words refused");
+    const auto fixed = log.indexOf("dictation: vocabulary boost fixed 1 word(s)");
+    EXPECT_GE(refused, 0) << log.toStdString();
+    EXPECT_GT(fixed, refused) << log.toStdString();
+}
+
+TEST_F(TranscriberTest, EverySwapKeptGivesTheRescoredText) {
+    scriptBooster({"Tavrin"}, "  use Tavrin daily \n", {{"tavern", QString("Tavrin"), true}});
+    package->script().defaultTranscription = heard("use tavern daily", 0.9f, {1.0});
+    EXPECT_EQ(hear(speech, {{"Tavrin", {}, false}}).text, "use Tavrin daily");
+    EXPECT_TRUE(logged().contains("dictation: vocabulary boost fixed 1 word(s)"));
+}
+
+TEST_F(TranscriberTest, EverySwapRefusedLeavesTheTextAndLogsNoFix) {
+    scriptBooster({"Tavrin"}, "use Tavrin daily", {{"tavern", QString("Tavrin"), true}});
+    package->script().defaultTranscription = heard("use tavern daily", 0.9f, {1.0});
+    transcriber = std::make_unique<Transcriber>(
+        Transcriber::installedModel, [](const QString&, const QString&) { return false; });
+    EXPECT_EQ(hear(speech, {{"Tavrin", {}, false}}).text, "use tavern daily");
+    const QString log = logged();
+    EXPECT_TRUE(log.contains("dictation: vocabulary boost: 1 swap(s) of everyday words refused"));
+    EXPECT_FALSE(log.contains("vocabulary boost fixed"));
+}
+
+TEST_F(TranscriberTest, BoostingIsLeftOutWhereItCannotRun) {
+    struct Case {
+        const char* name;
+        std::function<void(Scripted::Script&)> arrange;
+        QString line; // the log line expected, or empty for none
+        bool boosts;
+    };
+    const std::vector<Case> cases{
+        {"no booster model", [](auto& s) { s.keywordSpotterPresent = false; }, "", false},
+        {"booster model fails", [](auto& s) { s.keywordSpotterFailure = "corrupt"; },
+         "vocabulary boost unavailable: corrupt", false},
+        {"tokenizer fails", [](auto& s) { s.tokenizerFailure = "no vocab"; },
+         "vocabulary boost unavailable: no vocab", false},
+        {"no term encodes", [](auto& s) { s.tokens.clear(); }, "", false},
+        {"rescorer fails", [](auto& s) { s.rescorerFailure = "bad context"; },
+         "dictation: vocabulary boost skipped: bad context", false},
+        {"spotting fails", [](auto& s) { s.spotFailure = "bad audio"; },
+         "dictation: vocabulary boost skipped: bad audio", false},
+        {"no frames", [](auto& s) { s.spotted.logProbabilities.clear(); }, "", false},
+        {"no change", [](auto& s) { s.rescored.changed = false; }, "", false},
+        {"everything works", [](auto&) {}, "dictation: vocabulary boost fixed 1 word(s)", true},
+    };
+    for (const auto& c : cases) {
+        package = install<Scripted>(Platform::setSpeechRecognition);
+        transcriber = std::make_unique<Transcriber>();
+        scriptBooster({"Tavrin"}, "use Tavrin", {{"tavern", QString("Tavrin"), true}});
+        package->script().defaultTranscription = heard("use tavern", 0.9f, {1.0});
+        c.arrange(package->script());
+        Log::flush();
+        logStart = QFile(Log::url()).size();
+
+        EXPECT_EQ(hear(speech, {{"Tavrin", {}, false}}).text,
+                  c.boosts ? "use Tavrin" : "use tavern")
+            << c.name;
+        const QString log = logged();
+        if (c.line.isEmpty())
+            EXPECT_FALSE(log.contains("vocabulary boost")) << c.name << ": " << log.toStdString();
+        else
+            EXPECT_TRUE(log.contains(c.line)) << c.name << ": " << log.toStdString();
+    }
+}
+
+TEST_F(TranscriberTest, ABoosterThatFailedToLoadIsTriedAgain) {
+    scriptBooster({"Tavrin"}, "use Tavrin", {{"tavern", QString("Tavrin"), true}});
+    package->script().keywordSpotterFailure = "busy";
+    package->script().defaultTranscription = heard("use tavern", 0.9f, {1.0});
+    EXPECT_EQ(hear(speech, {{"Tavrin", {}, false}}).text, "use tavern");
+    package->script().keywordSpotterFailure.reset();
+    EXPECT_EQ(hear(speech, {{"Tavrin", {}, false}}).text, "use Tavrin");
+    EXPECT_EQ(package->record().keywordSpotterLoads, 2);
+}
+
+TEST_F(TranscriberTest, NoBoostWithoutTermsOrTimings) {
+    scriptBooster({"Tavrin"}, "use Tavrin", {{"tavern", QString("Tavrin"), true}});
+    package->script().transcriptions = {Scripted::Outcome::heard(heard("use tavern", 0.9f)),
+                                        Scripted::Outcome::heard(heard("use tavern", 0.9f, {1.0}))};
+    EXPECT_EQ(hear(speech, {{"Tavrin", {}, false}}).text, "use tavern");
+    EXPECT_EQ(hear(speech, {}).text, "use tavern");
+    EXPECT_EQ(package->record().keywordSpotterLoads, 0);
+}
+
+TEST_F(TranscriberTest, WarmingTheBoosterLoadsItOnce) {
+    package->script().keywordSpotterPresent = true;
+    run(transcriber->warmBooster());
+    run(transcriber->warmBooster());
+    EXPECT_EQ(package->record().keywordSpotterLoads, 1);
+    transcriber->unload();
+    run(transcriber->warmBooster());
+    EXPECT_EQ(package->record().keywordSpotterLoads, 2);
+}
+
+TEST(TranscriberWords, OnlyAWholeWordIsReplaced) {
+    const std::vector<std::tuple<QString, QString, QString>> cases{
+        {"the latest test", "test", "the latest Quiz"},
+        {"Test the latest", "test", "Quiz the latest"},
+        {"latest tests", "test", "latest tests"},
+        {"test-driven", "test", "Quiz-driven"},
+        {"a test, a test", "test", "a Quiz, a test"},
+        {"chat gpt now", "chat gpt", "Quiz now"},
+        {"nothing here", "", "nothing here"},
+    };
+    for (const auto& [text, heardWord, expected] : cases)
+        EXPECT_EQ(Transcriber::replaceFirstWord(text, heardWord, "Quiz"), expected)
+            << text.toStdString();
+}
+
+TEST(TranscriberTerms, EqualAndHashedOverAllFields) {
+    const Term base{"Tavrin", {"tav rin"}, false};
+    const std::vector<Term> others{
+        {"tavrin", {"tav rin"}, false}, {"Tavrin", {}, false}, {"Tavrin", {"tav rin"}, true}};
+    EXPECT_EQ(qHash(base), qHash(Term{"Tavrin", {"tav rin"}, false}));
+    for (const auto& other : others) {
+        EXPECT_NE(base, other);
+        EXPECT_NE(qHash(base), qHash(other));
+    }
+}
+
+} // namespace
