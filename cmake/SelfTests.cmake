@@ -33,6 +33,12 @@ tavrin_mode_test(detaillogtest --detaillogtest)
 tavrin_mode_test(transcribeMissing --transcribe ${CMAKE_BINARY_DIR}/no-such-recording.wav)
 set_tests_properties(mode.transcribeMissing PROPERTIES
   PASS_REGULAR_EXPRESSION "^TRANSCRIBE FAIL: [^\n]+\n$")
+# A fresh simulated store: no words, every rung locked; nothing running and the machine cool.
+tavrin_mode_test(usage --usage)
+set_tests_properties(mode.usage PROPERTIES PASS_REGULAR_EXPRESSION
+  "^USAGE: 0 words · 0-day streak · 0 min saved\n(  🔒 [0-9,.]+ +[^\n]+\n)+  🔒 200[,.]?000  Galaxy \\+ Pixels\n$")
+tavrin_mode_test(gamecheck --gamecheck)
+set_tests_properties(mode.gamecheck PROPERTIES PASS_REGULAR_EXPRESSION "^GAMECHECK: nothing to pause for\n$")
 # On the simulated desktop's speakers (volume 0.5) the mode's two verdicts must both be OK.
 tavrin_mode_test(ducktest --ducktest)
 set_tests_properties(mode.ducktest PROPERTIES PASS_REGULAR_EXPRESSION

@@ -14,6 +14,7 @@
 #include "SelfTests.h"
 #include "Settings/Preferences.h"
 #include "TranscribeTool.h"
+#include "ToolModes.h"
 #include "WindowPlacement.h"
 
 #include <QApplication>
@@ -124,8 +125,8 @@ const std::vector<Mode>& modes() {
         row({"--colortest"}, false),
         row({"--texttest"}, false),
         Mode{{"--hotkeytest"}, false, HotkeyTest::run},
-        row({"--usage"}, false),
-        row({"--gamecheck"}, false),
+        Mode{{"--usage"}, false, ToolModes::usage},
+        Mode{{"--gamecheck"}, false, ToolModes::gameCheck},
         Mode{{"--mics"}, false, AudioModes::mics},
         Mode{{"--micpicktest"}, false, AudioModes::micPickTest},
         Mode{{"--btreleasetest"},

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sys/types.h>
+#include <vector>
 
 namespace Platform {
 
@@ -15,17 +17,36 @@ struct RunningApplication {
     pid_t processIdentifier = 0;
     std::optional<QString> localizedName;
     std::optional<QString> executablePath;
+    // Where the application's bundle is; on Linux its desktop file, else its executable's folder.
+    std::optional<QString> bundlePath;
+    // Whether it is an ordinary windowed application (regular), one without windows of its own
+    // in front (accessory), or a background process (prohibited).
+    enum class ActivationPolicy { regular, accessory, prohibited };
+    ActivationPolicy activationPolicy = ActivationPolicy::regular;
+    bool terminated = false;
 
     bool operator==(const RunningApplication&) const = default;
 };
 
-// The shared workspace: which application is in front.
+// The shared workspace: the running applications, which one is in front, and its notifications
+// of applications launched, quit and activated.
 class Workspace {
 public:
+    enum class Notification {
+        didLaunchApplication,
+        didTerminateApplication,
+        didActivateApplication
+    };
+    using Observer = std::function<void(Notification)>;
     virtual ~Workspace() = default;
 
     // The application that receives key presses; nothing when none is in front.
     virtual std::optional<RunningApplication> frontmostApplication() = 0;
+    // Every running application, in the order the system lists them (oldest first).
+    virtual std::vector<RunningApplication> runningApplications() = 0;
+    // Calls `observer` on the main thread for every later notification until removed.
+    virtual int addObserver(Observer observer) = 0;
+    virtual void removeObserver(int id) = 0;
 };
 
 Workspace& workspace();

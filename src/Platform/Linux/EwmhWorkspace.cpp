@@ -10,6 +10,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <algorithm>
+#include <unistd.h>
 
 namespace Platform::Linux {
 
@@ -40,6 +42,18 @@ std::optional<long> cardinal(Display* display, Window window, const char* name, 
     return *reinterpret_cast<const long*>(bytes->constData());
 }
 
+// The file name of the program an "Exec" line runs, past any "env VAR=value" prefix.
+QString programName(const QString& exec) {
+    const QStringList words = exec.split(' ', Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const QString name = words[i].mid(words[i].lastIndexOf('/') + 1).remove('"');
+        if (name == QLatin1String("env") || words[i].contains('='))
+            continue;
+        return name;
+    }
+    return {};
+}
+
 struct IndexedEntry {
     DesktopEntry entry;
     QString wmClass;
@@ -50,7 +64,7 @@ std::optional<IndexedEntry> readEntry(const QFileInfo& file) {
     QFile contents(file.absoluteFilePath());
     if (!contents.open(QIODevice::ReadOnly | QIODevice::Text))
         return std::nullopt;
-    IndexedEntry indexed{{file.completeBaseName(), {}}, {}};
+    IndexedEntry indexed{{file.completeBaseName(), {}, file.absoluteFilePath(), {}}, {}};
     bool inGroup = false;
     while (!contents.atEnd()) {
         const QString line = QString::fromUtf8(contents.readLine()).trimmed();
@@ -67,6 +81,8 @@ std::optional<IndexedEntry> readEntry(const QFileInfo& file) {
             indexed.entry.name = value;
         else if (key == QLatin1String("StartupWMClass"))
             indexed.wmClass = value;
+        else if (key == QLatin1String("Exec"))
+            indexed.entry.program = programName(value);
     }
     return indexed;
 }
@@ -112,16 +128,25 @@ std::optional<DesktopEntry> findDesktopEntry(const QString& applicationId, const
     return std::nullopt;
 }
 
-std::optional<RunningApplication> EwmhWorkspace::frontmostApplication() {
-    auto* x = XConnection::shared();
-    if (!x)
-        return std::nullopt;
-    Display* display = x->display();
-    const auto active = cardinal(display, x->root(), "_NET_ACTIVE_WINDOW", XA_WINDOW);
-    if (!active || *active == None)
-        return std::nullopt;
-    const Window window = Window(*active);
+namespace {
 
+std::optional<QString> executableOf(const QString& procRoot, pid_t pid) {
+    const QString exe =
+        QFileInfo(QStringLiteral("%1/%2/exe").arg(procRoot).arg(pid)).symLinkTarget();
+    return exe.isEmpty() ? std::nullopt : std::optional(exe);
+}
+
+// Where an application's bundle is: its desktop file, else its executable's folder.
+std::optional<QString> bundlePathOf(const std::optional<DesktopEntry>& entry,
+                                    const std::optional<QString>& executable) {
+    if (entry)
+        return entry->path;
+    if (executable)
+        return QFileInfo(*executable).absolutePath();
+    return std::nullopt;
+}
+
+RunningApplication describe(Display* display, Window window) {
     RunningApplication app;
     app.processIdentifier =
         pid_t(cardinal(display, window, "_NET_WM_PID", XA_CARDINAL).value_or(0));
@@ -148,13 +173,146 @@ std::optional<RunningApplication> EwmhWorkspace::frontmostApplication() {
         app.localizedName = entry->name;
     else if (!wmClass.isEmpty())
         app.localizedName = wmClass;
-    if (app.processIdentifier > 0) {
-        const QString exe =
-            QFileInfo(QStringLiteral("/proc/%1/exe").arg(app.processIdentifier)).symLinkTarget();
-        if (!exe.isEmpty())
-            app.executablePath = exe;
-    }
+    if (app.processIdentifier > 0)
+        app.executablePath = executableOf(QStringLiteral("/proc"), app.processIdentifier);
+    app.bundlePath = bundlePathOf(entry, app.executablePath);
     return app;
+}
+
+std::vector<Window> clientList(Display* display, Window root) {
+    const auto bytes = property(display, root, "_NET_CLIENT_LIST", XA_WINDOW);
+    std::vector<Window> windows;
+    if (!bytes)
+        return windows;
+    const auto* ids = reinterpret_cast<const long*>(bytes->constData());
+    for (qsizetype i = 0; i < bytes->size() / qsizetype(sizeof(long)); ++i)
+        windows.push_back(Window(ids[i]));
+    return windows;
+}
+
+} // namespace
+
+std::optional<DesktopEntry> findDesktopEntryForProgram(const QString& program) {
+    if (program.isEmpty())
+        return std::nullopt;
+    for (const auto& indexed : desktopEntries())
+        if (indexed.entry.program == program)
+            return indexed.entry;
+    return std::nullopt;
+}
+
+std::vector<RunningApplication> windowlessApplications(const QString& procRoot,
+                                                       const std::set<pid_t>& skip) {
+    std::vector<RunningApplication> apps;
+    std::set<QString> named;
+    const QFileInfoList entries =
+        QDir(procRoot).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    std::vector<pid_t> pids;
+    for (const QFileInfo& folder : entries) {
+        bool ok = false;
+        const int pid = folder.fileName().toInt(&ok);
+        if (ok && pid > 1 && !skip.contains(pid) && folder.ownerId() == getuid())
+            pids.push_back(pid);
+    }
+    std::sort(pids.begin(), pids.end());
+    for (const pid_t pid : pids) {
+        QFile comm(QStringLiteral("%1/%2/comm").arg(procRoot).arg(pid));
+        const QString name = comm.open(QIODevice::ReadOnly)
+                                 ? QString::fromUtf8(comm.readAll().trimmed())
+                                 : QString();
+        const auto executable = executableOf(procRoot, pid);
+        auto entry = findDesktopEntryForProgram(name);
+        if (!entry && executable)
+            entry = findDesktopEntryForProgram(QFileInfo(*executable).fileName());
+        // One entry per application: its helper processes share its name.
+        if (!entry || !named.insert(entry->id).second)
+            continue;
+        RunningApplication app;
+        app.bundleIdentifier = entry->id;
+        app.processIdentifier = pid;
+        app.localizedName = entry->name.isEmpty() ? entry->id : entry->name;
+        app.executablePath = executable;
+        app.bundlePath = entry->path;
+        app.activationPolicy = RunningApplication::ActivationPolicy::accessory;
+        apps.push_back(app);
+    }
+    return apps;
+}
+
+EwmhWorkspace::~EwmhWorkspace() {
+    if (auto* x = XConnection::shared(); x && listener)
+        x->removeListener(*listener);
+}
+
+std::optional<RunningApplication> EwmhWorkspace::frontmostApplication() {
+    auto* x = XConnection::shared();
+    if (!x)
+        return std::nullopt;
+    Display* display = x->display();
+    const auto active = cardinal(display, x->root(), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+    if (!active || *active == None)
+        return std::nullopt;
+    return describe(display, Window(*active));
+}
+
+std::vector<RunningApplication> EwmhWorkspace::runningApplications() {
+    std::vector<RunningApplication> apps;
+    std::set<pid_t> listed;
+    if (auto* x = XConnection::shared()) {
+        for (const Window window : clientList(x->display(), x->root())) {
+            RunningApplication app = describe(x->display(), window);
+            if (app.processIdentifier > 0 && !listed.insert(app.processIdentifier).second)
+                continue;
+            apps.push_back(app);
+        }
+    }
+    for (auto& app : windowlessApplications(QStringLiteral("/proc"), listed))
+        apps.push_back(std::move(app));
+    return apps;
+}
+
+int EwmhWorkspace::addObserver(Observer observer) {
+    auto* x = XConnection::shared();
+    if (x && !listener) {
+        Display* display = x->display();
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(display, x->root(), &attributes);
+        XSelectInput(display, x->root(), attributes.your_event_mask | PropertyChangeMask);
+        const auto windows = clientList(display, x->root());
+        clients = std::set<unsigned long>(windows.begin(), windows.end());
+        listener = x->addListener([this, root = x->root()](XEvent& event) {
+            if (event.type == PropertyNotify && event.xproperty.window == root)
+                propertyChanged(event.xproperty.atom);
+        });
+        XFlush(display);
+    }
+    observers[nextId] = std::move(observer);
+    return nextId++;
+}
+
+void EwmhWorkspace::removeObserver(int id) {
+    observers.erase(id);
+}
+
+void EwmhWorkspace::propertyChanged(unsigned long atom) {
+    auto* x = XConnection::shared();
+    Display* display = x->display();
+    std::vector<Notification> notifications;
+    if (atom == XInternAtom(display, "_NET_CLIENT_LIST", False)) {
+        const auto windows = clientList(display, x->root());
+        const std::set<unsigned long> now(windows.begin(), windows.end());
+        if (std::any_of(now.begin(), now.end(), [&](auto w) { return !clients.contains(w); }))
+            notifications.push_back(Notification::didLaunchApplication);
+        if (std::any_of(clients.begin(), clients.end(), [&](auto w) { return !now.contains(w); }))
+            notifications.push_back(Notification::didTerminateApplication);
+        clients = now;
+    } else if (atom == XInternAtom(display, "_NET_ACTIVE_WINDOW", False)) {
+        notifications.push_back(Notification::didActivateApplication);
+    }
+    const auto current = observers;
+    for (const Notification notification : notifications)
+        for (const auto& [id, observer] : current)
+            observer(notification);
 }
 
 } // namespace Platform::Linux

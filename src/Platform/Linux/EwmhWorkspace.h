@@ -2,20 +2,51 @@
 
 #include "Platform/Workspace.h"
 
+#include <map>
+#include <set>
+
 namespace Platform::Linux {
 
-// The application in front, from the window manager's active window (EWMH): its process, its
-// GTK application id or window class, and the desktop file that names it.
+// The applications of the window manager's client list (EWMH), each known by its process, its
+// GTK application id or window class and the desktop file that names it; the one in front from
+// the active window. Applications whose desktop file names their program but that show no
+// window (a launcher in the tray) are listed after them as accessory applications. The client
+// list and the active window changing are the launch, quit and activation notifications.
 class EwmhWorkspace : public Workspace {
 public:
+    ~EwmhWorkspace() override;
+
     std::optional<RunningApplication> frontmostApplication() override;
+    std::vector<RunningApplication> runningApplications() override;
+    int addObserver(Observer observer) override;
+    void removeObserver(int id) override;
+
+private:
+    void propertyChanged(unsigned long atom);
+
+    std::map<int, Observer> observers;
+    int nextId = 1;
+    std::optional<int> listener;
+    std::set<unsigned long> clients;
 };
 
 // What a desktop file says of an application.
 struct DesktopEntry {
     QString id;
     QString name;
+    // The desktop file itself.
+    QString path;
+    // The file name of the program its "Exec" line runs.
+    QString program;
 };
+
+// The desktop file whose program has this file name (a process's name or its executable's).
+std::optional<DesktopEntry> findDesktopEntryForProgram(const QString& program);
+
+// The applications without windows among the processes of this user under `procRoot`, as
+// their desktop files name them, in process order; `skip` holds processes already listed.
+std::vector<RunningApplication> windowlessApplications(const QString& procRoot,
+                                                       const std::set<pid_t>& skip);
 
 // The desktop file of an application known by its GTK application id, or else by its window
 // class and instance name, among the XDG data folders.

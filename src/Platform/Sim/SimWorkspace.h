@@ -2,13 +2,35 @@
 
 #include "Platform/Workspace.h"
 
+#include <map>
+
 namespace Platform::Sim {
 
+// The applications a test says are running, and the one in front; `post` delivers a workspace
+// notification as the system would.
 class SimWorkspace : public Workspace {
 public:
     std::optional<RunningApplication> frontmost;
+    std::vector<RunningApplication> running;
 
     std::optional<RunningApplication> frontmostApplication() override { return frontmost; }
+    std::vector<RunningApplication> runningApplications() override { return running; }
+    int addObserver(Observer observer) override {
+        observers[nextId] = std::move(observer);
+        return nextId++;
+    }
+    void removeObserver(int id) override { observers.erase(id); }
+
+    void post(Notification notification) {
+        const auto current = observers;
+        for (const auto& [id, observer] : current)
+            observer(notification);
+    }
+    std::size_t observerCount() const { return observers.size(); }
+
+private:
+    std::map<int, Observer> observers;
+    int nextId = 1;
 };
 
 } // namespace Platform::Sim

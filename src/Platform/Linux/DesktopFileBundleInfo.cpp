@@ -1,0 +1,44 @@
+#include "Platform/Linux/DesktopFileBundleInfo.h"
+
+#include <QFile>
+#include <QStringList>
+
+namespace Platform::Linux {
+
+namespace {
+
+// A key of the "Desktop Entry" group; nothing when the file or key is missing.
+std::optional<QString> desktopEntryValue(const QString& path, const QString& wanted) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return std::nullopt;
+    bool inGroup = false;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.startsWith('[')) {
+            inGroup = line == QLatin1String("[Desktop Entry]");
+            continue;
+        }
+        const qsizetype equals = line.indexOf('=');
+        if (inGroup && equals > 0 && line.left(equals).trimmed() == wanted)
+            return line.mid(equals + 1).trimmed();
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QVariant DesktopFileBundleInfo::infoValue(const QString& bundlePath, const QString& key) {
+    if (!bundlePath.endsWith(QLatin1String(".desktop")))
+        return {};
+    if (key != QLatin1String("LSApplicationCategoryType"))
+        return {};
+    const auto categories = desktopEntryValue(bundlePath, "Categories");
+    if (!categories)
+        return {};
+    if (categories->split(';', Qt::SkipEmptyParts).contains(QLatin1String("Game")))
+        return QStringLiteral("public.app-category.games");
+    return QString();
+}
+
+} // namespace Platform::Linux

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "Platform/Processes.h"
+
+#include <QString>
+
+namespace Platform::Linux {
+
+// Processes as /proc shows them: the parent from "stat", the executable from "exe" and the
+// arguments from "cmdline". The root can point at a prepared tree.
+class ProcFsProcesses : public Processes {
+public:
+    explicit ProcFsProcesses(QString root = QStringLiteral("/proc")) : root(std::move(root)) {}
+
+    std::optional<pid_t> parentProcessIdentifier(pid_t pid) override;
+    std::optional<QByteArray> argumentArea(pid_t pid) override;
+
+private:
+    QString root;
+};
+
+} // namespace Platform::Linux
