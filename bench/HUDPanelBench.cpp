@@ -46,7 +46,9 @@ struct Panel {
         state.setLatched(true);
         state.setErrorMessage(QString("Model load timed out"));
         state.setPausedFor(QString("Minecraft"));
-        state.setCelebrating(Milestone{1000, "Cat", std::nullopt, std::nullopt, FaceStyle::cat});
+        Milestone cat{1000, "Cat"};
+        cat.face = FaceStyle::cat;
+        state.setCelebrating(cat);
         hud = std::make_unique<HUDController>(state, prefs, makePillFramePainter());
     }
     ~Panel() {
