@@ -57,7 +57,7 @@ QString phaseName(Phase phase) {
 // panel, and a scripted pipeline in place of recognition. Time runs in steps; while the
 // recorder runs, every step brings a step's worth of 16 kHz samples.
 class DictationControllerTest : public SimDesktop {
-protected:
+public:
     void SetUp() override {
         SimDesktop::SetUp();
         hardware = install<Platform::Sim::SimAudioHardware>(Platform::setAudioHardware);
@@ -115,6 +115,8 @@ protected:
         controller = std::make_unique<DictationController>(std::move(services));
         controller->onPhaseChange = [this](Phase phase) {
             phases << phaseName(phase);
+            if (phase == Phase::failed)
+                errors << controller->state.errorMessage().value_or("(none)");
         };
         controller->start();
         return *controller;
@@ -206,6 +208,7 @@ protected:
     std::vector<AppCategory> categories;
     QList<QStringList> contexts;
     QStringList phases;
+    QStringList errors;
     bool reviewDue = false;
     int reviewsShown = 0;
     int reviewsOpened = 0;
@@ -531,6 +534,500 @@ TEST_F(DictationControllerTest, AFailedWarmUpSaysWhyAndAnswersFalse) {
     runFor(1);
     EXPECT_EQ(ready, false);
     EXPECT_EQ(logged().filter("speech model warm-up failed: ").size(), 1);
+}
+
+// ---- Starting: permission, lid, microphone
+
+struct StartCase {
+    const char* name;
+    std::function<void(DictationControllerTest&)> arrange;
+    QString message;
+    std::optional<QString> logLine;
+};
+
+class StartFailures : public DictationControllerTest,
+                      public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(StartFailures, EachShowsItsMessageForTwoAndAHalfSecondsAndRecordsNothing) {
+    const StartCase& c = GetParam();
+    c.arrange(*this);
+    dictation();
+    down();
+    runTo(1);
+    up();
+    runTo(3.2);
+    EXPECT_EQ(errors, QStringList{c.message});
+    const double failedAt = clock->now();
+    runTo(9);
+    EXPECT_EQ(phases, QStringList({"failed", "idle"}));
+    EXPECT_EQ(dictation().state.errorMessage(), std::nullopt);
+    EXPECT_FALSE(pillPresented());
+    EXPECT_FALSE(dictation().state.latched());
+    EXPECT_TRUE(transcribed.empty());
+    EXPECT_TRUE(cues().isEmpty());
+    if (c.logLine)
+        EXPECT_TRUE(logged().contains(*c.logLine));
+    EXPECT_TRUE(logged().filter("recording from").isEmpty());
+    (void)failedAt;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StartFailures,
+    ::testing::Values(
+        StartCase{"permissionDenied", [](DictationControllerTest& t) { t.access->granted = false; },
+                  "Microphone access is off — see Settings", std::nullopt},
+        StartCase{
+            "lidClosedNothingConnected", [](DictationControllerTest& t) { t.lid->closed = true; },
+            "Lid closed and no mic connected", QString("no mic: lid closed and nothing connected")},
+        StartCase{"noMicrophone", [](DictationControllerTest& t) { t.hardware->clear(); },
+                  "No microphone found", std::nullopt},
+        StartCase{"wedgedMicrophone",
+                  [](DictationControllerTest&) {
+                      // Nothing any queue is given ever runs: the start hangs.
+                      Platform::setSerialQueueFactory([](const QString&) {
+                          return std::make_unique<Platform::Sim::ManualSerialQueue>();
+                      });
+                  },
+                  "Microphone isn't responding. Try again", std::nullopt},
+        StartCase{"deviceSwitchFails",
+                  [](DictationControllerTest& t) { t.components->failing["device"] = -50; },
+                  "Couldn't start the microphone", std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DictationControllerTest, PermissionIsAskedAtEveryPressUntilGrantedThenNeverAgain) {
+    access->granted = false;
+    dictate(1, 4);
+    dictate(1, 4);
+    EXPECT_EQ(access->requests, 2);
+    access->granted = true;
+    dictate();
+    dictate();
+    EXPECT_EQ(access->requests, 3);
+    EXPECT_EQ(transcribed.size(), 2u);
+}
+
+TEST_F(DictationControllerTest, AKeyReleasedBeforeTheRecorderStartedStopsItAtOnce) {
+    std::vector<Platform::Sim::ManualSerialQueue*> queues;
+    Platform::setSerialQueueFactory([&](const QString&) {
+        auto queue = std::make_unique<Platform::Sim::ManualSerialQueue>();
+        queues.push_back(queue.get());
+        return queue;
+    });
+    dictation();
+    down();
+    runFor(0.05);
+    up(); // a tap: the window runs out while the start is still held back
+    runFor(0.5);
+    for (auto* queue : queues)
+        while (queue->runNext()) {
+        }
+    runFor(1);
+    EXPECT_TRUE(phases.isEmpty()) << "never listening";
+    EXPECT_TRUE(cues().isEmpty());
+    ASSERT_FALSE(components->units.empty());
+    EXPECT_TRUE(components->units.back()->calls.contains("stop"));
+    EXPECT_TRUE(logged().filter("recording from").isEmpty());
+}
+
+struct MicCase {
+    const char* name;
+    QString savedUID;
+    bool lidClosed;
+    std::vector<Platform::Sim::SimAudioDevice> extra;
+    Platform::AudioDeviceID recordedFrom;
+    QString logLine;
+};
+
+class MicChoice : public DictationControllerTest, public ::testing::WithParamInterface<MicCase> {};
+
+TEST_P(MicChoice, RecordsFromTheChosenDeviceAndSaysWhichOnce) {
+    const MicCase& c = GetParam();
+    for (const auto& device : c.extra)
+        hardware->add(device);
+    prefs->setMicrophoneUID(c.savedUID);
+    lid->closed = c.lidClosed;
+    dictate();
+    dictate();
+    EXPECT_EQ(transcribed.size(), 2u);
+    ASSERT_FALSE(components->units.empty());
+    EXPECT_EQ(components->units.back()->device, c.recordedFrom);
+    EXPECT_EQ(logged().filter("recording from"), QStringList{c.logLine});
+}
+
+const Platform::Sim::SimAudioDevice usbMic{.id = 4,
+                                           .uid = QString("usb"),
+                                           .name = QString("USB Mic"),
+                                           .transport = Platform::TransportType::usb,
+                                           .inputChannels = {1}};
+const Platform::Sim::SimAudioDevice pods{.id = 3,
+                                         .uid = QString("pods"),
+                                         .name = QString("AirPods"),
+                                         .transport = Platform::TransportType::bluetooth,
+                                         .inputChannels = {1}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MicChoice,
+    ::testing::Values(
+        MicCase{"automaticBuiltIn",
+                "",
+                false,
+                {},
+                1,
+                "recording from Built-in Microphone (this Mac's mic)"},
+        MicCase{"automaticPluggedIn",
+                "",
+                false,
+                {usbMic},
+                4,
+                "recording from USB Mic (plugged-in mic)"},
+        MicCase{"automaticLidClosedBluetooth",
+                "",
+                true,
+                {pods},
+                3,
+                "recording from AirPods (lid closed)"},
+        MicCase{"savedConnected", "usb", false, {usbMic}, 4, "recording from USB Mic"},
+        MicCase{"savedWithLidClosed", "usb", true, {usbMic}, 4, "recording from USB Mic"},
+        MicCase{"savedButGone", "usb", true, {}, 1, "recording from Built-in Microphone"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Finishing: the shortest recording, errors, delivery
+
+TEST_F(DictationControllerTest, TheShortestRecordingKeptIsThirteenThousandSixHundredSamples) {
+    streaming = false;
+    for (const std::size_t samples : {std::size_t(13599), std::size_t(13600)}) {
+        SCOPED_TRACE(samples);
+        transcribed.clear();
+        player->events.clear();
+        const double start = clock->now();
+        down();
+        runTo(start + 0.2);
+        for (std::size_t sent = 0; sent < samples; sent += samplesPerStep)
+            components->deliver(
+                {std::vector<float>(std::min(samplesPerStep, samples - sent), 0.2F)});
+        runTo(start + 0.5);
+        up();
+        runTo(start + 5);
+        EXPECT_EQ(dictation().state.phase(), Phase::idle);
+        EXPECT_EQ(transcribed, samples == 13600 ? std::vector<std::size_t>{samples}
+                                                : std::vector<std::size_t>{});
+        EXPECT_EQ(cues().contains("stop"), samples == 13600);
+    }
+    EXPECT_EQ(phases, QStringList({"listening", "transcribing", "idle", "listening", "transcribing",
+                                   "transcribing", "idle"}));
+}
+
+struct FinishCase {
+    const char* name;
+    std::function<void(DictationControllerTest&)> arrange;
+    QStringList phasesAfterTail; // after "listening", "transcribing", "transcribing"
+    QStringList errors;
+    QStringList cues;
+    int pastes;
+    int returns;
+    QString lastText;
+    int words;
+    bool modelKept;
+    QStringList logLines;
+};
+
+class Finishing : public DictationControllerTest,
+                  public ::testing::WithParamInterface<FinishCase> {};
+
+TEST_P(Finishing, EachOutcomeDeliversCountsAndShowsWhatItShould) {
+    const FinishCase& c = GetParam();
+    c.arrange(*this);
+    dictate();
+    EXPECT_EQ(phases,
+              QStringList({"listening", "transcribing", "transcribing"}) + c.phasesAfterTail);
+    EXPECT_EQ(errors, c.errors);
+    EXPECT_EQ(cues(), c.cues);
+    EXPECT_EQ(posted(vKey), c.pastes);
+    EXPECT_EQ(posted(returnKey), c.returns);
+    EXPECT_EQ(dictation().state.lastText(), c.lastText);
+    EXPECT_EQ(usage->words(), c.words);
+    EXPECT_EQ(dictation().speechEngine().isLoaded(), c.modelKept);
+    EXPECT_FALSE(pillPresented());
+    const QStringList lines = logged();
+    for (const QString& line : c.logLines)
+        EXPECT_TRUE(lines.contains(line)) << line.toStdString();
+}
+
+const QStringList pasted{"start", "stop", "done"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Finishing,
+    ::testing::Values(
+        FinishCase{"delivered",
+                   [](DictationControllerTest&) {},
+                   {"idle"},
+                   {},
+                   pasted,
+                   1,
+                   0,
+                   "Hello there.",
+                   2,
+                   true,
+                   {"dictation: ai polish off/skipped"}},
+        FinishCase{"polished",
+                   [](DictationControllerTest& t) { t.result.polished = "Hello there."; },
+                   {"idle"},
+                   {},
+                   pasted,
+                   1,
+                   0,
+                   "Hello there.",
+                   2,
+                   true,
+                   {"dictation: ai polish used"}},
+        FinishCase{"timeOut",
+                   [](DictationControllerTest& t) {
+                       t.pipelineError = std::make_exception_ptr(TimeoutError());
+                   },
+                   {"failed", "idle"},
+                   {"Model load timed out"},
+                   {"start", "stop"},
+                   0,
+                   0,
+                   "",
+                   0,
+                   false,
+                   {}},
+        FinishCase{"modelNotDownloaded",
+                   [](DictationControllerTest& t) {
+                       t.pipelineError =
+                           std::make_exception_ptr(ModelDownload::DownloadError("offline"));
+                   },
+                   {"failed", "idle"},
+                   {"Speech model didn't download. See Settings"},
+                   {"start", "stop"},
+                   0,
+                   0,
+                   "",
+                   0,
+                   true,
+                   {}},
+        FinishCase{"otherFailure",
+                   [](DictationControllerTest& t) {
+                       t.pipelineError = std::make_exception_ptr(std::runtime_error("decoder"));
+                   },
+                   {"failed", "idle"},
+                   {"Transcription failed"},
+                   {"start", "stop"},
+                   0,
+                   0,
+                   "",
+                   0,
+                   false,
+                   {}},
+        FinishCase{"onlyWhiteSpace",
+                   [](DictationControllerTest& t) { t.result.final = " \n\t"; },
+                   {"idle"},
+                   {},
+                   {"start", "stop"},
+                   0,
+                   0,
+                   "",
+                   0,
+                   true,
+                   {}},
+        FinishCase{"returnAlone",
+                   [](DictationControllerTest& t) {
+                       t.result.final = "";
+                       t.result.key = TextProcessor::TrailingKey::enter;
+                   },
+                   {"idle"},
+                   {},
+                   {"start", "stop"},
+                   0,
+                   1,
+                   "",
+                   0,
+                   true,
+                   {"dictation: pressed enter"}},
+        FinishCase{
+            "textThenTab",
+            [](DictationControllerTest& t) { t.result.key = TextProcessor::TrailingKey::tab; },
+            {"idle"},
+            {},
+            pasted,
+            1,
+            0,
+            "Hello there.",
+            2,
+            true,
+            {"dictation: pressed tab"}},
+        FinishCase{
+            "textThenReturn",
+            [](DictationControllerTest& t) { t.result.key = TextProcessor::TrailingKey::enter; },
+            {"idle"},
+            {},
+            pasted,
+            1,
+            1,
+            "Hello there.",
+            2,
+            true,
+            {"dictation: pressed enter"}},
+        FinishCase{"withoutAccessibility",
+                   [](DictationControllerTest& t) { t.ax->trusted = false; },
+                   {"copied", "idle"},
+                   {},
+                   {"start", "stop"},
+                   0,
+                   0,
+                   "Hello there.",
+                   2,
+                   true,
+                   {"paste skipped: no Accessibility, text left on clipboard"}},
+        FinishCase{"pasteKeysCannotBePosted",
+                   [](DictationControllerTest& t) { t.keys->postFails = true; },
+                   {"failed", "idle"},
+                   {"Couldn't paste. Your text is on the clipboard"},
+                   {"start", "stop"},
+                   0,
+                   0,
+                   "Hello there.",
+                   0,
+                   true,
+                   {}},
+        FinishCase{"returnAfterAFailedPasteIsNotPressed",
+                   [](DictationControllerTest& t) {
+                       t.keys->postFails = true;
+                       t.result.key = TextProcessor::TrailingKey::enter;
+                   },
+                   {"failed", "idle"},
+                   {"Couldn't paste. Your text is on the clipboard"},
+                   {"start", "stop"},
+                   0,
+                   0,
+                   "Hello there.",
+                   0,
+                   true,
+                   {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DictationControllerTest, AFailedPasteLeavesTheTextOnTheClipboard) {
+    keys->postFails = true;
+    board->setString("the user's copy", Platform::PasteboardType::string);
+    dictate(1, 20);
+    EXPECT_EQ(clipboard(), "Hello there.");
+    EXPECT_EQ(dictation().state.lastText(), "Hello there.");
+    EXPECT_FALSE(logged().filter(" failed: couldn't build").isEmpty());
+}
+
+TEST_F(DictationControllerTest, ADeliveredPasteGivesTheUsersClipboardBack) {
+    board->setString("the user's copy", Platform::PasteboardType::string);
+    dictate(1, 20);
+    EXPECT_EQ(posted(vKey), 1);
+    EXPECT_EQ(clipboard(), "the user's copy");
+    EXPECT_EQ(dictation().state.lastApp(), std::optional<QString>("Unknown app"));
+}
+
+TEST_F(DictationControllerTest, TheModelIsUnloadedAMinuteAfterEveryEnding) {
+    dictate(1, 2); // idle at about 1.8 s
+    EXPECT_TRUE(dictation().speechEngine().isLoaded());
+    runTo(61.5);
+    EXPECT_TRUE(dictation().speechEngine().isLoaded());
+    runTo(62);
+    EXPECT_FALSE(dictation().speechEngine().isLoaded());
+}
+
+// ---- Celebrations and notices
+
+TEST_F(DictationControllerTest, AReachedRungIsCelebratedAndNoReviewFollows) {
+    auto defaults = std::make_shared<Platform::Sim::MemoryDefaults>();
+    defaults->set("usageWords", qint64(149));
+    usage = std::make_unique<Usage>(defaults);
+    reviewDue = true;
+    dictate(1, 1); // idle would be at 1.8 s
+    EXPECT_EQ(dictation().state.phase(), Phase::unlocked);
+    ASSERT_TRUE(dictation().state.celebrating().has_value());
+    EXPECT_EQ(dictation().state.celebrating()->words, 150);
+    EXPECT_TRUE(pillPresented());
+    EXPECT_EQ(logged().filter("unlocked: ").size(), 1);
+    runFor(5);
+    EXPECT_EQ(dictation().state.phase(), Phase::idle);
+    EXPECT_FALSE(pillPresented());
+    EXPECT_EQ(reviewsShown, 0);
+    EXPECT_FALSE(phases.mid(4).contains("unlocked") && phases.count("unlocked") > 1);
+}
+
+TEST_F(DictationControllerTest, APressDuringACelebrationStartsADictationItsEndLeavesAlone) {
+    auto defaults = std::make_shared<Platform::Sim::MemoryDefaults>();
+    defaults->set("usageWords", qint64(149));
+    usage = std::make_unique<Usage>(defaults);
+    dictate(1, 1);
+    ASSERT_EQ(dictation().state.phase(), Phase::unlocked);
+    down();
+    runFor(4); // the celebration's 3.4 s end while the key is held
+    EXPECT_EQ(dictation().state.phase(), Phase::listening);
+    EXPECT_TRUE(pillPresented());
+    up();
+    runFor(3);
+    EXPECT_EQ(transcribed.size(), 2u);
+}
+
+TEST_F(DictationControllerTest, AReviewRequestComesAfterTheEndAndOpensOnClick) {
+    reviewDue = true;
+    dictate(1, 1.5); // idle at about 1.8 s
+    EXPECT_EQ(dictation().state.phase(), Phase::idle);
+    runFor(0.6);
+    ASSERT_EQ(dictation().state.phase(), Phase::unlocked);
+    EXPECT_EQ(dictation().state.notice(),
+              (PillNotice{"Enjoying Tavrin?", "Click to leave a quick review",
+                          PillNotice::Action::review}));
+    EXPECT_EQ(reviewsShown, 1);
+    EXPECT_FALSE(overlays->latest().ignoresMouse);
+    overlays->latest().onClicked();
+    EXPECT_EQ(reviewsOpened, 1);
+    EXPECT_EQ(dictation().state.phase(), Phase::idle);
+    EXPECT_EQ(dictation().state.notice(), std::nullopt);
+    EXPECT_TRUE(overlays->latest().ignoresMouse);
+}
+
+TEST_F(DictationControllerTest, AReviewRequestUnclickedLastsSixSeconds) {
+    reviewDue = true;
+    dictate(1, 2.7); // shown at about 2.6 s
+    ASSERT_EQ(dictation().state.phase(), Phase::unlocked);
+    runTo(8.5);
+    EXPECT_EQ(dictation().state.phase(), Phase::unlocked);
+    runTo(8.8);
+    EXPECT_EQ(dictation().state.phase(), Phase::idle);
+    EXPECT_EQ(dictation().state.notice(), std::nullopt);
+    EXPECT_TRUE(overlays->latest().ignoresMouse);
+}
+
+TEST_F(DictationControllerTest, ADictationBegunBeforeTheReviewRequestShowsNoneAndCountsNone) {
+    reviewDue = true;
+    dictate(1, 0.9); // idle at about 1.8 s
+    ASSERT_EQ(dictation().state.phase(), Phase::idle);
+    down();
+    runFor(2);
+    EXPECT_EQ(dictation().state.phase(), Phase::listening);
+    EXPECT_EQ(dictation().state.notice(), std::nullopt);
+    EXPECT_EQ(reviewsShown, 0);
+}
+
+TEST_F(DictationControllerTest, NoticesShowOnlyWhenIdleForFourSeconds) {
+    const PillNotice notice{"Updated to Tavrin 2", "See what's new in Settings → General", {}};
+    dictation();
+    down();
+    runTo(0.5);
+    EXPECT_FALSE(dictation().showNotice(notice));
+    EXPECT_EQ(dictation().state.notice(), std::nullopt);
+    up();
+    runTo(3);
+    ASSERT_EQ(dictation().state.phase(), Phase::idle);
+    EXPECT_TRUE(dictation().showNotice(notice));
+    EXPECT_EQ(dictation().state.phase(), Phase::unlocked);
+    EXPECT_TRUE(overlays->latest().ignoresMouse) << "a notice without an action takes no click";
+    runTo(6.9);
+    EXPECT_EQ(dictation().state.notice(), notice);
+    runTo(7.1);
+    EXPECT_EQ(dictation().state.phase(), Phase::idle);
+    EXPECT_EQ(dictation().state.notice(), std::nullopt);
+    EXPECT_FALSE(pillPresented());
 }
 
 } // namespace
