@@ -1030,4 +1030,73 @@ TEST_F(DictationControllerTest, NoticesShowOnlyWhenIdleForFourSeconds) {
     EXPECT_FALSE(pillPresented());
 }
 
+// ---- Learning from a fix, and the microphone level
+
+struct LearnCase {
+    const char* name;
+    QString bundleID;
+    bool learnFromFixes;
+    bool learns;
+};
+
+class LearningFromFixes : public DictationControllerTest,
+                          public ::testing::WithParamInterface<LearnCase> {};
+
+TEST_P(LearningFromFixes, AFixInTheTargetsFieldBecomesAWordWithItsNotice) {
+    const LearnCase& c = GetParam();
+    constexpr pid_t editorPid = 4242;
+    Platform::RunningApplication front;
+    front.bundleIdentifier = c.bundleID;
+    front.processIdentifier = editorPid;
+    front.localizedName = "Editor";
+    workspace->frontmost = front;
+    auto app = ax->app(editorPid);
+    auto field = ax->make(editorPid);
+    app->set(Platform::AXName::focusedUIElement, Platform::AXElementRef(field));
+    field->set(Platform::AXName::value, QString("Send it to Brevelle today"));
+    field->set(Platform::AXName::selectedTextRange, Platform::AXRange{25, 0});
+    prefs->setLearnFromFixes(c.learnFromFixes);
+    prefs->setVocabulary({});
+    result.final = "Send it to Brevelle today";
+
+    dictate(1, 1); // delivered at about 1.8 s
+    ASSERT_EQ(dictation().state.phase(), Phase::idle);
+    runFor(1); // the watch reads the field as delivered
+    field->set(Platform::AXName::value, QString("Send it to Brivelle today"));
+    runFor(4);
+    if (!c.learns) {
+        EXPECT_TRUE(prefs->vocabulary().empty());
+        EXPECT_FALSE(phases.contains("unlocked"));
+        return;
+    }
+    ASSERT_EQ(prefs->vocabulary().size(), 1u);
+    EXPECT_EQ(prefs->vocabulary().front().written, "Brivelle");
+    EXPECT_TRUE(logged().contains("learned a word from a fix"));
+    EXPECT_EQ(dictation().state.notice(),
+              (PillNotice{"Learned “Brivelle”", "It's in your Dictionary now", {}}));
+    EXPECT_EQ(dictation().state.phase(), Phase::unlocked);
+    runFor(4);
+    EXPECT_EQ(dictation().state.phase(), Phase::idle);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LearningFromFixes,
+                         ::testing::Values(LearnCase{"editor", "org.xfce.mousepad", true, true},
+                                           LearnCase{"terminal", "xfce4-terminal", true, false},
+                                           LearnCase{"settingOff", "org.xfce.mousepad", false,
+                                                     false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DictationControllerTest, TheMicrophoneLevelReachesThePillWhileListening) {
+    dictation();
+    down();
+    runTo(0.5);
+    EXPECT_GT(dictation().state.level(), 0.0);
+    up();
+    runFor(5);
+    streaming = false;
+    down();
+    runFor(0.01);
+    EXPECT_EQ(dictation().state.level(), 0.0) << "every dictation starts from silence";
+}
+
 } // namespace
