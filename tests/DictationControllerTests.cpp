@@ -557,7 +557,6 @@ TEST_P(StartFailures, EachShowsItsMessageForTwoAndAHalfSecondsAndRecordsNothing)
     up();
     runTo(3.2);
     EXPECT_EQ(errors, QStringList{c.message});
-    const double failedAt = clock->now();
     runTo(9);
     EXPECT_EQ(phases, QStringList({"failed", "idle"}));
     EXPECT_EQ(dictation().state.errorMessage(), std::nullopt);
@@ -568,7 +567,6 @@ TEST_P(StartFailures, EachShowsItsMessageForTwoAndAHalfSecondsAndRecordsNothing)
     if (c.logLine)
         EXPECT_TRUE(logged().contains(*c.logLine));
     EXPECT_TRUE(logged().filter("recording from").isEmpty());
-    (void)failedAt;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -950,7 +948,7 @@ TEST_F(DictationControllerTest, AReachedRungIsCelebratedAndNoReviewFollows) {
     EXPECT_EQ(dictation().state.phase(), Phase::idle);
     EXPECT_FALSE(pillPresented());
     EXPECT_EQ(reviewsShown, 0);
-    EXPECT_FALSE(phases.mid(4).contains("unlocked") && phases.count("unlocked") > 1);
+    EXPECT_EQ(phases.count("unlocked"), 1);
 }
 
 TEST_F(DictationControllerTest, APressDuringACelebrationStartsADictationItsEndLeavesAlone) {
