@@ -64,6 +64,7 @@ if(NOT TAVRIN_SANITIZE)
     $<TARGET_FILE:tavrin_tests> --gtest_filter=HUDOnDesktop.*)
   tavrin_desktop_test(learning $<TARGET_FILE:tavrin_tests> --gtest_filter=LearningOnDesktop.*)
   tavrin_desktop_test(dictation $<TARGET_FILE:tavrin_tests> --gtest_filter=DictationOnDesktop.*)
+  tavrin_desktop_test(transcribe ${CMAKE_SOURCE_DIR}/tests/desktop/transcribe $<TARGET_FILE:tavrin>)
   tavrin_desktop_test(audioModes ${CMAKE_SOURCE_DIR}/tests/desktop/audio-modes $<TARGET_FILE:tavrin>)
 endif()
 
@@ -76,3 +77,24 @@ add_test(NAME mode.modeldownloadtest
 set_tests_properties(mode.modeldownloadtest PROPERTIES LABELS mode
   ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TAVRIN_MODEL_REPOSITORY=http://127.0.0.1:9/models"
   PASS_REGULAR_EXPRESSION "progress 1.000 compiling\nMODELDOWNLOADTEST OK: ${modelDownloadFolder}\n")
+# Speech modes on this machine's recogniser, with the distribution's English model linked into a
+# private models folder.
+set(speechData ${CMAKE_BINARY_DIR}/speech-data)
+set(speechModel ${speechData}/tavrin/models/en-us-v2)
+file(MAKE_DIRECTORY ${speechModel})
+foreach(name en-us en-us.lm.bin cmudict-en-us.dict)
+  file(CREATE_LINK /usr/share/pocketsphinx/model/en-us/${name} ${speechModel}/${name} SYMBOLIC)
+endforeach()
+
+function(tavrin_speech_test name pass)
+  add_test(NAME mode.${name} COMMAND ${ARGN})
+  set_tests_properties(mode.${name} PROPERTIES LABELS mode PASS_REGULAR_EXPRESSION "${pass}"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_DATA_HOME=${speechData};XDG_STATE_HOME=${speechData}/state;XDG_CONFIG_HOME=${speechData}/config")
+endfunction()
+
+tavrin_speech_test(selftest "SELFTEST OK: load=[0-9]+\\.[0-9]s transcribe=" $<TARGET_FILE:tavrin> --selftest)
+# A sentence spoken by flite is heard and typed; a silent file types nothing.
+set(spokenClip ${CMAKE_BINARY_DIR}/speechcheck-spoken.wav)
+tavrin_speech_test(speechcheck
+  "speechcheck-spoken.wav +kept [0-9.]+s  voice 1.00  conf [0-9.]+  heard \"please send (a|the) report to my manager\"  → types \"please send[^\n]*\nsilence.wav +kept [0-9.]+s  voice 0.00  conf [0-9.]+  heard \"[^\"]*\"  → types \"\"\n"
+  sh -c "flite -voice slt -t 'please send the report to my manager' -o ${spokenClip} && exec $<TARGET_FILE:tavrin> --speechcheck ${spokenClip} ${CMAKE_SOURCE_DIR}/tests/fixtures/silence.wav")

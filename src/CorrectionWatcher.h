@@ -54,6 +54,7 @@ public:
     void watch(const QString& inserted, std::optional<pid_t> pid,
                std::vector<VocabEntry> vocabulary);
     void stop();
+    // A watch was started and not stopped since; it may have ended by itself.
     bool watching() const { return task.has_value(); }
 
     // What a change of the field from `original` to `now` teaches, the delivered text being

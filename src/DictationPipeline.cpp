@@ -26,24 +26,31 @@ constexpr qsizetype shortestAlias = 3;
 constexpr qsizetype keptWindow = 5;
 constexpr qsizetype keptPoolExtra = 3;
 
-qsizetype graphemes(const QString& text) {
+// Where each user-perceived character begins, and the text's end.
+std::vector<qsizetype> graphemeStarts(const QString& text) {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() > 0)
-        ++count;
-    return count;
+    std::vector<qsizetype> starts{0};
+    for (qsizetype at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary())
+        starts.push_back(at);
+    return starts;
 }
 
-bool letterOrNumber(char32_t c) {
-    return QChar::isLetterOrNumber(c);
+qsizetype graphemes(const QString& text) {
+    return qsizetype(graphemeStarts(text).size()) - 1;
+}
+
+// Whether the character at `start` is a letter or a number, by its base scalar.
+bool letterOrNumberAt(const QString& text, qsizetype start) {
+    const QList<uint> base = text.mid(start, 2).toUcs4();
+    return !base.isEmpty() && QChar::isLetterOrNumber(base.first());
 }
 
 bool usableWritten(const QString& text) {
-    const qsizetype length = graphemes(text);
+    const auto starts = graphemeStarts(text);
+    const qsizetype length = qsizetype(starts.size()) - 1;
     if (length < shortestTerm || length > longestTerm)
         return false;
-    const QList<uint> points = text.toUcs4();
-    return letterOrNumber(points.first()) && letterOrNumber(points.last());
+    return letterOrNumberAt(text, starts.front()) && letterOrNumberAt(text, starts[length - 1]);
 }
 
 QString seconds(qsizetype samples, int decimals) {
@@ -210,11 +217,11 @@ Task<Result> run(std::vector<float> samples, Speech speech, AppCategory category
         Log::info("dictation: only silence, nothing typed (" + audioSummary(samples) + ")");
         co_return Result{};
     }
-    const std::vector<float> trimmed(samples.begin() + qsizetype(range->start),
-                                     samples.begin() + qsizetype(range->end));
+    const auto keptBegin = samples.begin() + qsizetype(range->start);
+    const auto keptEnd = samples.begin() + qsizetype(range->end);
     // GCC 12 may destroy temporaries of a co_await expression twice: every awaited task is a
     // named local here.
-    Task<bool> voiceTest = speech.hasVoice(trimmed);
+    Task<bool> voiceTest = speech.hasVoice(std::vector<float>(keptBegin, keptEnd));
     if (!co_await voiceTest) {
         Log::info("dictation: sound but no voice, nothing typed");
         co_return Result{};
@@ -225,16 +232,18 @@ Task<Result> run(std::vector<float> samples, Speech speech, AppCategory category
     }
     const std::vector<BoostTerm> terms = boostTerms(inScope(prefs.vocabulary(), category), context);
 
-    const qsizetype n = qsizetype(trimmed.size());
-    std::vector<float> padded = trimmed;
+    const qsizetype n = qsizetype(range->size());
     const qsizetype padding = paddingFor(n);
+    std::vector<float> padded;
+    padded.reserve(std::size_t(n + padding));
+    padded.assign(keptBegin, keptEnd);
     padded.insert(padded.end(), endPadding().begin(), endPadding().begin() + padding);
     const qsizetype sent = qsizetype(padded.size());
 
     const double recognitionStart = Platform::scheduler().now();
     const std::function<Task<QString>(std::stop_token)> recognise = [&speech, &padded,
                                                                      &terms](std::stop_token stop) {
-        return speech.transcribe(padded, terms, std::move(stop));
+        return speech.transcribe(std::move(padded), terms, std::move(stop));
     };
     Task<QString> recognition = withTimeout<QString>(recognitionLimit, recognise);
     const QString raw = co_await recognition;

@@ -13,6 +13,7 @@
 #include "Platform/Backend.h"
 #include "SelfTests.h"
 #include "Settings/Preferences.h"
+#include "SpeechModes.h"
 #include "TranscribeTool.h"
 #include "ToolModes.h"
 #include "WindowPlacement.h"
@@ -167,10 +168,19 @@ const std::vector<Mode>& modes() {
              }},
         Mode{{"--learntest"}, false, LearnTest::run},
         row({"--boosttest"}, true),
-        row({"--speechcheck"}, false),
+        Mode{{"--speechcheck"},
+             false,
+             [] {
+                 return runTask(
+                     SpeechModes::speechCheck(SpeechModes::speechCheckFiles(args()), printLine));
+             }},
         row({"--bench-prep"}, true),
         row({"--bench"}, true),
-        row({"--selftest"}, false),
+        Mode{{"--selftest"},
+             false,
+             [] {
+                 return runTask(SpeechModes::selfTest(printLine));
+             }},
         Mode{{"--hudloop"},
              false,
              [] {

@@ -375,18 +375,20 @@ TEST(PipelinePieces, BoostTermsFromEntriesAndScreenWords) {
         word(QString(41, 'x')),
         word(QString(40, 'y')),
         word("café"),
+        word("cafe\u0301s\u0301"), // ends in a letter with a combining accent
     };
     QStringList screen{"API", "Brivelle", "brivelle", "GITHUB", "cafe"};
     for (int i = 0; i < 45; ++i)
         screen << QString("Screenword%1").arg(i);
     const auto terms = boostTerms(vocabulary, screen);
-    ASSERT_GE(terms.size(), 5u);
+    ASSERT_GE(terms.size(), 6u);
     EXPECT_EQ(terms[0], (BoostTerm{"GitHub", {"git hub", "git hab"}, false}));
     EXPECT_EQ(terms[1], (BoostTerm{QString(40, 'y'), {}, false}));
     EXPECT_EQ(terms[2], (BoostTerm{"café", {}, false}));
-    EXPECT_EQ(terms[3], (BoostTerm{"Brivelle", {}, true}));
-    EXPECT_EQ(terms[4], (BoostTerm{"cafe", {}, true}));
-    EXPECT_EQ(terms.size(), 3u + 40u);
+    EXPECT_EQ(terms[3], (BoostTerm{"cafe\u0301s\u0301", {}, false}));
+    EXPECT_EQ(terms[4], (BoostTerm{"Brivelle", {}, true}));
+    EXPECT_EQ(terms[5], (BoostTerm{"cafe", {}, true}));
+    EXPECT_EQ(terms.size(), 4u + 40u);
     EXPECT_EQ(terms.back().text, "Screenword37");
     Platform::setSpellChecker(nullptr);
 }

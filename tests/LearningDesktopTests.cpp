@@ -12,7 +12,9 @@
 #include "Platform/Pasteboard.h"
 #include "Platform/RealScheduler.h"
 #include "Platform/SpellChecker.h"
+#include "Platform/UserDefaults.h"
 #include "Platform/Workspace.h"
+#include "Settings/Preferences.h"
 #include "XTestClient.h"
 
 #include <QCoreApplication>
@@ -132,13 +134,21 @@ TEST_F(LearningOnDesktop, TheWordsOfAGtkWindowAreReadThroughAccessibility) {
 }
 
 TEST_F(LearningOnDesktop, AFixTypedAfterAPasteIsLearned) {
-    type("Send it to Brevelle");
+    // Delivered as a dictation into an editor is: through its Paste menu.
+    ASSERT_EQ(Paster::deliver("Send it to Brevelle", false, false), Paster::Delivery::sent);
     ASSERT_TRUE(waitUntil([this] { return fieldText() == "Send it to Brevelle"; }))
         << fieldText().value_or("(unreadable)").toStdString();
+    // As the dictation controller keeps a learned word: first in the user's stored words.
+    const auto suite = defaultsSuite("tavrin.test.learning");
+    suite->removeAll();
+    Preferences prefs(suite);
     CorrectionWatcher watcher;
     std::vector<VocabEntry> learned;
-    watcher.onLearn = [&learned](const VocabEntry& entry) {
+    watcher.onLearn = [&learned, &prefs](const VocabEntry& entry) {
         learned.push_back(entry);
+        auto words = prefs.vocabulary();
+        words.insert(words.begin(), entry);
+        prefs.setVocabulary(words);
     };
     watcher.watch("Send it to Brevelle", editor, {});
     pause(1200); // the watch has read the field as delivered
@@ -157,6 +167,9 @@ TEST_F(LearningOnDesktop, AFixTypedAfterAPasteIsLearned) {
     EXPECT_EQ(learned[0].written, "Brivelle");
     EXPECT_EQ(learned[0].spoken, "brevelle");
     EXPECT_EQ(learned[0].learned, true);
+    const auto stored = Preferences(suite).vocabulary();
+    ASSERT_FALSE(stored.empty());
+    EXPECT_EQ(stored.front(), learned[0]);
 }
 
 } // namespace

@@ -76,15 +76,15 @@ Children childrenOf(AtspiAccessible* accessible) {
     return children;
 }
 
-// The first descendant in a state, or of a role, below `root`.
-Object firstMatch(AtspiAccessible* root, std::optional<AtspiStateType> state,
+// The first descendant below `root` in all of `allStates` and, when given, of `role`.
+Object firstMatch(AtspiAccessible* root, std::initializer_list<AtspiStateType> allStates,
                   std::optional<AtspiRole> role) {
     auto collection = adoptInterface(atspi_accessible_get_collection_iface(root));
     if (!collection)
         return nullptr;
     GArray* states = g_array_new(FALSE, FALSE, sizeof(AtspiStateType));
-    if (state)
-        g_array_append_val(states, *state);
+    for (AtspiStateType state : allStates)
+        g_array_append_val(states, state);
     AtspiStateSet* stateSet = atspi_state_set_new(states);
     g_array_free(states, TRUE);
     GArray* roles = g_array_new(FALSE, FALSE, sizeof(AtspiRole));
@@ -145,6 +145,21 @@ Object activeWindow(AtspiAccessible* app) {
         if (hasState(window.get(), ATSPI_STATE_ACTIVE))
             return window;
     return nullptr;
+}
+
+// The element with the keyboard focus in an application's active window. GTK clears the
+// focused state of a text view when one of its menu items is activated through AT-SPI (the
+// Paste menu of a delivery), although the keyboard stays there; then the window's first
+// editable field that can take the focus stands in.
+Object focusedIn(AtspiAccessible* app) {
+    Object window = activeWindow(app);
+    if (!window)
+        return nullptr;
+    if (Object focused = firstMatch(window.get(), {ATSPI_STATE_FOCUSED}, std::nullopt))
+        return focused;
+    return firstMatch(window.get(),
+                      {ATSPI_STATE_EDITABLE, ATSPI_STATE_FOCUSABLE, ATSPI_STATE_SHOWING},
+                      std::nullopt);
 }
 
 Object focusedApplication() {
@@ -270,7 +285,7 @@ AXResult Element::systemWideAttribute(const QString& attribute) {
         Object app = focusedApplication();
         Object window = app ? activeWindow(app.get()) : nullptr;
         Object focused =
-            window ? firstMatch(window.get(), ATSPI_STATE_FOCUSED, std::nullopt) : nullptr;
+            window ? firstMatch(window.get(), {ATSPI_STATE_FOCUSED}, std::nullopt) : nullptr;
         if (!focused)
             return {AXError::noValue, {}};
         return {AXError::success, make(Kind::node, focused)};
@@ -289,9 +304,7 @@ AXResult Element::applicationAttribute(const QString& attribute) {
         return {AXError::success, make(Kind::node, window)};
     }
     if (attribute == AXName::focusedUIElement) {
-        Object window = activeWindow(accessible.get());
-        Object focused =
-            window ? firstMatch(window.get(), ATSPI_STATE_FOCUSED, std::nullopt) : nullptr;
+        Object focused = focusedIn(accessible.get());
         if (!focused)
             return {AXError::noValue, {}};
         return {AXError::success, make(Kind::node, focused)};
@@ -301,7 +314,7 @@ AXResult Element::applicationAttribute(const QString& attribute) {
         std::vector<Object> windows =
             window ? std::vector<Object>{window} : childrenOf(accessible.get()).list;
         for (const Object& candidate : windows)
-            if (Object bar = firstMatch(candidate.get(), std::nullopt, ATSPI_ROLE_MENU_BAR))
+            if (Object bar = firstMatch(candidate.get(), {}, ATSPI_ROLE_MENU_BAR))
                 return {AXError::success, make(Kind::node, bar)};
         return {AXError::noValue, {}};
     }

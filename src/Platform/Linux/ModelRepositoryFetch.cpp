@@ -11,6 +11,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QTimer>
+#include <algorithm>
+#include <cctype>
 
 namespace Platform::Linux {
 

@@ -5,6 +5,8 @@
 #include <QNetworkReply>
 #include <QUrl>
 #include <atomic>
+#include <functional>
+#include <vector>
 
 namespace Platform::Linux {
 

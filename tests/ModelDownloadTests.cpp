@@ -1,0 +1,388 @@
+#include "Install.h"
+#include "Log.h"
+#include "ModelDownload.h"
+#include "ModelDownloadTest.h"
+#include "Platform/Sim/SimSpeechModels.h"
+#include "Platform/Sim/VirtualScheduler.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+#include <ostream>
+
+using Platform::ModelKind;
+using Platform::Sim::SimSpeechModels;
+using State = ModelDownload::State;
+using Phase = Platform::SpeechModels::Phase;
+
+void PrintTo(const State& state, std::ostream* out) {
+    static const char* names[]{"downloading", "failed", "checking", "preparing", "ready"};
+    *out << names[static_cast<int>(state.kind)];
+    if (state.kind == State::Case::downloading)
+        *out << "(" << state.fraction << ")";
+    if (state.kind == State::Case::failed)
+        *out << "(\"" << state.message.toStdString() << "\")";
+}
+
+namespace {
+
+const QString noInternet =
+    "No internet connection. Tavrin needs it once to download its speech model.";
+const QString cannotReach =
+    "Couldn't reach models.tavrin.app. Some work networks block it: try another network.";
+
+SimSpeechModels::Step report(double after, double fraction, Phase phase = Phase::downloading) {
+    return {after, {fraction, phase}};
+}
+
+// A download object on the simulated model store and the virtual clock, with every state it
+// showed and the log lines written since the test began.
+class ModelDownloadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        clock = install<Platform::Sim::VirtualScheduler>(Platform::setScheduler);
+        models = install<SimSpeechModels>(Platform::setSpeechModels);
+        models->present[ModelKind::keywordSpotter] = true;
+        seen.clear();
+        waitEndedAt.reset();
+        waitError = nullptr;
+        Log::flush();
+        logStart = QFile(Log::url()).size();
+        download = std::make_unique<ModelDownload>();
+        QObject::connect(download.get(), &ModelDownload::stateChanged,
+                         [this] { seen.push_back(download->state()); });
+    }
+    void TearDown() override {
+        download.reset();
+        Platform::setSpeechModels(nullptr);
+        Platform::setScheduler(nullptr);
+    }
+
+    QStringList logged() {
+        Log::flush();
+        QFile file(Log::url());
+        file.open(QIODevice::ReadOnly);
+        file.seek(logStart);
+        QStringList lines;
+        for (const auto& line : QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts))
+            lines << line.section(' ', 1);
+        return lines;
+    }
+
+    // Starts waitUntilReady and records when and how it ended.
+    void waitForModel(std::stop_token stop = {}) {
+        spawn(download->waitUntilReady(stop), [this](Outcome<void> outcome) {
+            waitEndedAt = clock->now();
+            waitError = outcome.error();
+        });
+    }
+    std::optional<QString> waitFailure() const {
+        try {
+            if (waitError)
+                std::rethrow_exception(waitError);
+        } catch (const ModelDownload::DownloadError& error) {
+            return error.message;
+        } catch (...) {
+            return "another error";
+        }
+        return std::nullopt;
+    }
+
+    Platform::Sim::VirtualScheduler* clock = nullptr;
+    SimSpeechModels* models = nullptr;
+    std::unique_ptr<ModelDownload> download;
+    std::vector<State> seen;
+    qint64 logStart = 0;
+    std::optional<double> waitEndedAt;
+    std::exception_ptr waitError;
+};
+
+TEST(ModelDownloadStateTest, EqualWhenCaseAndPayloadAreEqual) {
+    EXPECT_EQ(State::downloading(0.5), State::downloading(0.5));
+    EXPECT_NE(State::downloading(0.5), State::downloading(0.6));
+    EXPECT_EQ(State::failed("a"), State::failed("a"));
+    EXPECT_NE(State::failed("a"), State::failed("b"));
+    EXPECT_NE(State::failed("a"), State::ready());
+    EXPECT_EQ(State::ready(), State::ready());
+    EXPECT_NE(State::checking(), State::preparing());
+    EXPECT_EQ(ModelDownload().state(), State::checking());
+}
+
+TEST_F(ModelDownloadTest, FirstLaunchShowsRisingFractionsThenPreparingThenReady) {
+    models->scripts[ModelKind::transcriber] = {
+        {report(1, 0.25), report(1, 0.6), report(1, 1.0, Phase::compiling)}};
+    models->scripts[ModelKind::transcriber].endAfter = 1;
+    download->ensure();
+    EXPECT_TRUE(download->isDownloading());
+    clock->advance(10);
+    const std::vector<State> expected{State::downloading(0), State::downloading(0.25),
+                                      State::downloading(0.6), State::preparing(), State::ready()};
+    EXPECT_EQ(seen, expected);
+    EXPECT_FALSE(download->isDownloading());
+    EXPECT_EQ(logged(), QStringList({"model: downloading", "model: downloaded"}));
+}
+
+TEST_F(ModelDownloadTest, FractionsAreClampedToTheBar) {
+    const std::pair<double, double> cases[]{{1.2, 1.0}, {-0.1, 0.0}, {0.5, 0.5}};
+    for (const auto& [reported, shown] : cases) {
+        SetUp();
+        models->scripts[ModelKind::transcriber] = {{report(1, reported)},
+                                                   SimSpeechModels::Ending::stall};
+        download->ensure();
+        clock->advance(1);
+        EXPECT_EQ(download->state(), State::downloading(shown)) << reported;
+        TearDown();
+    }
+}
+
+TEST_F(ModelDownloadTest, ReportsNeverMoveTheStateBackFromReadyPreparingOrFailed) {
+    // The store is made afresh for each part.
+    auto script = [this]() -> auto& {
+        return models->scripts[ModelKind::transcriber];
+    };
+
+    // A report that comes after the download ended.
+    script() = {{report(1, 0.5)}};
+    download->ensure();
+    clock->advance(2);
+    ASSERT_EQ(download->state(), State::ready());
+    models->report(ModelKind::transcriber, {0.7, Phase::downloading});
+    clock->runUntilIdle();
+    EXPECT_EQ(download->state(), State::ready()) << "late report after the end";
+
+    // The model turns up while the download still runs: ensure() shows it ready at once.
+    SetUp();
+    script() = {{report(1, 0.2), report(1, 0.4)}, SimSpeechModels::Ending::success, 1};
+    download->ensure();
+    clock->advance(1);
+    models->present[ModelKind::transcriber] = true;
+    download->ensure();
+    clock->advance(1);
+    EXPECT_EQ(seen,
+              std::vector<State>({State::downloading(0), State::downloading(0.2), State::ready()}))
+        << "a report during the download after ready";
+    clock->advance(2);
+    EXPECT_EQ(download->state(), State::ready());
+    TearDown();
+
+    // Once preparing is shown the bar never returns.
+    SetUp();
+    script() = {{report(1, 0.9), report(1, 1.0, Phase::compiling), report(1, 0.95)},
+                SimSpeechModels::Ending::stall};
+    download->ensure();
+    clock->advance(3);
+    EXPECT_EQ(download->state(), State::preparing());
+    TearDown();
+
+    // A failed download stays failed when one of its reports arrives late.
+    SetUp();
+    script() = {{report(1, 0.3)}, SimSpeechModels::Ending::failure, 1};
+    download->ensure();
+    clock->advance(2);
+    ASSERT_EQ(download->state(), State::failed(noInternet));
+    models->report(ModelKind::transcriber, {0.4, Phase::downloading});
+    clock->runUntilIdle();
+    EXPECT_EQ(download->state(), State::failed(noInternet));
+    EXPECT_FALSE(download->isDownloading());
+}
+
+TEST_F(ModelDownloadTest, EnsureDuringADownloadStartsNoOther) {
+    models->scripts[ModelKind::transcriber] = {
+        {report(1, 0.5)}, SimSpeechModels::Ending::success, 1};
+    download->ensure();
+    clock->advance(0.5);
+    download->ensure();
+    download->ensure();
+    clock->advance(5);
+    download->ensure();
+    EXPECT_EQ(models->downloadsStarted[ModelKind::transcriber], 1);
+    EXPECT_EQ(logged().count("model: downloading"), 1);
+    EXPECT_EQ(download->state(), State::ready());
+}
+
+TEST_F(ModelDownloadTest, EachFailureGetsItsMessage) {
+    struct Case {
+        QString domain;
+        int code;
+        QString message;
+        QString logged;
+    };
+    const QString url = Platform::UrlError::domain;
+    const Case cases[]{
+        {url, -1009, noInternet, "The Internet connection appears to be offline."},
+        {url, -1005, noInternet, "The network connection was lost."},
+        {url, -1004, cannotReach, "Could not connect to the server."},
+        {url, -1003, cannotReach, "A server with the specified hostname could not be found."},
+        {url, -1001, cannotReach, "The request timed out."},
+        {url, -1200, cannotReach,
+         "An SSL error has occurred and a secure connection to the server cannot be made."},
+        {url, -1202, cannotReach, "The certificate for this server is invalid."},
+        {url, -1011, "The speech model didn't download: The server returned an invalid response.",
+         "The server returned an invalid response."},
+        {"Other", -1009, "The speech model didn't download: simulated failure -1009",
+         "simulated failure -1009"},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        models->scripts[ModelKind::transcriber] = {
+            {report(1, 0.1)}, SimSpeechModels::Ending::failure, 1, c.domain, c.code};
+        download->ensure();
+        clock->advance(3);
+        EXPECT_EQ(download->state(), State::failed(c.message)) << c.code;
+        EXPECT_EQ(logged().last(), "model: download failed: " + c.logged);
+        EXPECT_FALSE(download->isDownloading());
+        TearDown();
+    }
+}
+
+TEST_F(ModelDownloadTest, WithTheNetworkOffADictationTriesOnceMoreAndGetsTheError) {
+    models->scripts[ModelKind::transcriber] = {{}, SimSpeechModels::Ending::failure, 0.5};
+    download->ensure();
+    clock->advance(1);
+    ASSERT_EQ(download->state(), State::failed(noInternet));
+    seen.clear();
+    waitForModel();
+    EXPECT_EQ(download->state(), State::downloading(0)) << "the wait starts a fresh download";
+    clock->advance(1);
+    EXPECT_EQ(models->downloadsStarted[ModelKind::transcriber], 2);
+    EXPECT_EQ(waitFailure(), noInternet);
+    EXPECT_EQ(seen, std::vector<State>({State::downloading(0), State::failed(noInternet)}));
+}
+
+TEST_F(ModelDownloadTest, ADictationDuringTheDownloadPollsUntilReady) {
+    models->scripts[ModelKind::transcriber] = {
+        {report(0.5, 0.5)}, SimSpeechModels::Ending::success, 0.6};
+    waitForModel();
+    clock->advance(1.2);
+    EXPECT_FALSE(waitEndedAt) << "returned before the model was ready";
+    clock->advance(1);
+    // Ready at 1.1 s; the next look is at 1.25 s.
+    EXPECT_EQ(waitEndedAt, 1.25);
+    EXPECT_FALSE(waitError);
+}
+
+TEST_F(ModelDownloadTest, WaitingEndsWithTheCallersCancellation) {
+    models->scripts[ModelKind::transcriber] = {{}, SimSpeechModels::Ending::stall};
+    std::stop_source stop;
+    waitForModel(stop.get_token());
+    clock->advance(1);
+    stop.request_stop();
+    clock->runUntilIdle();
+    ASSERT_TRUE(waitEndedAt);
+    EXPECT_THROW(std::rethrow_exception(waitError), CancellationError);
+}
+
+TEST_F(ModelDownloadTest, WhenOnlyTheBoosterIsMissingItArrivesInTheBackground) {
+    models->present[ModelKind::transcriber] = true;
+    models->present[ModelKind::keywordSpotter] = false;
+    models->scripts[ModelKind::keywordSpotter] = {{report(1, 0.5)}};
+    download->ensure();
+    EXPECT_EQ(download->state(), State::ready()) << "ready at once";
+    download->ensure();
+    clock->advance(5);
+    EXPECT_TRUE(models->present[ModelKind::keywordSpotter]);
+    EXPECT_EQ(models->downloadsStarted[ModelKind::keywordSpotter], 1);
+    EXPECT_EQ(seen, std::vector<State>({State::ready(), State::ready()}));
+    EXPECT_EQ(logged(), QStringList({"model: vocabulary boost downloaded"}));
+}
+
+TEST_F(ModelDownloadTest, TheBoosterFollowsTheModelAndItsFailureOnlyLogs) {
+    models->present[ModelKind::keywordSpotter] = false;
+    models->scripts[ModelKind::transcriber] = {{report(1, 0.5)}};
+    models->scripts[ModelKind::keywordSpotter] = {
+        {}, SimSpeechModels::Ending::failure, 1, Platform::UrlError::domain, -1004};
+    download->ensure();
+    clock->advance(5);
+    EXPECT_EQ(download->state(), State::ready());
+    EXPECT_EQ(logged(), QStringList({"model: downloading", "model: downloaded",
+                                     "model: vocabulary boost download failed: Could not "
+                                     "connect to the server."}));
+    download->ensure();
+    clock->advance(5);
+    EXPECT_EQ(models->downloadsStarted[ModelKind::keywordSpotter], 2) << "a later call retries";
+}
+
+TEST_F(ModelDownloadTest, AStalledTransferFailsAsTimedOutAfterThirtySeconds) {
+    models->scripts[ModelKind::transcriber] = {{report(1, 0.3)}, SimSpeechModels::Ending::stall};
+    waitForModel();
+    clock->advance(30.9);
+    EXPECT_EQ(download->state(), State::downloading(0.3));
+    EXPECT_FALSE(waitEndedAt);
+    clock->advance(0.2);
+    EXPECT_EQ(download->state(), State::failed(cannotReach));
+    EXPECT_FALSE(download->isDownloading());
+    EXPECT_EQ(logged().last(), "model: download failed: The request timed out.");
+    clock->advance(0.25);
+    EXPECT_EQ(waitFailure(), cannotReach);
+}
+
+TEST_F(ModelDownloadTest, ASlowTransferThatKeepsReportingIsNotStalled) {
+    models->scripts[ModelKind::transcriber] = {
+        {report(20, 0.2), report(20, 0.4), report(20, 0.6), report(29, 1.0, Phase::compiling)},
+        SimSpeechModels::Ending::success,
+        40};
+    download->ensure();
+    clock->advance(200);
+    EXPECT_EQ(download->state(), State::ready()) << "compiling longer than 30 s is no stall";
+    EXPECT_EQ(seen.end()[-2], State::preparing());
+}
+
+TEST_F(ModelDownloadTest, ReportsAfterTheObjectIsGoneAreDropped) {
+    models->scripts[ModelKind::transcriber] = {{report(1, 0.5), report(1, 0.7)}};
+    download->ensure();
+    clock->advance(1.5);
+    download.reset();
+    clock->advance(5);
+    EXPECT_EQ(seen.back(), State::downloading(0.5));
+    EXPECT_EQ(logged(), QStringList({"model: downloading"}));
+}
+
+// A store whose download ends well but leaves the model incomplete.
+class ForgetfulModels : public SimSpeechModels {
+public:
+    bool modelsExist(ModelKind, const QString&) const override { return false; }
+};
+
+class ModelDownloadModeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        clock = install<Platform::Sim::VirtualScheduler>(Platform::setScheduler);
+    }
+    void TearDown() override {
+        Platform::setSpeechModels(nullptr);
+        Platform::setScheduler(nullptr);
+    }
+    // The mode's output and exit status.
+    std::pair<QString, int> runMode(SimSpeechModels* models) {
+        models->scripts[ModelKind::transcriber].steps = {report(1, 0.25),
+                                                         report(1, 1.0, Phase::compiling)};
+        std::optional<int> status;
+        ::testing::internal::CaptureStdout();
+        spawn(::ModelDownloadTest::run("/tmp/models/en-us-v2"),
+              [&status](Outcome<int> outcome) { status = outcome.take(); });
+        clock->advance(5);
+        const auto printed = QString::fromStdString(::testing::internal::GetCapturedStdout());
+        return {printed, status.value_or(-1)};
+    }
+    Platform::Sim::VirtualScheduler* clock = nullptr;
+};
+
+TEST_F(ModelDownloadModeTest, PrintsProgressAndOneOutcomeLine) {
+    const QString progress = "progress 0.250 downloading\nprogress 1.000 compiling\n";
+    auto* models = install<SimSpeechModels>(Platform::setSpeechModels);
+    EXPECT_EQ(runMode(models),
+              std::pair(progress + "MODELDOWNLOADTEST OK: /tmp/models/en-us-v2\n", 0));
+
+    models = install<SimSpeechModels>(Platform::setSpeechModels);
+    models->scripts[ModelKind::transcriber].ending = SimSpeechModels::Ending::failure;
+    EXPECT_EQ(runMode(models),
+              std::pair(progress + "MODELDOWNLOADTEST FAILED: The Internet connection appears to "
+                                   "be offline.\n",
+                        1));
+
+    EXPECT_EQ(
+        runMode(install<ForgetfulModels>(Platform::setSpeechModels)),
+        std::pair(progress + "MODELDOWNLOADTEST FAILED: models missing at /tmp/models/en-us-v2\n",
+                  1));
+}
+
+} // namespace
