@@ -38,6 +38,11 @@ tavrin_mode_test(usage --usage)
 set_tests_properties(mode.usage PROPERTIES PASS_REGULAR_EXPRESSION
   "^USAGE: 0 words · 0-day streak · 0 min saved\n(  🔒 [0-9,.]+ +[^\n]+\n)+  🔒 200[,.]?000  Galaxy \\+ Pixels\n$")
 tavrin_mode_test(gamecheck --gamecheck)
+# The text self-test on the real Linux services: the spell checker the clean-up asks, and the
+# desktop files the games-category cases read.
+add_test(NAME mode.texttest COMMAND tavrin --texttest)
+set_tests_properties(mode.texttest PROPERTIES LABELS mode ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+  PASS_REGULAR_EXPRESSION "^TEXTTEST OK: [0-9]+ cases\n$")
 set_tests_properties(mode.gamecheck PROPERTIES PASS_REGULAR_EXPRESSION "^GAMECHECK: nothing to pause for\n$")
 # On the simulated desktop's speakers (volume 0.5) the mode's two verdicts must both be OK.
 tavrin_mode_test(ducktest --ducktest)
@@ -65,6 +70,7 @@ if(NOT TAVRIN_SANITIZE)
   tavrin_desktop_test(learning $<TARGET_FILE:tavrin_tests> --gtest_filter=LearningOnDesktop.*)
   tavrin_desktop_test(dictation $<TARGET_FILE:tavrin_tests> --gtest_filter=DictationOnDesktop.*)
   tavrin_desktop_test(transcribe ${CMAKE_SOURCE_DIR}/tests/desktop/transcribe $<TARGET_FILE:tavrin>)
+  tavrin_desktop_test(workspace $<TARGET_FILE:tavrin_tests> --gtest_filter=WorkspaceOnDesktop.*)
   tavrin_desktop_test(audioModes ${CMAKE_SOURCE_DIR}/tests/desktop/audio-modes $<TARGET_FILE:tavrin>)
 endif()
 

@@ -15,6 +15,7 @@
 #include "Settings/Preferences.h"
 #include "SpeechModes.h"
 #include "TranscribeTool.h"
+#include "TextTest.h"
 #include "ToolModes.h"
 #include "WindowPlacement.h"
 
@@ -124,7 +125,11 @@ const std::vector<Mode>& modes() {
         row({"--facetest"}, false),
         row({"--trytest"}, false),
         row({"--colortest"}, false),
-        row({"--texttest"}, false),
+        Mode{{"--texttest"},
+             false,
+             [] {
+                 return TextTest::run();
+             }},
         Mode{{"--hotkeytest"}, false, HotkeyTest::run},
         Mode{{"--usage"}, false, ToolModes::usage},
         Mode{{"--gamecheck"}, false, ToolModes::gameCheck},

@@ -6,12 +6,14 @@
 #include "Platform/Sim/VirtualScheduler.h"
 #include "QtPrinters.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cstdint>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -97,6 +99,15 @@ TEST_F(ProcFsProcessesTest, BuildsTheArgumentAreaFromTheCommandLine) {
     Platform::Linux::ProcFsProcesses processes(root.path());
     EXPECT_EQ(processes.argumentArea(40), std::nullopt) << "a kernel thread has no arguments";
     EXPECT_EQ(processes.argumentArea(41), std::nullopt);
+}
+
+TEST(ProcFsProcessesOnThisMachineTest, ReadsThisProcessFromTheRealProc) {
+    Platform::Linux::ProcFsProcesses processes;
+    EXPECT_EQ(processes.parentProcessIdentifier(getpid()), getppid());
+    const auto area = processes.argumentArea(getpid());
+    ASSERT_TRUE(area);
+    EXPECT_TRUE(area->mid(4).startsWith(QFileInfo("/proc/self/exe").symLinkTarget().toUtf8()));
+    EXPECT_EQ(firstArgument(*area), QCoreApplication::arguments().first().toUtf8());
 }
 
 class SysfsThermalTest : public ::testing::Test {

@@ -9,20 +9,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-std::vector<VocabEntry> pipelineVocabulary() {
-    return {vocab("Parakeet"),
-            vocab("QRSV", "q r s v, QRS V"),
-            vocab("build-runner"),
-            vocab("hello@example.com", "my email address"),
-            vocab("Theseus"),
-            vocab("spotify_player"),
-            vocab("btop", "b top"),
-            vocab("zsh", "z s h"),
-            vocab(".zshrc", "z s h r c, zsh r c"),
-            vocab("--help", "dash dash help"),
-            vocab("~/Dev", "tilde slash dev")};
-}
-
 TextOptions allOn(WritingStyle style = WritingStyle::formal,
                   AppCategory category = AppCategory::other) {
     TextOptions options;

@@ -1,8 +1,18 @@
 #include "TextPipelineCases.h"
 
-#include "TextTestSupport.h"
-
 namespace {
+
+QString qs(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+VocabEntry vocab(const char* written, const char* spoken = "") {
+    VocabEntry entry;
+    entry.id = QUuid::createUuid();
+    entry.written = qs(written);
+    entry.spoken = qs(spoken);
+    return entry;
+}
 
 InsertionContext known() {
     InsertionContext context;
@@ -16,7 +26,31 @@ InsertionContext previous(const char* character) {
     return context;
 }
 
+// The context of a field whose text before the caret is `before`.
+InsertionContext back(const QString& before) {
+    InsertionContext context;
+    context.known = true;
+    context.recent = before;
+    if (!before.isEmpty())
+        context.previousCharacter = before.right(1);
+    return context;
+}
+
 } // namespace
+
+std::vector<VocabEntry> pipelineVocabulary() {
+    return {vocab("Parakeet"),
+            vocab("QRSV", "q r s v, QRS V"),
+            vocab("build-runner"),
+            vocab("hello@example.com", "my email address"),
+            vocab("Theseus"),
+            vocab("spotify_player"),
+            vocab("btop", "b top"),
+            vocab("zsh", "z s h"),
+            vocab(".zshrc", "z s h r c, zsh r c"),
+            vocab("--help", "dash dash help"),
+            vocab("~/Dev", "tilde slash dev")};
+}
 
 const std::vector<PipelineCase>& pipelineCases() {
     static const std::vector<PipelineCase> cases{

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Settings/AppCategory.h"
+#include "Settings/VocabEntry.h"
 #include "Settings/WritingStyle.h"
 #include "Text/InsertionContext.h"
 
@@ -8,7 +9,8 @@
 #include <vector>
 
 // The reference edge cases of the whole clean-up: one transcript each, run with every switch
-// on and the fixed vocabulary of pipelineVocabulary().
+// on and the fixed vocabulary of pipelineVocabulary(). The unit tests and the text self-test
+// ("--texttest") share them.
 struct PipelineCase {
     const char* label;
     const char* input;
@@ -19,3 +21,5 @@ struct PipelineCase {
 };
 
 const std::vector<PipelineCase>& pipelineCases();
+// The vocabulary the cases are cleaned with: every entry valid in every kind of application.
+std::vector<VocabEntry> pipelineVocabulary();

@@ -1,0 +1,149 @@
+#include "GameGuard.h"
+#include "Install.h"
+#include "Platform/Linux/DesktopFileBundleInfo.h"
+#include "Platform/Linux/EwmhWorkspace.h"
+#include "Platform/Linux/ProcFsProcesses.h"
+#include "Platform/Linux/XConnection.h"
+#include "Platform/RealScheduler.h"
+#include "Platform/Sim/MemoryDefaults.h"
+#include "Platform/Sim/SimThermal.h"
+#include "QtPrinters.h"
+#include "Settings/Preferences.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace Platform;
+using Notification = Workspace::Notification;
+
+bool onTestDesktop() {
+    return qEnvironmentVariable("TAVRIN_DESKTOP_TEST") == "1" &&
+           !qEnvironmentVariableIsEmpty("DISPLAY");
+}
+
+bool waitUntil(const std::function<bool()>& done, int milliseconds = 15000) {
+    QDeadlineTimer deadline(milliseconds);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (auto* x = Linux::XConnection::shared())
+            x->dispatchPending();
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+// The running applications and their notifications from the real window manager, and the game
+// guard deciding on them.
+class WorkspaceOnDesktop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!onTestDesktop())
+            GTEST_SKIP() << "needs the test desktop";
+        setScheduler(std::make_unique<RealScheduler>());
+        setWorkspace(std::make_unique<Linux::EwmhWorkspace>());
+        setProcesses(std::make_unique<Linux::ProcFsProcesses>());
+        setBundleInfo(std::make_unique<Linux::DesktopFileBundleInfo>());
+        install<Sim::SimThermal>(setThermal);
+        observer = workspace().addObserver([this](Notification n) { heard.push_back(n); });
+    }
+    void TearDown() override {
+        if (!onTestDesktop())
+            return;
+        workspace().removeObserver(observer);
+        if (editor) {
+            editor->kill();
+            editor->waitForFinished(3000);
+        }
+        QFile::remove(shadowEntry());
+        setThermal(nullptr);
+        setBundleInfo(nullptr);
+        setProcesses(nullptr);
+        setWorkspace(nullptr);
+        setScheduler(nullptr);
+    }
+
+    // A desktop file of the user's that names the editor and files it under games.
+    static QString shadowEntry() {
+        return QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation) +
+               "/org.xfce.mousepad.desktop";
+    }
+
+    pid_t startEditor() {
+        editor = std::make_unique<QProcess>();
+        auto environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HOME", home.path());
+        environment.insert("XDG_CONFIG_HOME", home.path() + "/.config");
+        editor->setProcessEnvironment(environment);
+        editor->start("mousepad", {});
+        return editor->waitForStarted(5000) ? pid_t(editor->processId()) : 0;
+    }
+
+    static std::optional<RunningApplication> running(pid_t pid) {
+        for (const auto& app : workspace().runningApplications())
+            if (app.processIdentifier == pid)
+                return app;
+        return std::nullopt;
+    }
+
+    bool heardOf(Notification notification) const {
+        return std::find(heard.begin(), heard.end(), notification) != heard.end();
+    }
+
+    QTemporaryDir home;
+    std::unique_ptr<QProcess> editor;
+    int observer = 0;
+    std::vector<Notification> heard;
+};
+
+TEST_F(WorkspaceOnDesktop, AnEditorIsListedFromItsLaunchToItsQuit) {
+    const pid_t pid = startEditor();
+    ASSERT_NE(pid, 0);
+    ASSERT_TRUE(waitUntil([&] { return running(pid).has_value(); }));
+    EXPECT_TRUE(waitUntil([&] { return heardOf(Notification::didLaunchApplication); }));
+    const auto app = *running(pid);
+    EXPECT_EQ(app.bundleIdentifier, "org.xfce.mousepad");
+    EXPECT_EQ(app.localizedName, "Mousepad");
+    EXPECT_EQ(app.activationPolicy, RunningApplication::ActivationPolicy::regular);
+    EXPECT_TRUE(app.bundlePath && app.bundlePath->endsWith("/org.xfce.mousepad.desktop"));
+    EXPECT_TRUE(app.executablePath && app.executablePath->endsWith("/mousepad"));
+    editor->kill();
+    editor->waitForFinished(3000);
+    EXPECT_TRUE(waitUntil([&] { return heardOf(Notification::didTerminateApplication); }));
+    EXPECT_FALSE(running(pid));
+}
+
+TEST_F(WorkspaceOnDesktop, TheGuardPausesForAnApplicationFiledUnderGames) {
+    QDir().mkpath(QFileInfo(shadowEntry()).absolutePath());
+    QFile entry(shadowEntry());
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+    entry.write(
+        "[Desktop Entry]\nName=Pad Quest\nExec=mousepad %F\nCategories=Game;RolePlaying;\n");
+    entry.close();
+    Preferences prefs(std::make_shared<Sim::MemoryDefaults>());
+    GameGuard guard(prefs);
+    std::vector<GameGuard::Reason> changes;
+    guard.onChange = [&](const GameGuard::Reason& reason) {
+        changes.push_back(reason);
+    };
+    guard.start();
+    EXPECT_EQ(guard.reason(), std::nullopt);
+    ASSERT_NE(startEditor(), 0);
+    EXPECT_TRUE(waitUntil([&] { return guard.reason() == "Pad Quest"; }));
+    editor->kill();
+    editor->waitForFinished(3000);
+    EXPECT_TRUE(waitUntil([&] { return !guard.reason(); }));
+    EXPECT_EQ(changes, (std::vector<GameGuard::Reason>{"Pad Quest", std::nullopt}));
+}
+
+} // namespace
