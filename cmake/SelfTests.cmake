@@ -75,6 +75,7 @@ if(NOT TAVRIN_SANITIZE)
     $<TARGET_FILE:tavrin_tests> --gtest_filter=HUDOnDesktop.*)
   tavrin_desktop_test(workspace $<TARGET_FILE:tavrin_tests> --gtest_filter=WorkspaceOnDesktop.*)
   tavrin_desktop_test(learning $<TARGET_FILE:tavrin_tests> --gtest_filter=LearningOnDesktop.*)
+  tavrin_desktop_test(dictation $<TARGET_FILE:tavrin_tests> --gtest_filter=DictationOnDesktop.*)
   tavrin_desktop_test(transcribe ${CMAKE_SOURCE_DIR}/tests/desktop/transcribe $<TARGET_FILE:tavrin>)
   tavrin_desktop_test(audioModes ${CMAKE_SOURCE_DIR}/tests/desktop/audio-modes $<TARGET_FILE:tavrin>)
   tavrin_desktop_test(trayMenu ${CMAKE_SOURCE_DIR}/tests/desktop/tray-menu $<TARGET_FILE:tavrin>

@@ -1,0 +1,182 @@
+#include "DictationController.h"
+#include "HUDView.h"
+#include "Platform/AudioFile.h"
+#include "Platform/Backend.h"
+#include "Platform/Linux/LinuxSpeechModels.h"
+#include "Platform/Linux/PocketsphinxSpeech.h"
+#include "Platform/Sim/MemoryDefaults.h"
+#include "Platform/Sim/SimAccessibility.h"
+#include "Platform/Sim/SimAudioComponents.h"
+#include "Platform/Sim/SimAudioHardware.h"
+#include "Platform/Sim/SimKeyEvents.h"
+#include "Platform/Sim/SimOverlay.h"
+#include "Platform/Sim/SimPasteboard.h"
+#include "Platform/Sim/SimScreens.h"
+#include "Platform/Sim/SimSoundPlayer.h"
+#include "Platform/Sim/VirtualScheduler.h"
+#include "Platform/SpeechModels.h"
+#include "Platform/SpeechRecognition.h"
+#include "Settings/Preferences.h"
+#include "Sounds.h"
+#include "Usage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <chrono>
+
+namespace {
+
+constexpr std::uint16_t rightCommand = 54;
+constexpr std::uint64_t heldFlags = 0x100000 | 0x10; // command, right side
+constexpr std::size_t chunk = 400;                   // 25 ms at 16 kHz
+
+class BlankPainter : public PillFramePainter {
+public:
+    QImage frame(const PillInput&, const PillLook&, double, QSizeF size, double ratio) override {
+        QImage image((size * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        return image;
+    }
+};
+
+// The pill's panel wants a GUI application; another benchmark may have made one already.
+void needApplication() {
+    if (QCoreApplication::instance())
+        return;
+    static int argc = 1;
+    static char name[] = "tavrin_bench";
+    static char* argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QGuiApplication app(argc, argv);
+}
+
+// `seconds` of flite speech at 16 kHz: a sentence said over and over, cut to length.
+std::vector<float> spoken(double seconds) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath("speech.wav");
+    QString text;
+    for (int i = 0; i < int(seconds) + 1; ++i)
+        text += "Please call me when you get home. Thank you for the lovely dinner last night. ";
+    if (QProcess::execute("flite", {"-t", text, "-o", path}) != 0)
+        return {};
+    auto file = Platform::AudioFile::openForReading(path);
+    const auto frames = file.read(std::uint32_t(file.length()));
+    auto samples =
+        Platform::convertToMono(frames, file.channels(), file.sampleRate(), 16000,
+                                std::uint32_t(file.length() * 16000 / file.sampleRate()) + 16);
+    samples.resize(std::min(samples.size(), std::size_t(seconds * 16000)));
+    return samples;
+}
+
+// From the talk key's release to the paste keystroke posted, leaving out the 0.6 s tail (the
+// virtual clock skips it): stopping the recorder, the speech engine's pass on the clip,
+// correction and clean-up, and the delivery. The simulated desktop stands in for keys and
+// clipboard; recognition is the real engine with its installed model.
+//   argument: the clip's length in seconds. Target: under 0.12 × the length + 50 ms.
+void releaseToText(benchmark::State& state) {
+    const double seconds = double(state.range(0));
+    needApplication();
+    Platform::setBackend(Platform::Backend::sim);
+    auto* clock = new Platform::Sim::VirtualScheduler();
+    Platform::setScheduler(std::unique_ptr<Platform::Scheduler>(clock));
+    Platform::setAudioHardware(std::make_unique<Platform::Sim::SimAudioHardware>());
+    auto owned = std::make_unique<Platform::Sim::SimAudioComponents>();
+    owned->deviceFormat = Platform::AudioFormat{16000, 1};
+    auto* components = owned.get();
+    Platform::setAudioComponents(std::move(owned));
+    auto ownedKeys = std::make_unique<Platform::Sim::SimKeyEvents>();
+    auto* keys = ownedKeys.get();
+    keys->listenAccess = true;
+    Platform::setKeyEvents(std::move(ownedKeys));
+    Platform::setAccessibility(std::make_unique<Platform::Sim::SimAccessibility>());
+    Platform::setPasteboard(std::make_unique<Platform::Sim::SimPasteboard>());
+    Platform::setSoundPlayer(std::make_unique<Platform::Sim::SimSoundPlayer>());
+    Platform::setScreens(std::make_unique<Platform::Sim::SimScreens>());
+    Platform::setOverlays(std::make_unique<Platform::Sim::SimOverlays>());
+    Platform::setSpeechRecognition(std::make_unique<Platform::Linux::PocketsphinxSpeech>());
+    Platform::setSpeechModels(std::make_unique<Platform::Linux::LinuxSpeechModels>());
+
+    const auto clip = spoken(seconds);
+    if (!QDir(Platform::recognizerModelFolder()).exists() || clip.empty()) {
+        state.SkipWithError("needs the installed speech model and flite");
+        return;
+    }
+    Preferences prefs(std::make_shared<Platform::Sim::MemoryDefaults>());
+    prefs.setHotkey(Hotkey{Hotkey::Kind::modifier, rightCommand, 0});
+    prefs.setAiPolish(false);
+    prefs.setLearnFromScreen(false);
+    prefs.setDuckSpeakers(false);
+    Usage usage(std::make_shared<Platform::Sim::MemoryDefaults>());
+    DictationController::Services services;
+    services.prefs = &prefs;
+    services.usage = &usage;
+    services.makeHud = [&prefs](AppState& hudState) {
+        return std::make_unique<HUDController>(hudState, prefs, std::make_unique<BlankPainter>());
+    };
+    auto controller = std::make_unique<DictationController>(std::move(services));
+    controller->start();
+
+    const auto flags = [&](std::uint64_t held) {
+        keys->sessionFlags = held;
+        keys->deliver(Platform::KeyEvent{Platform::EventType::flagsChanged, rightCommand, held, 0});
+    };
+    const auto pasted = [&] {
+        for (const auto& event : keys->posted)
+            if (event.type == Platform::EventType::keyDown && event.keyCode == 9)
+                return true;
+        return false;
+    };
+    for (auto _ : state) {
+        keys->posted.clear();
+        flags(heldFlags);
+        clock->advance(0.05); // the recorder starts and the model loads while the user speaks
+        for (std::size_t at = 0; at < clip.size(); at += chunk)
+            components->deliver({std::vector<float>(
+                clip.begin() + long(at), clip.begin() + long(std::min(at + chunk, clip.size())))});
+        clock->advance(seconds);
+        flags(0);
+        clock->advance(DictationController::tail - 0.001);
+
+        const auto started = std::chrono::steady_clock::now();
+        clock->advance(0.001);
+        for (int spins = 0; !pasted(); ++spins) {
+            if (controller->state.phase() == AppState::Phase::failed || spins > 400000) {
+                const QString why = controller->state.errorMessage().value_or("no text");
+                state.SkipWithError(("the dictation typed nothing: " + why).toStdString().c_str());
+                break;
+            }
+            clock->advance(0.0005);
+        }
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+        clock->advance(5); // the clipboard comes back and the pill goes idle
+    }
+    state.counters["target_ms"] = 0.12 * seconds * 1000 + 50;
+    controller.reset();
+    Sounds::unload(); // the cues belong to this run's sound player
+    Platform::setSpeechModels(nullptr);
+    Platform::setSpeechRecognition(nullptr);
+    Platform::setOverlays(nullptr);
+    Platform::setScreens(nullptr);
+    Platform::setSoundPlayer(nullptr);
+    Platform::setPasteboard(nullptr);
+    Platform::setAccessibility(nullptr);
+    Platform::setKeyEvents(nullptr);
+    Platform::setAudioComponents(nullptr);
+    Platform::setAudioHardware(nullptr);
+    Platform::setScheduler(nullptr);
+}
+
+BENCHMARK(releaseToText)
+    ->Arg(2)
+    ->Arg(5)
+    ->Arg(15)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace

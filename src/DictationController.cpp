@@ -1,0 +1,744 @@
+#include "DictationController.h"
+
+#include "BoostGuard.h"
+#include "ContextWords.h"
+#include "Log.h"
+#include "Microphones.h"
+#include "ModelDownload.h"
+#include "Paster.h"
+#include "Platform/Accessibility.h"
+#include "Platform/KeyEvents.h"
+#include "Settings/Preferences.h"
+#include "Sounds.h"
+#include "Text/Polisher.h"
+#include "Timeout.h"
+#include "Usage.h"
+
+#include <coroutine>
+
+using Phase = AppState::Phase;
+
+namespace {
+
+bool processTrusted() {
+    return Platform::accessibility().isProcessTrusted();
+}
+
+// Accessibility, or else the right to listen to the keyboard.
+bool keyTrust() {
+    return processTrusted() || Platform::keyEvents().preflightListenEventAccess();
+}
+
+QString phaseName(Phase phase) {
+    switch (phase) {
+    case Phase::idle:
+        return "idle";
+    case Phase::listening:
+        return "listening";
+    case Phase::loading:
+        return "loading";
+    case Phase::transcribing:
+        return "transcribing";
+    case Phase::failed:
+        return "failed";
+    case Phase::copied:
+        return "copied";
+    case Phase::paused:
+        return "paused";
+    case Phase::unlocked:
+        return "unlocked";
+    }
+    return {};
+}
+
+QString startErrorMessage(AudioRecorder::StartError error) {
+    switch (error) {
+    case AudioRecorder::StartError::noInput:
+        return "No microphone found";
+    case AudioRecorder::StartError::notResponding:
+        return "Microphone isn't responding. Try again";
+    case AudioRecorder::StartError::switchFailed:
+        break;
+    }
+    return "Couldn't start the microphone";
+}
+
+} // namespace
+
+// The words a target shows, read on a worker while the user speaks and awaited at the end.
+struct DictationController::ScreenRead {
+    std::optional<QString> text;
+    std::coroutine_handle<> waiter;
+
+    void arrive(QString read) {
+        text = std::move(read);
+        if (waiter)
+            std::exchange(waiter, {}).resume();
+    }
+
+    class Awaiter {
+    public:
+        explicit Awaiter(std::shared_ptr<ScreenRead> read) : read(std::move(read)) {}
+        bool await_ready() const { return read->text.has_value(); }
+        void await_suspend(std::coroutine_handle<> awaiting) { read->waiter = awaiting; }
+        QString await_resume() const { return *read->text; }
+
+    private:
+        std::shared_ptr<ScreenRead> read;
+    };
+};
+
+DictationController::DictationController() : DictationController(Services{}) {}
+
+DictationController::DictationController(Services given)
+    : prefs(given.prefs ? *given.prefs : Preferences::shared()), services(std::move(given)),
+      usage(services.usage ? *services.usage : Usage::shared()),
+      transcriber(Transcriber::installedModel, BoostGuard::allows),
+      screenQueue(Platform::makeSerialQueue("tavrin.screenwords")) {
+    if (!services.pipeline)
+        services.pipeline = [this](std::vector<float> samples, AppCategory category,
+                                   InsertionContext insertion, QStringList context) {
+            return DictationPipeline::run(std::move(samples), transcriber, category,
+                                          std::move(insertion), std::move(context), prefs);
+        };
+    if (!services.makeHud)
+        services.makeHud = [](AppState& state) {
+            return std::make_unique<HUDController>(state);
+        };
+}
+
+DictationController::~DictationController() {
+    life.reset();
+}
+
+QString DictationController::name(Engagement engagement) {
+    switch (engagement) {
+    case Engagement::none:
+        return "none";
+    case Engagement::holding:
+        return "holding";
+    case Engagement::awaitingSecondTap:
+        return "awaitingSecondTap";
+    case Engagement::latched:
+        return "latched";
+    }
+    return {};
+}
+
+Platform::Scheduler::TimerId DictationController::after(double seconds,
+                                                        std::function<void()> work) {
+    return Platform::scheduler().after(seconds,
+                                       [alive = std::weak_ptr<int>(life), work = std::move(work)] {
+                                           if (!alive.expired())
+                                               work();
+                                       });
+}
+
+void DictationController::setPhase(Phase phase) {
+    state.setPhase(phase);
+    if (onPhaseChange)
+        onPhaseChange(phase);
+}
+
+HUDController& DictationController::pill() {
+    if (!hud)
+        hud = services.makeHud(state);
+    return *hud;
+}
+
+void DictationController::letPanelIgnoreMouse() {
+    pill().onClick = nullptr;
+    pill().panel().setIgnoresMouseEvents(true);
+}
+
+// ---- Start-up, talk key and pause
+
+void DictationController::start() {
+    std::weak_ptr<int> alive = life;
+    corrections.onLearn = [this, alive](const VocabEntry& entry) {
+        if (!alive.expired())
+            learned(entry);
+    };
+    hotkey.onPress = [this, alive] {
+        if (!alive.expired())
+            handlePress();
+    };
+    hotkey.onRelease = [this, alive] {
+        if (!alive.expired())
+            handleRelease();
+    };
+    hotkey.onInterrupt = [this, alive] {
+        if (!alive.expired())
+            handleInterrupt();
+    };
+    hotkey.onCancel = [this, alive] {
+        if (!alive.expired())
+            handleCancel();
+    };
+    applyHotkey();
+    recorder.onLevel = [this, alive](float level) {
+        Platform::scheduler().post([this, alive, level] {
+            if (!alive.expired())
+                state.pushLevel(level);
+        });
+    };
+}
+
+void DictationController::learned(const VocabEntry& entry) {
+    auto vocabulary = prefs.vocabulary();
+    vocabulary.insert(vocabulary.begin(), entry);
+    prefs.setVocabulary(vocabulary);
+    Log::info("learned a word from a fix");
+    showNotice(PillNotice{"Learned “" + entry.written + "”", "It's in your Dictionary now", {}});
+}
+
+void DictationController::applyHotkey() {
+    registeredTrusted = keyTrust();
+    suspended = false;
+    if (state.pausedFor()) {
+        if (prefs.hotkey().kind == Hotkey::Kind::combo)
+            hotkey.unregister();
+        else
+            hotkey.registerHotkey(prefs.hotkey());
+        state.setHotkeyListening(false);
+        return;
+    }
+    hotkey.registerHotkey(prefs.hotkey());
+    state.setHotkeyListening(hotkey.isListening());
+}
+
+void DictationController::suspendHotkey() {
+    suspended = true;
+    hotkey.unregister();
+}
+
+void DictationController::refreshIfTrustChanged() {
+    if (state.pausedFor() || suspended)
+        return;
+    const bool trusted = keyTrust();
+    if (trusted != registeredTrusted || (!hotkey.isListening() && trusted))
+        applyHotkey();
+}
+
+void DictationController::setPaused(const std::optional<QString>& reason) {
+    state.setPausedFor(reason);
+    if (reason) {
+        if (doubleTapTask)
+            Platform::scheduler().cancel(*std::exchange(doubleTapTask, std::nullopt));
+        disengage();
+        cancelListening();
+        if (idleUnloadTask)
+            Platform::scheduler().cancel(*idleUnloadTask);
+        after(0, [this] { transcriber.unload(); });
+    }
+    applyHotkey();
+    if (onPhaseChange)
+        onPhaseChange(state.phase());
+}
+
+// A dictation is on its way to the application or showing its error: the pill belongs to it.
+bool DictationController::busy() const {
+    switch (state.phase()) {
+    case Phase::loading:
+    case Phase::transcribing:
+    case Phase::failed:
+    case Phase::copied:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void DictationController::showPausedNotice() {
+    if (pausedNoticeTask)
+        Platform::scheduler().cancel(*pausedNoticeTask);
+    setPhase(Phase::paused);
+    pill().show();
+    pausedNoticeTask = after(pausedNoticeTime, [this] {
+        pausedNoticeTask.reset();
+        if (state.phase() != Phase::paused)
+            return;
+        setPhase(Phase::idle);
+        pill().hide();
+    });
+}
+
+void DictationController::scheduleIdleUnload(double seconds) {
+    if (idleUnloadTask)
+        Platform::scheduler().cancel(*idleUnloadTask);
+    idleUnloadTask = after(seconds, [this] {
+        idleUnloadTask.reset();
+        transcriber.unload();
+    });
+}
+
+// ---- Gestures
+
+void DictationController::disengage() {
+    engagement = Engagement::none;
+    state.setLatched(false);
+}
+
+void DictationController::handlePress() {
+    Log::info("key down: phase=" + phaseName(state.phase()) + " engagement=" + name(engagement) +
+              " paused=" + state.pausedFor().value_or("no"));
+    if (state.pausedFor()) {
+        // A press while a dictation finishes must not take its pill away.
+        if (!busy())
+            showPausedNotice();
+        return;
+    }
+    if (busy() || state.phase() == Phase::paused)
+        return;
+    switch (engagement) {
+    case Engagement::none:
+        pressStart = Platform::scheduler().now();
+        engagement = Engagement::holding;
+        state.setLatched(false);
+        beginListening();
+        return;
+    case Engagement::holding:
+        return;
+    case Engagement::awaitingSecondTap:
+        if (doubleTapTask)
+            Platform::scheduler().cancel(*std::exchange(doubleTapTask, std::nullopt));
+        engagement = Engagement::latched;
+        state.setLatched(true);
+        if (prefs.duckSpeakers())
+            ducker.duck();
+        if (state.phase() == Phase::listening) {
+            pill().show();
+            if (!pillShown)
+                Sounds::play(Sounds::Cue::start);
+            pillShown = true;
+        }
+        return;
+    case Engagement::latched:
+        disengage();
+        finishListening();
+        return;
+    }
+}
+
+void DictationController::handleRelease() {
+    if (engagement != Engagement::holding)
+        return;
+    const double held = pressStart ? Platform::scheduler().now() - *pressStart : 0;
+    if (held >= holdThreshold) {
+        disengage();
+        finishListening();
+        return;
+    }
+    engagement = Engagement::awaitingSecondTap;
+    state.setLatched(false);
+    if (doubleTapTask)
+        Platform::scheduler().cancel(*doubleTapTask);
+    doubleTapTask = after(doubleTapWindow, [this] {
+        doubleTapTask.reset();
+        if (engagement != Engagement::awaitingSecondTap)
+            return;
+        disengage();
+        cancelListening();
+    });
+}
+
+void DictationController::handleInterrupt() {
+    if (engagement != Engagement::holding && engagement != Engagement::awaitingSecondTap)
+        return;
+    if (doubleTapTask)
+        Platform::scheduler().cancel(*std::exchange(doubleTapTask, std::nullopt));
+    disengage();
+    cancelListening();
+}
+
+void DictationController::handleCancel() {
+    if (engagement == Engagement::none || state.phase() != Phase::listening)
+        return;
+    if (doubleTapTask)
+        Platform::scheduler().cancel(*std::exchange(doubleTapTask, std::nullopt));
+    disengage();
+    cancelListening();
+}
+
+void DictationController::cancelListening() {
+    hotkey.unregisterEscape();
+    if (state.phase() != Phase::listening)
+        return;
+    recorder.stop();
+    ducker.restore();
+    if (pillShown)
+        Sounds::play(Sounds::Cue::cancel);
+    pillShown = false;
+    setPhase(Phase::idle);
+    pill().hide();
+    scheduleIdleUnload(idleUnload);
+}
+
+Task<bool> DictationController::warmUp() {
+    std::weak_ptr<int> alive = life;
+    if (transcriber.isLoaded())
+        co_return true;
+    const double started = Platform::scheduler().now();
+    Polisher::prewarm();
+    std::optional<QString> failure;
+    try {
+        co_await transcriber.load();
+    } catch (const ModelDownload::DownloadError& error) {
+        failure = error.localizedDescription();
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    if (alive.expired())
+        co_return false;
+    if (failure) {
+        Log::info("speech model warm-up failed: " + *failure);
+        co_return false;
+    }
+    co_await transcriber.warmBooster();
+    if (alive.expired())
+        co_return false;
+    Log::info("speech model ready for the first try in " +
+              QString::asprintf("%.1f", Platform::scheduler().now() - started) + " s");
+    const Phase phase = state.phase();
+    if (phase != Phase::listening && phase != Phase::loading && phase != Phase::transcribing)
+        scheduleIdleUnload(warmIdleUnload);
+    co_return true;
+}
+
+// ---- Beginning a dictation
+
+void DictationController::beginListening() {
+    if (idleUnloadTask)
+        Platform::scheduler().cancel(*std::exchange(idleUnloadTask, std::nullopt));
+    target = AppContext::capture(prefs.appOverrides());
+    corrections.stop();
+    screenText.reset();
+    if (prefs.learnFromScreen() && target->pid)
+        startScreenRead(*target->pid);
+    spawn(listen());
+}
+
+void DictationController::startScreenRead(pid_t pid) {
+    auto read = std::make_shared<ScreenRead>();
+    screenText = read;
+    screenQueue->async([read, pid] {
+        QString text = ContextWords::readScreenText(pid, screenBudget);
+        Platform::scheduler().post([read, text = std::move(text)] { read->arrive(text); });
+    });
+}
+
+Task<void> DictationController::listen() {
+    std::weak_ptr<int> alive = life;
+    if (!micGranted) {
+        micGranted = co_await AudioRecorder::requestPermission();
+        if (alive.expired())
+            co_return;
+        if (!micGranted) {
+            disengage();
+            co_await flashError("Microphone access is off — see Settings");
+            co_return;
+        }
+    }
+    if (engagement == Engagement::none)
+        co_return;
+
+    const QString uid = prefs.microphoneUID();
+    if (uid.isEmpty() && Microphones::lidClosed() && !Microphones::hasRealMic()) {
+        disengage();
+        Log::info("no mic: lid closed and nothing connected");
+        co_await flashError("Lid closed and no mic connected");
+        co_return;
+    }
+    state.setLevel(0);
+    letPanelIgnoreMouse();
+
+    const bool automatic = uid.isEmpty() && prefs.preferBuiltInMic();
+    auto device = Microphones::resolve(uid);
+    std::optional<Platform::AudioDeviceID> id;
+    if (!uid.isEmpty() && device)
+        id = device->id;
+    if (automatic) {
+        const auto choice =
+            Microphones::automatic(Microphones::all(), Microphones::lidClosed(), device);
+        if (choice) {
+            id = device && device->id == choice->id ? std::nullopt : std::optional(choice->id);
+            device = choice;
+        }
+    }
+
+    std::optional<QString> startFailure;
+    try {
+        co_await recorder.start(id, startTimeout);
+    } catch (const AudioRecorder::StartFailure& failure) {
+        startFailure = startErrorMessage(failure.error());
+    } catch (...) {
+        startFailure = "Couldn't start the microphone";
+    }
+    if (alive.expired())
+        co_return;
+    if (startFailure) {
+        disengage();
+        co_await flashError(*startFailure);
+        co_return;
+    }
+    if (engagement == Engagement::none) {
+        recorder.stop();
+        co_return;
+    }
+
+    const std::optional<QString> uidNow = device ? std::optional(device->uid) : std::nullopt;
+    if (uidNow != lastMicUID) {
+        lastMicUID = uidNow;
+        QString suffix;
+        if (automatic) {
+            if (device && device->isDedicated())
+                suffix = " (plugged-in mic)";
+            else if (device && device->isBuiltIn)
+                suffix = " (this Mac's mic)";
+            else if (Microphones::lidClosed())
+                suffix = " (lid closed)";
+        }
+        Log::info("recording from " + (device ? device->name : QString("the default input")) +
+                  suffix);
+    }
+
+    pillShown = false;
+    setPhase(Phase::listening);
+    duckOnceDictating();
+    if (prefs.escToCancel())
+        hotkey.registerEscape();
+    showPillOnceHeld();
+    spawn(transcriber.load());
+}
+
+void DictationController::showPillOnceHeld() {
+    after(pillDelay, [this] {
+        if (state.phase() != Phase::listening ||
+            (engagement != Engagement::holding && engagement != Engagement::latched))
+            return;
+        pill().show();
+        if (!pillShown)
+            Sounds::play(Sounds::Cue::start);
+        pillShown = true;
+    });
+}
+
+void DictationController::duckOnceDictating() {
+    if (!prefs.duckSpeakers())
+        return;
+    after(duckDelay, [this] {
+        if (state.phase() == Phase::listening &&
+            (engagement == Engagement::holding || engagement == Engagement::latched))
+            ducker.duck();
+    });
+}
+
+// ---- Ending a dictation
+
+void DictationController::finishListening() {
+    hotkey.unregisterEscape();
+    if (state.phase() != Phase::listening)
+        return;
+    pillShown = false;
+    std::optional<DictationTarget> copy = target;
+    setPhase(Phase::transcribing);
+    spawn(finish(std::move(copy)));
+}
+
+Task<void> DictationController::finish(std::optional<DictationTarget> target) {
+    std::weak_ptr<int> alive = life;
+    co_await sleepFor(tail);
+    if (alive.expired())
+        co_return;
+    std::vector<float> samples = recorder.stop();
+    ducker.restore();
+    if (samples.size() < shortestKept) {
+        setPhase(Phase::idle);
+        pill().hide();
+        scheduleIdleUnload(idleUnload);
+        co_return;
+    }
+    Sounds::play(Sounds::Cue::stop);
+    setPhase(transcriber.isLoaded() ? Phase::transcribing : Phase::loading);
+
+    QString shown;
+    if (auto read = std::exchange(screenText, nullptr))
+        shown = co_await ScreenRead::Awaiter(read);
+    if (alive.expired())
+        co_return;
+    const QStringList candidates = ContextWords::candidates(shown, screenCandidates);
+    if (!candidates.isEmpty())
+        Log::info("dictation: " + QString::number(candidates.size()) +
+                  " words from the screen to listen for");
+
+    const AppCategory category = target ? target->category : AppCategory::other;
+    const InsertionContext insertion = target ? target->insertion : InsertionContext{};
+    std::optional<DictationPipeline::Result> result;
+    std::exception_ptr error;
+    try {
+        result = co_await services.pipeline(std::move(samples), category, insertion, candidates);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (alive.expired())
+        co_return;
+    if (error) {
+        co_await failed(error);
+        co_return;
+    }
+    Log::info(QString("dictation: ai polish ") + (result->polished ? "used" : "off/skipped"));
+
+    const bool empty = result->final.trimmed().isEmpty();
+    if (!co_await deliver(*result, empty, target))
+        co_return;
+    co_await endQuietly();
+}
+
+// Delivers the text and counts it; false when the dictation has ended some other way (an
+// undelivered text, a celebration).
+Task<bool> DictationController::deliver(const DictationPipeline::Result& result, bool empty,
+                                        const std::optional<DictationTarget>& target) {
+    std::weak_ptr<int> alive = life;
+    auto delivery = Paster::Delivery::sent;
+    if (result.key) {
+        if (!empty)
+            delivery = Paster::deliver(result.final, prefs.restoreClipboard(), true);
+        // Return or Tab after a paste that never happened would send what is in the field.
+        if (delivery != Paster::Delivery::failed) {
+            if (processTrusted())
+                Paster::press(*result.key, !empty);
+            Log::info(QString("dictation: pressed ") +
+                      QString::fromLatin1(TextProcessor::rawValue(*result.key)));
+        }
+    }
+    if (empty)
+        co_return true;
+    if (!result.key)
+        delivery = Paster::deliver(result.final, prefs.restoreClipboard(), false);
+    state.setLastText(result.final);
+    state.setLastApp(target ? std::optional(target->appName) : std::nullopt);
+    if (delivery == Paster::Delivery::failed) {
+        co_await flashError("Couldn't paste. Your text is on the clipboard");
+        if (!alive.expired())
+            scheduleIdleUnload(idleUnload);
+        co_return false;
+    }
+    const bool trusted = processTrusted();
+    if (trusted)
+        Sounds::play(Sounds::Cue::done);
+    if (!result.key && prefs.learnFromFixes() && trusted &&
+        !(target && target->category == AppCategory::terminal))
+        corrections.watch(result.final, target ? target->pid : std::nullopt, prefs.vocabulary());
+
+    const std::optional<Milestone> milestone = usage.record(result.final);
+    if (!trusted) {
+        Log::info("paste skipped: no Accessibility, text left on clipboard");
+        setPhase(Phase::copied);
+        co_await sleepFor(copiedTime);
+        if (alive.expired())
+            co_return false;
+    }
+    if (milestone) {
+        co_await celebrate(*milestone);
+        if (!alive.expired())
+            scheduleIdleUnload(idleUnload);
+        co_return false;
+    }
+    co_return true;
+}
+
+Task<void> DictationController::endQuietly() {
+    std::weak_ptr<int> alive = life;
+    setPhase(Phase::idle);
+    pill().hide();
+    if (services.reviews.isDue && services.reviews.isDue()) {
+        co_await sleepFor(reviewDelay);
+        if (alive.expired())
+            co_return;
+        const bool shown = showNotice(PillNotice{
+            "Enjoying Tavrin?", "Click to leave a quick review", PillNotice::Action::review});
+        if (shown && services.reviews.noteShown)
+            services.reviews.noteShown();
+    }
+    scheduleIdleUnload(idleUnload);
+}
+
+Task<void> DictationController::failed(std::exception_ptr error) {
+    std::weak_ptr<int> alive = life;
+    QString message = "Transcription failed";
+    bool unload = true;
+    try {
+        std::rethrow_exception(error);
+    } catch (const TimeoutError&) {
+        message = "Model load timed out";
+    } catch (const ModelDownload::DownloadError&) {
+        message = "Speech model didn't download. See Settings";
+        unload = false;
+    } catch (...) {
+    }
+    if (unload)
+        transcriber.unload();
+    co_await flashError(message);
+    if (!alive.expired())
+        scheduleIdleUnload(idleUnload);
+}
+
+Task<void> DictationController::flashError(QString message) {
+    std::weak_ptr<int> alive = life;
+    state.setErrorMessage(message);
+    setPhase(Phase::failed);
+    pill().show();
+    co_await sleepFor(errorTime);
+    if (alive.expired())
+        co_return;
+    state.setErrorMessage(std::nullopt);
+    setPhase(Phase::idle);
+    pill().hide();
+}
+
+bool DictationController::showNotice(const PillNotice& notice) {
+    if (state.phase() != Phase::idle)
+        return false;
+    state.setCelebrating(std::nullopt);
+    state.setNotice(notice);
+    setPhase(Phase::unlocked);
+    pill().show();
+    if (notice.action) {
+        std::weak_ptr<int> alive = life;
+        pill().onClick = [this, alive] {
+            if (alive.expired())
+                return;
+            state.setNotice(std::nullopt);
+            setPhase(Phase::idle);
+            pill().hide();
+            if (services.reviews.open)
+                services.reviews.open();
+        };
+        pill().panel().setIgnoresMouseEvents(false);
+    }
+    after(notice.action ? actionNoticeTime : noticeTime, [this, notice] {
+        if (state.phase() != Phase::unlocked || state.notice() != notice)
+            return;
+        letPanelIgnoreMouse();
+        setPhase(Phase::idle);
+        pill().hide();
+        state.setNotice(std::nullopt);
+    });
+    return true;
+}
+
+Task<void> DictationController::celebrate(Milestone milestone) {
+    std::weak_ptr<int> alive = life;
+    Log::info("unlocked: " + milestone.title + " at " + QString::number(milestone.words) +
+              " words");
+    state.setNotice(std::nullopt);
+    letPanelIgnoreMouse();
+    state.setCelebrating(milestone);
+    setPhase(Phase::unlocked);
+    pill().show();
+    co_await sleepFor(celebrationTime);
+    if (alive.expired() || state.phase() != Phase::unlocked)
+        co_return;
+    setPhase(Phase::idle);
+    pill().hide();
+}

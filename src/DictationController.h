@@ -1,0 +1,163 @@
+#pragma once
+
+#include "AppState.h"
+#include "AudioRecorder.h"
+#include "CorrectionWatcher.h"
+#include "DictationPipeline.h"
+#include "HUDController.h"
+#include "HotkeyManager.h"
+#include "Platform/DispatchQueue.h"
+#include "Platform/Scheduler.h"
+#include "SpeakerDucker.h"
+#include "Task.h"
+#include "Text/AppContext.h"
+#include "Transcriber.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class Preferences;
+class Usage;
+
+// Runs every dictation: turns the talk key's press, release, interrupt and Esc into the hold,
+// hands-free and cancel gestures, records, transcribes, delivers the text to the application
+// that was in front at the press, and drives the phases the pill and the menus follow. One
+// controller for the life of the process, on the main thread.
+class DictationController {
+public:
+    // One recording to the text to type.
+    using Pipeline = std::function<Task<DictationPipeline::Result>(
+        std::vector<float> samples, AppCategory category, InsertionContext insertion,
+        QStringList context)>;
+
+    // Asking the user for a review: whether it is time, counting one ask, opening the window.
+    struct ReviewPrompt {
+        std::function<bool()> isDue;
+        std::function<void()> noteShown;
+        std::function<void()> open;
+    };
+
+    // What the controller works with besides the services it owns. Empty members take the
+    // application's own: the shared settings and word counter, the dictation pipeline on the
+    // controller's speech engine, the pill's own panel, and no review asks.
+    struct Services {
+        Preferences* prefs = nullptr;
+        Usage* usage = nullptr;
+        Pipeline pipeline;
+        std::function<std::unique_ptr<HUDController>(AppState&)> makeHud;
+        ReviewPrompt reviews;
+    };
+
+    // Timings of the gestures and of a dictation's end, in seconds.
+    static constexpr double holdThreshold = 0.3;
+    static constexpr double doubleTapWindow = 0.35;
+    static constexpr double pillDelay = 0.15;
+    static constexpr double duckDelay = 0.3;
+    static constexpr double pausedNoticeTime = 2.2;
+    static constexpr double tail = 0.6;
+    static constexpr double copiedTime = 3;
+    static constexpr double reviewDelay = 0.8;
+    static constexpr double idleUnload = 60;
+    static constexpr double warmIdleUnload = 300;
+    static constexpr double errorTime = 2.5;
+    static constexpr double noticeTime = 4;
+    static constexpr double actionNoticeTime = 6;
+    static constexpr double celebrationTime = 3.4;
+    static constexpr double startTimeout = 3;
+    static constexpr double screenBudget = 0.3;
+    static constexpr int screenCandidates = 60;
+    // The shortest useful recording at 16 kHz, and with the tail added the shortest one kept.
+    static constexpr std::size_t minimumSamples = 4000;
+    static constexpr std::size_t shortestKept = minimumSamples + 9600;
+
+    DictationController();
+    explicit DictationController(Services services);
+    ~DictationController();
+    DictationController(const DictationController&) = delete;
+    DictationController& operator=(const DictationController&) = delete;
+
+    AppState state;
+    Preferences& prefs;
+    std::function<void(AppState::Phase)> onPhaseChange;
+
+    void start();
+    // A game, a demanding application or heat: the name shown to the user, or none to resume.
+    void setPaused(const std::optional<QString>& reason);
+    void refreshIfTrustChanged();
+    void applyHotkey();
+    void suspendHotkey();
+    // Shows a notice only while the pill is idle; answers whether it was shown.
+    bool showNotice(const PillNotice& notice);
+    // Loads the speech model ahead of the first dictation; answers whether it is ready.
+    Task<bool> warmUp();
+
+    HotkeyManager& hotkeyManager() { return hotkey; }
+    AudioRecorder& audioRecorder() { return recorder; }
+    Transcriber& speechEngine() { return transcriber; }
+    // The pill's panel, once a dictation has needed it.
+    HUDController* panel() { return hud.get(); }
+
+private:
+    enum class Engagement { none, holding, awaitingSecondTap, latched };
+    struct ScreenRead;
+
+    static QString name(Engagement engagement);
+
+    void handlePress();
+    void handleRelease();
+    void handleInterrupt();
+    void handleCancel();
+    void cancelListening();
+    void disengage();
+    void showPausedNotice();
+    void scheduleIdleUnload(double seconds);
+    void setPhase(AppState::Phase phase);
+    void learned(const VocabEntry& entry);
+    bool busy() const;
+    HUDController& pill();
+    void letPanelIgnoreMouse();
+    // Runs `work` on the main thread after `seconds`, unless the controller is gone by then.
+    Platform::Scheduler::TimerId after(double seconds, std::function<void()> work);
+
+    void beginListening();
+    Task<void> listen();
+    void showPillOnceHeld();
+    void duckOnceDictating();
+    void startScreenRead(pid_t pid);
+
+    void finishListening();
+    Task<void> finish(std::optional<DictationTarget> target);
+    Task<bool> deliver(const DictationPipeline::Result& result, bool empty,
+                       const std::optional<DictationTarget>& target);
+    Task<void> failed(std::exception_ptr error);
+    Task<void> flashError(QString message);
+    Task<void> celebrate(Milestone milestone);
+    Task<void> endQuietly();
+
+    Services services;
+    Usage& usage;
+    std::shared_ptr<int> life = std::make_shared<int>(0);
+    AudioRecorder recorder;
+    Transcriber transcriber;
+    SpeakerDucker ducker;
+    HotkeyManager hotkey;
+    std::unique_ptr<HUDController> hud;
+    std::optional<Platform::Scheduler::TimerId> idleUnloadTask;
+    bool micGranted = false;
+    std::optional<QString> lastMicUID;
+    std::optional<DictationTarget> target;
+    Engagement engagement = Engagement::none;
+    std::optional<double> pressStart;
+    std::optional<Platform::Scheduler::TimerId> doubleTapTask;
+    bool pillShown = false;
+    std::shared_ptr<ScreenRead> screenText;
+    std::unique_ptr<Platform::DispatchQueue> screenQueue;
+    CorrectionWatcher corrections;
+    bool registeredTrusted = false;
+    bool suspended = false;
+    std::optional<Platform::Scheduler::TimerId> pausedNoticeTask;
+};

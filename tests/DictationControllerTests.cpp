@@ -1,0 +1,1100 @@
+#include "DictationController.h"
+#include "HUDView.h"
+#include "ModelDownload.h"
+#include "Platform/AudioConverter.h"
+#include "Platform/Sim/MemoryDefaults.h"
+#include "Platform/Sim/ScriptedSpeechRecognition.h"
+#include "Platform/Sim/SimAudioAccess.h"
+#include "Platform/Sim/SimAudioComponents.h"
+#include "Platform/Sim/SimAudioHardware.h"
+#include "Platform/Sim/SimOverlay.h"
+#include "Platform/Sim/SimScreens.h"
+#include "Platform/Sim/SimSerialQueue.h"
+#include "Platform/Sim/SimSoundPlayer.h"
+#include "Platform/SoundPlayer.h"
+#include "QtPrinters.h"
+#include "Settings/Preferences.h"
+#include "SimDesktop.h"
+#include "Sounds.h"
+#include "Timeout.h"
+#include "Usage.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Phase = AppState::Phase;
+using Platform::EventType;
+using Platform::HotKeyEventKind;
+using Platform::KeyEvent;
+using Result = DictationPipeline::Result;
+namespace Flag = Platform::EventFlag;
+
+constexpr std::uint16_t rightCommand = 54;
+constexpr std::uint16_t letterA = 0;
+constexpr std::uint16_t returnKey = 36;
+constexpr std::uint16_t vKey = 9;
+constexpr double step = 0.05;
+constexpr std::size_t samplesPerStep = 800; // 16 kHz for one step
+
+// Paints nothing: the controller's tests look at the pill's presence, not its pixels.
+class BlankPainter : public PillFramePainter {
+public:
+    QImage frame(const PillInput&, const PillLook&, double, QSizeF size, double ratio) override {
+        QImage image((size * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        return image;
+    }
+};
+
+QString phaseName(Phase phase) {
+    static const char* names[] = {"idle",   "listening", "loading", "transcribing",
+                                  "failed", "copied",    "paused",  "unlocked"};
+    return names[static_cast<int>(phase)];
+}
+
+// A whole simulated desktop with a microphone, speakers, sounds, a speech package and the pill's
+// panel, and a scripted pipeline in place of recognition. Time runs in steps; while the
+// recorder runs, every step brings a step's worth of 16 kHz samples.
+class DictationControllerTest : public SimDesktop {
+public:
+    void SetUp() override {
+        SimDesktop::SetUp();
+        hardware = install<Platform::Sim::SimAudioHardware>(Platform::setAudioHardware);
+        components = install<Platform::Sim::SimAudioComponents>(Platform::setAudioComponents);
+        components->deviceFormat = Platform::AudioFormat{16000, 1};
+        access = install<Platform::Sim::SimCaptureAccess>(Platform::setCaptureAccess);
+        lid = install<Platform::Sim::SimClamshell>(Platform::setClamshell);
+        player = install<Platform::Sim::SimSoundPlayer>(Platform::setSoundPlayer);
+        speech = install<Platform::Sim::ScriptedSpeechRecognition>(Platform::setSpeechRecognition);
+        screens = install<Platform::Sim::SimScreens>(Platform::setScreens);
+        overlays = install<Platform::Sim::SimOverlays>(Platform::setOverlays);
+        Sounds::unload();
+        keys->listenAccess = true;
+        prefs = std::make_unique<Preferences>(std::make_shared<Platform::Sim::MemoryDefaults>());
+        prefs->setHotkey(Hotkey{Hotkey::Kind::modifier, rightCommand, 0});
+        usage = std::make_unique<Usage>(std::make_shared<Platform::Sim::MemoryDefaults>());
+    }
+    void TearDown() override {
+        controller.reset();
+        Platform::setSerialQueueFactory(nullptr);
+        Platform::setOverlays(nullptr);
+        Platform::setScreens(nullptr);
+        Platform::setSpeechRecognition(nullptr);
+        Platform::setSoundPlayer(nullptr);
+        Platform::setClamshell(nullptr);
+        Platform::setCaptureAccess(nullptr);
+        Platform::setAudioComponents(nullptr);
+        Platform::setAudioHardware(nullptr);
+        SimDesktop::TearDown();
+    }
+
+    // Made on first use, so a test arranges the desktop first.
+    DictationController& dictation() {
+        if (controller)
+            return *controller;
+        DictationController::Services services;
+        services.prefs = prefs.get();
+        services.usage = usage.get();
+        services.pipeline = [this](std::vector<float> samples, AppCategory category,
+                                   InsertionContext, QStringList context) {
+            return scripted(samples.size(), category, std::move(context));
+        };
+        services.makeHud = [this](AppState& state) {
+            return std::make_unique<HUDController>(state, *prefs, std::make_unique<BlankPainter>());
+        };
+        services.reviews.isDue = [this] {
+            return reviewDue;
+        };
+        services.reviews.noteShown = [this] {
+            ++reviewsShown;
+        };
+        services.reviews.open = [this] {
+            ++reviewsOpened;
+        };
+        controller = std::make_unique<DictationController>(std::move(services));
+        controller->onPhaseChange = [this](Phase phase) {
+            phases << phaseName(phase);
+            if (phase == Phase::failed)
+                errors << controller->state.errorMessage().value_or("(none)");
+        };
+        controller->start();
+        return *controller;
+    }
+
+    Task<Result> scripted(std::size_t samples, AppCategory category, QStringList context) {
+        transcribed.push_back(samples);
+        categories.push_back(category);
+        contexts << context;
+        co_await sleepFor(pipelineSeconds);
+        if (pipelineError)
+            std::rethrow_exception(pipelineError);
+        co_return result;
+    }
+
+    // Runs the clock on to `at` seconds after the test's start, with the microphone hearing
+    // a steady sound while `streaming`.
+    void runTo(double at) {
+        while (clock->now() + 1e-9 < at) {
+            if (streaming)
+                components->deliver({std::vector<float>(samplesPerStep, 0.2F)});
+            clock->advance(std::min(step, at - clock->now()));
+        }
+    }
+    void runFor(double seconds) { runTo(clock->now() + seconds); }
+
+    void down() { modifier(Flag::command | Flag::rightCommand); }
+    void up() { modifier(0); }
+    void modifier(std::uint64_t held) {
+        dictation();
+        keys->sessionFlags = held;
+        keys->deliver(KeyEvent{EventType::flagsChanged, rightCommand, held, 0});
+    }
+    void typeLetter() {
+        keys->deliver(KeyEvent{EventType::keyDown, letterA, keys->sessionFlags, 0});
+    }
+    void escape() { hotKeys->press(53, 0, HotKeyEventKind::pressed); }
+
+    // The cues played, by name, in order.
+    QStringList cues() const {
+        QStringList played;
+        for (const QString& event : player->events)
+            if (event.startsWith("play "))
+                played << event.section(' ', 1, 1).section('.', 0, 0);
+        return played;
+    }
+    bool pillPresented() {
+        return dictation().panel() && dictation().panel()->presence().presented();
+    }
+    int posted(std::uint16_t keyCode) const {
+        int count = 0;
+        for (const auto& event : keys->posted)
+            count += event.type == EventType::keyDown && event.keyCode == keyCode;
+        return count;
+    }
+    QString clipboard() const {
+        if (board->items.isEmpty())
+            return {};
+        return QString::fromUtf8(
+            board->items.first().dataForType(Platform::PasteboardType::string).value_or(""));
+    }
+
+    // A hold of `seconds` that ends in the pipeline, then time for everything to settle.
+    void dictate(double seconds = 1, double settle = 12) {
+        const double start = clock->now();
+        down();
+        runTo(start + seconds);
+        up();
+        runTo(start + seconds + settle);
+    }
+
+    Platform::Sim::SimAudioHardware* hardware = nullptr;
+    Platform::Sim::SimAudioComponents* components = nullptr;
+    Platform::Sim::SimCaptureAccess* access = nullptr;
+    Platform::Sim::SimClamshell* lid = nullptr;
+    Platform::Sim::SimSoundPlayer* player = nullptr;
+    Platform::Sim::ScriptedSpeechRecognition* speech = nullptr;
+    Platform::Sim::SimScreens* screens = nullptr;
+    Platform::Sim::SimOverlays* overlays = nullptr;
+    std::unique_ptr<Preferences> prefs;
+    std::unique_ptr<Usage> usage;
+    std::unique_ptr<DictationController> controller;
+
+    bool streaming = true;
+    Result result{"hello there", std::nullopt, "Hello there.", std::nullopt, std::nullopt};
+    std::exception_ptr pipelineError;
+    double pipelineSeconds = 0.2;
+    std::vector<std::size_t> transcribed;
+    std::vector<AppCategory> categories;
+    QList<QStringList> contexts;
+    QStringList phases;
+    QStringList errors;
+    bool reviewDue = false;
+    int reviewsShown = 0;
+    int reviewsOpened = 0;
+};
+
+// ---- Gestures
+
+enum class Act { down, up, letter, esc };
+
+struct GestureCase {
+    const char* name;
+    std::vector<std::pair<double, Act>> script;
+    QStringList phases;
+    std::size_t dictations;
+    QStringList cues;
+};
+
+class Gestures : public DictationControllerTest,
+                 public ::testing::WithParamInterface<GestureCase> {};
+
+TEST_P(Gestures, EachSequenceGivesItsPhasesDictationsAndCues) {
+    const GestureCase& c = GetParam();
+    dictation();
+    for (const auto& [at, act] : c.script) {
+        runTo(at);
+        switch (act) {
+        case Act::down:
+            down();
+            break;
+        case Act::up:
+            up();
+            break;
+        case Act::letter:
+            typeLetter();
+            break;
+        case Act::esc:
+            escape();
+            break;
+        }
+    }
+    runFor(10);
+    EXPECT_EQ(phases, c.phases);
+    EXPECT_EQ(transcribed.size(), c.dictations);
+    EXPECT_EQ(cues(), c.cues);
+    EXPECT_FALSE(dictation().state.latched());
+    EXPECT_FALSE(pillPresented());
+}
+
+const QStringList delivered{"listening", "transcribing", "transcribing", "idle"};
+const QStringList cancelled{"listening", "idle"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Gestures,
+    ::testing::Values(
+        GestureCase{
+            "hold", {{0, Act::down}, {1, Act::up}}, delivered, 1, {"start", "stop", "done"}},
+        GestureCase{"holdOfExactlyTheThreshold",
+                    {{0, Act::down}, {0.3, Act::up}},
+                    delivered,
+                    1,
+                    {"start", "stop", "done"}},
+        GestureCase{"tapAloneRecordsThenCancelsWithoutCue",
+                    {{0, Act::down}, {0.1, Act::up}},
+                    cancelled,
+                    0,
+                    {}},
+        GestureCase{"doubleTapLatchesAndAThirdPressFinishes",
+                    {{0, Act::down},
+                     {0.1, Act::up},
+                     {0.3, Act::down},
+                     {0.4, Act::up},
+                     {2, Act::down},
+                     {2.1, Act::up}},
+                    delivered,
+                    1,
+                    {"start", "stop", "done"}},
+        GestureCase{"secondTapAfterTheWindowStartsAnew",
+                    {{0, Act::down}, {0.1, Act::up}, {0.6, Act::down}, {1.6, Act::up}},
+                    QStringList{"listening", "idle"} + delivered,
+                    1,
+                    {"start", "stop", "done"}},
+        GestureCase{"letterWhileHeldInterrupts",
+                    {{0, Act::down}, {0.5, Act::letter}, {0.8, Act::up}},
+                    cancelled,
+                    0,
+                    {"start", "cancel"}},
+        GestureCase{"letterDuringHandsFreeIsTyping",
+                    {{0, Act::down},
+                     {0.1, Act::up},
+                     {0.3, Act::down},
+                     {0.4, Act::up},
+                     {1, Act::letter},
+                     {2, Act::down},
+                     {2.1, Act::up}},
+                    delivered,
+                    1,
+                    {"start", "stop", "done"}},
+        GestureCase{"escWhileHeldCancels",
+                    {{0, Act::down}, {0.5, Act::esc}, {1, Act::up}},
+                    cancelled,
+                    0,
+                    {"start", "cancel"}},
+        GestureCase{"escDuringHandsFreeCancels",
+                    {{0, Act::down},
+                     {0.1, Act::up},
+                     {0.3, Act::down},
+                     {0.4, Act::up},
+                     {1, Act::esc},
+                     {2, Act::down},
+                     {2.1, Act::up}},
+                    QStringList{"listening", "idle", "listening", "idle"},
+                    0,
+                    {"start", "cancel"}},
+        GestureCase{"escAfterTheEndDoesNothing",
+                    {{0, Act::down}, {1, Act::up}, {1.2, Act::esc}},
+                    delivered,
+                    1,
+                    {"start", "stop", "done"}},
+        GestureCase{"pressWhileTranscribingIsIgnored",
+                    {{0, Act::down}, {1, Act::up}, {1.3, Act::down}, {2.5, Act::up}},
+                    delivered,
+                    1,
+                    {"start", "stop", "done"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DictationControllerTest, KeyDownLinesNameThePhaseEngagementAndPause) {
+    dictation().setPaused("Minecraft");
+    down();
+    up();
+    runFor(3);
+    dictation().setPaused(std::nullopt);
+    down();
+    runFor(0.1);
+    up();
+    runFor(0.1);
+    down();
+    runFor(1);
+    EXPECT_EQ(logged().filter("key down:"),
+              QStringList({"key down: phase=idle engagement=none paused=Minecraft",
+                           "key down: phase=idle engagement=none paused=no",
+                           "key down: phase=listening engagement=awaitingSecondTap paused=no"}));
+}
+
+TEST_F(DictationControllerTest, APillShowsOnlyOnceHeldAndTheSpeakersDuckAfterAPause) {
+    dictation();
+    down();
+    runTo(0.1);
+    EXPECT_EQ(dictation().state.phase(), Phase::listening);
+    EXPECT_FALSE(pillPresented()) << "the pill waits 0.15 s";
+    EXPECT_TRUE(hardware->volumeWrites.empty());
+    runTo(0.2);
+    EXPECT_TRUE(pillPresented());
+    EXPECT_EQ(cues(), QStringList{"start"});
+    runTo(0.4);
+    EXPECT_FALSE(hardware->volumeWrites.empty()) << "ducked 0.3 s after listening began";
+    EXPECT_EQ(hotKeys->registrations.size(), 1u) << "Esc registered while listening";
+    up();
+    EXPECT_TRUE(hotKeys->registrations.empty()) << "Esc released when listening ends";
+}
+
+TEST_F(DictationControllerTest, DuckingOffAndEscOffLeaveSpeakersAndEscAlone) {
+    prefs->setDuckSpeakers(false);
+    prefs->setEscToCancel(false);
+    dictate();
+    EXPECT_TRUE(hardware->volumeWrites.empty());
+    EXPECT_TRUE(hotKeys->registrations.empty());
+    EXPECT_EQ(transcribed.size(), 1u);
+}
+
+TEST_F(DictationControllerTest, ALatchedDictationShowsItsPillAtTheSecondTap) {
+    dictation();
+    down();
+    runTo(0.1);
+    up();
+    runTo(0.2);
+    EXPECT_FALSE(pillPresented()) << "a tap waiting for its second tap shows nothing";
+    down();
+    EXPECT_TRUE(pillPresented());
+    EXPECT_TRUE(dictation().state.latched());
+    EXPECT_EQ(cues(), QStringList{"start"});
+    runTo(0.25);
+    EXPECT_FALSE(hardware->volumeWrites.empty()) << "ducked at once when latched";
+}
+
+TEST_F(DictationControllerTest, ACancelledTapSchedulesTheModelUnloadAMinuteLater) {
+    dictation();
+    down();
+    runTo(0.1);
+    up();
+    runTo(1);
+    EXPECT_EQ(dictation().state.phase(), Phase::idle);
+    EXPECT_TRUE(dictation().speechEngine().isLoaded()) << "loaded while listening";
+    runTo(60.3); // the tap was cancelled at 0.45
+    EXPECT_TRUE(dictation().speechEngine().isLoaded());
+    runTo(60.6);
+    EXPECT_FALSE(dictation().speechEngine().isLoaded());
+}
+
+// ---- Pause
+
+TEST_F(DictationControllerTest, APressWhilePausedShowsThePausedPillAndStartsNothing) {
+    dictation().setPaused("Minecraft");
+    EXPECT_FALSE(dictation().state.hotkeyListening());
+    down();
+    runTo(1);
+    EXPECT_EQ(dictation().state.phase(), Phase::paused);
+    EXPECT_TRUE(pillPresented());
+    up();
+    down(); // each press restarts the 2.2 s
+    runTo(3);
+    EXPECT_EQ(dictation().state.phase(), Phase::paused);
+    runTo(3.3);
+    EXPECT_EQ(dictation().state.phase(), Phase::idle);
+    EXPECT_FALSE(pillPresented());
+    EXPECT_TRUE(components->units.empty()) << "nothing was recorded";
+    dictation().setPaused(std::nullopt);
+    EXPECT_TRUE(dictation().state.hotkeyListening());
+}
+
+TEST_F(DictationControllerTest, PausingWithACombinationTalkKeyUnregistersIt) {
+    prefs->setHotkey(Hotkey{Hotkey::Kind::combo, 49, Flag::command | Flag::shift});
+    dictation();
+    EXPECT_EQ(hotKeys->registrations.size(), 1u);
+    dictation().setPaused("Heat");
+    EXPECT_TRUE(hotKeys->registrations.empty());
+    EXPECT_FALSE(dictation().state.hotkeyListening());
+    dictation().setPaused(std::nullopt);
+    EXPECT_EQ(hotKeys->registrations.size(), 1u);
+    EXPECT_TRUE(dictation().state.hotkeyListening());
+}
+
+TEST_F(DictationControllerTest, PausingWhileListeningCancelsAndUnloadsAtOnce) {
+    dictation();
+    down();
+    runTo(1);
+    ASSERT_TRUE(dictation().speechEngine().isLoaded());
+    dictation().setPaused("Minecraft");
+    runFor(0.1);
+    EXPECT_EQ(dictation().state.phase(), Phase::idle);
+    EXPECT_FALSE(dictation().speechEngine().isLoaded());
+    EXPECT_EQ(cues(), QStringList({"start", "cancel"}));
+    up();
+    runFor(5);
+    EXPECT_TRUE(transcribed.empty());
+}
+
+TEST_F(DictationControllerTest, APressWhilePausedDuringATranscriptionKeepsItsPill) {
+    pipelineSeconds = 3;
+    dictation();
+    down();
+    runTo(1);
+    up();
+    runTo(2); // the tail is over; the pipeline runs
+    ASSERT_EQ(dictation().state.phase(), Phase::transcribing);
+    dictation().setPaused("Minecraft");
+    down();
+    up();
+    runTo(4.5); // past the paused notice's 2.2 s
+    EXPECT_EQ(dictation().state.phase(), Phase::transcribing);
+    EXPECT_TRUE(pillPresented());
+    runTo(10);
+    EXPECT_EQ(dictation().state.lastText(), "Hello there.");
+    EXPECT_FALSE(phases.contains("paused"));
+}
+
+// ---- Registration and trust
+
+TEST_F(DictationControllerTest, TrustArrivingLaterRegistersTheTalkKey) {
+    ax->trusted = false;
+    keys->listenAccess = false;
+    dictation();
+    EXPECT_FALSE(dictation().state.hotkeyListening());
+    dictation().refreshIfTrustChanged();
+    EXPECT_FALSE(dictation().state.hotkeyListening()) << "still no trust";
+    keys->listenAccess = true;
+    dictation().suspendHotkey();
+    dictation().refreshIfTrustChanged();
+    EXPECT_TRUE(keys->taps.empty()) << "not while the shortcut recorder listens";
+    dictation().applyHotkey();
+    EXPECT_TRUE(dictation().state.hotkeyListening());
+    ax->trusted = true;
+    keys->listenAccess = false;
+    dictation().refreshIfTrustChanged();
+    EXPECT_TRUE(dictation().state.hotkeyListening());
+    dictate();
+    EXPECT_EQ(transcribed.size(), 1u);
+}
+
+TEST_F(DictationControllerTest, TrustGrantedAfterAFailedRegistrationRetries) {
+    ax->trusted = false;
+    keys->listenAccess = false;
+    dictation();
+    EXPECT_TRUE(keys->taps.empty());
+    ax->trusted = true;
+    dictation().refreshIfTrustChanged();
+    EXPECT_EQ(keys->taps.size(), 1u);
+    EXPECT_TRUE(dictation().state.hotkeyListening());
+}
+
+// ---- Warm-up
+
+TEST_F(DictationControllerTest, WarmUpLoadsOnceAndUnloadsFiveMinutesLater) {
+    std::optional<bool> ready;
+    spawn(dictation().warmUp(), [&](Outcome<bool> done) { ready = done.take(); });
+    runFor(1);
+    EXPECT_EQ(ready, true);
+    EXPECT_EQ(logged().filter("speech model ready for the first try in ").size(), 1);
+    ready.reset();
+    spawn(dictation().warmUp(), [&](Outcome<bool> done) { ready = done.take(); });
+    runFor(1);
+    EXPECT_EQ(ready, true);
+    EXPECT_EQ(logged().filter("speech model ready").size(), 1) << "a loaded model logs nothing";
+    runTo(299.5);
+    EXPECT_TRUE(dictation().speechEngine().isLoaded());
+    runTo(300.5);
+    EXPECT_FALSE(dictation().speechEngine().isLoaded());
+}
+
+TEST_F(DictationControllerTest, AFailedWarmUpSaysWhyAndAnswersFalse) {
+    speech->script().loadFailures = {"model missing"};
+    std::optional<bool> ready;
+    spawn(dictation().warmUp(), [&](Outcome<bool> done) { ready = done.take(); });
+    runFor(1);
+    EXPECT_EQ(ready, false);
+    EXPECT_EQ(logged().filter("speech model warm-up failed: ").size(), 1);
+}
+
+// ---- Starting: permission, lid, microphone
+
+struct StartCase {
+    const char* name;
+    std::function<void(DictationControllerTest&)> arrange;
+    QString message;
+    std::optional<QString> logLine;
+};
+
+class StartFailures : public DictationControllerTest,
+                      public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(StartFailures, EachShowsItsMessageForTwoAndAHalfSecondsAndRecordsNothing) {
+    const StartCase& c = GetParam();
+    c.arrange(*this);
+    dictation();
+    down();
+    runTo(1);
+    up();
+    runTo(3.2);
+    EXPECT_EQ(errors, QStringList{c.message});
+    runTo(9);
+    EXPECT_EQ(phases, QStringList({"failed", "idle"}));
+    EXPECT_EQ(dictation().state.errorMessage(), std::nullopt);
+    EXPECT_FALSE(pillPresented());
+    EXPECT_FALSE(dictation().state.latched());
+    EXPECT_TRUE(transcribed.empty());
+    EXPECT_TRUE(cues().isEmpty());
+    if (c.logLine)
+        EXPECT_TRUE(logged().contains(*c.logLine));
+    EXPECT_TRUE(logged().filter("recording from").isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StartFailures,
+    ::testing::Values(
+        StartCase{"permissionDenied", [](DictationControllerTest& t) { t.access->granted = false; },
+                  "Microphone access is off — see Settings", std::nullopt},
+        StartCase{
+            "lidClosedNothingConnected", [](DictationControllerTest& t) { t.lid->closed = true; },
+            "Lid closed and no mic connected", QString("no mic: lid closed and nothing connected")},
+        StartCase{"noMicrophone", [](DictationControllerTest& t) { t.hardware->clear(); },
+                  "No microphone found", std::nullopt},
+        StartCase{"wedgedMicrophone",
+                  [](DictationControllerTest&) {
+                      // Nothing any queue is given ever runs: the start hangs.
+                      Platform::setSerialQueueFactory([](const QString&) {
+                          return std::make_unique<Platform::Sim::ManualSerialQueue>();
+                      });
+                  },
+                  "Microphone isn't responding. Try again", std::nullopt},
+        StartCase{"deviceSwitchFails",
+                  [](DictationControllerTest& t) { t.components->failing["device"] = -50; },
+                  "Couldn't start the microphone", std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DictationControllerTest, PermissionIsAskedAtEveryPressUntilGrantedThenNeverAgain) {
+    access->granted = false;
+    dictate(1, 4);
+    dictate(1, 4);
+    EXPECT_EQ(access->requests, 2);
+    access->granted = true;
+    dictate();
+    dictate();
+    EXPECT_EQ(access->requests, 3);
+    EXPECT_EQ(transcribed.size(), 2u);
+}
+
+TEST_F(DictationControllerTest, AKeyReleasedBeforeTheRecorderStartedStopsItAtOnce) {
+    std::vector<Platform::Sim::ManualSerialQueue*> queues;
+    Platform::setSerialQueueFactory([&](const QString&) {
+        auto queue = std::make_unique<Platform::Sim::ManualSerialQueue>();
+        queues.push_back(queue.get());
+        return queue;
+    });
+    dictation();
+    down();
+    runFor(0.05);
+    up(); // a tap: the window runs out while the start is still held back
+    runFor(0.5);
+    for (auto* queue : queues)
+        while (queue->runNext()) {
+        }
+    runFor(1);
+    EXPECT_TRUE(phases.isEmpty()) << "never listening";
+    EXPECT_TRUE(cues().isEmpty());
+    ASSERT_FALSE(components->units.empty());
+    EXPECT_TRUE(components->units.back()->calls.contains("stop"));
+    EXPECT_TRUE(logged().filter("recording from").isEmpty());
+}
+
+struct MicCase {
+    const char* name;
+    QString savedUID;
+    bool lidClosed;
+    std::vector<Platform::Sim::SimAudioDevice> extra;
+    Platform::AudioDeviceID recordedFrom;
+    QString logLine;
+};
+
+class MicChoice : public DictationControllerTest, public ::testing::WithParamInterface<MicCase> {};
+
+TEST_P(MicChoice, RecordsFromTheChosenDeviceAndSaysWhichOnce) {
+    const MicCase& c = GetParam();
+    for (const auto& device : c.extra)
+        hardware->add(device);
+    prefs->setMicrophoneUID(c.savedUID);
+    lid->closed = c.lidClosed;
+    dictate();
+    dictate();
+    EXPECT_EQ(transcribed.size(), 2u);
+    ASSERT_FALSE(components->units.empty());
+    EXPECT_EQ(components->units.back()->device, c.recordedFrom);
+    EXPECT_EQ(logged().filter("recording from"), QStringList{c.logLine});
+}
+
+const Platform::Sim::SimAudioDevice usbMic{.id = 4,
+                                           .uid = QString("usb"),
+                                           .name = QString("USB Mic"),
+                                           .transport = Platform::TransportType::usb,
+                                           .inputChannels = {1}};
+const Platform::Sim::SimAudioDevice pods{.id = 3,
+                                         .uid = QString("pods"),
+                                         .name = QString("AirPods"),
+                                         .transport = Platform::TransportType::bluetooth,
+                                         .inputChannels = {1}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MicChoice,
+    ::testing::Values(
+        MicCase{"automaticBuiltIn",
+                "",
+                false,
+                {},
+                1,
+                "recording from Built-in Microphone (this Mac's mic)"},
+        MicCase{"automaticPluggedIn",
+                "",
+                false,
+                {usbMic},
+                4,
+                "recording from USB Mic (plugged-in mic)"},
+        MicCase{"automaticLidClosedBluetooth",
+                "",
+                true,
+                {pods},
+                3,
+                "recording from AirPods (lid closed)"},
+        MicCase{"savedConnected", "usb", false, {usbMic}, 4, "recording from USB Mic"},
+        MicCase{"savedWithLidClosed", "usb", true, {usbMic}, 4, "recording from USB Mic"},
+        MicCase{"savedButGone", "usb", true, {}, 1, "recording from Built-in Microphone"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Finishing: the shortest recording, errors, delivery
+
+TEST_F(DictationControllerTest, TheShortestRecordingKeptIsThirteenThousandSixHundredSamples) {
+    streaming = false;
+    for (const std::size_t samples : {std::size_t(13599), std::size_t(13600)}) {
+        SCOPED_TRACE(samples);
+        transcribed.clear();
+        player->events.clear();
+        const double start = clock->now();
+        down();
+        runTo(start + 0.2);
+        for (std::size_t sent = 0; sent < samples; sent += samplesPerStep)
+            components->deliver(
+                {std::vector<float>(std::min(samplesPerStep, samples - sent), 0.2F)});
+        runTo(start + 0.5);
+        up();
+        runTo(start + 5);
+        EXPECT_EQ(dictation().state.phase(), Phase::idle);
+        EXPECT_EQ(transcribed, samples == 13600 ? std::vector<std::size_t>{samples}
+                                                : std::vector<std::size_t>{});
+        EXPECT_EQ(cues().contains("stop"), samples == 13600);
+    }
+    EXPECT_EQ(phases, QStringList({"listening", "transcribing", "idle", "listening", "transcribing",
+                                   "transcribing", "idle"}));
+}
+
+struct FinishCase {
+    const char* name;
+    std::function<void(DictationControllerTest&)> arrange;
+    QStringList phasesAfterTail; // after "listening", "transcribing", "transcribing"
+    QStringList errors;
+    QStringList cues;
+    int pastes;
+    int returns;
+    QString lastText;
+    int words;
+    bool modelKept;
+    QStringList logLines;
+};
+
+class Finishing : public DictationControllerTest,
+                  public ::testing::WithParamInterface<FinishCase> {};
+
+TEST_P(Finishing, EachOutcomeDeliversCountsAndShowsWhatItShould) {
+    const FinishCase& c = GetParam();
+    c.arrange(*this);
+    dictate();
+    EXPECT_EQ(phases,
+              QStringList({"listening", "transcribing", "transcribing"}) + c.phasesAfterTail);
+    EXPECT_EQ(errors, c.errors);
+    EXPECT_EQ(cues(), c.cues);
+    EXPECT_EQ(posted(vKey), c.pastes);
+    EXPECT_EQ(posted(returnKey), c.returns);
+    EXPECT_EQ(dictation().state.lastText(), c.lastText);
+    EXPECT_EQ(usage->words(), c.words);
+    EXPECT_EQ(dictation().speechEngine().isLoaded(), c.modelKept);
+    EXPECT_FALSE(pillPresented());
+    const QStringList lines = logged();
+    for (const QString& line : c.logLines)
+        EXPECT_TRUE(lines.contains(line)) << line.toStdString();
+}
+
+const QStringList pasted{"start", "stop", "done"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Finishing,
+    ::testing::Values(
+        FinishCase{"delivered",
+                   [](DictationControllerTest&) {},
+                   {"idle"},
+                   {},
+                   pasted,
+                   1,
+                   0,
+                   "Hello there.",
+                   2,
+                   true,
+                   {"dictation: ai polish off/skipped"}},
+        FinishCase{"polished",
+                   [](DictationControllerTest& t) { t.result.polished = "Hello there."; },
+                   {"idle"},
+                   {},
+                   pasted,
+                   1,
+                   0,
+                   "Hello there.",
+                   2,
+                   true,
+                   {"dictation: ai polish used"}},
+        FinishCase{"timeOut",
+                   [](DictationControllerTest& t) {
+                       t.pipelineError = std::make_exception_ptr(TimeoutError());
+                   },
+                   {"failed", "idle"},
+                   {"Model load timed out"},
+                   {"start", "stop"},
+                   0,
+                   0,
+                   "",
+                   0,
+                   false,
+                   {}},
+        FinishCase{"modelNotDownloaded",
+                   [](DictationControllerTest& t) {
+                       t.pipelineError =
+                           std::make_exception_ptr(ModelDownload::DownloadError("offline"));
+                   },
+                   {"failed", "idle"},
+                   {"Speech model didn't download. See Settings"},
+                   {"start", "stop"},
+                   0,
+                   0,
+                   "",
+                   0,
+                   true,
+                   {}},
+        FinishCase{"otherFailure",
+                   [](DictationControllerTest& t) {
+                       t.pipelineError = std::make_exception_ptr(std::runtime_error("decoder"));
+                   },
+                   {"failed", "idle"},
+                   {"Transcription failed"},
+                   {"start", "stop"},
+                   0,
+                   0,
+                   "",
+                   0,
+                   false,
+                   {}},
+        FinishCase{"onlyWhiteSpace",
+                   [](DictationControllerTest& t) { t.result.final = " \n\t"; },
+                   {"idle"},
+                   {},
+                   {"start", "stop"},
+                   0,
+                   0,
+                   "",
+                   0,
+                   true,
+                   {}},
+        FinishCase{"returnAlone",
+                   [](DictationControllerTest& t) {
+                       t.result.final = "";
+                       t.result.key = TextProcessor::TrailingKey::enter;
+                   },
+                   {"idle"},
+                   {},
+                   {"start", "stop"},
+                   0,
+                   1,
+                   "",
+                   0,
+                   true,
+                   {"dictation: pressed enter"}},
+        FinishCase{
+            "textThenTab",
+            [](DictationControllerTest& t) { t.result.key = TextProcessor::TrailingKey::tab; },
+            {"idle"},
+            {},
+            pasted,
+            1,
+            0,
+            "Hello there.",
+            2,
+            true,
+            {"dictation: pressed tab"}},
+        FinishCase{
+            "textThenReturn",
+            [](DictationControllerTest& t) { t.result.key = TextProcessor::TrailingKey::enter; },
+            {"idle"},
+            {},
+            pasted,
+            1,
+            1,
+            "Hello there.",
+            2,
+            true,
+            {"dictation: pressed enter"}},
+        FinishCase{"withoutAccessibility",
+                   [](DictationControllerTest& t) { t.ax->trusted = false; },
+                   {"copied", "idle"},
+                   {},
+                   {"start", "stop"},
+                   0,
+                   0,
+                   "Hello there.",
+                   2,
+                   true,
+                   {"paste skipped: no Accessibility, text left on clipboard"}},
+        FinishCase{"pasteKeysCannotBePosted",
+                   [](DictationControllerTest& t) { t.keys->postFails = true; },
+                   {"failed", "idle"},
+                   {"Couldn't paste. Your text is on the clipboard"},
+                   {"start", "stop"},
+                   0,
+                   0,
+                   "Hello there.",
+                   0,
+                   true,
+                   {}},
+        FinishCase{"returnAfterAFailedPasteIsNotPressed",
+                   [](DictationControllerTest& t) {
+                       t.keys->postFails = true;
+                       t.result.key = TextProcessor::TrailingKey::enter;
+                   },
+                   {"failed", "idle"},
+                   {"Couldn't paste. Your text is on the clipboard"},
+                   {"start", "stop"},
+                   0,
+                   0,
+                   "Hello there.",
+                   0,
+                   true,
+                   {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DictationControllerTest, AFailedPasteLeavesTheTextOnTheClipboard) {
+    keys->postFails = true;
+    board->setString("the user's copy", Platform::PasteboardType::string);
+    dictate(1, 20);
+    EXPECT_EQ(clipboard(), "Hello there.");
+    EXPECT_EQ(dictation().state.lastText(), "Hello there.");
+    EXPECT_FALSE(logged().filter(" failed: couldn't build").isEmpty());
+}
+
+TEST_F(DictationControllerTest, ADeliveredPasteGivesTheUsersClipboardBack) {
+    board->setString("the user's copy", Platform::PasteboardType::string);
+    dictate(1, 20);
+    EXPECT_EQ(posted(vKey), 1);
+    EXPECT_EQ(clipboard(), "the user's copy");
+    EXPECT_EQ(dictation().state.lastApp(), std::optional<QString>("Unknown app"));
+}
+
+TEST_F(DictationControllerTest, TheModelIsUnloadedAMinuteAfterEveryEnding) {
+    dictate(1, 2); // idle at about 1.8 s
+    EXPECT_TRUE(dictation().speechEngine().isLoaded());
+    runTo(61.5);
+    EXPECT_TRUE(dictation().speechEngine().isLoaded());
+    runTo(62);
+    EXPECT_FALSE(dictation().speechEngine().isLoaded());
+}
+
+// ---- Celebrations and notices
+
+TEST_F(DictationControllerTest, AReachedRungIsCelebratedAndNoReviewFollows) {
+    auto defaults = std::make_shared<Platform::Sim::MemoryDefaults>();
+    defaults->set("usageWords", qint64(149));
+    usage = std::make_unique<Usage>(defaults);
+    reviewDue = true;
+    dictate(1, 1); // idle would be at 1.8 s
+    EXPECT_EQ(dictation().state.phase(), Phase::unlocked);
+    ASSERT_TRUE(dictation().state.celebrating().has_value());
+    EXPECT_EQ(dictation().state.celebrating()->words, 150);
+    EXPECT_TRUE(pillPresented());
+    EXPECT_EQ(logged().filter("unlocked: ").size(), 1);
+    runFor(5);
+    EXPECT_EQ(dictation().state.phase(), Phase::idle);
+    EXPECT_FALSE(pillPresented());
+    EXPECT_EQ(reviewsShown, 0);
+    EXPECT_EQ(phases.count("unlocked"), 1);
+}
+
+TEST_F(DictationControllerTest, APressDuringACelebrationStartsADictationItsEndLeavesAlone) {
+    auto defaults = std::make_shared<Platform::Sim::MemoryDefaults>();
+    defaults->set("usageWords", qint64(149));
+    usage = std::make_unique<Usage>(defaults);
+    dictate(1, 1);
+    ASSERT_EQ(dictation().state.phase(), Phase::unlocked);
+    down();
+    runFor(4); // the celebration's 3.4 s end while the key is held
+    EXPECT_EQ(dictation().state.phase(), Phase::listening);
+    EXPECT_TRUE(pillPresented());
+    up();
+    runFor(3);
+    EXPECT_EQ(transcribed.size(), 2u);
+}
+
+TEST_F(DictationControllerTest, AReviewRequestComesAfterTheEndAndOpensOnClick) {
+    reviewDue = true;
+    dictate(1, 1.5); // idle at about 1.8 s
+    EXPECT_EQ(dictation().state.phase(), Phase::idle);
+    runFor(0.6);
+    ASSERT_EQ(dictation().state.phase(), Phase::unlocked);
+    EXPECT_EQ(dictation().state.notice(),
+              (PillNotice{"Enjoying Tavrin?", "Click to leave a quick review",
+                          PillNotice::Action::review}));
+    EXPECT_EQ(reviewsShown, 1);
+    EXPECT_FALSE(overlays->latest().ignoresMouse);
+    overlays->latest().onClicked();
+    EXPECT_EQ(reviewsOpened, 1);
+    EXPECT_EQ(dictation().state.phase(), Phase::idle);
+    EXPECT_EQ(dictation().state.notice(), std::nullopt);
+    EXPECT_TRUE(overlays->latest().ignoresMouse);
+}
+
+TEST_F(DictationControllerTest, AReviewRequestUnclickedLastsSixSeconds) {
+    reviewDue = true;
+    dictate(1, 2.7); // shown at about 2.6 s
+    ASSERT_EQ(dictation().state.phase(), Phase::unlocked);
+    runTo(8.5);
+    EXPECT_EQ(dictation().state.phase(), Phase::unlocked);
+    runTo(8.8);
+    EXPECT_EQ(dictation().state.phase(), Phase::idle);
+    EXPECT_EQ(dictation().state.notice(), std::nullopt);
+    EXPECT_TRUE(overlays->latest().ignoresMouse);
+}
+
+TEST_F(DictationControllerTest, ADictationBegunBeforeTheReviewRequestShowsNoneAndCountsNone) {
+    reviewDue = true;
+    dictate(1, 0.9); // idle at about 1.8 s
+    ASSERT_EQ(dictation().state.phase(), Phase::idle);
+    down();
+    runFor(2);
+    EXPECT_EQ(dictation().state.phase(), Phase::listening);
+    EXPECT_EQ(dictation().state.notice(), std::nullopt);
+    EXPECT_EQ(reviewsShown, 0);
+}
+
+TEST_F(DictationControllerTest, NoticesShowOnlyWhenIdleForFourSeconds) {
+    const PillNotice notice{"Updated to Tavrin 2", "See what's new in Settings → General", {}};
+    dictation();
+    down();
+    runTo(0.5);
+    EXPECT_FALSE(dictation().showNotice(notice));
+    EXPECT_EQ(dictation().state.notice(), std::nullopt);
+    up();
+    runTo(3);
+    ASSERT_EQ(dictation().state.phase(), Phase::idle);
+    EXPECT_TRUE(dictation().showNotice(notice));
+    EXPECT_EQ(dictation().state.phase(), Phase::unlocked);
+    EXPECT_TRUE(overlays->latest().ignoresMouse) << "a notice without an action takes no click";
+    runTo(6.9);
+    EXPECT_EQ(dictation().state.notice(), notice);
+    runTo(7.1);
+    EXPECT_EQ(dictation().state.phase(), Phase::idle);
+    EXPECT_EQ(dictation().state.notice(), std::nullopt);
+    EXPECT_FALSE(pillPresented());
+}
+
+// ---- Learning from a fix, and the microphone level
+
+struct LearnCase {
+    const char* name;
+    QString bundleID;
+    bool learnFromFixes;
+    bool learns;
+};
+
+class LearningFromFixes : public DictationControllerTest,
+                          public ::testing::WithParamInterface<LearnCase> {};
+
+TEST_P(LearningFromFixes, AFixInTheTargetsFieldBecomesAWordWithItsNotice) {
+    const LearnCase& c = GetParam();
+    constexpr pid_t editorPid = 4242;
+    Platform::RunningApplication front;
+    front.bundleIdentifier = c.bundleID;
+    front.processIdentifier = editorPid;
+    front.localizedName = "Editor";
+    workspace->frontmost = front;
+    auto app = ax->app(editorPid);
+    auto field = ax->make(editorPid);
+    app->set(Platform::AXName::focusedUIElement, Platform::AXElementRef(field));
+    field->set(Platform::AXName::value, QString("Send it to Brevelle today"));
+    field->set(Platform::AXName::selectedTextRange, Platform::AXRange{25, 0});
+    prefs->setLearnFromFixes(c.learnFromFixes);
+    prefs->setVocabulary({});
+    result.final = "Send it to Brevelle today";
+
+    dictate(1, 1); // delivered at about 1.8 s
+    ASSERT_EQ(dictation().state.phase(), Phase::idle);
+    runFor(1); // the watch reads the field as delivered
+    field->set(Platform::AXName::value, QString("Send it to Brivelle today"));
+    runFor(4);
+    if (!c.learns) {
+        EXPECT_TRUE(prefs->vocabulary().empty());
+        EXPECT_FALSE(phases.contains("unlocked"));
+        return;
+    }
+    ASSERT_EQ(prefs->vocabulary().size(), 1u);
+    EXPECT_EQ(prefs->vocabulary().front().written, "Brivelle");
+    EXPECT_TRUE(logged().contains("learned a word from a fix"));
+    EXPECT_EQ(dictation().state.notice(),
+              (PillNotice{"Learned “Brivelle”", "It's in your Dictionary now", {}}));
+    EXPECT_EQ(dictation().state.phase(), Phase::unlocked);
+    runFor(4);
+    EXPECT_EQ(dictation().state.phase(), Phase::idle);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LearningFromFixes,
+                         ::testing::Values(LearnCase{"editor", "org.xfce.mousepad", true, true},
+                                           LearnCase{"terminal", "xfce4-terminal", true, false},
+                                           LearnCase{"settingOff", "org.xfce.mousepad", false,
+                                                     false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DictationControllerTest, TheMicrophoneLevelReachesThePillWhileListening) {
+    dictation();
+    down();
+    runTo(0.5);
+    EXPECT_GT(dictation().state.level(), 0.0);
+    up();
+    runFor(5);
+    streaming = false;
+    down();
+    runFor(0.01);
+    EXPECT_EQ(dictation().state.level(), 0.0) << "every dictation starts from silence";
+}
+
+} // namespace
