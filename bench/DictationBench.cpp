@@ -101,8 +101,9 @@ void releaseToText(benchmark::State& state) {
     Platform::setSpeechModels(std::make_unique<Platform::Linux::LinuxSpeechModels>());
 
     const auto clip = spoken(seconds);
-    if (!QDir(Platform::recognizerModelFolder()).exists() || clip.empty()) {
-        state.SkipWithError("needs the installed speech model and flite");
+    // The speech model is fetched into its folder by the first dictation when missing.
+    if (clip.empty()) {
+        state.SkipWithError("needs flite");
         return;
     }
     Preferences prefs(std::make_shared<Platform::Sim::MemoryDefaults>());

@@ -93,7 +93,7 @@ DictationController::DictationController() : DictationController(Services{}) {}
 DictationController::DictationController(Services given)
     : prefs(given.prefs ? *given.prefs : Preferences::shared()), services(std::move(given)),
       usage(services.usage ? *services.usage : Usage::shared()),
-      transcriber(Transcriber::installedModel, BoostGuard::allows),
+      transcriber(Transcriber::downloadedModel, BoostGuard::allows),
       screenQueue(Platform::makeSerialQueue("tavrin.screenwords")) {
     if (!services.pipeline)
         services.pipeline = [this](std::vector<float> samples, AppCategory category,

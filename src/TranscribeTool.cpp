@@ -93,7 +93,7 @@ Task<bool> transcribe(QString path, AppCategory category, float gain, std::optio
                                 double(audio.size()) / rate,
                                 double(range ? range->size() : 0) / rate));
 
-    Transcriber transcriber(Transcriber::installedModel, BoostGuard::allows);
+    Transcriber transcriber(Transcriber::downloadedModel, BoostGuard::allows);
     Preferences prefs(Platform::defaultsSuite("corvane.selftest"));
     if (polish)
         prefs.setAiPolish(*polish);
