@@ -1,6 +1,7 @@
 #include "AppDelegate.h"
 
 #include "AppRename.h"
+#include "DictationController.h"
 #include "GameGuard.h"
 #include "Log.h"
 #include "ModelDownload.h"
@@ -35,21 +36,19 @@ constexpr double trustCheckSeconds = 3.0;
 constexpr double launchNoticeSeconds = 2.0;
 constexpr int tooltipLength = 200;
 
-class StandInDictation : public AppDelegate::Dictation {
+class ControllerDictation : public AppDelegate::Dictation {
 public:
-    AppState& state() override { return appState; }
-    void start() override { Log::info("dictation: the dictation controller is not in this build"); }
-    // Nothing registers the talk key yet, so a change of trust has nothing to redo.
-    void refreshIfTrustChanged() override {}
-    void setPaused(const std::optional<QString>& reason) override { appState.setPausedFor(reason); }
-    void showNotice(const PillNotice& notice) override { appState.setNotice(notice); }
+    AppState& state() override { return controller.state; }
+    void start() override { controller.start(); }
+    void refreshIfTrustChanged() override { controller.refreshIfTrustChanged(); }
+    void setPaused(const std::optional<QString>& reason) override { controller.setPaused(reason); }
+    void showNotice(const PillNotice& notice) override { controller.showNotice(notice); }
     void setOnPhaseChange(std::function<void(AppState::Phase)> callback) override {
-        onPhaseChange = std::move(callback);
+        controller.onPhaseChange = std::move(callback);
     }
 
 private:
-    AppState appState;
-    std::function<void(AppState::Phase)> onPhaseChange;
+    DictationController controller;
 };
 
 class PreferencesGuard : public AppDelegate::Guard {
@@ -152,7 +151,7 @@ QAction* addItem(QMenu* menu, const QString& title, const QKeySequence& key,
 
 AppDelegate::Services AppDelegate::builtServices() {
     Services services;
-    services.controller = std::make_unique<StandInDictation>();
+    services.controller = std::make_unique<ControllerDictation>();
     services.guardian = std::make_unique<PreferencesGuard>();
     services.makeSettings = [](Dictation&, Guard&) {
         return std::make_unique<StandInSettings>();
