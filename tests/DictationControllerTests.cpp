@@ -76,6 +76,10 @@ public:
         usage = std::make_unique<Usage>(std::make_shared<Platform::Sim::MemoryDefaults>());
     }
     void TearDown() override {
+        // A dictation still ending (its tail, the clipboard's restore) finishes on the virtual
+        // clock rather than being left suspended when the clock goes.
+        if (controller)
+            runFor(5);
         controller.reset();
         Platform::setSerialQueueFactory(nullptr);
         Platform::setOverlays(nullptr);
