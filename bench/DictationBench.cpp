@@ -1,3 +1,4 @@
+#include "BenchApplication.h"
 #include "DictationController.h"
 #include "HUDView.h"
 #include "Platform/AudioFile.h"
@@ -22,7 +23,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -42,17 +42,6 @@ public:
         return image;
     }
 };
-
-// The pill's panel wants a GUI application; another benchmark may have made one already.
-void needApplication() {
-    if (QCoreApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "tavrin_bench";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(argc, argv);
-}
 
 // `seconds` of flite speech at 16 kHz: a sentence said over and over, cut to length.
 std::vector<float> spoken(double seconds) {
