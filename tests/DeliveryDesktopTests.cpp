@@ -28,6 +28,13 @@ namespace {
 using namespace Platform;
 using namespace DesktopSupport;
 
+// Has one of the hot key watcher's callbacks add `word` to what the test heard.
+void hears(std::function<void()>& callback, std::string& heard, const char* word) {
+    callback = [&heard, word] {
+        heard += word;
+    };
+}
+
 // The real Linux services and real time, put back to the simulation afterwards.
 class DeliveryOnDesktop : public ::testing::Test {
 protected:
@@ -195,15 +202,9 @@ TEST_F(DeliveryOnDesktop, ARightControlTalkKeyFromAnotherClientPressesAndRelease
     constexpr unsigned letterA = 38;
     HotkeyManager watcher;
     std::string heard;
-    watcher.onPress = [&] {
-        heard += "press ";
-    };
-    watcher.onRelease = [&] {
-        heard += "release ";
-    };
-    watcher.onInterrupt = [&] {
-        heard += "interrupt ";
-    };
+    hears(watcher.onPress, heard, "press ");
+    hears(watcher.onRelease, heard, "release ");
+    hears(watcher.onInterrupt, heard, "interrupt ");
     watcher.registerHotkey(Hotkey{Hotkey::Kind::modifier, 62, 0});
     ASSERT_TRUE(watcher.isListening());
 
@@ -226,12 +227,8 @@ TEST_F(DeliveryOnDesktop, APasteBeforeTheTapListensClaimsNoLaterKeys) {
     constexpr unsigned rightControl = 105, leftControl = 37;
     HotkeyManager watcher;
     std::string heard;
-    watcher.onPress = [&] {
-        heard += "press ";
-    };
-    watcher.onInterrupt = [&] {
-        heard += "interrupt ";
-    };
+    hears(watcher.onPress, heard, "press ");
+    hears(watcher.onInterrupt, heard, "interrupt ");
     watcher.registerHotkey(Hotkey{Hotkey::Kind::combo, 49, Hotkey::control | Hotkey::shift});
     for (const auto& event : Paster::commandVEvents(nullptr))
         ASSERT_TRUE(keyEvents().post(event));
@@ -250,15 +247,9 @@ TEST_F(DeliveryOnDesktop, APasteBeforeTheTapListensClaimsNoLaterKeys) {
 TEST_F(DeliveryOnDesktop, ACombinationAndEscAreSystemHotKeys) {
     HotkeyManager watcher;
     std::string heard;
-    watcher.onPress = [&] {
-        heard += "press ";
-    };
-    watcher.onRelease = [&] {
-        heard += "release ";
-    };
-    watcher.onCancel = [&] {
-        heard += "cancel ";
-    };
+    hears(watcher.onPress, heard, "press ");
+    hears(watcher.onRelease, heard, "release ");
+    hears(watcher.onCancel, heard, "cancel ");
     watcher.registerHotkey(Hotkey{Hotkey::Kind::combo, 49, Hotkey::control | Hotkey::shift});
     ASSERT_TRUE(watcher.isListening());
     watcher.registerEscape();
