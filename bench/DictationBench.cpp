@@ -1,3 +1,4 @@
+#include "../tests/BlankPainter.h"
 #include "BenchApplication.h"
 #include "DictationController.h"
 #include "HUDView.h"
@@ -33,15 +34,6 @@ namespace {
 constexpr std::uint16_t rightCommand = 54;
 constexpr std::uint64_t heldFlags = 0x100000 | 0x10; // command, right side
 constexpr std::size_t chunk = 400;                   // 25 ms at 16 kHz
-
-class BlankPainter : public PillFramePainter {
-public:
-    QImage frame(const PillInput&, const PillLook&, double, QSizeF size, double ratio) override {
-        QImage image((size * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        return image;
-    }
-};
 
 // `seconds` of flite speech at 16 kHz: a sentence said over and over, cut to length.
 std::vector<float> spoken(double seconds) {
