@@ -1,3 +1,5 @@
+#include "../tests/BlankPainter.h"
+#include "BenchApplication.h"
 #include "DictationController.h"
 #include "HUDView.h"
 #include "Platform/AudioFile.h"
@@ -22,7 +24,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -33,26 +34,6 @@ namespace {
 constexpr std::uint16_t rightCommand = 54;
 constexpr std::uint64_t heldFlags = 0x100000 | 0x10; // command, right side
 constexpr std::size_t chunk = 400;                   // 25 ms at 16 kHz
-
-class BlankPainter : public PillFramePainter {
-public:
-    QImage frame(const PillInput&, const PillLook&, double, QSizeF size, double ratio) override {
-        QImage image((size * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        return image;
-    }
-};
-
-// The pill's panel wants a GUI application; another benchmark may have made one already.
-void needApplication() {
-    if (QCoreApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "tavrin_bench";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(argc, argv);
-}
 
 // `seconds` of flite speech at 16 kHz: a sentence said over and over, cut to length.
 std::vector<float> spoken(double seconds) {

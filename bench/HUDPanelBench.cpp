@@ -1,3 +1,4 @@
+#include "BenchApplication.h"
 #include "HUDController.h"
 #include "HUDPainter.h"
 #include "Platform/Sim/MemoryDefaults.h"
@@ -6,7 +7,6 @@
 #include "Platform/Sim/VirtualScheduler.h"
 #include "Settings/Preferences.h"
 
-#include <QGuiApplication>
 #include <benchmark/benchmark.h>
 
 // The pill panel's own cost: one frame as the panel draws it (the whole pill at twice the
@@ -15,18 +15,9 @@
 
 namespace {
 
-QGuiApplication& application() {
-    static int argc = 1;
-    static char name[] = "tavrin_bench";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(argc, argv);
-    return app;
-}
-
 struct Panel {
     Panel(AppState::Phase phase, bool heavy) {
-        application();
+        needApplication();
         auto scheduler = std::make_unique<Platform::Sim::VirtualScheduler>();
         clock = scheduler.get();
         Platform::setScheduler(std::move(scheduler));

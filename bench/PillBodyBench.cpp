@@ -1,3 +1,4 @@
+#include "BenchApplication.h"
 #include "Pill/ListeningGlow.h"
 #include "Pill/MarshmallowImages.h"
 #include "Pill/PillFaces.h"
@@ -5,7 +6,6 @@
 #include "Pill/PillSurfaces.h"
 #include "Pill/Tavrin.h"
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <benchmark/benchmark.h>
@@ -14,15 +14,6 @@
 // draws for the finish: the listening glass pill, the solid capsule and the marshmallow body.
 
 namespace {
-
-QGuiApplication& application() {
-    static int argc = 1;
-    static char name[] = "tavrin_bench";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(argc, argv);
-    return app;
-}
 
 QImage canvas(QSizeF size) {
     QImage image(int(size.width() * 2), int(size.height() * 2),
@@ -87,7 +78,7 @@ void marshmallow(QPainter& p, QSizeF size, double t, bool flat) {
 // `growth` widens the body a little every frame, as a listening body moves with the voice, so
 // nothing that depends on the size can be reused.
 template <class Draw> void run(benchmark::State& state, QSizeF size, Draw draw, double growth = 0) {
-    application();
+    needApplication();
     MarshmallowImages::surface(TavrinFlavor::white, false); // built once per process
     QImage image = canvas(size * 1.5);
     double t = 100;

@@ -1,7 +1,7 @@
+#include "BenchApplication.h"
 #include "Pill/MarshmallowImages.h"
 #include "Pill/PillView.h"
 
-#include <QGuiApplication>
 #include <benchmark/benchmark.h>
 
 // One whole pill frame, as the panel renders it, at twice the resolution: every phase, and the
@@ -11,15 +11,6 @@
 namespace {
 
 using Phase = AppState::Phase;
-
-QGuiApplication& application() {
-    static int argc = 1;
-    static char name[] = "tavrin_bench";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(argc, argv);
-    return app;
-}
 
 PillLook look(PillColor color, std::optional<PillFinish> finish, PillEffects effects = {},
               FaceShape shape = FaceShape::pill, bool text = false) {
@@ -33,7 +24,7 @@ PillLook look(PillColor color, std::optional<PillFinish> finish, PillEffects eff
 }
 
 void run(benchmark::State& state, Phase phase, const PillLook& look, bool latched = false) {
-    application();
+    needApplication();
     MarshmallowImages::surface(TavrinFlavor::white, false); // built once per process
     PillInput input;
     input.phase = Phase::listening;

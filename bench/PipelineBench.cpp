@@ -1,3 +1,4 @@
+#include "BenchApplication.h"
 #include "DictationPipeline.h"
 #include "Platform/RealScheduler.h"
 #include "Platform/Sim/MemoryDefaults.h"
@@ -131,10 +132,7 @@ std::vector<float> spoken(double seconds) {
 
 // The same with the speech engine's own voice detector, on its worker thread and real time.
 void pipelineWithVoiceTest(benchmark::State& state) {
-    static int argc = 1;
-    static char name[] = "tavrin_bench";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
+    needApplication();
     Platform::setScheduler(std::make_unique<Platform::RealScheduler>());
     const double seconds = double(state.range(0));
     const auto prefs = preferences();

@@ -1,3 +1,4 @@
+#include "../tests/WordErrors.h"
 #include "Bench/Bench.h"
 #include "Platform/Linux/PocketsphinxSpeech.h"
 #include "SelfTests.h"
@@ -113,25 +114,6 @@ std::shared_ptr<SpeechRecognition::Recognizer> loadRecognizer() {
 QString hear(SpeechRecognition::Recognizer& recognizer, const std::vector<float>& samples) {
     const auto state = recognizer.makeDecoderState(2);
     return recognizer.transcribe(samples, *state, std::nullopt).text.trimmed();
-}
-
-int wordErrors(const QString& reference, const QString& heard) {
-    const QStringList want = reference.split(' ', Qt::SkipEmptyParts);
-    const QStringList got = heard.split(' ', Qt::SkipEmptyParts);
-    std::vector<int> row(got.size() + 1);
-    for (int j = 0; j <= got.size(); ++j)
-        row[j] = j;
-    for (int i = 1; i <= want.size(); ++i) {
-        int diagonal = row[0];
-        row[0] = i;
-        for (int j = 1; j <= got.size(); ++j) {
-            const int above = row[j];
-            row[j] = std::min(
-                {row[j] + 1, row[j - 1] + 1, diagonal + (want[i - 1] == got[j - 1] ? 0 : 1)});
-            diagonal = above;
-        }
-    }
-    return row[got.size()];
 }
 
 void modelLoad(benchmark::State& state) {

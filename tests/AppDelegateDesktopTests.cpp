@@ -1,4 +1,5 @@
 #include "AppDelegate.h"
+#include "DesktopSupport.h"
 #include "Platform/Linux/LinuxApplication.h"
 #include "Platform/Linux/NoSoftwareUpdates.h"
 #include "Platform/Linux/QtPasteboard.h"
@@ -9,35 +10,17 @@
 #include "Platform/StatusTray.h"
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPixmap>
 #include <QProcess>
 #include <QScreen>
-#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
 
-bool onTestDesktop() {
-    return qEnvironmentVariable("TAVRIN_DESKTOP_TEST") == "1" &&
-           !qEnvironmentVariableIsEmpty("DISPLAY");
-}
-
-// Lets the event loop run until `done` holds or the time is up.
-bool waitUntil(const std::function<bool()>& done, int milliseconds = 5000) {
-    QDeadlineTimer deadline(milliseconds);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
+using namespace DesktopSupport;
 
 // A real click through the X server, as a person's would arrive.
 void clickAt(const QPoint& point) {
@@ -46,11 +29,9 @@ void clickAt(const QPoint& point) {
 }
 
 void saveScreen(const QRect& area, const QString& name) {
-    const QString folder = QStringLiteral(TAVRIN_ARTIFACT_DIR);
-    QDir().mkpath(folder);
     QGuiApplication::primaryScreen()
         ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
-        .save(folder + "/" + name);
+        .save(artifactPath(name));
 }
 
 class AppDelegateOnDesktop : public ::testing::Test {

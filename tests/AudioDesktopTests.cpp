@@ -1,4 +1,5 @@
 #include "AudioRecorder.h"
+#include "DesktopSupport.h"
 #include "Microphones.h"
 #include "Platform/Bundle.h"
 #include "Platform/Linux/PulseAudioComponents.h"
@@ -28,12 +29,9 @@
 // scripts/desktop-pulse): a speaker-like sink and a microphone fed by a second sink.
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
+using DesktopSupport::onTestDesktop;
 
-bool onTestDesktop() {
-    return qEnvironmentVariable("TAVRIN_DESKTOP_TEST") == "1" &&
-           !qEnvironmentVariableIsEmpty("DISPLAY");
-}
+constexpr double pi = 3.14159265358979323846;
 
 // Lets the event loop run until `done` holds or `seconds` pass.
 bool runUntil(const std::function<bool()>& done, double seconds) {

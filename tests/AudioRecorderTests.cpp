@@ -1,6 +1,6 @@
 #include "AudioRecorder.h"
-#include "AudioTestSupport.h"
 #include "Install.h"
+#include "LogLines.h"
 #include "Platform/AudioConverter.h"
 #include "Platform/DispatchQueue.h"
 #include "Platform/Sim/SimAudioAccess.h"

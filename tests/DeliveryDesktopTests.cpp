@@ -1,3 +1,4 @@
+#include "DesktopSupport.h"
 #include "HotkeyManager.h"
 #include "Log.h"
 #include "Paster.h"
@@ -7,7 +8,6 @@
 #include "Platform/Linux/AtspiAccessibility.h"
 #include "Platform/Linux/EwmhWorkspace.h"
 #include "Platform/Linux/QtPasteboard.h"
-#include "Platform/Linux/XConnection.h"
 #include "Platform/Linux/XHotKeys.h"
 #include "Platform/Linux/XKeyEvents.h"
 #include "Platform/Pasteboard.h"
@@ -17,37 +17,22 @@
 #include "Text/AppContext.h"
 #include "XTestClient.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
 
 using namespace Platform;
+using namespace DesktopSupport;
 
-bool onTestDesktop() {
-    return qEnvironmentVariable("TAVRIN_DESKTOP_TEST") == "1" &&
-           !qEnvironmentVariableIsEmpty("DISPLAY");
-}
-
-// Lets the event loop run (the clipboard is served from it, X events arrive through it) until
-// `done` holds or the time is up.
-bool waitUntil(const std::function<bool()>& done, int milliseconds = 5000) {
-    QDeadlineTimer deadline(milliseconds);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        if (auto* x = Linux::XConnection::shared())
-            x->dispatchPending();
-        QThread::msleep(5);
-    }
-    return true;
+// Has one of the hot key watcher's callbacks add `word` to what the test heard.
+void hears(std::function<void()>& callback, std::string& heard, const char* word) {
+    callback = [&heard, word] {
+        heard += word;
+    };
 }
 
 // The real Linux services and real time, put back to the simulation afterwards.
@@ -79,45 +64,8 @@ protected:
 
     // Starts an application with a HOME of its own and waits until its window is in front.
     pid_t launch(const QString& program, const QStringList& arguments) {
-        auto app = std::make_unique<QProcess>();
-        auto environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("HOME", home.path());
-        environment.insert("XDG_CONFIG_HOME", home.path() + "/.config");
-        app->setProcessEnvironment(environment);
-        app->start(program, arguments);
-        if (!app->waitForStarted(5000))
-            return 0;
-        const pid_t pid = pid_t(app->processId());
-        apps.push_back(std::move(app));
-        const bool inFront = waitUntil(
-            [pid] {
-                const auto front = workspace().frontmostApplication();
-                return front && front->processIdentifier == pid;
-            },
-            15000);
-        return inFront ? pid : 0;
-    }
-
-    // The text of the first text field in the window in front of `pid`; after a menu's action
-    // the field no longer reads as focused, so it is looked for by its role.
-    static QString fieldText(pid_t pid) {
-        const auto window =
-            accessibility().application(pid)->copyAttributeValue(AXName::focusedWindow);
-        const auto root = window.as<AXElementRef>();
-        return root && *root ? textBelow(*root, 0).value_or(QString()) : QString();
-    }
-    static std::optional<QString> textBelow(const AXElementRef& element, int depth) {
-        const auto role = element->copyAttributeValue(AXName::role).as<QString>();
-        if (role == "AXTextArea" || role == "AXTextField")
-            return element->copyAttributeValue(AXName::value).as<QString>();
-        const auto children =
-            element->copyAttributeValue(AXName::children).as<QList<AXElementRef>>();
-        if (!children || depth > 12)
-            return std::nullopt;
-        for (const auto& child : *children)
-            if (auto found = textBelow(child, depth + 1))
-                return found;
-        return std::nullopt;
+        apps.push_back(std::make_unique<QProcess>());
+        return launchInFront(*apps.back(), program, arguments, home.path());
     }
 
     static QString focusedRole() {
@@ -133,9 +81,6 @@ protected:
         auto& board = pasteboard();
         board.clearContents();
         board.setString(text, PasteboardType::string);
-    }
-    QString clipboardText() {
-        return pasteboard().stringForType(PasteboardType::string).value_or(QString());
     }
 
     // The last lines of the log, to tell how a delivery went.
@@ -155,14 +100,14 @@ TEST_F(DeliveryOnDesktop, AGtkEditorReceivesThePasteAndTheClipboardComesBack) {
     const pid_t editor = launch("mousepad", {});
     ASSERT_NE(editor, 0) << "mousepad never came to the front";
     ASSERT_TRUE(accessibility().isProcessTrusted());
-    ASSERT_TRUE(waitUntil([&] { return fieldText(editor).isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return windowFieldText(editor).isEmpty(); }));
     copyByUser("the user's own clipboard");
 
     EXPECT_EQ(Paster::deliver("dictated into the editor", true, false), Paster::Delivery::sent);
-    EXPECT_TRUE(waitUntil([&] { return fieldText(editor) == "dictated into the editor"; }))
-        << "the editor holds: " << fieldText(editor).toStdString() << "\n"
+    EXPECT_TRUE(waitUntil([&] { return windowFieldText(editor) == "dictated into the editor"; }))
+        << "the editor holds: " << windowFieldText(editor).toStdString() << "\n"
         << logTail();
-    EXPECT_TRUE(waitUntil([this] { return clipboardText() == "the user's own clipboard"; }, 4000))
+    EXPECT_TRUE(waitUntil([] { return clipboardText() == "the user's own clipboard"; }, 4000))
         << "the clipboard holds: " << clipboardText().toStdString();
 }
 
@@ -173,20 +118,17 @@ TEST_F(DeliveryOnDesktop, ACopyInAnotherApplicationBeforeTheRestoreStays) {
     ASSERT_TRUE(waitUntil([] { return AppContext::capture({}).windowTitle.has_value(); }, 8000));
     copyByUser("the user's own clipboard");
     ASSERT_EQ(Paster::deliver("dictated", true, false), Paster::Delivery::sent);
-    ASSERT_TRUE(waitUntil([&] { return fieldText(editor) == "dictated"; })) << logTail();
+    ASSERT_TRUE(waitUntil([&] { return windowFieldText(editor) == "dictated"; })) << logTail();
 
     // Before the clipboard is put back, the user adds a letter, selects all and copies it.
     XTestClient keyboard;
     constexpr unsigned control = 37, letterA = 38, letterC = 54, letterX = 53;
-    keyboard.key(letterX, true);
-    keyboard.key(letterX, false);
+    keyboard.tap(letterX);
     keyboard.key(control, true);
-    for (const unsigned key : {letterA, letterC}) {
-        keyboard.key(key, true);
-        keyboard.key(key, false);
-    }
+    for (const unsigned key : {letterA, letterC})
+        keyboard.tap(key);
     keyboard.key(control, false);
-    ASSERT_TRUE(waitUntil([this] { return clipboardText() == "dictatedx"; }, 3000))
+    ASSERT_TRUE(waitUntil([] { return clipboardText() == "dictatedx"; }, 3000))
         << "the editor's copy never reached the clipboard: " << clipboardText().toStdString();
     waitUntil([] { return false; }, 2000);
     EXPECT_EQ(clipboardText(), "dictatedx") << "the restore undid the user's newer copy";
@@ -221,7 +163,7 @@ TEST_F(DeliveryOnDesktop, ATerminalReceivesThePasteAndTheClipboardComesBack) {
     QFile typed(out);
     ASSERT_TRUE(typed.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(typed.readAll()), "dictated into the terminal");
-    EXPECT_TRUE(waitUntil([this] { return clipboardText() == "copied before"; }, 4000));
+    EXPECT_TRUE(waitUntil([] { return clipboardText() == "copied before"; }, 4000));
 }
 
 TEST_F(DeliveryOnDesktop, TheFrontmostApplicationAndItsKindComeFromTheRealWindows) {
@@ -241,10 +183,8 @@ TEST_F(DeliveryOnDesktop, TheFrontmostApplicationAndItsKindComeFromTheRealWindow
 
     // Text typed by the user stands before the caret.
     XTestClient keyboard;
-    for (const unsigned key : {43u, 26u, 46u, 46u, 32u, 65u, 25u, 32u, 27u, 46u, 40u}) {
-        keyboard.key(key, true);
-        keyboard.key(key, false);
-    }
+    for (const unsigned key : {43u, 26u, 46u, 46u, 32u, 65u, 25u, 32u, 27u, 46u, 40u})
+        keyboard.tap(key);
     EXPECT_TRUE(waitUntil([] {
         return AppContext::capture({}).insertion == InsertionContext{"d", true, "lo world"};
     })) << AppContext::capture({}).insertion.recent.toStdString();
@@ -262,15 +202,9 @@ TEST_F(DeliveryOnDesktop, ARightControlTalkKeyFromAnotherClientPressesAndRelease
     constexpr unsigned letterA = 38;
     HotkeyManager watcher;
     std::string heard;
-    watcher.onPress = [&] {
-        heard += "press ";
-    };
-    watcher.onRelease = [&] {
-        heard += "release ";
-    };
-    watcher.onInterrupt = [&] {
-        heard += "interrupt ";
-    };
+    hears(watcher.onPress, heard, "press ");
+    hears(watcher.onRelease, heard, "release ");
+    hears(watcher.onInterrupt, heard, "interrupt ");
     watcher.registerHotkey(Hotkey{Hotkey::Kind::modifier, 62, 0});
     ASSERT_TRUE(watcher.isListening());
 
@@ -281,8 +215,7 @@ TEST_F(DeliveryOnDesktop, ARightControlTalkKeyFromAnotherClientPressesAndRelease
     // The program's own paste while the talk key is held reaches no gesture.
     for (const auto& event : Paster::commandVEvents(nullptr))
         ASSERT_TRUE(keyEvents().post(event));
-    other.key(letterA, true);
-    other.key(letterA, false);
+    other.tap(letterA);
     EXPECT_TRUE(waitUntil([&] { return heard == "press interrupt "; })) << heard;
     other.key(rightControl, false);
     EXPECT_TRUE(waitUntil([&] { return heard == "press interrupt release "; })) << heard;
@@ -294,12 +227,8 @@ TEST_F(DeliveryOnDesktop, APasteBeforeTheTapListensClaimsNoLaterKeys) {
     constexpr unsigned rightControl = 105, leftControl = 37;
     HotkeyManager watcher;
     std::string heard;
-    watcher.onPress = [&] {
-        heard += "press ";
-    };
-    watcher.onInterrupt = [&] {
-        heard += "interrupt ";
-    };
+    hears(watcher.onPress, heard, "press ");
+    hears(watcher.onInterrupt, heard, "interrupt ");
     watcher.registerHotkey(Hotkey{Hotkey::Kind::combo, 49, Hotkey::control | Hotkey::shift});
     for (const auto& event : Paster::commandVEvents(nullptr))
         ASSERT_TRUE(keyEvents().post(event));
@@ -318,15 +247,9 @@ TEST_F(DeliveryOnDesktop, APasteBeforeTheTapListensClaimsNoLaterKeys) {
 TEST_F(DeliveryOnDesktop, ACombinationAndEscAreSystemHotKeys) {
     HotkeyManager watcher;
     std::string heard;
-    watcher.onPress = [&] {
-        heard += "press ";
-    };
-    watcher.onRelease = [&] {
-        heard += "release ";
-    };
-    watcher.onCancel = [&] {
-        heard += "cancel ";
-    };
+    hears(watcher.onPress, heard, "press ");
+    hears(watcher.onRelease, heard, "release ");
+    hears(watcher.onCancel, heard, "cancel ");
     watcher.registerHotkey(Hotkey{Hotkey::Kind::combo, 49, Hotkey::control | Hotkey::shift});
     ASSERT_TRUE(watcher.isListening());
     watcher.registerEscape();
@@ -339,8 +262,7 @@ TEST_F(DeliveryOnDesktop, ACombinationAndEscAreSystemHotKeys) {
     for (unsigned key : {space, shift, control})
         other.key(key, false);
     EXPECT_TRUE(waitUntil([&] { return heard == "press release "; })) << heard;
-    other.key(escape, true);
-    other.key(escape, false);
+    other.tap(escape);
     EXPECT_TRUE(waitUntil([&] { return heard == "press release cancel "; })) << heard;
 }
 

@@ -1,3 +1,4 @@
+#include "DesktopSupport.h"
 #include "DictationController.h"
 #include "Log.h"
 #include "ModelDownload.h"
@@ -10,7 +11,6 @@
 #include "Platform/HotKeys.h"
 #include "Platform/KeyEvents.h"
 #include "Platform/LanguageModel.h"
-#include "Platform/Linux/XConnection.h"
 #include "Platform/Overlay.h"
 #include "Platform/Pasteboard.h"
 #include "Platform/RealScheduler.h"
@@ -25,17 +25,15 @@
 #include "Usage.h"
 #include "XTestClient.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
 
 using namespace Platform;
+using namespace DesktopSupport;
 using Phase = AppState::Phase;
 
 constexpr unsigned rightControlKeycode = 105; // by keycode: a keysym would press Control_L too
@@ -43,26 +41,6 @@ constexpr unsigned escapeKeycode = 9;
 constexpr std::uint16_t rightControl = 62;
 const QString sentence = "Please call me when you get home.";
 const QString heard = "call me when you get home";
-
-bool onTestDesktop() {
-    return qEnvironmentVariable("TAVRIN_DESKTOP_TEST") == "1" &&
-           !qEnvironmentVariableIsEmpty("DISPLAY");
-}
-
-// Lets the event loop run (the clipboard is served from it, X events arrive through it) until
-// `done` holds or the time is up.
-bool waitUntil(const std::function<bool()>& done, int milliseconds) {
-    QDeadlineTimer deadline(milliseconds);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        if (auto* x = Linux::XConnection::shared())
-            x->dispatchPending();
-        QThread::msleep(5);
-    }
-    return true;
-}
 
 // The end of the log, to show what the dictation did when a step fails.
 std::string logTail() {
@@ -76,10 +54,6 @@ std::string logTail() {
         .join('\n')
         .right(3000)
         .toStdString();
-}
-
-void pause(int milliseconds) {
-    waitUntil([] { return false; }, milliseconds);
 }
 
 // Every service the dictation touches, made afresh for the real desktop and dropped afterwards.
@@ -143,48 +117,10 @@ protected:
 
     pid_t launchEditor() {
         app = std::make_unique<QProcess>();
-        auto environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("HOME", folder.path());
-        environment.insert("XDG_CONFIG_HOME", folder.path() + "/.config");
-        app->setProcessEnvironment(environment);
-        app->start("mousepad", {});
-        if (!app->waitForStarted(5000))
-            return 0;
-        const pid_t pid = pid_t(app->processId());
-        const bool inFront = waitUntil(
-            [pid] {
-                const auto front = workspace().frontmostApplication();
-                return front && front->processIdentifier == pid;
-            },
-            15000);
-        return inFront ? pid : 0;
+        return launchInFront(*app, "mousepad", {}, folder.path());
     }
 
-    // The text of the editor's first text area; after a menu's action the field no longer
-    // reads as focused, so it is looked for by its role.
-    QString editorText() const {
-        const auto window =
-            accessibility().application(editor)->copyAttributeValue(AXName::focusedWindow);
-        const auto root = window.as<AXElementRef>();
-        return root && *root ? textBelow(*root, 0).value_or(QString()) : QString();
-    }
-    static std::optional<QString> textBelow(const AXElementRef& element, int depth) {
-        const auto role = element->copyAttributeValue(AXName::role).as<QString>();
-        if (role == "AXTextArea" || role == "AXTextField")
-            return element->copyAttributeValue(AXName::value).as<QString>();
-        const auto children =
-            element->copyAttributeValue(AXName::children).as<QList<AXElementRef>>();
-        if (!children || depth > 12)
-            return std::nullopt;
-        for (const auto& child : *children)
-            if (auto found = textBelow(child, depth + 1))
-                return found;
-        return std::nullopt;
-    }
-
-    QString clipboardText() {
-        return pasteboard().stringForType(PasteboardType::string).value_or(QString());
-    }
+    QString editorText() const { return windowFieldText(editor); }
 
     DictationController& start() {
         prefs = std::make_unique<Preferences>(std::make_shared<Sim::MemoryDefaults>());
@@ -248,16 +184,13 @@ TEST_F(DictationOnDesktop, AHeldTalkKeyPutsTheSpokenSentenceIntoTheEditorAndEscT
     const QString before = editorText();
 
     // Hands-free this time (a double tap), so Esc comes alone, as the user would press it.
-    keyboard.key(rightControlKeycode, true);
-    keyboard.key(rightControlKeycode, false);
+    keyboard.tap(rightControlKeycode);
     pause(100);
-    keyboard.key(rightControlKeycode, true);
-    keyboard.key(rightControlKeycode, false);
+    keyboard.tap(rightControlKeycode);
     ASSERT_TRUE(
         waitUntil([&] { return phaseIs(Phase::listening) && dictation.state.latched(); }, 5000));
     ASSERT_TRUE(speak());
-    keyboard.key(escapeKeycode, true);
-    keyboard.key(escapeKeycode, false);
+    keyboard.tap(escapeKeycode);
     EXPECT_TRUE(waitUntil([&] { return phaseIs(Phase::idle); }, 5000));
     pause(3000);
     EXPECT_EQ(editorText(), before);

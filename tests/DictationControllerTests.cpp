@@ -1,3 +1,4 @@
+#include "BlankPainter.h"
 #include "DictationController.h"
 #include "HUDView.h"
 #include "ModelDownload.h"
@@ -36,16 +37,6 @@ constexpr std::uint16_t returnKey = 36;
 constexpr std::uint16_t vKey = 9;
 constexpr double step = 0.05;
 constexpr std::size_t samplesPerStep = 800; // 16 kHz for one step
-
-// Paints nothing: the controller's tests look at the pill's presence, not its pixels.
-class BlankPainter : public PillFramePainter {
-public:
-    QImage frame(const PillInput&, const PillLook&, double, QSizeF size, double ratio) override {
-        QImage image((size * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        return image;
-    }
-};
 
 QString phaseName(Phase phase) {
     static const char* names[] = {"idle",   "listening", "loading", "transcribing",

@@ -1,6 +1,7 @@
 #include "DictationPipeline.h"
 #include "Install.h"
 #include "Log.h"
+#include "LogLines.h"
 #include "Platform/Sim/MemoryDefaults.h"
 #include "Platform/Sim/ScriptedLanguageModel.h"
 #include "Platform/Sim/SimSpellChecker.h"
@@ -108,8 +109,7 @@ protected:
         prefs->setVocabulary({});
         prefs->setAiPolish(false);
         setStyle(WritingStyle::casual);
-        Log::flush();
-        logStart = QFile(Log::url()).size();
+        logStart = logMark();
     }
     void TearDown() override {
         prefs.reset();
@@ -146,18 +146,7 @@ protected:
         return outcome ? outcome->take() : Result{};
     }
 
-    QStringList logged() {
-        Log::flush();
-        QFile file(Log::url());
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        file.seek(logStart);
-        QStringList lines;
-        for (const QString& line :
-             QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts))
-            lines << line.section(' ', 1);
-        return lines;
-    }
+    QStringList logged() { return loggedSince(logStart); }
 
     Platform::Sim::VirtualScheduler* clock = nullptr;
     Platform::Sim::SimSpellChecker* spelling = nullptr;

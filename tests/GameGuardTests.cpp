@@ -1,6 +1,7 @@
 #include "GameGuard.h"
 #include "Install.h"
 #include "Log.h"
+#include "LogLines.h"
 #include "Platform/Sim/MemoryDefaults.h"
 #include "Platform/Sim/SimBundleInfo.h"
 #include "Platform/Sim/SimProcesses.h"
@@ -54,8 +55,7 @@ public:
         wineLoader = scratch.filePath("wine/bin/wine64-preloader");
         QFile loader(wineLoader);
         loader.open(QIODevice::WriteOnly);
-        Log::flush();
-        logStart = QFile(Log::url()).size();
+        logStart = logMark();
     }
     void TearDown() override {
         guard.reset();
@@ -86,18 +86,7 @@ public:
         processes->table[pid + steps - 1] = {top, "/bin/sh", {"sh"}};
     }
 
-    QStringList logged() {
-        Log::flush();
-        QFile file(Log::url());
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        file.seek(logStart);
-        QStringList lines;
-        for (const QString& line :
-             QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts))
-            lines << line.section(' ', 1);
-        return lines;
-    }
+    QStringList logged() { return loggedSince(logStart); }
 
     Platform::Sim::VirtualScheduler* clock = nullptr;
     Platform::Sim::SimWorkspace* workspace = nullptr;

@@ -1,3 +1,4 @@
+#include "DesktopSupport.h"
 #include "HUDController.h"
 #include "HUDPainter.h"
 #include "Platform/Linux/EwmhWorkspace.h"
@@ -9,16 +10,12 @@
 #include "Platform/Workspace.h"
 #include "Settings/Preferences.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
-#include <QThread>
 #include <gtest/gtest.h>
 // Last: its macros clash with the test framework's names.
 #include <X11/Xlib.h>
@@ -27,25 +24,10 @@
 namespace {
 
 using namespace Platform;
+using namespace DesktopSupport;
 
-bool onTestDesktop() {
-    return qEnvironmentVariable("TAVRIN_DESKTOP_TEST") == "1" &&
-           !qEnvironmentVariableIsEmpty("DISPLAY") && !qEnvironmentVariableIsEmpty("TAVRIN_EXE");
-}
-
-bool waitUntil(const std::function<bool()>& done, int milliseconds = 5000) {
-    QDeadlineTimer deadline(milliseconds);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
-
-void pause(int milliseconds) {
-    waitUntil([] { return false; }, milliseconds);
+bool onDesktopWithTheApp() {
+    return onTestDesktop() && !qEnvironmentVariableIsEmpty("TAVRIN_EXE");
 }
 
 // The window that has the keyboard, as the X server sees it.
@@ -108,7 +90,7 @@ PillPixels compare(const QImage& before, const QImage& after, const QRect& rect)
 class HUDOnDesktop : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!onTestDesktop())
+        if (!onDesktopWithTheApp())
             GTEST_SKIP() << "needs the test desktop and TAVRIN_EXE";
         setScheduler(std::make_unique<RealScheduler>());
         setWorkspace(std::make_unique<Linux::EwmhWorkspace>());
@@ -125,23 +107,7 @@ protected:
         setScheduler(nullptr);
     }
 
-    pid_t launchEditor() {
-        auto environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("HOME", home.path());
-        environment.insert("XDG_CONFIG_HOME", home.path() + "/.config");
-        editor.setProcessEnvironment(environment);
-        editor.start("mousepad", {});
-        if (!editor.waitForStarted(5000))
-            return 0;
-        const pid_t pid = pid_t(editor.processId());
-        const bool inFront = waitUntil(
-            [pid] {
-                const auto front = workspace().frontmostApplication();
-                return front && front->processIdentifier == pid;
-            },
-            15000);
-        return inFront ? pid : 0;
-    }
+    pid_t launchEditor() { return launchInFront(editor, "mousepad", {}, home.path()); }
 
     // Starts the preview in a phase and answers the rectangle it printed.
     std::optional<QRect> startPreview(const QString& phase) {
@@ -173,8 +139,6 @@ TEST_F(HUDOnDesktop, ThePillIsDrawnInEveryPhaseAndTheEditorKeepsTheFocus) {
     ASSERT_NE(pid, 0) << "mousepad never came to the front";
     pause(500);
     const unsigned long focused = inputFocus();
-    const QString folder = QStringLiteral(TAVRIN_ARTIFACT_DIR);
-    QDir().mkpath(folder);
     for (const QString phase :
          {"listening", "latched", "loading", "transcribing", "failed", "copied", "paused"}) {
         SCOPED_TRACE(phase.toStdString());
@@ -184,7 +148,7 @@ TEST_F(HUDOnDesktop, ThePillIsDrawnInEveryPhaseAndTheEditorKeepsTheFocus) {
         EXPECT_EQ(rect->size(), QSize(420, 100));
         pause(1200);
         const QImage after = grabScreen();
-        after.copy(*rect).save(folder + "/hud-" + phase + ".png");
+        after.copy(*rect).save(artifactPath("hud-" + phase + ".png"));
         const auto pixels = compare(before, after, *rect);
         EXPECT_GT(pixels.changed, 300) << "no pill was drawn";
         EXPECT_GT(pixels.bright, 20) << "the pill is a black shape";
@@ -207,7 +171,7 @@ TEST_F(HUDOnDesktop, UnderACompositorThePillIsSeeThroughWithoutABox) {
     ASSERT_TRUE(rect) << "no \"HUD rect\" line";
     pause(1200);
     const QImage after = grabScreen();
-    after.copy(*rect).save(QStringLiteral(TAVRIN_ARTIFACT_DIR) + "/hud-composited-failed.png");
+    after.copy(*rect).save(artifactPath("hud-composited-failed.png"));
     const auto pixels = compare(before, after, *rect);
     EXPECT_GT(pixels.changed, 300) << "no pill was drawn";
     EXPECT_GT(pixels.bright, 20) << "the pill is a black shape";

@@ -1,5 +1,6 @@
 #include "ContextWords.h"
 #include "CorrectionWatcher.h"
+#include "DesktopSupport.h"
 #include "Paster.h"
 #include "Platform/Accessibility.h"
 #include "Platform/KeyEvents.h"
@@ -7,7 +8,6 @@
 #include "Platform/Linux/EwmhWorkspace.h"
 #include "Platform/Linux/HunspellSpellChecker.h"
 #include "Platform/Linux/QtPasteboard.h"
-#include "Platform/Linux/XConnection.h"
 #include "Platform/Linux/XKeyEvents.h"
 #include "Platform/Pasteboard.h"
 #include "Platform/RealScheduler.h"
@@ -17,39 +17,14 @@
 #include "Settings/Preferences.h"
 #include "XTestClient.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
 
 using namespace Platform;
-
-bool onTestDesktop() {
-    return qEnvironmentVariable("TAVRIN_DESKTOP_TEST") == "1" &&
-           !qEnvironmentVariableIsEmpty("DISPLAY");
-}
-
-// Lets the event loop and X run until `done` holds or the time is up.
-bool waitUntil(const std::function<bool()>& done, int milliseconds = 5000) {
-    QDeadlineTimer deadline(milliseconds);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        if (auto* x = Linux::XConnection::shared())
-            x->dispatchPending();
-        QThread::msleep(5);
-    }
-    return true;
-}
-
-void pause(int milliseconds) {
-    waitUntil([] { return false; }, milliseconds);
-}
+using namespace DesktopSupport;
 
 // A real GTK editor on the test desktop, read and written through the real Linux services.
 class LearningOnDesktop : public ::testing::Test {
@@ -84,21 +59,7 @@ protected:
 
     pid_t launchEditor() {
         app = std::make_unique<QProcess>();
-        auto environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("HOME", home.path());
-        environment.insert("XDG_CONFIG_HOME", home.path() + "/.config");
-        app->setProcessEnvironment(environment);
-        app->start("mousepad", {});
-        if (!app->waitForStarted(5000))
-            return 0;
-        const pid_t pid = pid_t(app->processId());
-        const bool inFront = waitUntil(
-            [pid] {
-                const auto front = workspace().frontmostApplication();
-                return front && front->processIdentifier == pid;
-            },
-            15000);
-        return inFront ? pid : 0;
+        return launchInFront(*app, "mousepad", {}, home.path());
     }
 
     // The editor's focused field, as the watcher reads it.
@@ -157,8 +118,7 @@ TEST_F(LearningOnDesktop, AFixTypedAfterAPasteIsLearned) {
     ASSERT_TRUE(keys.connected());
     constexpr unsigned backSpace = 22;
     for (int i = 0; i < 6; ++i) {
-        keys.key(backSpace, true);
-        keys.key(backSpace, false);
+        keys.tap(backSpace);
         pause(30);
     }
     type("ivelle");

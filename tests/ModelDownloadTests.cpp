@@ -1,5 +1,6 @@
 #include "Install.h"
 #include "Log.h"
+#include "LogLines.h"
 #include "ModelDownload.h"
 #include "ModelDownloadTest.h"
 #include "Platform/Sim/SimSpeechModels.h"
@@ -45,8 +46,7 @@ protected:
         seen.clear();
         waitEndedAt.reset();
         waitError = nullptr;
-        Log::flush();
-        logStart = QFile(Log::url()).size();
+        logStart = logMark();
         download = std::make_unique<ModelDownload>();
         QObject::connect(download.get(), &ModelDownload::stateChanged,
                          [this] { seen.push_back(download->state()); });
@@ -61,16 +61,7 @@ protected:
         Platform::setScheduler(nullptr);
     }
 
-    QStringList logged() {
-        Log::flush();
-        QFile file(Log::url());
-        file.open(QIODevice::ReadOnly);
-        file.seek(logStart);
-        QStringList lines;
-        for (const auto& line : QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts))
-            lines << line.section(' ', 1);
-        return lines;
-    }
+    QStringList logged() { return loggedSince(logStart); }
 
     // Starts waitUntilReady and records when and how it ended.
     void waitForModel(std::stop_token stop = {}) {

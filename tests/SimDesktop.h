@@ -2,6 +2,7 @@
 
 #include "Install.h"
 #include "Log.h"
+#include "LogLines.h"
 #include "Platform/Sim/SimAccessibility.h"
 #include "Platform/Sim/SimHotKeys.h"
 #include "Platform/Sim/SimKeyEvents.h"
@@ -27,8 +28,7 @@ public:
         hotKeys = install<Platform::Sim::SimHotKeys>(Platform::setHotKeys);
         board = install<Platform::Sim::SimPasteboard>(Platform::setPasteboard);
         workspace = install<Platform::Sim::SimWorkspace>(Platform::setWorkspace);
-        Log::flush();
-        logStart = QFile(Log::url()).size();
+        logStart = logMark();
     }
     void TearDown() override {
         Platform::setWorkspace(nullptr);
@@ -40,18 +40,7 @@ public:
     }
 
     // The lines logged since the test began, without their time stamps.
-    QStringList logged() {
-        Log::flush();
-        QFile file(Log::url());
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        file.seek(logStart);
-        QStringList lines;
-        for (const QString& line :
-             QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts))
-            lines << line.section(' ', 1);
-        return lines;
-    }
+    QStringList logged() { return loggedSince(logStart); }
 
     Platform::Sim::VirtualScheduler* clock = nullptr;
     Platform::Sim::SimAccessibility* ax = nullptr;

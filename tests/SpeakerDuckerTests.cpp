@@ -1,5 +1,5 @@
-#include "AudioTestSupport.h"
 #include "Install.h"
+#include "LogLines.h"
 #include "Platform/Sim/MemoryDefaults.h"
 #include "Platform/Sim/SimAudioHardware.h"
 #include "Platform/Sim/VirtualScheduler.h"

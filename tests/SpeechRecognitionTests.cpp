@@ -3,6 +3,7 @@
 #include "Platform/Linux/PocketsphinxSpeech.h"
 #include "Platform/Linux/SherpaSileroVad.h"
 #include "SelfTests.h"
+#include "WordErrors.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,22 +72,8 @@ protected:
 
 // Word errors (substitutions, insertions, deletions) over the reference's word count.
 double wordErrorRate(const QString& reference, const QString& heard) {
-    const QStringList want = reference.split(' ', Qt::SkipEmptyParts);
-    const QStringList got = heard.split(' ', Qt::SkipEmptyParts);
-    std::vector<int> row(got.size() + 1);
-    for (int j = 0; j <= got.size(); ++j)
-        row[j] = j;
-    for (int i = 1; i <= want.size(); ++i) {
-        int diagonal = row[0];
-        row[0] = i;
-        for (int j = 1; j <= got.size(); ++j) {
-            const int above = row[j];
-            row[j] = std::min(
-                {row[j] + 1, row[j - 1] + 1, diagonal + (want[i - 1] == got[j - 1] ? 0 : 1)});
-            diagonal = above;
-        }
-    }
-    return static_cast<double>(row[got.size()]) / want.size();
+    return static_cast<double>(wordErrors(reference, heard)) /
+           reference.split(' ', Qt::SkipEmptyParts).size();
 }
 
 TEST_F(PocketsphinxSpeechTest, RecognisesSynthesisedSentences) {

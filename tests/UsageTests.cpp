@@ -1,5 +1,6 @@
 #include "Install.h"
 #include "Log.h"
+#include "LogLines.h"
 #include "Platform/Sim/MemoryDefaults.h"
 #include "Platform/Sim/VirtualScheduler.h"
 #include "QtPrinters.h"
@@ -27,8 +28,7 @@ protected:
     void SetUp() override {
         Platform::setScheduler(std::make_unique<VirtualScheduler>(lateEvening()));
         clock = static_cast<VirtualScheduler*>(&Platform::scheduler());
-        Log::flush();
-        logStart = QFile(Log::url()).size();
+        logStart = logMark();
     }
     void TearDown() override { Platform::setScheduler(nullptr); }
 
@@ -40,18 +40,7 @@ protected:
         return create();
     }
 
-    QStringList logged() {
-        Log::flush();
-        QFile file(Log::url());
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        file.seek(logStart);
-        QStringList lines;
-        for (const QString& line :
-             QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts))
-            lines << line.section(' ', 1);
-        return lines;
-    }
+    QStringList logged() { return loggedSince(logStart); }
 
     std::shared_ptr<MemoryDefaults> suite = std::make_shared<MemoryDefaults>();
     VirtualScheduler* clock = nullptr;

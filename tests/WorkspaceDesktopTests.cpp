@@ -1,47 +1,30 @@
+#include "DesktopSupport.h"
 #include "GameGuard.h"
 #include "Install.h"
 #include "Platform/Linux/DesktopFileBundleInfo.h"
 #include "Platform/Linux/EwmhWorkspace.h"
 #include "Platform/Linux/ProcFsProcesses.h"
-#include "Platform/Linux/XConnection.h"
 #include "Platform/RealScheduler.h"
 #include "Platform/Sim/MemoryDefaults.h"
 #include "Platform/Sim/SimThermal.h"
 #include "QtPrinters.h"
 #include "Settings/Preferences.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
 
 using namespace Platform;
+using namespace DesktopSupport;
 using Notification = Workspace::Notification;
 
-bool onTestDesktop() {
-    return qEnvironmentVariable("TAVRIN_DESKTOP_TEST") == "1" &&
-           !qEnvironmentVariableIsEmpty("DISPLAY");
-}
-
-bool waitUntil(const std::function<bool()>& done, int milliseconds = 15000) {
-    QDeadlineTimer deadline(milliseconds);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        if (auto* x = Linux::XConnection::shared())
-            x->dispatchPending();
-        QThread::msleep(5);
-    }
-    return true;
-}
+// Applications take their time to appear in and leave the window manager's lists.
+constexpr int listDeadline = 15000;
 
 // The running applications and their notifications from the real window manager, and the game
 // guard deciding on them.
@@ -81,12 +64,7 @@ protected:
 
     pid_t startEditor() {
         editor = std::make_unique<QProcess>();
-        auto environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("HOME", home.path());
-        environment.insert("XDG_CONFIG_HOME", home.path() + "/.config");
-        editor->setProcessEnvironment(environment);
-        editor->start("mousepad", {});
-        return editor->waitForStarted(5000) ? pid_t(editor->processId()) : 0;
+        return startWithHome(*editor, "mousepad", {}, home.path());
     }
 
     static std::optional<RunningApplication> running(pid_t pid) {
@@ -109,8 +87,9 @@ protected:
 TEST_F(WorkspaceOnDesktop, AnEditorIsListedFromItsLaunchToItsQuit) {
     const pid_t pid = startEditor();
     ASSERT_NE(pid, 0);
-    ASSERT_TRUE(waitUntil([&] { return running(pid).has_value(); }));
-    EXPECT_TRUE(waitUntil([&] { return heardOf(Notification::didLaunchApplication); }));
+    ASSERT_TRUE(waitUntil([&] { return running(pid).has_value(); }, listDeadline));
+    EXPECT_TRUE(
+        waitUntil([&] { return heardOf(Notification::didLaunchApplication); }, listDeadline));
     const auto app = *running(pid);
     EXPECT_EQ(app.bundleIdentifier, "org.xfce.mousepad");
     EXPECT_EQ(app.localizedName, "Mousepad");
@@ -119,7 +98,8 @@ TEST_F(WorkspaceOnDesktop, AnEditorIsListedFromItsLaunchToItsQuit) {
     EXPECT_TRUE(app.executablePath && app.executablePath->endsWith("/mousepad"));
     editor->kill();
     editor->waitForFinished(3000);
-    EXPECT_TRUE(waitUntil([&] { return heardOf(Notification::didTerminateApplication); }));
+    EXPECT_TRUE(
+        waitUntil([&] { return heardOf(Notification::didTerminateApplication); }, listDeadline));
     EXPECT_FALSE(running(pid));
 }
 
@@ -139,10 +119,10 @@ TEST_F(WorkspaceOnDesktop, TheGuardPausesForAnApplicationFiledUnderGames) {
     guard.start();
     EXPECT_EQ(guard.reason(), std::nullopt);
     ASSERT_NE(startEditor(), 0);
-    EXPECT_TRUE(waitUntil([&] { return guard.reason() == "Pad Quest"; }));
+    EXPECT_TRUE(waitUntil([&] { return guard.reason() == "Pad Quest"; }, listDeadline));
     editor->kill();
     editor->waitForFinished(3000);
-    EXPECT_TRUE(waitUntil([&] { return !guard.reason(); }));
+    EXPECT_TRUE(waitUntil([&] { return !guard.reason(); }, listDeadline));
     EXPECT_EQ(changes, (std::vector<GameGuard::Reason>{"Pad Quest", std::nullopt}));
 }
 

@@ -15,6 +15,11 @@ void XTestClient::key(unsigned keycode, bool press) {
     XFlush(display);
 }
 
+void XTestClient::tap(unsigned keycode) {
+    key(keycode, true);
+    key(keycode, false);
+}
+
 void XTestClient::grab(unsigned keycode, unsigned modifiers) {
     XGrabKey(display, int(keycode), modifiers, DefaultRootWindow(display), False, GrabModeAsync,
              GrabModeAsync);

@@ -15,6 +15,8 @@ public:
 
     bool connected() const { return display != nullptr; }
     void key(unsigned keycode, bool press);
+    // A press and its release.
+    void tap(unsigned keycode);
     // Takes the key with these X modifiers for this client alone, as a hot key of its own.
     void grab(unsigned keycode, unsigned modifiers);
 

@@ -5,13 +5,15 @@
 #include <QFile>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 
-// The lines logged since `mark`, a size of the log file taken before.
+// Where the log ends now, for loggedSince.
 inline qint64 logMark() {
     Log::flush();
     return QFile(Log::url()).size();
 }
 
+// The lines logged since `mark`, without their time stamps.
 inline QStringList loggedSince(qint64 mark) {
     Log::flush();
     QFile file(Log::url());

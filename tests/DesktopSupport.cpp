@@ -1,0 +1,98 @@
+#include "DesktopSupport.h"
+
+#include "Platform/Accessibility.h"
+#include "Platform/Linux/XConnection.h"
+#include "Platform/Pasteboard.h"
+#include "Platform/Workspace.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QProcess>
+#include <QThread>
+#include <optional>
+
+namespace DesktopSupport {
+
+using namespace Platform;
+
+bool onTestDesktop() {
+    return qEnvironmentVariable("TAVRIN_DESKTOP_TEST") == "1" &&
+           !qEnvironmentVariableIsEmpty("DISPLAY");
+}
+
+bool waitUntil(const std::function<bool()>& done, int milliseconds) {
+    QDeadlineTimer deadline(milliseconds);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (auto* x = Linux::XConnection::shared())
+            x->dispatchPending();
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+void pause(int milliseconds) {
+    waitUntil([] { return false; }, milliseconds);
+}
+
+pid_t startWithHome(QProcess& app, const QString& program, const QStringList& arguments,
+                    const QString& home) {
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", home);
+    environment.insert("XDG_CONFIG_HOME", home + "/.config");
+    app.setProcessEnvironment(environment);
+    app.start(program, arguments);
+    return app.waitForStarted(5000) ? pid_t(app.processId()) : 0;
+}
+
+pid_t launchInFront(QProcess& app, const QString& program, const QStringList& arguments,
+                    const QString& home) {
+    const pid_t pid = startWithHome(app, program, arguments, home);
+    if (pid == 0)
+        return 0;
+    const bool inFront = waitUntil(
+        [pid] {
+            const auto front = workspace().frontmostApplication();
+            return front && front->processIdentifier == pid;
+        },
+        15000);
+    return inFront ? pid : 0;
+}
+
+namespace {
+
+std::optional<QString> textBelow(const AXElementRef& element, int depth) {
+    const auto role = element->copyAttributeValue(AXName::role).as<QString>();
+    if (role == "AXTextArea" || role == "AXTextField")
+        return element->copyAttributeValue(AXName::value).as<QString>();
+    const auto children = element->copyAttributeValue(AXName::children).as<QList<AXElementRef>>();
+    if (!children || depth > 12)
+        return std::nullopt;
+    for (const auto& child : *children)
+        if (auto found = textBelow(child, depth + 1))
+            return found;
+    return std::nullopt;
+}
+
+} // namespace
+
+QString windowFieldText(pid_t pid) {
+    const auto window = accessibility().application(pid)->copyAttributeValue(AXName::focusedWindow);
+    const auto root = window.as<AXElementRef>();
+    return root && *root ? textBelow(*root, 0).value_or(QString()) : QString();
+}
+
+QString clipboardText() {
+    return pasteboard().stringForType(PasteboardType::string).value_or(QString());
+}
+
+QString artifactPath(const QString& name) {
+    const QString folder = QStringLiteral(TAVRIN_ARTIFACT_DIR);
+    QDir().mkpath(folder);
+    return folder + "/" + name;
+}
+
+} // namespace DesktopSupport

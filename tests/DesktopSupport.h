@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <sys/types.h>
+
+class QProcess;
+
+// What the tests on the real test desktop (scripts/with-desktop) share: telling whether they run
+// there, waiting on the event loop and X, and real applications started for them.
+namespace DesktopSupport {
+
+bool onTestDesktop();
+
+// Lets the event loop run (the clipboard is served from it, X events arrive through it) until
+// `done` holds or the time is up.
+bool waitUntil(const std::function<bool()>& done, int milliseconds = 5000);
+void pause(int milliseconds);
+
+// Starts `program` in `app` with `home` as its HOME and configuration, so that nothing the user
+// keeps changes how it starts; answers its process id, or 0 if it did not start.
+pid_t startWithHome(QProcess& app, const QString& program, const QStringList& arguments,
+                    const QString& home);
+// As startWithHome, then waits until its window is in front; 0 if it never comes there.
+pid_t launchInFront(QProcess& app, const QString& program, const QStringList& arguments,
+                    const QString& home);
+
+// The text of the first text field in the window in front of `pid`; after a menu's action the
+// field no longer reads as focused, so it is looked for by its role.
+QString windowFieldText(pid_t pid);
+
+QString clipboardText();
+
+// Where a test leaves a picture for people to look at; the folder is made when missing.
+QString artifactPath(const QString& name);
+
+} // namespace DesktopSupport
