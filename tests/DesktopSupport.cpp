@@ -80,9 +80,14 @@ std::optional<QString> textBelow(const AXElementRef& element, int depth) {
 } // namespace
 
 QString windowFieldText(pid_t pid) {
-    const auto window = accessibility().application(pid)->copyAttributeValue(AXName::focusedWindow);
-    const auto root = window.as<AXElementRef>();
-    return root && *root ? textBelow(*root, 0).value_or(QString()) : QString();
+    const auto app = accessibility().application(pid);
+    const auto window = app->copyAttributeValue(AXName::focusedWindow).as<AXElementRef>();
+    if (window && *window)
+        if (auto text = textBelow(*window, 0))
+            return *text;
+    // A window that lost its focused state to a key grab is still found among the
+    // application's own.
+    return textBelow(app, -1).value_or(QString());
 }
 
 QString clipboardText() {
