@@ -278,6 +278,11 @@ TEST_F(EndToEndOnDesktop, TheUserDictatesIntoAnEditorCancelsWithEscAndQuits) {
     EXPECT_TRUE(waitUntil([&] { return clipboardText() == usersCopy; }, 20000))
         << clipboardText().toStdString() << story();
 
+    // The speakers lowered for the dictations come back once it is over (the fade takes a
+    // moment on a busy machine).
+    EXPECT_TRUE(waitUntil([] { return speakerVolume() == 70; }, 10000))
+        << speakerVolume() << "%" << story();
+
     // SIGTERM ends it cleanly, with the speakers as they were and nothing left running.
     const QList<pid_t> helpers = childrenOf(pid_t(app.processId()));
     app.terminate();
@@ -288,7 +293,7 @@ TEST_F(EndToEndOnDesktop, TheUserDictatesIntoAnEditorCancelsWithEscAndQuits) {
         EXPECT_TRUE(waitUntil(
             [helper] { return !QFile::exists("/proc/" + QString::number(helper)); }, 5000))
             << "process " << helper << " outlived the application";
-    EXPECT_EQ(speakerVolume(), 70);
+    EXPECT_EQ(speakerVolume(), 70) << story();
     QFile settings(settingsPath());
     ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
     EXPECT_FALSE(settings.readAll().contains("duckerPendingRestore"));
