@@ -81,6 +81,8 @@ if(NOT TAVRIN_SANITIZE)
   tavrin_desktop_test(trayMenu ${CMAKE_SOURCE_DIR}/tests/desktop/tray-menu $<TARGET_FILE:tavrin>
     ${CMAKE_BINARY_DIR}/test-artifacts)
   tavrin_desktop_test(trayCopy $<TARGET_FILE:tavrin_tests> --gtest_filter=AppDelegateOnDesktop.*)
+  tavrin_desktop_test(endToEnd ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
+    $<TARGET_FILE:tavrin_tests> --gtest_filter=EndToEndOnDesktop.*)
 endif()
 
 # Speech modes on this machine's recogniser, with the distribution's English model linked into a

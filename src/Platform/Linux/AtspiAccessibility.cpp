@@ -5,6 +5,7 @@
 #include <atspi/atspi.h>
 #include <cmath>
 #include <dbus/dbus.h>
+#include <mutex>
 
 namespace Platform::Linux {
 
@@ -15,18 +16,34 @@ constexpr float defaultTimeout = 6.0f;
 // Set on the system-wide element, the time-out of every element that has none of its own.
 float systemTimeout = 0;
 
+// libatspi shares one bus connection, its caches and its time-out between threads without
+// guarding them, and the screen is read in the background while the main thread talks to the
+// same application: unguarded, the main thread's calls wait seconds behind the other thread's.
+// Every use of the library holds this lock (recursive: a call may re-enter through the main
+// loop).
+std::recursive_mutex& libraryLock() {
+    static std::recursive_mutex lock;
+    return lock;
+}
+
 using Object = std::shared_ptr<AtspiAccessible>;
 
 Object adopt(AtspiAccessible* accessible) {
     if (!accessible)
         return nullptr;
-    return Object(accessible, [](AtspiAccessible* held) { g_object_unref(held); });
+    return Object(accessible, [](AtspiAccessible* held) {
+        std::lock_guard guard(libraryLock());
+        g_object_unref(held);
+    });
 }
 
 template <class Interface> std::shared_ptr<Interface> adoptInterface(Interface* iface) {
     if (!iface)
         return nullptr;
-    return std::shared_ptr<Interface>(iface, [](Interface* held) { g_object_unref(held); });
+    return std::shared_ptr<Interface>(iface, [](Interface* held) {
+        std::lock_guard guard(libraryLock());
+        g_object_unref(held);
+    });
 }
 
 // A D-Bus failure as the platform's error code.
@@ -224,6 +241,7 @@ void Element::applyTimeout() const {
 }
 
 int Element::setMessagingTimeout(float seconds) {
+    std::lock_guard guard(libraryLock());
     if (seconds < 0)
         return AXError::illegalArgument;
     if (kind == Kind::systemWide)
@@ -234,6 +252,7 @@ int Element::setMessagingTimeout(float seconds) {
 }
 
 int Element::getPid(pid_t& pid) {
+    std::lock_guard guard(libraryLock());
     if (owner) {
         pid = *owner;
         return AXError::success;
@@ -249,6 +268,7 @@ int Element::getPid(pid_t& pid) {
 }
 
 AXResult Element::copyAttributeValue(const QString& attribute) {
+    std::lock_guard guard(libraryLock());
     if (!connected())
         return {AXError::apiDisabled, {}};
     applyTimeout();
@@ -494,6 +514,7 @@ AXResult Element::nodeAttribute(const QString& attribute) {
 
 AXResult Element::copyParameterizedAttributeValue(const QString& attribute,
                                                   const AXValue& parameter) {
+    std::lock_guard guard(libraryLock());
     if (!connected())
         return {AXError::apiDisabled, {}};
     const AXRange* range = std::get_if<AXRange>(&parameter);
@@ -515,6 +536,7 @@ AXResult Element::copyParameterizedAttributeValue(const QString& attribute,
 }
 
 QStringList Element::copyActionNames() {
+    std::lock_guard guard(libraryLock());
     if (!accessible || kind != Kind::node)
         return {};
     applyTimeout();
@@ -525,6 +547,7 @@ QStringList Element::copyActionNames() {
 }
 
 int Element::performAction(const QString& name) {
+    std::lock_guard guard(libraryLock());
     if (!connected())
         return AXError::apiDisabled;
     if (name != AXName::press || !accessible || kind != Kind::node)
@@ -603,6 +626,7 @@ AXElementRef AtspiAccessibility::systemWide() {
 }
 
 AXElementRef AtspiAccessibility::application(pid_t pid) {
+    std::lock_guard guard(libraryLock());
     for (const Object& app : applications())
         if (processOf(app.get()) == pid)
             return std::make_shared<Element>(Element::Kind::application, app, pid);

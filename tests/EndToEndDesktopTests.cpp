@@ -1,0 +1,302 @@
+#include "Platform/Accessibility.h"
+#include "Platform/Backend.h"
+#include "Platform/Linux/XConnection.h"
+#include "Platform/Pasteboard.h"
+#include "Platform/RealScheduler.h"
+#include "Platform/Workspace.h"
+#include "XTestClient.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace Platform;
+
+constexpr unsigned rightControlKeycode = 105; // by keycode: a keysym would press Control_L too
+constexpr unsigned escapeKeycode = 9;
+constexpr int rightControl = 62; // the talk key as the settings file stores it
+const QString suiteFile = "dev.quillerbay.wispen.json";
+const QString sentence = "Please call me when you get home.";
+const QString heard = "call me when you get home";
+const QString usersCopy = "the user's own copy";
+
+bool onTestDesktop() {
+    return qEnvironmentVariable("TAVRIN_DESKTOP_TEST") == "1" &&
+           !qEnvironmentVariableIsEmpty("DISPLAY") && !qEnvironmentVariableIsEmpty("TAVRIN_EXE");
+}
+
+// Lets the event loop run (this process serves the user's clipboard from it) until `done`
+// holds or the time is up.
+bool waitUntil(const std::function<bool()>& done, int milliseconds) {
+    QDeadlineTimer deadline(milliseconds);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (auto* x = Linux::XConnection::shared())
+            x->dispatchPending();
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+void pause(int milliseconds) {
+    waitUntil([] { return false; }, milliseconds);
+}
+
+void resetServices() {
+    setScheduler(nullptr);
+    setAccessibility(nullptr);
+    setPasteboard(nullptr);
+    setWorkspace(nullptr);
+}
+
+int speakerVolume() {
+    QProcess pactl;
+    pactl.start("pactl", {"get-sink-volume", "tavrin_speakers"});
+    pactl.waitForFinished(5000);
+    const auto match =
+        QRegularExpression("(\\d+)%").match(QString::fromUtf8(pactl.readAllStandardOutput()));
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+// The menu-bar application as a user runs it: its own process, started with the user's
+// settings file, driven only by keys from another X client and sound on the microphone, and
+// judged only by what reaches the editor, the clipboard, the log and the speakers.
+class EndToEndOnDesktop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!onTestDesktop())
+            GTEST_SKIP() << "needs the test desktop and TAVRIN_EXE";
+        setBackend(Backend::linux);
+        resetServices();
+        setScheduler(std::make_unique<RealScheduler>());
+        ASSERT_TRUE(QProcess::execute("flite", {"-t", sentence, "-o", clip()}) == 0);
+        ASSERT_TRUE(QProcess::execute("pactl", {"set-sink-volume", "tavrin_speakers", "70%"}) == 0);
+        writeSettings();
+    }
+    void TearDown() override {
+        for (auto* process : {&app, &editor})
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished(3000);
+            }
+        resetServices();
+        setBackend(Backend::sim);
+    }
+
+    QString clip() const { return work.filePath("sentence.wav"); }
+    QString settingsPath() const { return user.filePath(".config/tavrin/" + suiteFile); }
+    QString logPath() const { return user.filePath(".local/state/tavrin/Tavrin.log"); }
+
+    // A talk key of right Control and set-up done, as the settings window would have left them.
+    void writeSettings() const {
+        const QByteArray hotkey =
+            QJsonDocument(
+                QJsonObject{{"kind", "modifier"}, {"keyCode", rightControl}, {"modifiers", 0}})
+                .toJson(QJsonDocument::Compact);
+        const QJsonObject settings{
+            {"hotkey", QJsonObject{{"$data", QString::fromLatin1(hotkey.toBase64())}}},
+            {"hasOnboarded", true}};
+        QDir().mkpath(QFileInfo(settingsPath()).absolutePath());
+        QFile file(settingsPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(settings).toJson());
+    }
+
+    QProcessEnvironment userEnvironment(const QString& home) const {
+        auto environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HOME", home);
+        environment.insert("XDG_CONFIG_HOME", home + "/.config");
+        environment.insert("XDG_STATE_HOME", home + "/.local/state");
+        environment.insert("XDG_DATA_HOME", home + "/.local/share");
+        environment.insert("XDG_CACHE_HOME", home + "/.cache");
+        return environment;
+    }
+
+    QString log() const {
+        QFile file(logPath());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+    bool logHas(const QString& text) const { return log().contains(text); }
+    int logCount(const QString& text) const { return int(log().count(text)); }
+    std::string story() const {
+        return "\nlog:\n" + log().right(3000).toStdString() + "\napp output:\n" +
+               QString::fromUtf8(appOutput()).right(2000).toStdString();
+    }
+    QByteArray appOutput() const {
+        QFile file(work.filePath("app-output.txt"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    void startApp() {
+        app.setProcessEnvironment(userEnvironment(user.path()));
+        app.setProcessChannelMode(QProcess::MergedChannels);
+        app.setStandardOutputFile(work.filePath("app-output.txt"));
+        app.start(qEnvironmentVariable("TAVRIN_EXE"), {});
+        ASSERT_TRUE(app.waitForStarted(5000));
+    }
+
+    pid_t launchEditor() {
+        editor.setProcessEnvironment(userEnvironment(work.filePath("editor-home")));
+        editor.start("mousepad", {});
+        if (!editor.waitForStarted(5000))
+            return 0;
+        const pid_t pid = pid_t(editor.processId());
+        const bool inFront = waitUntil(
+            [pid] {
+                const auto front = workspace().frontmostApplication();
+                return front && front->processIdentifier == pid;
+            },
+            15000);
+        return inFront ? pid : 0;
+    }
+
+    // The text of the editor's text area, read through the accessibility bus.
+    QString editorText() const {
+        const auto window =
+            accessibility().application(editorPid)->copyAttributeValue(AXName::focusedWindow);
+        const auto root = window.as<AXElementRef>();
+        return root && *root ? textBelow(*root, 0).value_or(QString()) : QString();
+    }
+    static std::optional<QString> textBelow(const AXElementRef& element, int depth) {
+        const auto role = element->copyAttributeValue(AXName::role).as<QString>();
+        if (role == "AXTextArea" || role == "AXTextField")
+            return element->copyAttributeValue(AXName::value).as<QString>();
+        const auto children =
+            element->copyAttributeValue(AXName::children).as<QList<AXElementRef>>();
+        if (!children || depth > 12)
+            return std::nullopt;
+        for (const auto& child : *children)
+            if (auto found = textBelow(child, depth + 1))
+                return found;
+        return std::nullopt;
+    }
+
+    QString clipboardText() {
+        return pasteboard().stringForType(PasteboardType::string).value_or(QString());
+    }
+
+    bool speak() {
+        QProcess player;
+        player.start("paplay", {"--device=tavrin_mic_feed", clip()});
+        if (!player.waitForStarted(5000))
+            return false;
+        waitUntil([&] { return player.state() == QProcess::NotRunning; }, 15000);
+        return player.exitStatus() == QProcess::NormalExit && player.exitCode() == 0;
+    }
+
+    void tap(XTestClient& keyboard, unsigned keycode) {
+        keyboard.key(keycode, true);
+        keyboard.key(keycode, false);
+    }
+
+    // The processes the application started, still running.
+    QList<pid_t> childrenOf(pid_t parent) const {
+        QList<pid_t> children;
+        for (const auto& entry : QDir("/proc").entryList(QDir::Dirs)) {
+            bool number = false;
+            const pid_t pid = entry.toInt(&number);
+            QFile stat("/proc/" + entry + "/stat");
+            if (!number || !stat.open(QIODevice::ReadOnly))
+                continue;
+            const QString line = QString::fromLatin1(stat.readAll());
+            const auto fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() > 1 && fields[1].toInt() == parent)
+                children << pid;
+        }
+        return children;
+    }
+
+    QTemporaryDir work;
+    QTemporaryDir user;
+    QProcess app;
+    QProcess editor;
+    pid_t editorPid = 0;
+};
+
+TEST_F(EndToEndOnDesktop, TheUserDictatesIntoAnEditorCancelsWithEscAndQuits) {
+    startApp();
+    ASSERT_TRUE(waitUntil([&] { return logHas("model: downloaded") && logHas("launch v"); }, 60000))
+        << story();
+    EXPECT_TRUE(logHas("hotkey=Right ⌃ listening=true ax=true")) << story();
+
+    editorPid = launchEditor();
+    ASSERT_NE(editorPid, 0) << "mousepad never came to the front";
+    ASSERT_TRUE(accessibility().isProcessTrusted());
+    auto& board = pasteboard();
+    board.clearContents();
+    board.setString(usersCopy, PasteboardType::string);
+
+    // Held: the sentence is heard, cleaned and pasted, and the user's copy comes back.
+    XTestClient keyboard;
+    ASSERT_TRUE(keyboard.connected());
+    keyboard.key(rightControlKeycode, true);
+    ASSERT_TRUE(waitUntil([&] { return logHas("recording from "); }, 10000)) << story();
+    pause(300);
+    ASSERT_TRUE(speak());
+    pause(300);
+    keyboard.key(rightControlKeycode, false);
+    ASSERT_TRUE(waitUntil([&] { return editorText().contains(heard, Qt::CaseInsensitive); }, 40000))
+        << editorText().toStdString() << story();
+    const QString typed = editorText();
+    // Cleaned up: a sentence, not the recogniser's bare lower-case words.
+    EXPECT_TRUE(typed.front().isUpper() && typed.endsWith('.')) << typed.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return clipboardText() == usersCopy; }, 10000))
+        << clipboardText().toStdString() << story();
+
+    // Hands-free (a double tap), then Esc: what was spoken is dropped. A talk key pressed next
+    // would end a dictation still running and type it; after Esc it finds the app idle.
+    pause(1000);
+    const int pastes = logCount("paste sent #");
+    tap(keyboard, rightControlKeycode);
+    pause(100);
+    tap(keyboard, rightControlKeycode);
+    ASSERT_TRUE(waitUntil([&] { return logHas("engagement=awaitingSecondTap"); }, 5000)) << story();
+    ASSERT_TRUE(speak());
+    tap(keyboard, escapeKeycode);
+    pause(500);
+    const int presses = logCount("key down: ");
+    tap(keyboard, rightControlKeycode);
+    ASSERT_TRUE(waitUntil([&] { return logCount("key down: ") > presses; }, 20000)) << story();
+    const QString lastPress = log().section("key down: ", -1).section('\n', 0, 0);
+    EXPECT_TRUE(lastPress.startsWith("phase=idle engagement=none")) << lastPress.toStdString();
+    pause(3000);
+    EXPECT_EQ(editorText(), typed);
+    EXPECT_EQ(logCount("paste sent #"), pastes) << story();
+    // A read waits a few seconds at most for the application to hand the clipboard over.
+    EXPECT_TRUE(waitUntil([&] { return clipboardText() == usersCopy; }, 20000))
+        << clipboardText().toStdString() << story();
+
+    // The speakers lowered for the dictations come back once it is over (the fade takes a
+    // moment on a busy machine).
+    EXPECT_TRUE(waitUntil([] { return speakerVolume() == 70; }, 10000))
+        << speakerVolume() << "%" << story();
+
+    // SIGTERM ends it cleanly, with the speakers as they were and nothing left running.
+    const QList<pid_t> helpers = childrenOf(pid_t(app.processId()));
+    app.terminate();
+    ASSERT_TRUE(app.waitForFinished(10000)) << story();
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 0) << story();
+    for (const pid_t helper : helpers)
+        EXPECT_TRUE(waitUntil(
+            [helper] { return !QFile::exists("/proc/" + QString::number(helper)); }, 5000))
+            << "process " << helper << " outlived the application";
+    EXPECT_EQ(speakerVolume(), 70) << story();
+    QFile settings(settingsPath());
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(settings.readAll().contains("duckerPendingRestore"));
+}
+
+} // namespace
