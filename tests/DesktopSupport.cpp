@@ -94,6 +94,15 @@ QString clipboardText() {
     return pasteboard().stringForType(PasteboardType::string).value_or(QString());
 }
 
+bool playIntoMicrophone(const QString& path) {
+    QProcess player;
+    player.start("paplay", {"--device=tavrin_mic_feed", path});
+    if (!player.waitForStarted(5000))
+        return false;
+    waitUntil([&] { return player.state() == QProcess::NotRunning; }, 15000);
+    return player.exitStatus() == QProcess::NormalExit && player.exitCode() == 0;
+}
+
 QString artifactPath(const QString& name) {
     const QString folder = QStringLiteral(TAVRIN_ARTIFACT_DIR);
     QDir().mkpath(folder);

@@ -32,6 +32,10 @@ QString windowFieldText(pid_t pid);
 
 QString clipboardText();
 
+// Plays a sound file into the test desktop's virtual microphone, the event loop running
+// meanwhile; whether it played to its end.
+bool playIntoMicrophone(const QString& path);
+
 // Where a test leaves a picture for people to look at; the folder is made when missing.
 QString artifactPath(const QString& name);
 

@@ -136,15 +136,7 @@ protected:
         return *controller;
     }
 
-    // Plays the sentence into the virtual microphone, keeping the event loop running meanwhile.
-    bool speak() {
-        QProcess player;
-        player.start("paplay", {"--device=tavrin_mic_feed", clip()});
-        if (!player.waitForStarted(5000))
-            return false;
-        waitUntil([&] { return player.state() == QProcess::NotRunning; }, 15000);
-        return player.exitStatus() == QProcess::NormalExit && player.exitCode() == 0;
-    }
+    bool speak() { return playIntoMicrophone(clip()); }
 
     bool phaseIs(Phase phase) const { return controller->state.phase() == phase; }
 

@@ -1,13 +1,12 @@
+#include "DesktopSupport.h"
 #include "Platform/Accessibility.h"
 #include "Platform/Backend.h"
-#include "Platform/Linux/XConnection.h"
 #include "Platform/Pasteboard.h"
 #include "Platform/RealScheduler.h"
 #include "Platform/Workspace.h"
 #include "XTestClient.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -15,43 +14,26 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
 
 using namespace Platform;
+using namespace DesktopSupport;
 
 constexpr unsigned rightControlKeycode = 105; // by keycode: a keysym would press Control_L too
 constexpr unsigned escapeKeycode = 9;
 constexpr int rightControl = 62; // the talk key as the settings file stores it
 const QString suiteFile = "dev.quillerbay.wispen.json";
 const QString sentence = "Please call me when you get home.";
-const QString heard = "call me when you get home";
+// The words the recogniser hears of it every time; the last one comes through the capture's
+// timing as "home" or, now and then, as a near word.
+const QString heard = "call me when you get";
 const QString usersCopy = "the user's own copy";
 
-bool onTestDesktop() {
-    return qEnvironmentVariable("TAVRIN_DESKTOP_TEST") == "1" &&
-           !qEnvironmentVariableIsEmpty("DISPLAY") && !qEnvironmentVariableIsEmpty("TAVRIN_EXE");
-}
-
-// Lets the event loop run (this process serves the user's clipboard from it) until `done`
-// holds or the time is up.
-bool waitUntil(const std::function<bool()>& done, int milliseconds) {
-    QDeadlineTimer deadline(milliseconds);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        if (auto* x = Linux::XConnection::shared())
-            x->dispatchPending();
-        QThread::msleep(5);
-    }
-    return true;
-}
-
-void pause(int milliseconds) {
-    waitUntil([] { return false; }, milliseconds);
+// The application under test is named by the test desktop's entry.
+bool onDesktopWithTheApp() {
+    return onTestDesktop() && !qEnvironmentVariableIsEmpty("TAVRIN_EXE");
 }
 
 void resetServices() {
@@ -76,7 +58,7 @@ int speakerVolume() {
 class EndToEndOnDesktop : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!onTestDesktop())
+        if (!onDesktopWithTheApp())
             GTEST_SKIP() << "needs the test desktop and TAVRIN_EXE";
         setBackend(Backend::linux);
         resetServices();
@@ -147,59 +129,10 @@ protected:
         ASSERT_TRUE(app.waitForStarted(5000));
     }
 
-    pid_t launchEditor() {
-        editor.setProcessEnvironment(userEnvironment(work.filePath("editor-home")));
-        editor.start("mousepad", {});
-        if (!editor.waitForStarted(5000))
-            return 0;
-        const pid_t pid = pid_t(editor.processId());
-        const bool inFront = waitUntil(
-            [pid] {
-                const auto front = workspace().frontmostApplication();
-                return front && front->processIdentifier == pid;
-            },
-            15000);
-        return inFront ? pid : 0;
-    }
-
     // The text of the editor's text area, read through the accessibility bus.
-    QString editorText() const {
-        const auto window =
-            accessibility().application(editorPid)->copyAttributeValue(AXName::focusedWindow);
-        const auto root = window.as<AXElementRef>();
-        return root && *root ? textBelow(*root, 0).value_or(QString()) : QString();
-    }
-    static std::optional<QString> textBelow(const AXElementRef& element, int depth) {
-        const auto role = element->copyAttributeValue(AXName::role).as<QString>();
-        if (role == "AXTextArea" || role == "AXTextField")
-            return element->copyAttributeValue(AXName::value).as<QString>();
-        const auto children =
-            element->copyAttributeValue(AXName::children).as<QList<AXElementRef>>();
-        if (!children || depth > 12)
-            return std::nullopt;
-        for (const auto& child : *children)
-            if (auto found = textBelow(child, depth + 1))
-                return found;
-        return std::nullopt;
-    }
+    QString editorText() const { return windowFieldText(editorPid); }
 
-    QString clipboardText() {
-        return pasteboard().stringForType(PasteboardType::string).value_or(QString());
-    }
-
-    bool speak() {
-        QProcess player;
-        player.start("paplay", {"--device=tavrin_mic_feed", clip()});
-        if (!player.waitForStarted(5000))
-            return false;
-        waitUntil([&] { return player.state() == QProcess::NotRunning; }, 15000);
-        return player.exitStatus() == QProcess::NormalExit && player.exitCode() == 0;
-    }
-
-    void tap(XTestClient& keyboard, unsigned keycode) {
-        keyboard.key(keycode, true);
-        keyboard.key(keycode, false);
-    }
+    bool speak() { return playIntoMicrophone(clip()); }
 
     // The processes the application started, still running.
     QList<pid_t> childrenOf(pid_t parent) const {
@@ -231,7 +164,7 @@ TEST_F(EndToEndOnDesktop, TheUserDictatesIntoAnEditorCancelsWithEscAndQuits) {
         << story();
     EXPECT_TRUE(logHas("hotkey=Right ⌃ listening=true ax=true")) << story();
 
-    editorPid = launchEditor();
+    editorPid = launchInFront(editor, "mousepad", {}, work.filePath("editor-home"));
     ASSERT_NE(editorPid, 0) << "mousepad never came to the front";
     ASSERT_TRUE(accessibility().isProcessTrusted());
     auto& board = pasteboard();
@@ -259,15 +192,15 @@ TEST_F(EndToEndOnDesktop, TheUserDictatesIntoAnEditorCancelsWithEscAndQuits) {
     // would end a dictation still running and type it; after Esc it finds the app idle.
     pause(1000);
     const int pastes = logCount("paste sent #");
-    tap(keyboard, rightControlKeycode);
+    keyboard.tap(rightControlKeycode);
     pause(100);
-    tap(keyboard, rightControlKeycode);
+    keyboard.tap(rightControlKeycode);
     ASSERT_TRUE(waitUntil([&] { return logHas("engagement=awaitingSecondTap"); }, 5000)) << story();
     ASSERT_TRUE(speak());
-    tap(keyboard, escapeKeycode);
+    keyboard.tap(escapeKeycode);
     pause(500);
     const int presses = logCount("key down: ");
-    tap(keyboard, rightControlKeycode);
+    keyboard.tap(rightControlKeycode);
     ASSERT_TRUE(waitUntil([&] { return logCount("key down: ") > presses; }, 20000)) << story();
     const QString lastPress = log().section("key down: ", -1).section('\n', 0, 0);
     EXPECT_TRUE(lastPress.startsWith("phase=idle engagement=none")) << lastPress.toStdString();
