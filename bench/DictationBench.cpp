@@ -4,6 +4,7 @@
 #include "Platform/Backend.h"
 #include "Platform/Linux/LinuxSpeechModels.h"
 #include "Platform/Linux/PocketsphinxSpeech.h"
+#include "Platform/Linux/ThreadSerialQueue.h"
 #include "Platform/Sim/MemoryDefaults.h"
 #include "Platform/Sim/SimAccessibility.h"
 #include "Platform/Sim/SimAudioComponents.h"
@@ -12,6 +13,7 @@
 #include "Platform/Sim/SimOverlay.h"
 #include "Platform/Sim/SimPasteboard.h"
 #include "Platform/Sim/SimScreens.h"
+#include "Platform/Sim/SimSerialQueue.h"
 #include "Platform/Sim/SimSoundPlayer.h"
 #include "Platform/Sim/VirtualScheduler.h"
 #include "Platform/SpeechModels.h"
@@ -98,6 +100,14 @@ void releaseToText(benchmark::State& state) {
     Platform::setSoundPlayer(std::make_unique<Platform::Sim::SimSoundPlayer>());
     Platform::setScreens(std::make_unique<Platform::Sim::SimScreens>());
     Platform::setOverlays(std::make_unique<Platform::Sim::SimOverlays>());
+    // The speech engine works on threads of its own, as in the application; the rest of the
+    // simulated desktop keeps its queues on the virtual clock.
+    Platform::setSerialQueueFactory(
+        [](const QString& label) -> std::unique_ptr<Platform::DispatchQueue> {
+            if (label.startsWith("tavrin.speech"))
+                return std::make_unique<Platform::Linux::ThreadSerialQueue>(label);
+            return std::make_unique<Platform::Sim::SimSerialQueue>();
+        });
     Platform::setSpeechRecognition(std::make_unique<Platform::Linux::PocketsphinxSpeech>());
     Platform::setSpeechModels(std::make_unique<Platform::Linux::LinuxSpeechModels>());
 
@@ -154,13 +164,18 @@ void releaseToText(benchmark::State& state) {
 
         const auto started = std::chrono::steady_clock::now();
         clock->advance(0.001);
+        // The virtual clock keeps pace with the real one while the engine's threads work.
+        auto last = started;
         for (int spins = 0; !pasted(); ++spins) {
             if (controller->state.phase() == AppState::Phase::failed || spins > 400000) {
                 const QString why = controller->state.errorMessage().value_or("no text");
                 state.SkipWithError(("the dictation typed nothing: " + why).toStdString().c_str());
                 break;
             }
-            clock->advance(0.0005);
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+            const auto now = std::chrono::steady_clock::now();
+            clock->advance(std::chrono::duration<double>(now - last).count());
+            last = now;
         }
         state.SetIterationTime(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
@@ -180,6 +195,7 @@ void releaseToText(benchmark::State& state) {
     Platform::setAudioComponents(nullptr);
     Platform::setAudioHardware(nullptr);
     Platform::setScheduler(nullptr);
+    Platform::setSerialQueueFactory(nullptr);
 }
 
 BENCHMARK(releaseToText)
