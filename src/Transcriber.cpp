@@ -55,6 +55,11 @@ struct Transcriber::Booster {
     QString directory;
 };
 
+struct Transcriber::BoosterLoad {
+    std::shared_ptr<Booster> booster;
+    std::optional<QString> failure;
+};
+
 // The booster's pass over a recording: the terms it could spell in phones, and where it spotted
 // them, or why it could not.
 struct Transcriber::Spotting {
@@ -372,10 +377,13 @@ QString Transcriber::replaceFirstWord(const QString& text, const QString& heard,
 Task<void> Transcriber::loadBooster() {
     if (booster)
         co_return;
-    struct Loaded {
-        std::shared_ptr<Booster> booster;
-        std::optional<QString> failure;
-    };
+    // A load under way, from the key press, is awaited rather than started again.
+    if (boosterLoading) {
+        auto shared = boosterLoading;
+        co_await awaiting(shared);
+        co_return;
+    }
+    using Loaded = BoosterLoad;
     auto* package = &Platform::speechRecognition();
     std::function<Loaded()> load = [package]() -> Loaded {
         const QString folder = package->keywordSpotterFolder();
@@ -391,7 +399,10 @@ Task<void> Transcriber::loadBooster() {
         }
     };
     auto loading = runOn(*spotQueue, std::move(load));
+    boosterLoading = loading;
     const auto loaded = co_await awaiting(loading);
+    if (boosterLoading == loading)
+        boosterLoading.reset();
     if (loaded.failure)
         Log::info("vocabulary boost unavailable: " + *loaded.failure);
     if (loaded.booster && !booster)
@@ -435,6 +446,7 @@ Task<bool> Transcriber::hasVoice(std::vector<float> samples) {
 
 void Transcriber::unload() {
     booster.reset();
+    boosterLoading.reset();
     vad.reset();
     vadLoading.reset();
     if (engine) {

@@ -75,6 +75,7 @@ private:
     using Detector = std::shared_ptr<Platform::SpeechRecognition::VoiceActivityDetector>;
 
     struct Spotting;
+    struct BoosterLoad;
 
     Task<QString> boosted(QString text,
                           std::vector<Platform::SpeechRecognition::TokenTiming> timings,
@@ -98,6 +99,7 @@ private:
     std::shared_ptr<Engine> engine;
     std::shared_ptr<Pending<std::shared_ptr<Engine>>> loading;
     std::shared_ptr<Booster> booster;
+    std::shared_ptr<Pending<BoosterLoad>> boosterLoading;
     Detector vad;
     std::shared_ptr<Pending<Detector>> vadLoading;
     std::optional<double> heardEnd;
