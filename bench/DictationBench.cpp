@@ -149,12 +149,11 @@ void releaseToText(benchmark::State& state) {
         for (std::size_t at = 0; at < clip.size(); at += chunk)
             components->deliver({std::vector<float>(
                 clip.begin() + long(at), clip.begin() + long(std::min(at + chunk, clip.size())))});
-        // Speaking takes the clip's length in real time too: the model's load, started by the
-        // key, has that long before the release.
+        // Speaking takes the clip's length in real time too: the model and the booster, whose
+        // loads the key started, have that long before the release.
         const auto speaking = std::chrono::steady_clock::now();
-        while (!controller->speechEngine().isLoaded() &&
-               std::chrono::steady_clock::now() - speaking <
-                   std::chrono::duration<double>(seconds)) {
+        while (std::chrono::steady_clock::now() - speaking <
+               std::chrono::duration<double>(seconds)) {
             clock->runUntilIdle();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
