@@ -6,6 +6,7 @@
 #include "Platform/Backend.h"
 #include "Platform/Linux/LinuxSpeechModels.h"
 #include "Platform/Linux/PocketsphinxSpeech.h"
+#include "Platform/Linux/ThreadSerialQueue.h"
 #include "Platform/Sim/MemoryDefaults.h"
 #include "Platform/Sim/SimAccessibility.h"
 #include "Platform/Sim/SimAudioComponents.h"
@@ -14,6 +15,7 @@
 #include "Platform/Sim/SimOverlay.h"
 #include "Platform/Sim/SimPasteboard.h"
 #include "Platform/Sim/SimScreens.h"
+#include "Platform/Sim/SimSerialQueue.h"
 #include "Platform/Sim/SimSoundPlayer.h"
 #include "Platform/Sim/VirtualScheduler.h"
 #include "Platform/SpeechModels.h"
@@ -28,6 +30,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <thread>
 
 namespace {
 
@@ -78,6 +81,14 @@ void releaseToText(benchmark::State& state) {
     Platform::setSoundPlayer(std::make_unique<Platform::Sim::SimSoundPlayer>());
     Platform::setScreens(std::make_unique<Platform::Sim::SimScreens>());
     Platform::setOverlays(std::make_unique<Platform::Sim::SimOverlays>());
+    // The speech engine works on threads of its own, as in the application; the rest of the
+    // simulated desktop keeps its queues on the virtual clock.
+    Platform::setSerialQueueFactory(
+        [](const QString& label) -> std::unique_ptr<Platform::DispatchQueue> {
+            if (label.startsWith("tavrin.speech"))
+                return std::make_unique<Platform::Linux::ThreadSerialQueue>(label);
+            return std::make_unique<Platform::Sim::SimSerialQueue>();
+        });
     Platform::setSpeechRecognition(std::make_unique<Platform::Linux::PocketsphinxSpeech>());
     Platform::setSpeechModels(std::make_unique<Platform::Linux::LinuxSpeechModels>());
 
@@ -119,19 +130,32 @@ void releaseToText(benchmark::State& state) {
         for (std::size_t at = 0; at < clip.size(); at += chunk)
             components->deliver({std::vector<float>(
                 clip.begin() + long(at), clip.begin() + long(std::min(at + chunk, clip.size())))});
+        // Speaking takes the clip's length in real time too: the model and the booster, whose
+        // loads the key started, have that long before the release.
+        const auto speaking = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - speaking <
+               std::chrono::duration<double>(seconds)) {
+            clock->runUntilIdle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         clock->advance(seconds);
         flags(0);
         clock->advance(DictationController::tail - 0.001);
 
         const auto started = std::chrono::steady_clock::now();
         clock->advance(0.001);
+        // The virtual clock keeps pace with the real one while the engine's threads work.
+        auto last = started;
         for (int spins = 0; !pasted(); ++spins) {
             if (controller->state.phase() == AppState::Phase::failed || spins > 400000) {
                 const QString why = controller->state.errorMessage().value_or("no text");
                 state.SkipWithError(("the dictation typed nothing: " + why).toStdString().c_str());
                 break;
             }
-            clock->advance(0.0005);
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+            const auto now = std::chrono::steady_clock::now();
+            clock->advance(std::chrono::duration<double>(now - last).count());
+            last = now;
         }
         state.SetIterationTime(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
@@ -151,6 +175,7 @@ void releaseToText(benchmark::State& state) {
     Platform::setAudioComponents(nullptr);
     Platform::setAudioHardware(nullptr);
     Platform::setScheduler(nullptr);
+    Platform::setSerialQueueFactory(nullptr);
 }
 
 BENCHMARK(releaseToText)

@@ -508,7 +508,9 @@ Task<void> DictationController::listen() {
     if (prefs.escToCancel())
         hotkey.registerEscape();
     showPillOnceHeld();
+    // Both load while the user speaks, each on its own thread.
     spawn(transcriber.load());
+    spawn(transcriber.warmBooster());
 }
 
 void DictationController::showPillOnceHeld() {

@@ -55,6 +55,20 @@ struct Transcriber::Booster {
     QString directory;
 };
 
+struct Transcriber::BoosterLoad {
+    std::shared_ptr<Booster> booster;
+    std::optional<QString> failure;
+};
+
+// The booster's pass over a recording: the terms it could spell in phones, and where it spotted
+// them, or why it could not.
+struct Transcriber::Spotting {
+    bool anyTerm = false;
+    std::shared_ptr<SpeechRecognition::Rescorer> rescorer;
+    std::optional<SpeechRecognition::SpotResult> spotted;
+    QString skipped;
+};
+
 namespace {
 
 template <class T> auto awaiting(std::shared_ptr<Transcriber::Pending<T>> pending) {
@@ -90,6 +104,13 @@ SpeechRecognition::VocabularyContext context(std::vector<SpeechRecognition::Voca
     return made;
 }
 
+// One second at 16 kHz.
+constexpr std::size_t openingSamples = 16000;
+
+bool anyVoice(const std::vector<float>& chunks) {
+    return std::any_of(chunks.begin(), chunks.end(), [](float chunk) { return chunk >= 0.6f; });
+}
+
 bool isWordCharacter(const QString& text, qsizetype index) {
     return index >= 0 && index < text.size() && text[index].isLetterOrNumber();
 }
@@ -106,7 +127,8 @@ Task<QString> Transcriber::downloadedModel() {
 
 Transcriber::Transcriber(ModelSource source, SwapGuard guard)
     : source(std::move(source)), guard(std::move(guard)),
-      queue(Platform::makeSerialQueue("tavrin.speech")) {}
+      queue(Platform::makeSerialQueue("tavrin.speech")),
+      spotQueue(Platform::makeSerialQueue("tavrin.speech.spotting")) {}
 
 Transcriber::~Transcriber() = default;
 
@@ -215,6 +237,10 @@ Task<Transcriber::Heard> Transcriber::transcribeWithConfidence(std::vector<float
         co_return Heard{};
     auto current = engine;
     auto shared = std::make_shared<const std::vector<float>>(std::move(samples));
+    // A loaded booster spots the terms on its own thread while the recogniser runs.
+    std::shared_ptr<Pending<Spotting>> spotting;
+    if (!boost.empty() && booster)
+        spotting = startSpotting(booster, shared, boost);
     std::function<SpeechRecognition::Transcription()> pass = [current, shared] {
         const auto state = current->manager->makeDecoderState(current->decoderLayers);
         return current->manager->transcribe(*shared, *state, std::nullopt);
@@ -229,7 +255,8 @@ Task<Transcriber::Heard> Transcriber::transcribeWithConfidence(std::vector<float
     confidence = result.confidence;
     QString text = result.text.trimmed();
     if (!boost.empty() && result.tokenTimings && !result.tokenTimings->empty())
-        text = co_await boosted(text, *result.tokenTimings, shared, std::move(boost));
+        text = co_await boosted(text, *result.tokenTimings, shared, std::move(boost),
+                                std::move(spotting));
     co_return Heard{text, result.confidence};
 }
 
@@ -238,69 +265,71 @@ Task<QString> Transcriber::transcribe(std::vector<float> samples, std::vector<Bo
     co_return heard.text;
 }
 
+std::shared_ptr<Transcriber::Pending<Transcriber::Spotting>>
+Transcriber::startSpotting(std::shared_ptr<Booster> current,
+                           std::shared_ptr<const std::vector<float>> samples,
+                           std::vector<BoostTerm> terms) {
+    auto* package = &Platform::speechRecognition();
+    std::function<Spotting()> spot = [package, current, samples, terms] {
+        std::vector<SpeechRecognition::VocabularyTerm> vocabulary;
+        for (const auto& chosen : terms) {
+            auto ids = current->tokenizer->encode(chosen.text);
+            if (ids.empty())
+                continue;
+            SpeechRecognition::VocabularyTerm term;
+            term.text = chosen.text;
+            if (!chosen.aliases.isEmpty())
+                term.aliases = chosen.aliases;
+            term.ctcTokenIds = std::move(ids);
+            if (chosen.strict)
+                term.minimumSimilarity = strictSimilarity;
+            vocabulary.push_back(std::move(term));
+        }
+        Spotting spotting;
+        if (vocabulary.empty())
+            return spotting;
+        spotting.anyTerm = true;
+        const auto made = context(std::move(vocabulary));
+        try {
+            auto rescorer =
+                package->makeRescorer(current->spotter, made, boostConfig, current->directory);
+            spotting.spotted = current->spotter->spot(*samples, made, std::nullopt);
+            spotting.rescorer = std::move(rescorer);
+        } catch (const std::exception& error) {
+            spotting.spotted.reset();
+            spotting.skipped = describe(error);
+        }
+        return spotting;
+    };
+    return runOn(*spotQueue, std::move(spot));
+}
+
 Task<QString> Transcriber::boosted(QString text,
                                    std::vector<SpeechRecognition::TokenTiming> timings,
                                    std::shared_ptr<const std::vector<float>> samples,
-                                   std::vector<BoostTerm> terms) {
-    co_await loadBooster();
-    if (!booster)
-        co_return text;
-    auto current = booster;
-    std::function<std::vector<std::vector<int>>()> encode = [current, terms] {
-        std::vector<std::vector<int>> ids;
-        for (const auto& term : terms)
-            ids.push_back(current->tokenizer->encode(term.text));
-        return ids;
-    };
-    auto encoding = onWorker(std::move(encode));
-    const auto encoded = co_await awaiting(encoding);
-    std::vector<SpeechRecognition::VocabularyTerm> vocabulary;
-    for (std::size_t i = 0; i < terms.size(); ++i) {
-        if (encoded[i].empty())
-            continue;
-        SpeechRecognition::VocabularyTerm term;
-        term.text = terms[i].text;
-        if (!terms[i].aliases.isEmpty())
-            term.aliases = terms[i].aliases;
-        term.ctcTokenIds = encoded[i];
-        if (terms[i].strict)
-            term.minimumSimilarity = strictSimilarity;
-        vocabulary.push_back(std::move(term));
+                                   std::vector<BoostTerm> terms,
+                                   std::shared_ptr<Pending<Spotting>> spotting) {
+    if (!spotting) {
+        co_await loadBooster();
+        if (!booster)
+            co_return text;
+        spotting = startSpotting(booster, std::move(samples), terms);
     }
-    if (vocabulary.empty())
+    const Spotting spotted = co_await awaiting(spotting);
+    if (!spotted.anyTerm)
         co_return text;
-
-    struct Prepared {
-        std::shared_ptr<SpeechRecognition::Rescorer> rescorer;
-        SpeechRecognition::SpotResult spotted;
-    };
-    auto* package = &Platform::speechRecognition();
-    const auto made = context(std::move(vocabulary));
-    std::optional<Prepared> prepared;
-    QString skipped;
-    std::function<Prepared()> prepare = [package, current, made, samples] {
-        auto rescorer =
-            package->makeRescorer(current->spotter, made, boostConfig, current->directory);
-        return Prepared{rescorer, current->spotter->spot(*samples, made, std::nullopt)};
-    };
-    auto preparing = onWorker(std::move(prepare));
-    try {
-        prepared = co_await awaiting(preparing);
-    } catch (const std::exception& error) {
-        skipped = describe(error);
-    }
-    if (!prepared) {
-        Log::info("dictation: vocabulary boost skipped: " + skipped);
+    if (!spotted.spotted) {
+        Log::info("dictation: vocabulary boost skipped: " + spotted.skipped);
         co_return text;
     }
-    if (prepared->spotted.logProbabilities.empty())
+    if (spotted.spotted->logProbabilities.empty())
         co_return text;
 
     const float similarity = rescoringSimilarity(terms);
     std::optional<SpeechRecognition::RescoreResult> rescored;
     std::function<SpeechRecognition::RescoreResult()> rescore =
-        [rescorer = prepared->rescorer, spotted = prepared->spotted, text, timings, similarity] {
-            return rescorer->rescore(text, timings, spotted, 4.5f, 0.5, similarity);
+        [rescorer = spotted.rescorer, found = *spotted.spotted, text, timings, similarity] {
+            return rescorer->rescore(text, timings, found, 4.5f, 0.5, similarity);
         };
     auto rescoring = onWorker(std::move(rescore));
     try {
@@ -348,10 +377,13 @@ QString Transcriber::replaceFirstWord(const QString& text, const QString& heard,
 Task<void> Transcriber::loadBooster() {
     if (booster)
         co_return;
-    struct Loaded {
-        std::shared_ptr<Booster> booster;
-        std::optional<QString> failure;
-    };
+    // A load under way, from the key press, is awaited rather than started again.
+    if (boosterLoading) {
+        auto shared = boosterLoading;
+        co_await awaiting(shared);
+        co_return;
+    }
+    using Loaded = BoosterLoad;
     auto* package = &Platform::speechRecognition();
     std::function<Loaded()> load = [package]() -> Loaded {
         const QString folder = package->keywordSpotterFolder();
@@ -366,8 +398,11 @@ Task<void> Transcriber::loadBooster() {
             return {nullptr, describe(error)};
         }
     };
-    auto loading = onWorker(std::move(load));
+    auto loading = runOn(*spotQueue, std::move(load));
+    boosterLoading = loading;
     const auto loaded = co_await awaiting(loading);
+    if (boosterLoading == loading)
+        boosterLoading.reset();
     if (loaded.failure)
         Log::info("vocabulary boost unavailable: " + *loaded.failure);
     if (loaded.booster && !booster)
@@ -391,24 +426,27 @@ Task<bool> Transcriber::hasVoice(std::vector<float> samples) {
     }
     auto detector = vad;
     auto shared = std::make_shared<const std::vector<float>>(std::move(samples));
-    std::optional<std::vector<float>> chunks;
-    std::function<std::vector<float>()> detect = [detector, shared] {
-        return detector->process(*shared);
+    std::optional<bool> voiced;
+    // The detector reads the clip front to back, so voice in the clip's opening is voice in the
+    // clip: speech mostly shows within the first second, and the rest is read only without it.
+    std::function<bool()> detect = [detector, shared] {
+        if (shared->size() > openingSamples &&
+            anyVoice(detector->process(std::vector<float>(
+                shared->begin(), shared->begin() + std::ptrdiff_t(openingSamples)))))
+            return true;
+        return anyVoice(detector->process(*shared));
     };
     auto detecting = onWorker(std::move(detect));
     try {
-        chunks = co_await awaiting(detecting);
+        voiced = co_await awaiting(detecting);
     } catch (const std::exception&) {
     }
-    if (!chunks)
-        co_return true;
-    if (chunks->empty())
-        co_return false;
-    co_return *std::max_element(chunks->begin(), chunks->end()) >= 0.6f;
+    co_return voiced.value_or(true);
 }
 
 void Transcriber::unload() {
     booster.reset();
+    boosterLoading.reset();
     vad.reset();
     vadLoading.reset();
     if (engine) {

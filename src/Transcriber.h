@@ -74,10 +74,17 @@ private:
     struct Booster;
     using Detector = std::shared_ptr<Platform::SpeechRecognition::VoiceActivityDetector>;
 
+    struct Spotting;
+    struct BoosterLoad;
+
     Task<QString> boosted(QString text,
                           std::vector<Platform::SpeechRecognition::TokenTiming> timings,
                           std::shared_ptr<const std::vector<float>> samples,
-                          std::vector<BoostTerm> terms);
+                          std::vector<BoostTerm> terms,
+                          std::shared_ptr<Pending<Spotting>> spotting);
+    std::shared_ptr<Pending<Spotting>>
+    startSpotting(std::shared_ptr<Booster> current,
+                  std::shared_ptr<const std::vector<float>> samples, std::vector<BoostTerm> terms);
     Task<void> loadBooster();
     std::shared_ptr<Pending<Detector>> startDetector();
     template <class T> std::shared_ptr<Pending<T>> onWorker(std::function<T()> work);
@@ -87,9 +94,12 @@ private:
     ModelSource source;
     SwapGuard guard;
     std::shared_ptr<Platform::DispatchQueue> queue;
+    // The booster's own: spotting runs next to recognition.
+    std::shared_ptr<Platform::DispatchQueue> spotQueue;
     std::shared_ptr<Engine> engine;
     std::shared_ptr<Pending<std::shared_ptr<Engine>>> loading;
     std::shared_ptr<Booster> booster;
+    std::shared_ptr<Pending<BoosterLoad>> boosterLoading;
     Detector vad;
     std::shared_ptr<Pending<Detector>> vadLoading;
     std::optional<double> heardEnd;

@@ -107,7 +107,9 @@ public:
         for (const QString& word : text.toLower().split(' ', Qt::SkipEmptyParts)) {
             QString cleaned = word;
             cleaned.remove(QRegularExpression("[^a-z0-9']"));
-            const QStringList found = pronunciations.value(cleaned, letterToSound(cleaned));
+            const auto known = pronunciations.constFind(cleaned);
+            const QStringList found =
+                known != pronunciations.constEnd() ? *known : letterToSound(cleaned);
             if (found.isEmpty())
                 return {};
             result << found;

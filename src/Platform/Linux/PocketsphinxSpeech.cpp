@@ -44,12 +44,14 @@ public:
         const QByteArray language = files.language.toUtf8();
         const QByteArray dictionary = files.dictionary.toUtf8();
         // The front end's own silence removal would drop frames and shift every word's time.
-        // Fewer Gaussians per frame, caps on active models and words, and no second flat pass keep
-        // decoding near a tenth of real time with the same word error rate on test speech.
+        // Fewer Gaussians per frame, caps on active models and words, no second flat pass and a
+        // short phone-loop lookahead that prunes words the next frames rule out keep decoding
+        // near a tenth of real time with the same word error rate on clean and noisy test speech;
+        // a longer lookahead loses words in noise.
         config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", acoustic.constData(), "-lm",
                              language.constData(), "-dict", dictionary.constData(), "-logfn",
                              "/dev/null", "-remove_silence", "no", "-topn", "3", "-maxhmmpf",
-                             "2500", "-fwdflat", "no", "-maxwpf", "10", nullptr);
+                             "2500", "-fwdflat", "no", "-maxwpf", "10", "-pl_window", "5", nullptr);
         if (!config)
             throw Error("the recogniser's configuration was refused");
         decoder = ps_init(config);
