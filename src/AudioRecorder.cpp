@@ -54,19 +54,6 @@ float levelOf(const float* samples, std::uint32_t count) {
     return static_cast<float>(std::clamp(level, 0.0, 1.0));
 }
 
-// Suspends the caller until `begin`, handed the caller's continuation, resumes it.
-class Handover {
-public:
-    explicit Handover(std::function<void(std::coroutine_handle<>)> begin)
-        : begin(std::move(begin)) {}
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> caller) { begin(caller); }
-    void await_resume() const noexcept {}
-
-private:
-    std::function<void(std::coroutine_handle<>)> begin;
-};
-
 // Which of a start's two completions, the queue's or the watchdog's, counts.
 struct Once {
     std::mutex lock;

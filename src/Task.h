@@ -169,6 +169,20 @@ template <class T> void spawn(Task<T> task) {
     spawn(std::move(task), [](Outcome<T>) {});
 }
 
+// Suspends the caller until `begin`, handed the caller's continuation, resumes it (from a
+// worker's answer or a race's first finisher, through the scheduler).
+class Handover {
+public:
+    explicit Handover(std::function<void(std::coroutine_handle<>)> begin)
+        : begin(std::move(begin)) {}
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> caller) { begin(caller); }
+    void await_resume() const noexcept {}
+
+private:
+    std::function<void(std::coroutine_handle<>)> begin;
+};
+
 // Suspends for `seconds` on the scheduler's monotonic clock. Throws CancellationError at once
 // when `stop` is triggered before or during the sleep.
 class Sleep {

@@ -28,19 +28,6 @@ bool isEmptyFolder(const QString& path) {
                               QDir::System);
 }
 
-// Suspends the caller until a worker thread hands control back through the scheduler.
-class WorkerHandover {
-public:
-    explicit WorkerHandover(std::function<void(std::coroutine_handle<>)> begin)
-        : begin(std::move(begin)) {}
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> caller) { begin(caller); }
-    void await_resume() const noexcept {}
-
-private:
-    std::function<void(std::coroutine_handle<>)> begin;
-};
-
 } // namespace
 
 struct LinuxSpeechModels::Job {
@@ -80,7 +67,7 @@ Task<QString> LinuxSpeechModels::download(ModelKind kind, std::optional<QString>
     auto job = std::make_shared<Job>();
     std::stop_callback onStop(stop, [job] { job->cancelled = true; });
     auto& clock = Platform::scheduler();
-    WorkerHandover done([&](std::coroutine_handle<> caller) {
+    Handover done([&](std::coroutine_handle<> caller) {
         // The worker keeps its own copy of the store, so replacing the service cannot pull it away.
         auto* worker = QThread::create([store = LinuxSpeechModels(sources), kind, target, force,
                                         progress, job, &clock, caller] {
