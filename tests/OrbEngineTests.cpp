@@ -161,7 +161,8 @@ TEST_F(OrbFixture, EmptyOrForeignCasesFail) {
     for (const auto& cases : {QJsonArray{}, QJsonArray{QJsonObject{{"state", "spinning"}}}}) {
         const auto [passed, output] = run({{"cases", cases}});
         EXPECT_FALSE(passed);
-        EXPECT_TRUE(output.contains("ORBTEST FAIL: 0 mismatches, 0/0 frames checked")) << output.toStdString();
+        EXPECT_TRUE(output.contains("ORBTEST FAIL: 0 mismatches, 0/0 frames checked"))
+            << output.toStdString();
     }
 }
 
@@ -202,7 +203,8 @@ TEST_F(OrbFixture, SwapAmongEqualDepthsPassesOtherSwapsFail) {
 
     const auto [tiePassed, tieOutput] = run({{"cases", QJsonArray{tieCase}}});
     EXPECT_TRUE(tiePassed) << tieOutput.toStdString();
-    EXPECT_TRUE(tieOutput.contains("tie: order differs only among depth ties")) << tieOutput.toStdString();
+    EXPECT_TRUE(tieOutput.contains("tie: order differs only among depth ties"))
+        << tieOutput.toStdString();
     const auto [depthPassed, depthOutput] = run({{"cases", QJsonArray{depthCase}}});
     EXPECT_FALSE(depthPassed);
     EXPECT_TRUE(depthOutput.contains("depth: max error")) << depthOutput.toStdString();
@@ -213,7 +215,8 @@ TEST_F(OrbFixture, MissingTimeCountsAsFrameButIsNotChecked) {
     element.remove("t");
     const auto [passed, output] = run({{"cases", QJsonArray{element}}});
     EXPECT_FALSE(passed);
-    EXPECT_TRUE(output.contains("ORBTEST FAIL: 0 mismatches, 0/1 frames checked")) << output.toStdString();
+    EXPECT_TRUE(output.contains("ORBTEST FAIL: 0 mismatches, 0/1 frames checked"))
+        << output.toStdString();
 }
 
 TEST(OrbReferenceFrames, TheStoredFixturePasses) {
