@@ -366,17 +366,20 @@ TEST_F(AppDelegateTest, StatusMenuRefreshRules) {
         EXPECT_EQ(controller->trustChecks, checksBefore + 1);
         EXPECT_EQ(actions[1]->text(), c.hint);
         EXPECT_EQ(actions[0]->isVisible(), !c.updateTitle.isEmpty());
-        if (!c.updateTitle.isEmpty())
+        if (!c.updateTitle.isEmpty()) {
             EXPECT_EQ(actions[0]->text(), c.updateTitle);
+        }
         EXPECT_EQ(actions[2]->isVisible(), !c.permission.isEmpty());
-        if (!c.permission.isEmpty())
+        if (!c.permission.isEmpty()) {
             EXPECT_EQ(actions[2]->text(), c.permission);
+        }
         EXPECT_EQ(actions[3]->isVisible(), c.resume);
         EXPECT_EQ(actions[3]->text(), "Resume Now");
         QAction* last = item(menu, "Copy Last Dictation");
         EXPECT_EQ(last->isEnabled(), !c.tooltip.isEmpty());
-        if (!c.tooltip.isEmpty())
+        if (!c.tooltip.isEmpty()) {
             EXPECT_EQ(last->toolTip(), c.tooltip);
+        }
     }
 }
 
@@ -583,9 +586,9 @@ TEST_F(AppDelegateTest, LaunchNoticeTwoSecondsAfterAnUpdateOrARename) {
         clock->advance(1.9);
         EXPECT_TRUE(controller->notices.isEmpty());
         clock->advance(0.1);
-        if (c.notice)
+        if (c.notice) {
             EXPECT_EQ(controller->notices, QList<PillNotice>{*c.notice});
-        else
+        } else
             EXPECT_TRUE(controller->notices.isEmpty());
     }
 }

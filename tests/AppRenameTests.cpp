@@ -83,8 +83,9 @@ TEST_F(AppRenameTest, PlanTable) {
             QDir().mkpath(c.folder + "/Tavrin.app");
         const auto target = AppRename::plannedTarget(false);
         EXPECT_EQ(target.has_value(), c.expectsTarget) << c.why.toStdString();
-        if (target)
+        if (target) {
             EXPECT_EQ(*target, c.folder + "/Tavrin.app");
+        }
     }
 }
 

@@ -559,8 +559,9 @@ TEST_P(StartFailures, EachShowsItsMessageForTwoAndAHalfSecondsAndRecordsNothing)
     EXPECT_FALSE(dictation().state.latched());
     EXPECT_TRUE(transcribed.empty());
     EXPECT_TRUE(cues().isEmpty());
-    if (c.logLine)
+    if (c.logLine) {
         EXPECT_TRUE(logged().contains(*c.logLine));
+    }
     EXPECT_TRUE(logged().filter("recording from").isEmpty());
 }
 

@@ -346,7 +346,7 @@ TEST_F(Pipeline, NoDictatedWordReachesTheLog) {
     dictated(recording(32000));
     const QString log = logged().join('\n').toLower();
     EXPECT_TRUE(log.contains("dictation detail: "));
-    for (const QString& spoken :
+    for (const QString spoken :
          {"zebra", "violin", "harbor", "quartz", "mango", "tulip", "falcon", "press", "um"})
         EXPECT_FALSE(log.contains(QRegularExpression("\\b" + spoken + "\\b")))
             << spoken.toStdString() << " in " << log.toStdString();

@@ -189,7 +189,7 @@ int characterOffset(const QString& whole, long units) {
 }
 long unitOffset(const QString& whole, int characters) {
     const auto codePoints = whole.toUcs4();
-    return long(QString::fromUcs4(codePoints.constData(),
+    return long(QString::fromUcs4(reinterpret_cast<const char32_t*>(codePoints.constData()),
                                   std::min<qsizetype>(characters, codePoints.size()))
                     .size());
 }
