@@ -62,7 +62,9 @@ set_tests_properties(mode.hudloop PROPERTIES PASS_REGULAR_EXPRESSION "^HUD rect 
 # Desktop tests: the real Linux services on a private X display.
 function(tavrin_desktop_test name)
   add_test(NAME desktop.${name} COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-desktop ${ARGN})
-  set_tests_properties(desktop.${name} PROPERTIES LABELS desktop)
+  # One at a time: real applications answer the keys, the clipboard and the accessibility bus
+  # only as fast as a loaded machine lets them, and several private desktops at once load it.
+  set_tests_properties(desktop.${name} PROPERTIES LABELS desktop RUN_SERIAL TRUE)
 endfunction()
 
 if(NOT TAVRIN_SANITIZE)
