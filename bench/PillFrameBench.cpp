@@ -1,3 +1,4 @@
+#include "../tests/PillLooks.h"
 #include "BenchApplication.h"
 #include "Pill/MarshmallowImages.h"
 #include "Pill/PillView.h"
@@ -11,17 +12,6 @@
 namespace {
 
 using Phase = AppState::Phase;
-
-PillLook look(PillColor color, std::optional<PillFinish> finish, PillEffects effects = {},
-              FaceShape shape = FaceShape::pill, bool text = false) {
-    PillLook l;
-    l.color = color;
-    l.finish = finish;
-    l.effects = std::move(effects);
-    l.faceShape = shape;
-    l.showsText = text;
-    return l;
-}
 
 void run(benchmark::State& state, Phase phase, const PillLook& look, bool latched = false) {
     needApplication();
@@ -51,43 +41,43 @@ void run(benchmark::State& state, Phase phase, const PillLook& look, bool latche
 const auto solid = PillFinish::solid;
 
 void listening(benchmark::State& s) {
-    run(s, Phase::listening, look(PillColor::mint, solid, {PillEffect::comet}));
+    run(s, Phase::listening, lookOf(PillColor::mint, solid, {PillEffect::comet}));
 }
 void listeningGlass(benchmark::State& s) {
-    run(s, Phase::listening, look(PillColor::glass, std::nullopt), true);
+    run(s, Phase::listening, lookOf(PillColor::glass, std::nullopt), true);
 }
 void listeningMarshmallowFace(benchmark::State& s) {
     run(s, Phase::listening,
-        look(PillColor::mint, PillFinish::marshmallow, {PillEffect::face}, FaceShape::tavrin));
+        lookOf(PillColor::mint, PillFinish::marshmallow, {PillEffect::face}, FaceShape::tavrin));
 }
 void loading(benchmark::State& s) {
-    run(s, Phase::loading, look(PillColor::sunset, solid));
+    run(s, Phase::loading, lookOf(PillColor::sunset, solid));
 }
 void transcribing(benchmark::State& s) {
-    run(s, Phase::transcribing, look(PillColor::ocean, solid));
+    run(s, Phase::transcribing, lookOf(PillColor::ocean, solid));
 }
 void failed(benchmark::State& s) {
-    run(s, Phase::failed, look(PillColor::mint, solid));
+    run(s, Phase::failed, lookOf(PillColor::mint, solid));
 }
 void copied(benchmark::State& s) {
-    run(s, Phase::copied, look(PillColor::glass, std::nullopt, {}, FaceShape::pill, true));
+    run(s, Phase::copied, lookOf(PillColor::glass, std::nullopt, {}, FaceShape::pill, true));
 }
 void paused(benchmark::State& s) {
-    run(s, Phase::paused, look(PillColor::aurora, solid));
+    run(s, Phase::paused, lookOf(PillColor::aurora, solid));
 }
 void unlocked(benchmark::State& s) {
-    run(s, Phase::unlocked, look(PillColor::gold, solid));
+    run(s, Phase::unlocked, lookOf(PillColor::gold, solid));
 }
 // The galaxy seen through the pixel cells under glass.
 void heaviestGalaxyPixels(benchmark::State& s) {
-    run(s, Phase::listening, look(PillColor::galaxy, PillFinish::glass, {PillEffect::pixels}));
+    run(s, Phase::listening, lookOf(PillColor::galaxy, PillFinish::glass, {PillEffect::pixels}));
 }
 // Every effect at once on the rainbow, with words, the slotted face and the hands-free mark.
 void heaviestEveryEffect(benchmark::State& s) {
     run(s, Phase::listening,
-        look(PillColor::rainbow, solid,
-             {PillEffect::comet, PillEffect::core, PillEffect::gradient, PillEffect::face},
-             FaceShape::pill, true),
+        lookOf(PillColor::rainbow, solid,
+               {PillEffect::comet, PillEffect::core, PillEffect::gradient, PillEffect::face},
+               FaceShape::pill, true),
         true);
 }
 

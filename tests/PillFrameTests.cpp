@@ -1,4 +1,5 @@
 #include "Pill/PillView.h"
+#include "PillLooks.h"
 
 #include <QDir>
 #include <QPainter>
@@ -11,17 +12,6 @@ using Kind = PillLayerKind;
 
 constexpr double ratio = 2;
 const QSizeF panel(420, 100);
-
-PillLook lookOf(PillColor color, std::optional<PillFinish> finish, PillEffects effects = {},
-                FaceShape shape = FaceShape::pill, bool text = false) {
-    PillLook look;
-    look.color = color;
-    look.finish = finish;
-    look.effects = std::move(effects);
-    look.faceShape = shape;
-    look.showsText = text;
-    return look;
-}
 
 // A pill that was shown listening at clock 0 and changed to `phase` at clock 1.
 PillView viewIn(Phase phase, const PillLook& look, bool latched = false, double level = 0.4,
