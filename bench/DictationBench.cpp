@@ -38,14 +38,16 @@ constexpr std::uint16_t rightCommand = 54;
 constexpr std::uint64_t heldFlags = 0x100000 | 0x10; // command, right side
 constexpr std::size_t chunk = 400;                   // 25 ms at 16 kHz
 
-// `seconds` of flite speech at 16 kHz: a sentence said over and over, cut to length.
+// `seconds` of flite speech at 16 kHz: a sentence said over and over, cut to length. The voice is
+// one recorded at 16 kHz, as a microphone records: flite's default voice is telephone speech
+// (8 kHz), whose missing upper band widens the recogniser's search well beyond a real voice's.
 std::vector<float> spoken(double seconds) {
     QTemporaryDir folder;
     const QString path = folder.filePath("speech.wav");
     QString text;
     for (int i = 0; i < int(seconds) + 1; ++i)
         text += "Please call me when you get home. Thank you for the lovely dinner last night. ";
-    if (QProcess::execute("flite", {"-t", text, "-o", path}) != 0)
+    if (QProcess::execute("flite", {"-voice", "kal16", "-t", text, "-o", path}) != 0)
         return {};
     auto file = Platform::AudioFile::openForReading(path);
     const auto frames = file.read(std::uint32_t(file.length()));

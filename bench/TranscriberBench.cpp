@@ -15,9 +15,11 @@
 // The speech engine on this machine's recogniser (pocketsphinx with the distribution's English
 // model), on speech that flite synthesises when the benchmark starts.
 //   load:    model load time (target under 1 s)
-//   rtf:     seconds of decoding per second of audio on one core (target under 0.15)
+//   rtf:     seconds of decoding per second of audio on one core (target under 0.15), and in
+//            wall-clock time with the application's decoders side by side
 //   memory:  resident memory with the model loaded (target under 250 MB)
 //   quality: word error rate against pocketsphinx_continuous with its default settings
+// Load, memory and quality are the application's, with all of its decoders.
 
 using Platform::SpeechRecognition;
 
@@ -104,8 +106,9 @@ double residentMegabytes() {
     return 0;
 }
 
-std::shared_ptr<SpeechRecognition::Recognizer> loadRecognizer() {
-    Platform::Linux::PocketsphinxSpeech package;
+std::shared_ptr<SpeechRecognition::Recognizer>
+loadRecognizer(int decoders = Platform::Linux::PocketsphinxSpeech::defaultDecoders()) {
+    Platform::Linux::PocketsphinxSpeech package(decoders);
     auto recognizer = package.makeRecognizer();
     recognizer->initialize(package.loadModels(modelFolder(), SpeechRecognition::ModelVersion::v2));
     return recognizer;
@@ -135,8 +138,9 @@ void residentMemory(benchmark::State& state) {
 BENCHMARK(residentMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The decoding time over the audio's duration, for every clip in turn.
+//   argument: the number of decoders.
 void realTimeFactor(benchmark::State& state) {
-    const auto recognizer = loadRecognizer();
+    const auto recognizer = loadRecognizer(int(state.range(0)));
     std::vector<std::vector<float>> audio;
     double seconds = 0;
     for (const auto& clip : clips()) {
@@ -150,7 +154,12 @@ void realTimeFactor(benchmark::State& state) {
     state.counters["rtf"] = benchmark::Counter(
         seconds, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(realTimeFactor)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(realTimeFactor)
+    ->Arg(1)
+    ->Arg(Platform::Linux::PocketsphinxSpeech::defaultDecoders())
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 // Word error rate of the engine and of the reference decoder on the same files.
 //   argument: the signal-to-noise ratio of added room noise in dB, or 0 for clean speech.

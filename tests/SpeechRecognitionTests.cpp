@@ -49,7 +49,9 @@ protected:
     static void SetUpTestSuite() {
         folder = std::make_unique<QTemporaryDir>();
         linkModel(folder->filePath("en-us-v2"));
-        package = std::make_unique<Platform::Linux::PocketsphinxSpeech>();
+        // Two decoders, as on any machine with two cores: clips of four seconds and more are
+        // heard in parts.
+        package = std::make_unique<Platform::Linux::PocketsphinxSpeech>(2);
         recognizer = package->makeRecognizer();
         recognizer->initialize(
             package->loadModels(folder->filePath("en-us-v2"), SpeechRecognition::ModelVersion::v2));
@@ -120,6 +122,40 @@ TEST_F(PocketsphinxSpeechTest, WordsCarryTheirTimesAndTheirPosteriors) {
     EXPECT_NEAR(heard.tokenTimings->back().endTime, speechEnd, 0.35);
     EXPECT_GT(heard.confidence, 0.0f);
     EXPECT_LE(heard.confidence, 1.0f);
+}
+
+// A clip heard in two parts loses no word and repeats none where the parts meet, and its words
+// keep the clip's times.
+TEST_F(PocketsphinxSpeechTest, AClipHeardInPartsIsHeardAsInOnePass) {
+    const QString first = "please send the report to my manager";
+    const QString second = "the meeting starts at ten tomorrow morning";
+    auto samples = say(*folder, first, "kal16");
+    const auto more = say(*folder, second, "kal16");
+    samples.insert(samples.end(), more.begin(), more.end());
+    const QString said = first + " " + second;
+
+    Platform::Linux::PocketsphinxSpeech single(1);
+    const auto whole = single.makeRecognizer();
+    whole->initialize(
+        single.loadModels(folder->filePath("en-us-v2"), SpeechRecognition::ModelVersion::v2));
+    const auto state = whole->makeDecoderState(2);
+    const auto onePass = whole->transcribe(samples, *state, std::nullopt);
+    const auto parts = hear(samples);
+
+    EXPECT_LE(wordErrors(said, parts.text), wordErrors(said, onePass.text) + 1)
+        << "in parts \"" << parts.text.toStdString() << "\", in one pass \""
+        << onePass.text.toStdString() << "\"";
+    EXPECT_LE(wordErrorRate(said, parts.text), 0.2) << parts.text.toStdString();
+    ASSERT_TRUE(parts.tokenTimings.has_value());
+    QStringList words;
+    double previousEnd = 0;
+    for (const auto& token : *parts.tokenTimings) {
+        words << token.token;
+        EXPECT_GE(token.startTime, previousEnd - 0.1) << token.token.toStdString();
+        previousEnd = token.endTime;
+    }
+    EXPECT_EQ(words.join(QChar(32)), parts.text);
+    EXPECT_NEAR(previousEnd, double(samples.size()) / 16000, 0.5);
 }
 
 TEST_F(PocketsphinxSpeechTest, NothingIsHeardInRoomTone) {

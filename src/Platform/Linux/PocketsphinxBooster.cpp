@@ -1,5 +1,7 @@
 #include "Platform/Linux/PocketsphinxBooster.h"
 
+#include "Platform/Linux/PocketsphinxLog.h"
+
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
@@ -146,9 +148,10 @@ public:
     explicit Spotter(std::shared_ptr<Models> given) : models(std::move(given)) {
         const QByteArray acoustic = (models->folder + "/en-us").toUtf8();
         const QByteArray dictionary = (models->folder + "/cmudict-en-us.dict").toUtf8();
+        silencePocketsphinxLog();
         config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", acoustic.constData(), "-dict",
-                             dictionary.constData(), "-logfn", "/dev/null", "-remove_silence", "no",
-                             "-cmn", "batch", "-keyphrase", "placeholder", nullptr);
+                             dictionary.constData(), "-remove_silence", "no", "-cmn", "batch",
+                             "-keyphrase", "placeholder", nullptr);
         decoder = config ? ps_init(config) : nullptr;
         if (!decoder) {
             if (config)

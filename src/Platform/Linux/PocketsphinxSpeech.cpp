@@ -1,13 +1,21 @@
 #include "Platform/Linux/PocketsphinxSpeech.h"
 
+#include "Platform/Linux/ClipParts.h"
 #include "Platform/Linux/PocketsphinxBooster.h"
+#include "Platform/Linux/PocketsphinxLog.h"
 #include "Platform/Linux/SherpaSileroVad.h"
 #include "Platform/SpeechModels.h"
 
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
+#include <cmn.h>
+#include <fe.h>
+#include <feat.h>
+#include <future>
 #include <pocketsphinx.h>
+#include <span>
+#include <thread>
 
 namespace Platform::Linux {
 
@@ -36,10 +44,10 @@ void requireFiles(const ModelFiles& files) {
             throw Error("missing model file " + file);
 }
 
-// The loaded decoder: acoustic model, language model and dictionary.
-class PocketsphinxModels : public SpeechRecognition::Models {
+// One decoder: acoustic model, language model and dictionary.
+class Decoder {
 public:
-    explicit PocketsphinxModels(const ModelFiles& files) {
+    explicit Decoder(const ModelFiles& files) {
         const QByteArray acoustic = files.acoustic.toUtf8();
         const QByteArray language = files.language.toUtf8();
         const QByteArray dictionary = files.dictionary.toUtf8();
@@ -49,9 +57,9 @@ public:
         // near a tenth of real time with the same word error rate on clean and noisy test speech;
         // a longer lookahead loses words in noise.
         config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", acoustic.constData(), "-lm",
-                             language.constData(), "-dict", dictionary.constData(), "-logfn",
-                             "/dev/null", "-remove_silence", "no", "-topn", "3", "-maxhmmpf",
-                             "2500", "-fwdflat", "no", "-maxwpf", "10", "-pl_window", "5", nullptr);
+                             language.constData(), "-dict", dictionary.constData(),
+                             "-remove_silence", "no", "-topn", "3", "-maxhmmpf", "2500", "-fwdflat",
+                             "no", "-maxwpf", "10", "-pl_window", "5", nullptr);
         if (!config)
             throw Error("the recogniser's configuration was refused");
         decoder = ps_init(config);
@@ -60,22 +68,101 @@ public:
             throw Error("the recogniser could not load its model");
         }
     }
-    ~PocketsphinxModels() override {
+    ~Decoder() {
         ps_free(decoder);
         cmd_ln_free_r(config);
     }
-    PocketsphinxModels(const PocketsphinxModels&) = delete;
-    PocketsphinxModels& operator=(const PocketsphinxModels&) = delete;
-
-    SpeechRecognition::ModelVersion version() const override {
-        return SpeechRecognition::ModelVersion::v2;
-    }
+    Decoder(const Decoder&) = delete;
+    Decoder& operator=(const Decoder&) = delete;
 
     cmd_ln_t* config = nullptr;
     ps_decoder_t* decoder = nullptr;
 };
 
+// The loaded decoders, made side by side too.
+class PocketsphinxModels : public SpeechRecognition::Models {
+public:
+    PocketsphinxModels(const ModelFiles& files, int count) {
+        silencePocketsphinxLog();
+        std::vector<std::future<std::unique_ptr<Decoder>>> made;
+        for (int k = 0; k < count; ++k)
+            made.push_back(std::async(std::launch::async,
+                                      [files] { return std::make_unique<Decoder>(files); }));
+        // Every decoder is awaited before an error leaves, so none is left loading.
+        std::exception_ptr failure;
+        for (auto& decoder : made) {
+            try {
+                decoders.push_back(decoder.get());
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        }
+        if (failure)
+            std::rethrow_exception(failure);
+    }
+
+    SpeechRecognition::ModelVersion version() const override {
+        return SpeechRecognition::ModelVersion::v2;
+    }
+
+    std::vector<std::unique_ptr<Decoder>> decoders;
+};
+
 class PocketsphinxState : public SpeechRecognition::DecoderState {};
+
+// A part of a clip is decoded with a cepstral mean given to it, which the front end applies only
+// in its live mode; the decoder's own mode comes back afterwards.
+class CmnKind {
+public:
+    CmnKind(feat_t* features, cmn_type_t kind) : features(features), kept(features->cmn) {
+        features->cmn = kind;
+    }
+    ~CmnKind() { features->cmn = kept; }
+    CmnKind(const CmnKind&) = delete;
+    CmnKind& operator=(const CmnKind&) = delete;
+
+private:
+    feat_t* features;
+    cmn_type_t kept;
+};
+
+// Silence after a part that is not the clip's last, 0.1 s.
+constexpr std::size_t partEnding = 1600;
+
+// The mean of the clip's cepstra, worked out by the decoder's front end between utterances.
+std::vector<mfcc_t> cepstralMean(ps_decoder_t* decoder, std::span<const std::int16_t> pcm) {
+    fe_t* frontEnd = ps_get_fe(decoder);
+    const auto width = std::size_t(fe_get_output_size(frontEnd));
+    constexpr std::size_t block = 256;
+    std::vector<mfcc_t> cepstra(block * width);
+    std::vector<mfcc_t*> rows(block);
+    for (std::size_t row = 0; row < block; ++row)
+        rows[row] = cepstra.data() + row * width;
+    std::vector<double> sum(width, 0);
+    std::size_t frames = 0;
+    const auto add = [&](int32 count) {
+        for (int32 row = 0; row < count; ++row)
+            for (std::size_t i = 0; i < width; ++i)
+                sum[i] += MFCC2FLOAT(rows[std::size_t(row)][i]);
+        frames += std::size_t(count);
+    };
+    fe_start_utt(frontEnd);
+    const std::int16_t* next = pcm.data();
+    std::size_t left = pcm.size();
+    for (int32 made = int32(block); left > 0 && made > 0;) {
+        made = int32(block);
+        if (fe_process_frames(frontEnd, &next, &left, rows.data(), &made, nullptr) < 0)
+            throw Error("the recogniser's front end failed on the samples");
+        add(made);
+    }
+    int32 last = 0;
+    fe_end_utt(frontEnd, rows.front(), &last);
+    add(last);
+    std::vector<mfcc_t> mean(width);
+    for (std::size_t i = 0; i < width; ++i)
+        mean[i] = FLOAT2MFCC(frames ? sum[i] / double(frames) : 0.0);
+    return mean;
+}
 
 // Dictionary words carry their pronunciation's number ("read(2)"); fillers are bracketed.
 std::optional<QString> spokenWord(const char* word) {
@@ -111,27 +198,68 @@ public:
                                                 std::optional<QString>) override {
         if (!models)
             throw Error("the recogniser has no model");
-        ps_decoder_t* decoder = models->decoder;
         const auto pcm = toPcm16(samples);
-        if (ps_start_utt(decoder) < 0)
-            throw Error("the recogniser could not start");
-        const int processed = ps_process_raw(decoder, pcm.data(), pcm.size(), FALSE, TRUE);
-        if (ps_end_utt(decoder) < 0 || processed < 0)
-            throw Error("the recogniser failed on the samples");
-        return result(decoder);
+        const auto parts = ClipParts::split(samples, int(models->decoders.size()));
+        if (parts.size() == 1) {
+            ps_decoder_t* decoder = models->decoders.front()->decoder;
+            auto words = decode(decoder, pcm);
+            int32 score = 0;
+            const char* hypothesis = ps_get_hyp(decoder, &score);
+            return transcription(hypothesis ? QString::fromUtf8(hypothesis) : QString(),
+                                 std::move(words));
+        }
+        const auto mean = cepstralMean(models->decoders.front()->decoder, pcm);
+        std::vector<std::future<std::vector<ClipParts::Word>>> decoding;
+        for (std::size_t k = 0; k < parts.size(); ++k) {
+            ps_decoder_t* decoder = models->decoders[k]->decoder;
+            std::vector<std::int16_t> part(pcm.begin() + std::ptrdiff_t(parts[k].begin),
+                                           pcm.begin() + std::ptrdiff_t(parts[k].end));
+            // A part that stops inside speech gets a moment of silence to end its last word in;
+            // without it a noisy part may find no way to end and give no words at all.
+            if (k + 1 < parts.size())
+                part.resize(part.size() + partEnding);
+            decoding.push_back(std::async(
+                k == 0 ? std::launch::deferred : std::launch::async,
+                [decoder, part = std::move(part), mean] { return decode(decoder, part, mean); }));
+        }
+        // Every part is awaited before an error leaves: the decoders stay the recogniser's.
+        std::vector<std::vector<ClipParts::Word>> heard;
+        std::exception_ptr failure;
+        for (auto& part : decoding) {
+            try {
+                heard.push_back(part.get());
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        }
+        if (failure)
+            std::rethrow_exception(failure);
+        auto words = ClipParts::join(parts, heard);
+        QStringList text;
+        for (const auto& word : words)
+            text << word.text;
+        return transcription(text.join(' '), std::move(words));
     }
 
     void cleanup() override { models.reset(); }
 
 private:
-    static SpeechRecognition::Transcription result(ps_decoder_t* decoder) {
-        SpeechRecognition::Transcription heard;
-        int32 score = 0;
-        const char* hypothesis = ps_get_hyp(decoder, &score);
-        heard.text = hypothesis ? QString::fromUtf8(hypothesis) : QString();
+    // With a cepstral mean, the part is normalised by the whole clip's mean, as one pass over
+    // the clip would normalise it, rather than by its own.
+    static std::vector<ClipParts::Word> decode(ps_decoder_t* decoder,
+                                               std::span<const std::int16_t> pcm,
+                                               std::optional<std::vector<mfcc_t>> mean = {}) {
+        feat_t* features = ps_get_feat(decoder);
+        const CmnKind kind(features, mean ? CMN_LIVE : features->cmn);
+        if (ps_start_utt(decoder) < 0)
+            throw Error("the recogniser could not start");
+        if (mean)
+            cmn_live_set(features->cmn_struct, mean->data());
+        const int processed = ps_process_raw(decoder, pcm.data(), pcm.size(), FALSE, TRUE);
+        if (ps_end_utt(decoder) < 0 || processed < 0)
+            throw Error("the recogniser failed on the samples");
         logmath_t* logmath = ps_get_logmath(decoder);
-        std::vector<SpeechRecognition::TokenTiming> timings;
-        double posteriors = 0;
+        std::vector<ClipParts::Word> words;
         for (ps_seg_t* segment = ps_seg_iter(decoder); segment; segment = ps_seg_next(segment)) {
             const auto word = spokenWord(ps_seg_word(segment));
             if (!word)
@@ -140,12 +268,24 @@ private:
             int end = 0;
             ps_seg_frames(segment, &start, &end);
             int32 acoustic = 0, language = 0, backoff = 0;
-            const float posterior = static_cast<float>(std::clamp(
+            const auto posterior = static_cast<float>(std::clamp(
                 logmath_exp(logmath, ps_seg_prob(segment, &acoustic, &language, &backoff)), 0.0,
                 1.0));
-            posteriors += posterior;
-            timings.push_back(
+            words.push_back(
                 {*word, start * secondsPerFrame, (end + 1) * secondsPerFrame, posterior});
+        }
+        return words;
+    }
+
+    static SpeechRecognition::Transcription transcription(QString text,
+                                                          std::vector<ClipParts::Word> words) {
+        SpeechRecognition::Transcription heard;
+        heard.text = std::move(text);
+        std::vector<SpeechRecognition::TokenTiming> timings;
+        double posteriors = 0;
+        for (auto& word : words) {
+            posteriors += word.posterior;
+            timings.push_back({std::move(word.text), word.start, word.end, word.posterior});
         }
         // The mean of the words' posteriors: the whole hypothesis's posterior falls with every
         // word and would make long sentences look unsure.
@@ -159,11 +299,17 @@ private:
 
 } // namespace
 
+int PocketsphinxSpeech::defaultDecoders() {
+    return std::clamp(int(std::thread::hardware_concurrency()), 1, 2);
+}
+
+PocketsphinxSpeech::PocketsphinxSpeech(int decoders) : decoders(std::max(decoders, 1)) {}
+
 std::shared_ptr<SpeechRecognition::Models> PocketsphinxSpeech::loadModels(const QString& folder,
                                                                           ModelVersion) {
     const auto files = filesIn(folder);
     requireFiles(files);
-    return std::make_shared<PocketsphinxModels>(files);
+    return std::make_shared<PocketsphinxModels>(files, decoders);
 }
 
 std::shared_ptr<SpeechRecognition::Recognizer> PocketsphinxSpeech::makeRecognizer() {

@@ -11,6 +11,12 @@ namespace Platform::Linux {
 // that holds the same acoustic model and dictionary.
 class PocketsphinxSpeech : public SpeechRecognition {
 public:
+    // Recognition takes most of the wait after the talk key's release, so a clip is cut into
+    // parts that `decoders` decoders recognise side by side on separate cores. Each decoder holds
+    // its own language model and dictionary (about 90 MB), which keeps the default to two.
+    static int defaultDecoders();
+    explicit PocketsphinxSpeech(int decoders = defaultDecoders());
+
     std::shared_ptr<Models> loadModels(const QString& folder, ModelVersion version) override;
     std::shared_ptr<Recognizer> makeRecognizer() override;
     std::shared_ptr<VoiceActivityDetector> makeVoiceActivityDetector() override;
@@ -24,6 +30,9 @@ public:
                                            const VocabularyContext& context,
                                            const RescorerConfig& config,
                                            const QString& folder) override;
+
+private:
+    int decoders;
 };
 
 } // namespace Platform::Linux
