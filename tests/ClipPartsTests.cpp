@@ -15,6 +15,31 @@ std::vector<float> loudWithGap(std::size_t count, std::size_t gapFrom, std::size
     return samples;
 }
 
+TEST(ClipParts, DigitalSilenceAtTheEndIsHeardForAFifthOfASecondOnly) {
+    struct Case {
+        std::size_t sound;
+        std::size_t zeros;
+        float last; // the sound's last sample
+        std::size_t heard;
+    };
+    const std::vector<Case> cases{
+        {16000, 0, 0.5f, 16000},
+        {16000, 3200, 0.5f, 19200},
+        {16000, 3201, 0.5f, 19200},
+        {16000, 8000, 0.5f, 19200},
+        {16000, 8000, 1e-6f, 19200},
+        {0, 8000, 0.0f, 3200},
+        {0, 0, 0.0f, 0},
+    };
+    for (const auto& c : cases) {
+        std::vector<float> samples(c.sound, 0.5f);
+        if (!samples.empty())
+            samples.back() = c.last;
+        samples.resize(c.sound + c.zeros, 0.0f);
+        EXPECT_EQ(heardLength(samples), c.heard) << c.sound << " + " << c.zeros << " zeros";
+    }
+}
+
 TEST(ClipParts, SplitsIntoEvenSharesOfAtLeastTwoSecondsThatTileTheClip) {
     struct Case {
         std::size_t samples;

@@ -15,6 +15,7 @@ constexpr std::size_t shortestShare = 32000; // 2 s
 constexpr std::size_t overlap = 5600;        // 0.35 s
 constexpr std::size_t cutSearch = 4800;      // 0.3 s either side of the even place
 constexpr std::size_t frame = 320;           // 20 ms
+constexpr std::size_t quietEnding = 3200;    // 0.2 s
 
 double energy(std::span<const float> samples, std::size_t at) {
     double sum = 0;
@@ -81,6 +82,13 @@ sharedWord(const std::vector<Word>& left, const std::vector<Word>& right, const 
 }
 
 } // namespace
+
+std::size_t heardLength(std::span<const float> samples) {
+    const auto sound =
+        std::find_if(samples.rbegin(), samples.rend(), [](float sample) { return sample != 0.0f; });
+    const auto quiet = std::size_t(sound - samples.rbegin());
+    return samples.size() - (quiet > quietEnding ? quiet - quietEnding : 0);
+}
 
 std::vector<Part> split(std::span<const float> samples, int most) {
     const std::size_t n = samples.size();

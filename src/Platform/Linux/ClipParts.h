@@ -29,6 +29,11 @@ struct Word {
     bool operator==(const Word&) const = default;
 };
 
+// How much of the clip to decode: all but the digital silence at its end beyond 0.2 s. A
+// transducer needs the half second of it that clips are sent with to give its last word; this
+// recogniser ends a word in a fifth of that, and every further frame costs as much as speech.
+std::size_t heardLength(std::span<const float> samples);
+
 // At most `most` parts, as many as give each an even share of at least two seconds (a cut
 // costs the words around it some of their context, which a short clip cannot spare); each cut falls
 // on the quietest 20 ms within 0.3 s of its even place, where a word boundary is likeliest.

@@ -173,7 +173,7 @@ std::optional<QString> spokenWord(const char* word) {
     return variant > 0 ? text.left(variant) : text;
 }
 
-std::vector<std::int16_t> toPcm16(const std::vector<float>& samples) {
+std::vector<std::int16_t> toPcm16(std::span<const float> samples) {
     std::vector<std::int16_t> pcm(samples.size());
     std::transform(samples.begin(), samples.end(), pcm.begin(), [](float sample) {
         return static_cast<std::int16_t>(std::lround(std::clamp(sample, -1.0f, 1.0f) * 32767.0f));
@@ -198,8 +198,9 @@ public:
                                                 std::optional<QString>) override {
         if (!models)
             throw Error("the recogniser has no model");
-        const auto pcm = toPcm16(samples);
-        const auto parts = ClipParts::split(samples, int(models->decoders.size()));
+        const auto pcm = toPcm16(std::span(samples.data(), ClipParts::heardLength(samples)));
+        const auto parts =
+            ClipParts::split(std::span(samples.data(), pcm.size()), int(models->decoders.size()));
         if (parts.size() == 1) {
             ps_decoder_t* decoder = models->decoders.front()->decoder;
             auto words = decode(decoder, pcm);
