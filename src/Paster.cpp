@@ -270,6 +270,9 @@ Task<void> pressLater(TextProcessor::TrailingKey key, bool afterPaste) {
     if (afterPaste) {
         try {
             co_await sleepFor(trailingKeyDelay);
+            for (double waited = trailingKeyDelay;
+                 !pasteboard().readSinceWrite() && waited < pasteReadLimit; waited += pasteReadPoll)
+                co_await sleepFor(pasteReadPoll);
         } catch (const CancellationError&) {
         }
     }

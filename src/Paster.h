@@ -25,6 +25,11 @@ inline constexpr double leastTimeLeft = 0.01;
 inline constexpr double restoreDelay = 1.5;
 // The pause between a paste and a trailing key, so the key lands after the text.
 inline constexpr double trailingKeyDelay = 0.12;
+// A trailing key also waits, up to this long after the paste, until the application in front has
+// read the text: on X11 the text travels only when it asks, and a Return before that would send
+// the line without it.
+inline constexpr double pasteReadLimit = 1.0;
+inline constexpr double pasteReadPoll = 0.02;
 
 enum class Delivery {
     // The paste went out (the menu was pressed, or the keys were posted).

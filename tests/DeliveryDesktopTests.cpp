@@ -21,7 +21,9 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -164,6 +166,29 @@ TEST_F(DeliveryOnDesktop, ATerminalReceivesThePasteAndTheClipboardComesBack) {
     ASSERT_TRUE(typed.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(typed.readAll()), "dictated into the terminal");
     EXPECT_TRUE(waitUntil([] { return clipboardText() == "copied before"; }, 4000));
+}
+
+// This process serves the pasted text only when its event loop runs; a Return that reached the
+// terminal before the text would send the line without it.
+TEST_F(DeliveryOnDesktop, AReturnWaitsForTheTerminalToReadThePaste) {
+    const QString out = home.filePath("typed.txt");
+    const pid_t terminal =
+        launch("xfce4-terminal", {"--disable-server", "-x", "sh", "-c",
+                                  "IFS= read -r line; printf '%s' \"$line\" > '" + out + "'"});
+    ASSERT_NE(terminal, 0) << "xfce4-terminal never came to the front";
+    ASSERT_TRUE(waitUntil([] { return focusedRole() == "terminal"; }, 8000));
+
+    EXPECT_EQ(Paster::deliver("served late", false, true), Paster::Delivery::sent);
+    Paster::press(TextProcessor::TrailingKey::enter, true);
+    // Busy past the trailing key's pause: the terminal's request for the text waits meanwhile.
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(out).exists(); }, 8000))
+        << "nothing reached the shell\n"
+        << logTail();
+    waitUntil([&] { return QFileInfo(out).size() > 0; }, 1000);
+    QFile typed(out);
+    ASSERT_TRUE(typed.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(typed.readAll()), "served late");
 }
 
 TEST_F(DeliveryOnDesktop, TheFrontmostApplicationAndItsKindComeFromTheRealWindows) {

@@ -379,4 +379,39 @@ TEST_F(PasterTest, ATrailingKeyWaitsForThePasteOnly) {
     }
 }
 
+// On X11 the pasted text travels only when the application in front asks for it: a Return
+// before that would send the line without the text.
+TEST_F(PasterTest, AReturnAfterAPasteWaitsUntilTheTextIsRead) {
+    struct Case {
+        const char* name;
+        std::optional<double> readAt; // seconds after the paste; never when absent
+        double pressedAt;
+    };
+    const std::vector<Case> cases{
+        {"read before the pause ends", 0.05, 0.12},
+        {"read late: the next look after the read", 0.31, 0.32},
+        {"never read: the Return goes out at the limit", std::nullopt, 1.0},
+    };
+    for (const Case& row : cases) {
+        keys->posted.clear();
+        board->readByOthers = false;
+        Paster::press(TrailingKey::enter, true);
+        double now = 0;
+        const auto until = [&](double when) {
+            clock->advance(when - now);
+            now = when;
+        };
+        if (row.readAt) {
+            until(*row.readAt);
+            board->readByOthers = true;
+        }
+        until(row.pressedAt - 0.005);
+        EXPECT_TRUE(keys->posted.empty()) << row.name;
+        until(row.pressedAt + 0.005);
+        EXPECT_EQ(keys->posted.size(), 2u) << row.name;
+        clock->advance(2);
+    }
+    board->readByOthers = true;
+}
+
 } // namespace

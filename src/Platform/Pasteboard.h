@@ -51,6 +51,9 @@ public:
     virtual bool setString(const QString& text, const QString& type) = 0;
     // The text of the first item under `type`.
     virtual std::optional<QString> stringForType(const QString& type) = 0;
+    // Whether another application has read what this process wrote last; true when that cannot
+    // be told, or when the pasteboard has changed hands since.
+    virtual bool readSinceWrite() { return true; }
 };
 
 Pasteboard& pasteboard();

@@ -23,6 +23,22 @@ QString typeOfFormat(const QString& format) {
                                                           : format;
 }
 
+// Data this process serves: a read it does not make itself is another client's request.
+class ServedData : public QMimeData {
+public:
+    explicit ServedData(std::shared_ptr<QtPasteboard::Reads> reads) : reads(std::move(reads)) {}
+
+protected:
+    QVariant retrieveData(const QString& format, QMetaType type) const override {
+        if (!reads->ownRead)
+            reads->readByOthers = true;
+        return QMimeData::retrieveData(format, type);
+    }
+
+private:
+    std::shared_ptr<QtPasteboard::Reads> reads;
+};
+
 } // namespace
 
 QtPasteboard::QtPasteboard() {
@@ -46,6 +62,8 @@ long QtPasteboard::clearContents() {
 
 PasteboardItem QtPasteboard::current() {
     PasteboardItem item;
+    reads->ownRead = true;
+    const std::shared_ptr<void> readDone(nullptr, [this](void*) { reads->ownRead = false; });
     auto* board = clipboard();
     const QMimeData* data = board ? board->mimeData(QClipboard::Clipboard) : nullptr;
     if (!data)
@@ -70,7 +88,8 @@ QList<PasteboardItem> QtPasteboard::pasteboardItems() {
 }
 
 void QtPasteboard::publish(const PasteboardItem& item) {
-    auto* data = new QMimeData;
+    reads->readByOthers = false;
+    auto* data = new ServedData(reads);
     for (const QString& type : item.types()) {
         const QByteArray bytes = item.dataForType(type).value_or(QByteArray());
         if (type == QLatin1String(PasteboardType::string))
@@ -102,6 +121,11 @@ bool QtPasteboard::setString(const QString& text, const QString& type) {
     item.setData(type, text.toUtf8());
     publish(item);
     return true;
+}
+
+bool QtPasteboard::readSinceWrite() {
+    auto* board = clipboard();
+    return reads->readByOthers || !board || !board->ownsClipboard();
 }
 
 std::optional<QString> QtPasteboard::stringForType(const QString& type) {

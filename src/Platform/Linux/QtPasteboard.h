@@ -3,6 +3,7 @@
 #include "Platform/Pasteboard.h"
 
 #include <QObject>
+#include <memory>
 
 class QMimeData;
 
@@ -23,10 +24,20 @@ public:
     bool setString(const QString& text, const QString& type) override;
     std::optional<QString> stringForType(const QString& type) override;
 
+    bool readSinceWrite() override;
+
+    // Who has read the data this process published last. Shared with that data, which the
+    // clipboard may keep after the pasteboard is gone.
+    struct Reads {
+        bool ownRead = false;
+        bool readByOthers = false;
+    };
+
 private:
     void publish(const PasteboardItem& item);
     PasteboardItem current();
     long count = 0;
+    std::shared_ptr<Reads> reads = std::make_shared<Reads>();
     QObject watcher;
 };
 
