@@ -79,6 +79,27 @@ protected:
         return (*element)->copyAttributeValue(AXName::role).as<QString>().value_or(QString());
     }
 
+    // A terminal in front whose shell writes the first line it reads to a file; whether its own
+    // field has the keyboard, which keys need to reach the shell.
+    bool openLineReader() {
+        const QString script =
+            "IFS= read -r line; printf '%s' \"$line\" > '" + home.filePath("typed.txt") + "'";
+        if (launch("xfce4-terminal", {"--disable-server", "-x", "sh", "-c", script}) == 0)
+            return false;
+        return waitUntil([] { return focusedRole() == "terminal"; }, 8000);
+    }
+
+    // The line the shell read; nothing when no line reached it.
+    QString lineRead() {
+        const QString out = home.filePath("typed.txt");
+        if (!waitUntil([&] { return QFileInfo(out).exists(); }, 8000))
+            return {};
+        // The shell makes the file before it writes the line.
+        waitUntil([&] { return QFileInfo(out).size() > 0; }, 1000);
+        QFile typed(out);
+        return typed.open(QIODevice::ReadOnly) ? QString::fromUtf8(typed.readAll()) : QString();
+    }
+
     void copyByUser(const QString& text) {
         auto& board = pasteboard();
         board.clearContents();
@@ -148,47 +169,25 @@ TEST_F(DeliveryOnDesktop, AnFnTalkKeyRegistersNothing) {
 }
 
 TEST_F(DeliveryOnDesktop, ATerminalReceivesThePasteAndTheClipboardComesBack) {
-    const QString out = home.filePath("typed.txt");
-    const pid_t terminal =
-        launch("xfce4-terminal", {"--disable-server", "-x", "sh", "-c",
-                                  "IFS= read -r line; printf '%s' \"$line\" > '" + out + "'"});
-    ASSERT_NE(terminal, 0) << "xfce4-terminal never came to the front";
-    // Keys reach the shell once the terminal's own field has the keyboard.
-    ASSERT_TRUE(waitUntil([] { return focusedRole() == "terminal"; }, 8000));
+    ASSERT_TRUE(openLineReader());
     copyByUser("copied before");
 
     EXPECT_EQ(Paster::deliver("dictated into the terminal", true, true), Paster::Delivery::sent);
     Paster::press(TextProcessor::TrailingKey::enter, true);
-    ASSERT_TRUE(waitUntil([&] { return QFileInfo(out).size() > 0; }, 8000))
-        << "nothing reached the shell\n"
-        << logTail();
-    QFile typed(out);
-    ASSERT_TRUE(typed.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(typed.readAll()), "dictated into the terminal");
+    EXPECT_EQ(lineRead(), "dictated into the terminal") << logTail();
     EXPECT_TRUE(waitUntil([] { return clipboardText() == "copied before"; }, 4000));
 }
 
 // This process serves the pasted text only when its event loop runs; a Return that reached the
 // terminal before the text would send the line without it.
 TEST_F(DeliveryOnDesktop, AReturnWaitsForTheTerminalToReadThePaste) {
-    const QString out = home.filePath("typed.txt");
-    const pid_t terminal =
-        launch("xfce4-terminal", {"--disable-server", "-x", "sh", "-c",
-                                  "IFS= read -r line; printf '%s' \"$line\" > '" + out + "'"});
-    ASSERT_NE(terminal, 0) << "xfce4-terminal never came to the front";
-    ASSERT_TRUE(waitUntil([] { return focusedRole() == "terminal"; }, 8000));
+    ASSERT_TRUE(openLineReader());
 
     EXPECT_EQ(Paster::deliver("served late", false, true), Paster::Delivery::sent);
     Paster::press(TextProcessor::TrailingKey::enter, true);
     // Busy past the trailing key's pause: the terminal's request for the text waits meanwhile.
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    ASSERT_TRUE(waitUntil([&] { return QFileInfo(out).exists(); }, 8000))
-        << "nothing reached the shell\n"
-        << logTail();
-    waitUntil([&] { return QFileInfo(out).size() > 0; }, 1000);
-    QFile typed(out);
-    ASSERT_TRUE(typed.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(typed.readAll()), "served late");
+    EXPECT_EQ(lineRead(), "served late") << logTail();
 }
 
 TEST_F(DeliveryOnDesktop, TheFrontmostApplicationAndItsKindComeFromTheRealWindows) {

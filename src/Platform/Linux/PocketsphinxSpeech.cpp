@@ -44,6 +44,23 @@ void requireFiles(const ModelFiles& files) {
             throw Error("missing model file " + file);
 }
 
+// Every result in order, once all have finished: an error leaves only then, so no work is left
+// running on what the caller owns.
+template <class T> std::vector<T> allOf(std::vector<std::future<T>>& pending) {
+    std::vector<T> results;
+    std::exception_ptr failure;
+    for (auto& result : pending) {
+        try {
+            results.push_back(result.get());
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    return results;
+}
+
 // One decoder: acoustic model, language model and dictionary.
 class Decoder {
 public:
@@ -88,17 +105,7 @@ public:
         for (int k = 0; k < count; ++k)
             made.push_back(std::async(std::launch::async,
                                       [files] { return std::make_unique<Decoder>(files); }));
-        // Every decoder is awaited before an error leaves, so none is left loading.
-        std::exception_ptr failure;
-        for (auto& decoder : made) {
-            try {
-                decoders.push_back(decoder.get());
-            } catch (...) {
-                failure = std::current_exception();
-            }
-        }
-        if (failure)
-            std::rethrow_exception(failure);
+        decoders = allOf(made);
     }
 
     SpeechRecognition::ModelVersion version() const override {
@@ -223,19 +230,7 @@ public:
                 k == 0 ? std::launch::deferred : std::launch::async,
                 [decoder, part = std::move(part), mean] { return decode(decoder, part, mean); }));
         }
-        // Every part is awaited before an error leaves: the decoders stay the recogniser's.
-        std::vector<std::vector<ClipParts::Word>> heard;
-        std::exception_ptr failure;
-        for (auto& part : decoding) {
-            try {
-                heard.push_back(part.get());
-            } catch (...) {
-                failure = std::current_exception();
-            }
-        }
-        if (failure)
-            std::rethrow_exception(failure);
-        auto words = ClipParts::join(parts, heard);
+        auto words = ClipParts::join(parts, allOf(decoding));
         QStringList text;
         for (const auto& word : words)
             text << word.text;

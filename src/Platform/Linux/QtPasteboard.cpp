@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QScopeGuard>
 
 namespace Platform::Linux {
 
@@ -63,7 +64,7 @@ long QtPasteboard::clearContents() {
 PasteboardItem QtPasteboard::current() {
     PasteboardItem item;
     reads->ownRead = true;
-    const std::shared_ptr<void> readDone(nullptr, [this](void*) { reads->ownRead = false; });
+    const auto readDone = qScopeGuard([this] { reads->ownRead = false; });
     auto* board = clipboard();
     const QMimeData* data = board ? board->mimeData(QClipboard::Clipboard) : nullptr;
     if (!data)
