@@ -266,12 +266,17 @@ Task<void> restoreLater(QList<PasteboardItem> saved, long count) {
         board.writeObjects(saved);
 }
 
+bool readSettled() {
+    const auto lastRead = pasteboard().lastReadSinceWrite();
+    return lastRead && scheduler().now() - *lastRead >= pasteReadSettle;
+}
+
 Task<void> pressLater(TextProcessor::TrailingKey key, bool afterPaste) {
     if (afterPaste) {
         try {
             co_await sleepFor(trailingKeyDelay);
-            for (double waited = trailingKeyDelay;
-                 !pasteboard().readSinceWrite() && waited < pasteReadLimit; waited += pasteReadPoll)
+            for (double waited = trailingKeyDelay; !readSettled() && waited < pasteReadLimit;
+                 waited += pasteReadPoll)
                 co_await sleepFor(pasteReadPoll);
         } catch (const CancellationError&) {
         }

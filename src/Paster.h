@@ -30,6 +30,9 @@ inline constexpr double trailingKeyDelay = 0.12;
 // the line without it.
 inline constexpr double pasteReadLimit = 1.0;
 inline constexpr double pasteReadPoll = 0.02;
+// One paste can be read more than once (a terminal reads the text to check it, then again to
+// paste it): the key waits until the reads have stopped for this long.
+inline constexpr double pasteReadSettle = 0.05;
 
 enum class Delivery {
     // The paste went out (the menu was pressed, or the keys were posted).

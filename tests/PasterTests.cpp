@@ -384,26 +384,27 @@ TEST_F(PasterTest, ATrailingKeyWaitsForThePasteOnly) {
 TEST_F(PasterTest, AReturnAfterAPasteWaitsUntilTheTextIsRead) {
     struct Case {
         const char* name;
-        std::optional<double> readAt; // seconds after the paste; never when absent
+        std::vector<double> readsAt; // seconds after the paste
         double pressedAt;
     };
     const std::vector<Case> cases{
-        {"read before the pause ends", 0.05, 0.12},
-        {"read late: the next look after the read", 0.31, 0.32},
-        {"never read: the Return goes out at the limit", std::nullopt, 1.0},
+        {"read well before the pause ends", {0.03}, 0.12},
+        {"read just before the pause ends: the reads settle first", {0.105}, 0.16},
+        {"read late: the first look once the reads have settled", {0.305}, 0.36},
+        {"read twice: the second read starts the settling again", {0.305, 0.325}, 0.38},
+        {"never read: the Return goes out at the limit", {}, 1.0},
     };
     for (const Case& row : cases) {
         keys->posted.clear();
-        board->readByOthers = false;
+        board->lastRead.reset();
         Paster::press(TrailingKey::enter, true);
-        double now = 0;
+        const double start = clock->now();
         const auto until = [&](double when) {
-            clock->advance(when - now);
-            now = when;
+            clock->advance(start + when - clock->now());
         };
-        if (row.readAt) {
-            until(*row.readAt);
-            board->readByOthers = true;
+        for (const double readAt : row.readsAt) {
+            until(readAt);
+            board->lastRead = clock->now();
         }
         until(row.pressedAt - 0.005);
         EXPECT_TRUE(keys->posted.empty()) << row.name;
@@ -411,7 +412,7 @@ TEST_F(PasterTest, AReturnAfterAPasteWaitsUntilTheTextIsRead) {
         EXPECT_EQ(keys->posted.size(), 2u) << row.name;
         clock->advance(2);
     }
-    board->readByOthers = true;
+    board->lastRead = Platform::readLongAgo;
 }
 
 } // namespace

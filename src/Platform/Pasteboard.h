@@ -5,6 +5,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -16,6 +17,9 @@ inline constexpr const char* string = "public.utf8-plain-text";
 // Marks an entry as transient, so clipboard-history tools leave it out.
 inline constexpr const char* transient = "org.nspasteboard.TransientType";
 } // namespace PasteboardType
+
+// When a read happened that cannot be timed: long before any wait for it.
+inline constexpr double readLongAgo = -std::numeric_limits<double>::infinity();
 
 // One item of the pasteboard: its types in order and the data of those that can be read.
 class PasteboardItem {
@@ -51,9 +55,10 @@ public:
     virtual bool setString(const QString& text, const QString& type) = 0;
     // The text of the first item under `type`.
     virtual std::optional<QString> stringForType(const QString& type) = 0;
-    // Whether another application has read what this process wrote last; true when that cannot
-    // be told, or when the pasteboard has changed hands since.
-    virtual bool readSinceWrite() { return true; }
+    // When another application last read what this process wrote last, on the scheduler's clock;
+    // none while none has. Long ago when that cannot be told, or when the pasteboard has changed
+    // hands since.
+    virtual std::optional<double> lastReadSinceWrite() { return readLongAgo; }
 };
 
 Pasteboard& pasteboard();

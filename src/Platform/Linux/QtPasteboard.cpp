@@ -1,5 +1,7 @@
 #include "Platform/Linux/QtPasteboard.h"
 
+#include "Platform/Scheduler.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -32,7 +34,7 @@ public:
 protected:
     QVariant retrieveData(const QString& format, QMetaType type) const override {
         if (!reads->ownRead)
-            reads->readByOthers = true;
+            reads->lastByOthers = scheduler().now();
         return QMimeData::retrieveData(format, type);
     }
 
@@ -89,7 +91,7 @@ QList<PasteboardItem> QtPasteboard::pasteboardItems() {
 }
 
 void QtPasteboard::publish(const PasteboardItem& item) {
-    reads->readByOthers = false;
+    reads->lastByOthers.reset();
     auto* data = new ServedData(reads);
     for (const QString& type : item.types()) {
         const QByteArray bytes = item.dataForType(type).value_or(QByteArray());
@@ -124,9 +126,11 @@ bool QtPasteboard::setString(const QString& text, const QString& type) {
     return true;
 }
 
-bool QtPasteboard::readSinceWrite() {
+std::optional<double> QtPasteboard::lastReadSinceWrite() {
     auto* board = clipboard();
-    return reads->readByOthers || !board || !board->ownsClipboard();
+    if (!board || !board->ownsClipboard())
+        return readLongAgo;
+    return reads->lastByOthers;
 }
 
 std::optional<QString> QtPasteboard::stringForType(const QString& type) {

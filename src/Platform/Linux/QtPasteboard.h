@@ -24,13 +24,13 @@ public:
     bool setString(const QString& text, const QString& type) override;
     std::optional<QString> stringForType(const QString& type) override;
 
-    bool readSinceWrite() override;
+    std::optional<double> lastReadSinceWrite() override;
 
     // Who has read the data this process published last. Shared with that data, which the
     // clipboard may keep after the pasteboard is gone.
     struct Reads {
         bool ownRead = false;
-        bool readByOthers = false;
+        std::optional<double> lastByOthers;
     };
 
 private:

@@ -11,8 +11,8 @@ public:
     long count = 0;
     // When set, writes are refused.
     bool refusesWrites = false;
-    // Whether the target has read the last write; a test sets it.
-    bool readByOthers = true;
+    // When the target last read the last write; a test sets it.
+    std::optional<double> lastRead = readLongAgo;
 
     long changeCount() override { return count; }
     long clearContents() override {
@@ -36,7 +36,7 @@ public:
         ++count;
         return true;
     }
-    bool readSinceWrite() override { return readByOthers; }
+    std::optional<double> lastReadSinceWrite() override { return lastRead; }
     std::optional<QString> stringForType(const QString& type) override {
         if (items.isEmpty())
             return std::nullopt;
