@@ -87,7 +87,13 @@ protected:
 TEST_F(WorkspaceOnDesktop, AnEditorIsListedFromItsLaunchToItsQuit) {
     const pid_t pid = startEditor();
     ASSERT_NE(pid, 0);
+    // Listed by its process from the start, then by its window once that is mapped.
     ASSERT_TRUE(waitUntil([&] { return running(pid).has_value(); }, listDeadline));
+    const auto windowed = [&] {
+        const auto app = running(pid);
+        return app && app->activationPolicy == RunningApplication::ActivationPolicy::regular;
+    };
+    ASSERT_TRUE(waitUntil(windowed, listDeadline));
     EXPECT_TRUE(
         waitUntil([&] { return heardOf(Notification::didLaunchApplication); }, listDeadline));
     const auto app = *running(pid);

@@ -42,16 +42,20 @@ std::optional<long> cardinal(Display* display, Window window, const char* name, 
     return *reinterpret_cast<const long*>(bytes->constData());
 }
 
-// The file name of the program an "Exec" line runs, past any "env VAR=value" prefix.
-QString programName(const QString& exec) {
+// The file name of the program an "Exec" line runs, past any "env VAR=value" prefix, and the
+// arguments after it other than the launcher's field codes.
+void readExec(const QString& exec, DesktopEntry& entry) {
     const QStringList words = exec.split(' ', Qt::SkipEmptyParts);
     for (qsizetype i = 0; i < words.size(); ++i) {
         const QString name = words[i].mid(words[i].lastIndexOf('/') + 1).remove('"');
         if (name == QLatin1String("env") || words[i].contains('='))
             continue;
-        return name;
+        entry.program = name;
+        for (const QString& word : words.mid(i + 1))
+            if (!word.startsWith('%'))
+                entry.arguments.append(QString(word).remove('"'));
+        return;
     }
-    return {};
 }
 
 struct IndexedEntry {
@@ -64,7 +68,7 @@ std::optional<IndexedEntry> readEntry(const QFileInfo& file) {
     QFile contents(file.absoluteFilePath());
     if (!contents.open(QIODevice::ReadOnly | QIODevice::Text))
         return std::nullopt;
-    IndexedEntry indexed{{file.completeBaseName(), {}, file.absoluteFilePath(), {}}, {}};
+    IndexedEntry indexed{{file.completeBaseName(), {}, file.absoluteFilePath(), {}, {}}, {}};
     bool inGroup = false;
     while (!contents.atEnd()) {
         const QString line = QString::fromUtf8(contents.readLine()).trimmed();
@@ -82,7 +86,7 @@ std::optional<IndexedEntry> readEntry(const QFileInfo& file) {
         else if (key == QLatin1String("StartupWMClass"))
             indexed.wmClass = value;
         else if (key == QLatin1String("Exec"))
-            indexed.entry.program = programName(value);
+            readExec(value, indexed.entry);
     }
     return indexed;
 }
@@ -134,6 +138,17 @@ std::optional<QString> executableOf(const QString& procRoot, pid_t pid) {
     const QString exe =
         QFileInfo(QStringLiteral("%1/%2/exe").arg(procRoot).arg(pid)).symLinkTarget();
     return exe.isEmpty() ? std::nullopt : std::optional(exe);
+}
+
+// The arguments a process was started with, past its program.
+QStringList argumentsOf(const QString& procRoot, pid_t pid) {
+    QFile cmdline(QStringLiteral("%1/%2/cmdline").arg(procRoot).arg(pid));
+    if (!cmdline.open(QIODevice::ReadOnly))
+        return {};
+    QStringList arguments = QString::fromLocal8Bit(cmdline.readAll()).split(QChar(0));
+    if (!arguments.isEmpty() && arguments.last().isEmpty())
+        arguments.removeLast();
+    return arguments.mid(1);
 }
 
 // Where an application's bundle is: its desktop file, else its executable's folder.
@@ -192,13 +207,22 @@ std::vector<Window> clientList(Display* display, Window root) {
 
 } // namespace
 
-std::optional<DesktopEntry> findDesktopEntryForProgram(const QString& program) {
+std::optional<DesktopEntry> findDesktopEntryForProgram(const QString& program,
+                                                       const QStringList& processArguments) {
     if (program.isEmpty())
         return std::nullopt;
+    // An entry whose arguments the process lacks comes last, the fewer it names the better.
+    const auto rank = [&](const DesktopEntry& entry) {
+        const bool given =
+            std::all_of(entry.arguments.begin(), entry.arguments.end(),
+                        [&](const QString& a) { return processArguments.contains(a); });
+        return given ? entry.arguments.size() : -1 - entry.arguments.size();
+    };
+    const DesktopEntry* best = nullptr;
     for (const auto& indexed : desktopEntries())
-        if (indexed.entry.program == program)
-            return indexed.entry;
-    return std::nullopt;
+        if (indexed.entry.program == program && (!best || rank(indexed.entry) > rank(*best)))
+            best = &indexed.entry;
+    return best ? std::optional(*best) : std::nullopt;
 }
 
 std::vector<RunningApplication> windowlessApplications(const QString& procRoot,
@@ -221,9 +245,10 @@ std::vector<RunningApplication> windowlessApplications(const QString& procRoot,
                                  ? QString::fromUtf8(comm.readAll().trimmed())
                                  : QString();
         const auto executable = executableOf(procRoot, pid);
-        auto entry = findDesktopEntryForProgram(name);
+        const QStringList arguments = argumentsOf(procRoot, pid);
+        auto entry = findDesktopEntryForProgram(name, arguments);
         if (!entry && executable)
-            entry = findDesktopEntryForProgram(QFileInfo(*executable).fileName());
+            entry = findDesktopEntryForProgram(QFileInfo(*executable).fileName(), arguments);
         // One entry per application: its helper processes share its name.
         if (!entry || !named.insert(entry->id).second)
             continue;

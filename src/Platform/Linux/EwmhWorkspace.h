@@ -2,6 +2,7 @@
 
 #include "Platform/Workspace.h"
 
+#include <QStringList>
 #include <map>
 #include <set>
 
@@ -36,12 +37,17 @@ struct DesktopEntry {
     QString name;
     // The desktop file itself.
     QString path;
-    // The file name of the program its "Exec" line runs.
+    // The file name of the program its "Exec" line runs, and the arguments that line always
+    // gives it.
     QString program;
+    QStringList arguments;
 };
 
 // The desktop file whose program has this file name (a process's name or its executable's).
-std::optional<DesktopEntry> findDesktopEntryForProgram(const QString& program);
+// Where several run it, the one whose arguments the process was given, most of them first (a
+// program's settings entry runs it with one more).
+std::optional<DesktopEntry> findDesktopEntryForProgram(const QString& program,
+                                                       const QStringList& processArguments);
 
 // The applications without windows among the processes of this user under `procRoot`, as
 // their desktop files name them, in process order; `skip` holds processes already listed.
