@@ -255,8 +255,24 @@ bool postCommandV() {
     return true;
 }
 
+bool readSettled() {
+    const auto lastRead = pasteboard().lastReadSinceWrite();
+    return lastRead && scheduler().now() - *lastRead >= pasteReadSettle;
+}
+
+// Waits, from `from` seconds after the paste and at most until `limit`, until the reads of the
+// pasted text have settled.
+Task<void> untilRead(double from, double limit) {
+    const long looks = std::lround((limit - from) / pasteReadPoll);
+    for (long look = 0; look < looks && !readSettled(); ++look)
+        co_await sleepFor(pasteReadPoll);
+}
+
 Task<void> restoreLater(QList<PasteboardItem> saved, long count) {
     co_await sleepFor(restoreDelay);
+    // Put back before the application in front has asked, the user's own clipboard would be
+    // pasted in place of the text.
+    co_await untilRead(restoreDelay, restoreReadLimit);
     auto& board = pasteboard();
     // Someone copied meanwhile: theirs stays.
     if (board.changeCount() != count)
@@ -266,18 +282,11 @@ Task<void> restoreLater(QList<PasteboardItem> saved, long count) {
         board.writeObjects(saved);
 }
 
-bool readSettled() {
-    const auto lastRead = pasteboard().lastReadSinceWrite();
-    return lastRead && scheduler().now() - *lastRead >= pasteReadSettle;
-}
-
 Task<void> pressLater(TextProcessor::TrailingKey key, bool afterPaste) {
     if (afterPaste) {
         try {
             co_await sleepFor(trailingKeyDelay);
-            for (double waited = trailingKeyDelay; !readSettled() && waited < pasteReadLimit;
-                 waited += pasteReadPoll)
-                co_await sleepFor(pasteReadPoll);
+            co_await untilRead(trailingKeyDelay, pasteReadLimit);
         } catch (const CancellationError&) {
         }
     }

@@ -21,8 +21,10 @@ inline constexpr std::int64_t ownEventTag = 0x54415652; // 'TAVR'
 inline constexpr double menuSearchBudget = 0.3;
 inline constexpr double messageTimeout = 0.1;
 inline constexpr double leastTimeLeft = 0.01;
-// How long the pasted text stays on the clipboard before the user's is put back.
+// How long the pasted text stays on the clipboard before the user's is put back, and how long
+// after the paste an application that has not read it by then still has to do so.
 inline constexpr double restoreDelay = 1.5;
+inline constexpr double restoreReadLimit = 5.0;
 // The pause between a paste and a trailing key, so the key lands after the text.
 inline constexpr double trailingKeyDelay = 0.12;
 // A trailing key also waits, up to this long after the paste, until the application in front has

@@ -190,6 +190,26 @@ TEST_F(DeliveryOnDesktop, AReturnWaitsForTheTerminalToReadThePaste) {
     EXPECT_EQ(lineRead(), "served late") << logTail();
 }
 
+// The user's clipboard is put back 1.5 s after the paste; an editor that asks for the text only
+// later must still get the text, not the user's clipboard.
+TEST_F(DeliveryOnDesktop, TheClipboardComesBackOnlyOnceTheEditorHasReadThePaste) {
+    const pid_t editor = launch("mousepad", {});
+    ASSERT_NE(editor, 0) << "mousepad never came to the front";
+    // The editor takes keys once it is on the accessibility bus.
+    ASSERT_TRUE(waitUntil([] { return AppContext::capture({}).windowTitle.has_value(); }, 8000));
+    copyByUser("the user's own clipboard");
+
+    EXPECT_EQ(Paster::deliver("served after the restore time", true, true), Paster::Delivery::sent);
+    // Busy past the restore time: the editor's request for the text waits meanwhile.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1700));
+    EXPECT_TRUE(waitUntil([&] {
+        return windowFieldText(editor) == "served after the restore time";
+    })) << "the editor holds: "
+        << windowFieldText(editor).toStdString();
+    EXPECT_TRUE(waitUntil([] { return clipboardText() == "the user's own clipboard"; }, 4000))
+        << "the clipboard holds: " << clipboardText().toStdString();
+}
+
 TEST_F(DeliveryOnDesktop, TheFrontmostApplicationAndItsKindComeFromTheRealWindows) {
     const pid_t editor = launch("mousepad", {});
     ASSERT_NE(editor, 0);

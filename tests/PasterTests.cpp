@@ -415,4 +415,36 @@ TEST_F(PasterTest, AReturnAfterAPasteWaitsUntilTheTextIsRead) {
     board->lastRead = Platform::readLongAgo;
 }
 
+// Put back before the application in front has asked for the text, the user's own clipboard
+// would be pasted in its place.
+TEST_F(PasterTest, TheClipboardComesBackOnceThePasteIsRead) {
+    struct Case {
+        const char* name;
+        std::optional<double> readAt; // seconds after the paste
+        double restoredAt;
+    };
+    const std::vector<Case> cases{
+        {"read at once", 0.03, 1.5},
+        {"read late: the first look once the reads have settled", 2.305, 2.36},
+        {"never read: back at the limit", std::nullopt, 5.0},
+    };
+    for (const Case& row : cases) {
+        Paster::deliver("dictated", true, true);
+        board->lastRead.reset();
+        const double start = clock->now();
+        const auto until = [&](double when) {
+            clock->advance(start + when - clock->now());
+        };
+        if (row.readAt) {
+            until(*row.readAt);
+            board->lastRead = clock->now();
+        }
+        until(row.restoredAt - 0.005);
+        EXPECT_EQ(clipboardText(), "dictated") << row.name;
+        until(row.restoredAt + 0.005);
+        EXPECT_EQ(clipboardText(), "before") << row.name;
+    }
+    board->lastRead = Platform::readLongAgo;
+}
+
 } // namespace
