@@ -58,9 +58,10 @@ std::vector<float> spoken(double seconds) {
     return samples;
 }
 
-// From the talk key's release to the paste keystroke posted, leaving out the 0.6 s tail (the
-// virtual clock skips it): stopping the recorder, the speech engine's pass on the clip,
-// correction and clean-up, and the delivery. The simulated desktop stands in for keys and
+// From the talk key's release to the paste keystroke posted, leaving out the 0.6 s tail, which
+// passes in real time as in the application (the engine may start on the recording meanwhile):
+// stopping the recorder, the rest of the speech engine's pass on the clip, correction and
+// clean-up, and the delivery. The simulated desktop stands in for keys and
 // clipboard; recognition is the real engine with its installed model.
 //   argument: the clip's length in seconds. Target: under 0.12 × the length + 50 ms.
 void releaseToText(benchmark::State& state) {
@@ -142,22 +143,29 @@ void releaseToText(benchmark::State& state) {
         }
         clock->advance(seconds);
         flags(0);
-        clock->advance(DictationController::tail - 0.001);
+        // The virtual clock keeps pace with the real one while the engine's threads work.
+        auto last = std::chrono::steady_clock::now();
+        const auto keepPace = [&] {
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+            const auto now = std::chrono::steady_clock::now();
+            clock->advance(std::chrono::duration<double>(now - last).count());
+            last = now;
+        };
+        const double tailEnds = clock->now() + DictationController::tail;
+        while (clock->now() < tailEnds - 0.001)
+            keepPace();
+        clock->advance(tailEnds - 0.001 - clock->now());
 
         const auto started = std::chrono::steady_clock::now();
+        last = started;
         clock->advance(0.001);
-        // The virtual clock keeps pace with the real one while the engine's threads work.
-        auto last = started;
         for (int spins = 0; !pasted(); ++spins) {
             if (controller->state.phase() == AppState::Phase::failed || spins > 400000) {
                 const QString why = controller->state.errorMessage().value_or("no text");
                 state.SkipWithError(("the dictation typed nothing: " + why).toStdString().c_str());
                 break;
             }
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-            const auto now = std::chrono::steady_clock::now();
-            clock->advance(std::chrono::duration<double>(now - last).count());
-            last = now;
+            keepPace();
         }
         state.SetIterationTime(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());

@@ -341,6 +341,11 @@ std::vector<float> AudioRecorder::stop() {
     return shared->buffer;
 }
 
+std::vector<float> AudioRecorder::samplesSoFar() {
+    std::lock_guard guard(shared->lock);
+    return shared->buffer;
+}
+
 Task<bool> AudioRecorder::requestPermission() {
     auto granted = std::make_shared<std::atomic<bool>>(false);
     Handover answer([granted](std::coroutine_handle<> caller) {

@@ -50,6 +50,8 @@ public:
     // Stops capturing and returns the samples since the last start (again on a second stop).
     // Main thread.
     std::vector<float> stop();
+    // The samples captured since the last start, while capturing goes on. Main thread.
+    std::vector<float> samplesSoFar();
 
     // Asks for microphone access; answers whether it was granted.
     static Task<bool> requestPermission();

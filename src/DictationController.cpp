@@ -549,6 +549,8 @@ void DictationController::finishListening() {
 
 Task<void> DictationController::finish(std::optional<DictationTarget> target) {
     std::weak_ptr<int> alive = life;
+    // The engine may start on what is recorded while the tail catches the last word.
+    DictationPipeline::hearOpening(recorder.samplesSoFar(), transcriber);
     co_await sleepFor(tail);
     if (alive.expired())
         co_return;

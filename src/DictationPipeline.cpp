@@ -336,6 +336,14 @@ Speech speechOf(Transcriber& transcriber) {
     return speech;
 }
 
+void hearOpening(const std::vector<float>& recording, Transcriber& transcriber) {
+    const auto range = SilenceTrimmer::speechRange(recording);
+    if (!range || range->size() == 0)
+        return;
+    transcriber.hearOpening(std::vector<float>(recording.begin() + qsizetype(range->start),
+                                               recording.begin() + qsizetype(range->end)));
+}
+
 Task<Result> run(std::vector<float> samples, Transcriber& transcriber, AppCategory category,
                  InsertionContext insertion, QStringList context, const Preferences& prefs) {
     Task<Result> running = run(std::move(samples), speechOf(transcriber), category,

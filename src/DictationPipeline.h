@@ -107,5 +107,8 @@ Task<Result> run(std::vector<float> samples, Speech speech, AppCategory category
 Speech speechOf(Transcriber& transcriber);
 Task<Result> run(std::vector<float> samples, Transcriber& transcriber, AppCategory category,
                  InsertionContext insertion, QStringList context, const Preferences& prefs);
+// Hands the speech engine what a run would send of the recording so far, while the recording
+// goes on: most often the clip the run is given next begins with it.
+void hearOpening(const std::vector<float>& recording, Transcriber& transcriber);
 
 } // namespace DictationPipeline

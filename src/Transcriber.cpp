@@ -260,6 +260,14 @@ Task<Transcriber::Heard> Transcriber::transcribeWithConfidence(std::vector<float
     co_return Heard{text, result.confidence};
 }
 
+void Transcriber::hearOpening(std::vector<float> samples) {
+    if (!engine || samples.empty())
+        return;
+    queue->async([current = engine, opening = std::move(samples)] {
+        current->manager->hearOpening(opening);
+    });
+}
+
 Task<QString> Transcriber::transcribe(std::vector<float> samples, std::vector<BoostTerm> boost) {
     const auto heard = co_await transcribeWithConfidence(std::move(samples), std::move(boost));
     co_return heard.text;

@@ -52,6 +52,9 @@ public:
     Task<void> load();
     Task<Heard> transcribeWithConfidence(std::vector<float> samples, std::vector<BoostTerm> boost);
     Task<QString> transcribe(std::vector<float> samples, std::vector<BoostTerm> boost);
+    // The opening of the clip the next transcription will most likely be given, for a loaded
+    // engine to start on while the rest is recorded.
+    void hearOpening(std::vector<float> samples);
     Task<bool> hasVoice(std::vector<float> samples);
     Task<void> warmBooster();
     void unload();

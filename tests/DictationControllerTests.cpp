@@ -15,6 +15,7 @@
 #include "Platform/SoundPlayer.h"
 #include "QtPrinters.h"
 #include "Settings/Preferences.h"
+#include "SilenceTrimmer.h"
 #include "SimDesktop.h"
 #include "Sounds.h"
 #include "Timeout.h"
@@ -709,6 +710,31 @@ TEST_F(DictationControllerTest, TheShortestRecordingKeptIsThirteenThousandSixHun
     }
     EXPECT_EQ(phases, QStringList({"listening", "transcribing", "idle", "listening", "transcribing",
                                    "transcribing", "idle"}));
+}
+
+// While the tail records the last word, the speech engine starts on the speech so far, trimmed
+// as the pipeline trims a recording.
+TEST_F(DictationControllerTest, AtTheReleaseTheEngineHearsTheSpeechSoFar) {
+    streaming = false;
+    std::vector<float> said(8000, 0.001F);
+    for (std::size_t i = 0; i < 16000; ++i)
+        said.push_back(i % 2 ? 0.3F : -0.3F);
+    said.resize(said.size() + 4000, 0.001F);
+    down();
+    runFor(0.2);
+    for (std::size_t at = 0; at < said.size(); at += samplesPerStep)
+        components->deliver({std::vector<float>(said.begin() + long(at),
+                                                said.begin() + long(at + samplesPerStep))});
+    runFor(1);
+    ASSERT_TRUE(dictation().speechEngine().isLoaded());
+    EXPECT_TRUE(speech->record().openings.empty()) << "nothing before the release";
+    up();
+    runFor(step);
+    const auto range = SilenceTrimmer::speechRange(said);
+    ASSERT_TRUE(range);
+    EXPECT_EQ(speech->record().openings,
+              std::vector<std::vector<float>>{std::vector<float>(said.begin() + long(range->start),
+                                                                 said.begin() + long(range->end))});
 }
 
 struct FinishCase {

@@ -158,6 +158,57 @@ TEST_F(PocketsphinxSpeechTest, AClipHeardInPartsIsHeardAsInOnePass) {
     EXPECT_NEAR(previousEnd, double(samples.size()) / 16000, 0.5);
 }
 
+// The recording so far is handed over at the key's release; the clip that follows most often
+// begins with it, and only then does the decoding already done count.
+TEST_F(PocketsphinxSpeechTest, AnOpeningHeardAheadGivesTheClipsWords) {
+    const QString said = "please send the report to my manager";
+    const auto speech = say(*folder, said, "kal16");
+    const auto other = say(*folder, "the meeting starts at ten tomorrow morning", "kal16");
+    const auto padded = [](std::vector<float> samples) {
+        samples.resize(samples.size() + 8000);
+        return samples;
+    };
+    std::vector<float> twoSentences = speech;
+    twoSentences.insert(twoSentences.end(), other.begin(), other.end());
+    const std::vector<float> shortened(speech.begin(), speech.end() - 4800);
+    struct Case {
+        const char* name;
+        std::vector<std::vector<float>> openings;
+        std::vector<float> clip;
+        bool sameAsWithout; // the same words at nearly the same times; else within one word error
+    };
+    const std::vector<Case> cases{
+        {"the clip is the opening and its silence", {speech}, padded(speech), true},
+        {"the clip goes on past the opening", {shortened}, padded(speech), false},
+        {"the clip does not begin with the opening", {other}, padded(speech), true},
+        {"the clip ends before the opening does", {padded(speech)}, speech, true},
+        {"a later opening takes the earlier's place", {other, speech}, padded(speech), true},
+        {"a clip heard in parts", {speech}, padded(twoSentences), true},
+    };
+    for (const auto& row : cases) {
+        const auto without = hear(row.clip);
+        for (const auto& opening : row.openings)
+            recognizer->hearOpening(opening);
+        const auto with = hear(row.clip);
+        if (row.sameAsWithout) {
+            EXPECT_EQ(with.text, without.text) << row.name;
+            ASSERT_TRUE(with.tokenTimings && without.tokenTimings) << row.name;
+            ASSERT_EQ(with.tokenTimings->size(), without.tokenTimings->size()) << row.name;
+            // Fed in pieces, a word's end may be placed a frame or so apart.
+            for (std::size_t i = 0; i < with.tokenTimings->size(); ++i)
+                EXPECT_NEAR((*with.tokenTimings)[i].endTime, (*without.tokenTimings)[i].endTime,
+                            0.05)
+                    << row.name;
+        } else {
+            EXPECT_LE(wordErrors(said, with.text), wordErrors(said, without.text) + 1)
+                << row.name << ": \"" << with.text.toStdString() << "\"";
+        }
+        EXPECT_EQ(hear(row.clip).text, without.text) << row.name << ": the opening was kept";
+    }
+    // An opening never followed by its clip leaves nothing behind when the engine goes.
+    recognizer->hearOpening(speech);
+}
+
 TEST_F(PocketsphinxSpeechTest, NothingIsHeardInRoomTone) {
     const auto heard = hear(roomTone(32000));
     EXPECT_EQ(heard.text, "");

@@ -66,6 +66,9 @@ public:
         virtual Transcription transcribe(const std::vector<float>& samples, DecoderState& state,
                                          std::optional<QString> language) = 0;
         virtual void cleanup() = 0;
+        // The opening of the clip transcribe() will most likely be given next, which the
+        // recogniser may start on before that clip is whole.
+        virtual void hearOpening(const std::vector<float>&) {}
     };
 
     class VoiceActivityDetector {

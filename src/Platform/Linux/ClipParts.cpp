@@ -15,7 +15,6 @@ constexpr std::size_t shortestShare = 32000; // 2 s
 constexpr std::size_t overlap = 5600;        // 0.35 s
 constexpr std::size_t cutSearch = 4800;      // 0.3 s either side of the even place
 constexpr std::size_t frame = 320;           // 20 ms
-constexpr std::size_t quietEnding = 3200;    // 0.2 s
 
 double energy(std::span<const float> samples, std::size_t at) {
     double sum = 0;

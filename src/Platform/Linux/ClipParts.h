@@ -33,6 +33,7 @@ struct Word {
 // transducer needs the half second of it that clips are sent with to give its last word; this
 // recogniser ends a word in a fifth of that, and every further frame costs as much as speech.
 std::size_t heardLength(std::span<const float> samples);
+inline constexpr std::size_t quietEnding = 3200; // 0.2 s
 
 // At most `most` parts, as many as give each an even share of at least two seconds (a cut
 // costs the words around it some of their context, which a short clip cannot spare); each cut falls

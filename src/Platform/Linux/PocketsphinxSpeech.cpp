@@ -7,6 +7,7 @@
 #include "Platform/SpeechModels.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <algorithm>
 #include <cmath>
 #include <cmn.h>
@@ -200,6 +201,8 @@ public:
         return std::make_unique<PocketsphinxState>();
     }
 
+    ~PocketsphinxRecognizer() override { dropOpening(); }
+
     SpeechRecognition::Transcription transcribe(const std::vector<float>& samples,
                                                 SpeechRecognition::DecoderState&,
                                                 std::optional<QString>) override {
@@ -208,13 +211,14 @@ public:
         const auto pcm = toPcm16(std::span(samples.data(), ClipParts::heardLength(samples)));
         const auto parts =
             ClipParts::split(std::span(samples.data(), pcm.size()), int(models->decoders.size()));
+        ps_decoder_t* first = models->decoders.front()->decoder;
+        if (parts.size() > 1)
+            dropOpening();
+        else if (continueOpening(pcm))
+            return transcription(hypothesis(first), heardWords(first));
         if (parts.size() == 1) {
-            ps_decoder_t* decoder = models->decoders.front()->decoder;
-            auto words = decode(decoder, pcm);
-            int32 score = 0;
-            const char* hypothesis = ps_get_hyp(decoder, &score);
-            return transcription(hypothesis ? QString::fromUtf8(hypothesis) : QString(),
-                                 std::move(words));
+            auto words = decode(first, pcm);
+            return transcription(hypothesis(first), std::move(words));
         }
         const auto mean = cepstralMean(models->decoders.front()->decoder, pcm);
         std::vector<std::future<std::vector<ClipParts::Word>>> decoding;
@@ -237,9 +241,94 @@ public:
         return transcription(text.join(' '), std::move(words));
     }
 
-    void cleanup() override { models.reset(); }
+    void cleanup() override {
+        dropOpening();
+        models.reset();
+    }
+
+    // Decodes the opening on the first decoder while the rest of the clip is still being
+    // recorded. Only a clip heard in one pass: parts are decoded side by side from their start.
+    void hearOpening(const std::vector<float>& samples) override {
+        dropOpening();
+        if (!models || samples.empty() ||
+            ClipParts::split(samples, int(models->decoders.size())).size() != 1)
+            return;
+        ps_decoder_t* decoder = models->decoders.front()->decoder;
+        // The decoding owns its samples too: the opening may be handed on while it runs.
+        const auto pcm = std::make_shared<const std::vector<std::int16_t>>(toPcm16(samples));
+        opening.emplace(pcm, ps_get_feat(decoder)->cmn);
+        opening->fed = std::async(std::launch::async, [decoder, pcm] {
+            // The mean takes in the silence the clip will end with, as the clip's own would.
+            std::vector<std::int16_t> ended(*pcm);
+            ended.resize(pcm->size() + ClipParts::quietEnding);
+            const auto mean = cepstralMean(decoder, ended);
+            ps_get_feat(decoder)->cmn = CMN_LIVE;
+            if (ps_start_stream(decoder) < 0 || ps_start_utt(decoder) < 0)
+                throw Error("the recogniser could not start");
+            cmn_live_set(ps_get_feat(decoder)->cmn_struct, mean.data());
+            if (ps_process_raw(decoder, pcm->data(), pcm->size(), FALSE, FALSE) < 0)
+                throw Error("the recogniser failed on the samples");
+        });
+    }
 
 private:
+    // A clip's opening being decoded ahead of the clip, and the normalisation the first decoder
+    // goes back to afterwards.
+    struct Opening {
+        Opening(std::shared_ptr<const std::vector<std::int16_t>> pcm, cmn_type_t kept)
+            : pcm(std::move(pcm)), kept(kept) {}
+        std::shared_ptr<const std::vector<std::int16_t>> pcm;
+        cmn_type_t kept;
+        std::future<void> fed;
+    };
+
+    // Whether the clip begins with the opening heard ahead; then its decoder has the rest and
+    // has ended the utterance.
+    bool continueOpening(std::span<const std::int16_t> pcm) {
+        if (!opening)
+            return false;
+        Opening early = std::move(*opening);
+        opening.reset();
+        ps_decoder_t* decoder = models->decoders.front()->decoder;
+        feat_t* features = ps_get_feat(decoder);
+        const auto restore = qScopeGuard([&] { features->cmn = early.kept; });
+        bool started = true;
+        try {
+            early.fed.get();
+        } catch (const Error&) {
+            started = false;
+        }
+        const auto& heard = *early.pcm;
+        const bool continues = started && pcm.size() >= heard.size() &&
+                               std::equal(heard.begin(), heard.end(), pcm.begin());
+        const auto rest = pcm.subspan(continues ? heard.size() : pcm.size());
+        const bool fed =
+            continues &&
+            (rest.empty() || ps_process_raw(decoder, rest.data(), rest.size(), FALSE, FALSE) >= 0);
+        const bool ended = ps_end_utt(decoder) >= 0;
+        return fed && ended;
+    }
+
+    // Leaves the first decoder as it was before an opening was heard.
+    void dropOpening() {
+        if (!opening)
+            return;
+        Opening early = std::move(*opening);
+        opening.reset();
+        try {
+            early.fed.get();
+            ps_end_utt(models->decoders.front()->decoder);
+        } catch (const Error&) {
+        }
+        ps_get_feat(models->decoders.front()->decoder)->cmn = early.kept;
+    }
+
+    static QString hypothesis(ps_decoder_t* decoder) {
+        int32 score = 0;
+        const char* text = ps_get_hyp(decoder, &score);
+        return text ? QString::fromUtf8(text) : QString();
+    }
+
     // With a cepstral mean, the part is normalised by the whole clip's mean, as one pass over
     // the clip would normalise it, rather than by its own.
     static std::vector<ClipParts::Word> decode(ps_decoder_t* decoder,
@@ -247,13 +336,20 @@ private:
                                                std::optional<std::vector<mfcc_t>> mean = {}) {
         feat_t* features = ps_get_feat(decoder);
         const CmnKind kind(features, mean ? CMN_LIVE : features->cmn);
-        if (ps_start_utt(decoder) < 0)
+        // Word times count from the start of the stream, which an utterance fed in pieces
+        // moves on.
+        if (ps_start_stream(decoder) < 0 || ps_start_utt(decoder) < 0)
             throw Error("the recogniser could not start");
         if (mean)
             cmn_live_set(features->cmn_struct, mean->data());
         const int processed = ps_process_raw(decoder, pcm.data(), pcm.size(), FALSE, TRUE);
         if (ps_end_utt(decoder) < 0 || processed < 0)
             throw Error("the recogniser failed on the samples");
+        return heardWords(decoder);
+    }
+
+    // The words of the utterance the decoder ended last.
+    static std::vector<ClipParts::Word> heardWords(ps_decoder_t* decoder) {
         logmath_t* logmath = ps_get_logmath(decoder);
         std::vector<ClipParts::Word> words;
         for (ps_seg_t* segment = ps_seg_iter(decoder); segment; segment = ps_seg_next(segment)) {
@@ -291,6 +387,8 @@ private:
     }
 
     std::shared_ptr<PocketsphinxModels> models;
+    // Declared after the models: it is dropped first, while its decoder is still there.
+    std::optional<Opening> opening;
 };
 
 } // namespace

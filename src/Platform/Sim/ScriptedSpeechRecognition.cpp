@@ -54,6 +54,11 @@ public:
         models.reset();
     }
 
+    void hearOpening(const std::vector<float>& samples) override {
+        std::lock_guard guard(state->lock);
+        state->record.openings.push_back(samples);
+    }
+
 private:
     std::shared_ptr<State> state;
     std::shared_ptr<SpeechRecognition::Models> models;

@@ -50,6 +50,7 @@ public:
         int recognizers = 0;
         int cleanups = 0;
         std::vector<std::vector<float>> transcribed;
+        std::vector<std::vector<float>> openings;
         std::vector<int> decoderLayers;
         int detectors = 0;
         int voicePasses = 0;
