@@ -83,6 +83,8 @@ public:
         return {};
     }
     QString clipboardText() { return board->stringForType(PasteboardType::string).value_or(""); }
+    // Runs the virtual clock on to `when`.
+    void runTo(double when) { clock->advance(when - clock->now()); }
     std::vector<std::pair<EventType, std::uint16_t>> postedKeys() {
         std::vector<std::pair<EventType, std::uint16_t>> found;
         for (const auto& event : keys->posted)
@@ -400,7 +402,7 @@ TEST_F(PasterTest, AReturnAfterAPasteWaitsUntilTheTextIsRead) {
         Paster::press(TrailingKey::enter, true);
         const double start = clock->now();
         const auto until = [&](double when) {
-            clock->advance(start + when - clock->now());
+            runTo(start + when);
         };
         for (const double readAt : row.readsAt) {
             until(readAt);
@@ -433,7 +435,7 @@ TEST_F(PasterTest, TheClipboardComesBackOnceThePasteIsRead) {
         board->lastRead.reset();
         const double start = clock->now();
         const auto until = [&](double when) {
-            clock->advance(start + when - clock->now());
+            runTo(start + when);
         };
         if (row.readAt) {
             until(*row.readAt);

@@ -220,7 +220,7 @@ public:
             auto words = decode(first, pcm);
             return transcription(hypothesis(first), std::move(words));
         }
-        const auto mean = cepstralMean(models->decoders.front()->decoder, pcm);
+        const auto mean = cepstralMean(first, pcm);
         std::vector<std::future<std::vector<ClipParts::Word>>> decoding;
         for (std::size_t k = 0; k < parts.size(); ++k) {
             ps_decoder_t* decoder = models->decoders[k]->decoder;
