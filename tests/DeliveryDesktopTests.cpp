@@ -89,6 +89,16 @@ protected:
         return waitUntil([] { return focusedRole() == "terminal"; }, 8000);
     }
 
+    // An editor in front that takes keys, which it does once it is on the accessibility bus
+    // (its window's title can be read); 0 when it never gets there.
+    pid_t openEditor() {
+        const pid_t editor = launch("mousepad", {});
+        const bool onBus =
+            editor != 0 &&
+            waitUntil([] { return AppContext::capture({}).windowTitle.has_value(); }, 8000);
+        return onBus ? editor : 0;
+    }
+
     // The line the shell read; nothing when no line reached it.
     QString lineRead() {
         const QString out = home.filePath("typed.txt");
@@ -135,10 +145,8 @@ TEST_F(DeliveryOnDesktop, AGtkEditorReceivesThePasteAndTheClipboardComesBack) {
 }
 
 TEST_F(DeliveryOnDesktop, ACopyInAnotherApplicationBeforeTheRestoreStays) {
-    const pid_t editor = launch("mousepad", {});
-    ASSERT_NE(editor, 0) << "mousepad never came to the front";
-    // The editor is on the accessibility bus once its window's title can be read.
-    ASSERT_TRUE(waitUntil([] { return AppContext::capture({}).windowTitle.has_value(); }, 8000));
+    const pid_t editor = openEditor();
+    ASSERT_NE(editor, 0) << "mousepad never came to the front and onto the accessibility bus";
     copyByUser("the user's own clipboard");
     ASSERT_EQ(Paster::deliver("dictated", true, false), Paster::Delivery::sent);
     ASSERT_TRUE(waitUntil([&] { return windowFieldText(editor) == "dictated"; })) << logTail();
@@ -193,10 +201,8 @@ TEST_F(DeliveryOnDesktop, AReturnWaitsForTheTerminalToReadThePaste) {
 // The user's clipboard is put back 1.5 s after the paste; an editor that asks for the text only
 // later must still get the text, not the user's clipboard.
 TEST_F(DeliveryOnDesktop, TheClipboardComesBackOnlyOnceTheEditorHasReadThePaste) {
-    const pid_t editor = launch("mousepad", {});
-    ASSERT_NE(editor, 0) << "mousepad never came to the front";
-    // The editor takes keys once it is on the accessibility bus.
-    ASSERT_TRUE(waitUntil([] { return AppContext::capture({}).windowTitle.has_value(); }, 8000));
+    const pid_t editor = openEditor();
+    ASSERT_NE(editor, 0) << "mousepad never came to the front and onto the accessibility bus";
     copyByUser("the user's own clipboard");
 
     EXPECT_EQ(Paster::deliver("served after the restore time", true, true), Paster::Delivery::sent);

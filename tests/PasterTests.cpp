@@ -85,6 +85,13 @@ public:
     QString clipboardText() { return board->stringForType(PasteboardType::string).value_or(""); }
     // Runs the virtual clock on to `when`.
     void runTo(double when) { clock->advance(when - clock->now()); }
+    // The application in front reads the pasted text at these times after `start`.
+    void readsAt(double start, const std::vector<double>& times) {
+        for (const double at : times) {
+            runTo(start + at);
+            board->lastRead = clock->now();
+        }
+    }
     std::vector<std::pair<EventType, std::uint16_t>> postedKeys() {
         std::vector<std::pair<EventType, std::uint16_t>> found;
         for (const auto& event : keys->posted)
@@ -401,16 +408,10 @@ TEST_F(PasterTest, AReturnAfterAPasteWaitsUntilTheTextIsRead) {
         board->lastRead.reset();
         Paster::press(TrailingKey::enter, true);
         const double start = clock->now();
-        const auto until = [&](double when) {
-            runTo(start + when);
-        };
-        for (const double readAt : row.readsAt) {
-            until(readAt);
-            board->lastRead = clock->now();
-        }
-        until(row.pressedAt - 0.005);
+        readsAt(start, row.readsAt);
+        runTo(start + row.pressedAt - 0.005);
         EXPECT_TRUE(keys->posted.empty()) << row.name;
-        until(row.pressedAt + 0.005);
+        runTo(start + row.pressedAt + 0.005);
         EXPECT_EQ(keys->posted.size(), 2u) << row.name;
         clock->advance(2);
     }
@@ -422,28 +423,22 @@ TEST_F(PasterTest, AReturnAfterAPasteWaitsUntilTheTextIsRead) {
 TEST_F(PasterTest, TheClipboardComesBackOnceThePasteIsRead) {
     struct Case {
         const char* name;
-        std::optional<double> readAt; // seconds after the paste
+        std::vector<double> readsAt; // seconds after the paste
         double restoredAt;
     };
     const std::vector<Case> cases{
-        {"read at once", 0.03, 1.5},
-        {"read late: the first look once the reads have settled", 2.305, 2.36},
-        {"never read: back at the limit", std::nullopt, 5.0},
+        {"read at once", {0.03}, 1.5},
+        {"read late: the first look once the reads have settled", {2.305}, 2.36},
+        {"never read: back at the limit", {}, 5.0},
     };
     for (const Case& row : cases) {
         Paster::deliver("dictated", true, true);
         board->lastRead.reset();
         const double start = clock->now();
-        const auto until = [&](double when) {
-            runTo(start + when);
-        };
-        if (row.readAt) {
-            until(*row.readAt);
-            board->lastRead = clock->now();
-        }
-        until(row.restoredAt - 0.005);
+        readsAt(start, row.readsAt);
+        runTo(start + row.restoredAt - 0.005);
         EXPECT_EQ(clipboardText(), "dictated") << row.name;
-        until(row.restoredAt + 0.005);
+        runTo(start + row.restoredAt + 0.005);
         EXPECT_EQ(clipboardText(), "before") << row.name;
     }
     board->lastRead = Platform::readLongAgo;
