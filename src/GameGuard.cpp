@@ -44,9 +44,9 @@ const QSet<QString>& GameGuard::knownDemanding() {
         "net.pcsx2.pcsx2", "net.rpcs3.rpcs3", "com.nvidia.gfnpc.mall",
         "com.blizzard.worldofwarcraft",
         // The same applications as Linux knows them: desktop-file ids and window classes.
-        "retroarch", "RetroArch", "Ryujinx", "ryujinx", "org.ppsspp.PPSSPP", "ppsspp", "ppsspp-qt",
-        "ppsspp-sdl", "PPSSPPSDL", "PPSSPPQt", "net.pcsx2.PCSX2", "PCSX2", "pcsx2", "pcsx2-qt",
-        "net.rpcs3.RPCS3", "rpcs3"};
+        "org.libretro.RetroArch", "retroarch", "RetroArch", "Ryujinx", "ryujinx",
+        "org.ppsspp.PPSSPP", "ppsspp", "ppsspp-qt", "ppsspp-sdl", "PPSSPPSDL", "PPSSPPQt",
+        "net.pcsx2.PCSX2", "PCSX2", "pcsx2", "pcsx2-qt", "net.rpcs3.RPCS3", "rpcs3"};
     return table;
 }
 

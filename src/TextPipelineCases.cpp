@@ -1,5 +1,7 @@
 #include "TextPipelineCases.h"
 
+#include "Settings/Preferences.h"
+
 namespace {
 
 QString qs(const char* utf8) {
@@ -53,6 +55,8 @@ std::vector<VocabEntry> pipelineVocabulary() {
 }
 
 const std::vector<PipelineCase>& pipelineCases() {
+    // The terminal rows take whatever style a terminal gets out of the box.
+    static const WritingStyle terminal = Preferences::defaultStyles().at(AppCategory::terminal);
     static const std::vector<PipelineCase> cases{
         {"fillers",
          "Um, so I think, uh, we should go.",
@@ -363,25 +367,20 @@ const std::vector<PipelineCase>& pipelineCases() {
          "Cd ~/Dev"},
         {"terminal: command",
          "Run btop dash dash help.",
-         WritingStyle::veryCasual,
+         terminal,
          AppCategory::terminal,
          {},
          "run btop --help"},
         {"terminal: prompt keeps names",
          "Can you ask Tobin to review the build?",
-         WritingStyle::veryCasual,
+         terminal,
          AppCategory::terminal,
          {},
          "can you ask Tobin to review the build?"},
-        {"terminal: git misheard",
-         "Get status",
-         WritingStyle::veryCasual,
-         AppCategory::terminal,
-         {},
-         "git status"},
+        {"terminal: git misheard", "Get status", terminal, AppCategory::terminal, {}, "git status"},
         {"terminal: get stays in a sentence",
          "Can you get the logs?",
-         WritingStyle::veryCasual,
+         terminal,
          AppCategory::terminal,
          {},
          "can you get the logs?"},

@@ -11,21 +11,10 @@ namespace ToolModes {
 namespace {
 
 const QString appDomain = QStringLiteral("dev.quillerbay.wispen");
-const QString gameCheckSuite = QStringLiteral("corvane.gamecheck");
 
 void printLine(const QString& line) {
     std::fputs((line + u'\n').toUtf8().constData(), stdout);
     std::fflush(stdout);
-}
-
-// Building the settings store repairs and seeds the suite it reads, so a tool reads the user's
-// settings through a scratch copy and leaves the real suite as it found it.
-std::shared_ptr<Platform::UserDefaults> scratchCopyOf(const Platform::UserDefaults& real) {
-    auto scratch = Platform::defaultsSuite(gameCheckSuite);
-    scratch->removeAll();
-    for (const QString& key : real.keys())
-        scratch->set(key, real.object(key));
-    return scratch;
 }
 
 } // namespace
@@ -59,16 +48,9 @@ QString gameCheckLine(const GameGuard::Reason& reason) {
 }
 
 int gameCheck() {
-    const auto scratch = scratchCopyOf(*Platform::standardDefaults());
-    GameGuard::Reason reason;
-    {
-        Preferences prefs(scratch);
-        GameGuard guard(prefs);
-        guard.evaluate();
-        reason = guard.reason();
-    }
-    scratch->removeAll();
-    printLine(gameCheckLine(reason));
+    GameGuard guard(Preferences::shared());
+    guard.evaluate();
+    printLine(gameCheckLine(guard.reason()));
     return 0;
 }
 

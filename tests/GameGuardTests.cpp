@@ -225,6 +225,11 @@ TEST_F(GameGuardTest, DecidesWhoPausesDictation) {
         {"a known emulator by its Linux id",
          [](GameGuardTest& t) { t.workspace->running = {app("retroarch", 93, "RetroArch")}; },
          "RetroArch"},
+        {"a known emulator by its Flatpak id",
+         [](GameGuardTest& t) {
+             t.workspace->running = {app("org.libretro.RetroArch", 96, "RetroArch")};
+         },
+         "RetroArch"},
         {"an emulator in the background does not count",
          [](GameGuardTest& t) {
              auto emulator = app("com.libretro.RetroArch", 94, "RetroArch");

@@ -3,6 +3,7 @@
 #include "Platform/Sim/SimThermal.h"
 #include "Platform/Sim/SimWorkspace.h"
 #include "QtPrinters.h"
+#include "Settings/Preferences.h"
 #include "ToolModes.h"
 #include "Usage.h"
 
@@ -65,16 +66,14 @@ protected:
     Platform::Sim::SimThermal* thermal = nullptr;
 };
 
-TEST_F(GameCheckModeTest, ReadsTheUsersSettingsWithoutWritingThem) {
-    auto real = Platform::standardDefaults();
-    real->set("playSounds", false);
+TEST_F(GameCheckModeTest, ReadsTheSettingsTheAppRunsWith) {
+    Preferences& prefs = Preferences::shared();
     thermal->state = Platform::Thermal::State::critical;
+    prefs.setPauseWhenHot(true);
     EXPECT_EQ(run(), "GAMECHECK: would pause for the Mac running hot\n");
-    EXPECT_EQ(real->keys(), QStringList{"playSounds"}) << "no repair or seeding of the real ones";
-    real->set("pauseWhenHot", false);
+    prefs.setPauseWhenHot(false);
     EXPECT_EQ(run(), "GAMECHECK: nothing to pause for\n");
-    EXPECT_EQ(real->keys().size(), 2);
-    EXPECT_TRUE(Platform::defaultsSuite("corvane.gamecheck")->keys().isEmpty());
+    prefs.setPauseWhenHot(true);
 }
 
 } // namespace

@@ -139,12 +139,15 @@ TEST_F(UsageTest, StreakCountsConsecutiveCalendarDays) {
     auto usage = create();
     for (const auto& step : steps) {
         clock->shiftDate(step.shift);
-        const qsizetype writesBefore = suite->writtenKeys().count("usageLastDay");
+        const auto streakWrites = [&] {
+            return suite->writtenKeys().count("usageLastDay") +
+                   suite->writtenKeys().count("usageStreak");
+        };
+        const qsizetype writesBefore = streakWrites();
         usage->record("a few words");
         EXPECT_EQ(usage->streak(), step.streak) << step.label;
         EXPECT_EQ(usage->lastDay(), Usage::dayKey(clock->date())) << step.label;
-        EXPECT_EQ(suite->writtenKeys().count("usageLastDay") - writesBefore, step.writesDay ? 1 : 0)
-            << step.label;
+        EXPECT_EQ(streakWrites() - writesBefore, step.writesDay ? 2 : 0) << step.label;
         EXPECT_EQ(suite->integer("usageStreak"), step.streak) << step.label;
     }
 }
