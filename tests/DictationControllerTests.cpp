@@ -111,6 +111,7 @@ public:
         controller = std::make_unique<DictationController>(std::move(services));
         controller->onPhaseChange = [this](Phase phase) {
             phases << phaseName(phase);
+            phaseTimes.push_back(clock->now());
             if (phase == Phase::failed)
                 errors << controller->state.errorMessage().value_or("(none)");
         };
@@ -175,6 +176,66 @@ public:
             board->items.first().dataForType(Platform::PasteboardType::string).value_or(""));
     }
 
+    // When the `nth` report of `phase` came.
+    double reported(const QString& phase, int nth = 0) const {
+        qsizetype at = -1;
+        for (int seen = 0; seen <= nth; ++seen) {
+            at = phases.indexOf(phase, at + 1);
+            if (at < 0) {
+                ADD_FAILURE() << "no report " << nth << " of " << phase.toStdString();
+                return -1;
+            }
+        }
+        return phaseTimes[std::size_t(at)];
+    }
+    void runUntilReported(const QString& phase) {
+        const double limit = clock->now() + 30;
+        while (!phases.contains(phase) && clock->now() < limit)
+            runFor(step);
+        ASSERT_TRUE(phases.contains(phase)) << phase.toStdString();
+    }
+
+    // Every serial queue made from now on holds its work until runHeldQueues().
+    void holdQueues() {
+        Platform::setSerialQueueFactory([this](const QString&) {
+            auto queue = std::make_unique<Platform::Sim::ManualSerialQueue>();
+            heldQueues.push_back(queue.get());
+            return queue;
+        });
+    }
+    void runHeldQueues() {
+        for (auto* queue : heldQueues)
+            while (queue->runNext()) {
+            }
+    }
+
+    // An application in front whose focused field shows `text`, the caret at its end.
+    std::shared_ptr<Platform::Sim::SimAXElement>
+    frontField(pid_t pid, const QString& bundleID, const QString& name, const QString& text) {
+        Platform::RunningApplication front;
+        front.bundleIdentifier = bundleID;
+        front.processIdentifier = pid;
+        front.localizedName = name;
+        workspace->frontmost = front;
+        auto field = ax->make(pid);
+        ax->app(pid)->set(Platform::AXName::focusedUIElement, Platform::AXElementRef(field));
+        field->set(Platform::AXName::value, text);
+        field->set(Platform::AXName::selectedTextRange, Platform::AXRange{text.size(), 0});
+        return field;
+    }
+    bool screenRead(pid_t pid) {
+        const auto& reads = ax->app(pid)->reads;
+        return std::find(reads.begin(), reads.end(), Platform::AXName::focusedUIElement) !=
+               reads.end();
+    }
+
+    // The word counter of a user who has dictated `words` words so far.
+    void wordsSoFar(qint64 words) {
+        auto defaults = std::make_shared<Platform::Sim::MemoryDefaults>();
+        defaults->set("usageWords", words);
+        usage = std::make_unique<Usage>(defaults);
+    }
+
     // A hold of `seconds` that ends in the pipeline, then time for everything to settle.
     void dictate(double seconds = 1, double settle = 12) {
         const double start = clock->now();
@@ -204,7 +265,9 @@ public:
     std::vector<AppCategory> categories;
     QList<QStringList> contexts;
     QStringList phases;
+    std::vector<double> phaseTimes;
     QStringList errors;
+    std::vector<Platform::Sim::ManualSerialQueue*> heldQueues;
     bool reviewDue = false;
     int reviewsShown = 0;
     int reviewsOpened = 0;
@@ -212,7 +275,7 @@ public:
 
 // ---- Gestures
 
-enum class Act { down, up, letter, esc };
+enum class Act { down, up, letter, interrupt, esc };
 
 struct GestureCase {
     const char* name;
@@ -240,6 +303,10 @@ TEST_P(Gestures, EachSequenceGivesItsPhasesDictationsAndCues) {
         case Act::letter:
             typeLetter();
             break;
+        case Act::interrupt:
+            // The watcher's signal itself: no key reaches it as one while the talk key is up.
+            dictation().hotkeyManager().onInterrupt();
+            break;
         case Act::esc:
             escape();
             break;
@@ -257,7 +324,7 @@ const QStringList delivered{"listening", "transcribing", "transcribing", "idle"}
 const QStringList cancelled{"listening", "idle"};
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, Gestures,
+    DictationController, Gestures,
     ::testing::Values(
         GestureCase{
             "hold", {{0, Act::down}, {1, Act::up}}, delivered, 1, {"start", "stop", "done"}},
@@ -291,6 +358,15 @@ INSTANTIATE_TEST_SUITE_P(
                     cancelled,
                     0,
                     {"start", "cancel"}},
+        GestureCase{"interruptWhileAwaitingTheSecondTapCancels",
+                    {{0, Act::down},
+                     {0.1, Act::up},
+                     {0.2, Act::interrupt},
+                     {0.3, Act::down},
+                     {1.3, Act::up}},
+                    QStringList{"listening", "idle"} + delivered,
+                    1,
+                    {"start", "stop", "done"}},
         GestureCase{"letterDuringHandsFreeIsTyping",
                     {{0, Act::down},
                      {0.1, Act::up},
@@ -351,14 +427,18 @@ TEST_F(DictationControllerTest, KeyDownLinesNameThePhaseEngagementAndPause) {
 TEST_F(DictationControllerTest, APillShowsOnlyOnceHeldAndTheSpeakersDuckAfterAPause) {
     dictation();
     down();
-    runTo(0.1);
+    runUntilReported("listening");
+    const double listening = reported("listening");
+    runTo(listening + 0.14);
     EXPECT_EQ(dictation().state.phase(), Phase::listening);
     EXPECT_FALSE(pillPresented()) << "the pill waits 0.15 s";
-    EXPECT_TRUE(hardware->volumeWrites.empty());
-    runTo(0.2);
+    EXPECT_TRUE(cues().isEmpty());
+    runTo(listening + 0.16);
     EXPECT_TRUE(pillPresented());
     EXPECT_EQ(cues(), QStringList{"start"});
-    runTo(0.4);
+    runTo(listening + 0.29);
+    EXPECT_TRUE(hardware->volumeWrites.empty());
+    runTo(listening + 0.31);
     EXPECT_FALSE(hardware->volumeWrites.empty()) << "ducked 0.3 s after listening began";
     EXPECT_EQ(hotKeys->registrations.size(), 1u) << "Esc registered while listening";
     up();
@@ -451,6 +531,19 @@ TEST_F(DictationControllerTest, PausingWhileListeningCancelsAndUnloadsAtOnce) {
     EXPECT_TRUE(transcribed.empty());
 }
 
+TEST_F(DictationControllerTest, PausingAndResumingReportTheCurrentPhase) {
+    pipelineSeconds = 3;
+    dictation();
+    down();
+    runTo(1);
+    up();
+    runTo(2);
+    ASSERT_EQ(phases, QStringList({"listening", "transcribing", "transcribing"}));
+    dictation().setPaused("Minecraft");
+    dictation().setPaused(std::nullopt);
+    EXPECT_EQ(phases.mid(3), QStringList({"transcribing", "transcribing"}));
+}
+
 TEST_F(DictationControllerTest, APressWhilePausedDuringATranscriptionKeepsItsPill) {
     pipelineSeconds = 3;
     dictation();
@@ -523,6 +616,58 @@ TEST_F(DictationControllerTest, WarmUpLoadsOnceAndUnloadsFiveMinutesLater) {
     EXPECT_FALSE(dictation().speechEngine().isLoaded());
 }
 
+// A dictation is under way with the model not loaded, its load having failed.
+struct BusyCase {
+    const char* name;
+    std::function<void(DictationControllerTest&)> reach;
+    Phase phase;
+};
+
+class WarmUpDuringADictation : public DictationControllerTest,
+                               public ::testing::WithParamInterface<BusyCase> {};
+
+TEST_P(WarmUpDuringADictation, LeavesTheModelLoadedPastFiveMinutes) {
+    const BusyCase& c = GetParam();
+    speech->script().loadFailures = {"not downloaded yet"};
+    pipelineSeconds = 400;
+    dictation();
+    c.reach(*this);
+    ASSERT_FALSE(dictation().speechEngine().isLoaded());
+    std::optional<bool> ready;
+    spawn(dictation().warmUp(), [&](Outcome<bool> done) { ready = done.take(); });
+    runFor(1);
+    EXPECT_EQ(ready, true);
+    EXPECT_EQ(dictation().state.phase(), c.phase);
+    runTo(350);
+    EXPECT_EQ(dictation().state.phase(), c.phase);
+    EXPECT_TRUE(dictation().speechEngine().isLoaded());
+}
+
+INSTANTIATE_TEST_SUITE_P(DictationController, WarmUpDuringADictation,
+                         ::testing::Values(BusyCase{"listening",
+                                                    [](DictationControllerTest& t) {
+                                                        t.down();
+                                                        t.runTo(1);
+                                                    },
+                                                    Phase::listening},
+                                           BusyCase{"loading",
+                                                    [](DictationControllerTest& t) {
+                                                        t.down();
+                                                        t.runTo(1);
+                                                        t.up();
+                                                        t.runTo(1.7);
+                                                    },
+                                                    Phase::loading},
+                                           BusyCase{"transcribingDuringTheTail",
+                                                    [](DictationControllerTest& t) {
+                                                        t.down();
+                                                        t.runTo(1);
+                                                        t.up();
+                                                        t.runTo(1.1);
+                                                    },
+                                                    Phase::transcribing}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(DictationControllerTest, AFailedWarmUpSaysWhyAndAnswersFalse) {
     speech->script().loadFailures = {"model missing"};
     std::optional<bool> ready;
@@ -567,7 +712,7 @@ TEST_P(StartFailures, EachShowsItsMessageForTwoAndAHalfSecondsAndRecordsNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, StartFailures,
+    DictationController, StartFailures,
     ::testing::Values(
         StartCase{"permissionDenied", [](DictationControllerTest& t) { t.access->granted = false; },
                   "Microphone access is off — see Settings", std::nullopt},
@@ -575,6 +720,12 @@ INSTANTIATE_TEST_SUITE_P(
             "lidClosedNothingConnected", [](DictationControllerTest& t) { t.lid->closed = true; },
             "Lid closed and no mic connected", QString("no mic: lid closed and nothing connected")},
         StartCase{"noMicrophone", [](DictationControllerTest& t) { t.hardware->clear(); },
+                  "No microphone found", std::nullopt},
+        StartCase{"savedMicrophoneGoneAndNoDefaultInput",
+                  [](DictationControllerTest& t) {
+                      t.prefs->setMicrophoneUID("usb");
+                      t.hardware->defaultInput.reset();
+                  },
                   "No microphone found", std::nullopt},
         StartCase{"wedgedMicrophone",
                   [](DictationControllerTest&) {
@@ -602,26 +753,40 @@ TEST_F(DictationControllerTest, PermissionIsAskedAtEveryPressUntilGrantedThenNev
 }
 
 TEST_F(DictationControllerTest, AKeyReleasedBeforeTheRecorderStartedStopsItAtOnce) {
-    std::vector<Platform::Sim::ManualSerialQueue*> queues;
-    Platform::setSerialQueueFactory([&](const QString&) {
-        auto queue = std::make_unique<Platform::Sim::ManualSerialQueue>();
-        queues.push_back(queue.get());
-        return queue;
-    });
+    holdQueues();
     dictation();
     down();
     runFor(0.05);
     up(); // a tap: the window runs out while the start is still held back
     runFor(0.5);
-    for (auto* queue : queues)
-        while (queue->runNext()) {
-        }
+    runHeldQueues();
     runFor(1);
     EXPECT_TRUE(phases.isEmpty()) << "never listening";
     EXPECT_TRUE(cues().isEmpty());
     ASSERT_FALSE(components->units.empty());
     EXPECT_TRUE(components->units.back()->calls.contains("stop"));
     EXPECT_TRUE(logged().filter("recording from").isEmpty());
+}
+
+TEST_F(DictationControllerTest, EscWhileTheRecorderStartsLeavesTheHoldAlone) {
+    holdQueues();
+    dictation();
+    down();
+    runFor(0.05);
+    // The watcher's signal itself: Esc is registered only once listening.
+    dictation().hotkeyManager().onCancel();
+    runFor(0.05);
+    runHeldQueues();
+    runFor(0.5);
+    EXPECT_EQ(phases, QStringList{"listening"});
+    EXPECT_TRUE(pillPresented());
+    up();
+    for (int settle = 0; settle < 40; ++settle) {
+        runHeldQueues();
+        runFor(step);
+    }
+    EXPECT_EQ(transcribed.size(), 1u);
+    EXPECT_EQ(dictation().state.lastText(), "Hello there.");
 }
 
 struct MicCase {
@@ -631,6 +796,7 @@ struct MicCase {
     std::vector<Platform::Sim::SimAudioDevice> extra;
     Platform::AudioDeviceID recordedFrom;
     QString logLine;
+    bool systemDefault = true;
 };
 
 class MicChoice : public DictationControllerTest, public ::testing::WithParamInterface<MicCase> {};
@@ -641,6 +807,8 @@ TEST_P(MicChoice, RecordsFromTheChosenDeviceAndSaysWhichOnce) {
         hardware->add(device);
     prefs->setMicrophoneUID(c.savedUID);
     lid->closed = c.lidClosed;
+    if (!c.systemDefault)
+        hardware->defaultInput.reset();
     dictate();
     dictate();
     EXPECT_EQ(transcribed.size(), 2u);
@@ -661,7 +829,7 @@ const Platform::Sim::SimAudioDevice pods{.id = 3,
                                          .inputChannels = {1}};
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, MicChoice,
+    DictationController, MicChoice,
     ::testing::Values(
         MicCase{"automaticBuiltIn",
                 "",
@@ -683,7 +851,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "recording from AirPods (lid closed)"},
         MicCase{"savedConnected", "usb", false, {usbMic}, 4, "recording from USB Mic"},
         MicCase{"savedWithLidClosed", "usb", true, {usbMic}, 4, "recording from USB Mic"},
-        MicCase{"savedButGone", "usb", true, {}, 1, "recording from Built-in Microphone"}),
+        MicCase{"savedButGone", "usb", true, {}, 1, "recording from Built-in Microphone"},
+        MicCase{"automaticWithoutASystemDefault",
+                "",
+                false,
+                {},
+                1,
+                "recording from Built-in Microphone (this Mac's mic)",
+                false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Finishing: the shortest recording, errors, delivery
@@ -737,6 +912,21 @@ TEST_F(DictationControllerTest, AtTheReleaseTheEngineHearsTheSpeechSoFar) {
                                                                  said.begin() + long(range->end))});
 }
 
+TEST_F(DictationControllerTest, AModelNotLoadedWhenTheTailEndsShowsLoading) {
+    speech->script().loadFailures = {"not downloaded yet"}; // the load begun while listening
+    pipelineSeconds = 1;
+    dictation();
+    down();
+    runTo(1);
+    up();
+    runTo(1.65); // the tail ended at 1.6
+    EXPECT_EQ(dictation().state.phase(), Phase::loading);
+    EXPECT_TRUE(pillPresented());
+    runFor(5);
+    EXPECT_EQ(phases, QStringList({"listening", "transcribing", "loading", "idle"}));
+    EXPECT_EQ(dictation().state.lastText(), "Hello there.");
+}
+
 struct FinishCase {
     const char* name;
     std::function<void(DictationControllerTest&)> arrange;
@@ -776,7 +966,7 @@ TEST_P(Finishing, EachOutcomeDeliversCountsAndShowsWhatItShould) {
 const QStringList pasted{"start", "stop", "done"};
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, Finishing,
+    DictationController, Finishing,
     ::testing::Values(
         FinishCase{"delivered",
                    [](DictationControllerTest&) {},
@@ -953,19 +1143,155 @@ TEST_F(DictationControllerTest, TheModelIsUnloadedAMinuteAfterEveryEnding) {
     EXPECT_FALSE(dictation().speechEngine().isLoaded());
 }
 
+TEST_F(DictationControllerTest, ADictationWithinTheMinuteCancelsThePendingUnload) {
+    dictate(1, 2); // idle at about 1.8 s: the unload is due at about 61.8 s
+    runTo(61);
+    down();
+    runTo(63);
+    EXPECT_TRUE(dictation().speechEngine().isLoaded());
+    up();
+    runFor(2);
+    EXPECT_EQ(transcribed.size(), 2u);
+}
+
+// ---- The target and the words on its screen
+
+TEST_F(DictationControllerTest, TheTargetIsTheApplicationInFrontAtThePress) {
+    frontField(5151, "xfce4-terminal", "Terminal", "");
+    dictation();
+    down();
+    runTo(0.5);
+    frontField(4242, "org.xfce.mousepad", "Editor", "");
+    runTo(1);
+    up();
+    runFor(5);
+    EXPECT_EQ(categories, std::vector<AppCategory>{AppCategory::terminal});
+    EXPECT_EQ(dictation().state.lastApp(), std::optional<QString>("Terminal"));
+}
+
+struct ScreenCase {
+    const char* name;
+    bool learnFromScreen;
+    pid_t pid; // 0: the application in front has no process id
+    bool read;
+};
+
+class ScreenWords : public DictationControllerTest,
+                    public ::testing::WithParamInterface<ScreenCase> {};
+
+TEST_P(ScreenWords, AreReadAtThePressAndListenedForUpToSixty) {
+    const ScreenCase& c = GetParam();
+    prefs->setLearnFromScreen(c.learnFromScreen);
+    QString shown;
+    QStringList frequent;
+    for (int i = 1; i <= 70; ++i) {
+        const QString word = QString("Zorbex%1").arg(i, 2, 10, QChar('0'));
+        shown += word + ' ';
+        if (i <= 60) {
+            shown += word + ' ';
+            frequent << word;
+        }
+    }
+    auto field = frontField(c.pid, "org.xfce.mousepad", "Editor", shown);
+    dictation();
+    down();
+    runTo(0.5);
+    EXPECT_EQ(screenRead(c.pid), c.read);
+    field->set(Platform::AXName::value, QString("Quillfex01 Quillfex02 Quillfex03"));
+    runTo(1);
+    up();
+    runFor(5);
+    ASSERT_EQ(contexts.size(), 1);
+    QStringList heard = contexts.front();
+    heard.sort();
+    EXPECT_EQ(heard, c.read ? frequent : QStringList{});
+    const QStringList line{"dictation: 60 words from the screen to listen for"};
+    EXPECT_EQ(logged().filter("from the screen"), c.read ? line : QStringList{});
+
+    prefs->setLearnFromScreen(false);
+    dictate();
+    ASSERT_EQ(contexts.size(), 2);
+    EXPECT_TRUE(contexts.back().isEmpty()) << "the last dictation's words are gone";
+}
+
+INSTANTIATE_TEST_SUITE_P(DictationController, ScreenWords,
+                         ::testing::Values(ScreenCase{"on", true, 4242, true},
+                                           ScreenCase{"off", false, 4242, false},
+                                           ScreenCase{"noProcess", true, 0, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- How long each pill lasts
+
+struct DurationCase {
+    const char* name;
+    std::function<void(DictationControllerTest&)> arrange;
+    QString from;
+    Phase to;
+    double seconds;
+};
+
+class Durations : public DictationControllerTest,
+                  public ::testing::WithParamInterface<DurationCase> {};
+
+TEST_P(Durations, EachPhaseLastsItsTimeExactly) {
+    const DurationCase& c = GetParam();
+    c.arrange(*this);
+    dictation();
+    down();
+    runTo(1);
+    up();
+    runUntilReported(c.from);
+    const double from = reported(c.from);
+    runTo(from + c.seconds - 0.01);
+    EXPECT_EQ(phaseName(dictation().state.phase()), c.from);
+    runTo(from + c.seconds + 0.01);
+    EXPECT_EQ(dictation().state.phase(), c.to);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DictationController, Durations,
+    ::testing::Values(
+        DurationCase{"errorFlash", [](DictationControllerTest& t) { t.lid->closed = true; },
+                     "failed", Phase::idle, 2.5},
+        DurationCase{"copied", [](DictationControllerTest& t) { t.ax->trusted = false; }, "copied",
+                     Phase::idle, 3},
+        DurationCase{"celebration", [](DictationControllerTest& t) { t.wordsSoFar(149); },
+                     "unlocked", Phase::idle, 3.4},
+        DurationCase{"reviewDelay", [](DictationControllerTest& t) { t.reviewDue = true; }, "idle",
+                     Phase::unlocked, 0.8},
+        DurationCase{"reviewNotice", [](DictationControllerTest& t) { t.reviewDue = true; },
+                     "unlocked", Phase::idle, 6},
+        DurationCase{"pausedNotice",
+                     [](DictationControllerTest& t) { t.dictation().setPaused("Minecraft"); },
+                     "paused", Phase::idle, 2.2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---- Celebrations and notices
 
+TEST_F(DictationControllerTest, AMilestoneWithoutAccessibilityIsCelebratedAfterTheCopiedPill) {
+    wordsSoFar(149);
+    ax->trusted = false;
+    dictate();
+    EXPECT_EQ(phases, QStringList({"listening", "transcribing", "transcribing", "copied",
+                                   "unlocked", "idle"}));
+    EXPECT_DOUBLE_EQ(reported("unlocked") - reported("copied"), 3);
+    EXPECT_DOUBLE_EQ(reported("idle") - reported("unlocked"), 3.4);
+    EXPECT_EQ(cues(), QStringList({"start", "stop"}));
+    EXPECT_EQ(usage->words(), 151);
+    ASSERT_TRUE(dictation().state.celebrating().has_value());
+    EXPECT_EQ(dictation().state.celebrating()->words, 150);
+    EXPECT_TRUE(logged().contains("paste skipped: no Accessibility, text left on clipboard"));
+}
+
 TEST_F(DictationControllerTest, AReachedRungIsCelebratedAndNoReviewFollows) {
-    auto defaults = std::make_shared<Platform::Sim::MemoryDefaults>();
-    defaults->set("usageWords", qint64(149));
-    usage = std::make_unique<Usage>(defaults);
+    wordsSoFar(149);
     reviewDue = true;
     dictate(1, 1); // idle would be at 1.8 s
     EXPECT_EQ(dictation().state.phase(), Phase::unlocked);
     ASSERT_TRUE(dictation().state.celebrating().has_value());
     EXPECT_EQ(dictation().state.celebrating()->words, 150);
     EXPECT_TRUE(pillPresented());
-    EXPECT_EQ(logged().filter("unlocked: ").size(), 1);
+    EXPECT_EQ(logged().filter("unlocked: "), QStringList{"unlocked: Happy face at 150 words"});
     runFor(5);
     EXPECT_EQ(dictation().state.phase(), Phase::idle);
     EXPECT_FALSE(pillPresented());
@@ -974,9 +1300,7 @@ TEST_F(DictationControllerTest, AReachedRungIsCelebratedAndNoReviewFollows) {
 }
 
 TEST_F(DictationControllerTest, APressDuringACelebrationStartsADictationItsEndLeavesAlone) {
-    auto defaults = std::make_shared<Platform::Sim::MemoryDefaults>();
-    defaults->set("usageWords", qint64(149));
-    usage = std::make_unique<Usage>(defaults);
+    wordsSoFar(149);
     dictate(1, 1);
     ASSERT_EQ(dictation().state.phase(), Phase::unlocked);
     down();
@@ -1064,17 +1388,7 @@ class LearningFromFixes : public DictationControllerTest,
 
 TEST_P(LearningFromFixes, AFixInTheTargetsFieldBecomesAWordWithItsNotice) {
     const LearnCase& c = GetParam();
-    constexpr pid_t editorPid = 4242;
-    Platform::RunningApplication front;
-    front.bundleIdentifier = c.bundleID;
-    front.processIdentifier = editorPid;
-    front.localizedName = "Editor";
-    workspace->frontmost = front;
-    auto app = ax->app(editorPid);
-    auto field = ax->make(editorPid);
-    app->set(Platform::AXName::focusedUIElement, Platform::AXElementRef(field));
-    field->set(Platform::AXName::value, QString("Send it to Brevelle today"));
-    field->set(Platform::AXName::selectedTextRange, Platform::AXRange{25, 0});
+    auto field = frontField(4242, c.bundleID, "Editor", "Send it to Brevelle today");
     prefs->setLearnFromFixes(c.learnFromFixes);
     prefs->setVocabulary({});
     result.final = "Send it to Brevelle today";
@@ -1099,12 +1413,46 @@ TEST_P(LearningFromFixes, AFixInTheTargetsFieldBecomesAWordWithItsNotice) {
     EXPECT_EQ(dictation().state.phase(), Phase::idle);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, LearningFromFixes,
+INSTANTIATE_TEST_SUITE_P(DictationController, LearningFromFixes,
                          ::testing::Values(LearnCase{"editor", "org.xfce.mousepad", true, true},
                                            LearnCase{"terminal", "xfce4-terminal", true, false},
                                            LearnCase{"settingOff", "org.xfce.mousepad", false,
                                                      false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DictationControllerTest, ANewPressEndsTheWatchForTheLastDictationsFix) {
+    auto field = frontField(4242, "org.xfce.mousepad", "Editor", "Send it to Brevelle today");
+    prefs->setVocabulary({});
+    result.final = "Send it to Brevelle today";
+    dictate(1, 1); // delivered at about 1.8 s
+    ASSERT_EQ(dictation().state.phase(), Phase::idle);
+    down();
+    runFor(0.1);
+    up(); // a tap, cancelled when its window runs out
+    runFor(1);
+    field->set(Platform::AXName::value, QString("Send it to Brivelle today"));
+    runFor(10);
+    EXPECT_TRUE(prefs->vocabulary().empty());
+    EXPECT_EQ(transcribed.size(), 1u);
+}
+
+TEST_F(DictationControllerTest, AWordLearnedWhileThePillIsBusyShowsNoNotice) {
+    const PillNotice update{"Updated to Tavrin 2", "See what's new in Settings → General", {}};
+    auto field = frontField(4242, "org.xfce.mousepad", "Editor", "Send it to Brevelle today");
+    prefs->setVocabulary({});
+    result.final = "Send it to Brevelle today";
+    dictate(1, 1); // delivered at about 1.8 s
+    runFor(1);
+    field->set(Platform::AXName::value, QString("Send it to Brivelle today"));
+    ASSERT_TRUE(dictation().showNotice(update)); // until 7 s
+    runTo(6.9);
+    ASSERT_EQ(prefs->vocabulary().size(), 1u) << "learned while the notice shows";
+    EXPECT_EQ(dictation().state.notice(), update);
+    runTo(12);
+    EXPECT_EQ(dictation().state.phase(), Phase::idle);
+    EXPECT_EQ(dictation().state.notice(), std::nullopt);
+    EXPECT_EQ(phases.count("unlocked"), 1) << "nor queued for later";
+}
 
 TEST_F(DictationControllerTest, TheMicrophoneLevelReachesThePillWhileListening) {
     dictation();
