@@ -641,6 +641,11 @@ TEST_P(WarmUpDuringADictation, LeavesTheModelLoadedPastFiveMinutes) {
     runTo(350);
     EXPECT_EQ(dictation().state.phase(), c.phase);
     EXPECT_TRUE(dictation().speechEngine().isLoaded());
+    // The dictation ends before the clock goes; its suspended work would be left behind.
+    if (c.phase == Phase::listening)
+        up();
+    runFor(pipelineSeconds + 5);
+    EXPECT_EQ(dictation().state.phase(), Phase::idle);
 }
 
 INSTANTIATE_TEST_SUITE_P(DictationController, WarmUpDuringADictation,
