@@ -85,6 +85,14 @@ public:
     QString clipboardText() { return board->stringForType(PasteboardType::string).value_or(""); }
     // Runs the virtual clock on to `when`.
     void runTo(double when) { clock->advance(when - clock->now()); }
+    // What `read` answers goes from `before` to `after` at `at` on the virtual clock.
+    template <typename T, typename Read>
+    void expectChangeAt(double at, Read read, const T& before, const T& after, const char* name) {
+        runTo(at - 0.005);
+        EXPECT_EQ(read(), before) << name << ": too early";
+        runTo(at + 0.005);
+        EXPECT_EQ(read(), after) << name << ": too late";
+    }
     // The application in front reads the pasted text at these times after `start`.
     void readsAt(double start, const std::vector<double>& times) {
         for (const double at : times) {
@@ -409,10 +417,9 @@ TEST_F(PasterTest, AReturnAfterAPasteWaitsUntilTheTextIsRead) {
         Paster::press(TrailingKey::enter, true);
         const double start = clock->now();
         readsAt(start, row.readsAt);
-        runTo(start + row.pressedAt - 0.005);
-        EXPECT_TRUE(keys->posted.empty()) << row.name;
-        runTo(start + row.pressedAt + 0.005);
-        EXPECT_EQ(keys->posted.size(), 2u) << row.name;
+        expectChangeAt(
+            start + row.pressedAt, [&] { return keys->posted.size(); }, std::size_t(0),
+            std::size_t(2), row.name);
         clock->advance(2);
     }
     board->lastRead = Platform::readLongAgo;
@@ -436,10 +443,9 @@ TEST_F(PasterTest, TheClipboardComesBackOnceThePasteIsRead) {
         board->lastRead.reset();
         const double start = clock->now();
         readsAt(start, row.readsAt);
-        runTo(start + row.restoredAt - 0.005);
-        EXPECT_EQ(clipboardText(), "dictated") << row.name;
-        runTo(start + row.restoredAt + 0.005);
-        EXPECT_EQ(clipboardText(), "before") << row.name;
+        expectChangeAt(
+            start + row.restoredAt, [&] { return clipboardText(); }, QString("dictated"),
+            QString("before"), row.name);
     }
     board->lastRead = Platform::readLongAgo;
 }
