@@ -85,6 +85,14 @@ if(NOT TAVRIN_SANITIZE)
   tavrin_desktop_test(trayCopy $<TARGET_FILE:tavrin_tests> --gtest_filter=AppDelegateOnDesktop.*)
   tavrin_desktop_test(endToEnd ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_tests> --gtest_filter=EndToEndOnDesktop.*)
+  tavrin_desktop_test(accessibilityStress ${CMAKE_COMMAND} -E env TAVRIN_STRESS_SECONDS=15
+    $<TARGET_FILE:tavrin_tests> --gtest_filter=AccessibilityStressOnDesktop.*)
+else()
+  # The accessibility library shared between threads only shows its faults to the sanitisers,
+  # so the sanitised build talks to a real editor from two threads for a minute.
+  tavrin_desktop_test(accessibilityStressSanitized $<TARGET_FILE:tavrin_tests>
+    --gtest_filter=AccessibilityStressOnDesktop.*)
+  set_tests_properties(desktop.accessibilityStressSanitized PROPERTIES LABELS "unit;desktop")
 endif()
 
 # Speech modes on this machine's recogniser, with the distribution's English model linked into a

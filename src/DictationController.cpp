@@ -603,21 +603,31 @@ Task<void> DictationController::finish(std::optional<DictationTarget> target) {
 Task<bool> DictationController::deliver(const DictationPipeline::Result& result, bool empty,
                                         const std::optional<DictationTarget>& target) {
     std::weak_ptr<int> alive = life;
+    // The window the user spoke to has gone or another has the keys: the text waits on the
+    // clipboard instead of landing, and no key is pressed, where the user did not aim it.
+    const bool movedAway = target && !AppContext::stillInFront(*target);
+    if (movedAway && !empty)
+        Log::info("paste skipped: " + target->appName +
+                  " is no longer in front, text left on clipboard");
+    else if (movedAway && result.key)
+        Paster::logKeySkipped(*result.key);
     auto delivery = Paster::Delivery::sent;
-    if (result.key) {
+    if (result.key && !movedAway) {
         if (!empty)
             delivery = Paster::deliver(result.final, prefs.restoreClipboard(), true);
         // Return or Tab after a paste that never happened would send what is in the field.
         if (delivery != Paster::Delivery::failed) {
             if (processTrusted())
-                Paster::press(*result.key, !empty);
+                Paster::press(*result.key, !empty, target);
             Log::info(QString("dictation: pressed ") +
                       QString::fromLatin1(TextProcessor::rawValue(*result.key)));
         }
     }
     if (empty)
         co_return true;
-    if (!result.key)
+    if (movedAway)
+        Paster::leaveOnClipboard(result.final);
+    else if (!result.key)
         delivery = Paster::deliver(result.final, prefs.restoreClipboard(), false);
     state.setLastText(result.final);
     state.setLastApp(target ? std::optional(target->appName) : std::nullopt);
@@ -628,15 +638,17 @@ Task<bool> DictationController::deliver(const DictationPipeline::Result& result,
         co_return false;
     }
     const bool trusted = processTrusted();
-    if (trusted)
+    const bool landed = trusted && !movedAway;
+    if (landed)
         Sounds::play(Sounds::Cue::done);
-    if (!result.key && prefs.learnFromFixes() && trusted &&
+    if (!result.key && prefs.learnFromFixes() && landed &&
         !(target && target->category == AppCategory::terminal))
         corrections.watch(result.final, target ? target->pid : std::nullopt, prefs.vocabulary());
 
     const std::optional<Milestone> milestone = usage.record(result.final);
-    if (!trusted) {
-        Log::info("paste skipped: no Accessibility, text left on clipboard");
+    if (!landed) {
+        if (!trusted)
+            Log::info("paste skipped: no Accessibility, text left on clipboard");
         setPhase(Phase::copied);
         co_await sleepFor(copiedTime);
         if (alive.expired())

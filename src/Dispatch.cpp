@@ -10,6 +10,7 @@
 #include "LearnTest.h"
 #include "ModelDownloadTest.h"
 #include "Modes.h"
+#include "Platform/Accessibility.h"
 #include "Platform/Application.h"
 #include "Platform/Backend.h"
 #include "SelfTests.h"
@@ -406,6 +407,7 @@ void prepareHeadless() {
 int run(int argc, char** argv) {
     prepareHeadless();
     Platform::setBackend(Platform::backendFromEnvironment());
+    Platform::reserveMainContextForAccessibility();
     QApplication app(argc, argv);
     QStringList arguments;
     for (int i = 0; i < argc; ++i)

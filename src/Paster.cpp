@@ -282,13 +282,19 @@ Task<void> restoreLater(QList<PasteboardItem> saved, long count) {
         board.writeObjects(saved);
 }
 
-Task<void> pressLater(TextProcessor::TrailingKey key, bool afterPaste) {
+Task<void> pressLater(TextProcessor::TrailingKey key, bool afterPaste,
+                      std::optional<DictationTarget> target) {
     if (afterPaste) {
         try {
             co_await sleepFor(trailingKeyDelay);
             co_await untilRead(trailingKeyDelay, pasteReadLimit);
         } catch (const CancellationError&) {
         }
+    }
+    // A Return meant for the dictated line would run whatever the window now in front holds.
+    if (target && !AppContext::stillInFront(*target)) {
+        logKeySkipped(key);
+        co_return;
     }
     auto& keys = keyEvents();
     const auto source = keys.createSource(EventSourceState::combinedSession);
@@ -323,9 +329,7 @@ Delivery deliver(const QString& text, bool restoreClipboard, bool thenKey) {
     std::optional<QList<PasteboardItem>> saved;
     if (restoreClipboard && trusted)
         saved = snapshot(board);
-    board.clearContents();
-    board.setString(text, PasteboardType::string);
-    board.setString(QString(), PasteboardType::transient);
+    leaveOnClipboard(text);
     const long count = board.changeCount();
     if (!trusted)
         return Delivery::untrusted;
@@ -349,8 +353,21 @@ Delivery deliver(const QString& text, bool restoreClipboard, bool thenKey) {
     return Delivery::sent;
 }
 
-void press(TextProcessor::TrailingKey key, bool afterPaste) {
-    spawn(pressLater(key, afterPaste));
+void logKeySkipped(TextProcessor::TrailingKey key) {
+    Log::info("key skipped: " + QString::fromLatin1(TextProcessor::rawValue(key)) +
+              ", the app it was meant for is no longer in front");
+}
+
+void leaveOnClipboard(const QString& text) {
+    auto& board = pasteboard();
+    board.clearContents();
+    board.setString(text, PasteboardType::string);
+    board.setString(QString(), PasteboardType::transient);
+}
+
+void press(TextProcessor::TrailingKey key, bool afterPaste,
+           const std::optional<DictationTarget>& target) {
+    spawn(pressLater(key, afterPaste, target));
 }
 
 std::vector<KeyEvent> commandVEvents(const EventSource* source) {

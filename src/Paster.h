@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/KeyEvents.h"
+#include "Text/AppContext.h"
 #include "Text/TextProcessor.h"
 
 #include <QString>
@@ -48,9 +49,15 @@ enum class Delivery {
 // Delivers `text` to the application in front, putting the previous clipboard back afterwards
 // when `restoreClipboard` is on; with `thenKey` a key press follows, so the menu is not tried.
 Delivery deliver(const QString& text, bool restoreClipboard, bool thenKey);
+// Logs that a trailing key was not pressed because its application had left the front.
+void logKeySkipped(TextProcessor::TrailingKey key);
+// Puts `text` on the clipboard for the user to paste, marked as nothing for clipboard histories
+// to keep.
+void leaveOnClipboard(const QString& text);
 // Presses Return or Tab in the application in front, after a short pause when a paste was just
-// delivered. Returns at once.
-void press(TextProcessor::TrailingKey key, bool afterPaste);
+// delivered; not at all when `target` is given and no longer in front. Returns at once.
+void press(TextProcessor::TrailingKey key, bool afterPaste,
+           const std::optional<DictationTarget>& target = std::nullopt);
 
 // The tagged keyboard events of one Command-V (normally four).
 std::vector<Platform::KeyEvent> commandVEvents(const Platform::EventSource* source);

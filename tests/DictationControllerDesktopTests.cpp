@@ -22,10 +22,12 @@
 #include "Platform/SpellChecker.h"
 #include "Platform/Workspace.h"
 #include "Settings/Preferences.h"
+#include "Text/AppContext.h"
 #include "Usage.h"
 #include "XTestClient.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -197,6 +199,46 @@ TEST_F(DictationOnDesktop, AHeldTalkKeyPutsTheSpokenSentenceIntoTheEditorAndEscT
         5000);
     EXPECT_EQ(after, before);
     EXPECT_EQ(clipboardText(), "the user's copy");
+}
+
+// The editor spoken to closes between the key's release and the paste, and a terminal behind it
+// comes to the front: the text waits on the clipboard, nothing reaches the terminal.
+TEST_F(DictationOnDesktop, TextForAnEditorThatClosedIsNotTypedIntoTheTerminalBehindIt) {
+    // The terminal's shell takes every key as it comes, so even one pasted letter shows.
+    const QString typed = folder.filePath("typed.txt");
+    QProcess terminal;
+    const QString reader = "stty raw -echo; head -c 1 > '" + typed + "'";
+    ASSERT_NE(launchInFront(terminal, "xfce4-terminal",
+                            {"--disable-server", "-x", "sh", "-c", reader}, folder.path()),
+              0);
+    // A second editor, not the one the fixture opened, is spoken to.
+    QProcess spokenTo;
+    ASSERT_NE(launchInFront(spokenTo, "mousepad", {"--disable-server"}, folder.path()), 0);
+    DictationController& dictation = start();
+    std::optional<bool> warmed;
+    spawn(dictation.warmUp(), [&](Outcome<bool> done) { warmed = done.take(); });
+    ASSERT_TRUE(waitUntil([&] { return warmed.has_value(); }, 60000));
+    pasteboard().clearContents();
+
+    XTestClient keyboard;
+    ASSERT_TRUE(keyboard.connected());
+    keyboard.key(rightControlKeycode, true);
+    ASSERT_TRUE(waitUntil([&] { return phaseIs(Phase::listening); }, 5000));
+    pause(300);
+    ASSERT_TRUE(speak());
+    pause(300);
+    keyboard.key(rightControlKeycode, false);
+    spokenTo.kill();
+    spokenTo.waitForFinished(3000);
+
+    EXPECT_TRUE(waitUntil([&] { return phaseIs(Phase::copied); }, 30000)) << logTail();
+    EXPECT_TRUE(clipboardText().contains(heard, Qt::CaseInsensitive))
+        << clipboardText().toStdString();
+    pause(1500);
+    EXPECT_FALSE(QFileInfo(typed).size() > 0) << "the terminal was typed into";
+    EXPECT_TRUE(editorText().isEmpty()) << editorText().toStdString();
+    terminal.kill();
+    terminal.waitForFinished(3000);
 }
 
 } // namespace

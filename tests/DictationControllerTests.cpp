@@ -121,6 +121,8 @@ public:
 
     Task<Result> scripted(std::size_t samples, AppCategory category, QStringList context) {
         transcribed.push_back(samples);
+        if (duringPipeline)
+            duringPipeline();
         categories.push_back(category);
         contexts << context;
         co_await sleepFor(pipelineSeconds);
@@ -260,6 +262,8 @@ public:
     bool streaming = true;
     Result result{"hello there", std::nullopt, "Hello there.", std::nullopt, std::nullopt};
     std::exception_ptr pipelineError;
+    // What happens on the desktop while the speech is being recognised.
+    std::function<void()> duringPipeline;
     double pipelineSeconds = 0.2;
     std::vector<std::size_t> transcribed;
     std::vector<AppCategory> categories;
@@ -970,6 +974,29 @@ TEST_P(Finishing, EachOutcomeDeliversCountsAndShowsWhatItShould) {
 
 const QStringList pasted{"start", "stop", "done"};
 
+// The editor in front, window 7, when the talk key goes down; `then` happens to the desktop
+// while the speech is recognised.
+void aimAtEditor(DictationControllerTest& t, std::function<void(DictationControllerTest&)> then) {
+    Platform::RunningApplication editor;
+    editor.bundleIdentifier = "org.xfce.mousepad";
+    editor.processIdentifier = 40;
+    editor.localizedName = "Mousepad";
+    t.workspace->frontmost = editor;
+    t.workspace->frontWindow = 7;
+    t.duringPipeline = [&t, then] {
+        then(t);
+    };
+}
+
+void editorClosed(DictationControllerTest& t) {
+    Platform::RunningApplication terminal;
+    terminal.bundleIdentifier = "xfce4-terminal";
+    terminal.processIdentifier = 41;
+    terminal.localizedName = "Terminal";
+    t.workspace->frontmost = terminal;
+    t.workspace->frontWindow = 9;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     DictationController, Finishing,
     ::testing::Values(
@@ -1095,6 +1122,90 @@ INSTANTIATE_TEST_SUITE_P(
                    2,
                    true,
                    {"paste skipped: no Accessibility, text left on clipboard"}},
+        FinishCase{"targetClosedBeforeThePaste",
+                   [](DictationControllerTest& t) { aimAtEditor(t, editorClosed); },
+                   {"copied", "idle"},
+                   {},
+                   {"start", "stop"},
+                   0,
+                   0,
+                   "Hello there.",
+                   2,
+                   true,
+                   {"paste skipped: Mousepad is no longer in front, text left on clipboard"}},
+        FinishCase{"anotherWindowOfTheTargetInFront",
+                   [](DictationControllerTest& t) {
+                       aimAtEditor(
+                           t, [](DictationControllerTest& t) { t.workspace->frontWindow = 8; });
+                   },
+                   {"copied", "idle"},
+                   {},
+                   {"start", "stop"},
+                   0,
+                   0,
+                   "Hello there.",
+                   2,
+                   true,
+                   {"paste skipped: Mousepad is no longer in front, text left on clipboard"}},
+        FinishCase{"nothingInFrontAnyMore",
+                   [](DictationControllerTest& t) {
+                       aimAtEditor(t, [](DictationControllerTest& t) {
+                           t.workspace->frontmost.reset();
+                           t.workspace->frontWindow.reset();
+                       });
+                   },
+                   {"copied", "idle"},
+                   {},
+                   {"start", "stop"},
+                   0,
+                   0,
+                   "Hello there.",
+                   2,
+                   true,
+                   {"paste skipped: Mousepad is no longer in front, text left on clipboard"}},
+        FinishCase{"textThenReturnAfterTheTargetClosed",
+                   [](DictationControllerTest& t) {
+                       aimAtEditor(t, editorClosed);
+                       t.result.key = TextProcessor::TrailingKey::enter;
+                   },
+                   {"copied", "idle"},
+                   {},
+                   {"start", "stop"},
+                   0,
+                   0,
+                   "Hello there.",
+                   2,
+                   true,
+                   {"paste skipped: Mousepad is no longer in front, text left on clipboard"}},
+        FinishCase{"returnAloneAfterTheTargetClosed",
+                   [](DictationControllerTest& t) {
+                       aimAtEditor(t, editorClosed);
+                       t.result.final = "";
+                       t.result.key = TextProcessor::TrailingKey::enter;
+                   },
+                   {"idle"},
+                   {},
+                   {"start", "stop"},
+                   0,
+                   0,
+                   "",
+                   0,
+                   true,
+                   {"key skipped: enter, the app it was meant for is no longer in front"}},
+        FinishCase{"theTargetStillInFront",
+                   [](DictationControllerTest& t) {
+                       aimAtEditor(t, [](DictationControllerTest&) {});
+                       t.result.key = TextProcessor::TrailingKey::enter;
+                   },
+                   {"idle"},
+                   {},
+                   pasted,
+                   1,
+                   1,
+                   "Hello there.",
+                   2,
+                   true,
+                   {"dictation: pressed enter"}},
         FinishCase{"pasteKeysCannotBePosted",
                    [](DictationControllerTest& t) { t.keys->postFails = true; },
                    {"failed", "idle"},
@@ -1129,6 +1240,33 @@ TEST_F(DictationControllerTest, AFailedPasteLeavesTheTextOnTheClipboard) {
     EXPECT_EQ(clipboard(), "Hello there.");
     EXPECT_EQ(dictation().state.lastText(), "Hello there.");
     EXPECT_FALSE(logged().filter(" failed: couldn't build").isEmpty());
+}
+
+TEST_F(DictationControllerTest, TextForAWindowThatLeftTheFrontStaysOnTheClipboard) {
+    aimAtEditor(*this, editorClosed);
+    board->setString("the user's copy", Platform::PasteboardType::string);
+    dictate(1, 20);
+    EXPECT_EQ(clipboard(), "Hello there.");
+    EXPECT_TRUE(board->items.first().types().contains(Platform::PasteboardType::transient));
+}
+
+// The window can go in the moment between the paste and its Return: the key is not pressed
+// into whatever comes to the front.
+TEST_F(DictationControllerTest, AReturnAfterThePasteIsNotPressedOnceTheTargetHasGone) {
+    aimAtEditor(*this, [](DictationControllerTest&) {});
+    result.key = TextProcessor::TrailingKey::enter;
+    down();
+    runTo(1);
+    up();
+    const double limit = clock->now() + 10;
+    while (posted(vKey) == 0 && clock->now() < limit)
+        runFor(0.01);
+    ASSERT_EQ(posted(vKey), 1);
+    editorClosed(*this);
+    runFor(5);
+    EXPECT_EQ(posted(returnKey), 0);
+    EXPECT_TRUE(
+        logged().contains("key skipped: enter, the app it was meant for is no longer in front"));
 }
 
 TEST_F(DictationControllerTest, ADeliveredPasteGivesTheUsersClipboardBack) {

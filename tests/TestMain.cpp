@@ -1,4 +1,5 @@
 #include "Platform/Backend.h"
+#include "Platform/Accessibility.h"
 
 #include <QApplication>
 #include <QDir>
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariable("TAVRIN_DESKTOP_TEST") != "1")
         qputenv("QT_QPA_PLATFORM", "offscreen");
     Platform::setBackend(Platform::Backend::sim);
+    Platform::reserveMainContextForAccessibility();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

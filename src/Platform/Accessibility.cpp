@@ -2,6 +2,7 @@
 
 #include "Platform/Backend.h"
 #include "Platform/Linux/AtspiAccessibility.h"
+#include "Platform/Linux/AtspiThread.h"
 #include "Platform/Sim/SimAccessibility.h"
 
 namespace Platform {
@@ -14,6 +15,10 @@ ServiceSlot<Accessibility>& slot() {
 
 Accessibility& accessibility() {
     return slot().get();
+}
+
+void reserveMainContextForAccessibility() {
+    Linux::AtspiThread::claimMainContext();
 }
 
 void setAccessibility(std::unique_ptr<Accessibility> replacement) {

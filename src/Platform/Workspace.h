@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -42,6 +43,9 @@ public:
 
     // The application that receives key presses; nothing when none is in front.
     virtual std::optional<RunningApplication> frontmostApplication() = 0;
+    // The number the window server gives the window that receives key presses, while that window
+    // lasts; nothing when no window has them or it cannot be told.
+    virtual std::optional<std::uint64_t> frontmostWindowNumber() { return std::nullopt; }
     // Every running application, in the order the system lists them (oldest first).
     virtual std::vector<RunningApplication> runningApplications() = 0;
     // Calls `observer` on the main thread for every later notification until removed.

@@ -226,6 +226,15 @@ AppCategory category(const std::optional<QString>& bundleID, const std::optional
     return AppCategory::other;
 }
 
+bool stillInFront(const DictationTarget& target) {
+    if (target.pid) {
+        const auto front = workspace().frontmostApplication();
+        if (!front || front->processIdentifier != *target.pid)
+            return false;
+    }
+    return !target.windowNumber || workspace().frontmostWindowNumber() == target.windowNumber;
+}
+
 DictationTarget capture(const Preferences::AppOverrides& overrides) {
     DictationTarget target;
     target.appName = unknownApp;
@@ -235,6 +244,7 @@ DictationTarget capture(const Preferences::AppOverrides& overrides) {
         if (front->processIdentifier > 0)
             target.pid = front->processIdentifier;
         target.windowTitle = focusedWindowTitle(target.pid);
+        target.windowNumber = workspace().frontmostWindowNumber();
         name = front->localizedName;
         if (name && !name->isEmpty())
             target.appName = *name;

@@ -5,6 +5,7 @@
 #include "Text/InsertionContext.h"
 
 #include <QString>
+#include <cstdint>
 #include <optional>
 #include <sys/types.h>
 
@@ -15,6 +16,8 @@ struct DictationTarget {
     // The application's name, or "Unknown app".
     QString appName;
     std::optional<QString> windowTitle;
+    // The window that had the keys, when the window server tells it.
+    std::optional<std::uint64_t> windowNumber;
     AppCategory category = AppCategory::other;
     InsertionContext insertion;
 
@@ -27,6 +30,10 @@ namespace AppContext {
 
 // The target of a dictation starting now. Never fails: what cannot be read stays absent.
 DictationTarget capture(const Preferences::AppOverrides& overrides);
+
+// Whether the application and window a dictation was aimed at still receive the keys, so that
+// its text and keys go nowhere else.
+bool stillInFront(const DictationTarget& target);
 
 // The kind of application, from its identity, name and window title and the user's overrides.
 AppCategory category(const std::optional<QString>& bundleID, const std::optional<QString>& appName,

@@ -1,11 +1,14 @@
 #include "Platform/Linux/AtspiAccessibility.h"
 
+#include "Platform/Linux/AtspiThread.h"
+
 #include <QRegularExpression>
 #include <algorithm>
+#include <atomic>
 #include <atspi/atspi.h>
 #include <cmath>
 #include <dbus/dbus.h>
-#include <mutex>
+#include <functional>
 
 namespace Platform::Linux {
 
@@ -13,17 +16,21 @@ namespace {
 
 // The platform's default messaging time-out, in seconds.
 constexpr float defaultTimeout = 6.0f;
+// The least time a call waits for its turn on the library's thread.
+constexpr double leastStartLimit = 0.25;
 // Set on the system-wide element, the time-out of every element that has none of its own.
-float systemTimeout = 0;
+std::atomic<float> systemTimeout = 0;
 
-// libatspi shares one bus connection, its caches and its time-out between threads without
-// guarding them, and the screen is read in the background while the main thread talks to the
-// same application: unguarded, the main thread's calls wait seconds behind the other thread's.
-// Every use of the library holds this lock (recursive: a call may re-enter through the main
-// loop).
-std::recursive_mutex& libraryLock() {
-    static std::recursive_mutex lock;
-    return lock;
+// The time-out of every element that has none of its own.
+float sharedTimeout() {
+    const float system = systemTimeout;
+    return system > 0 ? system : defaultTimeout;
+}
+
+// libatspi has one time-out for every call, so each call sets its own first.
+void setLibraryTimeout(float seconds) {
+    const int milliseconds = std::max(1, int(std::lround(seconds * 1000)));
+    atspi_set_timeout(milliseconds, std::max(milliseconds, 1000));
 }
 
 using Object = std::shared_ptr<AtspiAccessible>;
@@ -32,18 +39,15 @@ Object adopt(AtspiAccessible* accessible) {
     if (!accessible)
         return nullptr;
     return Object(accessible, [](AtspiAccessible* held) {
-        std::lock_guard guard(libraryLock());
-        g_object_unref(held);
+        AtspiThread::post([held] { g_object_unref(held); });
     });
 }
 
 template <class Interface> std::shared_ptr<Interface> adoptInterface(Interface* iface) {
     if (!iface)
         return nullptr;
-    return std::shared_ptr<Interface>(iface, [](Interface* held) {
-        std::lock_guard guard(libraryLock());
-        g_object_unref(held);
-    });
+    return std::shared_ptr<Interface>(
+        iface, [](Interface* held) { AtspiThread::post([held] { g_object_unref(held); }); });
 }
 
 // A D-Bus failure as the platform's error code.
@@ -127,6 +131,24 @@ Object firstMatch(AtspiAccessible* root, std::initializer_list<AtspiStateType> a
     return match;
 }
 
+// GTK exposes its applications on the bus even when the bus's own "IsEnabled" reads false, so
+// the bus answering is what counts. libdbus guards its shared session connection itself, so any
+// thread may ask.
+bool busAnswers() {
+    DBusError error;
+    dbus_error_init(&error);
+    DBusConnection* session = dbus_bus_get(DBUS_BUS_SESSION, &error);
+    if (!session) {
+        dbus_error_free(&error);
+        return false;
+    }
+    const bool answers = dbus_bus_name_has_owner(session, "org.a11y.Bus", &error);
+    dbus_error_free(&error);
+    dbus_connection_unref(session);
+    return answers;
+}
+
+// On the library's thread only.
 bool connected() {
     static const bool initialised = [] {
         const int status = atspi_init();
@@ -210,7 +232,13 @@ public:
     int getPid(pid_t& pid) override;
 
 private:
+    float effectiveTimeout() const;
     void applyTimeout() const;
+    // Runs `call` on the library's thread; `late` is the answer when it could not start in time.
+    template <class Answer> Answer onLibrary(Answer late, const std::function<Answer()>& call);
+    AXResult attributeValue(const QString& attribute);
+    AXResult parameterizedValue(const QString& attribute, const AXValue& parameter);
+    int press();
     AXResult systemWideAttribute(const QString& attribute);
     AXResult applicationAttribute(const QString& attribute);
     AXResult nodeAttribute(const QString& attribute);
@@ -232,16 +260,24 @@ AXElementRef make(Element::Kind kind, Object accessible) {
     return std::make_shared<Element>(kind, std::move(accessible));
 }
 
+float Element::effectiveTimeout() const {
+    return timeout > 0 ? timeout : sharedTimeout();
+}
+
 void Element::applyTimeout() const {
-    const float seconds = timeout > 0         ? timeout
-                          : systemTimeout > 0 ? systemTimeout
-                                              : defaultTimeout;
-    const int milliseconds = std::max(1, int(std::lround(seconds * 1000)));
-    atspi_set_timeout(milliseconds, std::max(milliseconds, 1000));
+    setLibraryTimeout(effectiveTimeout());
+}
+
+template <class Answer>
+Answer Element::onLibrary(Answer late, const std::function<Answer()>& call) {
+    // A caller waits for its turn at most as long as it would wait for an answer.
+    const double startLimit = std::max(double(effectiveTimeout()), leastStartLimit);
+    Answer answer = late;
+    AtspiThread::run([&] { answer = call(); }, startLimit);
+    return answer;
 }
 
 int Element::setMessagingTimeout(float seconds) {
-    std::lock_guard guard(libraryLock());
     if (seconds < 0)
         return AXError::illegalArgument;
     if (kind == Kind::systemWide)
@@ -252,15 +288,16 @@ int Element::setMessagingTimeout(float seconds) {
 }
 
 int Element::getPid(pid_t& pid) {
-    std::lock_guard guard(libraryLock());
     if (owner) {
         pid = *owner;
         return AXError::success;
     }
     if (!accessible)
         return AXError::invalidUIElement;
-    applyTimeout();
-    const auto process = processOf(accessible.get());
+    const auto process = onLibrary<std::optional<pid_t>>(std::nullopt, [this] {
+        applyTimeout();
+        return processOf(accessible.get());
+    });
     if (!process)
         return AXError::cannotComplete;
     pid = *process;
@@ -268,7 +305,11 @@ int Element::getPid(pid_t& pid) {
 }
 
 AXResult Element::copyAttributeValue(const QString& attribute) {
-    std::lock_guard guard(libraryLock());
+    return onLibrary<AXResult>({AXError::cannotComplete, {}},
+                               [&] { return attributeValue(attribute); });
+}
+
+AXResult Element::attributeValue(const QString& attribute) {
     if (!connected())
         return {AXError::apiDisabled, {}};
     applyTimeout();
@@ -514,7 +555,11 @@ AXResult Element::nodeAttribute(const QString& attribute) {
 
 AXResult Element::copyParameterizedAttributeValue(const QString& attribute,
                                                   const AXValue& parameter) {
-    std::lock_guard guard(libraryLock());
+    return onLibrary<AXResult>({AXError::cannotComplete, {}},
+                               [&] { return parameterizedValue(attribute, parameter); });
+}
+
+AXResult Element::parameterizedValue(const QString& attribute, const AXValue& parameter) {
     if (!connected())
         return {AXError::apiDisabled, {}};
     const AXRange* range = std::get_if<AXRange>(&parameter);
@@ -536,22 +581,26 @@ AXResult Element::copyParameterizedAttributeValue(const QString& attribute,
 }
 
 QStringList Element::copyActionNames() {
-    std::lock_guard guard(libraryLock());
     if (!accessible || kind != Kind::node)
         return {};
-    applyTimeout();
-    auto action = adoptInterface(atspi_accessible_get_action_iface(accessible.get()));
-    if (!action || atspi_action_get_n_actions(action.get(), nullptr) <= 0)
-        return {};
-    return {AXName::press};
+    return onLibrary<QStringList>({}, [this]() -> QStringList {
+        applyTimeout();
+        auto action = adoptInterface(atspi_accessible_get_action_iface(accessible.get()));
+        if (!action || atspi_action_get_n_actions(action.get(), nullptr) <= 0)
+            return {};
+        return {AXName::press};
+    });
 }
 
 int Element::performAction(const QString& name) {
-    std::lock_guard guard(libraryLock());
-    if (!connected())
-        return AXError::apiDisabled;
     if (name != AXName::press || !accessible || kind != Kind::node)
         return AXError::actionUnsupported;
+    return onLibrary<int>(AXError::cannotComplete, [this] { return press(); });
+}
+
+int Element::press() {
+    if (!connected())
+        return AXError::apiDisabled;
     applyTimeout();
     auto action = adoptInterface(atspi_accessible_get_action_iface(accessible.get()));
     // Disabled items expose no action.
@@ -606,19 +655,11 @@ MenuShortcut menuShortcut(const QString& keyBinding) {
 }
 
 bool AtspiAccessibility::isProcessTrusted() {
-    // GTK exposes its applications on the bus even when the bus's own "IsEnabled" reads false,
-    // so the bus answering is what counts.
-    DBusError error;
-    dbus_error_init(&error);
-    DBusConnection* session = dbus_bus_get(DBUS_BUS_SESSION, &error);
-    if (!session) {
-        dbus_error_free(&error);
+    if (!busAnswers())
         return false;
-    }
-    const bool answers = dbus_bus_name_has_owner(session, "org.a11y.Bus", &error);
-    dbus_error_free(&error);
-    dbus_connection_unref(session);
-    return answers && connected();
+    bool up = false;
+    AtspiThread::run([&] { up = connected(); }, defaultTimeout);
+    return up;
 }
 
 AXElementRef AtspiAccessibility::systemWide() {
@@ -626,11 +667,18 @@ AXElementRef AtspiAccessibility::systemWide() {
 }
 
 AXElementRef AtspiAccessibility::application(pid_t pid) {
-    std::lock_guard guard(libraryLock());
-    for (const Object& app : applications())
-        if (processOf(app.get()) == pid)
-            return std::make_shared<Element>(Element::Kind::application, app, pid);
-    return std::make_shared<Element>(Element::Kind::application, nullptr, pid);
+    Object found;
+    AtspiThread::run(
+        [&] {
+            setLibraryTimeout(sharedTimeout());
+            for (const Object& app : applications())
+                if (processOf(app.get()) == pid) {
+                    found = app;
+                    return;
+                }
+        },
+        defaultTimeout);
+    return std::make_shared<Element>(Element::Kind::application, found, pid);
 }
 
 } // namespace Platform::Linux

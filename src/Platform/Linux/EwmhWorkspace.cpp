@@ -280,6 +280,16 @@ std::optional<RunningApplication> EwmhWorkspace::frontmostApplication() {
     return describe(display, Window(*active));
 }
 
+std::optional<std::uint64_t> EwmhWorkspace::frontmostWindowNumber() {
+    auto* x = XConnection::shared();
+    if (!x)
+        return std::nullopt;
+    const auto active = cardinal(x->display(), x->root(), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+    if (!active || *active == None)
+        return std::nullopt;
+    return std::uint64_t(*active);
+}
+
 std::vector<RunningApplication> EwmhWorkspace::runningApplications() {
     std::vector<RunningApplication> apps;
     std::set<pid_t> listed;

@@ -18,6 +18,7 @@ public:
     ~EwmhWorkspace() override;
 
     std::optional<RunningApplication> frontmostApplication() override;
+    std::optional<std::uint64_t> frontmostWindowNumber() override;
     std::vector<RunningApplication> runningApplications() override;
     int addObserver(Observer observer) override;
     void removeObserver(int id) override;

@@ -11,9 +11,11 @@ namespace Platform::Sim {
 class SimWorkspace : public Workspace {
 public:
     std::optional<RunningApplication> frontmost;
+    std::optional<std::uint64_t> frontWindow;
     std::vector<RunningApplication> running;
 
     std::optional<RunningApplication> frontmostApplication() override { return frontmost; }
+    std::optional<std::uint64_t> frontmostWindowNumber() override { return frontWindow; }
     std::vector<RunningApplication> runningApplications() override { return running; }
     int addObserver(Observer observer) override {
         observers[nextId] = std::move(observer);
