@@ -88,6 +88,7 @@ struct AudioRecorder::Shared {
     std::vector<float> buffer;
     std::uint64_t generation = 0;
     std::shared_ptr<const std::function<void(float)>> onLevel;
+    std::shared_ptr<const std::function<void()>> onLost;
 };
 
 // The queue's side of the recorder: the unit and what goes with it. Written on the queue; the
@@ -107,6 +108,7 @@ struct AudioRecorder::Engine {
     void makeUnit(AudioDeviceID device);
     OSStatus input(const Platform::RenderContext& context);
     void handle(const PCMBuffer& chunk);
+    void stoppedByItself();
 
     std::shared_ptr<Shared> shared;
     std::unique_ptr<Platform::AudioUnit> unit;
@@ -190,6 +192,8 @@ void AudioRecorder::Engine::makeUnit(AudioDeviceID device) {
         result = fresh->setInputCallback(
             [this](const Platform::RenderContext& context) { return input(context); });
     if (result == Platform::noErr)
+        result = fresh->setStoppedListener([this] { stoppedByItself(); });
+    if (result == Platform::noErr)
         result = fresh->initialize();
     if (result != Platform::noErr) {
         Log::info("couldn't set up the microphone (" + status(result));
@@ -249,6 +253,18 @@ void AudioRecorder::Engine::handle(const PCMBuffer& chunk) {
         (*onLevel)(levelOf(samples, count));
 }
 
+void AudioRecorder::Engine::stoppedByItself() {
+    std::shared_ptr<const std::function<void()>> onLost;
+    {
+        std::lock_guard guard(shared->lock);
+        if (generation != shared->generation)
+            return;
+        onLost = shared->onLost;
+    }
+    if (onLost)
+        (*onLost)();
+}
+
 AudioRecorder::AudioRecorder()
     : queue(Platform::makeSerialQueue(queueLabel)), shared(std::make_shared<Shared>()) {
     engine = std::make_shared<Engine>(shared);
@@ -293,6 +309,7 @@ Task<void> AudioRecorder::start(std::optional<AudioDeviceID> device, double time
         generation = ++shared->generation;
         shared->onLevel =
             onLevel ? std::make_shared<const std::function<void(float)>>(onLevel) : nullptr;
+        shared->onLost = onLost ? std::make_shared<const std::function<void()>>(onLost) : nullptr;
     }
     auto once = std::make_shared<Once>();
     // A named awaiter: GCC 12 destroys a temporary's captures twice across the suspension.

@@ -59,6 +59,9 @@ public:
     // The input level, 0 to 1, of every captured chunk, called on the audio input thread. Set
     // before a start; a change takes effect at the next start.
     std::function<void(float)> onLevel;
+    // Called on the audio system's thread when the microphone stops by itself while recording
+    // (unplugged, the audio system gone). Set before a start, as onLevel.
+    std::function<void()> onLost;
 
 private:
     struct Shared;

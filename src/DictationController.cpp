@@ -182,6 +182,12 @@ void DictationController::start() {
                 state.pushLevel(level);
         });
     };
+    recorder.onLost = [this, alive] {
+        Platform::scheduler().post([this, alive] {
+            if (!alive.expired())
+                microphoneLost();
+        });
+    };
 }
 
 void DictationController::learned(const VocabEntry& entry) {
@@ -358,6 +364,25 @@ void DictationController::handleCancel() {
         Platform::scheduler().cancel(*std::exchange(doubleTapTask, std::nullopt));
     disengage();
     cancelListening();
+}
+
+// The microphone stopped under the user's words: what it caught ends there, so the dictation
+// ends with the error rather than as a silent, empty one. In the tail the words are all in.
+void DictationController::microphoneLost() {
+    if (state.phase() != Phase::listening && state.phase() != Phase::transcribing)
+        return;
+    Log::info("the microphone stopped while recording");
+    if (state.phase() != Phase::listening)
+        return;
+    if (doubleTapTask)
+        Platform::scheduler().cancel(*std::exchange(doubleTapTask, std::nullopt));
+    disengage();
+    hotkey.unregisterEscape();
+    recorder.stop();
+    ducker.restore();
+    pillShown = false;
+    scheduleIdleUnload(idleUnload);
+    spawn(flashError("Microphone isn't responding. Try again"));
 }
 
 void DictationController::cancelListening() {

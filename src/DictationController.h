@@ -112,6 +112,7 @@ private:
     void handleInterrupt();
     void handleCancel();
     void cancelListening();
+    void microphoneLost();
     void disengage();
     void showPausedNotice();
     void scheduleIdleUnload(double seconds);

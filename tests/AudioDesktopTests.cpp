@@ -194,6 +194,43 @@ TEST_F(AudioOnDesktop, AKnownSoundPlayedIntoTheMicrophoneIsFoundInTheRecording) 
         << "silence before the sound";
 }
 
+// A microphone unplugged in the middle of a recording: the recorder says so instead of going
+// quiet.
+TEST_F(AudioOnDesktop, AMicrophoneUnpluggedWhileRecordingIsReported) {
+    QProcess load;
+    load.start("pactl", {"load-module", "module-remap-source", "master=tavrin_mic_feed.monitor",
+                         "source_name=tavrin_spare_mic", "channels=1",
+                         "source_properties=device.description=Spare"});
+    ASSERT_TRUE(load.waitForFinished(5000));
+    const QString module = QString::fromUtf8(load.readAllStandardOutput()).trimmed();
+    ASSERT_FALSE(module.isEmpty());
+    std::optional<Platform::AudioDeviceID> spare;
+    ASSERT_TRUE(runUntil(
+        [&] {
+            if (const auto mic = Microphones::resolve("tavrin_spare_mic");
+                mic && mic->uid == "tavrin_spare_mic")
+                spare = mic->id;
+            return spare.has_value();
+        },
+        5));
+
+    AudioRecorder recorder;
+    std::atomic<int> lost = 0;
+    recorder.onLost = [&lost] {
+        ++lost;
+    };
+    bool started = false;
+    spawn(recorder.start(spare, 3), [&](Outcome<void> outcome) { started = outcome.succeeded(); });
+    ASSERT_TRUE(runUntil([&] { return started; }, 5));
+    pause(0.3);
+    EXPECT_EQ(lost, 0);
+    ASSERT_EQ(QProcess::execute("pactl", {"unload-module", module}), 0);
+    EXPECT_TRUE(runUntil([&] { return lost > 0; }, 5)) << "the recorder never noticed";
+    recorder.stop();
+    pause(0.2);
+    EXPECT_EQ(lost, 1);
+}
+
 TEST_F(AudioOnDesktop, MicrophoneAccessIsGrantedWhenTheDefaultInputOpens) {
     Platform::setCaptureAccess(std::make_unique<Platform::Linux::PulseCaptureAccess>());
     std::optional<bool> granted;

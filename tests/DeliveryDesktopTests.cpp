@@ -125,6 +125,37 @@ protected:
         return QString::fromUtf8(file.readAll()).split('\n').mid(-4).join('\n').toStdString();
     }
 
+    // Stops the accessibility bus, its launcher and its registry, then has the session bus start
+    // them again, as it does for the next program that asks.
+    static void restartAccessibilityBus() {
+        // Only this desktop's: the launcher that owns the bus name on this session bus, the bus
+        // it runs and the registry that bus started.
+        const QString script =
+            "launcher=$(dbus-send --session --print-reply --dest=org.freedesktop.DBus "
+            "/org/freedesktop/DBus org.freedesktop.DBus.GetConnectionUnixProcessID "
+            "string:org.a11y.Bus | awk '/uint32/ {print $2}'); "
+            "[ -n \"$launcher\" ] || exit 1; "
+            "for bus in $(pgrep -P \"$launcher\"); do pkill -P \"$bus\"; kill \"$bus\"; done; "
+            "kill \"$launcher\"";
+        ASSERT_EQ(QProcess::execute("sh", {"-c", script}), 0);
+        waitUntil([] { return !Linux::accessibilityBusAnswers(); }, 3000);
+        QProcess::execute("dbus-send", {"--session", "--print-reply", "--dest=org.a11y.Bus",
+                                        "/org/a11y/bus", "org.a11y.Bus.GetAddress"});
+        waitUntil([] { return Linux::accessibilityBusAnswers(); }, 5000);
+    }
+
+    // The last paste line of the log, and how many pastes this process has sent.
+    static QString lastPasteLine() {
+        Log::flush();
+        QFile file(Log::url());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        const QStringList lines =
+            QString::fromUtf8(file.readAll()).split('\n').filter("paste sent #");
+        return lines.isEmpty() ? QString() : lines.last().section(' ', 1);
+    }
+    static int pastes() { return lastPasteLine().section('#', 1).section(' ', 0, 0).toInt(); }
+
     QTemporaryDir home;
     std::vector<std::unique_ptr<QProcess>> apps;
 };
@@ -142,6 +173,30 @@ TEST_F(DeliveryOnDesktop, AGtkEditorReceivesThePasteAndTheClipboardComesBack) {
         << logTail();
     EXPECT_TRUE(waitUntil([] { return clipboardText() == "the user's own clipboard"; }, 4000))
         << "the clipboard holds: " << clipboardText().toStdString();
+}
+
+// The accessibility bus restarted (its launcher crashed, the session restarted it): the next
+// delivery reaches the editor's Paste item again instead of falling back to keys for good.
+TEST_F(DeliveryOnDesktop, AfterTheAccessibilityBusRestartsThePasteItemIsUsedAgain) {
+    ASSERT_NE(openEditor(), 0) << "mousepad never came to the front and onto the accessibility bus";
+    ASSERT_EQ(Paster::deliver("before", false, false), Paster::Delivery::sent);
+    ASSERT_EQ(lastPasteLine(), "paste sent #" + QString::number(pastes()) + " (menu)") << logTail();
+
+    // The editor stays on the bus it started with; only programs started afterwards are on the
+    // new one.
+    for (auto& app : apps) {
+        app->kill();
+        app->waitForFinished(3000);
+    }
+    restartAccessibilityBus();
+    ASSERT_TRUE(waitUntil([] { return accessibility().isProcessTrusted(); }, 8000))
+        << "never connected to the new bus";
+    const pid_t editor = openEditor();
+    ASSERT_NE(editor, 0) << "a new editor never reached the new bus";
+    ASSERT_EQ(Paster::deliver("after", false, false), Paster::Delivery::sent);
+    EXPECT_EQ(lastPasteLine(), "paste sent #" + QString::number(pastes()) + " (menu)") << logTail();
+    EXPECT_TRUE(waitUntil([&] { return windowFieldText(editor) == "after"; }))
+        << windowFieldText(editor).toStdString();
 }
 
 TEST_F(DeliveryOnDesktop, ACopyInAnotherApplicationBeforeTheRestoreStays) {

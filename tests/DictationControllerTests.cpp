@@ -921,6 +921,38 @@ TEST_F(DictationControllerTest, AtTheReleaseTheEngineHearsTheSpeechSoFar) {
                                                                  said.begin() + long(range->end))});
 }
 
+// A microphone unplugged (or an audio server gone) under the user's words ends the dictation with
+// the recording error instead of a silent, empty one.
+TEST_F(DictationControllerTest, AMicrophoneThatStopsWhileListeningEndsTheDictationWithItsError) {
+    down();
+    runTo(1);
+    ASSERT_TRUE(components->unplug());
+    runFor(step);
+    EXPECT_EQ(dictation().state.phase(), Phase::failed);
+    EXPECT_EQ(errors, QStringList{"Microphone isn't responding. Try again"});
+    EXPECT_TRUE(logged().contains("the microphone stopped while recording"));
+    EXPECT_FALSE(components->units.back()->started);
+    up();
+    runFor(5);
+    EXPECT_TRUE(transcribed.empty());
+    EXPECT_EQ(dictation().state.phase(), Phase::idle);
+    EXPECT_FALSE(pillPresented());
+}
+
+// In the tail the words are already in: the dictation goes on with them.
+TEST_F(DictationControllerTest, AMicrophoneThatStopsInTheTailKeepsTheWordsSoFar) {
+    down();
+    runTo(1);
+    up();
+    runFor(0.3);
+    ASSERT_TRUE(components->unplug());
+    streaming = false;
+    runFor(5);
+    EXPECT_TRUE(logged().contains("the microphone stopped while recording"));
+    EXPECT_EQ(transcribed.size(), 1u);
+    EXPECT_EQ(dictation().state.lastText(), "Hello there.");
+}
+
 TEST_F(DictationControllerTest, AModelNotLoadedWhenTheTailEndsShowsLoading) {
     speech->script().loadFailures = {"not downloaded yet"}; // the load begun while listening
     pipelineSeconds = 1;

@@ -24,6 +24,9 @@ class AudioUnit {
 public:
     // Called on the audio system's input thread when frames are ready to render.
     using InputCallback = std::function<OSStatus(const RenderContext& context)>;
+    // Called on the audio system's thread when a running unit stops by itself: its device went
+    // away, or the audio system did.
+    using StoppedListener = std::function<void()>;
 
     virtual ~AudioUnit() = default;
 
@@ -36,6 +39,7 @@ public:
     // The client side of the input element: the format the unit renders in.
     virtual OSStatus setClientFormat(AudioFormat format) = 0;
     virtual OSStatus setInputCallback(InputCallback callback) = 0;
+    virtual OSStatus setStoppedListener(StoppedListener listener) = 0;
     virtual OSStatus initialize() = 0;
     virtual OSStatus uninitialize() = 0;
     virtual OSStatus start() = 0;

@@ -1,5 +1,6 @@
 #include "Platform/Linux/AtspiAccessibility.h"
 
+#include "Platform/Linux/AtspiConnection.h"
 #include "Platform/Linux/AtspiThread.h"
 
 #include <QRegularExpression>
@@ -38,6 +39,7 @@ using Object = std::shared_ptr<AtspiAccessible>;
 Object adopt(AtspiAccessible* accessible) {
     if (!accessible)
         return nullptr;
+    AtspiConnection::remember(accessible);
     return Object(accessible, [](AtspiAccessible* held) {
         AtspiThread::post([held] { g_object_unref(held); });
     });
@@ -131,30 +133,9 @@ Object firstMatch(AtspiAccessible* root, std::initializer_list<AtspiStateType> a
     return match;
 }
 
-// GTK exposes its applications on the bus even when the bus's own "IsEnabled" reads false, so
-// the bus answering is what counts. libdbus guards its shared session connection itself, so any
-// thread may ask.
-bool busAnswers() {
-    DBusError error;
-    dbus_error_init(&error);
-    DBusConnection* session = dbus_bus_get(DBUS_BUS_SESSION, &error);
-    if (!session) {
-        dbus_error_free(&error);
-        return false;
-    }
-    const bool answers = dbus_bus_name_has_owner(session, "org.a11y.Bus", &error);
-    dbus_error_free(&error);
-    dbus_connection_unref(session);
-    return answers;
-}
-
 // On the library's thread only.
 bool connected() {
-    static const bool initialised = [] {
-        const int status = atspi_init();
-        return status == 0 || status == 1;
-    }();
-    return initialised;
+    return AtspiConnection::connected(accessibilityBusAnswers);
 }
 
 // The applications on the accessibility bus.
@@ -615,6 +596,23 @@ int Element::press() {
 
 } // namespace
 
+// GTK exposes its applications on the bus even when the bus's own "IsEnabled" reads false, so
+// the bus answering is what counts. libdbus guards its shared session connection itself, so any
+// thread may ask.
+bool accessibilityBusAnswers() {
+    DBusError error;
+    dbus_error_init(&error);
+    DBusConnection* session = dbus_bus_get(DBUS_BUS_SESSION, &error);
+    if (!session) {
+        dbus_error_free(&error);
+        return false;
+    }
+    const bool answers = dbus_bus_name_has_owner(session, "org.a11y.Bus", &error);
+    dbus_error_free(&error);
+    dbus_connection_unref(session);
+    return answers;
+}
+
 int answerCode(const std::optional<QString>& dbusError, bool done) {
     if (dbusError) {
         const QString message = dbusError->toLower();
@@ -655,7 +653,7 @@ MenuShortcut menuShortcut(const QString& keyBinding) {
 }
 
 bool AtspiAccessibility::isProcessTrusted() {
-    if (!busAnswers())
+    if (!accessibilityBusAnswers())
         return false;
     bool up = false;
     AtspiThread::run([&] { up = connected(); }, defaultTimeout);

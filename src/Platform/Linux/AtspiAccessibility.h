@@ -31,4 +31,7 @@ MenuShortcut menuShortcut(const QString& keyBinding);
 // application says it did it.
 int answerCode(const std::optional<QString>& dbusError, bool done = true);
 
+// Whether the session bus has an accessibility bus to hand out: the trust of this desktop.
+bool accessibilityBusAnswers();
+
 } // namespace Platform::Linux

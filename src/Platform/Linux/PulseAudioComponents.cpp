@@ -65,6 +65,11 @@ OSStatus PulseInputUnit::setInputCallback(InputCallback inputCallback) {
     return noErr;
 }
 
+OSStatus PulseInputUnit::setStoppedListener(StoppedListener listener) {
+    stoppedListener = std::move(listener);
+    return noErr;
+}
+
 OSStatus PulseInputUnit::initialize() {
     if (!hasDevice || !hasFormat || !callback)
         return uninitializedError;
@@ -104,8 +109,10 @@ OSStatus PulseInputUnit::start() {
     }
     for (;;) {
         const auto state = pa_stream_get_state(stream);
-        if (state == PA_STREAM_READY)
+        if (state == PA_STREAM_READY) {
+            running = true;
             return noErr;
+        }
         if (!PA_STREAM_IS_GOOD(state)) {
             const OSStatus status = statusOf(context);
             release();
@@ -123,6 +130,7 @@ OSStatus PulseInputUnit::stop() {
 
 // With the main loop locked; no callback of the stream runs after this.
 void PulseInputUnit::release() {
+    running = false;
     if (!stream)
         return;
     pa_stream_set_state_callback(stream, nullptr, nullptr);
@@ -142,7 +150,15 @@ OSStatus PulseInputUnit::render(const RenderContext& context, PCMBuffer& buffer)
     return noErr;
 }
 
-void PulseInputUnit::onState(pa_stream*, void*) {
+void PulseInputUnit::onState(pa_stream* stream, void* data) {
+    auto* unit = static_cast<PulseInputUnit*>(data);
+    // The stream may not move to another source, so an unplugged source, like a server that
+    // went away, fails it.
+    if (unit->running && !PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) {
+        unit->running = false;
+        if (unit->stoppedListener)
+            unit->stoppedListener();
+    }
     pulse().signal();
 }
 

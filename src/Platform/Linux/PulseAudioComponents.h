@@ -31,6 +31,7 @@ public:
     std::optional<AudioFormat> deviceInputFormat() const override;
     OSStatus setClientFormat(AudioFormat format) override;
     OSStatus setInputCallback(InputCallback callback) override;
+    OSStatus setStoppedListener(StoppedListener listener) override;
     OSStatus initialize() override;
     OSStatus uninitialize() override;
     OSStatus start() override;
@@ -48,7 +49,10 @@ private:
     bool hasFormat = false;
     bool initialized = false;
     InputCallback callback;
+    StoppedListener stoppedListener;
     pa_stream* stream = nullptr;
+    // Whether the stream reached the ready state and has not failed since.
+    bool running = false;
     const float* pending = nullptr;
     double sampleTime = 0;
 };

@@ -28,6 +28,15 @@ SimAudioComponents::deliver(SimUnitRecord& unit, const std::vector<std::vector<f
     return unit.live->deliver(channels);
 }
 
+bool SimAudioComponents::unplug() {
+    for (auto it = units.rbegin(); it != units.rend(); ++it)
+        if ((*it)->live && (*it)->started) {
+            (*it)->live->stopByItself();
+            return true;
+        }
+    return false;
+}
+
 SimAudioUnit::SimAudioUnit(SimAudioComponents& owner, std::shared_ptr<SimUnitRecord> record)
     : owner(owner), record(std::move(record)) {
     this->record->live = this;
@@ -105,6 +114,18 @@ OSStatus SimAudioUnit::start() {
     }
     record->started = status == noErr;
     return status;
+}
+
+OSStatus SimAudioUnit::setStoppedListener(StoppedListener listener) {
+    stoppedListener = std::move(listener);
+    return noErr;
+}
+
+void SimAudioUnit::stopByItself() {
+    record->calls << "stopped by itself";
+    record->started = false;
+    if (stoppedListener)
+        stoppedListener();
 }
 
 OSStatus SimAudioUnit::stop() {

@@ -45,6 +45,8 @@ public:
     // Delivers to one unit, started or not (an abandoned unit still calls back).
     std::optional<OSStatus> deliver(SimUnitRecord& unit,
                                     const std::vector<std::vector<float>>& channels);
+    // The newest started unit stops as when its device is unplugged; whether one was running.
+    bool unplug();
 };
 
 class SimAudioUnit : public AudioUnit {
@@ -57,6 +59,7 @@ public:
     std::optional<AudioFormat> deviceInputFormat() const override;
     OSStatus setClientFormat(AudioFormat format) override;
     OSStatus setInputCallback(InputCallback callback) override;
+    OSStatus setStoppedListener(StoppedListener listener) override;
     OSStatus initialize() override;
     OSStatus uninitialize() override;
     OSStatus start() override;
@@ -64,6 +67,7 @@ public:
     OSStatus render(const RenderContext& context, PCMBuffer& buffer) override;
 
     OSStatus deliver(const std::vector<std::vector<float>>& channels);
+    void stopByItself();
 
 private:
     OSStatus step(const QString& name, const QString& call);
@@ -71,6 +75,7 @@ private:
     SimAudioComponents& owner;
     std::shared_ptr<SimUnitRecord> record;
     InputCallback callback;
+    StoppedListener stoppedListener;
     const std::vector<std::vector<float>>* pending = nullptr;
     double sampleTime = 0;
 };
