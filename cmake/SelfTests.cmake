@@ -87,6 +87,9 @@ if(NOT TAVRIN_SANITIZE)
     $<TARGET_FILE:tavrin_tests> --gtest_filter=EndToEndOnDesktop.*)
   tavrin_desktop_test(accessibilityStress ${CMAKE_COMMAND} -E env TAVRIN_STRESS_SECONDS=15
     $<TARGET_FILE:tavrin_tests> --gtest_filter=AccessibilityStressOnDesktop.*)
+  # Long use: twenty dictations into a real editor; the script brings its own desktop.
+  add_test(NAME desktop.soak COMMAND ${CMAKE_SOURCE_DIR}/scripts/soak 20 ${CMAKE_BINARY_DIR})
+  set_tests_properties(desktop.soak PROPERTIES LABELS desktop RUN_SERIAL TRUE)
 else()
   # The accessibility library shared between threads only shows its faults to the sanitisers,
   # so the sanitised build talks to a real editor from two threads for a minute.

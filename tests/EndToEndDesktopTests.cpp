@@ -4,13 +4,11 @@
 #include "Platform/Pasteboard.h"
 #include "Platform/RealScheduler.h"
 #include "Platform/Workspace.h"
+#include "RunningApp.h"
 #include "XTestClient.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -21,10 +19,7 @@ namespace {
 using namespace Platform;
 using namespace DesktopSupport;
 
-constexpr unsigned rightControlKeycode = 105; // by keycode: a keysym would press Control_L too
 constexpr unsigned escapeKeycode = 9;
-constexpr int rightControl = 62; // the talk key as the settings file stores it
-const QString suiteFile = "dev.quillerbay.wispen.json";
 const QString sentence = "Please call me when you get home.";
 // The words the recogniser hears of it every time; the last one comes through the capture's
 // timing as "home" or, now and then, as a near word.
@@ -65,69 +60,21 @@ protected:
         setScheduler(std::make_unique<RealScheduler>());
         ASSERT_TRUE(QProcess::execute("flite", {"-t", sentence, "-o", clip()}) == 0);
         ASSERT_TRUE(QProcess::execute("pactl", {"set-sink-volume", "tavrin_speakers", "70%"}) == 0);
-        writeSettings();
     }
     void TearDown() override {
-        for (auto* process : {&app, &editor})
-            if (process->state() != QProcess::NotRunning) {
-                process->kill();
-                process->waitForFinished(3000);
-            }
+        if (editor.state() != QProcess::NotRunning) {
+            editor.kill();
+            editor.waitForFinished(3000);
+        }
         resetServices();
         setBackend(Backend::sim);
     }
 
     QString clip() const { return work.filePath("sentence.wav"); }
-    QString settingsPath() const { return user.filePath(".config/tavrin/" + suiteFile); }
-    QString logPath() const { return user.filePath(".local/state/tavrin/Tavrin.log"); }
-
-    // A talk key of right Control and set-up done, as the settings window would have left them.
-    void writeSettings() const {
-        const QByteArray hotkey =
-            QJsonDocument(
-                QJsonObject{{"kind", "modifier"}, {"keyCode", rightControl}, {"modifiers", 0}})
-                .toJson(QJsonDocument::Compact);
-        const QJsonObject settings{
-            {"hotkey", QJsonObject{{"$data", QString::fromLatin1(hotkey.toBase64())}}},
-            {"hasOnboarded", true}};
-        QDir().mkpath(QFileInfo(settingsPath()).absolutePath());
-        QFile file(settingsPath());
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QJsonDocument(settings).toJson());
-    }
-
-    QProcessEnvironment userEnvironment(const QString& home) const {
-        auto environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("HOME", home);
-        environment.insert("XDG_CONFIG_HOME", home + "/.config");
-        environment.insert("XDG_STATE_HOME", home + "/.local/state");
-        environment.insert("XDG_DATA_HOME", home + "/.local/share");
-        environment.insert("XDG_CACHE_HOME", home + "/.cache");
-        return environment;
-    }
-
-    QString log() const {
-        QFile file(logPath());
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }
-    bool logHas(const QString& text) const { return log().contains(text); }
-    int logCount(const QString& text) const { return int(log().count(text)); }
-    std::string story() const {
-        return "\nlog:\n" + log().right(3000).toStdString() + "\napp output:\n" +
-               QString::fromUtf8(appOutput()).right(2000).toStdString();
-    }
-    QByteArray appOutput() const {
-        QFile file(work.filePath("app-output.txt"));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
-    void startApp() {
-        app.setProcessEnvironment(userEnvironment(user.path()));
-        app.setProcessChannelMode(QProcess::MergedChannels);
-        app.setStandardOutputFile(work.filePath("app-output.txt"));
-        app.start(qEnvironmentVariable("TAVRIN_EXE"), {});
-        ASSERT_TRUE(app.waitForStarted(5000));
-    }
+    QString log() const { return tavrin.log(); }
+    bool logHas(const QString& text) const { return tavrin.logHas(text); }
+    int logCount(const QString& text) const { return tavrin.logCount(text); }
+    std::string story() const { return tavrin.story(); }
 
     // The text of the editor's text area, read through the accessibility bus.
     QString editorText() const { return windowFieldText(editorPid); }
@@ -152,14 +99,14 @@ protected:
     }
 
     QTemporaryDir work;
-    QTemporaryDir user;
-    QProcess app;
+    RunningApp tavrin;
+    QProcess& app = tavrin.process();
     QProcess editor;
     pid_t editorPid = 0;
 };
 
 TEST_F(EndToEndOnDesktop, TheUserDictatesIntoAnEditorCancelsWithEscAndQuits) {
-    startApp();
+    ASSERT_TRUE(tavrin.start());
     ASSERT_TRUE(waitUntil([&] { return logHas("model: downloaded") && logHas("launch v"); }, 60000))
         << story();
     EXPECT_TRUE(logHas("hotkey=Right ⌃ listening=true ax=true")) << story();
@@ -174,12 +121,12 @@ TEST_F(EndToEndOnDesktop, TheUserDictatesIntoAnEditorCancelsWithEscAndQuits) {
     // Held: the sentence is heard, cleaned and pasted, and the user's copy comes back.
     XTestClient keyboard;
     ASSERT_TRUE(keyboard.connected());
-    keyboard.key(rightControlKeycode, true);
+    keyboard.key(RunningApp::talkKeycode, true);
     ASSERT_TRUE(waitUntil([&] { return logHas("recording from "); }, 10000)) << story();
     pause(300);
     ASSERT_TRUE(speak());
     pause(300);
-    keyboard.key(rightControlKeycode, false);
+    keyboard.key(RunningApp::talkKeycode, false);
     ASSERT_TRUE(waitUntil([&] { return editorText().contains(heard, Qt::CaseInsensitive); }, 40000))
         << editorText().toStdString() << story();
     const QString typed = editorText();
@@ -192,15 +139,15 @@ TEST_F(EndToEndOnDesktop, TheUserDictatesIntoAnEditorCancelsWithEscAndQuits) {
     // would end a dictation still running and type it; after Esc it finds the app idle.
     pause(1000);
     const int pastes = logCount("paste sent #");
-    keyboard.tap(rightControlKeycode);
+    keyboard.tap(RunningApp::talkKeycode);
     pause(100);
-    keyboard.tap(rightControlKeycode);
+    keyboard.tap(RunningApp::talkKeycode);
     ASSERT_TRUE(waitUntil([&] { return logHas("engagement=awaitingSecondTap"); }, 5000)) << story();
     ASSERT_TRUE(speak());
     keyboard.tap(escapeKeycode);
     pause(500);
     const int presses = logCount("key down: ");
-    keyboard.tap(rightControlKeycode);
+    keyboard.tap(RunningApp::talkKeycode);
     ASSERT_TRUE(waitUntil([&] { return logCount("key down: ") > presses; }, 20000)) << story();
     const QString lastPress = log().section("key down: ", -1).section('\n', 0, 0);
     EXPECT_TRUE(lastPress.startsWith("phase=idle engagement=none")) << lastPress.toStdString();
@@ -227,7 +174,7 @@ TEST_F(EndToEndOnDesktop, TheUserDictatesIntoAnEditorCancelsWithEscAndQuits) {
             [helper] { return !QFile::exists("/proc/" + QString::number(helper)); }, 5000))
             << "process " << helper << " outlived the application";
     EXPECT_EQ(speakerVolume(), 70) << story();
-    QFile settings(settingsPath());
+    QFile settings(tavrin.settingsPath());
     ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
     EXPECT_FALSE(settings.readAll().contains("duckerPendingRestore"));
 }

@@ -1,0 +1,74 @@
+#include "RunningApp.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+constexpr int storedRightControl = 62; // the talk key as the settings file stores it
+const QString suiteFile = "dev.quillerbay.wispen.json";
+
+QProcessEnvironment userEnvironment(const QString& home) {
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", home);
+    environment.insert("XDG_CONFIG_HOME", home + "/.config");
+    environment.insert("XDG_STATE_HOME", home + "/.local/state");
+    environment.insert("XDG_DATA_HOME", home + "/.local/share");
+    environment.insert("XDG_CACHE_HOME", home + "/.cache");
+    return environment;
+}
+
+} // namespace
+
+RunningApp::RunningApp() {
+    writeSettings();
+}
+
+RunningApp::~RunningApp() {
+    if (app.state() != QProcess::NotRunning) {
+        app.kill();
+        app.waitForFinished(3000);
+    }
+}
+
+bool RunningApp::start() {
+    app.setProcessEnvironment(userEnvironment(user.path()));
+    app.setProcessChannelMode(QProcess::MergedChannels);
+    app.setStandardOutputFile(work.filePath("app-output.txt"));
+    app.start(qEnvironmentVariable("TAVRIN_EXE"), {});
+    return app.waitForStarted(5000);
+}
+
+QString RunningApp::settingsPath() const {
+    return user.filePath(".config/tavrin/" + suiteFile);
+}
+
+void RunningApp::writeSettings() const {
+    const QByteArray hotkey =
+        QJsonDocument(
+            QJsonObject{{"kind", "modifier"}, {"keyCode", storedRightControl}, {"modifiers", 0}})
+            .toJson(QJsonDocument::Compact);
+    const QJsonObject settings{
+        {"hotkey", QJsonObject{{"$data", QString::fromLatin1(hotkey.toBase64())}}},
+        {"hasOnboarded", true}};
+    QDir().mkpath(QFileInfo(settingsPath()).absolutePath());
+    QFile file(settingsPath());
+    if (file.open(QIODevice::WriteOnly))
+        file.write(QJsonDocument(settings).toJson());
+}
+
+QString RunningApp::log() const {
+    QFile file(user.filePath(".local/state/tavrin/Tavrin.log"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+std::string RunningApp::story() const {
+    QFile output(work.filePath("app-output.txt"));
+    const QString printed =
+        output.open(QIODevice::ReadOnly) ? QString::fromUtf8(output.readAll()) : "";
+    return "\nlog:\n" + log().right(3000).toStdString() + "\napp output:\n" +
+           printed.right(2000).toStdString();
+}

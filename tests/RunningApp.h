@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+#include <string>
+
+// The menu-bar application as a user runs it on the test desktop: its own process and home,
+// started with a settings file that holds a right-Control talk key and set-up done, as the
+// settings window would have left them, and everything else at its default. Judged only by what
+// it leaves in its log, its output and the desktop.
+class RunningApp {
+public:
+    static constexpr unsigned talkKeycode =
+        105; // right Control, by keycode: a keysym would press Control_L too
+
+    RunningApp();
+    ~RunningApp();
+
+    bool start();
+    QProcess& process() { return app; }
+    pid_t pid() const { return pid_t(app.processId()); }
+
+    QString settingsPath() const;
+    QString log() const;
+    bool logHas(const QString& text) const { return log().contains(text); }
+    int logCount(const QString& text) const { return int(log().count(text)); }
+    // The log's and the output's last lines, for a failure's message.
+    std::string story() const;
+
+private:
+    void writeSettings() const;
+
+    QTemporaryDir work;
+    QTemporaryDir user;
+    QProcess app;
+};
