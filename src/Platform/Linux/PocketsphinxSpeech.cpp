@@ -14,6 +14,7 @@
 #include <fe.h>
 #include <feat.h>
 #include <future>
+#include <malloc.h>
 #include <pocketsphinx.h>
 #include <span>
 #include <thread>
@@ -107,6 +108,9 @@ public:
             made.push_back(std::async(std::launch::async,
                                       [files] { return std::make_unique<Decoder>(files); }));
         decoders = allOf(made);
+        // Each decoder loads on a thread of its own, whose memory pool keeps what the loading
+        // freed; hand it back rather than hold it for the life of the app.
+        malloc_trim(0);
     }
 
     SpeechRecognition::ModelVersion version() const override {
