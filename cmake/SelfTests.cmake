@@ -18,6 +18,11 @@ endfunction()
 tavrin_refusal_test(bogus --bogus --bogus)
 tavrin_refusal_test(valueFlagLast --orbtest notaflag --orbtest)
 tavrin_refusal_test(subOptionAlone --keep notaflag --keep)
+# Short options and plain words name no mode either; Qt's own options are Qt's.
+tavrin_refusal_test(shortHelp -h -h)
+tavrin_refusal_test(shortUnknown -x -x)
+tavrin_refusal_test(plainWords hello hello world)
+tavrin_refusal_test(afterQtOption -x -platform offscreen -x)
 tavrin_mode_test(promptguardtest --promptguardtest)
 tavrin_mode_test(polishguardtest --polishguardtest)
 tavrin_mode_test(orbtest --orbtest ${CMAKE_SOURCE_DIR}/tests/fixtures/orb-frames.json)
@@ -83,6 +88,8 @@ if(NOT TAVRIN_SANITIZE)
   tavrin_desktop_test(trayMenu ${CMAKE_SOURCE_DIR}/tests/desktop/tray-menu $<TARGET_FILE:tavrin>
     ${CMAKE_BINARY_DIR}/test-artifacts)
   tavrin_desktop_test(trayCopy $<TARGET_FILE:tavrin_tests> --gtest_filter=AppDelegateOnDesktop.*)
+  tavrin_desktop_test(appShell ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
+    $<TARGET_FILE:tavrin_tests> --gtest_filter=AppShellOnDesktop.*)
   tavrin_desktop_test(endToEnd ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_tests> --gtest_filter=EndToEndOnDesktop.*)
   tavrin_desktop_test(accessibilityStress ${CMAKE_COMMAND} -E env TAVRIN_STRESS_SECONDS=15

@@ -46,6 +46,7 @@ public:
     void setOnPhaseChange(std::function<void(AppState::Phase)> callback) override {
         controller.onPhaseChange = std::move(callback);
     }
+    void stopForQuit() override { controller.stopForQuit(); }
 
 private:
     DictationController controller;
@@ -219,6 +220,10 @@ void AppDelegate::applicationDidFinishLaunching() {
     installLateObservers();
     if (!Preferences::shared().hasOnboarded() || !onboarding().isComplete())
         onboarding().show();
+}
+
+void AppDelegate::applicationWillTerminate() {
+    controller->stopForQuit();
 }
 
 void AppDelegate::installEarlyObservers() {
