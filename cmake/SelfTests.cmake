@@ -84,6 +84,8 @@ if(NOT TAVRIN_SANITIZE)
   tavrin_desktop_test(learning $<TARGET_FILE:tavrin_tests> --gtest_filter=LearningOnDesktop.*)
   tavrin_desktop_test(dictation $<TARGET_FILE:tavrin_tests> --gtest_filter=DictationOnDesktop.*)
   tavrin_desktop_test(transcribe ${CMAKE_SOURCE_DIR}/tests/desktop/transcribe $<TARGET_FILE:tavrin>)
+  tavrin_desktop_test(repairedModel ${CMAKE_SOURCE_DIR}/tests/desktop/repaired-model
+    $<TARGET_FILE:tavrin>)
   tavrin_desktop_test(audioModes ${CMAKE_SOURCE_DIR}/tests/desktop/audio-modes $<TARGET_FILE:tavrin>)
   tavrin_desktop_test(trayMenu ${CMAKE_SOURCE_DIR}/tests/desktop/tray-menu $<TARGET_FILE:tavrin>
     ${CMAKE_BINARY_DIR}/test-artifacts)
@@ -137,12 +139,11 @@ endforeach()
 tavrin_speech_test(boosttest "plain:   please ask [^T\n]*to open the dashboard\nboosted: please ask Tavrin to open the dashboard\n"
   sh -c "flite -voice slt -t 'please ask Tavrin to open the dashboard' -o ${boostClip} && exec $<TARGET_FILE:tavrin> --boosttest ${boostClip} --words Tavrin,Grafana")
 
-# The speech model from the distribution's copy, on a machine without network: the model
-# repository points at a closed local port, so falling back to it would fail.
-set(modelDownloadFolder ${CMAKE_BINARY_DIR}/modeldownloadtest/en-us-v2)
+# The transducer model from a model hub on this computer, through the real download code.
+set(modelDownloadFolder ${CMAKE_BINARY_DIR}/modeldownloadtest/parakeet-tdt-0.6b-v2-int8)
 add_test(NAME mode.modeldownloadtest
-  COMMAND sh -c "rm -rf \"$1\" && exec \"$0\" --modeldownloadtest \"$1\""
-    $<TARGET_FILE:tavrin> ${modelDownloadFolder})
+  COMMAND sh -c "rm -rf \"$2\" && exec \"$0\" \"$1\" --modeldownloadtest \"$2\""
+    ${CMAKE_SOURCE_DIR}/scripts/local-model-hub $<TARGET_FILE:tavrin> ${modelDownloadFolder})
 set_tests_properties(mode.modeldownloadtest PROPERTIES LABELS mode
-  ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TAVRIN_MODEL_REPOSITORY=http://127.0.0.1:9/models"
+  ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
   PASS_REGULAR_EXPRESSION "progress 1.000 compiling\nMODELDOWNLOADTEST OK: ${modelDownloadFolder}\n")
