@@ -8,7 +8,8 @@
 namespace Platform::Linux {
 
 // A suite kept as one JSON file, rewritten atomically (temporary file and rename) on every
-// change. Data values are kept as {"$data": base64}.
+// change. Data values are kept as {"$data": base64}, dates as {"$date": ISO 8601 in UTC with
+// milliseconds}, so that both read back as what was stored, never as text.
 class JsonFileDefaults : public UserDefaults {
 public:
     explicit JsonFileDefaults(QString path);
