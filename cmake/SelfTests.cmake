@@ -64,6 +64,33 @@ set_tests_properties(mode.ducktest PROPERTIES PASS_REGULAR_EXPRESSION
 tavrin_mode_test(hudloop --hudloop --quick --seconds 1.5)
 set_tests_properties(mode.hudloop PROPERTIES PASS_REGULAR_EXPRESSION "^HUD rect 510,802,420,100\n$")
 
+# A mode judged by its status, its whole output and, for window snapshots, the image's size.
+function(tavrin_mode_result name status output)
+  cmake_parse_arguments(PARSE_ARGV 3 mode "" "PNG;SIZE" "ARGS")
+  string(REPLACE ";" " " argText "${mode_ARGS}")
+  add_test(NAME mode.${name}
+    COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:tavrin> "-DARGS=${argText}" -DSTATUS=${status}
+      "-DOUTPUT=${output}" "-DPNG=${mode_PNG}" "-DSIZE=${mode_SIZE}"
+      -P ${CMAKE_SOURCE_DIR}/cmake/ExpectModeResult.cmake)
+  set_tests_properties(mode.${name} PROPERTIES LABELS mode ENVIRONMENT "${selfTestEnvironment}")
+endfunction()
+
+tavrin_mode_result(reviewtest 0 "^REVIEWTEST OK\n$" ARGS --reviewtest)
+set(iconFolder ${CMAKE_BINARY_DIR}/icon-export/nested)
+tavrin_mode_result(exportIcon 0 "^ICON OK: ${iconFolder}\n$" ARGS --export-icon ${iconFolder})
+# A folder that cannot be made (its parent is a file) fails with the reason, also for root.
+tavrin_mode_result(exportIconUnwritable 1 "^ICON FAIL: [^\n]*CMakeCache.txt/icons[^\n]*\n$"
+  ARGS --export-icon ${CMAKE_BINARY_DIR}/CMakeCache.txt/icons)
+tavrin_mode_result(bugreportpreview 0 "^$" ARGS --bugreportpreview --snapshot
+  ${CMAKE_BINARY_DIR}/bugreportpreview.png PNG ${CMAKE_BINARY_DIR}/bugreportpreview.png
+  SIZE 1000x940)
+tavrin_mode_result(feedbackpreview 0 "^$" ARGS --reviewpreview --feedback --snapshot
+  ${CMAKE_BINARY_DIR}/feedbackpreview.png PNG ${CMAKE_BINARY_DIR}/feedbackpreview.png
+  SIZE 1000x940)
+tavrin_mode_result(reviewpreview 0 "^$" ARGS --reviewpreview --snapshot
+  ${CMAKE_BINARY_DIR}/reviewpreview.png PNG ${CMAKE_BINARY_DIR}/reviewpreview.png
+  SIZE "800x[0-9]+")
+
 # Desktop tests: the real Linux services on a private X display.
 function(tavrin_desktop_test name)
   add_test(NAME desktop.${name} COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-desktop ${ARGN})
@@ -96,6 +123,8 @@ if(NOT TAVRIN_SANITIZE)
     $<TARGET_FILE:tavrin_tests> --gtest_filter=EndToEndOnDesktop.*)
   tavrin_desktop_test(accessibilityStress ${CMAKE_COMMAND} -E env TAVRIN_STRESS_SECONDS=15
     $<TARGET_FILE:tavrin_tests> --gtest_filter=AccessibilityStressOnDesktop.*)
+  tavrin_desktop_test(feedback ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
+    $<TARGET_FILE:tavrin_tests> --gtest_filter=FeedbackOnDesktop.*)
   # Long use: twenty dictations into a real editor; the script brings its own desktop.
   add_test(NAME desktop.soak COMMAND ${CMAKE_SOURCE_DIR}/scripts/soak 20 ${CMAKE_BINARY_DIR})
   set_tests_properties(desktop.soak PROPERTIES LABELS desktop RUN_SERIAL TRUE)

@@ -5,6 +5,7 @@
 #include "CategoryTest.h"
 #include "DetailLogTest.h"
 #include "DevidiDuzeRez/BeamResources.h"
+#include "FeedbackModes.h"
 #include "HUDModes.h"
 #include "HotkeyTest.h"
 #include "LearnTest.h"
@@ -157,7 +158,11 @@ const std::vector<Mode>& modes() {
              [] {
                  return Modes::process(args());
              }},
-        row({"--export-icon"}, true),
+        Mode{{"--export-icon"},
+             true,
+             [] {
+                 return FeedbackModes::exportIcon(argAfter("--export-icon").value_or(QString()));
+             }},
         Mode{{"--menuiconsheet"},
              true,
              [] {
@@ -214,9 +219,21 @@ const std::vector<Mode>& modes() {
              [] {
                  return runTask(ModelDownloadTest::run(argAfter("--modeldownloadtest").value()));
              }},
-        row({"--bugreportpreview"}, false),
-        row({"--reviewpreview"}, false),
-        row({"--reviewtest"}, false),
+        Mode{{"--bugreportpreview"},
+             false,
+             [] {
+                 return FeedbackModes::bugReportPreview(args());
+             }},
+        Mode{{"--reviewpreview"},
+             false,
+             [] {
+                 return FeedbackModes::reviewPreview(args());
+             }},
+        Mode{{"--reviewtest"},
+             false,
+             [] {
+                 return FeedbackModes::reviewTest();
+             }},
         row({"--settingspreview"}, false),
         row({"--onboardingpreview"}, false),
         row({"--pilldemo", "--skindemo", "--celebratedemo", "--effectdemo"}, false),

@@ -44,6 +44,34 @@ TEST(UserDefaults, FileSuiteKeepsEveryKindOfValueAcrossReopening) {
     EXPECT_FALSE(QFile::exists(path + ".tmp"));
 }
 
+// A date comes back as a date to the millisecond, also inside a list; text that reads like a
+// date, or a tag with something else beside it, stays what it was.
+TEST(UserDefaults, FileSuiteKeepsDatesAsDates) {
+    QTemporaryDir folder;
+    const QString path = folder.path() + "/suite.json";
+    const QDateTime when(QDate(2026, 3, 1), QTime(9, 30, 15, 250), Qt::UTC);
+    {
+        JsonFileDefaults suite(path);
+        suite.set("when", when);
+        suite.set("local", when.toOffsetFromUtc(3600));
+        suite.set("dates", QVariantList{when});
+        suite.set("text", when.toString(Qt::ISODateWithMs));
+        suite.set("notTagged", QVariantMap{{"$date", "2026-03-01T09:30:15.250Z"}, {"x", 1}});
+        suite.set("badTag", QVariantMap{{"$date", "yesterday"}});
+    }
+    JsonFileDefaults reopened(path);
+    EXPECT_EQ(reopened.date("when"), when);
+    EXPECT_EQ(reopened.date("local"), when) << "the same instant";
+    EXPECT_EQ(reopened.object("dates").toList().value(0).toDateTime(), when);
+    EXPECT_FALSE(reopened.date("text"));
+    EXPECT_EQ(reopened.string("text"), when.toString(Qt::ISODateWithMs));
+    EXPECT_FALSE(reopened.date("notTagged"));
+    EXPECT_EQ(reopened.object("notTagged").toMap().value("x").toLongLong(), 1);
+    EXPECT_FALSE(reopened.date("badTag"));
+    EXPECT_EQ(reopened.object("badTag").toMap().value("$date").toString(), "yesterday");
+    EXPECT_FALSE(reopened.date("missing"));
+}
+
 TEST(UserDefaults, TypedReadersFallBackOnWrongTypes) {
     QTemporaryDir folder;
     JsonFileDefaults suite(folder.path() + "/suite.json");

@@ -19,11 +19,23 @@ namespace Platform::Linux {
 namespace {
 
 const QString dataTag = QStringLiteral("$data");
+const QString dateTag = QStringLiteral("$date");
+
+std::optional<QDateTime> taggedDate(const QJsonObject& object) {
+    if (object.size() != 1 || !object.value(dateTag).isString())
+        return std::nullopt;
+    const auto date = QDateTime::fromString(object.value(dateTag).toString(), Qt::ISODateWithMs);
+    if (!date.isValid())
+        return std::nullopt;
+    return date.toUTC();
+}
 
 QJsonValue toJson(const QVariant& value) {
     switch (value.typeId()) {
     case QMetaType::QByteArray:
         return QJsonObject{{dataTag, QString::fromLatin1(value.toByteArray().toBase64())}};
+    case QMetaType::QDateTime:
+        return QJsonObject{{dateTag, value.toDateTime().toUTC().toString(Qt::ISODateWithMs)}};
     case QMetaType::QVariantList:
     case QMetaType::QStringList: {
         QJsonArray array;
@@ -72,6 +84,8 @@ QVariant fromJson(const QJsonValue& value) {
         const auto object = value.toObject();
         if (object.size() == 1 && object.value(dataTag).isString())
             return QByteArray::fromBase64(object.value(dataTag).toString().toLatin1());
+        if (const auto date = taggedDate(object))
+            return *date;
         QVariantMap map;
         for (auto it = object.begin(); it != object.end(); ++it)
             map.insert(it.key(), fromJson(it.value()));

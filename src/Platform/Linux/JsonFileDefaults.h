@@ -10,7 +10,8 @@ namespace Platform::Linux {
 
 // A suite kept as one JSON file, readable by the user alone, rewritten atomically (temporary
 // file and rename) on every change. A write that fails leaves the file as it was. Data values
-// are kept as {"$data": base64}.
+// are kept as {"$data": base64}, dates as {"$date": ISO 8601 in UTC with milliseconds}, so that
+// both read back as what was stored, never as text.
 class JsonFileDefaults : public UserDefaults {
 public:
     explicit JsonFileDefaults(QString path);
