@@ -14,7 +14,9 @@
 #include "Platform/Pasteboard.h"
 #include "Platform/Scheduler.h"
 #include "Platform/StatusTray.h"
+#include "Settings/PCKeyNames.h"
 #include "Settings/Preferences.h"
+#include "Settings/SettingsWindowController.h"
 
 #include <QAction>
 #include <QApplication>
@@ -46,6 +48,7 @@ public:
     void setOnPhaseChange(std::function<void(AppState::Phase)> callback) override {
         controller.onPhaseChange = std::move(callback);
     }
+    DictationController& engine() { return controller; }
 
 private:
     DictationController controller;
@@ -58,16 +61,22 @@ public:
     void setOnChange(std::function<void(const std::optional<QString>&)> callback) override {
         guard.onChange = std::move(callback);
     }
+    GameGuard& engine() { return guard; }
 
 private:
     GameGuard guard{Preferences::shared()};
 };
 
-class StandInSettings : public AppDelegate::SettingsWindow {
+class WindowSettings : public AppDelegate::SettingsWindow {
 public:
+    WindowSettings(DictationController& controller, GameGuard& guard)
+        : window(SettingsModel::over(controller), &guard) {}
     void show(const QString& tab) override {
-        Log::info("settings: the settings window is not in this build (tab " + tab + ")");
+        window.show(settingsTabFromRaw(tab).value_or(SettingsTab::shortcut));
     }
+
+private:
+    SettingsWindowController window;
 };
 
 class StandInOnboarding : public AppDelegate::OnboardingWindow {
@@ -151,11 +160,14 @@ QAction* addItem(QMenu* menu, const QString& title, const QKeySequence& key,
 
 AppDelegate::Services AppDelegate::builtServices() {
     Services services;
-    services.controller = std::make_unique<ControllerDictation>();
-    services.guardian = std::make_unique<PreferencesGuard>();
-    services.makeSettings = [](Dictation&, Guard&) {
-        return std::make_unique<StandInSettings>();
+    auto controller = std::make_unique<ControllerDictation>();
+    auto guardian = std::make_unique<PreferencesGuard>();
+    services.makeSettings = [engine = &controller->engine(),
+                             guard = &guardian->engine()](Dictation&, Guard&) {
+        return std::make_unique<WindowSettings>(*engine, *guard);
     };
+    services.controller = std::move(controller);
+    services.guardian = std::move(guardian);
     services.makeOnboarding = [](Dictation&) {
         return std::make_unique<StandInOnboarding>();
     };
@@ -389,7 +401,7 @@ void AppDelegate::menuNeedsUpdate() {
     const AppState& state = controller->state();
     const auto& paused = state.pausedFor();
     hintItem->setText(paused ? "Paused while " + *paused + " is running"
-                             : "Hold " + Preferences::shared().hotkey().display() +
+                             : "Hold " + PCKeyNames::name(Preferences::shared().hotkey()) +
                                    " to dictate · double-tap for hands-free");
     const auto available = services.updates->available();
     updateItem->setVisible(available.has_value());
@@ -409,7 +421,7 @@ void AppDelegate::menuNeedsUpdate() {
 QString AppDelegate::permissionTitle() {
     const AppState& state = controller->state();
     if (!state.pausedFor() && !state.hotkeyListening())
-        return "Tavrin can't hear " + Preferences::shared().hotkey().display() + ". Fix…";
+        return "Tavrin can't hear " + PCKeyNames::name(Preferences::shared().hotkey()) + ". Fix…";
     if (Platform::accessibility().isProcessTrusted())
         return {};
     return "Allow Accessibility to paste…";

@@ -15,6 +15,7 @@
 #include "Platform/Backend.h"
 #include "SelfTests.h"
 #include "Settings/Preferences.h"
+#include "Settings/SettingsPreview.h"
 #include "SpeechModes.h"
 #include "TextTest.h"
 #include "ToolModes.h"
@@ -212,7 +213,11 @@ const std::vector<Mode>& modes() {
         row({"--bugreportpreview"}, false),
         row({"--reviewpreview"}, false),
         row({"--reviewtest"}, false),
-        row({"--settingspreview"}, false),
+        Mode{{"--settingspreview"},
+             false,
+             [] {
+                 return SettingsPreview::run(args());
+             }},
         row({"--onboardingpreview"}, false),
         row({"--pilldemo", "--skindemo", "--celebratedemo", "--effectdemo"}, false),
     };
