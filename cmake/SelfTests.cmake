@@ -119,6 +119,7 @@ if(NOT TAVRIN_SANITIZE)
   tavrin_desktop_test(trayCopy $<TARGET_FILE:tavrin_tests> --gtest_filter=AppDelegateOnDesktop.*)
   tavrin_desktop_test(appShell ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_tests> --gtest_filter=AppShellOnDesktop.*)
+  tavrin_desktop_test(settings $<TARGET_FILE:tavrin_tests> --gtest_filter=SettingsOnDesktop.*)
   tavrin_desktop_test(endToEnd ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_tests> --gtest_filter=EndToEndOnDesktop.*)
   tavrin_desktop_test(accessibilityStress ${CMAKE_COMMAND} -E env TAVRIN_STRESS_SECONDS=15
@@ -176,3 +177,21 @@ add_test(NAME mode.modeldownloadtest
 set_tests_properties(mode.modeldownloadtest PROPERTIES LABELS mode
   ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
   PASS_REGULAR_EXPRESSION "progress 1.000 compiling\nMODELDOWNLOADTEST OK: ${modelDownloadFolder}\n")
+
+# The settings window alone on each tab, rendered at twice its 760 x 580 content.
+function(tavrin_settings_snapshot name width height)
+  string(REPLACE ";" " " argText "${ARGN}")
+  add_test(NAME mode.settingspreview.${name}
+    COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:tavrin> "-DARGS=${argText}"
+      -DOUT=${CMAKE_BINARY_DIR}/settings-${name}.png -DWIDTH=${width} -DHEIGHT=${height}
+      -P ${CMAKE_SOURCE_DIR}/cmake/ExpectSettingsSnapshot.cmake)
+  set_tests_properties(mode.settingspreview.${name} PROPERTIES LABELS mode
+    ENVIRONMENT "${selfTestEnvironment}")
+endfunction()
+foreach(tab shortcut writing dictionary general pill)
+  tavrin_settings_snapshot(${tab} 1520 1160 ${tab})
+endforeach()
+tavrin_settings_snapshot(windowsize 1800 1400 general --windowsize 900x700)
+tavrin_settings_snapshot(windowsizeBad 1520 1160 general --windowsize 900x700x1)
+tavrin_settings_snapshot(tall 1520 3000 dictionary --tall)
+tavrin_settings_snapshot(fakeupdate 1520 1160 general --fakeupdate 9.9)

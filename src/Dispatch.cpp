@@ -18,6 +18,7 @@
 #include "Platform/PrivateFiles.h"
 #include "SelfTests.h"
 #include "Settings/Preferences.h"
+#include "Settings/SettingsPreview.h"
 #include "SpeechModes.h"
 #include "TextTest.h"
 #include "ToolModes.h"
@@ -234,7 +235,11 @@ const std::vector<Mode>& modes() {
              [] {
                  return FeedbackModes::reviewTest();
              }},
-        row({"--settingspreview"}, false),
+        Mode{{"--settingspreview"},
+             false,
+             [] {
+                 return SettingsPreview::run(args());
+             }},
         row({"--onboardingpreview"}, false),
         row({"--pilldemo", "--skindemo", "--celebratedemo", "--effectdemo"}, false),
     };
