@@ -7,12 +7,14 @@
 #include "DevidiDuzeRez/BeamResources.h"
 #include "HUDModes.h"
 #include "HotkeyTest.h"
+#include "LanguageModelScript.h"
 #include "LearnTest.h"
 #include "ModelDownloadTest.h"
 #include "Modes.h"
 #include "Platform/Accessibility.h"
 #include "Platform/Application.h"
 #include "Platform/Backend.h"
+#include "QualityCheck.h"
 #include "SelfTests.h"
 #include "Settings/Preferences.h"
 #include "SpeechModes.h"
@@ -165,7 +167,11 @@ const std::vector<Mode>& modes() {
              [] {
                  return runTask(SelfTests::transcribeMode(args()));
              }},
-        row({"--qualitycheck"}, false),
+        Mode{{"--qualitycheck"},
+             false,
+             [] {
+                 return runTask(QualityCheck::mode(args()));
+             }},
         row({"--e2e"}, false),
         Mode{{"--promptguardtest"}, false, Modes::promptGuardTest},
         Mode{{"--categorytest"}, false, CategoryTest::run},
@@ -414,6 +420,10 @@ int run(int argc, char** argv) {
         arguments << QString::fromLocal8Bit(argv[i]);
     setArgs(arguments);
     setStaticSwitches(arguments);
+    if (const auto problem = LanguageModelScript::installFromEnvironment()) {
+        std::fputs((*problem + "\n").toUtf8().constData(), stderr);
+        return 1;
+    }
 
     if (const auto* mode = match(arguments))
         return mode->run();
