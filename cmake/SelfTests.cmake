@@ -195,3 +195,40 @@ tavrin_settings_snapshot(windowsize 1800 1400 general --windowsize 900x700)
 tavrin_settings_snapshot(windowsizeBad 1520 1160 general --windowsize 900x700x1)
 tavrin_settings_snapshot(tall 1520 3000 dictionary --tall)
 tavrin_settings_snapshot(fakeupdate 1520 1160 general --fakeupdate 9.9)
+
+# The quality check, each run in a folder of its own so its report lands there; a command's
+# status is printed after its output so the pattern sees both.
+set(qualityFolder ${CMAKE_BINARY_DIR}/qualitycheck)
+set(qualityModel ${CMAKE_SOURCE_DIR}/tests/fixtures/quality-model.json)
+function(tavrin_quality_test name environment pass command)
+  file(MAKE_DIRECTORY ${qualityFolder}/${name})
+  add_test(NAME mode.${name}
+    COMMAND sh -c "rm -rf build.noindex; ${command}" $<TARGET_FILE:tavrin>
+    WORKING_DIRECTORY ${qualityFolder}/${name})
+  set_tests_properties(mode.${name} PROPERTIES LABELS mode PASS_REGULAR_EXPRESSION "${pass}"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${environment}")
+endfunction()
+
+# The Linux platform has no language model: that line alone, status 1, and no report folder.
+tavrin_quality_test(qualitycheckSkipped ""
+  "^QUALITYCHECK SKIPPED: Apple Intelligence isn't available on this Mac\nstatus 1\n$"
+  "\"$0\" --qualitycheck; echo \"status $?\"; test -e build.noindex && echo 'a report was written'; true")
+tavrin_quality_test(qualitycheckMissing "TAVRIN_PLATFORM=sim"
+  "^QUALITYCHECK FAIL: couldn't read nosuch.json\n  No such file or directory\nstatus 1\n$"
+  "\"$0\" --qualitycheck nosuch.json; echo \"status $?\"")
+# The shipped corpus, found from another folder, cleaned up with the fixture's model answers.
+tavrin_quality_test(qualitycheck "TAVRIN_PLATFORM=sim;TAVRIN_LANGUAGE_MODEL_SCRIPT=${qualityModel}"
+  "^Tavrin quality check, [^\n]+\n3 run\\(s\\) per sentence\n(ok   #[0-9]+ [a-zA-Z]+( \\(too short to polish\\))?\n)+[0-9]+ of [0-9]+ passed; polish refused [0-9]+ of [0-9]+ times\nQUALITYCHECK OK\nReport: ${qualityFolder}/qualitycheck/build.noindex/quality-[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]\\.txt\nstatus 0\n$"
+  "\"$0\" --qualitycheck; echo \"status $?\"")
+# A script that cannot be used stops any mode before it starts.
+set(brokenModel ${CMAKE_BINARY_DIR}/broken-model.json)
+file(WRITE ${brokenModel} "{\"replies\": [{\"prompt\": \"Transcript: hi\"}]}\n")
+tavrin_quality_test(brokenModelScript "TAVRIN_PLATFORM=sim;TAVRIN_LANGUAGE_MODEL_SCRIPT=${brokenModel}"
+  "^TAVRIN_LANGUAGE_MODEL_SCRIPT: ${brokenModel}: replies\\[0\\]: needs exactly one of \"answer\", \"error\" or \"never\"\nstatus 1\n$"
+  "\"$0\" --categorytest 2>&1; echo \"status $?\"")
+# Audio on this machine's recogniser: every sentence spoken by flite, heard and cleaned up. Only
+# the shape of the lines is checked; how well the recogniser hears is the report's business.
+tavrin_quality_test(qualitycheckAudio
+  "XDG_DATA_HOME=${speechData};XDG_STATE_HOME=${speechData}/state;XDG_CONFIG_HOME=${speechData}/config;TAVRIN_LANGUAGE_MODEL_SCRIPT=${qualityModel}"
+  "^Tavrin quality check, [^\n]+\nwith audio \\(flite's slt voice, room noise added\\)\n1 run\\(s\\) per sentence\n((ok  |FAIL) #[0-9]+ [^\n]+\n(     [^\n]*\n)*)+[0-9]+ of [0-9]+ passed; polish refused [0-9]+ of [0-9]+ times[^\n]*\n(Polished on some runs[^\n]*\n)?speech model missed [0-9]+ of [0-9]+ words \\([0-9]+\\.[0-9]%\\)[^\n]*\nQUALITYCHECK (OK|FAILED)\nReport: ${qualityFolder}/qualitycheckAudio/build.noindex/quality-audio-[0-9-]+\\.txt\n$"
+  "exec \"$0\" --qualitycheck --audio --repeat 1")

@@ -8,6 +8,7 @@
 #include "FeedbackModes.h"
 #include "HUDModes.h"
 #include "HotkeyTest.h"
+#include "LanguageModelScript.h"
 #include "LearnTest.h"
 #include "Log.h"
 #include "ModelDownloadTest.h"
@@ -16,6 +17,7 @@
 #include "Platform/Application.h"
 #include "Platform/Backend.h"
 #include "Platform/PrivateFiles.h"
+#include "QualityCheck.h"
 #include "SelfTests.h"
 #include "Settings/Preferences.h"
 #include "Settings/SettingsPreview.h"
@@ -176,7 +178,11 @@ const std::vector<Mode>& modes() {
              [] {
                  return runTask(SelfTests::transcribeMode(args()));
              }},
-        row({"--qualitycheck"}, false),
+        Mode{{"--qualitycheck"},
+             false,
+             [] {
+                 return runTask(QualityCheck::mode(args()));
+             }},
         row({"--e2e"}, false),
         Mode{{"--promptguardtest"}, false, Modes::promptGuardTest},
         Mode{{"--categorytest"}, false, CategoryTest::run},
@@ -469,6 +475,10 @@ int run(int argc, char** argv) {
         arguments << QString::fromLocal8Bit(argv[i]);
     setArgs(arguments);
     setStaticSwitches(arguments);
+    if (const auto problem = LanguageModelScript::installFromEnvironment()) {
+        std::fputs((*problem + "\n").toUtf8().constData(), stderr);
+        return 1;
+    }
 
     if (const auto* mode = match(arguments))
         return mode->run();
