@@ -64,6 +64,11 @@ set_tests_properties(mode.ducktest PROPERTIES PASS_REGULAR_EXPRESSION
 tavrin_mode_test(hudloop --hudloop --quick --seconds 1.5)
 set_tests_properties(mode.hudloop PROPERTIES PASS_REGULAR_EXPRESSION "^HUD rect 510,802,420,100\n$")
 
+# The settings on a real full disk, where the machine lets a test mount a small filesystem.
+add_test(NAME mode.fullDisk
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/full-disk $<TARGET_FILE:tavrin_tests>)
+set_tests_properties(mode.fullDisk PROPERTIES LABELS mode SKIP_RETURN_CODE 77)
+
 # Desktop tests: the real Linux services on a private X display.
 function(tavrin_desktop_test name)
   add_test(NAME desktop.${name} COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-desktop ${ARGN})
