@@ -91,6 +91,11 @@ tavrin_mode_result(reviewpreview 0 "^$" ARGS --reviewpreview --snapshot
   ${CMAKE_BINARY_DIR}/reviewpreview.png PNG ${CMAKE_BINARY_DIR}/reviewpreview.png
   SIZE "800x[0-9]+")
 
+# The settings on a real full disk, where the machine lets a test mount a small filesystem.
+add_test(NAME mode.fullDisk
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/full-disk $<TARGET_FILE:tavrin_tests>)
+set_tests_properties(mode.fullDisk PROPERTIES LABELS mode SKIP_RETURN_CODE 77)
+
 # Desktop tests: the real Linux services on a private X display.
 function(tavrin_desktop_test name)
   add_test(NAME desktop.${name} COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-desktop ${ARGN})

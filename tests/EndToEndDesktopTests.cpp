@@ -1,3 +1,4 @@
+#include "ClipboardManager.h"
 #include "DesktopSupport.h"
 #include "Platform/Accessibility.h"
 #include "Platform/Backend.h"
@@ -163,10 +164,14 @@ TEST_F(EndToEndOnDesktop, TheUserDictatesIntoAnEditorCancelsWithEscAndQuits) {
     EXPECT_TRUE(waitUntil([] { return speakerVolume() == 70; }, 10000))
         << speakerVolume() << "%" << story();
 
-    // SIGTERM ends it cleanly, with the speakers as they were and nothing left running.
+    // SIGTERM ends it cleanly, with the speakers as they were, the user's copy it held handed
+    // to the clipboard manager, and nothing left running.
+    ClipboardManager manager;
+    ASSERT_TRUE(manager.running());
     const QList<pid_t> helpers = childrenOf(pid_t(app.processId()));
     app.terminate();
     ASSERT_TRUE(app.waitForFinished(10000)) << story();
+    EXPECT_EQ(manager.saved(), usersCopy);
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app.exitCode(), 0) << story();
     for (const pid_t helper : helpers)

@@ -199,6 +199,38 @@ TEST(UserDefaults, AFailedWriteKeepsTheFileAndTheNextChangeWritesEverything) {
     EXPECT_TRUE(reread.boolean("sound"));
 }
 
+// Fills the disk with one file, written until a write fails.
+void fillDisk(QFile& filler) {
+    ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    const QByteArray chunk(4096, 'f');
+    while (filler.write(chunk) == chunk.size()) {
+    }
+}
+
+// The same on a real full disk: tests/full-disk mounts a small filesystem for it.
+TEST(UserDefaultsOnFullDisk, AFullDiskKeepsTheFileAndFreedSpaceTakesEverything) {
+    const QString disk = qEnvironmentVariable("TAVRIN_FULL_DISK");
+    if (disk.isEmpty())
+        GTEST_SKIP() << "runs through tests/full-disk";
+    const QString path = disk + "/tavrin/suite.json";
+    JsonFileDefaults suite(path);
+    suite.set("talkKey", "right control");
+    const QByteArray before = contents(path);
+    ASSERT_FALSE(before.isEmpty());
+    QFile filler(disk + "/filler");
+    fillDisk(filler);
+    const qint64 mark = logMark();
+    suite.set("vocabulary", QString(20000, 'w'));
+    EXPECT_EQ(contents(path), before);
+    EXPECT_EQ(loggedSince(mark).filter("settings: couldn't save " + path).size(), 1);
+
+    filler.remove();
+    suite.set("sound", true);
+    JsonFileDefaults reread(path);
+    EXPECT_EQ(reread.string("vocabulary"), QString(20000, 'w'));
+    EXPECT_TRUE(reread.boolean("sound"));
+}
+
 TEST(UserDefaults, TheFileAndItsFolderAreTheUsersAlone) {
     QTemporaryDir folder;
     const QString path = folder.path() + "/tavrin/suite.json";
