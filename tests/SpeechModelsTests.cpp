@@ -479,6 +479,16 @@ TEST_F(SpeechModelsTest, ADamagedModelIsSetAsideAndInstalledAgain) {
     }
 }
 
+TEST(PinnedModelFilesTest, AreTheDistributionsFiles) {
+    const auto sources = LinuxSpeechModels::defaultSources();
+    if (!QFileInfo::exists(sources.distributionFolder))
+        GTEST_SKIP() << "pocketsphinx-en-us is not installed";
+    for (const auto kind : {ModelKind::transcriber, ModelKind::keywordSpotter})
+        EXPECT_EQ(Platform::Linux::ModelManifest::measure(kind, sources.distributionFolder),
+                  Platform::Linux::ModelManifest::pinned(kind))
+            << Platform::modelFolderName(kind).toStdString();
+}
+
 TEST_F(SpeechModelsTest, AModelFromBeforeManifestsIsHeldToThePinnedSizes) {
     const QString copy = distribution();
     LinuxSpeechModels store(sources(copy));

@@ -159,7 +159,8 @@ void LinuxSpeechModels::fetch(ModelKind kind, const QString& target, bool force,
         ModelStaging::sweep(parent);
         ModelStaging staging(parent, QFileInfo(target).fileName());
         const auto records = gather(kind, staging.path(), progress, job);
-        if (progress)
+        // The hub's fetch says so itself, before its checks.
+        if (progress && kind != ModelKind::transducer)
             progress({1.0, Phase::compiling});
         if (!ModelManifest::write(staging.path(), records))
             throw cannotWrite(staging.path());
