@@ -63,7 +63,7 @@ void LocalModelServer::answer(QTcpSocket* socket) {
         socket->disconnectFromHost();
         return;
     }
-    const qint64 from = range.hasMatch() && file.serving != Serving::ignoresRange
+    const qint64 from = range.hasMatch() && file.serving != Serving::droppedOnceNoRanges
                             ? range.captured(1).toLongLong()
                             : 0;
     const QByteArray body = file.body.mid(from);
@@ -75,8 +75,10 @@ void LocalModelServer::answer(QTcpSocket* socket) {
         socket->write("HTTP/1.1 200 OK\r\n");
     socket->write("Content-Length: " + QByteArray::number(body.size()) +
                   "\r\nConnection: close\r\n\r\n");
-    const bool cut = file.serving == Serving::dropped || file.serving == Serving::stalled ||
-                     (file.serving == Serving::droppedOnce && served == 0);
+    const bool cut =
+        file.serving == Serving::dropped || file.serving == Serving::stalled ||
+        ((file.serving == Serving::droppedOnce || file.serving == Serving::droppedOnceNoRanges) &&
+         served == 0);
     if (file.serving == Serving::dripped) {
         drip(socket, body);
         return;

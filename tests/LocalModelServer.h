@@ -16,12 +16,12 @@ class LocalModelServer {
 public:
     enum class Serving {
         whole,
-        dropped,      // half the body, then the connection closes; every time
-        droppedOnce,  // the first request of the path is dropped half-way, later ones are whole
-        stalled,      // half the body, then nothing with the connection left open
-        dripped,      // a few bytes every tenth of a second
-        ignoresRange, // always the whole body with 200
-        redirected    // a 302 to the address the body holds
+        dropped,     // half the body, then the connection closes; every time
+        droppedOnce, // the first request of the path is dropped half-way, later ones are whole
+        stalled,     // half the body, then nothing with the connection left open
+        dripped,     // a few bytes every tenth of a second
+        droppedOnceNoRanges, // as droppedOnce, and ranges are ignored: the whole body with 200
+        redirected           // a 302 to the address the body holds
     };
 
     LocalModelServer();

@@ -479,6 +479,16 @@ TEST_F(SpeechModelsTest, ADamagedModelIsSetAsideAndInstalledAgain) {
     }
 }
 
+TEST(PinnedModelFilesTest, AreTheDistributionsFiles) {
+    const auto sources = LinuxSpeechModels::defaultSources();
+    if (!QFileInfo::exists(sources.distributionFolder))
+        GTEST_SKIP() << "pocketsphinx-en-us is not installed";
+    for (const auto kind : {ModelKind::transcriber, ModelKind::keywordSpotter})
+        EXPECT_EQ(Platform::Linux::ModelManifest::measure(kind, sources.distributionFolder),
+                  Platform::Linux::ModelManifest::pinned(kind))
+            << Platform::modelFolderName(kind).toStdString();
+}
+
 TEST_F(SpeechModelsTest, AModelFromBeforeManifestsIsHeldToThePinnedSizes) {
     const QString copy = distribution();
     LinuxSpeechModels store(sources(copy));
@@ -592,18 +602,26 @@ TEST_F(ModelHubTest, TheWholeModelArrivesCheckedWithItsPhases) {
 }
 
 TEST_F(ModelHubTest, ADroppedConnectionIsResumedWhereItStopped) {
-    publishHub([](const QString& path, QJsonObject&, QByteArray&, Serving& serving) {
-        if (path == "encoder.int8.onnx")
-            serving = Serving::droppedOnce;
-    });
-    LinuxSpeechModels store(hubSources());
-    auto run = download(store);
-    ASSERT_TRUE(run->outcome->succeeded())
-        << Platform::localizedDescription(run->outcome->error()).toStdString();
-    EXPECT_TRUE(holdsTheHubModel());
     const QString encoder = filePath("encoder.int8.onnx");
     const QString half = QString::number(hubContent("encoder.int8.onnx").size() / 2);
-    EXPECT_EQ(repository.requests.filter(encoder), QStringList({encoder, encoder + " " + half}));
+    // A server that ignores the range sends the whole file again, which starts it afresh.
+    const std::pair<Serving, const char*> cases[]{{Serving::droppedOnce, "with ranges"},
+                                                  {Serving::droppedOnceNoRanges, "without"}};
+    for (const auto& [serving, what] : cases) {
+        QDir(work.path() + "/models").removeRecursively();
+        repository.requests.clear();
+        publishHub([serving](const QString& path, QJsonObject&, QByteArray&, Serving& served) {
+            if (path == "encoder.int8.onnx")
+                served = serving;
+        });
+        LinuxSpeechModels store(hubSources());
+        auto run = download(store);
+        ASSERT_TRUE(run->outcome->succeeded())
+            << what << ": " << Platform::localizedDescription(run->outcome->error()).toStdString();
+        EXPECT_TRUE(holdsTheHubModel()) << what;
+        EXPECT_EQ(repository.requests.filter(encoder), QStringList({encoder, encoder + " " + half}))
+            << what;
+    }
 }
 
 TEST_F(ModelHubTest, FailedFetchesLeaveNothing) {

@@ -102,7 +102,9 @@ bool LinuxSpeechModels::modelsExist(ModelKind kind, const QString& folder) const
 bool LinuxSpeechModels::verifyModels(ModelKind kind, const QString& folder) {
     if (!QFileInfo(folder).isDir())
         return false;
-    const auto lock = lockModel(folder);
+    // A folder whose lock cannot be taken (read-only) is still checked; it just stays put.
+    QLockFile lock(folder + ".lock");
+    const bool locked = lock.lock();
     const auto records = expected(kind, folder);
     // Files put in by hand have no manifest to be held to.
     if (records.empty())
@@ -112,7 +114,7 @@ bool LinuxSpeechModels::verifyModels(ModelKind kind, const QString& folder) {
         const auto record = records.find(file.first);
         return record == records.end() || record->second == file.second;
     });
-    if (!intact)
+    if (!intact && locked)
         ModelStaging::setAside(kind, folder);
     return intact;
 }
@@ -159,7 +161,8 @@ void LinuxSpeechModels::fetch(ModelKind kind, const QString& target, bool force,
         ModelStaging::sweep(parent);
         ModelStaging staging(parent, QFileInfo(target).fileName());
         const auto records = gather(kind, staging.path(), progress, job);
-        if (progress)
+        // The hub's fetch says so itself, before its checks.
+        if (progress && kind != ModelKind::transducer)
             progress({1.0, Phase::compiling});
         if (!ModelManifest::write(staging.path(), records))
             throw cannotWrite(staging.path());

@@ -18,6 +18,7 @@ constexpr qint64 spaceMargin = 16 << 20;
 // Reconnections to one file, each after one that brought some bytes.
 constexpr int resumeLimit = 8;
 constexpr qint64 readChunk = 1 << 20;
+constexpr qint64 reportIntervalMs = 100;
 
 ModelStoreError storeError(StoreError::Code code, const QString& description) {
     return ModelStoreError(StoreError::domain, code, description);
@@ -138,9 +139,8 @@ void ModelHubFetch::fetchFile(const QString& path, const Listed& listed,
                                            return false;
                                        writeFailed = file.write(chunk) != chunk.size();
                                        received += chunk.size();
-                                       report(total > 0 ? double(before + received) / double(total)
-                                                        : 1.0,
-                                              SpeechModels::Phase::downloading);
+                                       reportReceived(before + received, total,
+                                                      received == listed.size);
                                        return !writeFailed;
                                    }};
     for (int attempt = 0;; ++attempt) {
@@ -184,6 +184,15 @@ ModelRecords ModelHubFetch::check(const QString& stagingFolder, const Listing& f
         records[path] = {file.size(), digest};
     }
     return records;
+}
+
+void ModelHubFetch::reportReceived(qint64 received, qint64 total, bool fileDone) {
+    // Every report travels to the main thread: a few a second are plenty for a bar, and each
+    // file's end is always told.
+    if (!fileDone && sinceReport.isValid() && sinceReport.elapsed() < reportIntervalMs)
+        return;
+    sinceReport.start();
+    report(total > 0 ? double(received) / double(total) : 1.0, SpeechModels::Phase::downloading);
 }
 
 void ModelHubFetch::report(double fraction, SpeechModels::Phase phase) const {

@@ -4,6 +4,7 @@
 #include "Platform/Linux/ModelTransfer.h"
 #include "Platform/SpeechModels.h"
 
+#include <QElapsedTimer>
 #include <QUrl>
 #include <atomic>
 #include <functional>
@@ -44,12 +45,14 @@ private:
     void fetchFile(const QString& path, const Listed& listed, const QString& stagingFolder,
                    qint64 before, qint64 total);
     ModelRecords check(const QString& stagingFolder, const Listing& files) const;
+    void reportReceived(qint64 received, qint64 total, bool fileDone);
     void report(double fraction, SpeechModels::Phase phase) const;
 
     QUrl hub;
     ModelTransfer transfer;
     SpeechModels::ProgressHandler progress;
     FreeSpace freeSpace;
+    QElapsedTimer sinceReport;
 };
 
 } // namespace Platform::Linux

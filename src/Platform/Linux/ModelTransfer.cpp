@@ -155,7 +155,8 @@ bool ModelTransfer::get(const QUrl& url, qint64 offset, const Sink& sink) const 
     rate.start();
     cancelPoll.start();
     loop.exec();
-    give(reply->readAll());
+    if (reply->isOpen())
+        give(reply->readAll());
     const auto error = reply->error();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     delete reply;
