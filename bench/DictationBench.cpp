@@ -4,6 +4,7 @@
 #include "HUDView.h"
 #include "Platform/AudioFile.h"
 #include "Platform/Backend.h"
+#include "Platform/Linux/HunspellSpellChecker.h"
 #include "Platform/Linux/LinuxSpeechModels.h"
 #include "Platform/Linux/PocketsphinxSpeech.h"
 #include "Platform/Linux/ThreadSerialQueue.h"
@@ -17,9 +18,12 @@
 #include "Platform/Sim/SimScreens.h"
 #include "Platform/Sim/SimSerialQueue.h"
 #include "Platform/Sim/SimSoundPlayer.h"
+#include "Platform/Sim/SimWorkspace.h"
 #include "Platform/Sim/VirtualScheduler.h"
 #include "Platform/SpeechModels.h"
 #include "Platform/SpeechRecognition.h"
+#include "Platform/SpellChecker.h"
+#include "Platform/Workspace.h"
 #include "Settings/Preferences.h"
 #include "Sounds.h"
 #include "Usage.h"
@@ -58,11 +62,26 @@ std::vector<float> spoken(double seconds) {
     return samples;
 }
 
+// Two hundred names in the editor's field, the `dictation`th set: each dictation sees other
+// words, so the booster spells and searches its terms afresh every time.
+QString screenWords(int dictation) {
+    static const QStringList openings{"Bri", "Quil", "Zor", "Vel", "Kas",
+                                      "Tre", "Mor",  "Dal", "Fen", "Gor"};
+    static const QStringList endings{"velle", "fex", "bex", "mira", "tov",
+                                     "nik",   "sar", "wyn", "dor",  "lan"};
+    QStringList words;
+    for (int i = 0; i < 200; ++i)
+        words << openings[(i + dictation) % 10] + endings[(i / 10 + dictation * 3) % 10] +
+                     (i < 100 ? "" : "o");
+    return words.join(' ');
+}
+
 // From the talk key's release to the paste keystroke posted, leaving out the 0.6 s tail, which
 // passes in real time as in the application (the engine may start on the recording meanwhile):
 // stopping the recorder, the rest of the speech engine's pass on the clip, correction and
 // clean-up, and the delivery. The simulated desktop stands in for keys and
-// clipboard; recognition is the real engine with its installed model.
+// clipboard; recognition is the real engine with its installed model, boosted toward the
+// settings' default vocabulary and the names on the editor's screen, as in the application.
 //   argument: the clip's length in seconds. Target: under 0.12 × the length + 50 ms.
 void releaseToText(benchmark::State& state) {
     const double seconds = double(state.range(0));
@@ -79,7 +98,13 @@ void releaseToText(benchmark::State& state) {
     auto* keys = ownedKeys.get();
     keys->listenAccess = true;
     Platform::setKeyEvents(std::move(ownedKeys));
-    Platform::setAccessibility(std::make_unique<Platform::Sim::SimAccessibility>());
+    auto ownedAccess = std::make_unique<Platform::Sim::SimAccessibility>();
+    auto* access = ownedAccess.get();
+    Platform::setAccessibility(std::move(ownedAccess));
+    auto ownedWorkspace = std::make_unique<Platform::Sim::SimWorkspace>();
+    auto* workspace = ownedWorkspace.get();
+    Platform::setWorkspace(std::move(ownedWorkspace));
+    Platform::setSpellChecker(std::make_unique<Platform::Linux::HunspellSpellChecker>());
     Platform::setPasteboard(std::make_unique<Platform::Sim::SimPasteboard>());
     Platform::setSoundPlayer(std::make_unique<Platform::Sim::SimSoundPlayer>());
     Platform::setScreens(std::make_unique<Platform::Sim::SimScreens>());
@@ -104,7 +129,7 @@ void releaseToText(benchmark::State& state) {
     Preferences prefs(std::make_shared<Platform::Sim::MemoryDefaults>());
     prefs.setHotkey(Hotkey{Hotkey::Kind::modifier, rightCommand, 0});
     prefs.setAiPolish(false);
-    prefs.setLearnFromScreen(false);
+    prefs.setLearnFromScreen(true);
     prefs.setDuckSpeakers(false);
     Usage usage(std::make_shared<Platform::Sim::MemoryDefaults>());
     DictationController::Services services;
@@ -126,8 +151,18 @@ void releaseToText(benchmark::State& state) {
                 return true;
         return false;
     };
+    constexpr pid_t editor = 4242;
+    Platform::RunningApplication front;
+    front.bundleIdentifier = "org.xfce.mousepad";
+    front.processIdentifier = editor;
+    front.localizedName = "Mousepad";
+    workspace->frontmost = front;
+    auto field = access->make(editor);
+    access->app(editor)->set(Platform::AXName::focusedUIElement, Platform::AXElementRef(field));
+    int dictation = 0;
     for (auto _ : state) {
         keys->posted.clear();
+        field->set(Platform::AXName::value, screenWords(dictation++));
         flags(heldFlags);
         clock->advance(0.05); // the recorder starts and the model loads while the user speaks
         for (std::size_t at = 0; at < clip.size(); at += chunk)
@@ -181,6 +216,8 @@ void releaseToText(benchmark::State& state) {
     Platform::setSoundPlayer(nullptr);
     Platform::setPasteboard(nullptr);
     Platform::setAccessibility(nullptr);
+    Platform::setWorkspace(nullptr);
+    Platform::setSpellChecker(nullptr);
     Platform::setKeyEvents(nullptr);
     Platform::setAudioComponents(nullptr);
     Platform::setAudioHardware(nullptr);

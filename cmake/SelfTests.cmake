@@ -127,6 +127,8 @@ if(NOT TAVRIN_SANITIZE)
   tavrin_desktop_test(settings $<TARGET_FILE:tavrin_tests> --gtest_filter=SettingsOnDesktop.*)
   tavrin_desktop_test(endToEnd ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_tests> --gtest_filter=EndToEndOnDesktop.*)
+  tavrin_desktop_test(dictationTiming ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
+    $<TARGET_FILE:tavrin_tests> --gtest_filter=DictationTimingOnDesktop.*)
   tavrin_desktop_test(accessibilityStress ${CMAKE_COMMAND} -E env TAVRIN_STRESS_SECONDS=15
     $<TARGET_FILE:tavrin_tests> --gtest_filter=AccessibilityStressOnDesktop.*)
   tavrin_desktop_test(feedback ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>

@@ -49,6 +49,27 @@ QString quoted(const QString& text) {
     return "\"" + text + "\"";
 }
 
+// Two passes and the spotting over ten minutes take about a minute: longer clips would keep
+// the check busy for long beyond their worth.
+constexpr double longestBoostClip = 600;
+
+// The clip's length in seconds, read from its header alone; throws when it cannot be read.
+double clipSeconds(const QString& path) {
+    const auto file = Platform::AudioFile::openForReading(path);
+    return file.sampleRate() > 0 ? double(file.length()) / file.sampleRate() : 0;
+}
+
+// Loads the recogniser ahead of the files: a check that cannot hear reports that, not a clip
+// that seems to hold nothing.
+Task<std::optional<QString>> loadFailure(Transcriber& transcriber) {
+    try {
+        co_await transcriber.load();
+    } catch (const std::exception& error) {
+        co_return describe(error);
+    }
+    co_return std::nullopt;
+}
+
 } // namespace
 
 Task<int> selfTest(Printer print) {
@@ -98,12 +119,25 @@ Task<int> boostTest(QString path, QStringList arguments, Printer print) {
     }
     Transcriber transcriber;
     std::vector<float> samples;
+    const QString name = QFileInfo(path).fileName();
     try {
+        const double seconds = clipSeconds(path);
+        if (seconds > longestBoostClip) {
+            print("boost test refused: " + name + " is " + QString::number(seconds, 'f', 0) +
+                  " s long; it checks clips of up to " + QString::number(longestBoostClip) + " s");
+            co_return 1;
+        }
         samples = SelfTests::loadSamples(path);
     } catch (const std::exception& error) {
-        print(QFileInfo(path).fileName() + " cannot be read: " + describe(error));
+        print(name + " cannot be read: " + describe(error));
         co_return 1;
     }
+    if (const auto failure = co_await loadFailure(transcriber)) {
+        print("boost test failed: the speech model did not load: " + *failure);
+        co_return 1;
+    }
+    // Loaded now, the booster spots the terms beside the boosted pass rather than after it.
+    co_await transcriber.warmBooster();
     std::vector<Transcriber::BoostTerm> terms;
     for (const QString& word : listAfter(arguments, "--words"))
         terms.push_back({word, {}, false});
@@ -140,6 +174,10 @@ QStringList speechCheckFiles(const QStringList& arguments) {
 }
 
 Task<int> speechCheck(QStringList files, Printer print) {
+    if (files.isEmpty()) {
+        print("speech check: no audio files given");
+        co_return 1;
+    }
     std::shared_ptr<Platform::SpeechRecognition::VoiceActivityDetector> detector;
     try {
         detector = Platform::speechRecognition().makeVoiceActivityDetector();
@@ -150,6 +188,10 @@ Task<int> speechCheck(QStringList files, Printer print) {
         co_return 1;
     }
     Transcriber transcriber;
+    if (const auto failure = co_await loadFailure(transcriber)) {
+        print("speech check failed: the speech model did not load: " + *failure);
+        co_return 1;
+    }
     const auto tone = roomTone();
     int status = 0;
     for (const QString& path : files) {

@@ -17,7 +17,9 @@ using Printer = std::function<void(const QString&)>;
 Task<int> selfTest(Printer print);
 
 // "--boosttest": transcribes the file at `path` without and with the words after "--words" and
-// the screen words after "--screen" (comma-separated) and prints both texts.
+// the screen words after "--screen" (comma-separated) and prints both texts. A file that cannot
+// be read, a clip longer than ten minutes and a recogniser that cannot load each print their
+// line and make the status 1.
 Task<int> boostTest(QString path, QStringList arguments, Printer print);
 
 // The comma-separated list after `flag`, each piece trimmed, empty pieces left out.
@@ -25,8 +27,8 @@ QStringList listAfter(const QStringList& arguments, const QString& flag);
 
 // "--speechcheck": runs each file through what a dictation does before recognition (room tone
 // around it, silence trimming, voice detection, recognition) and prints one line per file. A file
-// that cannot be read is reported on its line and makes the status 1; so does a voice detector
-// that cannot be made.
+// that cannot be read is reported on its line and makes the status 1; so do no file at all, a
+// voice detector that cannot be made and a recogniser that cannot load.
 Task<int> speechCheck(QStringList files, Printer print);
 
 // One file's line: the name padded to 28 columns, the kept length, the voice detector's largest

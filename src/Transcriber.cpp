@@ -4,6 +4,7 @@
 #include "Platform/Scheduler.h"
 #include "Platform/SpeechModels.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <algorithm>
 #include <coroutine>
@@ -47,12 +48,17 @@ private:
 struct Transcriber::Engine {
     std::shared_ptr<SpeechRecognition::Recognizer> manager;
     int decoderLayers = 2;
+    QString folder;
 };
 
 struct Transcriber::Booster {
     std::shared_ptr<SpeechRecognition::KeywordSpotter> spotter;
     std::shared_ptr<SpeechRecognition::Tokenizer> tokenizer;
     QString directory;
+    // The last terms and what they became, touched only on the spotting thread: a dictation
+    // with the same words as the one before reuses them.
+    std::vector<BoostTerm> terms;
+    std::vector<SpeechRecognition::VocabularyTerm> vocabulary;
 };
 
 struct Transcriber::BoosterLoad {
@@ -93,6 +99,27 @@ float rescoringSimilarity(const std::vector<Transcriber::BoostTerm>& terms) {
     return std::max(similarity, 0.52f);
 }
 
+// The terms the tokenizer can spell; a term it cannot is left out.
+std::vector<SpeechRecognition::VocabularyTerm>
+vocabularyOf(SpeechRecognition::Tokenizer& tokenizer,
+             const std::vector<Transcriber::BoostTerm>& terms) {
+    std::vector<SpeechRecognition::VocabularyTerm> vocabulary;
+    for (const auto& chosen : terms) {
+        auto ids = tokenizer.encode(chosen.text);
+        if (ids.empty())
+            continue;
+        SpeechRecognition::VocabularyTerm term;
+        term.text = chosen.text;
+        if (!chosen.aliases.isEmpty())
+            term.aliases = chosen.aliases;
+        term.ctcTokenIds = std::move(ids);
+        if (chosen.strict)
+            term.minimumSimilarity = strictSimilarity;
+        vocabulary.push_back(std::move(term));
+    }
+    return vocabulary;
+}
+
 SpeechRecognition::VocabularyContext context(std::vector<SpeechRecognition::VocabularyTerm> terms) {
     SpeechRecognition::VocabularyContext made;
     made.terms = std::move(terms);
@@ -120,7 +147,11 @@ bool isWordCharacter(const QString& text, qsizetype index) {
 const SpeechRecognition::RescorerConfig Transcriber::boostConfig{true, 3,    5,   std::nullopt,
                                                                  true, 0.3f, 0.5f};
 
+// The transducer dictates once its model is there; until then the embedded model does, fetched
+// first when missing.
 Task<QString> Transcriber::downloadedModel() {
+    if (const auto transducer = Platform::speechRecognition().transducerModel())
+        co_return *transducer;
     co_return co_await Platform::speechModels().download(Platform::ModelKind::transcriber,
                                                          std::nullopt, false, {}, {});
 }
@@ -180,6 +211,7 @@ std::shared_ptr<Transcriber::Pending<Transcriber::Detector>> Transcriber::startD
 Task<void> Transcriber::load() {
     if (!vad && !vadLoading)
         vadLoading = startDetector();
+    dropOutdatedEngine();
     if (engine)
         co_return;
     if (loading) {
@@ -210,17 +242,33 @@ Task<void> Transcriber::load() {
         std::rethrow_exception(failure);
 }
 
+// A transducer model that arrived while another recogniser was loaded takes over from the next
+// dictation on.
+void Transcriber::dropOutdatedEngine() {
+    if (!engine)
+        return;
+    const auto transducer = Platform::speechRecognition().transducerModel();
+    if (!transducer || *transducer == engine->folder)
+        return;
+    queue->async([manager = engine->manager] { manager->cleanup(); });
+    engine.reset();
+}
+
 Task<std::shared_ptr<Transcriber::Engine>>
 Transcriber::loadEngine(ModelSource source, std::shared_ptr<Platform::DispatchQueue> queue) {
     const QString folder = co_await source();
     auto* package = &Platform::speechRecognition();
     std::function<std::shared_ptr<Engine>()> load = [package, folder] {
+        QElapsedTimer timer;
+        timer.start();
         const auto models = package->loadModels(folder, SpeechRecognition::ModelVersion::v2);
         auto recognizer = package->makeRecognizer();
         recognizer->initialize(models);
         const int layers =
             models->version() == SpeechRecognition::ModelVersion::smallCombined ? 1 : 2;
-        return std::make_shared<Engine>(Engine{std::move(recognizer), layers});
+        Log::info("speech: " + models->name() + " loaded in " +
+                  QString::number(double(timer.elapsed()) / 1000, 'f', 2) + " s");
+        return std::make_shared<Engine>(Engine{std::move(recognizer), layers, folder});
     };
     auto loaded = runOn(*queue, std::move(load));
     co_return co_await awaiting(loaded);
@@ -279,25 +327,16 @@ Transcriber::startSpotting(std::shared_ptr<Booster> current,
                            std::vector<BoostTerm> terms) {
     auto* package = &Platform::speechRecognition();
     std::function<Spotting()> spot = [package, current, samples, terms] {
-        std::vector<SpeechRecognition::VocabularyTerm> vocabulary;
-        for (const auto& chosen : terms) {
-            auto ids = current->tokenizer->encode(chosen.text);
-            if (ids.empty())
-                continue;
-            SpeechRecognition::VocabularyTerm term;
-            term.text = chosen.text;
-            if (!chosen.aliases.isEmpty())
-                term.aliases = chosen.aliases;
-            term.ctcTokenIds = std::move(ids);
-            if (chosen.strict)
-                term.minimumSimilarity = strictSimilarity;
-            vocabulary.push_back(std::move(term));
+        if (terms != current->terms) {
+            current->vocabulary = vocabularyOf(*current->tokenizer, terms);
+            current->terms = terms;
         }
+        const auto& vocabulary = current->vocabulary;
         Spotting spotting;
         if (vocabulary.empty())
             return spotting;
         spotting.anyTerm = true;
-        const auto made = context(std::move(vocabulary));
+        const auto made = context(vocabulary);
         try {
             auto rescorer =
                 package->makeRescorer(current->spotter, made, boostConfig, current->directory);
@@ -452,9 +491,9 @@ Task<bool> Transcriber::hasVoice(std::vector<float> samples) {
     co_return voiced.value_or(true);
 }
 
+// The booster stays: loading it again would hold up the next dictation by seconds, and its
+// dictionary and spotter are small beside the recogniser's model.
 void Transcriber::unload() {
-    booster.reset();
-    boosterLoading.reset();
     vad.reset();
     vadLoading.reset();
     if (engine) {

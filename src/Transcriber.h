@@ -90,6 +90,7 @@ private:
                   std::shared_ptr<const std::vector<float>> samples, std::vector<BoostTerm> terms);
     Task<void> loadBooster();
     std::shared_ptr<Pending<Detector>> startDetector();
+    void dropOutdatedEngine();
     template <class T> std::shared_ptr<Pending<T>> onWorker(std::function<T()> work);
     static Task<std::shared_ptr<Engine>> loadEngine(ModelSource source,
                                                     std::shared_ptr<Platform::DispatchQueue> queue);

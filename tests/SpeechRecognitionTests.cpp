@@ -230,6 +230,35 @@ TEST(PocketsphinxModels, AFolderWithoutTheModelIsRefusedWithItsReason) {
                  SpeechRecognition::Error);
 }
 
+// A cut model file is refused with its name before pocketsphinx reads it: pocketsphinx trusts
+// the sizes inside and would crash, or end the process.
+TEST(PocketsphinxModels, ACutModelFileIsRefusedBeforeItIsRead) {
+    const QStringList cut{"mdef", "means", "variances", "transition_matrices", "sendump"};
+    for (const QString& name : cut) {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("en-us-v2");
+        linkModel(folder);
+        QFile::remove(folder + "/en-us");
+        QDir().mkpath(folder + "/en-us");
+        for (const QString& file : QDir(distributedModel + "/en-us").entryList(QDir::Files))
+            QFile::copy(distributedModel + "/en-us/" + file, folder + "/en-us/" + file);
+        QFile damaged(folder + "/en-us/" + name);
+        ASSERT_TRUE(damaged.resize(damaged.size() / 2)) << name.toStdString();
+        Platform::Linux::PocketsphinxSpeech package(1);
+        const QString expected = "the speech model file " + name + " is damaged";
+        try {
+            package.loadModels(folder, SpeechRecognition::ModelVersion::v2);
+            ADD_FAILURE() << name.toStdString() << " loaded";
+        } catch (const SpeechRecognition::Error& error) {
+            EXPECT_EQ(error.description, expected);
+        }
+        const auto models = package.loadKeywordSpotterModels(folder);
+        EXPECT_THROW(package.makeKeywordSpotter(models, models->vocabularySize()),
+                     SpeechRecognition::Error)
+            << name.toStdString();
+    }
+}
+
 TEST(SileroVoiceActivity, SpeechIsVoiceAndRoomToneIsNot) {
     QTemporaryDir dir;
     Platform::Linux::SherpaSileroVad detector;
@@ -347,6 +376,22 @@ TEST(PocketsphinxBoosterModels, TheSpotterModelIsThereOnlyWhenItsFilesAre) {
     EXPECT_THROW(package.loadKeywordSpotterModels(folder), SpeechRecognition::Error);
     linkModel(folder);
     EXPECT_TRUE(package.keywordSpotterPresent(folder));
+}
+
+// Every booster of the process, and every part of one, shares one reading of the dictionary.
+TEST(PocketsphinxBoosterModels, TheDictionaryIsReadOncePerFolder) {
+    QTemporaryDir dir;
+    Platform::Linux::PocketsphinxSpeech package;
+    const QString folder = dir.filePath("kws-110m");
+    linkModel(folder);
+    const int before = Platform::Linux::PocketsphinxBooster::dictionaryReads();
+    for (int booster = 0; booster < 2; ++booster) {
+        const auto models = package.loadKeywordSpotterModels(folder);
+        const auto tokenizer = package.loadTokenizer(folder);
+        const auto spotter = package.makeKeywordSpotter(models, models->vocabularySize());
+        EXPECT_FALSE(tokenizer->encode("dashboard").empty());
+    }
+    EXPECT_EQ(Platform::Linux::PocketsphinxBooster::dictionaryReads(), before + 1);
 }
 
 } // namespace

@@ -175,6 +175,52 @@ TEST_F(TranscriberModesTest, BoostTestPrintsThePlainAndTheBoostedText) {
     EXPECT_EQ(record.contexts[0].terms[1].minimumSimilarity, 0.7f);
 }
 
+// A check that cannot hear anything says so and fails, rather than printing empty results.
+TEST_F(TranscriberModesTest, AChecksRecogniserThatCannotLoadFailsIt) {
+    package->script().voiceProbabilities = {0.9f};
+    const QString file = toneFile("tone.wav");
+    const std::vector<std::pair<std::function<Task<int>()>, QString>> modes{
+        {[&] {
+             return SpeechModes::boostTest(file, {"tavrin", "--boosttest", file}, print);
+         },
+         "boost test failed: the speech model did not load: mdef is damaged"},
+        {[&] { return SpeechModes::speechCheck({file}, print); },
+         "speech check failed: the speech model did not load: mdef is damaged"},
+    };
+    for (const auto& [mode, line] : modes) {
+        printed.clear();
+        package->script().loadFailures = {"mdef is damaged"};
+        EXPECT_EQ(run(mode()), 1);
+        EXPECT_EQ(printed, QStringList{line});
+    }
+}
+
+TEST_F(TranscriberModesTest, ASpeechCheckWithNothingToCheckFails) {
+    EXPECT_EQ(run(SpeechModes::speechCheck({}, print)), 1);
+    EXPECT_EQ(printed, QStringList{"speech check: no audio files given"});
+}
+
+// Longer clips are refused from their header, before a sample is read or a model loaded.
+TEST_F(TranscriberModesTest, ABoostTestRefusesAClipOverTenMinutes) {
+    const auto clip = [this](const QString& name, int seconds) {
+        Platform::WavAudio audio{1000, 1, std::vector<float>(std::size_t(seconds) * 1000, 0.0f)};
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(Platform::encodeWav(audio));
+        return file.fileName();
+    };
+    const QString tooLong = clip("long.wav", 601);
+    EXPECT_EQ(run(SpeechModes::boostTest(tooLong, {"tavrin", "--boosttest", tooLong}, print)), 1);
+    EXPECT_EQ(printed, QStringList{"boost test refused: long.wav is 601 s long; it checks clips "
+                                   "of up to 600 s"});
+    EXPECT_EQ(package->record().loads, 0);
+
+    printed.clear();
+    const QString longest = clip("longest.wav", 600);
+    EXPECT_EQ(run(SpeechModes::boostTest(longest, {"tavrin", "--boosttest", longest}, print)), 0);
+    EXPECT_EQ(printed.size(), 2);
+}
+
 TEST_F(TranscriberModesTest, BoostTestShowsAFailedTranscription) {
     store->scripts[Platform::ModelKind::keywordSpotter].ending =
         Platform::Sim::SimSpeechModels::Ending::failure;

@@ -231,6 +231,27 @@ TEST_F(TranscriberTest, UnloadCleansUpAndTheNextTranscriptionLoadsAgain) {
     EXPECT_EQ(package->record().recognizers, 2);
 }
 
+// The transducer needs no download: once its files are there the next load takes it, without a
+// restart, and says which recogniser it loaded.
+TEST_F(TranscriberTest, ATransducerModelThatArrivesTakesOverAtTheNextLoad) {
+    const QString embedded = Platform::defaultModelFolder(Platform::ModelKind::transcriber);
+    hear(speech);
+    run(transcriber->load());
+    EXPECT_EQ(package->record().loadedFolders, QStringList{embedded});
+
+    package->script().transducerFolder = "/sim/models/parakeet";
+    run(transcriber->load());
+    run(transcriber->load());
+    hear(speech);
+    const auto record = package->record();
+    EXPECT_EQ(record.loadedFolders, (QStringList{embedded, "/sim/models/parakeet"}));
+    EXPECT_EQ(record.recognizers, 2);
+    EXPECT_EQ(store->downloadsStarted[Platform::ModelKind::transcriber], 1);
+    const QString log = logged();
+    EXPECT_TRUE(log.contains("speech: the scripted recogniser of " + embedded + " loaded"));
+    EXPECT_EQ(log.count("speech: the scripted recogniser of /sim/models/parakeet loaded"), 1);
+}
+
 TEST_F(TranscriberTest, UnloadDuringALoadLeavesTheLoadToStoreItsEngine) {
     std::optional<Outcome<void>> loaded;
     spawn(transcriber->load(), [&](Outcome<void> done) { loaded = std::move(done); });
@@ -453,14 +474,37 @@ TEST_F(TranscriberTest, NoBoostWithoutTermsOrTimings) {
     EXPECT_EQ(package->record().keywordSpotterLoads, 0);
 }
 
-TEST_F(TranscriberTest, WarmingTheBoosterLoadsItOnce) {
+TEST_F(TranscriberTest, TheBoosterLoadsOnceAndOutlivesTheRecognisersUnload) {
     package->script().keywordSpotterPresent = true;
     run(transcriber->warmBooster());
     run(transcriber->warmBooster());
-    EXPECT_EQ(package->record().keywordSpotterLoads, 1);
+    hear(speech);
     transcriber->unload();
     run(transcriber->warmBooster());
-    EXPECT_EQ(package->record().keywordSpotterLoads, 2);
+    EXPECT_EQ(package->record().keywordSpotterLoads, 1);
+    EXPECT_FALSE(transcriber->isLoaded());
+}
+
+// Terms are spelled for the spotter again only when they differ from the last dictation's.
+TEST_F(TranscriberTest, TheSameTermsReuseTheSpottersTermList) {
+    scriptBooster({"Tavrin", "Grafana"}, "use Tavrin", {{"tavern", QString("Tavrin"), true}});
+    package->script().defaultTranscription = heard("use tavern", 0.9f, {1.0});
+    const std::vector<Term> first{{"Tavrin", {}, false}, {"Grafana", {}, true}};
+    const std::vector<Term> second{{"Tavrin", {}, false}};
+    struct Step {
+        std::vector<Term> terms;
+        int encodes;
+    };
+    const std::vector<Step> steps{{first, 2}, {first, 2}, {second, 3}, {second, 3}, {first, 5}};
+    for (const auto& step : steps) {
+        EXPECT_EQ(hear(speech, step.terms).text, "use Tavrin");
+        EXPECT_EQ(package->record().encodes, step.encodes);
+        EXPECT_EQ(package->record().contexts.back().terms.size(), step.terms.size());
+    }
+    transcriber->unload();
+    EXPECT_EQ(hear(speech, first).text, "use Tavrin");
+    EXPECT_EQ(package->record().encodes, 5);
+    EXPECT_EQ(package->record().keywordSpotterLoads, 1);
 }
 
 TEST(TranscriberWords, OnlyAWholeWordIsReplaced) {

@@ -36,6 +36,8 @@ public:
     public:
         virtual ~Models() = default;
         virtual ModelVersion version() const = 0;
+        // Which recogniser it is for, as the log names it.
+        virtual QString name() const = 0;
     };
 
     // One word piece the recogniser heard, in seconds from the start of the samples.
@@ -153,6 +155,10 @@ public:
 
     virtual ~SpeechRecognition() = default;
 
+    // The folder of the transducer model when every file it needs is there. It dictates then;
+    // until it arrives the embedded model does.
+    virtual std::optional<QString> transducerModel() = 0;
+    // Loads the model set in `folder`: the transducer's or the embedded model's.
     virtual std::shared_ptr<Models> loadModels(const QString& folder, ModelVersion version) = 0;
     virtual std::shared_ptr<Recognizer> makeRecognizer() = 0;
     virtual std::shared_ptr<VoiceActivityDetector> makeVoiceActivityDetector() = 0;

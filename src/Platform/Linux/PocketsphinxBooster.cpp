@@ -1,12 +1,15 @@
 #include "Platform/Linux/PocketsphinxBooster.h"
 
 #include "Platform/Linux/PocketsphinxLog.h"
+#include "Platform/Linux/PocketsphinxModelCheck.h"
 #include "Platform/Linux/PronouncingDictionary.h"
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryFile>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <espeak-ng/speak_lib.h>
 #include <mutex>
@@ -87,11 +90,15 @@ QStringList letterToSound(const QString& word) {
     return fromEspeak(mnemonics);
 }
 
+std::atomic<int> reads{0};
+
 class Models : public SpeechRecognition::KeywordSpotterModels {
 public:
     explicit Models(const QString& folder)
         : folder(folder),
-          pronunciations(PronouncingDictionary::read(folder + "/cmudict-en-us.dict")) {}
+          pronunciations(PronouncingDictionary::read(folder + "/cmudict-en-us.dict")) {
+        ++reads;
+    }
     int vocabularySize() const override { return static_cast<int>(phones().size()); }
 
     // The phones of a text, word by word; nothing when a word has none.
@@ -102,7 +109,7 @@ public:
             cleaned.remove(QRegularExpression("[^a-z0-9']"));
             QStringList found = pronunciations.phonesOf(cleaned);
             if (found.isEmpty())
-                found = letterToSound(cleaned);
+                found = soundedOut(cleaned);
             if (found.isEmpty())
                 return {};
             result << found;
@@ -111,8 +118,33 @@ public:
     }
 
     QString folder;
+
+private:
+    // Screen words come back at every dictation; espeak-ng is asked about each once.
+    QStringList soundedOut(const QString& word) const {
+        std::lock_guard guard(soundedLock);
+        const auto known = sounded.constFind(word);
+        if (known != sounded.constEnd())
+            return *known;
+        return *sounded.insert(word, letterToSound(word));
+    }
+
     PronouncingDictionary pronunciations;
+    mutable std::mutex soundedLock;
+    mutable QHash<QString, QStringList> sounded;
 };
+
+// One dictionary per folder for the life of the process: every booster shares it.
+std::shared_ptr<Models> sharedModels(const QString& folder) {
+    static std::mutex lock;
+    static QHash<QString, std::shared_ptr<Models>> loaded;
+    std::lock_guard guard(lock);
+    if (auto known = loaded.value(folder))
+        return known;
+    auto made = std::make_shared<Models>(folder);
+    loaded.insert(folder, made);
+    return made;
+}
 
 class Tokenizer : public SpeechRecognition::Tokenizer {
 public:
@@ -137,6 +169,7 @@ QString threshold(qsizetype phoneCount) {
 class Spotter : public SpeechRecognition::KeywordSpotter {
 public:
     explicit Spotter(std::shared_ptr<Models> given) : models(std::move(given)) {
+        PocketsphinxModelCheck::checkAcousticModel(models->folder + "/en-us");
         const QByteArray acoustic = (models->folder + "/en-us").toUtf8();
         // The spotter hears only the terms it is given, each added with its phones, so its
         // decoder starts from the one word its first search needs rather than holding the
@@ -167,9 +200,7 @@ public:
     SpeechRecognition::SpotResult spot(const std::vector<float>& samples,
                                        const SpeechRecognition::VocabularyContext& context,
                                        std::optional<float>) override {
-        QTemporaryFile keys;
-        if (!keys.open())
-            throw Error("cannot write the keyword list");
+        QString keys;
         QHash<QString, int> termOfWord;
         for (std::size_t term = 0; term < context.terms.size(); ++term) {
             QStringList forms{context.terms[term].text};
@@ -182,22 +213,26 @@ public:
                 // Named by its phones: a word once added keeps its pronunciation for the life
                 // of the decoder, so a name must never stand for two.
                 const QString word = "boost_" + sounds.join('_').toLower();
-                ps_add_word(decoder, word.toUtf8().constData(),
-                            sounds.join(' ').toUtf8().constData(), TRUE);
-                keys.write((word + " /" + threshold(sounds.size()) + "/\n").toUtf8());
+                if (!added.contains(word)) {
+                    ps_add_word(decoder, word.toUtf8().constData(),
+                                sounds.join(' ').toUtf8().constData(), FALSE);
+                    added.insert(word);
+                }
+                keys += word + " /" + threshold(sounds.size()) + "/\n";
                 termOfWord.insert(word, static_cast<int>(term));
             }
         }
-        keys.flush();
         const std::size_t frames = samples.size() / 160;
         SpeechRecognition::SpotResult result;
         result.frameDuration = secondsPerFrame;
         result.logProbabilities.assign(frames,
                                        std::vector<float>(context.terms.size(), notSpotted));
-        if (termOfWord.isEmpty() ||
-            ps_set_kws(decoder, "boost", keys.fileName().toUtf8().constData()) < 0 ||
-            ps_set_search(decoder, "boost") < 0)
+        if (termOfWord.isEmpty())
             throw Error("the keyword spotter refused the terms");
+        // The search over the terms is built again only when they change: the same screen
+        // and vocabulary give the same list from one dictation to the next.
+        if (keys != searched)
+            search(keys);
         std::vector<std::int16_t> pcm(samples.size());
         std::transform(samples.begin(), samples.end(), pcm.begin(), [](float sample) {
             return static_cast<std::int16_t>(std::lround(std::clamp(sample, -1.0f, 1.0f) * 32767));
@@ -226,8 +261,20 @@ public:
     std::shared_ptr<Models> models;
 
 private:
+    void search(const QString& keys) {
+        searched.clear();
+        QTemporaryFile list;
+        if (!list.open() || list.write(keys.toUtf8()) < 0 || !list.flush() ||
+            ps_set_kws(decoder, "boost", list.fileName().toUtf8().constData()) < 0 ||
+            ps_set_search(decoder, "boost") < 0)
+            throw Error("the keyword spotter refused the terms");
+        searched = keys;
+    }
+
     cmd_ln_t* config = nullptr;
     ps_decoder_t* decoder = nullptr;
+    QSet<QString> added;
+    QString searched;
 };
 
 bool isVowel(const QString& phone) {
@@ -407,7 +454,11 @@ const QStringList& phones() {
 }
 
 std::shared_ptr<SpeechRecognition::KeywordSpotterModels> loadModels(const QString& folder) {
-    return std::make_shared<Models>(folder);
+    return sharedModels(folder);
+}
+
+int dictionaryReads() {
+    return reads;
 }
 
 std::shared_ptr<SpeechRecognition::Tokenizer>

@@ -3,7 +3,9 @@
 #include "Platform/Linux/ClipParts.h"
 #include "Platform/Linux/PocketsphinxBooster.h"
 #include "Platform/Linux/PocketsphinxLog.h"
+#include "Platform/Linux/PocketsphinxModelCheck.h"
 #include "Platform/Linux/SherpaSileroVad.h"
+#include "Platform/Linux/SherpaTransducer.h"
 #include "Platform/SpeechModels.h"
 
 #include <QFile>
@@ -47,6 +49,7 @@ void requireFiles(const ModelFiles& files) {
     for (const QString& file : {files.language, files.dictionary})
         if (!QFileInfo(file).isFile())
             throw Error("missing model file " + file);
+    PocketsphinxModelCheck::checkAcousticModel(files.acoustic);
 }
 
 // Every result in order, once all have finished: an error leaves only then, so no work is left
@@ -157,6 +160,7 @@ public:
     SpeechRecognition::ModelVersion version() const override {
         return SpeechRecognition::ModelVersion::v2;
     }
+    QString name() const override { return "pocketsphinx (en-us)"; }
 
     std::vector<std::unique_ptr<Decoder>> decoders;
 };
@@ -436,6 +440,44 @@ private:
     std::optional<Opening> opening;
 };
 
+// The recogniser of whichever model set it is given.
+class ChosenRecognizer : public SpeechRecognition::Recognizer {
+public:
+    void initialize(std::shared_ptr<SpeechRecognition::Models> models) override {
+        if (!models)
+            throw Error("the recogniser has no model");
+        chosen = SherpaTransducer::isTransducer(*models)
+                     ? SherpaTransducer::makeRecognizer()
+                     : std::make_shared<PocketsphinxRecognizer>();
+        chosen->initialize(std::move(models));
+    }
+    std::unique_ptr<SpeechRecognition::DecoderState> makeDecoderState(int layers) override {
+        return ready().makeDecoderState(layers);
+    }
+    SpeechRecognition::Transcription transcribe(const std::vector<float>& samples,
+                                                SpeechRecognition::DecoderState& state,
+                                                std::optional<QString> language) override {
+        return ready().transcribe(samples, state, std::move(language));
+    }
+    void cleanup() override {
+        if (chosen)
+            chosen->cleanup();
+    }
+    void hearOpening(const std::vector<float>& samples) override {
+        if (chosen)
+            chosen->hearOpening(samples);
+    }
+
+private:
+    SpeechRecognition::Recognizer& ready() {
+        if (!chosen)
+            throw Error("the recogniser has no model");
+        return *chosen;
+    }
+
+    std::shared_ptr<SpeechRecognition::Recognizer> chosen;
+};
+
 } // namespace
 
 int PocketsphinxSpeech::defaultDecoders() {
@@ -444,15 +486,22 @@ int PocketsphinxSpeech::defaultDecoders() {
 
 PocketsphinxSpeech::PocketsphinxSpeech(int decoders) : decoders(std::max(decoders, 1)) {}
 
+std::optional<QString> PocketsphinxSpeech::transducerModel() {
+    const QString folder = SherpaTransducer::defaultFolder();
+    return SherpaTransducer::present(folder) ? std::optional(folder) : std::nullopt;
+}
+
 std::shared_ptr<SpeechRecognition::Models> PocketsphinxSpeech::loadModels(const QString& folder,
                                                                           ModelVersion) {
+    if (SherpaTransducer::present(folder))
+        return SherpaTransducer::loadModels(folder);
     const auto files = filesIn(folder);
     requireFiles(files);
     return std::make_shared<PocketsphinxModels>(files, decoders);
 }
 
 std::shared_ptr<SpeechRecognition::Recognizer> PocketsphinxSpeech::makeRecognizer() {
-    return std::make_shared<PocketsphinxRecognizer>();
+    return std::make_shared<ChosenRecognizer>();
 }
 
 std::shared_ptr<SpeechRecognition::VoiceActivityDetector>

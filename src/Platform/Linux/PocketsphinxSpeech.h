@@ -8,7 +8,9 @@ namespace Platform::Linux {
 // a model folder holds the acoustic model "en-us/", the language model "en-us.lm.bin" and the
 // pronouncing dictionary "cmudict-en-us.dict". Voice activity comes from Silero through
 // sherpa-onnx. The vocabulary booster spots terms with pocketsphinx over a keyword-spotter folder
-// that holds the same acoustic model and dictionary.
+// that holds the same acoustic model and dictionary. A folder holding the transducer model is
+// loaded by sherpa-onnx instead, and the recogniser made here runs whichever model set it is
+// given.
 class PocketsphinxSpeech : public SpeechRecognition {
 public:
     // Recognition takes most of the wait after the talk key's release, so a clip is cut into
@@ -17,6 +19,7 @@ public:
     static int defaultDecoders();
     explicit PocketsphinxSpeech(int decoders = defaultDecoders());
 
+    std::optional<QString> transducerModel() override;
     std::shared_ptr<Models> loadModels(const QString& folder, ModelVersion version) override;
     std::shared_ptr<Recognizer> makeRecognizer() override;
     std::shared_ptr<VoiceActivityDetector> makeVoiceActivityDetector() override;

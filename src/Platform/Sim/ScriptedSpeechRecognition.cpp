@@ -9,11 +9,14 @@ using Error = SpeechRecognition::Error;
 
 class ScriptedModels : public SpeechRecognition::Models {
 public:
-    explicit ScriptedModels(SpeechRecognition::ModelVersion version) : loaded(version) {}
+    ScriptedModels(SpeechRecognition::ModelVersion version, QString folder)
+        : loaded(version), folder(std::move(folder)) {}
     SpeechRecognition::ModelVersion version() const override { return loaded; }
+    QString name() const override { return "the scripted recogniser of " + folder; }
 
 private:
     SpeechRecognition::ModelVersion loaded;
+    QString folder;
 };
 
 class ScriptedDecoderState : public SpeechRecognition::DecoderState {};
@@ -94,6 +97,7 @@ public:
     explicit ScriptedTokenizer(std::shared_ptr<State> state) : state(std::move(state)) {}
     std::vector<int> encode(const QString& text) override {
         std::lock_guard guard(state->lock);
+        ++state->record.encodes;
         return state->script.tokens.value(text);
     }
 
@@ -149,6 +153,11 @@ ScriptedSpeechRecognition::Record ScriptedSpeechRecognition::record() const {
     return state->record;
 }
 
+std::optional<QString> ScriptedSpeechRecognition::transducerModel() {
+    std::lock_guard guard(state->lock);
+    return state->script.transducerFolder;
+}
+
 std::shared_ptr<SpeechRecognition::Models>
 ScriptedSpeechRecognition::loadModels(const QString& folder, ModelVersion) {
     std::lock_guard guard(state->lock);
@@ -159,7 +168,7 @@ ScriptedSpeechRecognition::loadModels(const QString& folder, ModelVersion) {
         state->script.loadFailures.pop_front();
         throw Error(failure);
     }
-    return std::make_shared<ScriptedModels>(state->script.version);
+    return std::make_shared<ScriptedModels>(state->script.version, folder);
 }
 
 std::shared_ptr<SpeechRecognition::Recognizer> ScriptedSpeechRecognition::makeRecognizer() {

@@ -26,8 +26,9 @@ public:
 
     struct Script {
         ModelVersion version = ModelVersion::v2;
-        std::deque<QString> loadFailures;   // the next loads fail with these, one each
-        std::deque<Outcome> transcriptions; // one per pass; then `defaultTranscription`
+        std::optional<QString> transducerFolder; // where the transducer model is, when it is
+        std::deque<QString> loadFailures;        // the next loads fail with these, one each
+        std::deque<Outcome> transcriptions;      // one per pass; then `defaultTranscription`
         Transcription defaultTranscription;
         std::optional<QString> detectorFailure; // every creation fails
         std::optional<QString> voiceFailure;    // every pass of a detector fails
@@ -55,6 +56,7 @@ public:
         int detectors = 0;
         int voicePasses = 0;
         int keywordSpotterLoads = 0;
+        int encodes = 0; // texts the tokenizer was given
         int blankTokenId = -1;
         std::vector<VocabularyContext> contexts;
         std::vector<RescorerConfig> configs;
@@ -69,6 +71,7 @@ public:
     Script& script();
     Record record() const;
 
+    std::optional<QString> transducerModel() override;
     std::shared_ptr<Models> loadModels(const QString& folder, ModelVersion version) override;
     std::shared_ptr<Recognizer> makeRecognizer() override;
     std::shared_ptr<VoiceActivityDetector> makeVoiceActivityDetector() override;
