@@ -6,6 +6,7 @@
 #include "Log.h"
 #include "ModelDownload.h"
 #include "Notifications.h"
+#include "Onboarding/OnboardingWindowController.h"
 #include "Pill/PillGlyph.h"
 #include "Platform/Accessibility.h"
 #include "Platform/Application.h"
@@ -15,6 +16,7 @@
 #include "Platform/Scheduler.h"
 #include "Platform/StatusTray.h"
 #include "Settings/Preferences.h"
+#include "Usage.h"
 
 #include <QAction>
 #include <QApplication>
@@ -46,6 +48,7 @@ public:
     void setOnPhaseChange(std::function<void(AppState::Phase)> callback) override {
         controller.onPhaseChange = std::move(callback);
     }
+    DictationController& engine() { return controller; }
 
 private:
     DictationController controller;
@@ -70,11 +73,17 @@ public:
     }
 };
 
-class StandInOnboarding : public AppDelegate::OnboardingWindow {
+class SetUpWindow : public AppDelegate::OnboardingWindow {
 public:
-    void show() override { Log::info("setup: the set-up window is not in this build"); }
-    // The microphone's answer only comes asynchronously; the set-up window will keep it.
-    bool isComplete() const override { return Platform::accessibility().isProcessTrusted(); }
+    explicit SetUpWindow(DictationController& controller)
+        : engine(engineFor(controller)),
+          window(*engine, Preferences::shared(), ModelDownload::shared(), Usage::shared()) {}
+    void show() override { window.show(); }
+    bool isComplete() const override { return window.isComplete(); }
+
+private:
+    std::unique_ptr<OnboardingModel::Engine> engine;
+    OnboardingWindowController window;
 };
 
 class StandInBugReport : public AppDelegate::BugReportWindow {
@@ -156,8 +165,9 @@ AppDelegate::Services AppDelegate::builtServices() {
     services.makeSettings = [](Dictation&, Guard&) {
         return std::make_unique<StandInSettings>();
     };
-    services.makeOnboarding = [](Dictation&) {
-        return std::make_unique<StandInOnboarding>();
+    services.makeOnboarding = [](Dictation& dictation) {
+        // The built services always pair the set-up with the controller made just above.
+        return std::make_unique<SetUpWindow>(static_cast<ControllerDictation&>(dictation).engine());
     };
     services.bugReport = []() -> BugReportWindow& {
         static StandInBugReport window;

@@ -10,6 +10,7 @@
 #include "LearnTest.h"
 #include "ModelDownloadTest.h"
 #include "Modes.h"
+#include "Onboarding/OnboardingPreview.h"
 #include "Platform/Accessibility.h"
 #include "Platform/Application.h"
 #include "Platform/Backend.h"
@@ -213,7 +214,11 @@ const std::vector<Mode>& modes() {
         row({"--reviewpreview"}, false),
         row({"--reviewtest"}, false),
         row({"--settingspreview"}, false),
-        row({"--onboardingpreview"}, false),
+        Mode{{"--onboardingpreview"},
+             false,
+             [] {
+                 return OnboardingPreview::run(args());
+             }},
         row({"--pilldemo", "--skindemo", "--celebratedemo", "--effectdemo"}, false),
     };
     return table;
@@ -231,8 +236,9 @@ const Mode* match(const QStringList& arguments) {
 }
 
 std::optional<QString> unknownOption(const QStringList& arguments) {
+    // The set-up window's page style applies to any launch.
     for (qsizetype i = 1; i < arguments.size(); ++i)
-        if (arguments[i].startsWith("--"))
+        if (arguments[i].startsWith("--") && arguments[i] != "--tinted")
             return arguments[i];
     return std::nullopt;
 }

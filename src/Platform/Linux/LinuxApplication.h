@@ -14,6 +14,7 @@ public:
     void setActivationPolicy(ActivationPolicy newPolicy) override { policy = newPolicy; }
     ActivationPolicy activationPolicy() const override { return policy; }
     void activate() override;
+    bool hasDock() const override { return false; }
     void terminate() override;
     QString bundlePath() const override;
     std::optional<QString> startProcess(const QString& program,

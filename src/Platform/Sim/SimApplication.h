@@ -15,6 +15,7 @@ public:
                                 {"CFBundleName", "Tavrin"}};
     ActivationPolicy policy = ActivationPolicy::regular;
     int activations = 0;
+    bool dock = true;
     int terminations = 0;
     QString bundle = "/Applications/Tavrin.app";
     // Every process started, program first; a set `processError` refuses to start them.
@@ -28,6 +29,7 @@ public:
     void setActivationPolicy(ActivationPolicy newPolicy) override { policy = newPolicy; }
     ActivationPolicy activationPolicy() const override { return policy; }
     void activate() override { ++activations; }
+    bool hasDock() const override { return dock; }
     void terminate() override { ++terminations; }
     QString bundlePath() const override { return bundle; }
     std::optional<QString> startProcess(const QString& program,
