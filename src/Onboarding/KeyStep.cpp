@@ -51,7 +51,11 @@ void KeyChoice::paintEvent(QPaintEvent*) {
     p.setPen(QPen(on ? OnboardingTheme::ink() : OnboardingTheme::edge(), border));
     p.setBrush(on ? QColor(Qt::white) : QColor(255, 255, 255, 140));
     p.drawRoundedRect(box, 12, 12);
-    const QFont nameFont = OnboardingTheme::font(17, QFont::DemiBold);
+    QFont nameFont = OnboardingTheme::font(17, QFont::DemiBold);
+    // A long name shrinks to fit the tile.
+    while (QFontMetrics(nameFont).horizontalAdvance(text()) > width() - 12 &&
+           nameFont.pixelSize() > 11)
+        nameFont.setPixelSize(nameFont.pixelSize() - 1);
     const QFont lineFont = OnboardingTheme::caption();
     const int nameHeight = QFontMetrics(nameFont).height();
     const int lineHeight = QFontMetrics(lineFont).height();

@@ -229,7 +229,7 @@ void LoadingStep::drawCard() {
     auto* line = label(slide.line, OnboardingTheme::font(14), OnboardingTheme::dim());
     line->setAlignment(Qt::AlignHCenter);
     line->setWordWrap(true);
-    line->setMaximumWidth(400);
+    line->setFixedWidth(400);
     text->addWidget(title);
     text->addWidget(line, 0, Qt::AlignHCenter);
     text->addStretch(1);

@@ -131,6 +131,8 @@ void OnboardingTile::paintEvent(QPaintEvent*) {
 Hint::Hint(const QString& text, QWidget* parent) : QLabel(text, parent) {
     setFont(OnboardingTheme::callout());
     setWordWrap(true);
+    // A centred wrapping label would otherwise be squeezed to its narrowest.
+    setMinimumWidth(std::min(maxWidth, QFontMetrics(font()).horizontalAdvance(text) + 4));
     setAlignment(Qt::AlignHCenter);
     setTextColor(this, OnboardingTheme::dim());
 }

@@ -62,5 +62,6 @@ private:
 class Hint : public QLabel {
     Q_OBJECT
 public:
+    static constexpr int maxWidth = 400;
     explicit Hint(const QString& text, QWidget* parent = nullptr);
 };

@@ -21,6 +21,7 @@ QLabel* line(const QString& text, const QFont& font, const QColor& color) {
     auto* label = new QLabel(text);
     label->setFont(font);
     label->setWordWrap(true);
+    label->setMinimumWidth(std::min(cardWidth, QFontMetrics(font).horizontalAdvance(text) + 4));
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
