@@ -7,6 +7,7 @@
 #include "Log.h"
 #include "ModelDownload.h"
 #include "Notifications.h"
+#include "Onboarding/OnboardingWindowController.h"
 #include "Pill/PillGlyph.h"
 #include "Platform/Accessibility.h"
 #include "Platform/Application.h"
@@ -20,6 +21,7 @@
 #include "Settings/Preferences.h"
 #include "Settings/SettingsWindowController.h"
 #include "Updates.h"
+#include "Usage.h"
 
 #include <QAction>
 #include <QApplication>
@@ -93,11 +95,17 @@ private:
     SettingsWindowController window;
 };
 
-class StandInOnboarding : public AppDelegate::OnboardingWindow {
+class SetUpWindow : public AppDelegate::OnboardingWindow {
 public:
-    void show() override { Log::info("setup: the set-up window is not in this build"); }
-    // The microphone's answer only comes asynchronously; the set-up window will keep it.
-    bool isComplete() const override { return Platform::accessibility().isProcessTrusted(); }
+    explicit SetUpWindow(DictationController& controller)
+        : engine(engineFor(controller)),
+          window(*engine, Preferences::shared(), ModelDownload::shared(), Usage::shared()) {}
+    void show() override { window.show(); }
+    bool isComplete() const override { return window.isComplete(); }
+
+private:
+    std::unique_ptr<OnboardingModel::Engine> engine;
+    OnboardingWindowController window;
 };
 
 class SharedBugReport : public AppDelegate::BugReportWindow {
@@ -175,8 +183,9 @@ AppDelegate::Services AppDelegate::builtServices() {
     };
     services.controller = std::move(controller);
     services.guardian = std::move(guardian);
-    services.makeOnboarding = [](Dictation&) {
-        return std::make_unique<StandInOnboarding>();
+    services.makeOnboarding = [](Dictation& dictation) {
+        // The built services always pair the set-up with the controller made just above.
+        return std::make_unique<SetUpWindow>(static_cast<ControllerDictation&>(dictation).engine());
     };
     services.bugReport = []() -> BugReportWindow& {
         static SharedBugReport window;

@@ -13,6 +13,7 @@
 #include "Log.h"
 #include "ModelDownloadTest.h"
 #include "Modes.h"
+#include "Onboarding/OnboardingPreview.h"
 #include "Platform/Accessibility.h"
 #include "Platform/Application.h"
 #include "Platform/Backend.h"
@@ -246,7 +247,11 @@ const std::vector<Mode>& modes() {
              [] {
                  return SettingsPreview::run(args());
              }},
-        row({"--onboardingpreview"}, false),
+        Mode{{"--onboardingpreview"},
+             false,
+             [] {
+                 return OnboardingPreview::run(args());
+             }},
         row({"--pilldemo", "--skindemo", "--celebratedemo", "--effectdemo"}, false),
     };
     return table;
@@ -264,8 +269,9 @@ const Mode* match(const QStringList& arguments) {
 }
 
 std::optional<QString> unknownOption(const QStringList& arguments) {
+    // The set-up window's page style applies to any launch.
     for (qsizetype i = 1; i < arguments.size(); ++i)
-        if (arguments[i].startsWith("--"))
+        if (arguments[i].startsWith("--") && arguments[i] != "--tinted")
             return arguments[i];
     // Qt has taken its own options (-platform, -display, ...) out of the list by now: anything
     // left, a short option or a plain word, was meant for a mode that is not there.

@@ -1,6 +1,8 @@
+#include "Install.h"
 #include "Notifications.h"
 #include "Platform/Linux/JsonFileDefaults.h"
 #include "Platform/Sim/MemoryDefaults.h"
+#include "Platform/Sim/SimKeyEvents.h"
 #include "QtPrinters.h"
 #include "Settings/Preferences.h"
 
@@ -106,6 +108,25 @@ TEST_F(PreferencesTest, FirstLaunchTakesEveryDefault) {
     EXPECT_EQ(suite->string("thinkingStyle"), "web");
     EXPECT_EQ(suite->stringList("pillEffects"), QStringList{"face"});
     EXPECT_EQ(storedArray(*suite, "vocabulary").at(0)["written"].toString(), "Tavrin");
+}
+
+// X never delivers Fn, so a newcomer there starts with a key the keyboard has; the choice stays
+// unwritten so that it follows the keyboard, and a stored key always wins.
+TEST_F(PreferencesTest, TalkKeyDefaultIsRightControlWhereFnCannotBeHeard) {
+    auto* keys = install<Platform::Sim::SimKeyEvents>(Platform::setKeyEvents);
+    keys->unseenKeys = {63};
+    const auto written = writesDuring([&] {
+        EXPECT_EQ(create()->hotkey(), (Hotkey{Hotkey::Kind::modifier, 62, 0}));
+    });
+    EXPECT_FALSE(written.contains("hotkey"));
+    EXPECT_FALSE(suite->has("hotkey"));
+
+    suite->set("hotkey", Hotkey{}.toJson());
+    EXPECT_EQ(create()->hotkey(), Hotkey{});
+    keys->unseenKeys.clear();
+    suite->remove("hotkey");
+    EXPECT_EQ(create()->hotkey(), Hotkey{});
+    Platform::setKeyEvents(nullptr);
 }
 
 TEST_F(PreferencesTest, SecondLaunchWritesOnlyTheSeededWordsAndWearsTheSameFreeLook) {

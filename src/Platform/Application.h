@@ -20,6 +20,8 @@ public:
     virtual void setActivationPolicy(ActivationPolicy policy) = 0;
     virtual ActivationPolicy activationPolicy() const = 0;
     virtual void activate() = 0;
+    // Whether the desktop has a Dock that can show the application's icon.
+    virtual bool hasDock() const { return true; }
     // Asks the application to quit once the current event has been handled.
     virtual void terminate() = 0;
     // Makes this process the application's one running instance in the user's session, whose

@@ -16,7 +16,9 @@ const std::map<std::uint16_t, QString>& fixedNames() {
         {61, "Right Alt"}, {62, "Right Ctrl"},  {122, "F1"},        {120, "F2"},
         {99, "F3"},        {118, "F4"},         {96, "F5"},         {97, "F6"},
         {98, "F7"},        {100, "F8"},         {101, "F9"},        {109, "F10"},
-        {103, "F11"},      {111, "F12"}};
+        {103, "F11"},      {111, "F12"},        {76, "Enter"},      {117, "Delete"},
+        {115, "Home"},     {119, "End"},        {116, "Page Up"},   {121, "Page Down"},
+        {123, "Left"},     {124, "Right"},      {125, "Down"},      {126, "Up"}};
     return names;
 }
 

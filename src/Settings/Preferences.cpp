@@ -1,6 +1,7 @@
 #include "Settings/Preferences.h"
 
 #include "Notifications.h"
+#include "Platform/KeyEvents.h"
 
 #include <QHash>
 #include <QJsonDocument>
@@ -253,7 +254,7 @@ void setPaletteColors(const QStringList& colors) {
 
 Preferences::Preferences(std::shared_ptr<UserDefaults> suite, QObject* parent)
     : QObject(parent), defaults(std::move(suite)) {
-    values.hotkey = load(*defaults, "hotkey", &Hotkey::fromJson).value_or(Hotkey{});
+    values.hotkey = load(*defaults, "hotkey", &Hotkey::fromJson).value_or(defaultHotkey());
     loadVocabulary();
     values.styles = load(*defaults, "styles", &decodeStyles).value_or(defaultStyles());
     values.appOverrides =
@@ -262,6 +263,13 @@ Preferences::Preferences(std::shared_ptr<UserDefaults> suite, QObject* parent)
     loadShowInDock();
     loadLook();
     loadCustomColors();
+}
+
+Hotkey Preferences::defaultHotkey() {
+    const Hotkey fn;
+    if (Platform::keyEvents().canSeeKey(fn.keyCode))
+        return fn;
+    return {Hotkey::Kind::modifier, 62, 0};
 }
 
 Preferences& Preferences::shared() {

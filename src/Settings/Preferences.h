@@ -46,6 +46,9 @@ public:
     TextOptions textOptions(AppCategory category) const;
 
     const Hotkey& hotkey() const { return values.hotkey; }
+    // The talk key when none is stored: Fn where the keyboard's Fn can be heard, else right
+    // Control, which every PC keyboard has.
+    static Hotkey defaultHotkey();
     const Vocabulary& vocabulary() const { return values.vocabulary; }
     const Styles& styles() const { return values.styles; }
     const AppOverrides& appOverrides() const { return values.appOverrides; }

@@ -18,6 +18,7 @@ public:
     void setActivationPolicy(ActivationPolicy newPolicy) override { policy = newPolicy; }
     ActivationPolicy activationPolicy() const override { return policy; }
     void activate() override;
+    bool hasDock() const override { return false; }
     void terminate() override;
     bool becomeOnlyInstance(std::function<void()> onReopen) override;
     QString bundlePath() const override;

@@ -15,6 +15,7 @@ public:
                                 {"CFBundleName", "Tavrin"}};
     ActivationPolicy policy = ActivationPolicy::regular;
     int activations = 0;
+    bool dock = true;
     int terminations = 0;
     QString bundle = "/Applications/Tavrin.app";
     // Whether another instance runs; the latest reopen handler, run as a second launch would.
@@ -31,6 +32,7 @@ public:
     void setActivationPolicy(ActivationPolicy newPolicy) override { policy = newPolicy; }
     ActivationPolicy activationPolicy() const override { return policy; }
     void activate() override { ++activations; }
+    bool hasDock() const override { return dock; }
     void terminate() override { ++terminations; }
     bool becomeOnlyInstance(std::function<void()> onReopen) override {
         if (otherInstance)

@@ -1,0 +1,176 @@
+#include "Onboarding/KeyStep.h"
+
+#include "Onboarding/OnboardingControls.h"
+#include "Onboarding/OnboardingTheme.h"
+#include "Platform/KeyEvents.h"
+#include "Settings/HotkeyCapture.h"
+#include "Settings/PCKeyNames.h"
+#include "Settings/Preferences.h"
+
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QPainter>
+
+namespace {
+
+constexpr std::uint16_t fnKey = 63;
+constexpr int columns = 3;
+
+Hotkey alone(std::uint16_t keyCode) {
+    return {Hotkey::Kind::modifier, keyCode, 0};
+}
+
+bool isFn(const Hotkey& hotkey) {
+    return hotkey == alone(fnKey);
+}
+
+} // namespace
+
+KeyChoice::KeyChoice(const QString& name, const QString& line, bool selected,
+                     std::function<void()> action, QWidget* parent)
+    : QAbstractButton(parent), secondLine(line) {
+    setText(name);
+    setCheckable(true);
+    setChecked(selected);
+    setFixedSize(128, 70);
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(name);
+    setAccessibleDescription(line);
+    connect(this, &QAbstractButton::clicked, this, [this, action = std::move(action)] {
+        setChecked(true);
+        action();
+    });
+}
+
+void KeyChoice::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool on = isChecked();
+    const double border = on ? 2 : 1;
+    const QRectF box = QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2);
+    p.setPen(QPen(on ? OnboardingTheme::ink() : OnboardingTheme::edge(), border));
+    p.setBrush(on ? QColor(Qt::white) : QColor(255, 255, 255, 140));
+    p.drawRoundedRect(box, 12, 12);
+    QFont nameFont = OnboardingTheme::font(17, QFont::DemiBold);
+    // A long name shrinks to fit the tile.
+    while (QFontMetrics(nameFont).horizontalAdvance(text()) > width() - 12 &&
+           nameFont.pixelSize() > 11)
+        nameFont.setPixelSize(nameFont.pixelSize() - 1);
+    const QFont lineFont = OnboardingTheme::caption();
+    const int nameHeight = QFontMetrics(nameFont).height();
+    const int lineHeight = QFontMetrics(lineFont).height();
+    const int top = (height() - nameHeight - 6 - lineHeight) / 2;
+    p.setFont(nameFont);
+    p.setPen(OnboardingTheme::ink());
+    p.drawText(QRect(0, top, width(), nameHeight), Qt::AlignCenter, text());
+    p.setFont(lineFont);
+    p.setPen(OnboardingTheme::dim());
+    p.drawText(QRect(0, top + nameHeight + 6, width(), lineHeight), Qt::AlignCenter, secondLine);
+}
+
+std::vector<KeyStep::Offer> KeyStep::offers() {
+    std::vector<Offer> made;
+    if (Platform::keyEvents().canSeeKey(fnKey))
+        made.push_back({alone(fnKey), "Bottom-left key"});
+    made.push_back({alone(62), "Bottom-right key"});
+    made.push_back({alone(61), "Easy reach"});
+    made.push_back({alone(54), "Right thumb"});
+    made.push_back({std::nullopt, "Your own keys"});
+    return made;
+}
+
+KeyStep::KeyStep(OnboardingModel& model, QWidget* parent) : OnboardingPage(model, parent) {
+    setLayoutView(new StepLayout(
+        pageSpec(model, new OnboardingTile("hand.point.down.fill", 76), "Pick your talk key")));
+    setFocusPolicy(Qt::StrongFocus);
+    refresh();
+}
+
+void KeyStep::refresh() {
+    const Hotkey current = model.prefs().hotkey();
+    const auto state = std::make_tuple(current, listening, refusal);
+    if (std::exchange(drawn, state) == state)
+        return;
+    page->clearActions();
+    auto* grid = new QWidget;
+    auto* tiles = new QGridLayout(grid);
+    tiles->setContentsMargins(0, 0, 0, 0);
+    tiles->setSpacing(10);
+    int index = 0;
+    for (const auto& offer : offers()) {
+        const bool combination = !offer.hotkey;
+        const bool selected = combination ? current.kind == Hotkey::Kind::combo && !listening
+                                          : current == *offer.hotkey;
+        QString line = offer.line;
+        if (combination && current.kind == Hotkey::Kind::combo)
+            line = PCKeyNames::name(current);
+        const QString name =
+            combination ? QStringLiteral("Key combination") : PCKeyNames::name(*offer.hotkey);
+        std::function<void()> action = [this] {
+            record();
+        };
+        if (!combination)
+            action = [this, key = *offer.hotkey] {
+                endRecording();
+                model.pickKey(key);
+            };
+        tiles->addWidget(new KeyChoice(name, line, selected, action), index / columns,
+                         index % columns);
+        ++index;
+    }
+    page->actions()->addWidget(centred(grid));
+    if (listening) {
+        page->actions()->addWidget(centred(new Hint(
+            refusal.isEmpty() ? "Press the keys you want, with Ctrl, Alt or Super. Esc cancels."
+                              : refusal)));
+    } else if (isFn(current)) {
+        page->actions()->addWidget(centred(new Hint(
+            Platform::keyEvents().canSeeKey(fnKey)
+                ? QStringLiteral("Set \U0001F310 to Do Nothing in Keyboard settings.")
+                : QStringLiteral("Fn never reaches this desktop, so Tavrin can't hear it. Pick "
+                                 "another key."))));
+    }
+    page->actions()->addSpacing(4);
+    page->actions()->addWidget(centred(new BigButton("Continue", [this] { model.next(); })));
+}
+
+void KeyStep::record() {
+    listening = true;
+    refusal.clear();
+    setFocus(Qt::OtherFocusReason);
+    grabKeyboard();
+    refresh();
+}
+
+void KeyStep::endRecording() {
+    if (!listening)
+        return;
+    listening = false;
+    releaseKeyboard();
+    refresh();
+}
+
+void KeyStep::keyPressEvent(QKeyEvent* event) {
+    if (!listening) {
+        OnboardingPage::keyPressEvent(event);
+        return;
+    }
+    using Kind = HotkeyCapture::Outcome::Kind;
+    const auto outcome = HotkeyCapture::press(*event);
+    switch (outcome.kind) {
+    case Kind::waiting:
+        return;
+    case Kind::cancelled:
+        endRecording();
+        return;
+    case Kind::refused:
+        refusal = outcome.reason;
+        refresh();
+        return;
+    case Kind::captured:
+        listening = false;
+        releaseKeyboard();
+        model.pickKey(outcome.hotkey);
+        refresh();
+    }
+}

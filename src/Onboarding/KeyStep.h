@@ -1,0 +1,54 @@
+#pragma once
+
+#include "Onboarding/OnboardingPage.h"
+#include "Settings/Hotkey.h"
+
+#include <QAbstractButton>
+#include <optional>
+#include <tuple>
+#include <vector>
+
+// One key tile: the key's name over a short line, white with an ink border when selected.
+class KeyChoice : public QAbstractButton {
+    Q_OBJECT
+public:
+    KeyChoice(const QString& name, const QString& line, bool selected, std::function<void()> action,
+              QWidget* parent = nullptr);
+    bool selected() const { return isChecked(); }
+    QString line() const { return secondLine; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString secondLine;
+};
+
+// The talk-key page: the keys this keyboard can offer, and a combination of the user's own.
+class KeyStep : public OnboardingPage {
+    Q_OBJECT
+public:
+    struct Offer {
+        std::optional<Hotkey> hotkey; // none: the combination tile
+        QString line;
+    };
+    // Fn only where its key events can be heard; then right Control, right Alt, right Super
+    // and a combination.
+    static std::vector<Offer> offers();
+
+    explicit KeyStep(OnboardingModel& model, QWidget* parent = nullptr);
+    void refresh() override;
+    bool recording() const { return listening; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void record();
+    void endRecording();
+
+    bool listening = false;
+    QString refusal;
+    // What the tiles were last drawn for.
+    std::optional<std::tuple<Hotkey, bool, QString>> drawn;
+};

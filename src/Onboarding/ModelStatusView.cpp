@@ -1,0 +1,132 @@
+#include "Onboarding/ModelStatusView.h"
+
+#include "ModelDownload.h"
+#include "Onboarding/OnboardingControls.h"
+#include "Onboarding/OnboardingTheme.h"
+#include "Onboarding/Symbols.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <cmath>
+
+namespace {
+
+QLabel* text(const QString& words, const QColor& color) {
+    auto* label = new QLabel(words);
+    label->setFont(OnboardingTheme::callout());
+    label->setWordWrap(true);
+    if (color.isValid()) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, color);
+        label->setPalette(palette);
+    }
+    return label;
+}
+
+class WarningIcon : public QWidget {
+public:
+    explicit WarningIcon(QColor color) : color(color) { setFixedSize(14, 14); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        Symbols::draw(p, "exclamationmark.triangle.fill", QRectF(rect()), color);
+    }
+
+private:
+    QColor color;
+};
+
+} // namespace
+
+double ModelStatusView::shownFraction(double fraction) {
+    if (std::isnan(fraction))
+        return 0;
+    return std::clamp(fraction, 0.0, 1.0);
+}
+
+QString ModelStatusView::percent(double fraction) {
+    return QString::number(int(std::trunc(shownFraction(fraction) * 100))) + "%";
+}
+
+ModelStatusView::ModelStatusView(ModelDownload& download, bool compact, bool themed,
+                                 QWidget* parent)
+    : QWidget(parent), download(download), compact(compact), themed(themed) {
+    column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    connect(&download, &ModelDownload::stateChanged, this, &ModelStatusView::redraw);
+    redraw();
+}
+
+void ModelStatusView::redraw() {
+    while (auto* item = column->takeAt(0)) {
+        if (auto* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    const QColor secondary =
+        themed ? OnboardingTheme::dim() : palette().color(QPalette::PlaceholderText);
+    const auto& state = download.state();
+    using Case = ModelDownload::State::Case;
+    if (state.kind == Case::downloading) {
+        column->setSpacing(6);
+        auto* top = new QWidget;
+        auto* row = new QHBoxLayout(top);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(text("Downloading the speech model (one time, about 450 MB)", {}));
+        row->addStretch(1);
+        auto* number = text(percent(state.fraction), secondary);
+        number->setFont(QFont("monospace", OnboardingTheme::callout().pixelSize()));
+        row->addWidget(number);
+        column->addWidget(top);
+        auto* bar = new QProgressBar;
+        bar->setRange(0, 1000);
+        bar->setValue(int(shownFraction(state.fraction) * 1000));
+        bar->setTextVisible(false);
+        bar->setFixedHeight(6);
+        column->addWidget(bar);
+        if (!compact)
+            column->addWidget(text("You can try it as soon as it's done.", secondary));
+    } else if (state.kind == Case::preparing) {
+        auto* top = new QWidget;
+        auto* row = new QHBoxLayout(top);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(8);
+        auto* busy = new QProgressBar;
+        busy->setRange(0, 0);
+        busy->setFixedSize(16, 6);
+        busy->setTextVisible(false);
+        row->addWidget(busy);
+        row->addWidget(text("Setting up the speech model for this Mac. Almost there…", {}));
+        column->addWidget(top);
+    } else if (state.kind == Case::failed) {
+        column->setSpacing(8);
+        const Qt::Alignment align = compact ? Qt::AlignLeft : Qt::AlignHCenter;
+        auto* top = new QWidget;
+        auto* row = new QHBoxLayout(top);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(new WarningIcon(themed ? OnboardingTheme::warn() : QColor(255, 149, 0)), 0,
+                       Qt::AlignTop);
+        auto* message = text(state.message, {});
+        message->setAlignment(align);
+        row->addWidget(message, 1);
+        column->addWidget(top);
+        auto retry = [this] {
+            download.ensure();
+        };
+        QWidget* control = nullptr;
+        if (themed)
+            control = new OutlineButton("Try Again", retry);
+        else {
+            auto* button = new QPushButton("Try Again");
+            connect(button, &QPushButton::clicked, this, retry);
+            control = button;
+        }
+        column->addWidget(control, 0, align);
+    }
+}

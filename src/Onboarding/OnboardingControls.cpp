@@ -1,0 +1,138 @@
+#include "Onboarding/OnboardingControls.h"
+
+#include "Onboarding/OnboardingTheme.h"
+#include "Onboarding/Symbols.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+void connectAction(QAbstractButton* button, std::function<void()> action) {
+    QObject::connect(button, &QAbstractButton::clicked, button, [action = std::move(action)] {
+        if (action)
+            action();
+    });
+}
+
+QSize textSize(const QFont& font, const QString& text) {
+    return QFontMetrics(font).size(Qt::TextSingleLine, text);
+}
+
+void setTextColor(QWidget* label, const QColor& color) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+}
+
+} // namespace
+
+BigButton::BigButton(const QString& title, std::function<void()> action, QWidget* parent)
+    : QAbstractButton(parent) {
+    setText(title);
+    setFont(OnboardingTheme::font(14, QFont::DemiBold));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setShortcut(Qt::Key_Return);
+    connectAction(this, std::move(action));
+}
+
+QSize BigButton::sizeHint() const {
+    const QSize label = textSize(font(), text());
+    return {std::max(220, label.width()) + 44, label.height() + 22};
+}
+
+void BigButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = rect();
+    QColor fill = OnboardingTheme::ink();
+    if (isDown())
+        fill.setAlphaF(0.8f);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+    p.setPen(Qt::white);
+    p.setFont(font());
+    p.drawText(box, Qt::AlignCenter, text());
+}
+
+OutlineButton::OutlineButton(const QString& title, std::function<void()> action, QWidget* parent)
+    : QAbstractButton(parent) {
+    setText(title);
+    setFont(OnboardingTheme::font(13, QFont::Medium));
+    setCursor(Qt::PointingHandCursor);
+    connectAction(this, std::move(action));
+}
+
+QSize OutlineButton::sizeHint() const {
+    const QSize label = textSize(font(), text());
+    return {label.width() + 28, label.height() + 12};
+}
+
+void OutlineButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QColor border = OnboardingTheme::ink();
+    border.setAlphaF(0.3f);
+    p.setPen(QPen(border, 1));
+    p.setBrush(QColor(255, 255, 255, isDown() ? 230 : 153));
+    p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+    p.setPen(OnboardingTheme::ink());
+    p.setFont(font());
+    p.drawText(rect(), Qt::AlignCenter, text());
+}
+
+QuietLink::QuietLink(const QString& title, std::function<void()> action, QWidget* parent,
+                     bool underlined)
+    : QAbstractButton(parent), underlined(underlined) {
+    setText(title);
+    setFont(OnboardingTheme::callout());
+    setCursor(Qt::PointingHandCursor);
+    connectAction(this, std::move(action));
+}
+
+QSize QuietLink::sizeHint() const {
+    return textSize(font(), text()) + QSize(4, 4);
+}
+
+void QuietLink::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    QFont shown = font();
+    shown.setUnderline(underlined);
+    QColor color = OnboardingTheme::dim();
+    if (isDown())
+        color.setAlphaF(color.alphaF() * 0.6f);
+    p.setPen(color);
+    p.setFont(shown);
+    p.drawText(rect(), Qt::AlignCenter, text());
+}
+
+OnboardingTile::OnboardingTile(const QString& symbol, double size, QWidget* parent)
+    : QWidget(parent), symbol(symbol) {
+    setFixedSize(int(size), int(size));
+}
+
+void OnboardingTile::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = rect();
+    const double radius = 0.26 * box.width();
+    p.setPen(Qt::NoPen);
+    p.setBrush(OnboardingTheme::ink());
+    p.drawRoundedRect(box, radius, radius);
+    const double glyph = 0.46 * box.width();
+    Symbols::draw(p, symbol,
+                  QRectF(box.center() - QPointF(glyph / 2, glyph / 2), QSizeF(glyph, glyph)),
+                  Qt::white);
+}
+
+Hint::Hint(const QString& text, QWidget* parent) : QLabel(text, parent) {
+    setFont(OnboardingTheme::callout());
+    setWordWrap(true);
+    // A centred wrapping label would otherwise be squeezed to its narrowest.
+    setMinimumWidth(std::min(maxWidth, QFontMetrics(font()).horizontalAdvance(text) + 4));
+    setAlignment(Qt::AlignHCenter);
+    setTextColor(this, OnboardingTheme::dim());
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QWidget>
+#include <functional>
+
+// The set-up pages' building blocks: the filled and outlined capsule buttons, the quiet link,
+// the symbol tile and the hint line.
+
+// A filled ink capsule with white semibold text, at least 220 wide; Return presses it.
+class BigButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    BigButton(const QString& title, std::function<void()> action, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};
+
+// A capsule of translucent white with an ink hairline and ink text.
+class OutlineButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    OutlineButton(const QString& title, std::function<void()> action, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};
+
+// Underlined text in `dim`, fainter while pressed; `borderless` drops the underline.
+class QuietLink : public QAbstractButton {
+    Q_OBJECT
+public:
+    QuietLink(const QString& title, std::function<void()> action, QWidget* parent = nullptr,
+              bool underlined = true);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    bool underlined;
+};
+
+// A rounded ink square with a white symbol.
+class OnboardingTile : public QWidget {
+    Q_OBJECT
+public:
+    OnboardingTile(const QString& symbol, double size, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString symbol;
+};
+
+// A centred line in the callout style and `dim`, wrapping as it needs.
+class Hint : public QLabel {
+    Q_OBJECT
+public:
+    static constexpr int maxWidth = 400;
+    explicit Hint(const QString& text, QWidget* parent = nullptr);
+};

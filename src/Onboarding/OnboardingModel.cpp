@@ -1,0 +1,410 @@
+#include "Onboarding/OnboardingModel.h"
+
+#include "AudioRecorder.h"
+#include "Log.h"
+#include "ModelDownload.h"
+#include "Onboarding/AppIdentity.h"
+#include "Platform/Accessibility.h"
+#include "Platform/Application.h"
+#include "Platform/KeyEvents.h"
+#include "Platform/PrivacyAccess.h"
+#include "Settings/Preferences.h"
+
+#include <algorithm>
+
+using Step = OnboardingModel::Step;
+
+namespace {
+
+constexpr const char* fallbackBundleIdentifier = "dev.quillerbay.wispen";
+
+bool hasDock() {
+    return Platform::application().hasDock();
+}
+
+bool isRetired(Step step) {
+    return step == Step::privacy || step == Step::listen;
+}
+
+std::optional<std::size_t> position(Step step) {
+    const auto& order = OnboardingModel::steps;
+    const auto found = std::find(order.begin(), order.end(), step);
+    if (found == order.end())
+        return std::nullopt;
+    return std::size_t(found - order.begin());
+}
+
+} // namespace
+
+struct OnboardingModel::Preparation {
+    bool cancelled = false;
+    std::optional<Platform::Scheduler::TimerId> read;
+};
+
+const std::array<Step, 10> OnboardingModel::steps{
+    Step::welcome, Step::microphone, Step::key,   Step::paste, Step::material,
+    Step::color,   Step::loading,    Step::tryIt, Step::dock,  Step::done};
+
+const std::array<Step, 12> OnboardingModel::allSteps{
+    Step::welcome, Step::privacy,  Step::microphone, Step::key,  Step::listen, Step::paste,
+    Step::tryIt,   Step::material, Step::color,      Step::dock, Step::done,   Step::loading};
+
+QString OnboardingModel::name(Step step) {
+    static const std::array<QString, 12> names{"welcome", "privacy", "microphone", "key",
+                                               "listen",  "paste",   "tryIt",      "material",
+                                               "color",   "dock",    "done",       "loading"};
+    return names[std::size_t(step)];
+}
+
+std::optional<Step> OnboardingModel::fromRawValue(int raw) {
+    if (raw < 0 || raw > 11)
+        return std::nullopt;
+    return Step(raw);
+}
+
+OnboardingModel::OnboardingModel(Engine& engine, Preferences& prefs, ModelDownload& download,
+                                 Options options)
+    : engine(engine), preferences(prefs), models(download), options(options),
+      life(std::make_shared<OnboardingModel*>(this)) {
+    refresh();
+}
+
+OnboardingModel::~OnboardingModel() {
+    stop();
+    *life = nullptr;
+}
+
+// ---- Scheduling bound to the model
+
+Platform::Scheduler::TimerId OnboardingModel::after(double seconds,
+                                                    std::function<void(OnboardingModel&)> work) {
+    return Platform::scheduler().after(seconds, [life = life, work = std::move(work)] {
+        if (*life)
+            work(**life);
+    });
+}
+
+void OnboardingModel::onMain(std::function<void(OnboardingModel&)> work) {
+    Platform::scheduler().post([life = life, work = std::move(work)] {
+        if (*life)
+            work(**life);
+    });
+}
+
+void OnboardingModel::cancel(std::optional<Platform::Scheduler::TimerId>& timer) {
+    if (timer)
+        Platform::scheduler().cancel(*timer);
+    timer.reset();
+}
+
+// ---- Published fields
+
+void OnboardingModel::setPracticeText(const QString& text) {
+    practice = text;
+    emit changed();
+}
+
+void OnboardingModel::setAskedForCurrentStep(bool value) {
+    asked = value;
+    emit changed();
+}
+
+void OnboardingModel::setModelWarm(bool value) {
+    warm = value;
+    emit changed();
+}
+
+void OnboardingModel::setLoadGaveUp(bool value) {
+    gaveUp = value;
+    emit changed();
+}
+
+void OnboardingModel::setTryWorked(bool value) {
+    worked = value;
+    if (value)
+        preferences.setHasOnboarded(true);
+    emit changed();
+}
+
+void OnboardingModel::setGrants(bool value) {
+    mic = listen = paste = value;
+    emit changed();
+}
+
+// ---- Steps
+
+void OnboardingModel::setStep(Step step) {
+    assignStep(step, false);
+}
+
+void OnboardingModel::assignStep(Step step, bool animated) {
+    const Step old = current;
+    current = step;
+    observe(old);
+    emit stepChanged(old, animated);
+    emit changed();
+}
+
+void OnboardingModel::observe(Step old) {
+    if (isRetired(current)) {
+        const Step retired = current;
+        current = Step::paste;
+        observe(retired);
+        return;
+    }
+    if (current == Step::loading && old != Step::loading)
+        loadingStart = Platform::scheduler().now();
+    if (current != Step::loading)
+        cancel(leaveDelay);
+}
+
+void OnboardingModel::next() {
+    asked = false;
+    fix.reset();
+    const auto at = position(current);
+    if (!at || *at + 1 == steps.size()) {
+        emit changed();
+        return;
+    }
+    if (const auto back = std::exchange(detourFrom, std::nullopt)) {
+        assignStep(*back, true);
+        return;
+    }
+    if (current == Step::tryIt)
+        preferences.setHasOnboarded(true);
+    std::size_t candidate = *at + 1;
+    const auto notNeeded = [this](Step step) {
+        return (step == Step::microphone && mic) || (step == Step::paste && paste) ||
+               (step == Step::loading && warm) || (step == Step::dock && !hasDock());
+    };
+    while (candidate + 1 < steps.size() && notNeeded(steps[candidate]))
+        ++candidate;
+    assignStep(steps[candidate], true);
+}
+
+void OnboardingModel::back() {
+    asked = false;
+    fix.reset();
+    if (const auto back = std::exchange(detourFrom, std::nullopt)) {
+        assignStep(*back, true);
+        return;
+    }
+    const auto at = position(current);
+    if (!at || *at == 0) {
+        emit changed();
+        return;
+    }
+    std::size_t candidate = *at - 1;
+    if (steps[candidate] == Step::loading && warm && candidate > 0)
+        --candidate;
+    // Without a Dock its question is never asked, in either direction.
+    if (steps[candidate] == Step::dock && !hasDock())
+        --candidate;
+    assignStep(steps[candidate], true);
+}
+
+// ---- Grants
+
+void OnboardingModel::start() {
+    if (!options.preview)
+        models.ensure();
+    refresh();
+    if (current == Step::loading) {
+        loadingStart = Platform::scheduler().now();
+        prepareModel();
+    }
+    cancel(poll);
+    if (options.preview)
+        return;
+    poll = after(0, [](OnboardingModel& model) { model.tick(); });
+}
+
+void OnboardingModel::stop() {
+    cancel(poll);
+    if (warming) {
+        warming->cancelled = true;
+        cancel(warming->read);
+        warming.reset();
+    }
+    cancel(giveUp);
+    cancel(leaveDelay);
+}
+
+void OnboardingModel::refresh() {
+    auto& access = Platform::privacyAccess();
+    const bool trusted = Platform::accessibility().isProcessTrusted();
+    mic = access.microphoneStatus() == Platform::PrivacyAccess::MicrophoneStatus::authorized;
+    listen = Platform::keyEvents().preflightListenEventAccess() || trusted;
+    paste = trusted;
+    emit changed();
+}
+
+void OnboardingModel::tick() {
+    poll = after(pollInterval, [](OnboardingModel& model) { model.tick(); });
+    const bool micBefore = mic;
+    const bool pasteBefore = paste;
+    refresh();
+    engine.refreshIfTrustChanged();
+    bool before = false;
+    bool now = false;
+    if (current == Step::microphone) {
+        before = micBefore;
+        now = mic;
+    } else if (current == Step::paste) {
+        before = pasteBefore;
+        now = paste;
+    } else {
+        return;
+    }
+    if (!now || before)
+        return;
+    Platform::application().activate();
+    moveAfterGrant(current);
+}
+
+void OnboardingModel::moveAfterGrant(Step noted) {
+    after(grantedMoveDelay, [noted](OnboardingModel& model) {
+        if (model.current == noted)
+            model.next();
+    });
+}
+
+void OnboardingModel::allowMicrophone() {
+    setAskedForCurrentStep(true);
+    auto& access = Platform::privacyAccess();
+    if (access.microphoneStatus() != Platform::PrivacyAccess::MicrophoneStatus::notDetermined) {
+        openPane("Privacy_Microphone");
+        return;
+    }
+    access.requestMicrophone([life = life](bool) {
+        Platform::scheduler().post([life] {
+            if (!*life)
+                return;
+            auto& model = **life;
+            model.refresh();
+            if (model.mic && model.current == Step::microphone)
+                model.next();
+        });
+    });
+}
+
+void OnboardingModel::allowPasting() {
+    setAskedForCurrentStep(true);
+    Platform::privacyAccess().requestAccessibility();
+}
+
+void OnboardingModel::openPane(const QString& anchor) {
+    Platform::privacyAccess().openPane(anchor);
+}
+
+void OnboardingModel::fixStuckPermission(const QString& service) {
+    QString bundle = Platform::application().bundleIdentifier();
+    if (bundle.isEmpty())
+        bundle = fallbackBundleIdentifier;
+    // The tool runs away from the main thread and may hang; whichever of its answer and the
+    // limit comes first settles the repair, so the window keeps drawing meanwhile.
+    auto settled = std::make_shared<bool>(false);
+    const auto settle = [service, settled](OnboardingModel& model, std::optional<int> status) {
+        if (std::exchange(*settled, true))
+            return;
+        model.finishReset(service, status);
+    };
+    after(resetToolLimit, [settle](OnboardingModel& model) { settle(model, std::nullopt); });
+    Platform::privacyAccess().resetGrant(service, bundle,
+                                         [life = life, settle](std::optional<int> status) {
+                                             Platform::scheduler().post([life, settle, status] {
+                                                 if (*life)
+                                                     settle(**life, status);
+                                             });
+                                         });
+}
+
+void OnboardingModel::finishReset(const QString& service, std::optional<int> status) {
+    Log::info("tccutil reset " + service +
+              " exit=" + (status ? QString::number(*status) : QStringLiteral("none")));
+    const QString name = AppIdentity::listName();
+    if (status != 0) {
+        fix = "Couldn't clear it. Remove " + name + " with \u2212, then drag it back in.";
+        emit changed();
+        after(revealDelay, [](OnboardingModel&) { Platform::privacyAccess().revealApplication(); });
+        return;
+    }
+    fix = "Cleared it. Now switch " + name + " on again.";
+    asked = true;
+    emit changed();
+    if (service == "Accessibility")
+        Platform::privacyAccess().requestAccessibility();
+    else
+        Platform::privacyAccess().requestListenEvent();
+}
+
+void OnboardingModel::pickKey(const Hotkey& hotkey) {
+    preferences.setHotkey(hotkey);
+    engine.applyHotkey();
+    emit changed();
+}
+
+// ---- The speech model
+
+void OnboardingModel::prepareModel() {
+    if (warm || warming)
+        return;
+    setLoadGaveUp(false);
+    warming = std::make_shared<Preparation>();
+    awaitDownload(warming);
+}
+
+void OnboardingModel::awaitDownload(std::shared_ptr<Preparation> preparation) {
+    preparation->read.reset();
+    if (preparation->cancelled)
+        return;
+    using Case = ModelDownload::State::Case;
+    switch (models.state().kind) {
+    case Case::ready:
+        beginWarmUp(preparation);
+        return;
+    case Case::failed:
+        leaveLoading(false);
+        return;
+    default:
+        preparation->read = after(downloadReadInterval, [preparation](OnboardingModel& model) {
+            model.awaitDownload(preparation);
+        });
+    }
+}
+
+void OnboardingModel::beginWarmUp(std::shared_ptr<Preparation> preparation) {
+    giveUp = after(warmUpLimit, [](OnboardingModel& model) {
+        model.giveUp.reset();
+        model.setLoadGaveUp(true);
+        model.leaveLoading(false);
+    });
+    spawn(engine.warmUp(), [life = life, preparation](Outcome<bool> outcome) {
+        if (!*life || preparation->cancelled)
+            return;
+        const bool loaded = outcome.succeeded() && outcome.take();
+        (**life).leaveLoading(loaded);
+    });
+}
+
+void OnboardingModel::leaveLoading(bool loaded) {
+    cancel(giveUp);
+    warming.reset();
+    if (loaded)
+        setModelWarm(true);
+    if (current != Step::loading)
+        return;
+    const double shown =
+        loadingStart ? Platform::scheduler().now() - *loadingStart : loadingMinimum;
+    if (shown >= loadingMinimum) {
+        next();
+        return;
+    }
+    cancel(leaveDelay);
+    const auto stamp = loadingStart;
+    leaveDelay = after(loadingMinimum - shown, [stamp](OnboardingModel& model) {
+        model.leaveDelay.reset();
+        if (model.current == Step::loading && model.loadingStart == stamp)
+            model.next();
+    });
+}

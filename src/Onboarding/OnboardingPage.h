@@ -1,0 +1,28 @@
+#pragma once
+
+#include "Onboarding/OnboardingModel.h"
+#include "Onboarding/StepLayout.h"
+
+#include <QWidget>
+
+// One page of the set-up window, made afresh for each visit of its step. It redraws what it
+// shows from the model on every change.
+class OnboardingPage : public QWidget {
+    Q_OBJECT
+public:
+    OnboardingPage(OnboardingModel& model, QWidget* parent = nullptr);
+    // Reads the model again.
+    virtual void refresh() {}
+    StepLayout* layoutView() const { return page; }
+
+protected:
+    // Puts the page's layout in place; pages call it once from their constructor.
+    void setLayoutView(StepLayout* layout);
+
+    OnboardingModel& model;
+    StepLayout* page = nullptr;
+};
+
+// A page layout's inputs with the disc in the page colour of the step's pastel.
+StepLayout::Spec pageSpec(const OnboardingModel& model, QWidget* art, const QString& title,
+                          const QString& message = {});

@@ -1,0 +1,74 @@
+#include "Onboarding/OnboardingPreview.h"
+
+#include "DictationController.h"
+#include "Dispatch.h"
+#include "HUDModes.h"
+#include "ModelDownload.h"
+#include "Onboarding/OnboardingWindowController.h"
+#include "Platform/Scheduler.h"
+#include "Settings/Preferences.h"
+#include "Usage.h"
+
+#include <QApplication>
+#include <QWidget>
+#include <cstdio>
+
+namespace OnboardingPreview {
+
+namespace {
+
+constexpr double previewSeconds = 12;
+constexpr double shownFraction = 0.37;
+
+void printLine(const QString& line) {
+    std::fputs((line + "\n").toUtf8().constData(), stdout);
+    std::fflush(stdout);
+}
+
+void applyModelState(const QStringList& arguments) {
+    const auto word = Dispatch::argAfter(arguments, "--modelstate");
+    if (!word)
+        return;
+    auto& download = ModelDownload::shared();
+    if (*word == "downloading")
+        download.setState(ModelDownload::State::downloading(shownFraction));
+    else if (*word == "preparing")
+        download.setState(ModelDownload::State::preparing());
+    else if (*word == "checking")
+        download.setState(ModelDownload::State::checking());
+    else if (*word == "failed")
+        download.setState(ModelDownload::State::failed(
+            "Couldn't download the speech model. Check your internet connection."));
+}
+
+QWidget* findWindow(const QString& title) {
+    for (auto* widget : QApplication::topLevelWidgets())
+        if (widget->windowTitle() == title)
+            return widget;
+    return nullptr;
+}
+
+} // namespace
+
+int run(const QStringList& arguments) {
+    DictationController controller;
+    const auto engine = engineFor(controller);
+    OnboardingWindowController window(*engine, Preferences::shared(), ModelDownload::shared(),
+                                      Usage::shared(), {.preview = true});
+    window.show();
+    for (const auto step : OnboardingModel::allSteps)
+        if (arguments.contains(OnboardingModel::name(step))) {
+            window.jump(step, arguments.contains("--asked"));
+            break;
+        }
+    applyModelState(arguments);
+    if (auto* found = findWindow(OnboardingWindowController::title)) {
+        printLine("ONBOARDING window " + QString::number(found->winId()));
+        if (const auto path = Dispatch::argAfter(arguments, "--snapshot"))
+            HUDModes::snapshotWindow(found, *path);
+    }
+    Platform::scheduler().after(previewSeconds, [] { QCoreApplication::exit(0); });
+    return qApp->exec();
+}
+
+} // namespace OnboardingPreview

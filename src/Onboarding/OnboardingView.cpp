@@ -1,0 +1,224 @@
+#include "Onboarding/OnboardingView.h"
+
+#include "Onboarding/BasicSteps.h"
+#include "Onboarding/KeyStep.h"
+#include "Onboarding/LoadingStep.h"
+#include "Onboarding/LookPickStep.h"
+#include "Onboarding/OnboardingControls.h"
+#include "Onboarding/OnboardingPage.h"
+#include "Onboarding/OnboardingTheme.h"
+#include "Onboarding/PermissionStep.h"
+#include "Onboarding/TryItStep.h"
+#include "Platform/PrivacyAccess.h"
+#include "Settings/PCKeyNames.h"
+#include "Settings/Preferences.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QParallelAnimationGroup>
+#include <QPropertyAnimation>
+#include <QWindow>
+
+using Step = OnboardingModel::Step;
+
+namespace {
+
+constexpr int sideInset = 48;
+constexpr int dotsTop = 22;
+constexpr int dotSize = 7;
+constexpr int footerHeight = 22;
+constexpr int footerBottom = 20;
+constexpr int slide = 24;
+constexpr int pageMoveMs = 250;
+
+class ProgressDots : public QWidget {
+public:
+    explicit ProgressDots(const OnboardingModel& model) : model(model) {
+        setFixedSize(22 + 9 * dotSize + 9 * dotSize, dotSize);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        const Step step = model.step();
+        const int at = OnboardingView::position(step);
+        const bool listed = std::find(OnboardingModel::steps.begin(), OnboardingModel::steps.end(),
+                                      step) != OnboardingModel::steps.end();
+        double x = 0;
+        for (int i = 0; i < int(OnboardingModel::steps.size()); ++i) {
+            const bool wide = listed && i == at;
+            QColor color = OnboardingTheme::ink();
+            if (!wide)
+                color.setAlphaF(i < at ? 0.45f : 0.16f);
+            p.setBrush(color);
+            const double w = wide ? 22 : dotSize;
+            p.drawRoundedRect(QRectF(x, 0, w, dotSize), dotSize / 2.0, dotSize / 2.0);
+            x += w + dotSize;
+        }
+    }
+
+private:
+    const OnboardingModel& model;
+};
+
+void slideIn(QWidget* page, QPoint target, int from, bool fadingIn, QObject* owner) {
+    auto* fade = new QGraphicsOpacityEffect(page);
+    page->setGraphicsEffect(fade);
+    auto* group = new QParallelAnimationGroup(owner);
+    auto* move = new QPropertyAnimation(page, "pos", group);
+    move->setDuration(pageMoveMs);
+    move->setEasingCurve(QEasingCurve::OutCubic);
+    move->setStartValue(fadingIn ? target + QPoint(from, 0) : target);
+    move->setEndValue(fadingIn ? target : target + QPoint(from, 0));
+    auto* opacity = new QPropertyAnimation(fade, "opacity", group);
+    opacity->setDuration(pageMoveMs);
+    opacity->setEasingCurve(QEasingCurve::OutCubic);
+    opacity->setStartValue(fadingIn ? 0.0 : 1.0);
+    opacity->setEndValue(fadingIn ? 1.0 : 0.0);
+    QObject::connect(group, &QAbstractAnimation::finished, page, [page, fadingIn] {
+        if (fadingIn)
+            page->setGraphicsEffect(nullptr);
+        else
+            page->deleteLater();
+    });
+    group->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+} // namespace
+
+int OnboardingView::position(Step step) {
+    const auto& order = OnboardingModel::steps;
+    const auto found = std::find(order.begin(), order.end(), step);
+    return found == order.end() ? 0 : int(found - order.begin());
+}
+
+QString OnboardingView::progressLabel(Step step) {
+    return QStringLiteral("Step %1 of %2")
+        .arg(position(step) + 1)
+        .arg(OnboardingModel::steps.size());
+}
+
+bool OnboardingView::stepDone(const OnboardingModel& model) {
+    switch (model.step()) {
+    case Step::microphone:
+        return model.micGranted();
+    case Step::listen:
+        return model.listenGranted();
+    case Step::paste:
+        return model.pasteGranted();
+    default:
+        return true;
+    }
+}
+
+OnboardingView::OnboardingView(OnboardingModel& model, Usage& usage, QWidget* parent)
+    : QWidget(parent), model(model), usage(usage), shown(model.step()) {
+    setFixedSize(width, height);
+    dots = new ProgressDots(model);
+    dots->setParent(this);
+    host = new QWidget(this);
+    backLink = new QuietLink(
+        "Back", [&model] { model.back(); }, this, false);
+    backLink->setFont(OnboardingTheme::font(13));
+    skipLink = new QuietLink(
+        "Skip for now", [&model] { model.next(); }, this, false);
+    skipLink->setFont(OnboardingTheme::font(13));
+    connect(&model, &OnboardingModel::stepChanged, this, &OnboardingView::showStep);
+    connect(&model, &OnboardingModel::changed, this, &OnboardingView::refresh);
+    current = makePage(shown);
+    current->setParent(host);
+    current->show();
+    refresh();
+}
+
+QRect OnboardingView::pageArea() const {
+    const int top = dotsTop + dotSize;
+    const int bottom = height - footerBottom - footerHeight;
+    return QRect(sideInset, top, width - 2 * sideInset, bottom - top);
+}
+
+void OnboardingView::resizeEvent(QResizeEvent*) {
+    dots->move((width - dots->width()) / 2, dotsTop);
+    host->setGeometry(pageArea());
+    if (current)
+        current->setGeometry(host->rect());
+    const int footerTop = height - footerBottom - footerHeight;
+    backLink->setGeometry(24, footerTop, backLink->sizeHint().width(), footerHeight);
+    const int skipWidth = skipLink->sizeHint().width();
+    skipLink->setGeometry(width - 24 - skipWidth, footerTop, skipWidth, footerHeight);
+}
+
+void OnboardingView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), OnboardingTheme::background(model.step()));
+}
+
+void OnboardingView::mousePressEvent(QMouseEvent* event) {
+    // Dragging the background moves the window.
+    if (event->button() == Qt::LeftButton && window()->windowHandle())
+        window()->windowHandle()->startSystemMove();
+}
+
+OnboardingPage* OnboardingView::makePage(Step step) {
+    const bool still = Platform::privacyAccess().reduceMotion();
+    switch (step) {
+    case Step::welcome:
+        return BasicSteps::welcome(model, still);
+    case Step::privacy:
+        return BasicSteps::privacy(model);
+    case Step::microphone:
+        return BasicSteps::microphone(model);
+    case Step::key:
+        return new KeyStep(model);
+    case Step::listen:
+        return new PermissionStep(
+            model, PermissionStep::listening(PCKeyNames::name(model.prefs().hotkey())));
+    case Step::paste:
+        return new PermissionStep(model, PermissionStep::typing());
+    case Step::tryIt:
+        return new TryItStep(model, still);
+    case Step::material:
+        return new LookPickStep(model, LookPickStep::Pick::material, usage, still);
+    case Step::color:
+        return new LookPickStep(model, LookPickStep::Pick::color, usage, still);
+    case Step::dock:
+        return BasicSteps::dock(model);
+    case Step::done:
+        return BasicSteps::done(model, still);
+    case Step::loading:
+        return new LoadingStep(model, usage, still,
+                               Platform::privacyAccess().screenReaderRunning());
+    }
+    return nullptr;
+}
+
+void OnboardingView::showStep(Step, bool) {
+    if (model.step() == shown && current)
+        return;
+    shown = model.step();
+    QPointer<OnboardingPage> leaving = current;
+    current = makePage(shown);
+    current->setParent(host);
+    current->setGeometry(host->rect());
+    current->show();
+    if (leaving) {
+        leaving->setEnabled(false);
+        slideIn(leaving, QPoint(0, 0), -slide, false, this);
+    }
+    slideIn(current, QPoint(0, 0), slide, true, this);
+    dots->setAccessibleName(progressLabel(shown));
+    update();
+}
+
+void OnboardingView::refresh() {
+    const Step step = model.step();
+    dots->setAccessibleName(progressLabel(step));
+    dots->update();
+    backLink->setVisible(step != Step::welcome);
+    const bool skippable = step == Step::microphone || step == Step::listen || step == Step::paste;
+    skipLink->setVisible(skippable && !stepDone(model));
+}

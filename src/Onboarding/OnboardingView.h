@@ -1,0 +1,52 @@
+#pragma once
+
+#include "Onboarding/OnboardingModel.h"
+#include "Onboarding/OnboardingPage.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QuietLink;
+class Usage;
+
+// The set-up window's content: the page colour, ten progress dots, the current step's page,
+// which slides in when the step changes, and the footer's "Back" and "Skip for now".
+class OnboardingView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int width = 560;
+    static constexpr int height = 610;
+
+    // The dot position of a step: its place in the order, 0 for the retired steps.
+    static int position(OnboardingModel::Step step);
+    // "Step N of 10".
+    static QString progressLabel(OnboardingModel::Step step);
+    // Whether the step's grant is on, for the footer's "Skip for now".
+    static bool stepDone(const OnboardingModel& model);
+
+    OnboardingView(OnboardingModel& model, Usage& usage, QWidget* parent = nullptr);
+
+    OnboardingPage* page() const { return current; }
+    // The step whose page is on screen.
+    OnboardingModel::Step shownStep() const { return shown; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    void showStep(OnboardingModel::Step from, bool animated);
+    OnboardingPage* makePage(OnboardingModel::Step step);
+    void refresh();
+    QRect pageArea() const;
+
+    OnboardingModel& model;
+    Usage& usage;
+    QWidget* dots;
+    QWidget* host;
+    QPointer<OnboardingPage> current;
+    OnboardingModel::Step shown;
+    QuietLink* backLink;
+    QuietLink* skipLink;
+};

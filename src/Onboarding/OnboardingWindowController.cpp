@@ -1,0 +1,121 @@
+#include "Onboarding/OnboardingWindowController.h"
+
+#include "DictationController.h"
+#include "Onboarding/OnboardingTheme.h"
+#include "Onboarding/OnboardingView.h"
+#include "Platform/Screens.h"
+#include "WindowPlacement.h"
+
+#include <QCloseEvent>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace {
+
+class ControllerEngine : public OnboardingModel::Engine {
+public:
+    explicit ControllerEngine(DictationController& controller) : controller(controller) {}
+    AppState& state() override { return controller.state; }
+    Task<bool> warmUp() override { return controller.warmUp(); }
+    void applyHotkey() override { controller.applyHotkey(); }
+    void refreshIfTrustChanged() override { controller.refreshIfTrustChanged(); }
+
+private:
+    DictationController& controller;
+};
+
+// The light appearance whatever the desktop's theme.
+QPalette lightPalette() {
+    QPalette palette;
+    palette.setColor(QPalette::Window, OnboardingTheme::paper());
+    palette.setColor(QPalette::WindowText, OnboardingTheme::ink());
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Text, OnboardingTheme::ink());
+    palette.setColor(QPalette::PlaceholderText, OnboardingTheme::dim());
+    palette.setColor(QPalette::Button, Qt::white);
+    palette.setColor(QPalette::ButtonText, OnboardingTheme::ink());
+    palette.setColor(QPalette::Highlight, OnboardingTheme::ink());
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    return palette;
+}
+
+} // namespace
+
+std::unique_ptr<OnboardingModel::Engine> engineFor(DictationController& controller) {
+    return std::make_unique<ControllerEngine>(controller);
+}
+
+OnboardingWindowController::OnboardingWindowController(OnboardingModel::Engine& engine,
+                                                       Preferences& prefs, ModelDownload& download,
+                                                       Usage& usage,
+                                                       OnboardingModel::Options options)
+    : setUp(engine, prefs, download, options), usage(usage) {
+    QPointer<OnboardingWindowController> self(this);
+    setUp.onDone = [self] {
+        if (self && self->frame)
+            self->frame->close();
+    };
+}
+
+OnboardingWindowController::~OnboardingWindowController() {
+    setUp.stop();
+}
+
+QWidget* OnboardingWindowController::window() const {
+    return frame.get();
+}
+
+bool OnboardingWindowController::isComplete() const {
+    return setUp.micGranted() && setUp.pasteGranted();
+}
+
+void OnboardingWindowController::show() {
+    setUp.start();
+    if (!frame)
+        makeWindow();
+    if (auto platformWindow = Platform::windowFor(frame.get()))
+        WindowPlacement::present(*platformWindow, true);
+    else
+        frame->show();
+}
+
+void OnboardingWindowController::makeWindow() {
+    frame = std::make_unique<QWidget>(nullptr, Qt::Window | Qt::CustomizeWindowHint |
+                                                   Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    frame->setWindowTitle(title);
+    frame->setAttribute(Qt::WA_DeleteOnClose, false);
+    frame->setPalette(lightPalette());
+    if (auto* fusion = QStyleFactory::create("Fusion")) {
+        fusion->setParent(frame.get());
+        frame->setStyle(fusion);
+    }
+    auto* layout = new QVBoxLayout(frame.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    content = new OnboardingView(setUp, usage);
+    layout->addWidget(content);
+    frame->setFixedSize(OnboardingView::width, OnboardingView::height);
+    frame->installEventFilter(this);
+}
+
+bool OnboardingWindowController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == frame.get() && event->type() == QEvent::Close)
+        windowWillClose();
+    return QObject::eventFilter(watched, event);
+}
+
+void OnboardingWindowController::windowWillClose() {
+    setUp.stop();
+    if (onFinish)
+        onFinish();
+}
+
+void OnboardingWindowController::jump(OnboardingModel::Step step, bool asked) {
+    setUp.setStep(step);
+    setUp.setAskedForCurrentStep(asked);
+    if (!asked)
+        return;
+    setUp.stop();
+    setUp.setGrants(false);
+}

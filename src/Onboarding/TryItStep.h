@@ -1,0 +1,81 @@
+#pragma once
+
+#include "AppState.h"
+#include "Onboarding/OnboardingPage.h"
+
+#include <optional>
+#include <variant>
+
+class QAbstractButton;
+class QPlainTextEdit;
+class QVBoxLayout;
+class TavrinAvatar;
+
+// What went wrong with the latest practice dictation.
+struct TryItTrouble {
+    enum class Kind { failed, nothingHeard, notTyped, copiedOnly };
+    Kind kind = Kind::nothingHeard;
+    QString text; // failed: the message to show
+
+    bool operator==(const TryItTrouble&) const = default;
+};
+
+// The practice page: the user holds the talk key, speaks, and the words land in the box. It
+// shows first what is still missing, then the model's preparation, then the box with a note on
+// the last try.
+class TryItStep : public OnboardingPage {
+    Q_OBJECT
+public:
+    static constexpr double checkDelay = 1.2;
+    static constexpr double watchdogLimit = 120;
+
+    struct Need {
+        QString text;
+        QString fix;
+        OnboardingModel::Step step;
+    };
+
+    TryItStep(OnboardingModel& model, bool reduceMotion, QWidget* parent = nullptr);
+    ~TryItStep() override;
+    void refresh() override;
+
+    QString title() const;
+    QString message() const;
+    std::optional<Need> firstNeed() const;
+    void phaseChanged(AppState::Phase from, AppState::Phase to);
+    void checkLanded();
+
+    const std::optional<TryItTrouble>& trouble() const { return problem; }
+    bool warmed() const { return warmedUp; }
+    bool boxFocused() const;
+    QPlainTextEdit* box() const { return practiceBox; }
+
+private:
+    enum class Area { need, box, gettingReady };
+
+    bool ready() const;
+    Area area() const;
+    void drawActions();
+    void focusBox();
+    void cancelCheck();
+    void warmUp();
+    void stateChanged();
+
+    AppState& state;
+    std::optional<TryItTrouble> problem;
+    QString heardBefore;
+    bool triedHere = false;
+    std::optional<std::uint64_t> check;
+    bool warmedUp = false;
+    bool readyBefore = false;
+    std::shared_ptr<int> warmUpRun;
+    std::optional<std::uint64_t> watchdog;
+    AppState::Phase lastPhase;
+    QString lastText;
+    TavrinAvatar* avatar;
+    QPlainTextEdit* practiceBox;
+    QWidget* boxRow;
+    QVBoxLayout* cards;
+    QAbstractButton* leave;
+    QString drawnActions;
+};

@@ -1,0 +1,77 @@
+#include "Platform/Linux/DesktopPrivacyAccess.h"
+
+#include "Log.h"
+#include "Platform/Application.h"
+#include "Platform/AudioHardware.h"
+#include "Platform/CaptureAccess.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusVariant>
+#include <QStandardPaths>
+
+namespace Platform::Linux {
+
+namespace {
+
+const QString a11yBus = QStringLiteral("org.a11y.Bus");
+const QString a11yPath = QStringLiteral("/org/a11y/bus");
+const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+constexpr int propertyTimeoutMs = 300;
+
+} // namespace
+
+PrivacyAccess::MicrophoneStatus DesktopPrivacyAccess::microphoneStatus() {
+    if (audioHardware().defaultInputDevice())
+        return MicrophoneStatus::authorized;
+    return refused->load() ? MicrophoneStatus::denied : MicrophoneStatus::notDetermined;
+}
+
+void DesktopPrivacyAccess::requestMicrophone(std::function<void(bool)> done) {
+    captureAccess().requestAccess([refused = refused, done = std::move(done)](bool granted) {
+        if (!granted)
+            refused->store(true);
+        done(granted);
+    });
+}
+
+void DesktopPrivacyAccess::requestAccessibility() {
+    auto bus = QDBusConnection::sessionBus();
+    // Neither call is waited for: the permission poll sees the bus once it answers.
+    bus.asyncCall(QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                 "org.freedesktop.DBus", "StartServiceByName")
+                  << a11yBus << 0u);
+    bus.asyncCall(QDBusMessage::createMethodCall(a11yBus, a11yPath, propertiesInterface, "Set")
+                  << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled")
+                  << QVariant::fromValue(QDBusVariant(true)));
+    Log::info("setup: asked the session bus to switch on the accessibility bus");
+}
+
+void DesktopPrivacyAccess::openPane(const QString& anchor) {
+    if (anchor == "Privacy_Microphone") {
+        const QString mixer = QStandardPaths::findExecutable("pavucontrol");
+        if (!mixer.isEmpty()) {
+            if (const auto error = application().startProcess(mixer, {"--tab=4"}))
+                Log::info("setup: could not open the sound settings: " + *error);
+            return;
+        }
+    }
+    Log::info("setup: this desktop has no settings pane for " + anchor);
+}
+
+void DesktopPrivacyAccess::revealApplication() {
+    if (const auto error = application().startProcess("xdg-open", {application().bundlePath()}))
+        Log::info("setup: could not show the application's folder: " + *error);
+}
+
+bool DesktopPrivacyAccess::screenReaderRunning() {
+    auto call = QDBusMessage::createMethodCall(a11yBus, a11yPath, propertiesInterface, "Get")
+                << QStringLiteral("org.a11y.Status") << QStringLiteral("ScreenReaderEnabled");
+    const auto reply = QDBusConnection::sessionBus().call(call, QDBus::Block, propertyTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return false;
+    return reply.arguments().first().value<QDBusVariant>().variant().toBool();
+}
+
+} // namespace Platform::Linux

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "Platform/PrivacyAccess.h"
+
+#include <atomic>
+
+namespace Platform::Linux {
+
+// A Linux desktop asks no per-application question. The microphone counts as allowed while
+// PulseAudio has a default input; Accessibility is the AT-SPI bus, which we ask the session bus
+// to start and switch on; key listening needs nothing on X11. Sound settings stand in for the
+// microphone's pane; there are no privacy lists and no tool to reset them.
+class DesktopPrivacyAccess : public PrivacyAccess {
+public:
+    MicrophoneStatus microphoneStatus() override;
+    void requestMicrophone(std::function<void(bool)> done) override;
+    void requestAccessibility() override;
+    void requestListenEvent() override {}
+    void openPane(const QString& anchor) override;
+    bool hasResetTool() override { return false; }
+    void resetGrant(const QString&, const QString&,
+                    std::function<void(std::optional<int>)> done) override {
+        done(std::nullopt);
+    }
+    void revealApplication() override;
+    bool hasPrivacyLists() override { return false; }
+    bool reduceMotion() override { return false; }
+    bool screenReaderRunning() override;
+
+private:
+    std::shared_ptr<std::atomic<bool>> refused = std::make_shared<std::atomic<bool>>(false);
+};
+
+} // namespace Platform::Linux

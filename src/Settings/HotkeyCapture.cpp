@@ -1,0 +1,80 @@
+#include "Settings/HotkeyCapture.h"
+
+#include "Platform/NativeKeys.h"
+#include "Settings/PCKeyNames.h"
+
+#include <QKeyEvent>
+#include <algorithm>
+#include <array>
+
+namespace {
+
+constexpr std::uint16_t escapeKey = 53;
+constexpr std::uint16_t vKey = 9;
+constexpr std::uint16_t qKey = 12;
+constexpr std::uint16_t tabKey = 48;
+
+bool isModifierKey(std::uint16_t keyCode) {
+    return keyCode >= 54 && keyCode <= 63;
+}
+
+const std::array<Hotkey, 6> reserved{
+    Hotkey{Hotkey::Kind::combo, vKey, Hotkey::control},
+    Hotkey{Hotkey::Kind::combo, vKey, Hotkey::control | Hotkey::shift},
+    Hotkey{Hotkey::Kind::combo, vKey, Hotkey::command},
+    Hotkey{Hotkey::Kind::combo, qKey, Hotkey::command},
+    Hotkey{Hotkey::Kind::combo, tabKey, Hotkey::command},
+    Hotkey{Hotkey::Kind::combo, qKey, Hotkey::control}};
+const Hotkey optionTab{Hotkey::Kind::combo, tabKey, Hotkey::option};
+
+} // namespace
+
+namespace HotkeyCapture {
+
+std::uint64_t modifiers(Qt::KeyboardModifiers held) {
+    std::uint64_t bits = 0;
+    if (held & Qt::ControlModifier)
+        bits |= Hotkey::control;
+    if (held & Qt::AltModifier)
+        bits |= Hotkey::option;
+    if (held & Qt::ShiftModifier)
+        bits |= Hotkey::shift;
+    if (held & Qt::MetaModifier)
+        bits |= Hotkey::command;
+    return bits;
+}
+
+QString refusal(const Hotkey& hotkey) {
+    if (hotkey.kind != Hotkey::Kind::combo)
+        return {};
+    const bool shiftOnly = hotkey.modifiers == Hotkey::shift;
+    const bool taken = std::find(reserved.begin(), reserved.end(), hotkey) != reserved.end() ||
+                       hotkey == optionTab;
+    if (!shiftOnly && !taken)
+        return {};
+    return PCKeyNames::name(hotkey) +
+           " is used for typing or switching apps. Press another key.";
+}
+
+Outcome press(std::uint16_t keyCode, std::uint64_t held) {
+    if (isModifierKey(keyCode))
+        return {};
+    if (keyCode == escapeKey && held == 0)
+        return {Outcome::Kind::cancelled, {}, {}};
+    const Hotkey hotkey{Hotkey::Kind::combo, keyCode, held};
+    if (held == 0)
+        return {Outcome::Kind::refused, hotkey,
+                "Hold Ctrl, Alt or Super while you press " + PCKeyNames::keyName(keyCode) + "."};
+    if (auto reason = refusal(hotkey); !reason.isEmpty())
+        return {Outcome::Kind::refused, hotkey, std::move(reason)};
+    return {Outcome::Kind::captured, hotkey, {}};
+}
+
+Outcome press(const QKeyEvent& event) {
+    const auto keyCode = Platform::keyCodeForScanCode(event.nativeScanCode());
+    if (!keyCode)
+        return {};
+    return press(*keyCode, modifiers(event.modifiers()));
+}
+
+} // namespace HotkeyCapture

@@ -1,0 +1,113 @@
+#include "Install.h"
+#include "Platform/KeyboardLayout.h"
+#include "Platform/Linux/MacKeyCodes.h"
+#include "Platform/Sim/SimKeyboardLayout.h"
+#include "QtPrinters.h"
+#include "Settings/HotkeyCapture.h"
+#include "Settings/PCKeyNames.h"
+
+#include <QKeyEvent>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Kind = HotkeyCapture::Outcome::Kind;
+
+constexpr auto ctrl = Hotkey::control;
+constexpr auto alt = Hotkey::option;
+constexpr auto shift = Hotkey::shift;
+constexpr auto super = Hotkey::command;
+
+Hotkey combo(std::uint16_t keyCode, std::uint64_t modifiers) {
+    return {Hotkey::Kind::combo, keyCode, modifiers};
+}
+
+Hotkey held(std::uint16_t keyCode) {
+    return {Hotkey::Kind::modifier, keyCode, 0};
+}
+
+class KeyCaptureTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        install<Platform::Sim::SimKeyboardLayout>(Platform::setKeyboardLayout);
+    }
+    void TearDown() override { Platform::setKeyboardLayout(nullptr); }
+};
+
+// A Qt key press as the X platform plugin delivers it: the X keycode in the native scan code.
+QKeyEvent xPress(std::uint16_t keyCode, Qt::KeyboardModifiers modifiers) {
+    const auto x = Platform::Linux::xKeycodeFor(keyCode).value();
+    return QKeyEvent(QEvent::KeyPress, Qt::Key_unknown, modifiers, x, 0, 0);
+}
+
+} // namespace
+
+TEST_F(KeyCaptureTest, KeysReadAsAPCKeyboardPrintsThem) {
+    const std::vector<std::pair<Hotkey, QString>> cases{
+        {held(62), "Right Ctrl"},
+        {held(61), "Right Alt"},
+        {held(54), "Right Super"},
+        {held(56), "Left Shift"},
+        {held(63), "Fn \U0001F310"},
+        {combo(2, ctrl | shift), "Ctrl+Shift+D"},
+        {combo(49, super | shift | alt | ctrl), "Ctrl+Alt+Shift+Super+Space"},
+        {combo(36, alt), "Alt+Return"},
+        {combo(53, ctrl), "Ctrl+Esc"},
+        {combo(96, 0), "F5"},
+        {combo(51, super), "Super+Backspace"},
+        {combo(200, ctrl), "Ctrl+Key 200"},
+    };
+    for (const auto& [hotkey, expected] : cases)
+        EXPECT_EQ(PCKeyNames::name(hotkey), expected);
+}
+
+TEST_F(KeyCaptureTest, PressesBecomeCombinationsUnlessTheyBreakTypingOrPasting) {
+    struct Case {
+        std::uint16_t keyCode;
+        std::uint64_t held;
+        Kind kind;
+        QString reason;
+    };
+    const std::vector<Case> cases{
+        {2, ctrl | shift, Kind::captured, ""},
+        {49, alt, Kind::captured, ""},
+        {9, alt, Kind::captured, ""},
+        {62, ctrl, Kind::waiting, ""},
+        {56, shift, Kind::waiting, ""},
+        {53, 0, Kind::cancelled, ""},
+        {53, ctrl, Kind::captured, ""},
+        {2, shift, Kind::refused,
+         "Shift+D is used for typing or switching apps. Press another key."},
+        {9, ctrl, Kind::refused, "Ctrl+V is used for typing or switching apps. Press another key."},
+        {9, ctrl | shift, Kind::refused,
+         "Ctrl+Shift+V is used for typing or switching apps. Press another key."},
+        {9, super, Kind::refused,
+         "Super+V is used for typing or switching apps. Press another key."},
+        {12, ctrl, Kind::refused,
+         "Ctrl+Q is used for typing or switching apps. Press another key."},
+        {48, alt, Kind::refused,
+         "Alt+Tab is used for typing or switching apps. Press another key."},
+        {2, 0, Kind::refused, "Hold Ctrl, Alt or Super while you press D."},
+    };
+    for (const auto& c : cases) {
+        const auto outcome = HotkeyCapture::press(c.keyCode, c.held);
+        EXPECT_EQ(outcome.kind, c.kind) << c.keyCode << " " << c.held;
+        EXPECT_EQ(outcome.reason, c.reason);
+        if (c.kind == Kind::captured) {
+            EXPECT_EQ(outcome.hotkey, combo(c.keyCode, c.held));
+        }
+    }
+}
+
+TEST_F(KeyCaptureTest, QtPressesAreReadByKeyPosition) {
+    const auto right = HotkeyCapture::press(xPress(2, Qt::ControlModifier | Qt::ShiftModifier));
+    EXPECT_EQ(right.kind, Kind::captured);
+    EXPECT_EQ(right.hotkey, combo(2, ctrl | shift));
+    const auto super = HotkeyCapture::press(xPress(49, Qt::MetaModifier | Qt::AltModifier));
+    EXPECT_EQ(super.hotkey, combo(49, Hotkey::command | Hotkey::option));
+    EXPECT_EQ(HotkeyCapture::press(xPress(62, Qt::ControlModifier)).kind, Kind::waiting);
+    EXPECT_EQ(HotkeyCapture::press(xPress(53, {})).kind, Kind::cancelled);
+    // No scan code (an offscreen or synthetic event): nothing to name, so keep listening.
+    const QKeyEvent bare(QEvent::KeyPress, Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(HotkeyCapture::press(bare).kind, Kind::waiting);
+}

@@ -1,0 +1,458 @@
+#include "Onboarding/BasicSteps.h"
+#include "Onboarding/KeyStep.h"
+#include "Onboarding/LoadingStep.h"
+#include "Onboarding/LookPickStep.h"
+#include "Onboarding/ModelStatusView.h"
+#include "Onboarding/OnboardingControls.h"
+#include "Onboarding/OnboardingView.h"
+#include "Onboarding/PermissionStep.h"
+#include "Onboarding/TryItStep.h"
+#include "OnboardingSupport.h"
+#include "Platform/Linux/MacKeyCodes.h"
+#include "Usage.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+
+namespace {
+
+using Step = OnboardingModel::Step;
+using Phase = AppState::Phase;
+
+// Layouts show the controls they take in a shown page once posted events run.
+void settle() {
+    QCoreApplication::sendPostedEvents();
+}
+
+QStringList buttons(const QWidget& root) {
+    settle();
+    QStringList titles;
+    for (auto* button : root.findChildren<QAbstractButton*>())
+        if (button->isVisibleTo(&root))
+            titles << (button->text().isEmpty() ? button->accessibleName() : button->text());
+    return titles;
+}
+
+QStringList texts(const QWidget& root) {
+    settle();
+    QStringList shown;
+    for (auto* label : root.findChildren<QLabel*>())
+        if (label->isVisibleTo(&root) && !label->text().isEmpty())
+            shown << label->text();
+    return shown;
+}
+
+QAbstractButton* button(const QWidget& root, const QString& title) {
+    settle();
+    for (auto* found : root.findChildren<QAbstractButton*>())
+        if (found->isVisibleTo(&root) &&
+            (found->text() == title || found->accessibleName() == title))
+            return found;
+    return nullptr;
+}
+
+class OnboardingPagesTest : public OnboardingDesktop {
+protected:
+    void SetUp() override {
+        OnboardingDesktop::SetUp();
+        usage = std::make_unique<Usage>(std::make_shared<Platform::Sim::MemoryDefaults>());
+        model = makeModel();
+    }
+    void TearDown() override {
+        model.reset();
+        usage.reset();
+        OnboardingDesktop::TearDown();
+    }
+
+    std::unique_ptr<Usage> usage;
+    std::unique_ptr<OnboardingModel> model;
+};
+
+} // namespace
+
+TEST_F(OnboardingPagesTest, DotsCountPlacesInTheOrderAndTheFooterFollowsTheStep) {
+    const std::vector<std::pair<Step, QString>> labels{
+        {Step::welcome, "Step 1 of 10"}, {Step::privacy, "Step 1 of 10"},
+        {Step::listen, "Step 1 of 10"},  {Step::paste, "Step 4 of 10"},
+        {Step::loading, "Step 7 of 10"}, {Step::done, "Step 10 of 10"}};
+    for (const auto& [step, label] : labels)
+        EXPECT_EQ(OnboardingView::progressLabel(step), label);
+
+    grantNone();
+    model->refresh();
+    OnboardingView view(*model, *usage);
+    view.show();
+    EXPECT_FALSE(buttons(view).contains("Back"));
+    model->setStep(Step::microphone);
+    EXPECT_TRUE(buttons(view).contains("Back"));
+    EXPECT_TRUE(buttons(view).contains("Skip for now"));
+    privacy->microphone = Platform::PrivacyAccess::MicrophoneStatus::authorized;
+    model->refresh();
+    EXPECT_FALSE(buttons(view).contains("Skip for now"));
+    EXPECT_TRUE(buttons(view).contains("Back"));
+    EXPECT_EQ(view.shownStep(), Step::microphone);
+}
+
+TEST_F(OnboardingPagesTest, MicrophonePageGoesFromAskingToItsHintToAllowed) {
+    grantNone();
+    privacy->microphoneAnswer = false;
+    model->setStep(Step::microphone);
+    OnboardingView view(*model, *usage);
+    view.show();
+    EXPECT_EQ(buttons(*view.page()), QStringList{"Allow Microphone"});
+    button(*view.page(), "Allow Microphone")->click();
+    clock->runUntilIdle();
+    EXPECT_TRUE(texts(*view.page()).contains("Said no before? Switch Tavrin on in the list."));
+
+    privacy->privacyLists = false;
+    std::unique_ptr<OnboardingPage> desktopPage(BasicSteps::microphone(*model));
+    EXPECT_TRUE(
+        texts(*desktopPage)
+            .contains(
+                "No microphone answered. Plug one in or choose an input in your sound settings."));
+
+    privacy->microphone = Platform::PrivacyAccess::MicrophoneStatus::authorized;
+    model->refresh();
+    EXPECT_EQ(buttons(*view.page()), QStringList{"Continue"});
+    EXPECT_TRUE(view.page()->layoutView()->done());
+}
+
+// The typing page's waiting state: the system's card and links where privacy lists exist, the
+// accessibility bus's own words where they do not, and the repair only with a tool for it.
+TEST_F(OnboardingPagesTest, TypingPageWaitsInTheDesktopsOwnWords) {
+    grantNone();
+    model->refresh();
+    model->setStep(Step::paste);
+    for (bool lists : {true, false}) {
+        privacy->privacyLists = lists;
+        privacy->resetTool = lists;
+        PermissionStep page(*model, PermissionStep::typing());
+        EXPECT_EQ(buttons(page), QStringList{"Allow Accessibility"});
+        button(page, "Allow Accessibility")->click();
+        EXPECT_EQ(privacy->accessibilityRequests, lists ? 1 : 2);
+        if (lists) {
+            EXPECT_EQ(buttons(page),
+                      (QStringList{"No box? Open Settings", "Switched on but not working?"}));
+            EXPECT_TRUE(texts(page).contains("Waiting for macOS…"));
+            EXPECT_EQ(page.findChildren<InstructionCard*>().size(), 1);
+            button(page, "No box? Open Settings")->click();
+            EXPECT_EQ(privacy->panesOpened, QStringList{"Privacy_Accessibility"});
+        } else {
+            EXPECT_TRUE(buttons(page).isEmpty());
+            EXPECT_TRUE(texts(page).contains("Waiting for the accessibility bus…"));
+            EXPECT_TRUE(texts(page).contains(
+                "Tavrin types through your desktop's accessibility bus, and it isn't answering "
+                "yet. Turn on assistive technologies in your desktop's settings, then log out "
+                "and back in."));
+        }
+        model->setAskedForCurrentStep(false);
+    }
+}
+
+TEST_F(OnboardingPagesTest, TheHelpCardsSwitchBlinksEveryMomentWhileShown) {
+    InstructionCard card;
+    card.show();
+    EXPECT_FALSE(card.on());
+    clock->advance(1.2);
+    EXPECT_TRUE(card.on());
+    clock->advance(1.2);
+    EXPECT_FALSE(card.on());
+    card.hide();
+    clock->advance(5);
+    EXPECT_FALSE(card.on());
+    EXPECT_FALSE(clock->hasPendingWork());
+}
+
+// Where Fn can be heard it is offered first; where it cannot, right Control leads, a stored Fn
+// selects nothing and says why.
+TEST_F(OnboardingPagesTest, KeyPageOffersTheKeysThisKeyboardCanSend) {
+    for (bool fnHeard : {true, false}) {
+        keys->unseenKeys.clear();
+        if (!fnHeard)
+            keys->unseenKeys.insert(63);
+        QStringList names;
+        for (const auto& offer : KeyStep::offers())
+            names << offer.line;
+        QStringList expected{"Bottom-right key", "Easy reach", "Right thumb", "Your own keys"};
+        if (fnHeard)
+            expected.prepend("Bottom-left key");
+        EXPECT_EQ(names, expected);
+    }
+    prefs->setHotkey(Hotkey{});
+    model->setStep(Step::key);
+    KeyStep page(*model);
+    for (auto* tile : page.findChildren<KeyChoice*>())
+        EXPECT_FALSE(tile->selected()) << tile->text().toStdString();
+    EXPECT_TRUE(texts(page).contains(
+        "Fn never reaches this desktop, so Tavrin can't hear it. Pick another key."));
+    EXPECT_EQ(buttons(page), (QStringList{"Right Ctrl", "Right Alt", "Right Super",
+                                          "Key combination", "Continue"}));
+
+    button(page, "Right Alt")->click();
+    EXPECT_EQ(prefs->hotkey(), (Hotkey{Hotkey::Kind::modifier, 61, 0}));
+    EXPECT_EQ(engine.hotkeysApplied, 1);
+    EXPECT_TRUE(static_cast<KeyChoice*>(button(page, "Right Alt"))->selected());
+    EXPECT_FALSE(texts(page).join(" ").contains("Fn never"));
+}
+
+TEST_F(OnboardingPagesTest, AKeyCombinationIsRecordedFromTheNextPressWithAModifier) {
+    model->setStep(Step::key);
+    KeyStep page(*model);
+    page.show();
+    button(page, "Key combination")->click();
+    EXPECT_TRUE(page.recording());
+    const auto press = [&page](std::uint16_t keyCode, Qt::KeyboardModifiers held) {
+        QKeyEvent event(QEvent::KeyPress, Qt::Key_unknown, held,
+                        Platform::Linux::xKeycodeFor(keyCode).value(), 0, 0);
+        QCoreApplication::sendEvent(&page, &event);
+    };
+    press(9, Qt::ControlModifier);
+    EXPECT_TRUE(
+        texts(page).contains("Ctrl+V is used for typing or switching apps. Press another key."));
+    EXPECT_TRUE(page.recording());
+    press(2, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(page.recording());
+    EXPECT_EQ(prefs->hotkey(), (Hotkey{Hotkey::Kind::combo, 2, Hotkey::control | Hotkey::shift}));
+    EXPECT_TRUE(static_cast<KeyChoice*>(button(page, "Key combination"))->selected());
+
+    button(page, "Key combination")->click();
+    press(53, {});
+    EXPECT_FALSE(page.recording());
+    EXPECT_EQ(prefs->hotkey().keyCode, 2);
+}
+
+TEST_F(OnboardingPagesTest, MaterialChipsAndColourSwatchesFollowTheSettings) {
+    const auto names = [](const std::vector<PillFinish>& finishes) {
+        QStringList raw;
+        for (auto finish : finishes)
+            raw << QString::fromUtf8(rawValue(finish).data());
+        return raw;
+    };
+    EXPECT_TRUE(names(LookPickStep::finishes(*prefs, *usage)).contains("glass"));
+    prefs->setFaceShape(FaceShape::pill);
+    EXPECT_FALSE(names(LookPickStep::finishes(*prefs, *usage)).contains("marshmallow"));
+
+    struct Swatch {
+        std::optional<Pastel> pastel;
+        PillColor stores;
+        std::vector<PillColor> selectedFor;
+    };
+    const std::vector<Swatch> swatches{
+        {std::nullopt, PillColor::off, {PillColor::off, PillColor::glass}},
+        {Pastel::mint, PillColor::mint, {PillColor::mint}},
+        {Pastel::peach, PillColor::peach, {PillColor::peach}}};
+    for (const auto& swatch : swatches) {
+        EXPECT_EQ(LookPickStep::stored(swatch.pastel), swatch.stores);
+        for (auto color : {PillColor::off, PillColor::glass, PillColor::mint, PillColor::peach,
+                           PillColor::galaxy}) {
+            const bool on = std::find(swatch.selectedFor.begin(), swatch.selectedFor.end(),
+                                      color) != swatch.selectedFor.end();
+            EXPECT_EQ(LookPickStep::selected(swatch.pastel, color), on);
+        }
+    }
+
+    model->setStep(Step::color);
+    LookPickStep page(*model, LookPickStep::Pick::color, *usage, true);
+    button(page, "None")->click();
+    EXPECT_EQ(prefs->pillColor(), PillColor::off);
+    button(page, "Sky")->click();
+    EXPECT_EQ(prefs->pillColor(), PillColor::sky);
+    EXPECT_TRUE(button(page, "Sky")->isChecked());
+    EXPECT_FALSE(button(page, "None")->isChecked());
+}
+
+TEST_F(OnboardingPagesTest, DownloadPercentIsCutAndClampedAndNoNumberShowsNothing) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const std::vector<std::pair<double, QString>> cases{
+        {0.427, "42%"}, {0.999, "99%"}, {0.37, "37%"}, {std::nan(""), "0%"},
+        {inf, "100%"},  {-inf, "0%"},   {-0.5, "0%"},  {1.7, "100%"}};
+    for (const auto& [fraction, shown] : cases) {
+        EXPECT_EQ(ModelStatusView::percent(fraction), shown) << fraction;
+        const double bar = ModelStatusView::shownFraction(fraction);
+        EXPECT_TRUE(bar >= 0 && bar <= 1) << fraction;
+    }
+    download->setState(ModelDownload::State::downloading(std::nan("")));
+    model->setStep(Step::loading);
+    LoadingStep page(*model, *usage, true, false);
+    EXPECT_TRUE(texts(page).contains("0%"));
+    download->setState(ModelDownload::State::downloading(0.37));
+    EXPECT_TRUE(texts(page).contains("37%"));
+    EXPECT_TRUE(texts(page).contains("Downloading Tavrin's fluff…"));
+    download->setState(ModelDownload::State::preparing());
+    EXPECT_TRUE(texts(page).contains("Installing Tavrin's fluff…"));
+}
+
+// Tips turn by themselves every 4.5 s, or by click instead while a screen reader runs.
+TEST_F(OnboardingPagesTest, TipsTurnByTimeOrByClickWithAScreenReader) {
+    model->setStep(Step::loading);
+    for (bool reader : {false, true}) {
+        LoadingStep page(*model, *usage, true, reader);
+        page.show();
+        clock->advance(4.5 * 7);
+        QMouseEvent click(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                          Qt::LeftButton, {});
+        QCoreApplication::sendEvent(&page, &click);
+        EXPECT_EQ(page.index(), reader ? 1 : 7);
+        EXPECT_EQ(page.current().title, reader ? "Hands-free" : "Hold to talk");
+        EXPECT_EQ(page.rotating(), !reader);
+        page.hide();
+        EXPECT_FALSE(page.rotating());
+    }
+    prefs->setHotkey(Hotkey{Hotkey::Kind::modifier, 62, 0});
+    EXPECT_EQ(LoadingStep::slides("Right Ctrl")[0].line,
+              "Hold Right Ctrl and talk. Let go and Tavrin types it.");
+}
+
+class TryItTest : public OnboardingPagesTest {
+protected:
+    void SetUp() override {
+        OnboardingPagesTest::SetUp();
+        grantAll();
+        keys->listenAccess = true;
+        prefs->setHotkey(Hotkey{Hotkey::Kind::modifier, 62, 0});
+        model->refresh();
+        model->setStep(Step::tryIt);
+    }
+    std::unique_ptr<TryItStep> open() {
+        auto page = std::make_unique<TryItStep>(*model, true);
+        page->show();
+        return page;
+    }
+    // A dictation that ends with `text` as the last text.
+    void dictate(const QString& text, Phase end = Phase::idle) {
+        auto& state = engine.appState;
+        state.setPhase(Phase::listening);
+        state.setPhase(Phase::transcribing);
+        state.setLastText(text);
+        state.setPhase(end);
+    }
+};
+
+TEST_F(TryItTest, ThePageWarmsUpThenInvitesATry) {
+    auto page = open();
+    EXPECT_EQ(page->title(), "Try it");
+    EXPECT_EQ(page->message(), "");
+    EXPECT_TRUE(texts(*page).contains("Getting ready…"));
+    engine.answer(true);
+    EXPECT_TRUE(model->modelWarm());
+    EXPECT_EQ(page->message(), "Hold Right Ctrl and say hello.");
+    ASSERT_NE(page->box(), nullptr);
+    EXPECT_EQ(buttons(*page), QStringList{"Skip"});
+}
+
+// What the 1.2 s check and the phases make of a practice dictation.
+TEST_F(TryItTest, EachTryEndsWithItsTroubleOrSuccess) {
+    struct Case {
+        const char* name;
+        QString said;
+        Phase end;
+        bool typed;
+        bool paste;
+        QString message;
+    };
+    const std::vector<Case> cases{
+        {"landed", "hello there", Phase::idle, true, true, ""},
+        {"nothing heard", "", Phase::idle, false, true,
+         "Tavrin didn't catch that, so hold the key the whole time you talk."},
+        {"typed elsewhere", "hello", Phase::idle, false, true,
+         "Click inside the box, then try again."},
+        {"copied", "hello", Phase::copied, false, true,
+         "Your words were copied, so press Ctrl+V to paste them."},
+    };
+    std::vector<std::unique_ptr<TryItStep>> pages;
+    for (const auto& c : cases) {
+        model->setTryWorked(false);
+        model->setPracticeText("");
+        engine.appState.setLastText("");
+        pages.push_back(open());
+        auto& page = pages.back();
+        if (engine.unanswered() > 0)
+            engine.answer(true);
+        if (c.typed)
+            page->box()->setPlainText("  " + c.said + "\n");
+        dictate(c.said, c.end);
+        if (c.typed)
+            page->box()->setPlainText(c.said + " ");
+        clock->advance(1.19);
+        if (c.end == Phase::idle && !c.typed) {
+            EXPECT_EQ(page->trouble(), std::nullopt) << c.name;
+        }
+        clock->advance(0.02);
+        EXPECT_EQ(page->message(), c.message) << c.name;
+        EXPECT_EQ(model->tryWorked(), c.typed) << c.name;
+        EXPECT_EQ(page->title(), c.typed ? "It works!" : "Try it") << c.name;
+        EXPECT_EQ(buttons(*page).last(), c.typed ? "Continue" : "Skip") << c.name;
+        if (!c.typed) {
+            EXPECT_TRUE(buttons(*page).contains("Try again")) << c.name;
+        }
+    }
+    EXPECT_TRUE(prefs->hasOnboarded());
+}
+
+TEST_F(TryItTest, AMissingGrantOrAnUnheardFnKeyShowsItsNeedCardAndDetours) {
+    ax->trusted = false;
+    keys->listenAccess = false;
+    model->refresh();
+    auto page = open();
+    EXPECT_EQ(page->firstNeed()->text, "Tavrin can't notice your key yet.");
+    EXPECT_EQ(page->message(), "");
+    button(*page, "Turn it on")->click();
+    EXPECT_EQ(model->step(), Step::paste);
+    EXPECT_EQ(model->returnTo(), Step::tryIt);
+
+    grantAll();
+    model->refresh();
+    keys->unseenKeys = {63};
+    prefs->setHotkey(Hotkey{});
+    model->setStep(Step::tryIt);
+    auto again = open();
+    EXPECT_EQ(again->firstNeed()->text, "Tavrin can't hear Fn here.");
+    button(*again, "Pick another key")->click();
+    EXPECT_EQ(model->step(), Step::key);
+    model->next();
+    EXPECT_EQ(model->step(), Step::tryIt);
+}
+
+TEST_F(TryItTest, AWarmUpThatNeverAnswersOpensTheBoxAfterTheLimit) {
+    auto page = open();
+    clock->advance(119.9);
+    EXPECT_FALSE(page->warmed());
+    clock->advance(0.2);
+    EXPECT_TRUE(page->warmed());
+    EXPECT_TRUE(model->loadGaveUp());
+    EXPECT_FALSE(model->modelWarm());
+    engine.answer(true);
+    EXPECT_TRUE(model->modelWarm());
+    page.reset();
+    auto next = open();
+    EXPECT_TRUE(next->warmed());
+    EXPECT_EQ(engine.warmUps, 1);
+}
+
+// Closing the window with every wait pending, then running the clock: nothing touches the
+// closed window or the replaced pages.
+TEST_F(TryItTest, ClosingWithEverythingPendingLeavesNothingToRun) {
+    auto& state = engine.appState;
+    {
+        OnboardingView view(*model, *usage);
+        view.show();
+        state.setPhase(Phase::listening);
+        state.setPhase(Phase::idle);
+        model->setStep(Step::loading);
+        model->setStep(Step::paste);
+        model->setAskedForCurrentStep(true);
+        model->fixStuckPermission("Accessibility");
+        model->start();
+    }
+    model->stop();
+    model.reset();
+    clock->advance(300);
+    EXPECT_FALSE(clock->hasPendingWork());
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "ModelDownload.h"
+#include "Onboarding/OnboardingModel.h"
+#include "Platform/Sim/MemoryDefaults.h"
+#include "Platform/Sim/SimApplication.h"
+#include "Platform/Sim/SimPrivacyAccess.h"
+#include "Platform/Sim/SimSpeechModels.h"
+#include "Settings/Preferences.h"
+#include "SimDesktop.h"
+
+#include <coroutine>
+
+// The dictation engine as the set-up sees it: warm-ups wait until the test answers them.
+class FakeEngine : public OnboardingModel::Engine {
+public:
+    // Unanswered warm-ups end as failures, so no coroutine outlives the test.
+    ~FakeEngine() override {
+        while (unanswered() > 0)
+            answer(false);
+    }
+    AppState& state() override { return appState; }
+    Task<bool> warmUp() override {
+        ++warmUps;
+        auto slot = std::make_shared<Pending>();
+        pending.push_back(slot);
+        // A raw pointer: GCC 12 may destroy a lambda awaited as a temporary twice.
+        Pending* waiting = slot.get();
+        co_await Handover([waiting](std::coroutine_handle<> handle) { waiting->caller = handle; });
+        co_return slot->loaded;
+    }
+    void applyHotkey() override { ++hotkeysApplied; }
+    void refreshIfTrustChanged() override { ++trustRefreshes; }
+
+    // Ends the oldest unanswered warm-up with `loaded`.
+    void answer(bool loaded) {
+        auto slot = pending.front();
+        pending.erase(pending.begin());
+        slot->loaded = loaded;
+        slot->caller.resume();
+    }
+    std::size_t unanswered() const { return pending.size(); }
+
+    AppState appState;
+    int warmUps = 0;
+    int hotkeysApplied = 0;
+    int trustRefreshes = 0;
+
+private:
+    struct Pending {
+        std::coroutine_handle<> caller;
+        bool loaded = false;
+    };
+    std::vector<std::shared_ptr<Pending>> pending;
+};
+
+// A simulated desktop with the set-up's services: grants, the speech model on disk, a
+// settings store of its own and an engine the test drives.
+class OnboardingDesktop : public SimDesktop {
+public:
+    void SetUp() override {
+        SimDesktop::SetUp();
+        privacy = install<Platform::Sim::SimPrivacyAccess>(Platform::setPrivacyAccess);
+        app = install<Platform::Sim::SimApplication>(Platform::setApplication);
+        models = install<Platform::Sim::SimSpeechModels>(Platform::setSpeechModels);
+        for (auto kind : {Platform::ModelKind::transcriber, Platform::ModelKind::keywordSpotter})
+            models->present[kind] = true;
+        prefs = std::make_unique<Preferences>(suite);
+        download = std::make_unique<ModelDownload>();
+        download->ensure();
+    }
+    void TearDown() override {
+        download.reset();
+        prefs.reset();
+        Platform::setSpeechModels(nullptr);
+        Platform::setApplication(nullptr);
+        Platform::setPrivacyAccess(nullptr);
+        SimDesktop::TearDown();
+    }
+
+    std::unique_ptr<OnboardingModel> makeModel(OnboardingModel::Options options = {}) {
+        return std::make_unique<OnboardingModel>(engine, *prefs, *download, options);
+    }
+    void grantAll() {
+        privacy->microphone = Platform::PrivacyAccess::MicrophoneStatus::authorized;
+        ax->trusted = true;
+    }
+    void grantNone() {
+        privacy->microphone = Platform::PrivacyAccess::MicrophoneStatus::notDetermined;
+        ax->trusted = false;
+        keys->listenAccess = false;
+    }
+
+    Platform::Sim::SimPrivacyAccess* privacy = nullptr;
+    Platform::Sim::SimApplication* app = nullptr;
+    Platform::Sim::SimSpeechModels* models = nullptr;
+    std::shared_ptr<Platform::Sim::MemoryDefaults> suite =
+        std::make_shared<Platform::Sim::MemoryDefaults>();
+    std::unique_ptr<Preferences> prefs;
+    std::unique_ptr<ModelDownload> download;
+    FakeEngine engine;
+};
