@@ -16,7 +16,9 @@
 #include "Platform/Scheduler.h"
 #include "Platform/StatusTray.h"
 #include "ReviewPrompt.h"
+#include "Settings/PCKeyNames.h"
 #include "Settings/Preferences.h"
+#include "Settings/SettingsWindowController.h"
 #include "Updates.h"
 
 #include <QAction>
@@ -59,6 +61,8 @@ public:
     void setOnPhaseChange(std::function<void(AppState::Phase)> callback) override {
         controller.onPhaseChange = std::move(callback);
     }
+    void stopForQuit() override { controller.stopForQuit(); }
+    DictationController& engine() { return controller; }
 
 private:
     DictationController controller;
@@ -71,16 +75,22 @@ public:
     void setOnChange(std::function<void(const std::optional<QString>&)> callback) override {
         guard.onChange = std::move(callback);
     }
+    GameGuard& engine() { return guard; }
 
 private:
     GameGuard guard{Preferences::shared()};
 };
 
-class StandInSettings : public AppDelegate::SettingsWindow {
+class WindowSettings : public AppDelegate::SettingsWindow {
 public:
+    WindowSettings(DictationController& controller, GameGuard& guard)
+        : window(SettingsModel::over(controller), &guard) {}
     void show(const QString& tab) override {
-        Log::info("settings: the settings window is not in this build (tab " + tab + ")");
+        window.show(settingsTabFromRaw(tab).value_or(SettingsTab::shortcut));
     }
+
+private:
+    SettingsWindowController window;
 };
 
 class StandInOnboarding : public AppDelegate::OnboardingWindow {
@@ -157,11 +167,14 @@ QAction* addItem(QMenu* menu, const QString& title, const QKeySequence& key,
 
 AppDelegate::Services AppDelegate::builtServices() {
     Services services;
-    services.controller = std::make_unique<ControllerDictation>();
-    services.guardian = std::make_unique<PreferencesGuard>();
-    services.makeSettings = [](Dictation&, Guard&) {
-        return std::make_unique<StandInSettings>();
+    auto controller = std::make_unique<ControllerDictation>();
+    auto guardian = std::make_unique<PreferencesGuard>();
+    services.makeSettings = [engine = &controller->engine(),
+                             guard = &guardian->engine()](Dictation&, Guard&) {
+        return std::make_unique<WindowSettings>(*engine, *guard);
     };
+    services.controller = std::move(controller);
+    services.guardian = std::move(guardian);
     services.makeOnboarding = [](Dictation&) {
         return std::make_unique<StandInOnboarding>();
     };
@@ -225,6 +238,10 @@ void AppDelegate::applicationDidFinishLaunching() {
     installLateObservers();
     if (!Preferences::shared().hasOnboarded() || !onboarding().isComplete())
         onboarding().show();
+}
+
+void AppDelegate::applicationWillTerminate() {
+    controller->stopForQuit();
 }
 
 void AppDelegate::installEarlyObservers() {
@@ -395,7 +412,7 @@ void AppDelegate::menuNeedsUpdate() {
     const AppState& state = controller->state();
     const auto& paused = state.pausedFor();
     hintItem->setText(paused ? "Paused while " + *paused + " is running"
-                             : "Hold " + Preferences::shared().hotkey().display() +
+                             : "Hold " + PCKeyNames::name(Preferences::shared().hotkey()) +
                                    " to dictate · double-tap for hands-free");
     const auto available = services.updates->available();
     updateItem->setVisible(available.has_value());
@@ -415,7 +432,7 @@ void AppDelegate::menuNeedsUpdate() {
 QString AppDelegate::permissionTitle() {
     const AppState& state = controller->state();
     if (!state.pausedFor() && !state.hotkeyListening())
-        return "Tavrin can't hear " + Preferences::shared().hotkey().display() + ". Fix…";
+        return "Tavrin can't hear " + PCKeyNames::name(Preferences::shared().hotkey()) + ". Fix…";
     if (Platform::accessibility().isProcessTrusted())
         return {};
     return "Allow Accessibility to paste…";

@@ -53,6 +53,7 @@ public:
     void setOnPhaseChange(std::function<void(AppState::Phase)> callback) override {
         onPhaseChange = std::move(callback);
     }
+    void stopForQuit() override { journal.entries << "controller.stopForQuit"; }
 
 private:
     Journal& journal;
@@ -314,8 +315,9 @@ struct RefreshCase {
 };
 
 TEST_F(AppDelegateTest, StatusMenuRefreshRules) {
-    const QString hold = "Hold " + talkKey.display() + " to dictate · double-tap for hands-free";
-    const QString cantHear = "Tavrin can't hear " + talkKey.display() + ". Fix…";
+    // People read PC key names; the stored key keeps its glyphs.
+    const QString hold = "Hold Ctrl+Shift+Space to dictate · double-tap for hands-free";
+    const QString cantHear = "Tavrin can't hear Ctrl+Shift+Space. Fix…";
     const QString allow = "Allow Accessibility to paste…";
     const QString paused = "Paused while Minecraft is running";
     const QString longText = QString("a").repeated(150) + QString("b").repeated(100);
@@ -408,9 +410,7 @@ TEST_F(AppDelegateTest, MenuItemsReachTheirWindowsAndServices) {
     EXPECT_EQ(guardian->resumes, 1);
     openMenu();
     EXPECT_FALSE(actions[3]->isVisible());
-    EXPECT_EQ(actions[1]->text(), "Hold " + talkKey.display() +
-                                      " to dictate · double-tap for "
-                                      "hands-free");
+    EXPECT_EQ(actions[1]->text(), "Hold Ctrl+Shift+Space to dictate · double-tap for hands-free");
 
     item(menu, "Quit Tavrin")->trigger();
     EXPECT_EQ(app->terminations, 1);

@@ -226,7 +226,7 @@ TEST(PillLabelTest, EveryShownPhaseHasItsWords) {
          Phase::copied,
          none,
          {},
-         "Copied. Press ⌘V to paste",
+         "Copied. Press Ctrl+V to paste",
          "Allow Accessibility in Settings to paste automatically"},
         {"paused for an app",
          Phase::paused,

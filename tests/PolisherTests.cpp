@@ -91,7 +91,9 @@ TEST_F(PolisherTest, UnavailableModelGivesNothingAtOnceAndTheCallerKeepsItsText)
     ASSERT_EQ(endedAt, 0.0) << "the polish must not wait for anything";
     EXPECT_EQ(result, std::nullopt);
     EXPECT_EQ(result.value_or(corrected), corrected);
-    EXPECT_EQ(Polisher::unavailableReason(), u"Apple Intelligence isn't available right now."_s);
+    EXPECT_EQ(Polisher::unavailableReason(),
+              u"Linux has no system language model, so Tavrin tidies your words with its own "
+              "rules."_s);
 }
 
 TEST_F(PolisherTest, UnavailableReasonNamesWhatTheSystemReports) {

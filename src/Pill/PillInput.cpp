@@ -129,7 +129,7 @@ QString pillLabel(Phase shown, const PillInput& input, const PillModelState& mod
     case Phase::failed:
         return input.errorMessage.value_or(QStringLiteral("Something went wrong"));
     case Phase::copied:
-        return QStringLiteral("Copied. Press ⌘V to paste");
+        return QStringLiteral("Copied. Press Ctrl+V to paste");
     case Phase::paused:
         return QStringLiteral("Paused for ") + input.pausedFor.value_or(QStringLiteral("a game"));
     case Phase::unlocked:

@@ -28,6 +28,8 @@ public:
     struct Status {
         Availability availability = Availability::available;
         UnavailableReason reason = UnavailableReason::other; // meaningful when unavailable
+        // A platform without any such model says why in its own words; empty otherwise.
+        QString explanation;
         bool isAvailable() const { return availability == Availability::available; }
     };
 

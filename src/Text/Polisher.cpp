@@ -240,6 +240,8 @@ std::optional<QString> unavailableReason() {
     const auto status = Platform::languageModel().status();
     if (status.isAvailable())
         return std::nullopt;
+    if (!status.explanation.isEmpty())
+        return status.explanation;
     switch (status.reason) {
     case LanguageModel::UnavailableReason::deviceNotEligible:
         return u"This Mac doesn't support Apple Intelligence."_s;

@@ -1,6 +1,8 @@
 #include "Platform/Linux/JsonFileDefaults.h"
 
+#include "Log.h"
 #include "Platform/Paths.h"
+#include "Platform/PrivateFiles.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -142,12 +144,28 @@ void JsonFileDefaults::load() {
 void JsonFileDefaults::save() {
     if (!writable)
         return;
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    const auto error =
+        write(QJsonDocument(toJson(values).toObject()).toJson(QJsonDocument::Indented));
+    // One line for a stretch of failures: a full disk fails every change until space is freed,
+    // and each change tries again with everything held in memory.
+    if (error && !failing)
+        Log::info("settings: couldn't save " + path + " (" + *error +
+                  "); the file as it was is kept");
+    failing = error.has_value();
+}
+
+// The file is replaced only by a copy written whole; otherwise the one on disk stays as it was.
+std::optional<QString> JsonFileDefaults::write(const QByteArray& bytes) const {
+    if (!PrivateFiles::makeFolder(QFileInfo(path).absolutePath()))
+        return QString("couldn't make its folder");
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(QJsonDocument(toJson(values).toObject()).toJson(QJsonDocument::Indented));
-    file.commit();
+        return file.errorString();
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // Without commit() the temporary copy is dropped.
+    if (file.write(bytes) != bytes.size() || !file.flush() || !file.commit())
+        return file.errorString();
+    return std::nullopt;
 }
 
 QVariant JsonFileDefaults::object(const QString& key) const {

@@ -38,6 +38,12 @@ void LinuxApplication::terminate() {
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
 }
 
+bool LinuxApplication::becomeOnlyInstance(std::function<void()> onReopen) {
+    instance =
+        std::make_unique<InstanceLock>(qEnvironmentVariable("XDG_RUNTIME_DIR"), bundleIdentifier());
+    return instance->claim(std::move(onReopen));
+}
+
 QString LinuxApplication::bundlePath() const {
     return QDir::cleanPath(QCoreApplication::applicationDirPath());
 }

@@ -147,4 +147,11 @@ std::optional<unsigned> xKeycodeFor(std::uint16_t keyCode) {
     return code->second + evdevOffset;
 }
 
+std::optional<std::uint16_t> keyCodeForX(unsigned xKeycode) {
+    for (const auto& [keyCode, evdev] : evdevCodes())
+        if (evdev + evdevOffset == xKeycode)
+            return keyCode;
+    return std::nullopt;
+}
+
 } // namespace Platform::Linux

@@ -16,7 +16,8 @@ public:
 } // namespace
 
 LanguageModel::Status UnavailableLanguageModel::status() const {
-    return {Availability::unavailable, UnavailableReason::other};
+    return {Availability::unavailable, UnavailableReason::other,
+            "Linux has no system language model, so Tavrin tidies your words with its own rules."};
 }
 
 std::unique_ptr<LanguageModel::Session> UnavailableLanguageModel::makeSession(const QString&) {

@@ -1,0 +1,26 @@
+# Runs a settings preview with a snapshot and checks its last line and the PNG's size.
+# -DEXE=tavrin -DARGS="general --fakeupdate 9.9" -DOUT=file.png -DWIDTH=1520 -DHEIGHT=1160
+separate_arguments(arguments UNIX_COMMAND "${ARGS}")
+file(REMOVE "${OUT}")
+execute_process(COMMAND "${EXE}" --settingspreview ${arguments} --snapshot "${OUT}"
+  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors TIMEOUT 60)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "status ${status}\n${output}\n${errors}")
+endif()
+string(STRIP "${output}" output)
+string(REGEX MATCH "[^\n]*$" last "${output}")
+if(NOT last MATCHES "^SETTINGS window ")
+  message(FATAL_ERROR "last line: ${last}")
+endif()
+if(NOT EXISTS "${OUT}")
+  message(FATAL_ERROR "no snapshot at ${OUT}")
+endif()
+# The PNG header holds the width and height as big-endian numbers at bytes 16 and 20.
+file(READ "${OUT}" header LIMIT 24 HEX)
+string(SUBSTRING "${header}" 32 8 widthHex)
+string(SUBSTRING "${header}" 40 8 heightHex)
+math(EXPR width "0x${widthHex}")
+math(EXPR height "0x${heightHex}")
+if(NOT width EQUAL WIDTH OR NOT height EQUAL HEIGHT)
+  message(FATAL_ERROR "snapshot is ${width} x ${height}, not ${WIDTH} x ${HEIGHT}")
+endif()

@@ -1,0 +1,168 @@
+#include "Settings/AppChooser.h"
+
+#include "Settings/SettingsViews.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace AppChooser {
+
+namespace {
+
+struct Parsed {
+    Entry entry;
+    bool listed = false;
+};
+
+// The "Desktop Entry" group of a desktop file: an application a menu would show.
+Parsed read(const QFileInfo& file) {
+    Parsed parsed{{file.completeBaseName(), {}, {}}, false};
+    QFile contents(file.absoluteFilePath());
+    if (!contents.open(QIODevice::ReadOnly | QIODevice::Text))
+        return parsed;
+    bool inGroup = false;
+    bool application = false;
+    bool hidden = false;
+    while (!contents.atEnd()) {
+        const QString line = QString::fromUtf8(contents.readLine()).trimmed();
+        if (line.startsWith('[')) {
+            inGroup = line == QLatin1String("[Desktop Entry]");
+            continue;
+        }
+        const qsizetype equals = line.indexOf('=');
+        if (!inGroup || equals < 0)
+            continue;
+        const QString key = line.left(equals).trimmed();
+        const QString value = line.mid(equals + 1).trimmed();
+        if (key == "Name")
+            parsed.entry.name = value;
+        else if (key == "Icon")
+            parsed.entry.icon = value;
+        else if (key == "Type")
+            application = value == "Application";
+        else if ((key == "NoDisplay" || key == "Hidden") && value == "true")
+            hidden = true;
+    }
+    parsed.listed = application && !hidden && !parsed.entry.name.isEmpty();
+    return parsed;
+}
+
+// Every desktop file by id, the first folder's winning.
+std::vector<Parsed> scan() {
+    std::vector<Parsed> found;
+    for (const QString& folder :
+         QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation))
+        for (const QFileInfo& file : QDir(folder).entryInfoList({"*.desktop"}, QDir::Files)) {
+            const QString id = file.completeBaseName();
+            if (std::none_of(found.begin(), found.end(),
+                             [&](const Parsed& p) { return p.entry.id == id; }))
+                found.push_back(read(file));
+        }
+    return found;
+}
+
+QIcon genericIcon() {
+    return QIcon(IconTile::pixmap("app.fill", QColor(0x8E, 0x8E, 0x93), 20));
+}
+
+} // namespace
+
+std::vector<Entry> entries() {
+    std::vector<Entry> listed;
+    for (auto& parsed : scan())
+        if (parsed.listed)
+            listed.push_back(parsed.entry);
+    std::sort(listed.begin(), listed.end(), [](const Entry& a, const Entry& b) {
+        return QString::localeAwareCompare(a.name, b.name) < 0;
+    });
+    return listed;
+}
+
+std::optional<Entry> entry(const QString& id) {
+    for (auto& parsed : scan())
+        if (parsed.entry.id == id)
+            return parsed.entry;
+    return std::nullopt;
+}
+
+QIcon icon(const QString& id) {
+    const auto found = entry(id);
+    if (!found || found->icon.isEmpty())
+        return genericIcon();
+    if (QFileInfo(found->icon).isAbsolute())
+        return QFileInfo::exists(found->icon) ? QIcon(found->icon) : genericIcon();
+    return QIcon::fromTheme(found->icon, genericIcon());
+}
+
+QString name(const QString& id) {
+    const auto found = entry(id);
+    return found && !found->name.isEmpty() ? found->name : id;
+}
+
+std::optional<QString> choose() {
+    QDialog dialog;
+    dialog.setWindowTitle("Choose an App");
+    dialog.resize(420, 480);
+    auto* column = new QVBoxLayout(&dialog);
+    auto* search = new QLineEdit(&dialog);
+    search->setPlaceholderText("Search");
+    search->setClearButtonEnabled(true);
+    column->addWidget(search);
+    auto* list = new QListWidget(&dialog);
+    list->setIconSize(QSize(20, 20));
+    for (const auto& app : entries()) {
+        auto* item = new QListWidgetItem(icon(app.id), app.name, list);
+        item->setData(Qt::UserRole, app.id);
+    }
+    column->addWidget(list);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Open | QDialogButtonBox::Cancel);
+    column->addWidget(buttons);
+    QObject::connect(search, &QLineEdit::textChanged, list, [list](const QString& text) {
+        for (int i = 0; i < list->count(); ++i)
+            list->item(i)->setHidden(!list->item(i)->text().contains(text, Qt::CaseInsensitive));
+    });
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
+    if (dialog.exec() != QDialog::Accepted || !list->currentItem() ||
+        list->currentItem()->isHidden())
+        return std::nullopt;
+    return list->currentItem()->data(Qt::UserRole).toString();
+}
+
+} // namespace AppChooser
+
+AppLabel::AppLabel(const QString& bundleID, std::function<void()> onRemove, QWidget* parent)
+    : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    if (onRemove) {
+        auto* remove = new QPushButton(this);
+        remove->setFlat(true);
+        remove->setObjectName("remove");
+        remove->setAccessibleName("Remove " + bundleID);
+        remove->setIcon(
+            QIcon(SettingsViews::symbol("minus.circle.fill", SettingsViews::secondary(this), 16)));
+        remove->setFixedSize(22, 22);
+        connect(remove, &QPushButton::clicked, this, std::move(onRemove));
+        row->addWidget(remove);
+    }
+    auto* image = new QLabel(this);
+    image->setPixmap(AppChooser::icon(bundleID).pixmap(20, 20));
+    row->addWidget(image);
+    auto* title = new QLabel(AppChooser::name(bundleID), this);
+    title->setObjectName("appName");
+    row->addWidget(title, 1);
+}

@@ -1,0 +1,304 @@
+#include "Settings/DictionaryPane.h"
+
+#include "Settings/AppKinds.h"
+#include "Settings/SettingsViews.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+
+bool holds(const AppScope& apps, AppCategory kind) {
+    return apps && std::find(apps->begin(), apps->end(), kind) != apps->end();
+}
+
+QString joinForms(const QStringList& forms) {
+    return forms.join(", ");
+}
+
+} // namespace
+
+AppScopeMenu::AppScopeMenu(const AppScope& apps, bool compact,
+                           std::function<void(const AppScope&)> changed, QWidget* parent)
+    : QToolButton(parent) {
+    setText(summary(apps));
+    setToolTip("Which apps this word is used in");
+    setPopupMode(QToolButton::InstantPopup);
+    setAutoRaise(true);
+    QFont font = this->font();
+    if (compact)
+        font.setPointSizeF(font.pointSizeF() * 0.85);
+    setFont(font);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::ButtonText, compact && isEverywhere(apps)
+                                               ? SettingsViews::tertiary(this)
+                                               : SettingsViews::secondary(this));
+    setPalette(palette);
+    auto* menu = new QMenu(this);
+    auto* everywhere = menu->addAction("Everywhere");
+    if (isEverywhere(apps))
+        everywhere->setIcon(
+            QIcon(SettingsViews::symbol("checkmark", palette.color(QPalette::Text), 14)));
+    connect(everywhere, &QAction::triggered, this, [changed] { changed(std::nullopt); });
+    menu->addSeparator();
+    for (const auto kind : allAppCategories) {
+        const auto& naming = AppKinds::naming(kind);
+        auto* item = menu->addAction(naming.title);
+        item->setIcon(
+            QIcon(SettingsViews::symbol(naming.symbol, palette.color(QPalette::Text), 14)));
+        item->setCheckable(true);
+        item->setChecked(holds(apps, kind));
+        connect(item, &QAction::toggled, this,
+                [apps, kind, changed](bool on) { changed(toggled(apps, kind, on)); });
+    }
+    setMenu(menu);
+}
+
+bool AppScopeMenu::isEverywhere(const AppScope& apps) {
+    return !apps || apps->empty();
+}
+
+AppScope AppScopeMenu::toggled(const AppScope& apps, AppCategory kind, bool on) {
+    std::vector<AppCategory> current = apps.value_or(std::vector<AppCategory>{});
+    if (on && !holds(current, kind))
+        current.push_back(kind);
+    if (!on)
+        std::erase(current, kind);
+    std::vector<AppCategory> ordered;
+    for (const auto candidate : allAppCategories)
+        if (holds(current, candidate))
+            ordered.push_back(candidate);
+    if (ordered.empty() || ordered.size() == allAppCategories.size())
+        return std::nullopt;
+    return ordered;
+}
+
+QString AppScopeMenu::summary(const AppScope& apps) {
+    if (isEverywhere(apps))
+        return "Everywhere";
+    if (apps->size() > 2)
+        return QString::number(apps->size()) + " kinds of apps";
+    if (apps->size() == 1)
+        return AppKinds::naming(apps->front()).shortName;
+    return AppKinds::naming((*apps)[0]).shortName + " + " + AppKinds::naming((*apps)[1]).shortName;
+}
+
+std::optional<Preferences::Vocabulary>
+DictionaryPane::added(const Preferences::Vocabulary& list, const QString& writtenText,
+                      const QString& spokenText, const AppScope& scope, const QUuid& newID) {
+    const QString w = trimBlanks(writtenText);
+    if (w.isEmpty())
+        return std::nullopt;
+    const QString s = trimBlanks(spokenText);
+    Preferences::Vocabulary result = list;
+    const auto match = std::find_if(result.begin(), result.end(), [&](const VocabEntry& entry) {
+        return entry.written.compare(w, Qt::CaseInsensitive) == 0;
+    });
+    if (match == result.end()) {
+        VocabEntry fresh{newID, w, s, std::nullopt, scope};
+        result.insert(result.begin(), fresh);
+        return result;
+    }
+    VocabEntry merged = *match;
+    result.erase(match);
+    QStringList forms = merged.spokenForms();
+    const QStringList own = forms;
+    VocabEntry typed;
+    typed.spoken = s;
+    for (const auto& form : typed.spokenForms())
+        if (std::none_of(own.begin(), own.end(), [&](const QString& mine) {
+                return mine.compare(form, Qt::CaseInsensitive) == 0;
+            }))
+            forms << form;
+    merged.written = w;
+    merged.spoken = joinForms(forms);
+    result.insert(result.begin(), merged);
+    return result;
+}
+
+DictionaryPane::DictionaryPane(Preferences& prefs) : prefs(prefs) {
+    connect(&prefs, &Preferences::changed, this, [this] {
+        if (!storing)
+            scheduleRebuild();
+    });
+    rebuild();
+}
+
+void DictionaryPane::add() {
+    const auto list = added(prefs.vocabulary(), written, spoken, apps, QUuid::createUuid());
+    if (!list)
+        return;
+    written.clear();
+    spoken.clear();
+    focusWritten = true;
+    prefs.setVocabulary(*list);
+}
+
+void DictionaryPane::storeInPlace(const Preferences::Vocabulary& list) {
+    storing = true;
+    prefs.setVocabulary(list);
+    storing = false;
+}
+
+void DictionaryPane::build(QVBoxLayout* column) {
+    column->addWidget(new PaneHeader(SettingsTab::dictionary));
+    buildForm(column);
+    buildLearning(column);
+    buildWords(column);
+}
+
+void DictionaryPane::buildForm(QVBoxLayout* column) {
+    auto* section = new FormSection("Teach Tavrin a word");
+    auto* form = new QFormLayout;
+    writtenInput = new QLineEdit(written);
+    writtenInput->setPlaceholderText("Parakeet, ZNQX, loom-tracker");
+    auto* spokenInput = new QLineEdit(spoken);
+    spokenInput->setPlaceholderText("Optional: para keet, z n q x");
+    form->addRow("Write it as", writtenInput);
+    form->addRow("When I say", spokenInput);
+    form->addRow("Use in", new AppScopeMenu(apps, false, [this](const AppScope& scope) {
+                     apps = scope;
+                     scheduleRebuild();
+                 }));
+    section->addLayoutRow(form);
+    auto* addRow = new QHBoxLayout;
+    addRow->addStretch(1);
+    addButton = new QPushButton("Add Word");
+    addButton->setEnabled(!trimBlanks(written).isEmpty());
+    addRow->addWidget(addButton);
+    section->addLayoutRow(addRow);
+    section->setFooter("Near-misses get fixed automatically, so “para keet” becomes “Parakeet” "
+                       "even without a spoken form. Spoken forms also work as shortcuts: say “my "
+                       "email”, get your address.");
+    connect(writtenInput, &QLineEdit::textEdited, this, [this](const QString& text) {
+        written = text;
+        addButton->setEnabled(!trimBlanks(written).isEmpty());
+    });
+    connect(spokenInput, &QLineEdit::textEdited, this,
+            [this](const QString& text) { spoken = text; });
+    connect(writtenInput, &QLineEdit::returnPressed, this, [this] { add(); });
+    connect(spokenInput, &QLineEdit::returnPressed, this, [this] { add(); });
+    connect(addButton, &QPushButton::clicked, this, [this] { add(); });
+    if (std::exchange(focusWritten, false))
+        writtenInput->setFocus();
+    column->addWidget(section);
+}
+
+void DictionaryPane::buildLearning(QVBoxLayout* column) {
+    auto* section = new FormSection("Learning");
+    section->addSwitch("Learn from my fixes",
+                       "Fix a name Tavrin got wrong, and it's added here so it's right next time.",
+                       prefs.learnFromFixes(), [this](bool on) { prefs.setLearnFromFixes(on); });
+    section->addSwitch("Listen for names on screen",
+                       "Names and terms in the app you're typing in (like the email you're "
+                       "answering) are easier to get right.",
+                       prefs.learnFromScreen(), [this](bool on) { prefs.setLearnFromScreen(on); });
+    section->setFooter("All on this Mac. Tavrin reads the text only while you dictate or just "
+                       "after, keeps nothing but the words you see in this list, and never sends "
+                       "anything anywhere.");
+    column->addWidget(section);
+}
+
+void DictionaryPane::buildWords(QVBoxLayout* column) {
+    auto* section = new FormSection("Your words");
+    if (prefs.vocabulary().empty()) {
+        auto* empty = new QWidget;
+        auto* stack = new QVBoxLayout(empty);
+        auto* icon = new QLabel;
+        icon->setPixmap(
+            SettingsViews::symbol("character.book.closed", SettingsViews::secondary(empty), 32));
+        stack->addWidget(icon, 0, Qt::AlignHCenter);
+        auto* title = new QLabel("No words yet");
+        QFont font = title->font();
+        font.setWeight(QFont::DemiBold);
+        title->setFont(font);
+        stack->addWidget(title, 0, Qt::AlignHCenter);
+        auto* text = SettingsViews::secondaryLabel(
+            "Add names, product names and jargon Tavrin keeps getting wrong. Nothing you dictate "
+            "is saved, only the words you add here.");
+        text->setAlignment(Qt::AlignHCenter);
+        stack->addWidget(text);
+        section->addRow(empty);
+    }
+    for (const auto& entry : prefs.vocabulary())
+        section->addRow(wordRow(entry));
+    column->addWidget(section);
+}
+
+QWidget* DictionaryPane::wordRow(const VocabEntry& entry) {
+    const QUuid id = entry.id;
+    const auto update = [this, id](const std::function<void(VocabEntry&)>& change) {
+        auto list = prefs.vocabulary();
+        for (auto& candidate : list)
+            if (candidate.id == id)
+                change(candidate);
+        return list;
+    };
+    auto* row = new QWidget;
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(12);
+    auto* writtenEdit = new QLineEdit(entry.written, row);
+    writtenEdit->setObjectName("written");
+    writtenEdit->setAccessibleName("Written");
+    writtenEdit->setFrame(false);
+    QFont medium = writtenEdit->font();
+    medium.setWeight(QFont::Medium);
+    writtenEdit->setFont(medium);
+    line->addWidget(writtenEdit, 1);
+    if (entry.learned.value_or(false)) {
+        auto* badge = new QLabel("Learned", row);
+        badge->setToolTip("Tavrin added this after you fixed it. Remove it if it's wrong.");
+        badge->setStyleSheet("QLabel { padding: 1px 5px; border-radius: 7px; font-weight: 600;"
+                             " background: rgba(128,128,128,40); }");
+        line->addWidget(badge);
+    }
+    auto* spokenEdit = new QLineEdit(entry.spoken, row);
+    spokenEdit->setObjectName("spoken");
+    spokenEdit->setAccessibleName("Spoken forms");
+    spokenEdit->setPlaceholderText("Near-misses only");
+    spokenEdit->setFrame(false);
+    line->addWidget(spokenEdit, 1);
+    // A written form emptied in place is not stored: the entry keeps its word, which comes
+    // back when the field is left.
+    connect(writtenEdit, &QLineEdit::textEdited, this, [this, update](const QString& text) {
+        if (!trimBlanks(text).isEmpty())
+            storeInPlace(update([&](VocabEntry& e) { e.written = text; }));
+    });
+    connect(writtenEdit, &QLineEdit::editingFinished, this, [this, writtenEdit, id] {
+        if (!trimBlanks(writtenEdit->text()).isEmpty())
+            return;
+        for (const auto& candidate : prefs.vocabulary())
+            if (candidate.id == id)
+                writtenEdit->setText(candidate.written);
+    });
+    connect(spokenEdit, &QLineEdit::textEdited, this, [this, update](const QString& text) {
+        storeInPlace(update([&](VocabEntry& e) { e.spoken = text; }));
+    });
+    // Return ends the editing of a row; it never adds the form's word.
+    for (auto* edit : {writtenEdit, spokenEdit})
+        connect(edit, &QLineEdit::returnPressed, edit, [edit] { edit->clearFocus(); });
+    line->addWidget(new AppScopeMenu(entry.apps, true, [this, update](const AppScope& scope) {
+        prefs.setVocabulary(update([&](VocabEntry& e) { e.apps = scope; }));
+    }));
+    auto* remove = new QPushButton(row);
+    remove->setObjectName("remove");
+    remove->setFlat(true);
+    remove->setFixedSize(22, 22);
+    remove->setIcon(
+        QIcon(SettingsViews::symbol("minus.circle.fill", SettingsViews::secondary(row), 16)));
+    remove->setToolTip("Remove " + entry.written);
+    connect(remove, &QPushButton::clicked, this, [this, id] {
+        auto list = prefs.vocabulary();
+        std::erase_if(list, [&](const VocabEntry& e) { return e.id == id; });
+        prefs.setVocabulary(list);
+    });
+    line->addWidget(remove);
+    return row;
+}

@@ -1,0 +1,413 @@
+#include "Settings/GeneralPane.h"
+
+#include "AppState.h"
+#include "Log.h"
+#include "ModelDownload.h"
+#include "Notifications.h"
+#include "Orb/OrbView.h"
+#include "Platform/Application.h"
+#include "Platform/Bundle.h"
+#include "Settings/AppChooser.h"
+#include "Settings/MicrophonePicker.h"
+#include "Settings/Preferences.h"
+#include "Settings/SettingsModel.h"
+#include "Settings/SettingsUpdates.h"
+#include "Settings/SettingsViews.h"
+
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+const QColor green(0x34, 0xC7, 0x59);
+const QColor orange(0xFF, 0x95, 0x00);
+const QColor gray(0x8E, 0x8E, 0x93);
+const QColor blue(0x00, 0x7A, 0xFF);
+const QColor pink(0xFF, 0x2D, 0x55);
+
+QWidget* textColumn(const QString& title, const QString& detail, QWidget* parent) {
+    auto* column = new QWidget(parent);
+    auto* stack = new QVBoxLayout(column);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(2);
+    stack->addWidget(new QLabel(title, column));
+    stack->addWidget(SettingsViews::secondaryLabel(detail, column));
+    return column;
+}
+
+QWidget* permissionRow(const QString& title, const QString& detail, bool granted,
+                       std::function<void()> action) {
+    auto* row = new QWidget;
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(10);
+    auto* icon = new QLabel(row);
+    icon->setPixmap(
+        SettingsViews::symbol(granted ? "checkmark.circle.fill" : "exclamationmark.circle.fill",
+                              granted ? green : orange, 16));
+    line->addWidget(icon);
+    line->addWidget(textColumn(title, detail, row), 1);
+    if (granted) {
+        line->addWidget(SettingsViews::secondaryLabel("Allowed", row));
+    } else {
+        auto* allow = new QPushButton("Allow…", row);
+        QObject::connect(allow, &QPushButton::clicked, row, std::move(action));
+        line->addWidget(allow);
+    }
+    return row;
+}
+
+QLabel* badgeLabel(const QString& text, const QColor& fill) {
+    auto* badge = new QLabel(text);
+    badge->setStyleSheet(QString("QLabel { color: white; font-weight: bold; padding: 1px 5px;"
+                                 " border-radius: 7px; background: %1; }")
+                             .arg(fill.name(QColor::HexArgb)));
+    return badge;
+}
+
+void openLink(const QString& address) {
+    QDesktopServices::openUrl(QUrl(address));
+}
+
+QString creditLine() {
+    const bool parakeet = ModelDownload::shared().state().kind == ModelDownload::State::Case::ready;
+    return parakeet
+               ? "Offline dictation. Speech model: NVIDIA Parakeet TDT 0.6B v2 via sherpa-onnx."
+               : "Offline dictation. Speech model: CMU Sphinx US English via pocketsphinx.";
+}
+
+// The listening orb of the About footer, drawn once.
+class OrbBadge : public QWidget {
+public:
+    OrbBadge() { setFixedSize(40, 40); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        OrbView orb(OrbState::listening, 40);
+        orb.setDark(palette().color(QPalette::Window).lightness() < 128);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        orb.draw(painter, 0.6);
+    }
+};
+
+} // namespace
+
+std::function<void()>& GeneralPane::reportBug() {
+    static std::function<void()> open = [] {
+        Log::info("bug report: the bug-report window is not in this build");
+    };
+    return open;
+}
+
+GeneralPane::GeneralPane(SettingsModel& model, Preferences& prefs, SettingsUpdates& updates)
+    : choose(AppChooser::choose), model(model), prefs(prefs), updates(updates) {
+    connect(&model, &SettingsModel::changed, this, [this] { scheduleRebuild(); });
+    connect(&prefs, &Preferences::changed, this, [this] { scheduleRebuild(); });
+    connect(&updates, &SettingsUpdates::changed, this, [this] { scheduleRebuild(); });
+    connect(&ModelDownload::shared(), &ModelDownload::stateChanged, this,
+            [this] { scheduleRebuild(); });
+    connect(&model.controller.state(), &AppState::changed, this, [this] {
+        if (std::exchange(pausedShown, this->model.controller.state().pausedFor()) !=
+            this->model.controller.state().pausedFor())
+            scheduleRebuild();
+    });
+    pausedShown = model.controller.state().pausedFor();
+    rebuild();
+}
+
+QStringList GeneralPane::sections(bool updateNews, bool modelBusy) {
+    QStringList order{"header"};
+    if (updateNews)
+        order << "whatsNew";
+    order << "permissions";
+    if (modelBusy)
+        order << "speechModel";
+    order << "behavior"
+          << "games";
+    if (!updateNews)
+        order << "whatsNew";
+    order << "bugReport"
+          << "about";
+    return order;
+}
+
+QString GeneralPane::date(const QString& stored) {
+    const QDate parsed = QLocale::c().toDate(stored, "yyyy-MM-dd");
+    if (!parsed.isValid())
+        return stored;
+    return QLocale().toString(parsed, "MMM d, yyyy");
+}
+
+void GeneralPane::build(QVBoxLayout* column) {
+    const auto kind = ModelDownload::shared().state().kind;
+    using Case = ModelDownload::State::Case;
+    const bool modelBusy =
+        kind == Case::downloading || kind == Case::preparing || kind == Case::failed;
+    const bool news = updates.available() || updates.justUpdated();
+    for (const auto& id : sections(news, modelBusy))
+        addSection(id, column);
+}
+
+void GeneralPane::addSection(const QString& id, QVBoxLayout* column) {
+    QWidget* section = nullptr;
+    if (id == "header")
+        section = new PaneHeader(SettingsTab::general);
+    else if (id == "whatsNew")
+        section = whatsNew();
+    else if (id == "permissions")
+        section = permissions();
+    else if (id == "speechModel")
+        section = speechModel();
+    else if (id == "behavior")
+        section = behavior();
+    else if (id == "games")
+        section = games();
+    else if (id == "bugReport")
+        section = bugReport();
+    else
+        section = aboutFooter();
+    section->setObjectName(id);
+    column->addWidget(section);
+}
+
+QWidget* GeneralPane::whatsNew() {
+    auto* section = new FormSection("What's new");
+    if (const auto version = updates.available()) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(10);
+        auto* icon = new QLabel;
+        icon->setPixmap(SettingsViews::symbol("arrow.down.circle.fill", blue, 22));
+        row->addWidget(icon);
+        auto* ready = textColumn("Tavrin " + *version + " is ready to install",
+                                 "Your settings, words and unlocks stay as they are.", section);
+        ready->setObjectName("updateRow");
+        row->addWidget(ready, 1);
+        auto* install = new QPushButton("Install Update…");
+        install->setDefault(true);
+        connect(install, &QPushButton::clicked, this,
+                [] { Notifications::post("CorvaneCheckForUpdates"); });
+        row->addWidget(install);
+        section->addLayoutRow(row);
+    }
+    const auto notes = updates.notes();
+    const QString current = updates.current();
+    const auto justUpdated = updates.justUpdated();
+    for (std::size_t i = 0; i < std::min<std::size_t>(3, notes.size()); ++i) {
+        const auto& note = notes[i];
+        auto* row = new QWidget;
+        auto* stack = new QVBoxLayout(row);
+        stack->setContentsMargins(0, 2, 0, 2);
+        stack->setSpacing(4);
+        auto* line = new QHBoxLayout;
+        line->setSpacing(6);
+        auto* title = new QLabel("Version " + note.version);
+        QFont font = title->font();
+        font.setWeight(QFont::DemiBold);
+        title->setFont(font);
+        line->addWidget(title);
+        if (note.version == current) {
+            const bool isNew = justUpdated == note.version;
+            auto* badge = badgeLabel(isNew ? "New" : "Installed", isNew ? pink : gray);
+            badge->setObjectName("noteBadge");
+            line->addWidget(badge);
+        }
+        line->addStretch(1);
+        line->addWidget(SettingsViews::secondaryLabel(date(note.date)));
+        stack->addLayout(line);
+        stack->addWidget(SettingsViews::secondaryLabel(note.notes));
+        section->addRow(row);
+    }
+    auto* versionRow = new QHBoxLayout;
+    versionRow->addWidget(
+        SettingsViews::secondaryLabel("You have Tavrin " + current +
+                                      ". Your package manager keeps it up to date."),
+        1);
+    section->addLayoutRow(versionRow);
+    return section;
+}
+
+QWidget* GeneralPane::permissions() {
+    auto* section = new FormSection("Permissions");
+    section->addRow(permissionRow("Microphone", "To hear you. Audio never leaves this Mac.",
+                                  model.micStatus() == SettingsModel::MicStatus::authorized,
+                                  [this] { model.requestMic(); }));
+    section->addRow(permissionRow(
+        "Accessibility", "To notice your key and type for you. It never records your keystrokes.",
+        model.accessibilityGranted(), [this] { model.open("Privacy_Accessibility"); }));
+    auto* setup = new QHBoxLayout;
+    setup->addStretch(1);
+    auto* again = new QPushButton("Run Setup Again…");
+    connect(again, &QPushButton::clicked, this,
+            [] { Notifications::post("CorvaneShowOnboarding"); });
+    setup->addWidget(again);
+    section->addLayoutRow(setup);
+    return section;
+}
+
+QWidget* GeneralPane::speechModel() {
+    auto* section = new FormSection("Speech model");
+    const auto& state = ModelDownload::shared().state();
+    using Case = ModelDownload::State::Case;
+    if (state.kind == Case::downloading) {
+        auto* row = new QVBoxLayout;
+        row->addWidget(new QLabel(
+            QString("Downloading the speech model… %1%").arg(qRound(state.fraction * 100))));
+        auto* bar = new QProgressBar;
+        bar->setRange(0, 1000);
+        bar->setValue(qRound(state.fraction * 1000));
+        bar->setTextVisible(false);
+        row->addWidget(bar);
+        section->addLayoutRow(row);
+    } else if (state.kind == Case::preparing) {
+        section->addRow(new QLabel("Preparing the speech model…"));
+    } else {
+        auto* row = new QHBoxLayout;
+        row->addWidget(SettingsViews::wrappingLabel(state.message), 1);
+        auto* retry = new QPushButton("Try Again");
+        connect(retry, &QPushButton::clicked, this, [] { ModelDownload::shared().ensure(); });
+        row->addWidget(retry);
+        section->addLayoutRow(row);
+    }
+    return section;
+}
+
+QWidget* GeneralPane::behavior() {
+    auto* section = new FormSection("Behavior");
+    section->addRow(
+        new MicrophonePicker(prefs.microphoneUID(), prefs.preferBuiltInMic(),
+                             [this](const QString& uid) { prefs.setMicrophoneUID(uid); }));
+    if (prefs.microphoneUID().isEmpty())
+        section->addSwitch("Prefer this Mac's mic",
+                           "Automatic uses a mic you plugged in, otherwise this Mac's mic, so "
+                           "AirPods keep full-quality sound while you talk. With the lid closed, "
+                           "it uses your AirPods.",
+                           prefs.preferBuiltInMic(),
+                           [this](bool on) { prefs.setPreferBuiltInMic(on); });
+    section->addSwitch("Lower speaker sound while dictating",
+                       "So music playing out loud doesn’t drown out your voice. Headphones are "
+                       "left alone.",
+                       prefs.duckSpeakers(), [this](bool on) { prefs.setDuckSpeakers(on); });
+    section->addSwitch("Play sounds",
+                       "A soft keyboard thock when it starts and stops listening, and a double tap "
+                       "when your text lands.",
+                       prefs.playSounds(), [this](bool on) { prefs.setPlaySounds(on); });
+    section->addSwitch("Put my clipboard back after pasting", {}, prefs.restoreClipboard(),
+                       [this](bool on) { prefs.setRestoreClipboard(on); });
+    section->addSwitch("Launch at login", {}, model.launchAtLogin(),
+                       [this](bool on) { model.setLaunchAtLogin(on); });
+    section->addSwitch("Show in Dock",
+                       "Keep Tavrin in the Dock and Alt+Tab too. Click it to open Settings.",
+                       prefs.showInDock(), [this](bool on) { prefs.setShowInDock(on); });
+    return section;
+}
+
+QWidget* GeneralPane::games() {
+    auto* section = new FormSection("Games & performance");
+    section->addSwitch("Pause while games are running",
+                       "Frees the shortcut and the speech model until you quit the game.",
+                       prefs.pauseForGames(), [this](bool on) {
+                           prefs.setPauseForGames(on);
+                           model.evaluateGuard();
+                       });
+    auto* hot = section->addSwitch("Also pause when the Mac is running hot", {},
+                                   prefs.pauseWhenHot(), [this](bool on) {
+                                       prefs.setPauseWhenHot(on);
+                                       model.evaluateGuard();
+                                   });
+    hot->setEnabled(prefs.pauseForGames());
+    for (const auto& id : prefs.pauseApps())
+        section->addRow(new AppLabel(id, [this, id] { removePauseApp(id); }));
+    auto* last = new QHBoxLayout;
+    if (const auto& reason = model.controller.state().pausedFor())
+        last->addWidget(new StatusLine(gray, "pause.circle.fill", "Paused for " + *reason));
+    last->addStretch(1);
+    auto* add = new QPushButton("Add App…");
+    add->setToolTip("Pause for another app too, like a video editor");
+    connect(add, &QPushButton::clicked, this, [this] { addPauseApp(); });
+    last->addWidget(add);
+    section->addLayoutRow(last);
+    section->setFooter("Games are spotted by their App Store category, their Steam or Epic "
+                       "folder, or known launchers like Minecraft.");
+    return section;
+}
+
+void GeneralPane::addPauseApp() {
+    const auto id = choose();
+    if (!id || prefs.pauseApps().contains(*id))
+        return;
+    QStringList apps = prefs.pauseApps();
+    apps << *id;
+    prefs.setPauseApps(apps);
+    model.evaluateGuard();
+}
+
+void GeneralPane::removePauseApp(const QString& bundleID) {
+    QStringList apps = prefs.pauseApps();
+    apps.removeAll(bundleID);
+    prefs.setPauseApps(apps);
+    model.evaluateGuard();
+}
+
+QWidget* GeneralPane::bugReport() {
+    auto* section = new FormSection;
+    auto* row = new QHBoxLayout;
+    row->addWidget(textColumn("Something not working?",
+                              "Send a note straight to the person who makes Tavrin.", section),
+                   1);
+    auto* report = new QPushButton("Report a Bug…");
+    connect(report, &QPushButton::clicked, this, [] { reportBug()(); });
+    row->addWidget(report);
+    section->addLayoutRow(row);
+    return section;
+}
+
+QWidget* GeneralPane::aboutFooter() {
+    auto* footer = new QWidget;
+    auto* row = new QHBoxLayout(footer);
+    row->setContentsMargins(0, 8, 0, 0);
+    row->setSpacing(12);
+    row->addWidget(new OrbBadge, 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* name =
+        new QLabel("Tavrin " +
+                   Platform::application().infoValue("CFBundleShortVersionString").value_or("dev"));
+    QFont font = name->font();
+    font.setWeight(QFont::DemiBold);
+    name->setFont(font);
+    texts->addWidget(name);
+    texts->addWidget(SettingsViews::secondaryLabel(creditLine()));
+    // One wrapping line of links, so a narrow window never overflows.
+    const std::pair<QString, QString> pages[] = {{"Support", site + "/support"},
+                                                 {"Leave a Review", site + "/review"},
+                                                 {"Privacy Policy", site + "/privacy"},
+                                                 {"Terms", site + "/terms"},
+                                                 {"Acknowledgements", "notices:"}};
+    QStringList anchors;
+    for (const auto& [label, address] : pages)
+        anchors << QString("<a href=\"%1\">%2</a>").arg(address.toHtmlEscaped(), label);
+    auto* links = new QLabel(anchors.join("&nbsp;&nbsp;&nbsp; "));
+    links->setObjectName("links");
+    links->setTextFormat(Qt::RichText);
+    links->setWordWrap(true);
+    connect(links, &QLabel::linkActivated, this, [](const QString& address) {
+        if (address != "notices:") {
+            openLink(address);
+            return;
+        }
+        if (const auto path = Platform::Bundle::resourcePath("ThirdPartyNotices", "txt", {}))
+            QDesktopServices::openUrl(QUrl::fromLocalFile(*path));
+    });
+    texts->addWidget(links);
+    row->addLayout(texts, 1);
+    return footer;
+}

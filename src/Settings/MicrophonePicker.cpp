@@ -1,0 +1,77 @@
+#include "Settings/MicrophonePicker.h"
+
+#include "Settings/SettingsViews.h"
+
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+MicrophonePicker::MicrophonePicker(QString selection, bool preferBuiltIn,
+                                   std::function<void(const QString&)> choose, QWidget* parent)
+    : QWidget(parent), selection(std::move(selection)), preferBuiltIn(preferBuiltIn),
+      choose(std::move(choose)) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(new QLabel("Microphone", this));
+    hintLabel = SettingsViews::secondaryLabel({}, this);
+    texts->addWidget(hintLabel);
+    row->addLayout(texts, 1);
+    picker = new QComboBox(this);
+    row->addWidget(picker, 0, Qt::AlignTop);
+    connect(picker, &QComboBox::activated, this,
+            [this](int index) { this->choose(picker->itemData(index).toString()); });
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
+        if (s == Qt::ApplicationActive)
+            refresh();
+    });
+    refresh();
+}
+
+void MicrophonePicker::refresh() {
+    devices = Microphones::all();
+    picker->clear();
+    for (const auto& [title, uid] : items(devices, selection)) {
+        picker->addItem(title, uid);
+        if (uid == selection)
+            picker->setCurrentIndex(picker->count() - 1);
+    }
+    hintLabel->setText(hint(devices, selection, preferBuiltIn));
+}
+
+std::vector<std::pair<QString, QString>>
+MicrophonePicker::items(const std::vector<Microphones::Device>& devices, const QString& selection) {
+    std::vector<std::pair<QString, QString>> list{{"Automatic", QString()}};
+    bool listed = false;
+    for (const auto& device : devices) {
+        list.emplace_back(device.name, device.uid);
+        listed = listed || device.uid == selection;
+    }
+    if (!selection.isEmpty() && !listed)
+        list.emplace_back("Chosen mic (not connected)", selection);
+    return list;
+}
+
+QString MicrophonePicker::hint(const std::vector<Microphones::Device>& devices,
+                               const QString& selection, bool preferBuiltIn) {
+    const auto chosen = std::find_if(devices.begin(), devices.end(),
+                                     [&](const auto& device) { return device.uid == selection; });
+    if (chosen != devices.end() && chosen->isBluetooth)
+        return "Headphones switch to call-quality sound while their mic is on.";
+    if (selection.isEmpty() && preferBuiltIn) {
+        const auto automatic = Microphones::automatic(Microphones::all(), Microphones::lidClosed(),
+                                                      Microphones::resolve(QString()));
+        if (automatic && automatic->isBluetooth)
+            return "The lid is closed, so your headphones' mic is used and they switch to "
+                   "call-quality sound while you talk. Open the lid or plug in a mic to keep music "
+                   "at full quality.";
+    }
+    if (!selection.isEmpty())
+        return "Always this mic, when it’s connected.";
+    if (preferBuiltIn)
+        return "A mic you plugged in, otherwise this Mac's mic. With the lid closed, your AirPods.";
+    return "AirPods when they’re in, this Mac’s mic when they’re not.";
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "Settings/SettingsTab.h"
+
+class Preferences;
+class QWidget;
+class SettingsModel;
+class SettingsUpdates;
+class Usage;
+
+namespace SettingsPanes {
+
+// The pane of a tab. The Customization tab's pane belongs to the look subsystem: until it is
+// given, the tab shows an empty pane.
+QWidget* make(SettingsTab tab, SettingsModel& model, Preferences& prefs, Usage& usage,
+              SettingsUpdates& updates);
+
+} // namespace SettingsPanes

@@ -1,0 +1,192 @@
+#include "Settings/SettingsView.h"
+
+#include "Settings/Preferences.h"
+#include "Settings/SettingsModel.h"
+#include "Settings/SettingsPanes.h"
+#include "Settings/SettingsUpdates.h"
+#include "Settings/SettingsViews.h"
+#include "Usage.h"
+
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QPainter>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
+
+namespace {
+
+// A sidebar row: the tile and title, and the badge at the trailing end.
+class SidebarDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyledItemDelegate::paint(painter, option, index);
+        const QString badge = index.data(Qt::UserRole + 1).toString();
+        if (badge.isEmpty())
+            return;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        QFont font = option.font;
+        font.setPointSizeF(font.pointSizeF() * 0.8);
+        font.setWeight(QFont::DemiBold);
+        const QFontMetrics metrics(font);
+        const int width = metrics.horizontalAdvance(badge) + 12;
+        const QRect capsule(option.rect.right() - width - 8,
+                            option.rect.center().y() - metrics.height() / 2 - 1, width,
+                            metrics.height() + 2);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(option.palette.color(QPalette::Highlight));
+        painter->drawRoundedRect(capsule, capsule.height() / 2.0, capsule.height() / 2.0);
+        painter->setPen(option.palette.color(QPalette::HighlightedText));
+        painter->setFont(font);
+        painter->drawText(capsule, Qt::AlignCenter, badge);
+        painter->restore();
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(qMax(size.height(), 30));
+        return size;
+    }
+};
+
+} // namespace
+
+std::function<QWidget*(SettingsTab, SettingsModel&, Preferences&, Usage&, SettingsUpdates&)>&
+SettingsView::paneFactory() {
+    static std::function<QWidget*(SettingsTab, SettingsModel&, Preferences&, Usage&,
+                                  SettingsUpdates&)>
+        factory = SettingsPanes::make;
+    return factory;
+}
+
+SettingsView::SettingsView(SettingsModel& model, Preferences& prefs, Usage& usage,
+                           SettingsUpdates& updates, QWidget* parent)
+    : QWidget(parent), model(model), prefs(prefs), usage(usage), updates(updates) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* splitter = new QSplitter(this);
+    splitter->setChildrenCollapsible(false);
+    list = new QListWidget(splitter);
+    list->setMinimumWidth(190);
+    list->setMaximumWidth(240);
+    list->setIconSize(QSize(20, 20));
+    list->setFrameShape(QFrame::NoFrame);
+    list->setItemDelegate(new SidebarDelegate(list));
+    for (const auto tab : allSettingsTabs) {
+        const auto& tabLook = look(tab);
+        auto* item = new QListWidgetItem(IconTile::pixmap(tabLook.symbol, tabLook.tint, 20),
+                                         tabLook.title, list);
+        item->setData(Qt::UserRole, rawValue(tab));
+    }
+    detailArea = new QWidget(splitter);
+    auto* detailColumn = new QHBoxLayout(detailArea);
+    detailColumn->setContentsMargins(0, 0, 0, 0);
+    stack = new QStackedWidget(detailArea);
+    detailColumn->addWidget(stack);
+    splitter->addWidget(list);
+    splitter->addWidget(detailArea);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({210, 550});
+    row->addWidget(splitter);
+
+    connect(list, &QListWidget::currentRowChanged, this, [this](int row) {
+        // An empty selection is ignored: one tab is always selected.
+        if (row >= 0)
+            this->model.setTab(allSettingsTabs[std::size_t(row)]);
+    });
+    connect(&model, &SettingsModel::changed, this, [this] { showTab(this->model.tab()); });
+    connect(&prefs, &Preferences::changed, this, [this](const QString& key) {
+        if (key == "seenTips")
+            refreshTip();
+    });
+    connect(&usage, &Usage::changed, this, [this] { refreshSidebar(); });
+    connect(&updates, &SettingsUpdates::changed, this, [this] { refreshSidebar(); });
+    showTab(model.tab());
+    refreshSidebar();
+}
+
+std::optional<QString> SettingsView::badge(SettingsTab tab, const std::optional<QString>& available,
+                                           const std::optional<QString>& justUpdated, bool hasNew) {
+    switch (tab) {
+    case SettingsTab::general:
+        if (available)
+            return QString("Update");
+        if (justUpdated)
+            return QString("New");
+        return std::nullopt;
+    case SettingsTab::pill:
+        return hasNew ? std::optional<QString>("New") : std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<QString> SettingsView::badge(SettingsTab tab) const {
+    return badge(tab, updates.available(), updates.justUpdated(), usage.hasNew());
+}
+
+void SettingsView::refreshSidebar() {
+    for (const auto tab : allSettingsTabs)
+        list->item(int(tab))->setData(Qt::UserRole + 1, badge(tab).value_or(QString()));
+}
+
+QWidget* SettingsView::detail() const {
+    return stack->currentWidget();
+}
+
+QWidget* SettingsView::pane(SettingsTab tab) {
+    auto& made = panes[tab];
+    if (!made) {
+        made = paneFactory()(tab, model, prefs, usage, updates);
+        stack->addWidget(made);
+    }
+    return made;
+}
+
+void SettingsView::showTab(SettingsTab tab) {
+    if (list->currentRow() != int(tab))
+        list->setCurrentRow(int(tab));
+    QWidget* shown = pane(tab);
+    if (stack->currentWidget() != shown) {
+        if (stack->currentWidget() == panes[SettingsTab::general])
+            updates.endJustUpdated();
+        stack->setCurrentWidget(shown);
+        refreshTip();
+    }
+}
+
+void SettingsView::refreshTip() {
+    const SettingsTip* wanted = SettingsTip::forTab(model.tab());
+    if (wanted && prefs.seenTips().contains(wanted->id))
+        wanted = nullptr;
+    // The card may be the one whose button runs this: it goes once its click is over.
+    if (auto* old = std::exchange(tip, nullptr)) {
+        old->hide();
+        old->deleteLater();
+    }
+    if (!wanted)
+        return;
+    const QString id = wanted->id;
+    tip = new TipCard(
+        *wanted,
+        [this, id] {
+            auto seen = prefs.seenTips();
+            seen.insert(id);
+            prefs.setSeenTips(seen);
+        },
+        detailArea);
+    tip->show();
+}
+
+void SettingsView::showEvent(QShowEvent*) {
+    model.startPolling();
+}
+
+void SettingsView::hideEvent(QHideEvent*) {
+    model.stopPolling();
+    model.stopRecording();
+    if (model.tab() == SettingsTab::general)
+        updates.endJustUpdated();
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "Settings/SettingsTab.h"
+
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <optional>
+
+class Preferences;
+class QListWidget;
+class QStackedWidget;
+class SettingsModel;
+class SettingsUpdates;
+class TipCard;
+class Usage;
+
+// The settings window's content: the sidebar of tabs with their badges on the left, the pane of
+// the selected tab on the right with its first-visit tip over it.
+class SettingsView : public QWidget {
+public:
+    SettingsView(SettingsModel& model, Preferences& prefs, Usage& usage, SettingsUpdates& updates,
+                 QWidget* parent = nullptr);
+
+    // The sidebar badge of a tab, or nothing.
+    std::optional<QString> badge(SettingsTab tab) const;
+    static std::optional<QString> badge(SettingsTab tab, const std::optional<QString>& available,
+                                        const std::optional<QString>& justUpdated, bool hasNew);
+
+    QListWidget* sidebar() const { return list; }
+    // The pane shown now.
+    QWidget* detail() const;
+    // The tip card over the pane, when one shows.
+    TipCard* tipCard() const { return tip; }
+
+    // Makes the pane of a tab; the Customization tab's is given by its own subsystem.
+    static std::function<QWidget*(SettingsTab, SettingsModel&, Preferences&, Usage&,
+                                  SettingsUpdates&)>&
+    paneFactory();
+
+protected:
+    void showEvent(QShowEvent*) override;
+    void hideEvent(QHideEvent*) override;
+
+private:
+    void refreshSidebar();
+    void showTab(SettingsTab tab);
+    void refreshTip();
+    QWidget* pane(SettingsTab tab);
+
+    SettingsModel& model;
+    Preferences& prefs;
+    Usage& usage;
+    SettingsUpdates& updates;
+    QListWidget* list = nullptr;
+    QStackedWidget* stack = nullptr;
+    QWidget* detailArea = nullptr;
+    TipCard* tip = nullptr;
+    std::map<SettingsTab, QWidget*> panes;
+};

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "Settings/SettingsModel.h"
+#include "Settings/SettingsTab.h"
+
+#include <QSize>
+#include <memory>
+
+class GameGuard;
+class Preferences;
+class QWidget;
+class SettingsUpdates;
+class SettingsView;
+class Usage;
+
+namespace Platform {
+class UserDefaults;
+}
+
+// The one settings window: built on the first `show`, hidden when closed, presented again on
+// later requests. Its frame is kept in the settings store and restored when it is built.
+class SettingsWindowController {
+public:
+    static constexpr QSize contentSize{760, 580};
+    static constexpr QSize minimumSize{680, 460};
+    static inline const QString frameKey = QStringLiteral("CorvaneSettings");
+
+    struct Shared {
+        Preferences* prefs = nullptr;
+        Usage* usage = nullptr;
+        SettingsUpdates* updates = nullptr;
+        std::shared_ptr<Platform::UserDefaults> store;
+    };
+
+    // Empty members of `shared` take the process's own.
+    SettingsWindowController(std::unique_ptr<SettingsModel::Dictation> controller,
+                             GameGuard* guardian, Shared shared);
+    SettingsWindowController(std::unique_ptr<SettingsModel::Dictation> controller,
+                             GameGuard* guardian);
+    ~SettingsWindowController();
+
+    void show(SettingsTab tab);
+
+    QWidget* window() const { return windowWidget.get(); }
+    SettingsView* view() const { return content; }
+    SettingsModel& model() { return *settingsModel; }
+
+    // The frame is no longer kept (previews of other sizes).
+    void stopKeepingFrame();
+    void setContentSize(QSize size);
+
+private:
+    void build();
+    void keepFrame();
+
+    std::unique_ptr<SettingsModel::Dictation> dictation;
+    Shared shared;
+    std::unique_ptr<SettingsModel> settingsModel;
+    std::unique_ptr<QWidget> windowWidget;
+    SettingsView* content = nullptr;
+    bool keepsFrame = true;
+};

@@ -1,0 +1,261 @@
+#include "Settings/ShortcutPane.h"
+
+#include "AppState.h"
+#include "Settings/PCKeyNames.h"
+#include "Settings/Preferences.h"
+#include "Settings/SettingsModel.h"
+#include "Settings/SettingsViews.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace {
+
+const QColor green(0x34, 0xC7, 0x59);
+const QColor orange(0xFF, 0x95, 0x00);
+const QColor gray(0x8E, 0x8E, 0x93);
+const QColor red(0xFF, 0x3B, 0x30);
+
+QLabel* keyCap(const QString& text, QWidget* parent) {
+    auto* cap = new QLabel(text, parent);
+    QFont font = cap->font();
+    font.setPointSizeF(12);
+    font.setWeight(QFont::DemiBold);
+    cap->setFont(font);
+    cap->setAlignment(Qt::AlignCenter);
+    cap->setMinimumWidth(64);
+    cap->setStyleSheet(
+        "QLabel { padding: 3px 7px; border-radius: 5px;"
+        " background: rgba(128,128,128,18); border: 1px solid rgba(128,128,128,31); }");
+    return cap;
+}
+
+QWidget* gestureRow(const QString& symbol, const QString& title, const QString& detail,
+                    QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(10);
+    auto* icon = new QLabel(row);
+    icon->setFixedWidth(22);
+    icon->setPixmap(SettingsViews::symbol(symbol, SettingsViews::secondary(row), 18));
+    line->addWidget(icon);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(1);
+    column->addWidget(new QLabel(title, row));
+    column->addWidget(SettingsViews::secondaryLabel(detail, row));
+    line->addLayout(column, 1);
+    return row;
+}
+
+QLabel* richLabel(const QString& markdownText, QWidget* parent) {
+    auto* label = new QLabel(SettingsViews::markdown(markdownText), parent);
+    label->setTextFormat(Qt::RichText);
+    label->setWordWrap(true);
+    return label;
+}
+
+} // namespace
+
+const std::array<ShortcutPane::QuickPick, 5>& ShortcutPane::quickPicks() {
+    static const std::array<QuickPick, 5> picks{{
+        {Hotkey{Hotkey::Kind::modifier, 63, 0}, "The globe key. This desktop never hears it."},
+        {Hotkey{Hotkey::Kind::modifier, 61, 0}, "Easy to reach, rarely used on its own."},
+        {Hotkey{Hotkey::Kind::modifier, 54, 0}, "Right-thumb friendly."},
+        {rightControl, "For full-size keyboards."},
+        {controlOptionD, "Combo. Works without any permission."},
+    }};
+    return picks;
+}
+
+QString ShortcutPane::description(const Hotkey& hotkey) {
+    for (const auto& pick : quickPicks())
+        if (pick.hotkey == hotkey)
+            return pick.description;
+    return {};
+}
+
+ShortcutPane::ShortcutPane(SettingsModel& model, Preferences& prefs, AppState& state)
+    : model(model), prefs(prefs), state(state),
+      stateShown(state.pausedFor(), state.hotkeyListening()) {
+    connect(&model, &SettingsModel::changed, this, [this] { scheduleRebuild(); });
+    connect(&prefs, &Preferences::changed, this, [this] { scheduleRebuild(); });
+    // The level moves many times a second while dictating: only what the status row shows
+    // redraws the pane.
+    connect(&state, &AppState::changed, this, [this] {
+        const auto shown = std::pair(this->state.pausedFor(), this->state.hotkeyListening());
+        if (std::exchange(stateShown, shown) != shown)
+            scheduleRebuild();
+    });
+    rebuild();
+}
+
+void ShortcutPane::build(QVBoxLayout* column) {
+    column->addWidget(new PaneHeader(SettingsTab::shortcut));
+
+    auto* key = new FormSection;
+    auto* holdRow = new QHBoxLayout;
+    holdRow->addWidget(new QLabel("Hold to talk"));
+    holdRow->addStretch(1);
+    holdRow->addWidget(new ShortcutRecorder(model, prefs.hotkey()));
+    key->addLayoutRow(holdRow);
+    if (const auto& refusal = model.recorderRefusal()) {
+        auto* why = new StatusLine(orange, "exclamationmark.triangle.fill", *refusal);
+        why->setObjectName("recorderRefusal");
+        key->addRow(why);
+    }
+    key->addRow(statusRow());
+    key->setFooter("Click the shortcut, then press the key you want. A single modifier like Right "
+                   "Ctrl or Right Alt works as a hold key, or use a combo like Ctrl+Shift+Space. "
+                   "Esc cancels.");
+    column->addWidget(key);
+
+    auto* picks = new FormSection("Quick picks");
+    for (const auto& pick : quickPicks())
+        picks->addRow(quickPickRow(pick));
+    column->addWidget(picks);
+
+    auto* gestures = new FormSection("How it works");
+    gestures->addRow(gestureRow("hand.point.down.fill", "Hold",
+                                "Talk while holding, let go to type it.", gestures));
+    gestures->addRow(gestureRow("hand.tap.fill", "Double-tap",
+                                "Hands-free. Press once more to finish.", gestures));
+    auto* escRow = new QHBoxLayout;
+    escRow->addWidget(
+        gestureRow("escape", "Esc", "Cancel while recording. Nothing gets typed.", gestures), 1);
+    auto* escSwitch = new QCheckBox;
+    escSwitch->setAccessibleName("Esc");
+    escSwitch->setChecked(prefs.escToCancel());
+    connect(escSwitch, &QCheckBox::toggled, this, [this](bool on) { prefs.setEscToCancel(on); });
+    escRow->addWidget(escSwitch);
+    gestures->addLayoutRow(escRow);
+    column->addWidget(gestures);
+
+    if (prefs.hotkey() == quickPicks()[0].hotkey) {
+        auto* fn = new FormSection;
+        auto* row = new QHBoxLayout;
+        row->setSpacing(10);
+        auto* globe = new QLabel;
+        globe->setPixmap(SettingsViews::symbol("globe", SettingsViews::secondary(fn), 20));
+        row->addWidget(globe);
+        row->addWidget(richLabel("Fn never reaches this desktop, so Tavrin can't hear it. Use "
+                                 "**Right Ctrl** instead.",
+                                 fn),
+                       1);
+        auto* use = new QPushButton("Use Right Ctrl");
+        connect(use, &QPushButton::clicked, this, [this] { model.pickHotkey(rightControl); });
+        row->addWidget(use);
+        fn->addLayoutRow(row);
+        column->addWidget(fn);
+    }
+}
+
+QWidget* ShortcutPane::statusRow() {
+    const QString keyName = PCKeyNames::name(prefs.hotkey());
+    if (const auto& reason = state.pausedFor())
+        return new StatusLine(gray, "pause.circle.fill",
+                              "Paused while " + *reason + " is running.");
+    if (state.hotkeyListening())
+        return new StatusLine(green, "checkmark.circle.fill",
+                              "Ready. Hold " + keyName + " anywhere to dictate.");
+    auto* block = new QWidget;
+    auto* column = new QVBoxLayout(block);
+    column->setContentsMargins(0, 2, 0, 2);
+    column->setSpacing(8);
+    column->addWidget(new StatusLine(orange, "exclamationmark.triangle.fill",
+                                     "Tavrin can't hear " + keyName + " yet."));
+    column->addWidget(SettingsViews::secondaryLabel(
+        "Another program may hold this key, or this desktop never passes it on. Pick another key "
+        "or a combo."));
+    auto* buttons = new QHBoxLayout;
+    if (!model.accessibilityGranted()) {
+        auto* allow = new QPushButton("Allow Accessibility…");
+        connect(allow, &QPushButton::clicked, this,
+                [this] { model.open("Privacy_Accessibility"); });
+        buttons->addWidget(allow);
+    } else if (!model.inputMonitoringGranted()) {
+        auto* allow = new QPushButton("Allow Input Monitoring…");
+        connect(allow, &QPushButton::clicked, this, [this] {
+            model.open("Privacy_ListenEvent");
+            model.revealApp();
+        });
+        buttons->addWidget(allow);
+    }
+    auto* combo = new QPushButton("Use " + PCKeyNames::name(controlOptionD) + " instead");
+    combo->setToolTip("Key combos work without any permission");
+    connect(combo, &QPushButton::clicked, this, [this] { model.pickHotkey(controlOptionD); });
+    buttons->addWidget(combo);
+    buttons->addStretch(1);
+    column->addLayout(buttons);
+    return block;
+}
+
+QWidget* ShortcutPane::quickPickRow(const QuickPick& pick) {
+    auto* row = new QPushButton;
+    row->setFlat(true);
+    row->setAccessibleName(PCKeyNames::name(pick.hotkey));
+    row->setMinimumHeight(30);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(4, 2, 4, 2);
+    line->addWidget(keyCap(PCKeyNames::name(pick.hotkey), row));
+    line->addWidget(SettingsViews::secondaryLabel(pick.description, row), 1);
+    if (pick.hotkey == prefs.hotkey()) {
+        auto* check = new QLabel(row);
+        check->setObjectName("checkmark");
+        check->setPixmap(
+            SettingsViews::symbol("checkmark", row->palette().color(QPalette::Highlight), 14));
+        line->addWidget(check);
+    }
+    const Hotkey hotkey = pick.hotkey;
+    connect(row, &QPushButton::clicked, this, [this, hotkey] { model.pickHotkey(hotkey); });
+    return row;
+}
+
+ShortcutRecorder::ShortcutRecorder(SettingsModel& model, const Hotkey& hotkey, QWidget* parent)
+    : QPushButton(parent), model(model) {
+    const bool recording = model.recording();
+    setText(recording ? QString("Press a key…") : PCKeyNames::name(hotkey));
+    setToolTip(recording ? "Press Esc to cancel" : "Click to record a new shortcut");
+    setMinimumWidth(110);
+    setFocusPolicy(Qt::NoFocus);
+    connect(this, &QPushButton::clicked, this, [&model] {
+        if (model.recording())
+            model.stopRecording();
+        else
+            model.startRecording();
+    });
+}
+
+void ShortcutRecorder::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool recording = model.recording();
+    const QColor accent = palette().color(QPalette::Highlight);
+    QColor text = palette().color(QPalette::ButtonText);
+    QColor fill = recording ? accent : text;
+    fill.setAlphaF(recording ? 0.15f : 0.06f);
+    QColor edge = recording ? accent : text;
+    edge.setAlphaF(recording ? 1.0f : 0.12f);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 7, 7);
+    painter.fillPath(shape, fill);
+    painter.setPen(QPen(edge, 1));
+    painter.drawPath(shape);
+    QFont font = this->font();
+    font.setWeight(QFont::Medium);
+    painter.setFont(font);
+    const QFontMetrics metrics(font);
+    const int textWidth = metrics.horizontalAdvance(this->text());
+    const int iconWidth = recording ? 14 + 6 : 0;
+    int x = (width() - textWidth - iconWidth) / 2;
+    if (recording) {
+        painter.drawPixmap(x, (height() - 14) / 2, SettingsViews::symbol("record.circle", red, 14));
+        x += iconWidth;
+    }
+    painter.setPen(text);
+    painter.drawText(QRect(x, 0, textWidth + 2, height()), Qt::AlignVCenter, this->text());
+}

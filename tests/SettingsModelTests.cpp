@@ -1,0 +1,325 @@
+#include "Platform/Sim/MemoryDefaults.h"
+#include "Platform/Sim/SimAudioHardware.h"
+#include "Platform/Sim/SimLoginItems.h"
+#include "QtPrinters.h"
+#include "Settings/PCKeyNames.h"
+#include "Settings/Preferences.h"
+#include "Settings/RecorderMonitor.h"
+#include "Settings/SettingsModel.h"
+#include "Settings/SettingsView.h"
+#include "SimDesktop.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Platform::EventType;
+using Platform::KeyEvent;
+namespace Flag = Platform::EventFlag;
+using Kind = Hotkey::Kind;
+
+// The controller's side of the settings: what was asked of it, in order.
+class FakeDictation : public SettingsModel::Dictation {
+public:
+    AppState& state() override { return appState; }
+    void applyHotkey() override { calls << "apply " + prefs->hotkey().display(); }
+    void suspendHotkey() override { calls << "suspend"; }
+    void refreshIfTrustChanged() override { calls << "trust"; }
+
+    Preferences* prefs = nullptr;
+    AppState appState;
+    QStringList calls;
+};
+
+KeyEvent down(std::uint16_t keyCode, std::uint64_t flags = 0) {
+    return {EventType::keyDown, keyCode, flags, 0};
+}
+KeyEvent flags(std::uint16_t keyCode, std::uint64_t flags) {
+    return {EventType::flagsChanged, keyCode, flags, 0};
+}
+
+class SettingsModelTest : public SimDesktop {
+public:
+    void SetUp() override {
+        SimDesktop::SetUp();
+        hardware = install<Platform::Sim::SimAudioHardware>(Platform::setAudioHardware);
+        logins = install<Platform::Sim::SimLoginItems>(Platform::setLoginItems);
+        store = std::make_shared<Platform::Sim::MemoryDefaults>();
+        prefs = std::make_unique<Preferences>(store);
+        dictation.prefs = prefs.get();
+        model = std::make_unique<SettingsModel>(dictation, nullptr, *prefs);
+        model->beep = [this] {
+            ++beeps;
+        };
+        model->openPage = [this](const QString& anchor) {
+            pages << anchor;
+        };
+        model->makeMonitor = [this](SettingsModel&) {
+            ++monitors;
+            return std::make_unique<QObject>();
+        };
+        QObject::connect(model.get(), &SettingsModel::changed, [this] { ++published; });
+    }
+    void TearDown() override {
+        model.reset();
+        Platform::setLoginItems(nullptr);
+        Platform::setAudioHardware(nullptr);
+        SimDesktop::TearDown();
+    }
+
+    Platform::Sim::SimAudioHardware* hardware = nullptr;
+    Platform::Sim::SimLoginItems* logins = nullptr;
+    std::shared_ptr<Platform::Sim::MemoryDefaults> store;
+    std::unique_ptr<Preferences> prefs;
+    FakeDictation dictation;
+    std::unique_ptr<SettingsModel> model;
+    int beeps = 0;
+    int monitors = 0;
+    int published = 0;
+    QStringList pages;
+};
+
+struct RecorderCase {
+    const char* name;
+    std::vector<KeyEvent> events;
+    std::optional<Hotkey> stored; // nothing: the recording goes on, the old key stays
+    int beeps;
+};
+
+TEST_F(SettingsModelTest, RecorderTakesWhatTheKeysSay) {
+    const Hotkey before{Kind::modifier, 54, 0};
+    const RecorderCase cases[] = {
+        {"Esc cancels, also with a modifier held", {down(53, Flag::command)}, before, 0},
+        {"a plain key beeps and goes on", {down(0)}, std::nullopt, 1},
+        {"Fn with a letter beeps: Fn is no combination modifier",
+         {down(0, Flag::secondaryFn)},
+         std::nullopt,
+         1},
+        {"right Alt then a letter is a combination",
+         {flags(61, Flag::option | Flag::rightOption), down(0, Flag::option)},
+         Hotkey{Kind::combo, 0, Hotkey::option},
+         0},
+        {"right Ctrl pressed and released alone",
+         {flags(62, Flag::control), flags(62, 0)},
+         Hotkey{Kind::modifier, 62, 0},
+         0},
+        {"the latest modifier down is the one taken",
+         {flags(60, Flag::shift), flags(55, Flag::shift | Flag::command), flags(55, Flag::shift)},
+         Hotkey{Kind::modifier, 55, 0},
+         0},
+        {"releasing a key held since before the recording stores nothing",
+         {flags(54, Flag::command), flags(60, Flag::command)},
+         std::nullopt,
+         0},
+        {"Caps Lock changes nothing", {flags(57, 0x10000), flags(57, 0)}, std::nullopt, 0},
+        {"a lone left modifier stays allowed",
+         {flags(56, Flag::shift), flags(56, 0)},
+         Hotkey{Kind::modifier, 56, 0},
+         0},
+        {"Ctrl+Shift+Space",
+         {down(49, Flag::control | Flag::shift)},
+         Hotkey{Kind::combo, 49, Hotkey::control | Hotkey::shift},
+         0},
+        // Keys that type, paste or switch applications are refused and the recording goes on.
+        {"Shift with a letter types a capital", {down(0, Flag::shift)}, std::nullopt, 1},
+        {"Ctrl+V is the paste the app posts", {down(9, Flag::control)}, std::nullopt, 1},
+        {"Ctrl+Shift+V is a terminal's paste",
+         {down(9, Flag::control | Flag::shift)},
+         std::nullopt,
+         1},
+        {"Super+V", {down(9, Flag::command)}, std::nullopt, 1},
+        {"Super+Q", {down(12, Flag::command)}, std::nullopt, 1},
+        {"Super+Tab", {down(48, Flag::command)}, std::nullopt, 1},
+        {"Ctrl+Q", {down(12, Flag::control)}, std::nullopt, 1},
+        {"Alt+Tab", {down(48, Flag::option)}, std::nullopt, 1},
+        {"a refused key, then a good one",
+         {down(9, Flag::control), down(2, Flag::control | Flag::option)},
+         Hotkey{Kind::combo, 2, Hotkey::control | Hotkey::option},
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        prefs->setHotkey(before);
+        beeps = 0;
+        model->startRecording();
+        for (const auto& event : c.events)
+            EXPECT_TRUE(model->handleRecorderEvent(event));
+        EXPECT_EQ(prefs->hotkey(), c.stored.value_or(before));
+        EXPECT_EQ(model->recording(), !c.stored.has_value());
+        EXPECT_EQ(beeps, c.beeps);
+        model->stopRecording();
+    }
+}
+
+TEST_F(SettingsModelTest, RefusalSaysWhichKeyAndClearsWithTheRecording) {
+    model->startRecording();
+    model->handleRecorderEvent(down(9, Flag::control));
+    EXPECT_EQ(model->recorderRefusal(),
+              "Ctrl+V is used for typing or switching apps. Press another key.");
+    EXPECT_TRUE(model->recording());
+    model->stopRecording();
+    EXPECT_FALSE(model->recorderRefusal());
+}
+
+TEST_F(SettingsModelTest, RecordingSuspendsTheKeyAndAppliesTheOldThenTheNew) {
+    prefs->setHotkey(Hotkey{Kind::modifier, 54, 0});
+    model->startRecording();
+    model->startRecording(); // a second start does nothing
+    EXPECT_EQ(monitors, 1);
+    model->handleRecorderEvent(flags(62, Flag::control));
+    model->handleRecorderEvent(flags(62, 0));
+    EXPECT_EQ(dictation.calls, (QStringList{"suspend", "apply Right ⌘", "apply Right ⌃"}));
+    EXPECT_FALSE(model->recording());
+}
+
+TEST_F(SettingsModelTest, PickDuringRecordingEndsItAndAppliesTheKeyOnce) {
+    prefs->setHotkey(Hotkey{Kind::modifier, 54, 0});
+    model->startRecording();
+    EXPECT_EQ(dictation.calls, QStringList{"suspend"});
+    model->pickHotkey(Hotkey{Kind::modifier, 62, 0});
+    EXPECT_EQ(dictation.calls, (QStringList{"suspend", "apply Right ⌃"}));
+    EXPECT_FALSE(model->recording());
+    model->stopRecording();
+    EXPECT_EQ(dictation.calls.size(), 2);
+}
+
+TEST_F(SettingsModelTest, StopWithoutRecordingAppliesNothing) {
+    model->stopRecording();
+    EXPECT_TRUE(dictation.calls.isEmpty());
+}
+
+TEST_F(SettingsModelTest, PollPublishesOnlyChangesAndSkipsTrustWhileRecording) {
+    ax->trusted = false;
+    model->startPolling();
+    const int first = published;
+    EXPECT_FALSE(model->accessibilityGranted());
+    clock->advance(SettingsModel::pollInterval * 3);
+    EXPECT_EQ(published, first);
+    EXPECT_EQ(dictation.calls.count("trust"), 4);
+
+    ax->trusted = true;
+    clock->advance(SettingsModel::pollInterval);
+    EXPECT_TRUE(model->accessibilityGranted());
+    EXPECT_EQ(published, first + 1);
+
+    model->startRecording();
+    dictation.calls.clear();
+    clock->advance(SettingsModel::pollInterval * 2);
+    EXPECT_FALSE(dictation.calls.contains("trust"));
+
+    model->stopPolling();
+    model->stopRecording();
+    dictation.calls.clear();
+    ax->trusted = false;
+    clock->advance(SettingsModel::pollInterval * 4);
+    EXPECT_TRUE(model->accessibilityGranted());
+    EXPECT_TRUE(dictation.calls.filter("trust").isEmpty());
+}
+
+TEST_F(SettingsModelTest, MicrophoneIsAllowedWhenTheSoundServerNamesADefaultInput) {
+    hardware->clear();
+    model->refreshPermissions();
+    EXPECT_EQ(model->micStatus(), SettingsModel::MicStatus::denied);
+    hardware->add({.id = 7, .uid = "mic", .name = "Mic", .inputChannels = {1}});
+    hardware->defaultInput = 7;
+    model->refreshPermissions();
+    EXPECT_EQ(model->micStatus(), SettingsModel::MicStatus::authorized);
+    model->requestMic();
+    EXPECT_EQ(pages, QStringList{"Privacy_Microphone"});
+}
+
+TEST_F(SettingsModelTest, LoginItemShowsTheRealStateAndBeepsOnFailure) {
+    model->setLaunchAtLogin(true);
+    EXPECT_TRUE(model->launchAtLogin());
+    EXPECT_EQ(beeps, 0);
+    logins->failure = "refused";
+    model->setLaunchAtLogin(false);
+    EXPECT_TRUE(model->launchAtLogin());
+    EXPECT_EQ(beeps, 1);
+}
+
+TEST(SettingsBadges, FollowUpdatesAndUnlocks) {
+    using Tab = SettingsTab;
+    const std::optional<QString> none;
+    const QString v = "9.9";
+    EXPECT_EQ(SettingsView::badge(Tab::general, v, v, false), "Update");
+    EXPECT_EQ(SettingsView::badge(Tab::general, none, v, false), "New");
+    EXPECT_EQ(SettingsView::badge(Tab::general, none, none, true), std::nullopt);
+    EXPECT_EQ(SettingsView::badge(Tab::pill, v, v, true), "New");
+    EXPECT_EQ(SettingsView::badge(Tab::pill, none, none, false), std::nullopt);
+    for (const auto tab : {Tab::shortcut, Tab::writing, Tab::dictionary})
+        EXPECT_EQ(SettingsView::badge(tab, v, v, true), std::nullopt);
+}
+
+TEST(SettingsTabs, RawValuesRoundTripAndUnknownNamesGiveNothing) {
+    for (const auto tab : allSettingsTabs)
+        EXPECT_EQ(settingsTabFromRaw(rawValue(tab)), tab);
+    EXPECT_EQ(settingsTabFromRaw("Customization"), std::nullopt);
+    EXPECT_EQ(look(SettingsTab::pill).title, "Customization");
+}
+
+TEST(PCKeyNames, NameKeysAsPCKeyboardsDo) {
+    using K = Hotkey;
+    const std::pair<Hotkey, QString> cases[] = {
+        {K{Kind::modifier, 62, 0}, "Right Ctrl"},
+        {K{Kind::modifier, 61, 0}, "Right Alt"},
+        {K{Kind::modifier, 54, 0}, "Right Super"},
+        {K{Kind::modifier, 56, 0}, "Left Shift"},
+        {K{Kind::modifier, 105, 0}, "Key 105"},
+        {K{Kind::combo, 49, K::control | K::shift}, "Ctrl+Shift+Space"},
+        {K{Kind::combo, 2, K::control | K::option}, "Ctrl+Alt+D"},
+        {K{Kind::combo, 36, K::command | K::shift | K::option | K::control},
+         "Ctrl+Alt+Shift+Super+Return"},
+        {K{Kind::combo, 122, K::option}, "Alt+F1"},
+        {K{Kind::combo, 48, K::control}, "Ctrl+Tab"},
+        {K{Kind::combo, 51, K::control}, "Ctrl+Backspace"},
+        {K{Kind::combo, 53, K::control}, "Ctrl+Esc"},
+    };
+    for (const auto& [hotkey, name] : cases)
+        EXPECT_EQ(PCKeyNames::name(hotkey), name);
+    EXPECT_TRUE(PCKeyNames::name(Hotkey{}).startsWith("Fn"));
+}
+
+// X keycodes of the test keyboard (evdev + 8).
+constexpr quint32 xRightControl = 105;
+constexpr quint32 xLetterD = 40;
+
+QKeyEvent qtKey(QEvent::Type type, int key, Qt::KeyboardModifiers modifiers, quint32 scanCode) {
+    return QKeyEvent(type, key, modifiers, scanCode, 0, 0);
+}
+
+TEST(RecorderMonitor, TranslatesQtKeysIntoThePlatformsEvents) {
+    using RecorderMonitor::translate;
+    EXPECT_EQ(translate(qtKey(QEvent::KeyPress, Qt::Key_Control, Qt::NoModifier, xRightControl)),
+              (KeyEvent{EventType::flagsChanged, 62, Flag::control, 0}));
+    EXPECT_EQ(
+        translate(qtKey(QEvent::KeyRelease, Qt::Key_Control, Qt::ControlModifier, xRightControl)),
+        (KeyEvent{EventType::flagsChanged, 62, 0, 0}));
+    EXPECT_EQ(translate(qtKey(QEvent::KeyPress, Qt::Key_D, Qt::ControlModifier | Qt::AltModifier,
+                              xLetterD)),
+              (KeyEvent{EventType::keyDown, 2, Flag::control | Flag::option, 0}));
+    EXPECT_EQ(translate(qtKey(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, 0)), std::nullopt);
+}
+
+TEST_F(SettingsModelTest, MonitorHandsApplicationKeysToTheRecorderAndSwallowsThem) {
+    model->makeMonitor = [](SettingsModel& m) {
+        return RecorderMonitor::install(m);
+    };
+    QWidget target;
+    model->startRecording();
+    auto press = qtKey(QEvent::KeyPress, Qt::Key_Control, Qt::NoModifier, xRightControl);
+    auto release = qtKey(QEvent::KeyRelease, Qt::Key_Control, Qt::ControlModifier, xRightControl);
+    QApplication::sendEvent(&target, &press);
+    QApplication::sendEvent(&target, &release);
+    EXPECT_EQ(prefs->hotkey(), (Hotkey{Kind::modifier, 62, 0}));
+    EXPECT_FALSE(model->recording());
+    // With the recording over, keys go where they were going.
+    auto letter = qtKey(QEvent::KeyPress, Qt::Key_D, Qt::ControlModifier, xLetterD);
+    QApplication::sendEvent(&target, &letter);
+    EXPECT_EQ(prefs->hotkey(), (Hotkey{Kind::modifier, 62, 0}));
+}
+
+} // namespace

@@ -1,0 +1,395 @@
+#include "Platform/Sim/MemoryDefaults.h"
+#include "Platform/Sim/ScriptedLanguageModel.h"
+#include "Platform/Sim/SimAudioHardware.h"
+#include "Platform/Sim/SimLoginItems.h"
+#include "Platform/UserDefaults.h"
+#include "QtPrinters.h"
+#include "Settings/DictionaryPane.h"
+#include "Settings/GeneralPane.h"
+#include "Settings/MicrophonePicker.h"
+#include "Settings/Preferences.h"
+#include "Settings/SettingsModel.h"
+#include "Settings/SettingsUpdates.h"
+#include "Settings/SettingsView.h"
+#include "Settings/SettingsViews.h"
+#include "Settings/SettingsWindowController.h"
+#include "Settings/WritingPane.h"
+#include "SimDesktop.h"
+#include "Usage.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Scope = AppScope;
+using C = AppCategory;
+
+VocabEntry word(const QString& written, const QString& spoken, std::optional<bool> learned = {},
+                Scope apps = {}) {
+    return VocabEntry{QUuid::createUuid(), written, spoken, learned, std::move(apps)};
+}
+
+TEST(DictionaryAdd, AddsNewWordsOnTopAndMergesTheFirstOneWrittenTheSameWay) {
+    const QUuid fresh = QUuid::createUuid();
+    const auto parakeet = word("Parakeet", "para keet", true, std::vector{C::email});
+
+    // A blank written form adds nothing.
+    EXPECT_EQ(DictionaryPane::added({}, " \t ", "x", {}, fresh), std::nullopt);
+
+    // A new word: both texts trimmed, no learned flag, the form's scope, the spoken text as typed.
+    const auto one =
+        DictionaryPane::added({parakeet}, "  Loom  ", "  a,b ", std::vector{C::code}, fresh);
+    ASSERT_TRUE(one);
+    ASSERT_EQ(one->size(), 2u);
+    EXPECT_EQ((*one)[0], (VocabEntry{fresh, "Loom", "a,b", std::nullopt, std::vector{C::code}}));
+    EXPECT_EQ((*one)[1], parakeet);
+
+    struct Merge {
+        const char* name;
+        QString storedSpoken;
+        QString typedSpoken;
+        QString expected;
+    };
+    const Merge merges[] = {
+        {"new forms follow the entry's own", "para keet", "Para Keet, pair a keet",
+         "para keet, pair a keet"},
+        {"a form typed twice is added twice", "para keet", "x, x", "para keet, x, x"},
+        {"an empty input tidies the stored forms", "x,y , ,z", "", "x, y, z"},
+    };
+    for (const auto& m : merges) {
+        SCOPED_TRACE(m.name);
+        auto stored = parakeet;
+        stored.spoken = m.storedSpoken;
+        const auto other = word("Other", "");
+        const auto merged =
+            DictionaryPane::added({other, stored}, "PARAKEET", m.typedSpoken, std::nullopt, fresh);
+        ASSERT_TRUE(merged);
+        ASSERT_EQ(merged->size(), 2u);
+        const auto& top = (*merged)[0];
+        EXPECT_EQ(top.id, parakeet.id);
+        EXPECT_EQ(top.written, "PARAKEET");
+        EXPECT_EQ(top.spoken, m.expected);
+        EXPECT_EQ(top.learned, true);
+        EXPECT_EQ(top.apps, std::vector{C::email});
+        EXPECT_EQ((*merged)[1], other);
+    }
+
+    // Only the first of two entries written the same way is merged.
+    const auto twin = word("parakeet", "p");
+    const auto both = DictionaryPane::added({parakeet, twin}, "Parakeet", "q", {}, fresh);
+    ASSERT_EQ(both->size(), 2u);
+    EXPECT_EQ((*both)[0].id, parakeet.id);
+    EXPECT_EQ((*both)[1], twin);
+}
+
+TEST(AppScopeMenu, KeepsScopesCanonicalAndSummarisesThem) {
+    Scope scope;
+    for (const auto kind : allAppCategories)
+        scope = AppScopeMenu::toggled(scope, kind, true);
+    EXPECT_EQ(scope, std::nullopt) << "all seven kinds mean everywhere";
+    EXPECT_EQ(AppScopeMenu::toggled(std::vector{C::code}, C::code, false), std::nullopt);
+    scope = AppScopeMenu::toggled(std::nullopt, C::email, true);
+    scope = AppScopeMenu::toggled(scope, C::messaging, true);
+    EXPECT_EQ(scope, (std::vector{C::messaging, C::email}));
+    EXPECT_EQ(AppScopeMenu::summary(scope), "Chat + Email");
+    EXPECT_EQ(AppScopeMenu::summary(AppScopeMenu::toggled(scope, C::terminal, true)),
+              "3 kinds of apps");
+    EXPECT_EQ(AppScopeMenu::summary(std::vector{C::aiChat}), "AI");
+    EXPECT_EQ(AppScopeMenu::summary(std::nullopt), "Everywhere");
+    EXPECT_EQ(AppScopeMenu::summary(std::vector<C>{}), "Everywhere");
+}
+
+class SettingsPanesTest : public SimDesktop {
+public:
+    void SetUp() override {
+        SimDesktop::SetUp();
+        hardware = install<Platform::Sim::SimAudioHardware>(Platform::setAudioHardware);
+        hardware->clear();
+        install<Platform::Sim::SimLoginItems>(Platform::setLoginItems);
+        language = install<Platform::Sim::ScriptedLanguageModel>(Platform::setLanguageModel);
+        store = std::make_shared<Platform::Sim::MemoryDefaults>();
+        prefs = std::make_unique<Preferences>(store);
+        model = std::make_unique<SettingsModel>(dictation, nullptr, *prefs);
+        model->openPage = [](const QString&) {
+        };
+    }
+    void TearDown() override {
+        model.reset();
+        Platform::setLanguageModel(nullptr);
+        Platform::setLoginItems(nullptr);
+        Platform::setAudioHardware(nullptr);
+        SimDesktop::TearDown();
+    }
+
+    class Dictation : public SettingsModel::Dictation {
+    public:
+        AppState& state() override { return appState; }
+        void applyHotkey() override {}
+        void suspendHotkey() override {}
+        void refreshIfTrustChanged() override {}
+        AppState appState;
+    };
+
+    template <class W> QList<W*> all(QWidget& root) { return root.findChildren<W*>(); }
+
+    Platform::Sim::SimAudioHardware* hardware = nullptr;
+    Platform::Sim::ScriptedLanguageModel* language = nullptr;
+    std::shared_ptr<Platform::Sim::MemoryDefaults> store;
+    std::unique_ptr<Preferences> prefs;
+    Dictation dictation;
+    std::unique_ptr<SettingsModel> model;
+};
+
+TEST_F(SettingsPanesTest, WordEmptiedInPlaceIsNotStoredAndComesBackOnLeaving) {
+    prefs->setVocabulary({word("Parakeet", "para keet")});
+    DictionaryPane pane(*prefs);
+    auto* written = pane.widget()->findChild<QLineEdit*>("written");
+    ASSERT_TRUE(written);
+    written->setText("  ");
+    emit written->textEdited("  ");
+    emit written->editingFinished();
+    EXPECT_EQ(written->text(), "Parakeet");
+    Preferences reloaded(store);
+    ASSERT_EQ(reloaded.vocabulary().size(), 1u);
+    EXPECT_EQ(reloaded.vocabulary()[0].written, "Parakeet");
+    EXPECT_EQ(reloaded.vocabulary()[0].spoken, "para keet");
+
+    // A real edit is stored at once, as typed.
+    emit written->textEdited("Parakeets");
+    EXPECT_EQ(prefs->vocabulary()[0].written, "Parakeets");
+}
+
+TEST_F(SettingsPanesTest, ReturnInAWordRowNeverAddsTheFormsWord) {
+    prefs->setVocabulary({word("Parakeet", "")});
+    DictionaryPane pane(*prefs);
+    pane.written = "Loom";
+    pane.rebuild();
+    auto* spoken = pane.widget()->findChild<QLineEdit*>("spoken");
+    ASSERT_TRUE(spoken);
+    emit spoken->returnPressed();
+    EXPECT_EQ(prefs->vocabulary().size(), 1u);
+    // Return in the form adds it, and the form starts afresh.
+    emit pane.writtenField()->returnPressed();
+    ASSERT_EQ(prefs->vocabulary().size(), 2u);
+    EXPECT_EQ(prefs->vocabulary()[0].written, "Loom");
+    EXPECT_TRUE(pane.written.isEmpty());
+}
+
+TEST_F(SettingsPanesTest, WritingShowsDefaultsAndStoresAChosenDefault) {
+    WritingPane pane(*prefs);
+    const std::pair<const char*, QString> shown[] = {
+        {"messaging", "Casual"}, {"email", "Formal"},         {"documents", "Formal"},
+        {"code", "Casual"},      {"terminal", "Very casual"}, {"aiChat", "Prompt"},
+        {"other", "Formal"}};
+    for (const auto& [kind, title] : shown) {
+        auto* picker = pane.widget()->findChild<QComboBox*>(kind);
+        ASSERT_TRUE(picker) << kind;
+        EXPECT_EQ(picker->currentText(), title) << kind;
+    }
+    auto* email = pane.widget()->findChild<QComboBox*>("email");
+    emit email->activated(int(WritingStyle::formal));
+    EXPECT_EQ(prefs->styles().count(C::email), 1u);
+}
+
+TEST_F(SettingsPanesTest, PolishIsOffAndDisabledWithTheModelsReasonAndKeepsItsValue) {
+    const QString reason =
+        "Linux has no system language model, so Tavrin tidies your words with its own rules.";
+    language->setStatus({Platform::LanguageModel::Availability::unavailable,
+                         Platform::LanguageModel::UnavailableReason::other, reason});
+    prefs->setAiPolish(true);
+    WritingPane pane(*prefs);
+    QCheckBox* polish = nullptr;
+    for (auto* box : all<QCheckBox>(*pane.widget()))
+        if (box->text() == "Polish with Apple Intelligence")
+            polish = box;
+    ASSERT_TRUE(polish);
+    EXPECT_FALSE(polish->isEnabled());
+    EXPECT_FALSE(polish->isChecked());
+    EXPECT_TRUE(prefs->aiPolish());
+    bool reasonShown = false;
+    for (auto* label : all<QLabel>(*pane.widget()))
+        reasonShown = reasonShown || label->text() == reason;
+    EXPECT_TRUE(reasonShown);
+}
+
+TEST_F(SettingsPanesTest, AddedOverridesTakeTheKindTheAppWouldHave) {
+    WritingPane pane(*prefs);
+    const std::pair<QString, C> cases[] = {{"org.xfce.terminal", C::terminal},
+                                           {"com.jetbrains.pycharm", C::code},
+                                           {"org.example.unknown", C::other}};
+    for (const auto& [id, kind] : cases) {
+        pane.choose = [id] {
+            return std::optional(id);
+        };
+        pane.addOverride();
+        EXPECT_EQ(prefs->appOverrides().at(id), kind) << id.toStdString();
+    }
+    // Adding one again resets it to its automatic kind; cancelling changes nothing.
+    auto overrides = prefs->appOverrides();
+    overrides["org.xfce.terminal"] = C::email;
+    prefs->setAppOverrides(overrides);
+    pane.choose = [] {
+        return std::optional<QString>("org.xfce.terminal");
+    };
+    pane.addOverride();
+    EXPECT_EQ(prefs->appOverrides().at("org.xfce.terminal"), C::terminal);
+    pane.choose = [] {
+        return std::nullopt;
+    };
+    pane.addOverride();
+    EXPECT_EQ(prefs->appOverrides().size(), 3u);
+}
+
+TEST(GeneralSections, WhatsNewMovesUpAfterAnUpdate) {
+    EXPECT_EQ(GeneralPane::sections(false, false),
+              (QStringList{"header", "permissions", "behavior", "games", "whatsNew", "bugReport",
+                           "about"}));
+    EXPECT_EQ(GeneralPane::sections(true, true),
+              (QStringList{"header", "whatsNew", "permissions", "speechModel", "behavior", "games",
+                           "bugReport", "about"}));
+}
+
+TEST(GeneralDates, StoredDatesReadInTheLocaleOtherTextStays) {
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_EQ(GeneralPane::date("2025-03-04"), "Mar 4, 2025");
+    EXPECT_EQ(GeneralPane::date("soon"), "soon");
+    EXPECT_EQ(GeneralPane::date("2025-13-40"), "2025-13-40");
+    QLocale::setDefault(QLocale::system());
+}
+
+TEST_F(SettingsPanesTest, PauseAppsAreAddedOnceAndRemovedEverywhere) {
+    GeneralPane pane(*model, *prefs, SettingsUpdates::shared());
+    pane.choose = [] {
+        return std::optional<QString>("org.kde.kdenlive");
+    };
+    pane.addPauseApp();
+    pane.addPauseApp();
+    EXPECT_EQ(prefs->pauseApps(), QStringList{"org.kde.kdenlive"});
+    prefs->setPauseApps({"a", "b", "a"});
+    pane.removePauseApp("a");
+    EXPECT_EQ(prefs->pauseApps(), QStringList{"b"});
+}
+
+TEST_F(SettingsPanesTest, MicrophoneHintsAndTheChosenMicThatIsGone) {
+    using Microphones::Device;
+    Device wired{1, "usb", "USB Mic", false, false, true};
+    Device headset{2, "bt", "Headset", false, true, false};
+    const std::vector devices{wired, headset};
+    using P = MicrophonePicker;
+    EXPECT_EQ(P::hint(devices, "bt", true),
+              "Headphones switch to call-quality sound while their mic is on.");
+    EXPECT_EQ(P::hint(devices, "usb", true), "Always this mic, when it’s connected.");
+    EXPECT_EQ(P::hint({}, "bt", true), "Always this mic, when it’s connected.");
+    EXPECT_EQ(P::hint(devices, "", true),
+              "A mic you plugged in, otherwise this Mac's mic. With the lid closed, your AirPods.");
+    EXPECT_EQ(P::hint(devices, "", false),
+              "AirPods when they’re in, this Mac’s mic when they’re not.");
+
+    using Items = std::vector<std::pair<QString, QString>>;
+    EXPECT_EQ(P::items(devices, "usb"),
+              (Items{{"Automatic", ""}, {"USB Mic", "usb"}, {"Headset", "bt"}}));
+    EXPECT_EQ(P::items({wired}, "bt"),
+              (Items{{"Automatic", ""}, {"USB Mic", "usb"}, {"Chosen mic (not connected)", "bt"}}));
+    EXPECT_EQ(P::items({wired}, ""), (Items{{"Automatic", ""}, {"USB Mic", "usb"}}));
+}
+
+TEST_F(SettingsPanesTest, ChoosingAMicHidesPreferBuiltInAndAutomaticBringsItBack) {
+    const auto preferShown = [this](GeneralPane& pane) {
+        pane.rebuild();
+        for (auto* box : all<QCheckBox>(*pane.widget()))
+            if (box->text() == "Prefer this Mac's mic")
+                return true;
+        return false;
+    };
+    GeneralPane pane(*model, *prefs, SettingsUpdates::shared());
+    EXPECT_TRUE(preferShown(pane));
+    prefs->setMicrophoneUID("usb");
+    EXPECT_FALSE(preferShown(pane));
+    auto* picker = pane.widget()->findChild<QComboBox*>();
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->currentText(), "Chosen mic (not connected)");
+    emit picker->activated(0);
+    EXPECT_EQ(prefs->microphoneUID(), "");
+    EXPECT_TRUE(preferShown(pane));
+}
+
+TEST_F(SettingsPanesTest, LeavingGeneralEndsTheUpdateMarks) {
+    auto defaults = Platform::standardDefaults();
+    defaults->set("updatedTo", QString("0.1.0"));
+    Usage usage(std::make_shared<Platform::Sim::MemoryDefaults>());
+    auto& updates = SettingsUpdates::shared();
+    SettingsView view(*model, *prefs, usage, updates);
+    model->setTab(SettingsTab::general);
+    EXPECT_EQ(view.badge(SettingsTab::general), "New");
+    model->setTab(SettingsTab::writing);
+    EXPECT_FALSE(defaults->has("updatedTo"));
+    EXPECT_EQ(view.badge(SettingsTab::general), std::nullopt);
+}
+
+TEST_F(SettingsPanesTest, TipShowsUntilDismissedAlsoAfterAReload) {
+    Usage usage(std::make_shared<Platform::Sim::MemoryDefaults>());
+    {
+        SettingsView view(*model, *prefs, usage, SettingsUpdates::shared());
+        model->setTab(SettingsTab::dictionary);
+        ASSERT_TRUE(view.tipCard());
+        auto seen = prefs->seenTips();
+        seen.insert("dictionary");
+        prefs->setSeenTips(seen);
+        EXPECT_FALSE(view.tipCard());
+    }
+    Preferences reloaded(store);
+    SettingsModel again(dictation, nullptr, reloaded);
+    SettingsView view(again, reloaded, usage, SettingsUpdates::shared());
+    again.setTab(SettingsTab::dictionary);
+    EXPECT_FALSE(view.tipCard());
+    again.setTab(SettingsTab::pill);
+    EXPECT_TRUE(view.tipCard());
+}
+
+TEST_F(SettingsPanesTest, ShowBringsTheSameWindowForwardOnTheAskedTab) {
+    Usage usage(std::make_shared<Platform::Sim::MemoryDefaults>());
+    auto owned = std::make_unique<Dictation>();
+    SettingsWindowController settings(std::move(owned), nullptr,
+                                      {prefs.get(), &usage, &SettingsUpdates::shared(), store});
+    settings.show(SettingsTab::writing);
+    QWidget* first = settings.window();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->windowTitle(), "Tavrin");
+    EXPECT_EQ(first->size(), SettingsWindowController::contentSize);
+    EXPECT_EQ(settings.view()->sidebar()->currentRow(), int(SettingsTab::writing));
+    first->close();
+    settings.show(SettingsTab::general);
+    EXPECT_EQ(settings.window(), first);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(settings.model().tab(), SettingsTab::general);
+    EXPECT_EQ(settings.view()->sidebar()->currentRow(), int(SettingsTab::general));
+}
+
+TEST_F(SettingsPanesTest, ClosingTheWindowEndsThePollAndTheRecording) {
+    Usage usage(std::make_shared<Platform::Sim::MemoryDefaults>());
+    SettingsWindowController settings(std::make_unique<Dictation>(), nullptr,
+                                      {prefs.get(), &usage, &SettingsUpdates::shared(), store});
+    settings.show(SettingsTab::shortcut);
+    EXPECT_TRUE(settings.model().polling());
+    settings.model().makeMonitor = [](SettingsModel&) {
+        return std::make_unique<QObject>();
+    };
+    settings.model().startRecording();
+    settings.window()->close();
+    EXPECT_FALSE(settings.model().polling());
+    EXPECT_FALSE(settings.model().recording());
+}
+
+TEST(SettingsMarkdown, BoldSpansAreEscapedRichText) {
+    EXPECT_EQ(SettingsViews::markdown("Use **Right Ctrl** <now>"),
+              "Use <b>Right Ctrl</b> &lt;now&gt;");
+    EXPECT_EQ(SettingsViews::markdown("a ** b"), "a ** b");
+}
+
+} // namespace
