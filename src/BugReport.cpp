@@ -6,17 +6,17 @@
 #include "TextStyles.h"
 #include "WindowPlacement.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -62,12 +62,40 @@ QPushButton* linkButton(const QString& title) {
     return button;
 }
 
-// The symbol of a state: a coloured circle or triangle with a white mark.
-QLabel* symbol(QStyle::StandardPixmap kind, int pixels) {
-    auto* label = new QLabel;
-    label->setPixmap(QApplication::style()->standardIcon(kind).pixmap(pixels, pixels));
-    return label;
-}
+// The two state symbols: a green circle with a white check, an orange warning triangle with
+// a white exclamation mark.
+class StateSymbol : public QWidget {
+public:
+    enum class Kind { sent, warning };
+    StateSymbol(Kind kind, int pixels) : kind(kind) { setFixedSize(pixels, pixels); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const double side = width();
+        painter.setPen(Qt::NoPen);
+        QPen mark(Qt::white, side * 0.1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        if (kind == Kind::sent) {
+            painter.setBrush(QColor(52, 199, 89));
+            painter.drawEllipse(QRectF(0, 0, side, side));
+            painter.setPen(mark);
+            painter.drawPolyline(QPolygonF{{side * 0.28, side * 0.52},
+                                           {side * 0.44, side * 0.68},
+                                           {side * 0.72, side * 0.36}});
+            return;
+        }
+        painter.setBrush(QColor(255, 149, 0));
+        painter.drawPolygon(QPolygonF{
+            {side * 0.5, side * 0.04}, {side * 0.98, side * 0.92}, {side * 0.02, side * 0.92}});
+        painter.setPen(mark);
+        painter.drawLine(QPointF(side * 0.5, side * 0.38), QPointF(side * 0.5, side * 0.6));
+        painter.drawPoint(QPointF(side * 0.5, side * 0.78));
+    }
+
+private:
+    Kind kind;
+};
 
 } // namespace
 
@@ -151,16 +179,15 @@ QWidget* BugReportView::buildForm() {
     auto* failure = new QHBoxLayout(failureRow);
     failure->setContentsMargins(0, 0, 0, 0);
     failure->setSpacing(10);
-    failure->addWidget(symbol(QStyle::SP_MessageBoxWarning, 16));
+    failure->addWidget(new StateSymbol(StateSymbol::Kind::warning, 16));
     failureLabel = textLabel(QString(), TextStyles::sized(12), true);
-    failureLabel->setMaximumHeight(2 * failureLabel->fontMetrics().lineSpacing() + 2);
     failure->addWidget(failureLabel, 1);
     auto* mail = new QPushButton("Email It Instead");
     mail->setAutoDefault(false);
     connect(mail, &QPushButton::clicked, this, &BugReportView::emailInstead);
     failure->addWidget(mail);
     buttons->addWidget(failureRow, 1);
-    buttons->addStretch();
+    buttons->addStretch(0);
     auto* cancel = new QPushButton("Cancel");
     cancel->setAutoDefault(false);
     connect(cancel, &QPushButton::clicked, this, [this] { close(); });
@@ -169,6 +196,13 @@ QWidget* BugReportView::buildForm() {
     sendButtonWidget->setDefault(true);
     sendButtonWidget->setMinimumWidth(64);
     connect(sendButtonWidget, &QPushButton::clicked, this, &BugReportView::send);
+    // The button's label while the upload runs.
+    sending = new QProgressBar(sendButtonWidget);
+    sending->setRange(0, 0);
+    sending->setTextVisible(false);
+    sending->setFixedSize(40, 6);
+    auto* label = new QHBoxLayout(sendButtonWidget);
+    label->addWidget(sending, 0, Qt::AlignCenter);
     buttons->addWidget(sendButtonWidget);
     column->addLayout(buttons);
     return form;
@@ -180,7 +214,7 @@ QWidget* BugReportView::buildThanks() {
     column->setContentsMargins(30, 30, 30, 30);
     column->setSpacing(12);
     column->addStretch();
-    column->addWidget(symbol(QStyle::SP_DialogApplyButton, 44), 0, Qt::AlignHCenter);
+    column->addWidget(new StateSymbol(StateSymbol::Kind::sent, 44), 0, Qt::AlignHCenter);
     auto* sent = textLabel("Sent. Thank you!", TextStyles::sized(15, QFont::DemiBold), false);
     sent->setAlignment(Qt::AlignHCenter);
     column->addWidget(sent);
@@ -217,8 +251,8 @@ void BugReportView::setState(SendState state, const QString& failure) {
     sendState = state;
     failureRow->setVisible(state == SendState::failed);
     failureLabel->setText(state == SendState::failed ? failure : QString());
-    sendButtonWidget->setText(state == SendState::sending ? QStringLiteral("…")
-                                                          : QStringLiteral("Send"));
+    sendButtonWidget->setText(state == SendState::sending ? QString() : QStringLiteral("Send"));
+    sending->setVisible(state == SendState::sending);
     if (state == SendState::sent) {
         thanksLabel->setText(thanksText());
         pages->setCurrentIndex(1);

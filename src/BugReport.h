@@ -11,6 +11,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 
@@ -69,6 +70,7 @@ private:
     QLineEdit* email = nullptr;
     QCheckBox* includeDetails = nullptr;
     QPushButton* sendButtonWidget = nullptr;
+    QProgressBar* sending = nullptr;
     QPushButton* seeWhatIsSent = nullptr;
     QWidget* failureRow = nullptr;
     QLabel* failureLabel = nullptr;

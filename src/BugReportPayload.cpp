@@ -158,7 +158,7 @@ Connection& connection() {
 void send(const QString& message, const QString& email, const std::optional<Details>& details,
           const QString& kind, std::function<void(std::optional<Failure>)> done) {
     const Connection& through = connection();
-    const QUrl url = through.endpoint.value_or(endpoint());
+    const QUrl url = endpoint();
     if (url.scheme() != "https") {
         // Never put the log on the wire in clear.
         QMetaObject::invokeMethod(

@@ -37,7 +37,6 @@ QByteArray body(const QString& message, const QString& email, const std::optiona
 
 // How the upload reaches the service; tests trust their own certificate and wait less.
 struct Connection {
-    std::optional<QUrl> endpoint; // none: endpoint()
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     int timeoutMs = 15000;
 };

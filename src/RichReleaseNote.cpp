@@ -40,6 +40,7 @@ QNetworkAccessManager& network() {
 class Banner : public QWidget {
 public:
     explicit Banner(const QUrl& address) {
+        setObjectName("banner");
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         QNetworkReply* reply = network().get(QNetworkRequest(address));
         QPointer<Banner> self(this);

@@ -85,22 +85,27 @@ TEST(BugReportPayload, RecentLogKeepsTheLast150Pieces) {
 class DetailsTest : public ::testing::Test {
 protected:
     Platform::Sim::SimApplication* app = nullptr;
+    Preferences& prefs = Preferences::shared();
+    const PillFinish finish = prefs.pillFinish();
+    const PillColor color = prefs.pillColor();
+    const PillEffects effects = prefs.pillEffects();
+    const bool polish = prefs.aiPolish();
+
     void SetUp() override {
         app = install<Platform::Sim::SimApplication>(Platform::setApplication);
         app->info["CFBundleShortVersionString"] = "1.4";
         app->info["CFBundleVersion"] = "a1b2c3d";
     }
     void TearDown() override {
-        auto& prefs = Preferences::shared();
-        prefs.setPillEffects({});
-        prefs.setAiPolish(true);
-        prefs.setLearnFromScreen(true);
+        prefs.setPillFinish(finish);
+        prefs.setPillColor(color);
+        prefs.setPillEffects(effects);
+        prefs.setAiPolish(polish);
         Platform::setApplication(nullptr);
     }
 };
 
 TEST_F(DetailsTest, DetailsNameVersionSystemSettingsAndLog) {
-    auto& prefs = Preferences::shared();
     prefs.setPillFinish(PillFinish::solid);
     prefs.setPillColor(PillColor::ocean);
     prefs.setPillEffects({PillEffect::pixels, PillEffect::comet, PillEffect::equalizer});
@@ -113,7 +118,8 @@ TEST_F(DetailsTest, DetailsNameVersionSystemSettingsAndLog) {
     EXPECT_EQ(keys, (QStringList{"app", "hotkey", "log", "mac", "macOS", "pill", "writing"}));
     EXPECT_EQ(details.at("app"), "Tavrin 1.4 (a1b2c3d)");
     EXPECT_EQ(details.at("pill"), "solid, ocean, inside: comet+equalizer+pixels");
-    EXPECT_EQ(details.at("writing"), "AI polish off, words on screen on");
+    EXPECT_EQ(details.at("writing"),
+              "AI polish off, words on screen " + QString(prefs.learnFromScreen() ? "on" : "off"));
     EXPECT_EQ(details.at("hotkey"), prefs.hotkey().display());
     EXPECT_FALSE(details.at("macOS").isEmpty());
     EXPECT_TRUE(details.at("log").contains("details test line"));
