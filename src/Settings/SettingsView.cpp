@@ -148,13 +148,13 @@ QWidget* SettingsView::pane(SettingsTab tab) {
 void SettingsView::showTab(SettingsTab tab) {
     if (list->currentRow() != int(tab))
         list->setCurrentRow(int(tab));
-    QWidget* shown = pane(tab);
-    if (stack->currentWidget() != shown) {
-        if (stack->currentWidget() == panes[SettingsTab::general])
-            updates.endJustUpdated();
-        stack->setCurrentWidget(shown);
-        refreshTip();
-    }
+    if (shownTab == tab)
+        return;
+    if (shownTab == SettingsTab::general)
+        updates.endJustUpdated();
+    shownTab = tab;
+    stack->setCurrentWidget(pane(tab));
+    refreshTip();
 }
 
 void SettingsView::refreshTip() {

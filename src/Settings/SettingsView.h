@@ -57,4 +57,5 @@ private:
     QWidget* detailArea = nullptr;
     TipCard* tip = nullptr;
     std::map<SettingsTab, QWidget*> panes;
+    std::optional<SettingsTab> shownTab;
 };
