@@ -18,6 +18,11 @@ endfunction()
 tavrin_refusal_test(bogus --bogus --bogus)
 tavrin_refusal_test(valueFlagLast --orbtest notaflag --orbtest)
 tavrin_refusal_test(subOptionAlone --keep notaflag --keep)
+# Short options and plain words name no mode either; Qt's own options are Qt's.
+tavrin_refusal_test(shortHelp -h -h)
+tavrin_refusal_test(shortUnknown -x -x)
+tavrin_refusal_test(plainWords hello hello world)
+tavrin_refusal_test(afterQtOption -x -platform offscreen -x)
 tavrin_mode_test(promptguardtest --promptguardtest)
 tavrin_mode_test(polishguardtest --polishguardtest)
 tavrin_mode_test(orbtest --orbtest ${CMAKE_SOURCE_DIR}/tests/fixtures/orb-frames.json)
@@ -59,6 +64,33 @@ set_tests_properties(mode.ducktest PROPERTIES PASS_REGULAR_EXPRESSION
 tavrin_mode_test(hudloop --hudloop --quick --seconds 1.5)
 set_tests_properties(mode.hudloop PROPERTIES PASS_REGULAR_EXPRESSION "^HUD rect 510,802,420,100\n$")
 
+# A mode judged by its status, its whole output and, for window snapshots, the image's size.
+function(tavrin_mode_result name status output)
+  cmake_parse_arguments(PARSE_ARGV 3 mode "" "PNG;SIZE" "ARGS")
+  string(REPLACE ";" " " argText "${mode_ARGS}")
+  add_test(NAME mode.${name}
+    COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:tavrin> "-DARGS=${argText}" -DSTATUS=${status}
+      "-DOUTPUT=${output}" "-DPNG=${mode_PNG}" "-DSIZE=${mode_SIZE}"
+      -P ${CMAKE_SOURCE_DIR}/cmake/ExpectModeResult.cmake)
+  set_tests_properties(mode.${name} PROPERTIES LABELS mode ENVIRONMENT "${selfTestEnvironment}")
+endfunction()
+
+tavrin_mode_result(reviewtest 0 "^REVIEWTEST OK\n$" ARGS --reviewtest)
+set(iconFolder ${CMAKE_BINARY_DIR}/icon-export/nested)
+tavrin_mode_result(exportIcon 0 "^ICON OK: ${iconFolder}\n$" ARGS --export-icon ${iconFolder})
+# A folder that cannot be made (its parent is a file) fails with the reason, also for root.
+tavrin_mode_result(exportIconUnwritable 1 "^ICON FAIL: [^\n]*CMakeCache.txt/icons[^\n]*\n$"
+  ARGS --export-icon ${CMAKE_BINARY_DIR}/CMakeCache.txt/icons)
+tavrin_mode_result(bugreportpreview 0 "^$" ARGS --bugreportpreview --snapshot
+  ${CMAKE_BINARY_DIR}/bugreportpreview.png PNG ${CMAKE_BINARY_DIR}/bugreportpreview.png
+  SIZE 1000x940)
+tavrin_mode_result(feedbackpreview 0 "^$" ARGS --reviewpreview --feedback --snapshot
+  ${CMAKE_BINARY_DIR}/feedbackpreview.png PNG ${CMAKE_BINARY_DIR}/feedbackpreview.png
+  SIZE 1000x940)
+tavrin_mode_result(reviewpreview 0 "^$" ARGS --reviewpreview --snapshot
+  ${CMAKE_BINARY_DIR}/reviewpreview.png PNG ${CMAKE_BINARY_DIR}/reviewpreview.png
+  SIZE "800x[0-9]+")
+
 # Desktop tests: the real Linux services on a private X display.
 function(tavrin_desktop_test name)
   add_test(NAME desktop.${name} COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-desktop ${ARGN})
@@ -79,15 +111,21 @@ if(NOT TAVRIN_SANITIZE)
   tavrin_desktop_test(learning $<TARGET_FILE:tavrin_tests> --gtest_filter=LearningOnDesktop.*)
   tavrin_desktop_test(dictation $<TARGET_FILE:tavrin_tests> --gtest_filter=DictationOnDesktop.*)
   tavrin_desktop_test(transcribe ${CMAKE_SOURCE_DIR}/tests/desktop/transcribe $<TARGET_FILE:tavrin>)
+  tavrin_desktop_test(repairedModel ${CMAKE_SOURCE_DIR}/tests/desktop/repaired-model
+    $<TARGET_FILE:tavrin>)
   tavrin_desktop_test(audioModes ${CMAKE_SOURCE_DIR}/tests/desktop/audio-modes $<TARGET_FILE:tavrin>)
   tavrin_desktop_test(trayMenu ${CMAKE_SOURCE_DIR}/tests/desktop/tray-menu $<TARGET_FILE:tavrin>
     ${CMAKE_BINARY_DIR}/test-artifacts)
   tavrin_desktop_test(trayCopy $<TARGET_FILE:tavrin_tests> --gtest_filter=AppDelegateOnDesktop.*)
+  tavrin_desktop_test(appShell ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
+    $<TARGET_FILE:tavrin_tests> --gtest_filter=AppShellOnDesktop.*)
   tavrin_desktop_test(settings $<TARGET_FILE:tavrin_tests> --gtest_filter=SettingsOnDesktop.*)
   tavrin_desktop_test(endToEnd ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_tests> --gtest_filter=EndToEndOnDesktop.*)
   tavrin_desktop_test(accessibilityStress ${CMAKE_COMMAND} -E env TAVRIN_STRESS_SECONDS=15
     $<TARGET_FILE:tavrin_tests> --gtest_filter=AccessibilityStressOnDesktop.*)
+  tavrin_desktop_test(feedback ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
+    $<TARGET_FILE:tavrin_tests> --gtest_filter=FeedbackOnDesktop.*)
   # Long use: twenty dictations into a real editor; the script brings its own desktop.
   add_test(NAME desktop.soak COMMAND ${CMAKE_SOURCE_DIR}/scripts/soak 20 ${CMAKE_BINARY_DIR})
   set_tests_properties(desktop.soak PROPERTIES LABELS desktop RUN_SERIAL TRUE)
@@ -131,14 +169,13 @@ endforeach()
 tavrin_speech_test(boosttest "plain:   please ask [^T\n]*to open the dashboard\nboosted: please ask Tavrin to open the dashboard\n"
   sh -c "flite -voice slt -t 'please ask Tavrin to open the dashboard' -o ${boostClip} && exec $<TARGET_FILE:tavrin> --boosttest ${boostClip} --words Tavrin,Grafana")
 
-# The speech model from the distribution's copy, on a machine without network: the model
-# repository points at a closed local port, so falling back to it would fail.
-set(modelDownloadFolder ${CMAKE_BINARY_DIR}/modeldownloadtest/en-us-v2)
+# The transducer model from a model hub on this computer, through the real download code.
+set(modelDownloadFolder ${CMAKE_BINARY_DIR}/modeldownloadtest/parakeet-tdt-0.6b-v2-int8)
 add_test(NAME mode.modeldownloadtest
-  COMMAND sh -c "rm -rf \"$1\" && exec \"$0\" --modeldownloadtest \"$1\""
-    $<TARGET_FILE:tavrin> ${modelDownloadFolder})
+  COMMAND sh -c "rm -rf \"$2\" && exec \"$0\" \"$1\" --modeldownloadtest \"$2\""
+    ${CMAKE_SOURCE_DIR}/scripts/local-model-hub $<TARGET_FILE:tavrin> ${modelDownloadFolder})
 set_tests_properties(mode.modeldownloadtest PROPERTIES LABELS mode
-  ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TAVRIN_MODEL_REPOSITORY=http://127.0.0.1:9/models"
+  ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
   PASS_REGULAR_EXPRESSION "progress 1.000 compiling\nMODELDOWNLOADTEST OK: ${modelDownloadFolder}\n")
 
 # The settings window alone on each tab, rendered at twice its 760 x 580 content.
@@ -158,3 +195,40 @@ tavrin_settings_snapshot(windowsize 1800 1400 general --windowsize 900x700)
 tavrin_settings_snapshot(windowsizeBad 1520 1160 general --windowsize 900x700x1)
 tavrin_settings_snapshot(tall 1520 3000 dictionary --tall)
 tavrin_settings_snapshot(fakeupdate 1520 1160 general --fakeupdate 9.9)
+
+# The quality check, each run in a folder of its own so its report lands there; a command's
+# status is printed after its output so the pattern sees both.
+set(qualityFolder ${CMAKE_BINARY_DIR}/qualitycheck)
+set(qualityModel ${CMAKE_SOURCE_DIR}/tests/fixtures/quality-model.json)
+function(tavrin_quality_test name environment pass command)
+  file(MAKE_DIRECTORY ${qualityFolder}/${name})
+  add_test(NAME mode.${name}
+    COMMAND sh -c "rm -rf build.noindex; ${command}" $<TARGET_FILE:tavrin>
+    WORKING_DIRECTORY ${qualityFolder}/${name})
+  set_tests_properties(mode.${name} PROPERTIES LABELS mode PASS_REGULAR_EXPRESSION "${pass}"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${environment}")
+endfunction()
+
+# The Linux platform has no language model: that line alone, status 1, and no report folder.
+tavrin_quality_test(qualitycheckSkipped ""
+  "^QUALITYCHECK SKIPPED: Apple Intelligence isn't available on this Mac\nstatus 1\n$"
+  "\"$0\" --qualitycheck; echo \"status $?\"; test -e build.noindex && echo 'a report was written'; true")
+tavrin_quality_test(qualitycheckMissing "TAVRIN_PLATFORM=sim"
+  "^QUALITYCHECK FAIL: couldn't read nosuch.json\n  No such file or directory\nstatus 1\n$"
+  "\"$0\" --qualitycheck nosuch.json; echo \"status $?\"")
+# The shipped corpus, found from another folder, cleaned up with the fixture's model answers.
+tavrin_quality_test(qualitycheck "TAVRIN_PLATFORM=sim;TAVRIN_LANGUAGE_MODEL_SCRIPT=${qualityModel}"
+  "^Tavrin quality check, [^\n]+\n3 run\\(s\\) per sentence\n(ok   #[0-9]+ [a-zA-Z]+( \\(too short to polish\\))?\n)+[0-9]+ of [0-9]+ passed; polish refused [0-9]+ of [0-9]+ times\nQUALITYCHECK OK\nReport: ${qualityFolder}/qualitycheck/build.noindex/quality-[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]\\.txt\nstatus 0\n$"
+  "\"$0\" --qualitycheck; echo \"status $?\"")
+# A script that cannot be used stops any mode before it starts.
+set(brokenModel ${CMAKE_BINARY_DIR}/broken-model.json)
+file(WRITE ${brokenModel} "{\"replies\": [{\"prompt\": \"Transcript: hi\"}]}\n")
+tavrin_quality_test(brokenModelScript "TAVRIN_PLATFORM=sim;TAVRIN_LANGUAGE_MODEL_SCRIPT=${brokenModel}"
+  "^TAVRIN_LANGUAGE_MODEL_SCRIPT: ${brokenModel}: replies\\[0\\]: needs exactly one of \"answer\", \"error\" or \"never\"\nstatus 1\n$"
+  "\"$0\" --categorytest 2>&1; echo \"status $?\"")
+# Audio on this machine's recogniser: every sentence spoken by flite, heard and cleaned up. Only
+# the shape of the lines is checked; how well the recogniser hears is the report's business.
+tavrin_quality_test(qualitycheckAudio
+  "XDG_DATA_HOME=${speechData};XDG_STATE_HOME=${speechData}/state;XDG_CONFIG_HOME=${speechData}/config;TAVRIN_LANGUAGE_MODEL_SCRIPT=${qualityModel}"
+  "^Tavrin quality check, [^\n]+\nwith audio \\(flite's slt voice, room noise added\\)\n1 run\\(s\\) per sentence\n((ok  |FAIL) #[0-9]+ [^\n]+\n(     [^\n]*\n)*)+[0-9]+ of [0-9]+ passed; polish refused [0-9]+ of [0-9]+ times[^\n]*\n(Polished on some runs[^\n]*\n)?speech model missed [0-9]+ of [0-9]+ words \\([0-9]+\\.[0-9]%\\)[^\n]*\nQUALITYCHECK (OK|FAILED)\nReport: ${qualityFolder}/qualitycheckAudio/build.noindex/quality-audio-[0-9-]+\\.txt\n$"
+  "exec \"$0\" --qualitycheck --audio --repeat 1")

@@ -1,6 +1,7 @@
 #include "AppDelegate.h"
 
 #include "AppRename.h"
+#include "BugReport.h"
 #include "DictationController.h"
 #include "GameGuard.h"
 #include "Log.h"
@@ -14,9 +15,11 @@
 #include "Platform/Pasteboard.h"
 #include "Platform/Scheduler.h"
 #include "Platform/StatusTray.h"
+#include "ReviewPrompt.h"
 #include "Settings/PCKeyNames.h"
 #include "Settings/Preferences.h"
 #include "Settings/SettingsWindowController.h"
+#include "Updates.h"
 
 #include <QAction>
 #include <QApplication>
@@ -38,8 +41,18 @@ constexpr double trustCheckSeconds = 3.0;
 constexpr double launchNoticeSeconds = 2.0;
 constexpr int tooltipLength = 200;
 
+// The review prompt is made at launch; the controller only asks it after a dictation.
+DictationController::ReviewPrompt reviewHooks() {
+    return {[] { return ReviewPrompt::shared().isDue(); },
+            [] { ReviewPrompt::shared().noteShown(); },
+            [] {
+                ReviewPrompt::shared().open();
+            }};
+}
+
 class ControllerDictation : public AppDelegate::Dictation {
 public:
+    ControllerDictation() : controller(DictationController::Services{.reviews = reviewHooks()}) {}
     AppState& state() override { return controller.state; }
     void start() override { controller.start(); }
     void refreshIfTrustChanged() override { controller.refreshIfTrustChanged(); }
@@ -48,6 +61,7 @@ public:
     void setOnPhaseChange(std::function<void(AppState::Phase)> callback) override {
         controller.onPhaseChange = std::move(callback);
     }
+    void stopForQuit() override { controller.stopForQuit(); }
     DictationController& engine() { return controller; }
 
 private:
@@ -86,26 +100,19 @@ public:
     bool isComplete() const override { return Platform::accessibility().isProcessTrusted(); }
 };
 
-class StandInBugReport : public AppDelegate::BugReportWindow {
+class SharedBugReport : public AppDelegate::BugReportWindow {
 public:
-    void show(bool feedback) override {
-        Log::info(QString("bug report: the ") + (feedback ? "feedback" : "bug-report") +
-                  " window is not in this build");
-    }
+    void show(bool feedback) override { BugReportWindowController::shared().show(feedback); }
 };
 
-class StandInUpdates : public AppDelegate::UpdateRecord {
+class SharedUpdates : public AppDelegate::UpdateRecord {
 public:
-    std::optional<QString> noteLaunch() override {
-        Log::info("updates: the launch bookkeeping is not in this build");
-        return std::nullopt;
+    std::optional<QString> noteLaunch() override { return Updates::shared().noteLaunch(); }
+    bool renamedFromCorvane() const override { return Updates::shared().renamedFromCorvane(); }
+    std::optional<QString> available() const override { return Updates::shared().available(); }
+    void setAvailable(const std::optional<QString>& version) override {
+        Updates::shared().setAvailable(version);
     }
-    bool renamedFromCorvane() const override { return false; }
-    std::optional<QString> available() const override { return version; }
-    void setAvailable(const std::optional<QString>& newVersion) override { version = newVersion; }
-
-private:
-    std::optional<QString> version;
 };
 
 QString trimmedOfBlanks(const QString& text) {
@@ -172,15 +179,15 @@ AppDelegate::Services AppDelegate::builtServices() {
         return std::make_unique<StandInOnboarding>();
     };
     services.bugReport = []() -> BugReportWindow& {
-        static StandInBugReport window;
+        static SharedBugReport window;
         return window;
     };
-    services.updates = std::make_shared<StandInUpdates>();
+    services.updates = std::make_shared<SharedUpdates>();
     services.ensureModel = [] {
         ModelDownload::shared().ensure();
     };
     services.startReviewPrompt = [] {
-        Log::info("review: the review prompt is not in this build");
+        ReviewPrompt::shared();
     };
     return services;
 }
@@ -231,6 +238,10 @@ void AppDelegate::applicationDidFinishLaunching() {
     installLateObservers();
     if (!Preferences::shared().hasOnboarded() || !onboarding().isComplete())
         onboarding().show();
+}
+
+void AppDelegate::applicationWillTerminate() {
+    controller->stopForQuit();
 }
 
 void AppDelegate::installEarlyObservers() {

@@ -38,6 +38,8 @@ public:
         virtual void setPaused(const std::optional<QString>& reason) = 0;
         virtual void showNotice(const PillNotice& notice) = 0;
         virtual void setOnPhaseChange(std::function<void(AppState::Phase)> callback) = 0;
+        // Ends what runs as the application quits: the recording, the lowered speakers.
+        virtual void stopForQuit() = 0;
     };
 
     // The pause for games and heat.
@@ -107,6 +109,8 @@ public:
 
     // The start-up sequence.
     void applicationDidFinishLaunching();
+    // The application is quitting, from the menu or a signal.
+    void applicationWillTerminate();
     // Refreshes the status menu's titles and visibility; runs each time it opens.
     void menuNeedsUpdate();
     // A new Dock menu on every request.

@@ -385,6 +385,17 @@ void DictationController::microphoneLost() {
     spawn(flashError("Microphone isn't responding. Try again"));
 }
 
+void DictationController::stopForQuit() {
+    if (doubleTapTask)
+        Platform::scheduler().cancel(*std::exchange(doubleTapTask, std::nullopt));
+    disengage();
+    hotkey.unregisterEscape();
+    if (state.phase() == Phase::listening || state.phase() == Phase::transcribing)
+        recorder.stop();
+    ducker.restoreAtOnce();
+    Paster::restoreNow();
+}
+
 void DictationController::cancelListening() {
     hotkey.unregisterEscape();
     if (state.phase() != Phase::listening)

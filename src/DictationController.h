@@ -92,6 +92,10 @@ public:
     void suspendHotkey();
     // Shows a notice only while the pill is idle; answers whether it was shown.
     bool showNotice(const PillNotice& notice);
+    // The application is quitting: a recording stops, the speakers come back and a clipboard
+    // waiting to be put back after a paste is put back, all at once, since no timer runs after
+    // this.
+    void stopForQuit();
     // Loads the speech model ahead of the first dictation; answers whether it is ready.
     Task<bool> warmUp();
 

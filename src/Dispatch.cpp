@@ -5,14 +5,19 @@
 #include "CategoryTest.h"
 #include "DetailLogTest.h"
 #include "DevidiDuzeRez/BeamResources.h"
+#include "FeedbackModes.h"
 #include "HUDModes.h"
 #include "HotkeyTest.h"
+#include "LanguageModelScript.h"
 #include "LearnTest.h"
+#include "Log.h"
 #include "ModelDownloadTest.h"
 #include "Modes.h"
 #include "Platform/Accessibility.h"
 #include "Platform/Application.h"
 #include "Platform/Backend.h"
+#include "Platform/PrivateFiles.h"
+#include "QualityCheck.h"
 #include "SelfTests.h"
 #include "Settings/Preferences.h"
 #include "Settings/SettingsPreview.h"
@@ -25,7 +30,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QSocketNotifier>
+#include <QWidget>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -153,7 +161,11 @@ const std::vector<Mode>& modes() {
              [] {
                  return Modes::process(args());
              }},
-        row({"--export-icon"}, true),
+        Mode{{"--export-icon"},
+             true,
+             [] {
+                 return FeedbackModes::exportIcon(argAfter("--export-icon").value_or(QString()));
+             }},
         Mode{{"--menuiconsheet"},
              true,
              [] {
@@ -166,7 +178,11 @@ const std::vector<Mode>& modes() {
              [] {
                  return runTask(SelfTests::transcribeMode(args()));
              }},
-        row({"--qualitycheck"}, false),
+        Mode{{"--qualitycheck"},
+             false,
+             [] {
+                 return runTask(QualityCheck::mode(args()));
+             }},
         row({"--e2e"}, false),
         Mode{{"--promptguardtest"}, false, Modes::promptGuardTest},
         Mode{{"--categorytest"}, false, CategoryTest::run},
@@ -210,9 +226,21 @@ const std::vector<Mode>& modes() {
              [] {
                  return runTask(ModelDownloadTest::run(argAfter("--modeldownloadtest").value()));
              }},
-        row({"--bugreportpreview"}, false),
-        row({"--reviewpreview"}, false),
-        row({"--reviewtest"}, false),
+        Mode{{"--bugreportpreview"},
+             false,
+             [] {
+                 return FeedbackModes::bugReportPreview(args());
+             }},
+        Mode{{"--reviewpreview"},
+             false,
+             [] {
+                 return FeedbackModes::reviewPreview(args());
+             }},
+        Mode{{"--reviewtest"},
+             false,
+             [] {
+                 return FeedbackModes::reviewTest();
+             }},
         Mode{{"--settingspreview"},
              false,
              [] {
@@ -239,6 +267,10 @@ std::optional<QString> unknownOption(const QStringList& arguments) {
     for (qsizetype i = 1; i < arguments.size(); ++i)
         if (arguments[i].startsWith("--"))
             return arguments[i];
+    // Qt has taken its own options (-platform, -display, ...) out of the list by now: anything
+    // left, a short option or a plain word, was meant for a mode that is not there.
+    if (arguments.size() > 1)
+        return arguments[1];
     return std::nullopt;
 }
 
@@ -373,6 +405,14 @@ void quitOnSignals() {
         ::sigaction(signal, &action, nullptr);
 }
 
+bool hasVisibleWindows() {
+    const auto windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(), [](const QWidget* window) {
+        return window->isVisible() &&
+               (window->windowType() == Qt::Window || window->windowType() == Qt::Dialog);
+    });
+}
+
 int startMenuBarApplication(QApplication& app) {
     if (!hasDisplay()) {
         std::fputs("Tavrin: no display to show the menu-bar app on; command-line modes such as "
@@ -380,12 +420,28 @@ int startMenuBarApplication(QApplication& app) {
                    stderr);
         return 1;
     }
+    // Claimed before anything is built: a second instance must not touch the speakers, the
+    // keys or the clipboard the first one is using.
+    auto running = std::make_shared<QPointer<AppDelegate>>();
+    const bool alone = Platform::application().becomeOnlyInstance([running] {
+        Log::info("launched again: reopening");
+        if (*running)
+            (*running)->applicationShouldHandleReopen(hasVisibleWindows());
+    });
+    if (!alone) {
+        printLine("Tavrin is already running.");
+        return 0;
+    }
+    quitOnSignals();
+    Platform::PrivateFiles::mend();
     AppDelegate delegate(AppDelegate::builtServices());
+    *running = &delegate;
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate,
+                     [&delegate] { delegate.applicationWillTerminate(); });
     Platform::application().setActivationPolicy(
         Preferences::shared().showInDock() ? Platform::Application::ActivationPolicy::regular
                                            : Platform::Application::ActivationPolicy::accessory);
     app.setQuitOnLastWindowClosed(false);
-    quitOnSignals();
     // Launching finishes once the event loop runs, as the platform reports it.
     QMetaObject::invokeMethod(
         &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); }, Qt::QueuedConnection);
@@ -419,6 +475,10 @@ int run(int argc, char** argv) {
         arguments << QString::fromLocal8Bit(argv[i]);
     setArgs(arguments);
     setStaticSwitches(arguments);
+    if (const auto problem = LanguageModelScript::installFromEnvironment()) {
+        std::fputs((*problem + "\n").toUtf8().constData(), stderr);
+        return 1;
+    }
 
     if (const auto* mode = match(arguments))
         return mode->run();

@@ -34,7 +34,7 @@ const std::vector<Mode>& modes();
 // The first mode, in table order, that the arguments select.
 const Mode* match(const QStringList& arguments);
 // The option to refuse when no mode matched: the first argument after the program path that
-// begins with "--".
+// begins with "--", else the first argument after the program path of any kind.
 std::optional<QString> unknownOption(const QStringList& arguments);
 QString refusal(const QString& option);
 

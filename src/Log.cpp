@@ -2,6 +2,7 @@
 
 #include "Platform/Application.h"
 #include "Platform/Paths.h"
+#include "Platform/PrivateFiles.h"
 #include "Platform/Scheduler.h"
 #include "SerialQueue.h"
 
@@ -9,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <atomic>
+#include <optional>
 #include <syslog.h>
 #include <unistd.h>
 
@@ -68,14 +71,40 @@ QByteArray line(const QDateTime& time, const QString& message) {
     return (time.toUTC().toString(Qt::ISODate) + " " + message + "\n").toUtf8();
 }
 
+namespace {
+
+// Appends the whole line or nothing, so a full disk leaves no torn line behind.
+std::optional<QString> appendWhole(QFile& file, const QByteArray& bytes) {
+    const bool fresh = !file.exists();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+        return file.errorString();
+    if (fresh)
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const qint64 before = file.size();
+    if (file.write(bytes) == bytes.size())
+        return std::nullopt;
+    const QString error = file.errorString();
+    file.resize(before);
+    return error;
+}
+
+} // namespace
+
 void append(const QString& path, const QByteArray& bytes) {
     const QFileInfo info(path);
     if (info.exists() && info.size() > sizeLimit)
         QFile::remove(path);
-    QDir().mkpath(info.absolutePath());
+    if (!info.exists())
+        Platform::PrivateFiles::makeFolder(info.absolutePath());
     QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
-        file.write(bytes);
+    const auto error = appendWhole(file, bytes);
+    // The log cannot carry news of its own failure; the system log has it once per stretch of
+    // failures, and every line tries the file again.
+    static std::atomic<bool> failing = false;
+    if (error && !failing.exchange(true))
+        sendToSystemLog("couldn't write the log " + path + " (" + *error + ")");
+    else if (!error)
+        failing = false;
 }
 
 void info(const QString& message) {

@@ -26,6 +26,12 @@ bool present(ModelKind kind) {
     return Platform::speechModels().modelsExist(kind, Platform::defaultModelFolder(kind));
 }
 
+Task<void> installOfflineModel() {
+    co_await Platform::speechModels().download(ModelKind::transcriber, std::nullopt, false, nullptr,
+                                               {});
+    Log::info("model: offline model installed");
+}
+
 Task<void> fetchKeywordSpotter() {
     try {
         co_await Platform::speechModels().download(ModelKind::keywordSpotter, std::nullopt, false,
@@ -59,11 +65,22 @@ void ModelDownload::setState(const State& value) {
     emit stateChanged();
 }
 
+bool ModelDownload::hasUsableModel() const {
+    return present(ModelKind::transcriber) || current.kind == State::Case::ready;
+}
+
 void ModelDownload::ensure() {
-    if (present(ModelKind::transcriber)) {
+    if (!swept) {
+        swept = true;
+        Platform::speechModels().removeLeftovers();
+    }
+    if (!present(ModelKind::transcriber))
+        installOffline();
+    // Boosting runs over whichever recogniser dictates, so its model is fetched either way.
+    if (!present(ModelKind::keywordSpotter))
+        fetchBooster();
+    if (present(ModelKind::transducer)) {
         setState(State::ready());
-        if (!present(ModelKind::keywordSpotter))
-            fetchBooster();
         return;
     }
     if (transfer)
@@ -80,10 +97,12 @@ void ModelDownload::ensure() {
 Task<void> ModelDownload::waitUntilReady(std::stop_token stop) {
     ensure();
     for (;;) {
-        if (current.kind == State::Case::failed)
-            throw DownloadError(current.message);
-        if (current.kind == State::Case::ready)
+        if (hasUsableModel())
             co_return;
+        // The transducer's download is no reason to wait once the offline model cannot be had:
+        // it may take many minutes, or never come.
+        if (offlineFailure && !offlineInFlight)
+            throw DownloadError(*offlineFailure);
         co_await Sleep(pollSeconds, stop);
     }
 }
@@ -98,7 +117,7 @@ Task<void> ModelDownload::run(std::shared_ptr<Transfer> transfer) {
     };
     std::exception_ptr error;
     try {
-        co_await Platform::speechModels().download(ModelKind::transcriber, std::nullopt, false,
+        co_await Platform::speechModels().download(ModelKind::transducer, std::nullopt, false,
                                                    forward, transfer->stop.get_token());
     } catch (...) {
         error = std::current_exception();
@@ -152,6 +171,23 @@ void ModelDownload::finish(std::exception_ptr error) {
     }
     Log::info("model: download failed: " + Platform::localizedDescription(error));
     setState(State::failed(explain(error)));
+}
+
+void ModelDownload::installOffline() {
+    if (offlineInFlight)
+        return;
+    offlineInFlight = true;
+    offlineFailure.reset();
+    spawn(installOfflineModel(), [self = QPointer<ModelDownload>(this)](Outcome<void> outcome) {
+        if (!self)
+            return;
+        self->offlineInFlight = false;
+        if (outcome.succeeded())
+            return;
+        Log::info("model: offline model install failed: " +
+                  Platform::localizedDescription(outcome.error()));
+        self->offlineFailure = self->explain(outcome.error());
+    });
 }
 
 void ModelDownload::fetchBooster() {

@@ -6,11 +6,15 @@
 #include <QObject>
 #include <QString>
 #include <exception>
+#include <optional>
 #include <stop_token>
 #include <string>
 
 // Makes sure the speech model is on disk and tells the user interface how far that has got.
-// Main thread only; every change of `state` is announced through `stateChanged()`.
+// `state` follows the transducer model's download from the hub. Dictation does not wait for it:
+// the offline model installed from this machine's own copy serves until the transducer arrives,
+// and whenever its download fails. Main thread only; every change of `state` is announced
+// through `stateChanged()`.
 class ModelDownload : public QObject {
     Q_OBJECT
 public:
@@ -65,12 +69,15 @@ public:
     void setState(const State& value);
     // A model download is running.
     bool isDownloading() const { return transfer != nullptr; }
+    // A model a dictation can run on is on disk: the offline one or the transducer.
+    bool hasUsableModel() const;
 
-    // Finds the model present, or starts its download when none runs; fetches the keyword
-    // spotter's model in the background when it is missing. Safe to call any number of times.
+    // Finds the model present, or starts its download when none runs; installs the offline
+    // model and fetches the keyword spotter's model in the background when they are missing.
+    // Safe to call any number of times.
     void ensure();
-    // Returns once the model is ready; throws DownloadError when the download failed, and
-    // CancellationError when `stop` is triggered.
+    // Returns once a model a dictation can run on is on disk; throws DownloadError when neither
+    // can be had, and CancellationError when `stop` is triggered.
     Task<void> waitUntilReady(std::stop_token stop = {});
 
 signals:
@@ -83,9 +90,13 @@ private:
     static void armWatchdog(const std::shared_ptr<Transfer>& transfer);
     void finish(std::exception_ptr error);
     void fetchBooster();
+    void installOffline();
     QString explain(const std::exception_ptr& error) const;
 
     State current;
     std::shared_ptr<Transfer> transfer;
     bool boosterInFlight = false;
+    bool offlineInFlight = false;
+    std::optional<QString> offlineFailure; // why the offline model could not be installed
+    bool swept = false;
 };

@@ -21,7 +21,7 @@ Task<int> run(QString folder) {
     QString modelFolder;
     try {
         modelFolder = co_await models.download(
-            ModelKind::transcriber, QFileInfo(folder).absoluteFilePath(), false,
+            ModelKind::transducer, QFileInfo(folder).absoluteFilePath(), false,
             [](Platform::SpeechModels::Progress progress) {
                 printLine(QString::asprintf("progress %.3f ", progress.fractionCompleted) +
                           Platform::phaseDescription(progress.phase));
@@ -32,7 +32,7 @@ Task<int> run(QString folder) {
                   Platform::localizedDescription(std::current_exception()));
         co_return 1;
     }
-    if (!models.modelsExist(ModelKind::transcriber, modelFolder)) {
+    if (!models.modelsExist(ModelKind::transducer, modelFolder)) {
         printLine("MODELDOWNLOADTEST FAILED: models missing at " + modelFolder);
         co_return 1;
     }

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-// "--modeldownloadtest FOLDER": downloads the speech model into the folder through the model
+// "--modeldownloadtest FOLDER": downloads the transducer model into the folder through the model
 // store, printing every progress report, then checks that the model's files are there.
 namespace ModelDownloadTest {
 

@@ -22,6 +22,20 @@ int pasteCount = 0;
 bool slowLastTime = false;
 bool noKeyboardAnswer = false;
 
+// The user's clipboard waiting to be put back after a paste, and the change count it waits on.
+struct PendingRestore {
+    QList<PasteboardItem> saved;
+    long count;
+};
+std::optional<PendingRestore> pendingRestore;
+
+void putBack(const QList<PasteboardItem>& saved) {
+    auto& board = pasteboard();
+    board.clearContents();
+    if (!saved.isEmpty())
+        board.writeObjects(saved);
+}
+
 constexpr std::uint16_t commandKeyCode = 55;
 constexpr std::uint16_t vKeyCode = 9;
 constexpr std::uint16_t tabKeyCode = 48;
@@ -273,13 +287,11 @@ Task<void> restoreLater(QList<PasteboardItem> saved, long count) {
     // Put back before the application in front has asked, the user's own clipboard would be
     // pasted in place of the text.
     co_await untilRead(restoreDelay, restoreReadLimit);
-    auto& board = pasteboard();
-    // Someone copied meanwhile: theirs stays.
-    if (board.changeCount() != count)
+    // Someone copied meanwhile, or a quit put the clipboard back already: theirs stays.
+    if (pasteboard().changeCount() != count || !pendingRestore || pendingRestore->count != count)
         co_return;
-    board.clearContents();
-    if (!saved.isEmpty())
-        board.writeObjects(saved);
+    pendingRestore.reset();
+    putBack(saved);
 }
 
 Task<void> pressLater(TextProcessor::TrailingKey key, bool afterPaste,
@@ -348,9 +360,19 @@ Delivery deliver(const QString& text, bool restoreClipboard, bool thenKey) {
         return Delivery::failed;
     }
     Log::info("paste sent #" + QString::number(pasteCount) + " (" + description + ")");
-    if (saved && !slowLastTime)
+    if (saved && !slowLastTime) {
+        pendingRestore = PendingRestore{*saved, count};
         spawn(restoreLater(*saved, count));
+    }
     return Delivery::sent;
+}
+
+void restoreNow() {
+    const auto pending = std::exchange(pendingRestore, std::nullopt);
+    if (!pending || pasteboard().changeCount() != pending->count ||
+        !pasteboard().lastReadSinceWrite())
+        return;
+    putBack(pending->saved);
 }
 
 void logKeySkipped(TextProcessor::TrailingKey key) {

@@ -49,6 +49,9 @@ enum class Delivery {
 // Delivers `text` to the application in front, putting the previous clipboard back afterwards
 // when `restoreClipboard` is on; with `thenKey` a key press follows, so the menu is not tried.
 Delivery deliver(const QString& text, bool restoreClipboard, bool thenKey);
+// As the application quits: puts the user's clipboard back now if a paste's put-back is still
+// waiting and the pasted text has been read; unread, the text stays for its application.
+void restoreNow();
 // Logs that a trailing key was not pressed because its application had left the front.
 void logKeySkipped(TextProcessor::TrailingKey key);
 // Puts `text` on the clipboard for the user to paste, marked as nothing for clipboard histories

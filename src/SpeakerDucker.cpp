@@ -6,6 +6,7 @@
 #include <QVariantMap>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -131,6 +132,22 @@ void SpeakerDucker::duck() {
 }
 
 void SpeakerDucker::restore() {
+    bringBack(false);
+}
+
+void SpeakerDucker::restoreAtOnce() {
+    if (restoringTo && fadeTask) {
+        const auto speakers = fadeTask->device;
+        const float target = *std::exchange(restoringTo, std::nullopt);
+        cancelFade();
+        write(speakers, target);
+        defaults->remove(pendingRestoreKey);
+        return;
+    }
+    bringBack(true);
+}
+
+void SpeakerDucker::bringBack(bool atOnce) {
     if (!device || !original || !ducked)
         return;
     cancelFade();
@@ -147,6 +164,11 @@ void SpeakerDucker::restore() {
     if (!current)
         return;
     if (std::abs(*current - expected) >= userChange) {
+        defaults->remove(pendingRestoreKey);
+        return;
+    }
+    if (atOnce) {
+        write(speakers, target);
         defaults->remove(pendingRestoreKey);
         return;
     }

@@ -26,6 +26,9 @@ public:
     void duck();
     // Brings the speakers back after duck(), unless the user changed the volume meanwhile.
     void restore();
+    // Brings the speakers back without a fade, ending a fade back under way where it was
+    // going: for a quit, after which no timer runs.
+    void restoreAtOnce();
 
     // The default output device when it is the built-in speakers.
     static std::optional<Platform::AudioDeviceID> builtInSpeakers();
@@ -38,6 +41,7 @@ private:
     struct Fade;
 
     void recoverPending();
+    void bringBack(bool atOnce);
     void fade(Platform::AudioDeviceID device, float from, float to, double over,
               std::function<void()> done);
     void step(const std::shared_ptr<Fade>& fade);

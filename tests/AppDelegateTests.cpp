@@ -53,6 +53,7 @@ public:
     void setOnPhaseChange(std::function<void(AppState::Phase)> callback) override {
         onPhaseChange = std::move(callback);
     }
+    void stopForQuit() override { journal.entries << "controller.stopForQuit"; }
 
 private:
     Journal& journal;

@@ -112,11 +112,7 @@ protected:
 
     static bool prepareModel() {
         ModelDownload::shared().ensure();
-        return waitUntil(
-            [] {
-                return ModelDownload::shared().state().kind == ModelDownload::State::Case::ready;
-            },
-            120000);
+        return waitUntil([] { return ModelDownload::shared().hasUsableModel(); }, 120000);
     }
 
     pid_t launchEditor() {

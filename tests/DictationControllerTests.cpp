@@ -939,6 +939,21 @@ TEST_F(DictationControllerTest, AMicrophoneThatStopsWhileListeningEndsTheDictati
     EXPECT_FALSE(pillPresented());
 }
 
+// Quitting while the user speaks: no timer runs after it, so the recording and the lowered
+// speakers must both be over when the call returns.
+TEST_F(DictationControllerTest, AQuitWhileListeningStopsTheRecordingAndBringsTheSpeakersBack) {
+    const auto& speakers = *hardware->device(2);
+    const auto before = speakers.outputVolume;
+    down();
+    runTo(1);
+    ASSERT_LT(speakers.outputVolume.value_or(1), before.value_or(0)) << "ducked while listening";
+    dictation().stopForQuit();
+    EXPECT_EQ(speakers.outputVolume, before);
+    EXPECT_FALSE(components->units.back()->started);
+    EXPECT_TRUE(hotKeys->registrations.empty()) << "Esc let go";
+    EXPECT_FALSE(Platform::standardDefaults()->object(SpeakerDucker::pendingRestoreKey).isValid());
+}
+
 // In the tail the words are already in: the dictation goes on with them.
 TEST_F(DictationControllerTest, AMicrophoneThatStopsInTheTailKeepsTheWordsSoFar) {
     down();

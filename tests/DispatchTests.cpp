@@ -102,7 +102,7 @@ TEST(Dispatch, RowOrderBeatsArgumentOrder) {
         EXPECT_EQ(selected(c.arguments), c.expected) << c.arguments.join(' ').toStdString();
 }
 
-TEST(Dispatch, UnknownOptionIsTheFirstDoubleDashArgument) {
+TEST(Dispatch, UnknownOptionIsTheFirstDoubleDashArgumentElseTheFirstArgument) {
     struct Case {
         QStringList arguments;
         std::optional<QString> expected;
@@ -111,7 +111,10 @@ TEST(Dispatch, UnknownOptionIsTheFirstDoubleDashArgument) {
         {line({"--bogus"}), "--bogus"},
         {line({"--orbtest"}), "--orbtest"},
         {line({"--keep"}), "--keep"},
-        {line({"notaflag"}), std::nullopt},
+        {line({"notaflag"}), "notaflag"},
+        {line({"-h"}), "-h"},
+        {line({"-x", "words"}), "-x"},
+        {line({"two", "words"}), "two"},
         {line({}), std::nullopt},
         {line({"plain", "--second", "--third"}), "--second"},
         {QStringList{"--program-path-is-not-an-option"}, std::nullopt},

@@ -1,3 +1,5 @@
+#include "FileModes.h"
+#include "FileSizeLimit.h"
 #include "Log.h"
 
 #include <QDir>
@@ -44,6 +46,29 @@ TEST(Log, FileIsStartedAfreshOnlyOncePastTheLimit) {
     writeFile(path, QByteArray(Log::sizeLimit + 1, 'a'));
     Log::append(path, "fresh\n");
     EXPECT_EQ(contents(path), "fresh\n");
+}
+
+// A full disk: the line is not written at all rather than torn, and the next line is written.
+TEST(Log, ALineThatDoesNotFitLeavesTheFileAsItWas) {
+    QTemporaryDir folder;
+    const QString path = folder.path() + "/Tavrin.log";
+    writeFile(path, QByteArray(100, 'a') + "\n");
+    Log::flush();
+    {
+        FileSizeLimit full(120);
+        Log::append(path, QByteArray(50, 'b') + "\n");
+    }
+    EXPECT_EQ(contents(path), QByteArray(100, 'a') + "\n");
+    Log::append(path, "after\n");
+    EXPECT_EQ(contents(path), QByteArray(100, 'a') + "\nafter\n");
+}
+
+TEST(Log, ANewLogAndItsFolderAreTheUsersAlone) {
+    QTemporaryDir folder;
+    const QString path = folder.path() + "/tavrin/Tavrin.log";
+    Log::append(path, "one\n");
+    EXPECT_EQ(fileMode(path), 0600);
+    EXPECT_EQ(fileMode(folder.path() + "/tavrin"), 0700);
 }
 
 TEST(Log, LocationTakesOverTheFormerLogOutsideTheTestBuild) {

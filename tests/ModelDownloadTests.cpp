@@ -43,6 +43,7 @@ protected:
         clock = install<Platform::Sim::VirtualScheduler>(Platform::setScheduler);
         models = install<SimSpeechModels>(Platform::setSpeechModels);
         models->present[ModelKind::keywordSpotter] = true;
+        models->present[ModelKind::transcriber] = true;
         seen.clear();
         waitEndedAt.reset();
         waitError = nullptr;
@@ -103,9 +104,9 @@ TEST(ModelDownloadStateTest, EqualWhenCaseAndPayloadAreEqual) {
 }
 
 TEST_F(ModelDownloadTest, FirstLaunchShowsRisingFractionsThenPreparingThenReady) {
-    models->scripts[ModelKind::transcriber] = {
+    models->scripts[ModelKind::transducer] = {
         {report(1, 0.25), report(1, 0.6), report(1, 1.0, Phase::compiling)}};
-    models->scripts[ModelKind::transcriber].endAfter = 1;
+    models->scripts[ModelKind::transducer].endAfter = 1;
     download->ensure();
     EXPECT_TRUE(download->isDownloading());
     clock->advance(10);
@@ -120,8 +121,8 @@ TEST_F(ModelDownloadTest, FractionsAreClampedToTheBar) {
     const std::pair<double, double> cases[]{{1.2, 1.0}, {-0.1, 0.0}, {0.5, 0.5}};
     for (const auto& [reported, shown] : cases) {
         SetUp();
-        models->scripts[ModelKind::transcriber] = {{report(1, reported)},
-                                                   SimSpeechModels::Ending::stall};
+        models->scripts[ModelKind::transducer] = {{report(1, reported)},
+                                                  SimSpeechModels::Ending::stall};
         download->ensure();
         clock->advance(1);
         EXPECT_EQ(download->state(), State::downloading(shown)) << reported;
@@ -132,7 +133,7 @@ TEST_F(ModelDownloadTest, FractionsAreClampedToTheBar) {
 TEST_F(ModelDownloadTest, ReportsNeverMoveTheStateBackFromReadyPreparingOrFailed) {
     // The store is made afresh for each part.
     auto script = [this]() -> auto& {
-        return models->scripts[ModelKind::transcriber];
+        return models->scripts[ModelKind::transducer];
     };
 
     // A report that comes after the download ended.
@@ -140,7 +141,7 @@ TEST_F(ModelDownloadTest, ReportsNeverMoveTheStateBackFromReadyPreparingOrFailed
     download->ensure();
     clock->advance(2);
     ASSERT_EQ(download->state(), State::ready());
-    models->report(ModelKind::transcriber, {0.7, Phase::downloading});
+    models->report(ModelKind::transducer, {0.7, Phase::downloading});
     clock->runUntilIdle();
     EXPECT_EQ(download->state(), State::ready()) << "late report after the end";
 
@@ -149,7 +150,7 @@ TEST_F(ModelDownloadTest, ReportsNeverMoveTheStateBackFromReadyPreparingOrFailed
     script() = {{report(1, 0.2), report(1, 0.4)}, SimSpeechModels::Ending::success, 1};
     download->ensure();
     clock->advance(1);
-    models->present[ModelKind::transcriber] = true;
+    models->present[ModelKind::transducer] = true;
     download->ensure();
     clock->advance(1);
     EXPECT_EQ(seen,
@@ -174,14 +175,14 @@ TEST_F(ModelDownloadTest, ReportsNeverMoveTheStateBackFromReadyPreparingOrFailed
     download->ensure();
     clock->advance(2);
     ASSERT_EQ(download->state(), State::failed(noInternet));
-    models->report(ModelKind::transcriber, {0.4, Phase::downloading});
+    models->report(ModelKind::transducer, {0.4, Phase::downloading});
     clock->runUntilIdle();
     EXPECT_EQ(download->state(), State::failed(noInternet));
     EXPECT_FALSE(download->isDownloading());
 }
 
 TEST_F(ModelDownloadTest, EnsureDuringADownloadStartsNoOther) {
-    models->scripts[ModelKind::transcriber] = {
+    models->scripts[ModelKind::transducer] = {
         {report(1, 0.5)}, SimSpeechModels::Ending::success, 1};
     download->ensure();
     clock->advance(0.5);
@@ -189,7 +190,7 @@ TEST_F(ModelDownloadTest, EnsureDuringADownloadStartsNoOther) {
     download->ensure();
     clock->advance(5);
     download->ensure();
-    EXPECT_EQ(models->downloadsStarted[ModelKind::transcriber], 1);
+    EXPECT_EQ(models->downloadsStarted[ModelKind::transducer], 1);
     EXPECT_EQ(logged().count("model: downloading"), 1);
     EXPECT_EQ(download->state(), State::ready());
 }
@@ -218,7 +219,7 @@ TEST_F(ModelDownloadTest, EachFailureGetsItsMessage) {
     };
     for (const auto& c : cases) {
         SetUp();
-        models->scripts[ModelKind::transcriber] = {
+        models->scripts[ModelKind::transducer] = {
             {report(1, 0.1)}, SimSpeechModels::Ending::failure, 1, c.domain, c.code};
         download->ensure();
         clock->advance(3);
@@ -229,34 +230,65 @@ TEST_F(ModelDownloadTest, EachFailureGetsItsMessage) {
     }
 }
 
-TEST_F(ModelDownloadTest, WithTheNetworkOffADictationTriesOnceMoreAndGetsTheError) {
-    models->scripts[ModelKind::transcriber] = {{}, SimSpeechModels::Ending::failure, 0.5};
+TEST_F(ModelDownloadTest, WithTheNetworkOffDictationGoesOnWithTheOfflineModel) {
+    models->scripts[ModelKind::transducer] = {{}, SimSpeechModels::Ending::failure, 0.5};
     download->ensure();
     clock->advance(1);
     ASSERT_EQ(download->state(), State::failed(noInternet));
     seen.clear();
     waitForModel();
-    EXPECT_EQ(download->state(), State::downloading(0)) << "the wait starts a fresh download";
+    EXPECT_EQ(waitEndedAt, 1.0) << "the offline model serves at once";
+    EXPECT_FALSE(waitError);
+    EXPECT_EQ(download->state(), State::downloading(0)) << "the wait tries the download again";
     clock->advance(1);
-    EXPECT_EQ(models->downloadsStarted[ModelKind::transcriber], 2);
-    EXPECT_EQ(waitFailure(), noInternet);
+    EXPECT_EQ(models->downloadsStarted[ModelKind::transducer], 2);
     EXPECT_EQ(seen, std::vector<State>({State::downloading(0), State::failed(noInternet)}));
 }
 
-TEST_F(ModelDownloadTest, ADictationDuringTheDownloadPollsUntilReady) {
-    models->scripts[ModelKind::transcriber] = {
-        {report(0.5, 0.5)}, SimSpeechModels::Ending::success, 0.6};
+TEST_F(ModelDownloadTest, WithoutTheOfflineModelADictationWaitsForItsInstall) {
+    models->present[ModelKind::transcriber] = false;
+    models->scripts[ModelKind::transcriber] = {{}, SimSpeechModels::Ending::success, 1.1};
+    models->scripts[ModelKind::transducer] = {{}, SimSpeechModels::Ending::stall};
     waitForModel();
     clock->advance(1.2);
-    EXPECT_FALSE(waitEndedAt) << "returned before the model was ready";
+    EXPECT_FALSE(waitEndedAt) << "returned before the model was installed";
     clock->advance(1);
-    // Ready at 1.1 s; the next look is at 1.25 s.
+    // Installed at 1.1 s; the next look is at 1.25 s. The transducer is still on its way.
     EXPECT_EQ(waitEndedAt, 1.25);
     EXPECT_FALSE(waitError);
+    EXPECT_EQ(download->state(), State::downloading(0));
+    EXPECT_EQ(logged(), QStringList({"model: downloading", "model: offline model installed"}));
+}
+
+TEST_F(ModelDownloadTest, WhenNoModelCanBeHadTheWaitEndsWithTheError) {
+    models->present[ModelKind::transcriber] = false;
+    models->scripts[ModelKind::transcriber] = {{}, SimSpeechModels::Ending::failure, 0.5};
+    models->scripts[ModelKind::transducer] = {{}, SimSpeechModels::Ending::stall};
+    waitForModel();
+    clock->advance(1);
+    EXPECT_EQ(waitFailure(), noInternet) << "no wait for the transducer's long download";
+    EXPECT_TRUE(download->isDownloading());
+    EXPECT_EQ(logged().last(),
+              "model: offline model install failed: The Internet connection appears to be "
+              "offline.");
+    waitForModel();
+    clock->advance(1);
+    EXPECT_EQ(models->downloadsStarted[ModelKind::transcriber], 2) << "a later wait retries";
+}
+
+TEST_F(ModelDownloadTest, TheTransducerReadyIsEnoughForADictation) {
+    models->present[ModelKind::transcriber] = false;
+    models->present[ModelKind::transducer] = true;
+    models->scripts[ModelKind::transcriber] = {{}, SimSpeechModels::Ending::stall};
+    waitForModel();
+    EXPECT_EQ(waitEndedAt, 0.0);
+    EXPECT_EQ(download->state(), State::ready());
 }
 
 TEST_F(ModelDownloadTest, WaitingEndsWithTheCallersCancellation) {
+    models->present[ModelKind::transcriber] = false;
     models->scripts[ModelKind::transcriber] = {{}, SimSpeechModels::Ending::stall};
+    models->scripts[ModelKind::transducer] = {{}, SimSpeechModels::Ending::stall};
     std::stop_source stop;
     waitForModel(stop.get_token());
     clock->advance(1);
@@ -266,8 +298,14 @@ TEST_F(ModelDownloadTest, WaitingEndsWithTheCallersCancellation) {
     EXPECT_THROW(std::rethrow_exception(waitError), CancellationError);
 }
 
+TEST_F(ModelDownloadTest, LeftoversOfKilledFetchesAreRemovedOnceAtStart) {
+    download->ensure();
+    download->ensure();
+    EXPECT_EQ(models->leftoverSweeps, 1);
+}
+
 TEST_F(ModelDownloadTest, WhenOnlyTheBoosterIsMissingItArrivesInTheBackground) {
-    models->present[ModelKind::transcriber] = true;
+    models->present[ModelKind::transducer] = true;
     models->present[ModelKind::keywordSpotter] = false;
     models->scripts[ModelKind::keywordSpotter] = {{report(1, 0.5)}};
     download->ensure();
@@ -280,38 +318,37 @@ TEST_F(ModelDownloadTest, WhenOnlyTheBoosterIsMissingItArrivesInTheBackground) {
     EXPECT_EQ(logged(), QStringList({"model: vocabulary boost downloaded"}));
 }
 
-TEST_F(ModelDownloadTest, TheBoosterFollowsTheModelAndItsFailureOnlyLogs) {
+TEST_F(ModelDownloadTest, TheBoosterComesWhateverTheTransducerDoesAndItsFailureOnlyLogs) {
     models->present[ModelKind::keywordSpotter] = false;
-    models->scripts[ModelKind::transcriber] = {{report(1, 0.5)}};
+    models->scripts[ModelKind::transducer] = {{}, SimSpeechModels::Ending::failure, 2};
     models->scripts[ModelKind::keywordSpotter] = {
         {}, SimSpeechModels::Ending::failure, 1, Platform::UrlError::domain, -1004};
     download->ensure();
     clock->advance(5);
-    EXPECT_EQ(download->state(), State::ready());
-    EXPECT_EQ(logged(), QStringList({"model: downloading", "model: downloaded",
+    EXPECT_EQ(download->state(), State::failed(noInternet));
+    EXPECT_EQ(logged(), QStringList({"model: downloading",
                                      "model: vocabulary boost download failed: Could not "
-                                     "connect to the server."}));
+                                     "connect to the server.",
+                                     "model: download failed: The Internet connection appears "
+                                     "to be offline."}));
     download->ensure();
     clock->advance(5);
     EXPECT_EQ(models->downloadsStarted[ModelKind::keywordSpotter], 2) << "a later call retries";
 }
 
 TEST_F(ModelDownloadTest, AStalledTransferFailsAsTimedOutAfterThirtySeconds) {
-    models->scripts[ModelKind::transcriber] = {{report(1, 0.3)}, SimSpeechModels::Ending::stall};
-    waitForModel();
+    models->scripts[ModelKind::transducer] = {{report(1, 0.3)}, SimSpeechModels::Ending::stall};
+    download->ensure();
     clock->advance(30.9);
     EXPECT_EQ(download->state(), State::downloading(0.3));
-    EXPECT_FALSE(waitEndedAt);
     clock->advance(0.2);
     EXPECT_EQ(download->state(), State::failed(cannotReach));
     EXPECT_FALSE(download->isDownloading());
     EXPECT_EQ(logged().last(), "model: download failed: The request timed out.");
-    clock->advance(0.25);
-    EXPECT_EQ(waitFailure(), cannotReach);
 }
 
 TEST_F(ModelDownloadTest, ASlowTransferThatKeepsReportingIsNotStalled) {
-    models->scripts[ModelKind::transcriber] = {
+    models->scripts[ModelKind::transducer] = {
         {report(20, 0.2), report(20, 0.4), report(20, 0.6), report(29, 1.0, Phase::compiling)},
         SimSpeechModels::Ending::success,
         40};
@@ -322,7 +359,7 @@ TEST_F(ModelDownloadTest, ASlowTransferThatKeepsReportingIsNotStalled) {
 }
 
 TEST_F(ModelDownloadTest, ReportsAfterTheObjectIsGoneAreDropped) {
-    models->scripts[ModelKind::transcriber] = {{report(1, 0.5), report(1, 0.7)}};
+    models->scripts[ModelKind::transducer] = {{report(1, 0.5), report(1, 0.7)}};
     download->ensure();
     clock->advance(1.5);
     download.reset();
@@ -348,11 +385,11 @@ protected:
     }
     // The mode's output and exit status.
     std::pair<QString, int> runMode(SimSpeechModels* models) {
-        models->scripts[ModelKind::transcriber].steps = {report(1, 0.25),
-                                                         report(1, 1.0, Phase::compiling)};
+        models->scripts[ModelKind::transducer].steps = {report(1, 0.25),
+                                                        report(1, 1.0, Phase::compiling)};
         std::optional<int> status;
         ::testing::internal::CaptureStdout();
-        spawn(::ModelDownloadTest::run("/tmp/models/en-us-v2"),
+        spawn(::ModelDownloadTest::run("/tmp/models/parakeet"),
               [&status](Outcome<int> outcome) { status = outcome.take(); });
         clock->advance(5);
         const auto printed = QString::fromStdString(::testing::internal::GetCapturedStdout());
@@ -365,10 +402,10 @@ TEST_F(ModelDownloadModeTest, PrintsProgressAndOneOutcomeLine) {
     const QString progress = "progress 0.250 downloading\nprogress 1.000 compiling\n";
     auto* models = install<SimSpeechModels>(Platform::setSpeechModels);
     EXPECT_EQ(runMode(models),
-              std::pair(progress + "MODELDOWNLOADTEST OK: /tmp/models/en-us-v2\n", 0));
+              std::pair(progress + "MODELDOWNLOADTEST OK: /tmp/models/parakeet\n", 0));
 
     models = install<SimSpeechModels>(Platform::setSpeechModels);
-    models->scripts[ModelKind::transcriber].ending = SimSpeechModels::Ending::failure;
+    models->scripts[ModelKind::transducer].ending = SimSpeechModels::Ending::failure;
     EXPECT_EQ(runMode(models),
               std::pair(progress + "MODELDOWNLOADTEST FAILED: The Internet connection appears to "
                                    "be offline.\n",
@@ -376,7 +413,7 @@ TEST_F(ModelDownloadModeTest, PrintsProgressAndOneOutcomeLine) {
 
     EXPECT_EQ(
         runMode(install<ForgetfulModels>(Platform::setSpeechModels)),
-        std::pair(progress + "MODELDOWNLOADTEST FAILED: models missing at /tmp/models/en-us-v2\n",
+        std::pair(progress + "MODELDOWNLOADTEST FAILED: models missing at /tmp/models/parakeet\n",
                   1));
 }
 

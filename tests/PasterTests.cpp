@@ -425,6 +425,38 @@ TEST_F(PasterTest, AReturnAfterAPasteWaitsUntilTheTextIsRead) {
     board->lastRead = Platform::readLongAgo;
 }
 
+// A quit runs no timer afterwards: what a paste's put-back still waits for happens at once when
+// the text has been read, and the text stays for its application when not.
+TEST_F(PasterTest, AQuitPutsTheClipboardBackAtOnceOnlyOnceThePasteIsRead) {
+    struct Case {
+        const char* name;
+        std::optional<double> lastRead;
+        bool copiedMeanwhile;
+        QString expected;
+    };
+    const std::vector<Case> cases{
+        {"read", 0.0, false, "before"},
+        {"not read yet", std::nullopt, false, "dictated"},
+        {"someone copied since", 0.0, true, "theirs"},
+    };
+    for (const Case& row : cases) {
+        Paster::deliver("dictated", true, true);
+        board->lastRead = row.lastRead;
+        if (row.copiedMeanwhile) {
+            board->clearContents();
+            board->setString("theirs", PasteboardType::string);
+        }
+        runTo(clock->now() + 0.5);
+        Paster::restoreNow();
+        EXPECT_EQ(clipboardText(), row.expected) << row.name;
+        runTo(clock->now() + 10);
+        EXPECT_EQ(clipboardText(), row.expected) << row.name << ": nothing changes later";
+        board->clearContents();
+        board->setString("before", PasteboardType::string);
+    }
+    board->lastRead = Platform::readLongAgo;
+}
+
 // Put back before the application in front has asked for the text, the user's own clipboard
 // would be pasted in its place.
 TEST_F(PasterTest, TheClipboardComesBackOnceThePasteIsRead) {

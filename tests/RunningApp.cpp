@@ -42,6 +42,20 @@ bool RunningApp::start() {
     return app.waitForStarted(5000);
 }
 
+RunningApp::Ended RunningApp::runAgain(const QStringList& arguments, int milliseconds) const {
+    QProcess again;
+    again.setProcessEnvironment(userEnvironment(user.path()));
+    again.setProcessChannelMode(QProcess::MergedChannels);
+    again.start(qEnvironmentVariable("TAVRIN_EXE"), arguments);
+    if (!again.waitForFinished(milliseconds)) {
+        again.kill();
+        again.waitForFinished(3000);
+        return {-1, QString::fromUtf8(again.readAll())};
+    }
+    return {again.exitStatus() == QProcess::NormalExit ? again.exitCode() : -1,
+            QString::fromUtf8(again.readAll())};
+}
+
 QString RunningApp::settingsPath() const {
     return user.filePath(".config/tavrin/" + suiteFile);
 }
@@ -60,8 +74,12 @@ void RunningApp::writeSettings() const {
         file.write(QJsonDocument(settings).toJson());
 }
 
+QString RunningApp::logPath() const {
+    return user.filePath(".local/state/tavrin/Tavrin.log");
+}
+
 QString RunningApp::log() const {
-    QFile file(user.filePath(".local/state/tavrin/Tavrin.log"));
+    QFile file(logPath());
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <string>
 
@@ -18,10 +19,18 @@ public:
     ~RunningApp();
 
     bool start();
+    // Starts the application once more as the same user, with `arguments`, and waits for that
+    // second process to end: its exit status (-1 if it did not end in time) and its output.
+    struct Ended {
+        int status = -1;
+        QString output;
+    };
+    Ended runAgain(const QStringList& arguments = {}, int milliseconds = 20000) const;
     QProcess& process() { return app; }
     pid_t pid() const { return pid_t(app.processId()); }
 
     QString settingsPath() const;
+    QString logPath() const;
     QString log() const;
     bool logHas(const QString& text) const { return log().contains(text); }
     int logCount(const QString& text) const { return int(log().count(text)); }

@@ -196,6 +196,45 @@ TEST_F(SpeakerDuckerTest, ADuckDuringARestoreComesBackToTheRestoresTarget) {
     EXPECT_NEAR(volume(), 0.8, 1e-6);
 }
 
+// A quit runs no timer afterwards: the volume must be back before restoreAtOnce() returns.
+TEST_F(SpeakerDuckerTest, AQuitBringsTheSpeakersBackWithoutWaitingForAFade) {
+    struct Case {
+        const char* label;
+        std::function<void(SpeakerDucker&)> before;
+        float expected;
+    };
+    const Case cases[] = {
+        {"lowered", [this](SpeakerDucker&) { clock->advance(0.2); }, 0.8F},
+        {"during the duck fade", [this](SpeakerDucker&) { clock->advance(0.05); }, 0.8F},
+        {"during the fade back",
+         [this](SpeakerDucker& ducker) {
+             clock->advance(0.2);
+             ducker.restore();
+             clock->advance(0.1);
+         },
+         0.8F},
+        {"changed by the user",
+         [this](SpeakerDucker&) {
+             clock->advance(0.2);
+             setVolume(0.5F);
+         },
+         0.5F},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        SetUp();
+        SpeakerDucker ducker(defaults);
+        ducker.duck();
+        c.before(ducker);
+        ducker.restoreAtOnce();
+        EXPECT_NEAR(volume(), c.expected, 1e-6);
+        EXPECT_FALSE(record().isValid());
+        const auto written = writes();
+        clock->advance(1);
+        EXPECT_EQ(writes(), written) << "no fade goes on after the quit";
+    }
+}
+
 TEST_F(SpeakerDuckerTest, ThreeQuickDictationsEndAtTheStartingVolume) {
     SpeakerDucker ducker(defaults);
     for (int i = 0; i < 3; ++i) {

@@ -1,6 +1,9 @@
 #include "Install.h"
+#include "LocalModelServer.h"
 #include "Platform/Linux/LinuxSpeechModels.h"
-#include "Platform/Linux/ModelRepositoryFetch.h"
+#include "Platform/Linux/ModelManifest.h"
+#include "Platform/Linux/ModelStaging.h"
+#include "Platform/Linux/ModelTransfer.h"
 #include "Platform/RealScheduler.h"
 
 #include <QCoreApplication>
@@ -12,8 +15,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTcpServer>
-#include <QTcpSocket>
+#include <QLockFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <map>
@@ -22,70 +24,10 @@
 using Platform::ModelKind;
 using Platform::SpeechModels;
 using Platform::Linux::LinuxSpeechModels;
+using Platform::Linux::ModelRecords;
+using Serving = LocalModelServer::Serving;
 
 namespace {
-
-// A model repository on 127.0.0.1 that serves each path as a test says: whole, cut off by a
-// closed connection, or stalled half-way with the connection left open.
-class LocalRepository {
-public:
-    enum class Serving { whole, dropped, stalled };
-
-    LocalRepository() {
-        QObject::connect(&server, &QTcpServer::newConnection, [this] { accept(); });
-        server.listen(QHostAddress::LocalHost);
-    }
-    QUrl base() const {
-        return QUrl(QString("http://127.0.0.1:%1/models").arg(server.serverPort()));
-    }
-    void put(const QString& path, QByteArray body, Serving serving = Serving::whole) {
-        files[path] = {std::move(body), serving};
-    }
-
-private:
-    struct File {
-        QByteArray body;
-        Serving serving;
-    };
-
-    void accept() {
-        while (auto* socket = server.nextPendingConnection()) {
-            socket->setParent(&server);
-            QObject::connect(socket, &QTcpSocket::readyRead, socket,
-                             [this, socket] { answer(socket); });
-        }
-    }
-    void answer(QTcpSocket* socket) {
-        auto& request = pending[socket];
-        request += socket->readAll();
-        if (!request.contains("\r\n\r\n"))
-            return;
-        const QString path = QString::fromLatin1(request.split(' ').value(1));
-        const auto found = files.find(path);
-        if (found == files.end()) {
-            socket->write(
-                "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-            socket->disconnectFromHost();
-            return;
-        }
-        const File& file = found->second;
-        socket->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(file.body.size()) +
-                      "\r\nConnection: close\r\n\r\n");
-        if (file.serving == Serving::whole) {
-            socket->write(file.body);
-            socket->disconnectFromHost();
-            return;
-        }
-        socket->write(file.body.left(file.body.size() / 2));
-        socket->flush();
-        if (file.serving == Serving::dropped)
-            socket->disconnectFromHost();
-    }
-
-    QTcpServer server;
-    std::map<QString, File> files;
-    std::map<QTcpSocket*, QByteArray> pending;
-};
 
 // What one download did: its progress reports, its answer or its error.
 struct Fetch {
@@ -113,8 +55,32 @@ struct Fetch {
 };
 
 // The model store's files made up for the test: a few bytes for each file a model needs.
-QByteArray content(const QString& path) {
-    return ("contents of " + path + "\n").toUtf8().repeated(50);
+QByteArray content(const QString& path, int repeats = 1) {
+    return ("contents of " + path + "\n").toUtf8().repeated(50 * repeats);
+}
+
+QByteArray sha256(const QByteArray& body) {
+    return QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex();
+}
+
+// What the program pins for those files.
+ModelRecords pinnedFor(int repeats) {
+    ModelRecords records;
+    for (const auto& path : Platform::modelFiles(ModelKind::transcriber))
+        records[path] = {content(path, repeats).size(), sha256(content(path, repeats))};
+    return records;
+}
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& body) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(body);
 }
 
 class SpeechModelsTest : public ::testing::Test {
@@ -127,19 +93,16 @@ protected:
 
     // The repository's manifest and files for the recogniser's model, `change` applied to each
     // served body.
-    void publish(const std::function<void(const QString&, QByteArray&, LocalRepository::Serving&)>&
-                     change = {}) {
+    void publish(const std::function<void(const QString&, QByteArray&, Serving&)>& change = {},
+                 int repeats = 1) {
         QJsonArray listed;
         for (const auto& path : Platform::modelFiles(ModelKind::transcriber)) {
-            const QByteArray body = content(path);
-            listed.append(QJsonObject{
-                {"path", path},
-                {"size", body.size()},
-                {"sha256",
-                 QString::fromLatin1(
-                     QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex())}});
+            const QByteArray body = content(path, repeats);
+            listed.append(QJsonObject{{"path", path},
+                                      {"size", body.size()},
+                                      {"sha256", QString::fromLatin1(sha256(body))}});
             QByteArray served = body;
-            auto serving = LocalRepository::Serving::whole;
+            auto serving = Serving::whole;
             if (change)
                 change(path, served, serving);
             repository.put("/models/en-us-v2/" + path, served, serving);
@@ -152,20 +115,28 @@ protected:
     QString distribution() {
         const QString folder = work.path() + "/distribution";
         for (const auto& path : Platform::modelFiles(ModelKind::transcriber)) {
-            QDir().mkpath(QFileInfo(folder + "/" + path).path());
-            QFile file(folder + "/" + path);
-            file.open(QIODevice::WriteOnly);
-            file.write(content(path).repeated(200));
+            writeFile(folder + "/" + path, content(path, 200));
         }
         return folder;
     }
 
-    LinuxSpeechModels::Sources fromRepository() const { return {{}, repository.base(), 0.5}; }
+    // The store's sources: the repository, the distribution's copy when given, a closed port
+    // for the hub, short limits, and the test's own pinned digests.
+    LinuxSpeechModels::Sources sources(const QString& distributionFolder = {},
+                                       int pinnedRepeats = 1) const {
+        LinuxSpeechModels::Sources made;
+        made.distributionFolder = distributionFolder;
+        made.repository = repository.base("/models");
+        made.hub = QUrl("http://127.0.0.1:9");
+        made.limits = {0.5, 1000};
+        made.pinned = pinnedFor(distributionFolder.isEmpty() ? pinnedRepeats : 200);
+        return made;
+    }
 
     std::shared_ptr<Fetch> start(LinuxSpeechModels& store, std::stop_token stop = {}) {
         auto run = std::make_shared<Fetch>();
         auto task = store.download(
-            ModelKind::transcriber, target, false,
+            kind, target, false,
             [run](SpeechModels::Progress progress) {
                 std::lock_guard guard(run->lock);
                 run->reports.push_back(progress);
@@ -198,18 +169,16 @@ protected:
             .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     }
     bool holdsTheModel(const QString& folder, int repeats) const {
-        for (const auto& path : Platform::modelFiles(ModelKind::transcriber)) {
-            QFile file(folder + "/" + path);
-            if (!file.open(QIODevice::ReadOnly) ||
-                file.readAll() != content(path).repeated(repeats))
+        for (const auto& path : Platform::modelFiles(ModelKind::transcriber))
+            if (readAll(folder + "/" + path) != content(path, repeats))
                 return false;
-        }
         return true;
     }
 
     QTemporaryDir work;
+    ModelKind kind = ModelKind::transcriber;
     QString target;
-    LocalRepository repository;
+    LocalModelServer repository;
 };
 
 TEST(ModelRepositoryErrorTest, NetworkErrorsBecomeUrlLoadingCodes) {
@@ -233,7 +202,7 @@ TEST(ModelRepositoryErrorTest, NetworkErrorsBecomeUrlLoadingCodes) {
 
 TEST_F(SpeechModelsTest, DownloadsFromTheRepositoryWithRisingProgress) {
     publish();
-    LinuxSpeechModels store(fromRepository());
+    LinuxSpeechModels store(sources());
     EXPECT_FALSE(store.modelsExist(ModelKind::transcriber, target));
     auto run = download(store);
     ASSERT_TRUE(run->outcome->succeeded())
@@ -249,13 +218,12 @@ TEST_F(SpeechModelsTest, DownloadsFromTheRepositoryWithRisingProgress) {
     EXPECT_DOUBLE_EQ(reports.end()[-2].fractionCompleted, 1.0);
     for (size_t i = 2; i < reports.size(); ++i)
         EXPECT_GE(reports[i].fractionCompleted, reports[i - 1].fractionCompleted);
-    EXPECT_EQ(store.repositoryHost(), "127.0.0.1");
 }
 
 TEST_F(SpeechModelsTest, FailedDownloadsEndInTheirErrorAndLeaveNoModel) {
     struct Case {
         const char* what;
-        std::function<void(const QString&, QByteArray&, LocalRepository::Serving&)> change;
+        std::function<void(const QString&, QByteArray&, Serving&)> change;
         QString domain;
         int code;
     };
@@ -275,22 +243,22 @@ TEST_F(SpeechModelsTest, FailedDownloadsEndInTheirErrorAndLeaveNoModel) {
          },
          store, Platform::StoreError::damagedFile},
         {"a dropped connection",
-         [](const QString& path, QByteArray&, LocalRepository::Serving& serving) {
+         [](const QString& path, QByteArray&, Serving& serving) {
              if (path == "en-us/sendump")
-                 serving = LocalRepository::Serving::dropped;
+                 serving = Serving::dropped;
          },
          url, -1005},
         {"a stall",
-         [](const QString& path, QByteArray&, LocalRepository::Serving& serving) {
+         [](const QString& path, QByteArray&, Serving& serving) {
              if (path == "cmudict-en-us.dict")
-                 serving = LocalRepository::Serving::stalled;
+                 serving = Serving::stalled;
          },
          url, -1001},
     };
     for (const auto& c : cases) {
         QDir(work.path() + "/models").removeRecursively();
         publish(c.change);
-        LinuxSpeechModels store(fromRepository());
+        LinuxSpeechModels store(sources());
         auto run = download(store);
         EXPECT_EQ(run->error(), std::pair(c.domain, c.code)) << c.what;
         EXPECT_TRUE(leftovers().isEmpty()) << c.what << ": " << leftovers().join(' ').toStdString();
@@ -306,14 +274,14 @@ TEST_F(SpeechModelsTest, RepositoryThatCannotBeUsed) {
     };
     publish();
     for (const auto& [what, expected] : cases) {
-        auto sources = fromRepository();
+        auto given = sources();
         if (QString(what) == "no manifest")
-            sources.repository.setPath("/elsewhere");
+            given.repository.setPath("/elsewhere");
         if (QString(what) == "a manifest without a needed file")
             repository.put("/models/en-us-v2/manifest.json", R"({"files": []})");
         if (QString(what) == "a closed port")
-            sources.repository = QUrl("http://127.0.0.1:9/models");
-        LinuxSpeechModels store(sources);
+            given.repository = QUrl("http://127.0.0.1:9/models");
+        LinuxSpeechModels store(given);
         auto run = download(store);
         EXPECT_EQ(run->error(), expected) << what;
         EXPECT_TRUE(leftovers().isEmpty()) << what;
@@ -321,7 +289,9 @@ TEST_F(SpeechModelsTest, RepositoryThatCannotBeUsed) {
 }
 
 TEST_F(SpeechModelsTest, TheDistributionsCopyComesFirstWithoutNetwork) {
-    LinuxSpeechModels store({distribution(), QUrl("http://127.0.0.1:9/models"), 0.5});
+    auto given = sources(distribution());
+    given.repository = QUrl("http://127.0.0.1:9/models");
+    LinuxSpeechModels store(given);
     auto run = download(store);
     ASSERT_TRUE(run->outcome->succeeded())
         << Platform::localizedDescription(run->outcome->error()).toStdString();
@@ -340,7 +310,7 @@ TEST_F(SpeechModelsTest, TheDistributionsCopyComesFirstWithoutNetwork) {
 }
 
 TEST_F(SpeechModelsTest, OverlappingFetchesLeaveOneWholeModel) {
-    LinuxSpeechModels store({distribution(), {}, 0.5});
+    LinuxSpeechModels store(sources(distribution()));
     finish({start(store), start(store), start(store)});
     EXPECT_TRUE(holdsTheModel(target, 200));
     EXPECT_EQ(leftovers(), QStringList{"en-us-v2"});
@@ -356,7 +326,7 @@ TEST_F(SpeechModelsTest, AFolderWithOtherFilesKeepsThem) {
     stale.open(QIODevice::WriteOnly);
     stale.write("half");
     stale.close();
-    LinuxSpeechModels store({distribution(), {}, 0.5});
+    LinuxSpeechModels store(sources(distribution()));
     auto run = download(store);
     ASSERT_TRUE(run->outcome->succeeded());
     EXPECT_TRUE(holdsTheModel(target, 200));
@@ -364,12 +334,14 @@ TEST_F(SpeechModelsTest, AFolderWithOtherFilesKeepsThem) {
 }
 
 TEST_F(SpeechModelsTest, AStoppedDownloadEndsCancelled) {
-    publish([](const QString& path, QByteArray&, LocalRepository::Serving& serving) {
+    publish([](const QString& path, QByteArray&, Serving& serving) {
         if (path == "en-us/mdef")
-            serving = LocalRepository::Serving::stalled;
+            serving = Serving::stalled;
     });
     std::stop_source stop;
-    LinuxSpeechModels store({{}, repository.base(), 30});
+    auto given = sources();
+    given.limits = {30, 0};
+    LinuxSpeechModels store(given);
     auto run = start(store, stop.get_token());
     QDeadlineTimer settle(300);
     while (!settle.hasExpired())
@@ -378,6 +350,380 @@ TEST_F(SpeechModelsTest, AStoppedDownloadEndsCancelled) {
     finish({run});
     EXPECT_EQ(run->error(), std::pair(QString("cancelled"), 0));
     EXPECT_TRUE(leftovers().isEmpty());
+}
+
+TEST_F(SpeechModelsTest, PlainHttpIsAcceptedOnlyForThisComputer) {
+    const std::pair<const char*, bool> cases[]{
+        {"http://127.0.0.1:8000/models", true},
+        {"http://localhost/models", true},
+        {"http://[::1]/models", true},
+        {"https://models.example.org/speech", true},
+        {"http://models.example.org/speech", false},
+        {"http://192.168.1.4/models", false},
+        {"ftp://127.0.0.1/models", false},
+        {"models.example.org", false},
+    };
+    for (const auto& [url, allowed] : cases)
+        EXPECT_EQ(Platform::Linux::isAllowedModelSource(QUrl(url)), allowed) << url;
+
+    // Refused before any connection is tried, whichever server the address names.
+    auto given = sources();
+    given.repository = QUrl("http://models.example.org/speech");
+    LinuxSpeechModels store(given);
+    auto run = download(store);
+    EXPECT_EQ(run->error(), std::pair(Platform::UrlError::domain, -1022));
+    EXPECT_TRUE(leftovers().isEmpty());
+}
+
+TEST_F(SpeechModelsTest, ARepositoryMustServeThePinnedFiles) {
+    // The repository's own list agrees with its files, but not with what the program pins.
+    publish({}, 2);
+    LinuxSpeechModels store(sources());
+    auto run = download(store);
+    EXPECT_EQ(run->error(),
+              std::pair(Platform::StoreError::domain, int(Platform::StoreError::badManifest)));
+    EXPECT_TRUE(leftovers().isEmpty());
+    EXPECT_FALSE(repository.requests.contains("/models/en-us-v2/en-us/mdef"))
+        << "no file is fetched on a list that does not match";
+
+    // The distribution's copy is held to the same digests.
+    auto pinnedElsewhere = sources(distribution());
+    pinnedElsewhere.pinned["en-us/means"].sha256 = QByteArray(64, '0');
+    LinuxSpeechModels copying(pinnedElsewhere);
+    run = download(copying);
+    EXPECT_EQ(run->error(),
+              std::pair(Platform::StoreError::domain, int(Platform::StoreError::damagedFile)));
+    EXPECT_TRUE(leftovers().isEmpty());
+}
+
+TEST_F(SpeechModelsTest, AServerThatOnlyDripsTimesOut) {
+    publish([](const QString& path, QByteArray&, Serving& serving) {
+        if (path == "en-us/sendump")
+            serving = Serving::dripped;
+    });
+    LinuxSpeechModels store(sources());
+    auto run = download(store);
+    EXPECT_EQ(run->error(), std::pair(Platform::UrlError::domain, -1001));
+    EXPECT_TRUE(leftovers().isEmpty());
+}
+
+TEST_F(SpeechModelsTest, StagingThatNoFetchHoldsIsRemoved) {
+    const QString models = work.path() + "/models";
+    writeFile(models + "/.en-us-v2.partial-dead01/en-us/mdef", "left by a killed fetch");
+    writeFile(models + "/.en-us-v2.partial-alive1/en-us/mdef", "still being fetched");
+    QLockFile live(models + "/.en-us-v2.partial-alive1.lock");
+    live.setStaleLockTime(0);
+    ASSERT_TRUE(live.tryLock(0));
+    writeFile(models + "/notes.txt", "mine");
+
+    Platform::Linux::ModelStaging::sweep(models);
+    EXPECT_EQ(leftovers(), QStringList({".en-us-v2.partial-alive1", ".en-us-v2.partial-alive1.lock",
+                                        "notes.txt"}));
+
+    // A fetch sweeps before it stages, and leaves only the model behind.
+    live.unlock();
+    LinuxSpeechModels store(sources(distribution()));
+    auto run = download(store);
+    ASSERT_TRUE(run->outcome->succeeded());
+    EXPECT_EQ(leftovers(), QStringList({"en-us-v2", "notes.txt"}));
+}
+
+TEST_F(SpeechModelsTest, AnInstalledModelCarriesItsManifest) {
+    LinuxSpeechModels store(sources(distribution()));
+    ASSERT_TRUE(download(store)->outcome->succeeded());
+    const auto manifest = Platform::Linux::ModelManifest::read(ModelKind::transcriber, target);
+    ASSERT_TRUE(manifest);
+    EXPECT_EQ(*manifest, pinnedFor(200));
+}
+
+TEST_F(SpeechModelsTest, ADamagedModelIsSetAsideAndInstalledAgain) {
+    struct Case {
+        const char* what;
+        std::function<void(const QString& folder)> damage;
+        bool sizeShows; // the cheap check before a load sees it
+    };
+    const Case cases[]{
+        {"mdef cut in half",
+         [](const QString& folder) {
+             QFile file(folder + "/en-us/mdef");
+             file.resize(file.size() / 2);
+         },
+         true},
+        {"a file gone",
+         [](const QString& folder) { QFile::remove(folder + "/cmudict-en-us.dict"); }, true},
+        {"bytes changed in place",
+         [](const QString& folder) {
+             QByteArray body = readAll(folder + "/en-us/means");
+             body[10] = body[10] ^ 1;
+             writeFile(folder + "/en-us/means", body);
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        QDir(work.path() + "/models").removeRecursively();
+        LinuxSpeechModels store(sources(distribution()));
+        ASSERT_TRUE(download(store)->outcome->succeeded()) << c.what;
+        ASSERT_TRUE(store.verifyModels(ModelKind::transcriber, target)) << c.what;
+        c.damage(target);
+        EXPECT_EQ(store.modelsExist(ModelKind::transcriber, target), !c.sizeShows) << c.what;
+        if (!c.sizeShows) {
+            // Only the digests after a failed load find it; the model is then set aside.
+            EXPECT_FALSE(store.verifyModels(ModelKind::transcriber, target)) << c.what;
+            EXPECT_FALSE(store.modelsExist(ModelKind::transcriber, target)) << c.what;
+        }
+        auto run = download(store);
+        ASSERT_TRUE(run->outcome->succeeded()) << c.what;
+        EXPECT_TRUE(holdsTheModel(target, 200)) << c.what;
+        EXPECT_TRUE(store.verifyModels(ModelKind::transcriber, target)) << c.what;
+        EXPECT_EQ(leftovers(), QStringList({".en-us-v2.damaged", "en-us-v2"})) << c.what;
+    }
+}
+
+TEST_F(SpeechModelsTest, AModelFromBeforeManifestsIsHeldToThePinnedSizes) {
+    const QString copy = distribution();
+    LinuxSpeechModels store(sources(copy));
+    EXPECT_TRUE(store.modelsExist(ModelKind::transcriber, copy));
+    EXPECT_TRUE(store.verifyModels(ModelKind::transcriber, copy));
+    QFile file(copy + "/en-us/mdef");
+    file.resize(file.size() - 1);
+    EXPECT_FALSE(store.modelsExist(ModelKind::transcriber, copy));
+}
+
+} // namespace
+
+namespace {
+
+using Platform::Linux::ModelHubFetch;
+
+// The transducer model's files made up for the test; the encoder big enough to be cut half-way.
+QByteArray hubContent(const QString& path) {
+    const QByteArray line = ("bytes of " + path + "\n").toUtf8();
+    return path == "encoder.int8.onnx" ? line.repeated(4000) : line.repeated(40);
+}
+
+QByteArray gitBlob(const QByteArray& body) {
+    return QCryptographicHash::hash("blob " + QByteArray::number(body.size()) + '\0' + body,
+                                    QCryptographicHash::Sha1)
+        .toHex();
+}
+
+// A model hub on 127.0.0.1 with the model repository at the pinned revision.
+class ModelHubTest : public SpeechModelsTest {
+protected:
+    void SetUp() override {
+        SpeechModelsTest::SetUp();
+        kind = ModelKind::transducer;
+        target = work.path() + "/models/parakeet-tdt-0.6b-v2-int8";
+    }
+
+    static QString filePath(const QString& path) {
+        return "/" + ModelHubFetch::repository + "/resolve/" + ModelHubFetch::revision + "/" + path;
+    }
+    static QString listingPath() {
+        return "/api/models/" + ModelHubFetch::repository + "/tree/" + ModelHubFetch::revision;
+    }
+
+    // The listing and the files, `change` applied to each listed entry and served body. The
+    // tokens are kept in the repository itself, the rest in large-file storage, as on the hub.
+    void publishHub(const std::function<void(const QString&, QJsonObject&, QByteArray&, Serving&)>&
+                        change = {}) {
+        QJsonArray listed{QJsonObject{{"type", "directory"}, {"path", "test_wavs"}, {"size", 0}},
+                          QJsonObject{{"type", "file"}, {"path", "README.md"}, {"size", 26}}};
+        for (const auto& path : Platform::modelFiles(ModelKind::transducer)) {
+            QByteArray body = hubContent(path);
+            QJsonObject entry{{"type", "file"}, {"path", path}, {"size", body.size()}};
+            if (path.endsWith(".onnx"))
+                entry["lfs"] =
+                    QJsonObject{{"oid", QString::fromLatin1(sha256(body))}, {"size", body.size()}};
+            else
+                entry["oid"] = QString::fromLatin1(gitBlob(body));
+            auto serving = Serving::whole;
+            if (change)
+                change(path, entry, body, serving);
+            listed.append(entry);
+            repository.put(filePath(path), body, serving);
+        }
+        repository.put(listingPath(), QJsonDocument(listed).toJson());
+    }
+
+    LinuxSpeechModels::Sources hubSources() const {
+        auto made = sources();
+        made.hub = repository.base();
+        made.freeSpace = [](const QString&) {
+            return qint64(1) << 40;
+        };
+        return made;
+    }
+
+    bool holdsTheHubModel() const {
+        for (const auto& path : Platform::modelFiles(ModelKind::transducer))
+            if (readAll(target + "/" + path) != hubContent(path))
+                return false;
+        return true;
+    }
+};
+
+TEST_F(ModelHubTest, TheWholeModelArrivesCheckedWithItsPhases) {
+    publishHub();
+    LinuxSpeechModels store(hubSources());
+    EXPECT_FALSE(store.modelsExist(ModelKind::transducer, target));
+    auto run = download(store);
+    ASSERT_TRUE(run->outcome->succeeded())
+        << Platform::localizedDescription(run->outcome->error()).toStdString();
+    EXPECT_TRUE(holdsTheHubModel());
+    EXPECT_TRUE(store.modelsExist(ModelKind::transducer, target));
+    EXPECT_TRUE(store.verifyModels(ModelKind::transducer, target));
+    EXPECT_EQ(leftovers(), QStringList{"parakeet-tdt-0.6b-v2-int8"});
+    EXPECT_EQ(repository.requests.first(), listingPath());
+    EXPECT_EQ(store.repositoryHost(), "127.0.0.1");
+
+    const auto reports = run->progress();
+    ASSERT_GE(reports.size(), 4u);
+    EXPECT_EQ(reports.front().phase, SpeechModels::Phase::listing);
+    EXPECT_EQ(reports.back().phase, SpeechModels::Phase::compiling);
+    double last = 0;
+    for (const auto& report : reports) {
+        if (report.phase != SpeechModels::Phase::downloading)
+            continue;
+        EXPECT_GE(report.fractionCompleted, last);
+        last = report.fractionCompleted;
+    }
+    EXPECT_DOUBLE_EQ(last, 1.0);
+}
+
+TEST_F(ModelHubTest, ADroppedConnectionIsResumedWhereItStopped) {
+    publishHub([](const QString& path, QJsonObject&, QByteArray&, Serving& serving) {
+        if (path == "encoder.int8.onnx")
+            serving = Serving::droppedOnce;
+    });
+    LinuxSpeechModels store(hubSources());
+    auto run = download(store);
+    ASSERT_TRUE(run->outcome->succeeded())
+        << Platform::localizedDescription(run->outcome->error()).toStdString();
+    EXPECT_TRUE(holdsTheHubModel());
+    const QString encoder = filePath("encoder.int8.onnx");
+    const QString half = QString::number(hubContent("encoder.int8.onnx").size() / 2);
+    EXPECT_EQ(repository.requests.filter(encoder), QStringList({encoder, encoder + " " + half}));
+}
+
+TEST_F(ModelHubTest, FailedFetchesLeaveNothing) {
+    struct Case {
+        const char* what;
+        std::function<void(const QString&, QJsonObject&, QByteArray&, Serving&)> change;
+        std::pair<QString, int> error;
+    };
+    const QString url = Platform::UrlError::domain;
+    const QString store = Platform::StoreError::domain;
+    const auto on = [](const char* file, auto action) {
+        return [file, action](const QString& path, QJsonObject& entry, QByteArray& body,
+                              Serving& serving) {
+            if (path == file)
+                action(entry, body, serving);
+        };
+    };
+    const Case cases[]{
+        {"a wrong hash",
+         on("decoder.int8.onnx",
+            [](QJsonObject&, QByteArray& body, Serving&) { body[5] = body[5] ^ 1; }),
+         {store, Platform::StoreError::damagedFile}},
+        {"a wrong git blob",
+         on("tokens.txt", [](QJsonObject&, QByteArray& body, Serving&) { body[0] = 'X'; }),
+         {store, Platform::StoreError::damagedFile}},
+        {"a short file",
+         on("joiner.int8.onnx", [](QJsonObject&, QByteArray& body, Serving&) { body.chop(3); }),
+         {store, Platform::StoreError::damagedFile}},
+        {"a file the listing lacks",
+         on("tokens.txt",
+            [](QJsonObject& entry, QByteArray&, Serving&) { entry["path"] = "vocabulary.txt"; }),
+         {store, Platform::StoreError::badManifest}},
+        {"a stall",
+         on("joiner.int8.onnx",
+            [](QJsonObject&, QByteArray&, Serving& serving) { serving = Serving::stalled; }),
+         {url, -1001}},
+        {"a connection that keeps dropping",
+         on("encoder.int8.onnx",
+            [](QJsonObject&, QByteArray&, Serving& serving) { serving = Serving::dropped; }),
+         {url, -1005}},
+    };
+    for (const auto& c : cases) {
+        QDir(work.path() + "/models").removeRecursively();
+        publishHub(c.change);
+        LinuxSpeechModels store(hubSources());
+        auto run = download(store);
+        EXPECT_EQ(run->error(), c.error) << c.what;
+        EXPECT_TRUE(leftovers().isEmpty()) << c.what << ": " << leftovers().join(' ').toStdString();
+    }
+}
+
+TEST_F(ModelHubTest, AMissingFileOrListingIsABadServerResponse) {
+    publishHub();
+    repository.remove(filePath("joiner.int8.onnx"));
+    LinuxSpeechModels store(hubSources());
+    EXPECT_EQ(download(store)->error(), std::pair(Platform::UrlError::domain, -1011));
+    EXPECT_TRUE(leftovers().isEmpty());
+    repository.remove(listingPath());
+    EXPECT_EQ(download(store)->error(), std::pair(Platform::UrlError::domain, -1011));
+    EXPECT_TRUE(leftovers().isEmpty());
+}
+
+TEST_F(ModelHubTest, NotEnoughDiskSpaceIsRefusedBeforeTheFirstByte) {
+    publishHub();
+    auto given = hubSources();
+    given.freeSpace = [](const QString&) {
+        return qint64(1) << 20;
+    };
+    LinuxSpeechModels store(given);
+    auto run = download(store);
+    ASSERT_EQ(run->error(),
+              std::pair(Platform::StoreError::domain, int(Platform::StoreError::notEnoughSpace)));
+    EXPECT_TRUE(Platform::localizedDescription(run->outcome->error()).contains("disk space"));
+    EXPECT_EQ(repository.requests, QStringList{listingPath()});
+    EXPECT_TRUE(leftovers().isEmpty());
+}
+
+TEST_F(ModelHubTest, OverlappingFetchesLeaveOneWholeModel) {
+    publishHub([](const QString& path, QJsonObject&, QByteArray&, Serving& serving) {
+        if (path == "encoder.int8.onnx")
+            serving = Serving::droppedOnce;
+    });
+    LinuxSpeechModels store(hubSources());
+    const auto runs = std::vector{start(store), start(store)};
+    finish(runs);
+    for (const auto& run : runs)
+        EXPECT_TRUE(run->outcome->succeeded());
+    EXPECT_TRUE(holdsTheHubModel());
+    EXPECT_TRUE(store.verifyModels(ModelKind::transducer, target));
+    EXPECT_EQ(leftovers(), QStringList{"parakeet-tdt-0.6b-v2-int8"});
+}
+
+TEST_F(ModelHubTest, APlainHttpHubMustBeThisComputer) {
+    publishHub();
+    auto given = hubSources();
+    given.hub = QUrl("http://hub.example.org");
+    LinuxSpeechModels store(given);
+    EXPECT_EQ(download(store)->error(), std::pair(Platform::UrlError::domain, -1022));
+    EXPECT_TRUE(repository.requests.isEmpty());
+
+    // Every hop of a redirect is held to the same rule: to https or this computer only.
+    repository.put(filePath("tokens.txt"), "http://hub.example.org/tokens.txt",
+                   Serving::redirected);
+    LinuxSpeechModels redirected(hubSources());
+    EXPECT_EQ(download(redirected)->error(), std::pair(Platform::UrlError::domain, -1022));
+    EXPECT_TRUE(leftovers().isEmpty());
+    repository.put(filePath("tokens.txt"), repository.base("/elsewhere/tokens.txt").toEncoded(),
+                   Serving::redirected);
+    repository.put("/elsewhere/tokens.txt", hubContent("tokens.txt"));
+    EXPECT_TRUE(download(redirected)->outcome->succeeded()) << "a loopback hop is followed";
+}
+
+TEST_F(ModelHubTest, FilesPutInByHandCountOnceNoneIsEmpty) {
+    LinuxSpeechModels store(hubSources());
+    for (const auto& path : Platform::modelFiles(ModelKind::transducer))
+        writeFile(target + "/" + path, hubContent(path));
+    EXPECT_TRUE(store.modelsExist(ModelKind::transducer, target));
+    EXPECT_TRUE(store.verifyModels(ModelKind::transducer, target));
+    writeFile(target + "/tokens.txt", "");
+    EXPECT_FALSE(store.modelsExist(ModelKind::transducer, target));
 }
 
 } // namespace

@@ -1,3 +1,6 @@
+#include "FileModes.h"
+#include "FileSizeLimit.h"
+#include "LogLines.h"
 #include "Platform/Backend.h"
 #include "Platform/Linux/JsonFileDefaults.h"
 #include "Platform/UserDefaults.h"
@@ -39,6 +42,34 @@ TEST(UserDefaults, FileSuiteKeepsEveryKindOfValueAcrossReopening) {
     EXPECT_EQ(reopened.object("map").toMap().value("volume").toDouble(), 0.5);
     EXPECT_FALSE(reopened.has("gone"));
     EXPECT_FALSE(QFile::exists(path + ".tmp"));
+}
+
+// A date comes back as a date to the millisecond, also inside a list; text that reads like a
+// date, or a tag with something else beside it, stays what it was.
+TEST(UserDefaults, FileSuiteKeepsDatesAsDates) {
+    QTemporaryDir folder;
+    const QString path = folder.path() + "/suite.json";
+    const QDateTime when(QDate(2026, 3, 1), QTime(9, 30, 15, 250), Qt::UTC);
+    {
+        JsonFileDefaults suite(path);
+        suite.set("when", when);
+        suite.set("local", when.toOffsetFromUtc(3600));
+        suite.set("dates", QVariantList{when});
+        suite.set("text", when.toString(Qt::ISODateWithMs));
+        suite.set("notTagged", QVariantMap{{"$date", "2026-03-01T09:30:15.250Z"}, {"x", 1}});
+        suite.set("badTag", QVariantMap{{"$date", "yesterday"}});
+    }
+    JsonFileDefaults reopened(path);
+    EXPECT_EQ(reopened.date("when"), when);
+    EXPECT_EQ(reopened.date("local"), when) << "the same instant";
+    EXPECT_EQ(reopened.object("dates").toList().value(0).toDateTime(), when);
+    EXPECT_FALSE(reopened.date("text"));
+    EXPECT_EQ(reopened.string("text"), when.toString(Qt::ISODateWithMs));
+    EXPECT_FALSE(reopened.date("notTagged"));
+    EXPECT_EQ(reopened.object("notTagged").toMap().value("x").toLongLong(), 1);
+    EXPECT_FALSE(reopened.date("badTag"));
+    EXPECT_EQ(reopened.object("badTag").toMap().value("$date").toString(), "yesterday");
+    EXPECT_FALSE(reopened.date("missing"));
 }
 
 TEST(UserDefaults, TypedReadersFallBackOnWrongTypes) {
@@ -130,6 +161,56 @@ TEST(UserDefaults, NamesThatCannotNameASuiteAreRefused) {
     for (const char* name : {"", "../escape", "a/b", ".hidden", "a..b"})
         EXPECT_EQ(Platform::defaultsSuite(name), nullptr) << name;
     EXPECT_NE(Platform::standardDefaults(), nullptr);
+}
+
+QByteArray contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A full disk in the middle of a save: the settings on disk stay whole, one line says so, and
+// the next change writes everything held since.
+TEST(UserDefaults, AFailedWriteKeepsTheFileAndTheNextChangeWritesEverything) {
+    QTemporaryDir folder;
+    const QString path = folder.path() + "/suite.json";
+    JsonFileDefaults suite(path);
+    suite.set("talkKey", "right control");
+    const QByteArray before = contents(path);
+    ASSERT_FALSE(before.isEmpty());
+    const QString big(400000, 'w');
+    const qint64 mark = logMark();
+    {
+        // Above the log's own size limit, so the line about the failure gets written.
+        FileSizeLimit full(300000);
+        suite.set("vocabulary", big);
+        suite.set("learned", "word");
+    }
+    EXPECT_EQ(contents(path), before);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{"suite.json"})
+        << "no temporary copy is left behind";
+    EXPECT_EQ(loggedSince(mark).filter("settings: couldn't save " + path).size(), 1)
+        << loggedSince(mark).join('\n').toStdString();
+
+    suite.set("sound", true);
+    JsonFileDefaults reread(path);
+    EXPECT_EQ(reread.string("talkKey"), "right control");
+    EXPECT_EQ(reread.string("vocabulary"), big);
+    EXPECT_EQ(reread.string("learned"), "word");
+    EXPECT_TRUE(reread.boolean("sound"));
+}
+
+TEST(UserDefaults, TheFileAndItsFolderAreTheUsersAlone) {
+    QTemporaryDir folder;
+    const QString path = folder.path() + "/tavrin/suite.json";
+    JsonFileDefaults(path).set("vocabulary", "Quillerbay");
+    EXPECT_EQ(fileMode(path), 0600);
+    EXPECT_EQ(fileMode(folder.path() + "/tavrin"), 0700);
+
+    // A file an older version left open to others is closed at its next save.
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                    QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    JsonFileDefaults(path).set("learned", "Tavrin");
+    EXPECT_EQ(fileMode(path), 0600);
 }
 
 TEST(UserDefaults, LinuxBackendWritesOneFilePerSuiteInTheSettingsFolder) {

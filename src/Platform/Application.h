@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -21,6 +22,10 @@ public:
     virtual void activate() = 0;
     // Asks the application to quit once the current event has been handled.
     virtual void terminate() = 0;
+    // Makes this process the application's one running instance in the user's session, whose
+    // `onReopen` runs on the main thread each time the application is launched again. False
+    // when an instance already runs: that one has been asked to reopen instead.
+    virtual bool becomeOnlyInstance(std::function<void()> onReopen) = 0;
 
     // The folder of the application's bundle, standardised (".../Tavrin.app"); on a system
     // without bundles, the folder the executable stands in.

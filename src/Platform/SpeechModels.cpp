@@ -23,6 +23,8 @@ QString description(int code) {
         return "The network connection was lost.";
     case notConnectedToInternet:
         return "The Internet connection appears to be offline.";
+    case secureConnectionRequired:
+        return "The resource could not be loaded because a secure connection is required.";
     case badServerResponse:
         return "The server returned an invalid response.";
     case secureConnectionFailed:
@@ -57,7 +59,15 @@ QString defaultModelsFolder() {
 }
 
 QString modelFolderName(ModelKind kind) {
-    return kind == ModelKind::transcriber ? "en-us-v2" : "kws-110m";
+    switch (kind) {
+    case ModelKind::transcriber:
+        return "en-us-v2";
+    case ModelKind::keywordSpotter:
+        return "kws-110m";
+    case ModelKind::transducer:
+        return "parakeet-tdt-0.6b-v2-int8";
+    }
+    return {};
 }
 
 QString defaultModelFolder(ModelKind kind) {
@@ -77,7 +87,17 @@ const QStringList& modelFiles(ModelKind kind) {
                                       "en-us/variances",
                                       "cmudict-en-us.dict"};
     static const QStringList transcriber = acoustic + QStringList{"en-us.lm.bin"};
-    return kind == ModelKind::transcriber ? transcriber : acoustic;
+    static const QStringList transducer{"encoder.int8.onnx", "decoder.int8.onnx",
+                                        "joiner.int8.onnx", "tokens.txt"};
+    switch (kind) {
+    case ModelKind::transcriber:
+        return transcriber;
+    case ModelKind::keywordSpotter:
+        return acoustic;
+    case ModelKind::transducer:
+        return transducer;
+    }
+    return acoustic;
 }
 
 QString phaseDescription(SpeechModels::Phase phase) {

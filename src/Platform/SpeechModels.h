@@ -16,8 +16,9 @@ namespace Platform {
 // The speech-recognition package's model files: where they live, whether they are complete and
 // how they are fetched.
 enum class ModelKind {
-    transcriber,   // the English model, version two with the 8-bit encoder
-    keywordSpotter // the keyword spotter, the 110-million-parameter variant
+    transcriber,    // the offline default recogniser's English model (pocketsphinx's en-us)
+    keywordSpotter, // the vocabulary booster's acoustic model
+    transducer // the English transducer model, version two with the 8-bit encoder, from the hub
 };
 
 // A failure of the URL-loading system, or of the model store itself. Which one the domain says.
@@ -47,6 +48,7 @@ enum Code : int {
     cannotConnectToHost = -1004,
     networkConnectionLost = -1005,
     notConnectedToInternet = -1009,
+    secureConnectionRequired = -1022,
     badServerResponse = -1011,
     secureConnectionFailed = -1200,
     serverCertificateUntrusted = -1202,
@@ -60,7 +62,7 @@ ModelStoreError make(int code);
 // cannot write.
 namespace StoreError {
 inline const QString domain = QStringLiteral("Tavrin.SpeechModels");
-enum Code : int { damagedFile = 1, badManifest = 2, cannotWrite = 3 };
+enum Code : int { damagedFile = 1, badManifest = 2, cannotWrite = 3, notEnoughSpace = 4 };
 } // namespace StoreError
 
 // The description of any error a download throws.
@@ -78,8 +80,16 @@ public:
 
     virtual ~SpeechModels() = default;
 
-    // True only when every file the model needs is in `folder` (the model's own folder).
+    // True only when every file the model needs is in `folder` (the model's own folder) with the
+    // size noted when it was installed. Cheap: call it before every load.
     virtual bool modelsExist(ModelKind kind, const QString& folder) const = 0;
+    // Reads every file of the model in `folder` against the digests noted when it was installed.
+    // A damaged model is set aside, so the next download fetches or copies it again. Answers
+    // false when it was damaged. Reads every byte: call it after a load failed, off the main
+    // thread.
+    virtual bool verifyModels(ModelKind kind, const QString& folder) = 0;
+    // Removes what fetches that did not finish (a killed process) left in the models folder.
+    virtual void removeLeftovers() = 0;
     // Makes sure the model is in `folder` (its default folder when absent) and answers that
     // folder. Does nothing costly when the model is already there, unless `force`. Throws
     // ModelStoreError, or CancellationError when `stop` is triggered. Resumes on the main
@@ -92,7 +102,8 @@ public:
 
 // The folder that holds every model: $XDG_DATA_HOME/tavrin/models.
 QString defaultModelsFolder();
-// A model's own folder name ("en-us-v2", "kws-110m") and its default folder.
+// A model's own folder name ("en-us-v2", "kws-110m", "parakeet-tdt-0.6b-v2-int8") and its
+// default folder.
 QString modelFolderName(ModelKind kind);
 QString defaultModelFolder(ModelKind kind);
 // The files a model needs, relative to its folder.

@@ -88,6 +88,13 @@ std::optional<QByteArray> UserDefaults::data(const QString& key) const {
     return std::nullopt;
 }
 
+std::optional<QDateTime> UserDefaults::date(const QString& key) const {
+    const auto value = object(key);
+    if (value.typeId() == QMetaType::QDateTime && value.toDateTime().isValid())
+        return value.toDateTime();
+    return std::nullopt;
+}
+
 std::optional<QStringList> UserDefaults::stringList(const QString& key) const {
     const auto value = object(key);
     if (value.typeId() != QMetaType::QVariantList && value.typeId() != QMetaType::QStringList)

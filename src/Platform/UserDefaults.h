@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -10,9 +11,9 @@
 namespace Platform {
 
 // One user-defaults suite: a persistent key-value domain. Values are bool, qint64, double,
-// QString, QByteArray (data), QVariantList or QVariantMap of those. Every write is persisted at
-// once. The typed readers coerce like the platform does: absent or unconvertible values give
-// the fallback.
+// QString, QByteArray (data), QDateTime (date), QVariantList or QVariantMap of those. Every write
+// is persisted at once. The typed readers coerce like the platform does: absent or unconvertible
+// values give the fallback.
 class UserDefaults {
 public:
     virtual ~UserDefaults() = default;
@@ -30,6 +31,8 @@ public:
     qint64 integer(const QString& key, qint64 fallback = 0) const;
     std::optional<QString> string(const QString& key) const;
     std::optional<QByteArray> data(const QString& key) const;
+    // Only a stored date: text that looks like one stays text.
+    std::optional<QDateTime> date(const QString& key) const;
     std::optional<QStringList> stringList(const QString& key) const;
 };
 

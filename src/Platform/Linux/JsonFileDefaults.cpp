@@ -1,6 +1,8 @@
 #include "Platform/Linux/JsonFileDefaults.h"
 
+#include "Log.h"
 #include "Platform/Paths.h"
+#include "Platform/PrivateFiles.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -17,11 +19,23 @@ namespace Platform::Linux {
 namespace {
 
 const QString dataTag = QStringLiteral("$data");
+const QString dateTag = QStringLiteral("$date");
+
+std::optional<QDateTime> taggedDate(const QJsonObject& object) {
+    if (object.size() != 1 || !object.value(dateTag).isString())
+        return std::nullopt;
+    const auto date = QDateTime::fromString(object.value(dateTag).toString(), Qt::ISODateWithMs);
+    if (!date.isValid())
+        return std::nullopt;
+    return date.toUTC();
+}
 
 QJsonValue toJson(const QVariant& value) {
     switch (value.typeId()) {
     case QMetaType::QByteArray:
         return QJsonObject{{dataTag, QString::fromLatin1(value.toByteArray().toBase64())}};
+    case QMetaType::QDateTime:
+        return QJsonObject{{dateTag, value.toDateTime().toUTC().toString(Qt::ISODateWithMs)}};
     case QMetaType::QVariantList:
     case QMetaType::QStringList: {
         QJsonArray array;
@@ -70,6 +84,8 @@ QVariant fromJson(const QJsonValue& value) {
         const auto object = value.toObject();
         if (object.size() == 1 && object.value(dataTag).isString())
             return QByteArray::fromBase64(object.value(dataTag).toString().toLatin1());
+        if (const auto date = taggedDate(object))
+            return *date;
         QVariantMap map;
         for (auto it = object.begin(); it != object.end(); ++it)
             map.insert(it.key(), fromJson(it.value()));
@@ -128,12 +144,28 @@ void JsonFileDefaults::load() {
 void JsonFileDefaults::save() {
     if (!writable)
         return;
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    const auto error =
+        write(QJsonDocument(toJson(values).toObject()).toJson(QJsonDocument::Indented));
+    // One line for a stretch of failures: a full disk fails every change until space is freed,
+    // and each change tries again with everything held in memory.
+    if (error && !failing)
+        Log::info("settings: couldn't save " + path + " (" + *error +
+                  "); the file as it was is kept");
+    failing = error.has_value();
+}
+
+// The file is replaced only by a copy written whole; otherwise the one on disk stays as it was.
+std::optional<QString> JsonFileDefaults::write(const QByteArray& bytes) const {
+    if (!PrivateFiles::makeFolder(QFileInfo(path).absolutePath()))
+        return QString("couldn't make its folder");
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(QJsonDocument(toJson(values).toObject()).toJson(QJsonDocument::Indented));
-    file.commit();
+        return file.errorString();
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // Without commit() the temporary copy is dropped.
+    if (file.write(bytes) != bytes.size() || !file.flush() || !file.commit())
+        return file.errorString();
+    return std::nullopt;
 }
 
 QVariant JsonFileDefaults::object(const QString& key) const {

@@ -4,11 +4,14 @@
 
 #include <QVariantMap>
 #include <mutex>
+#include <optional>
 
 namespace Platform::Linux {
 
-// A suite kept as one JSON file, rewritten atomically (temporary file and rename) on every
-// change. Data values are kept as {"$data": base64}.
+// A suite kept as one JSON file, readable by the user alone, rewritten atomically (temporary
+// file and rename) on every change. A write that fails leaves the file as it was. Data values
+// are kept as {"$data": base64}, dates as {"$date": ISO 8601 in UTC with milliseconds}, so that
+// both read back as what was stored, never as text.
 class JsonFileDefaults : public UserDefaults {
 public:
     explicit JsonFileDefaults(QString path);
@@ -24,12 +27,16 @@ public:
 private:
     void load();
     void save();
+    // The error when the file could not be written whole.
+    std::optional<QString> write(const QByteArray& bytes) const;
 
     mutable std::mutex lock;
     QString path;
     QVariantMap values;
     // False while an unreadable file that could not be set aside holds the path.
     bool writable = true;
+    // Whether the last save failed, so a run of failures is logged once.
+    bool failing = false;
 };
 
 } // namespace Platform::Linux

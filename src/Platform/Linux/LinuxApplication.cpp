@@ -17,6 +17,13 @@ std::optional<QString> LinuxApplication::infoValue(const QString& key) const {
         return QString(TAVRIN_VERSION);
     if (key == "CFBundleName" || key == "CFBundleDisplayName")
         return QString("Tavrin");
+#ifdef TAVRIN_BUILD
+    if (key == "CFBundleVersion")
+        return QString(TAVRIN_BUILD);
+#endif
+    // Where bug reports go; the product's site when unset.
+    if (key == "TavrinReportURL" && !qEnvironmentVariableIsEmpty("TAVRIN_REPORT_URL"))
+        return qEnvironmentVariable("TAVRIN_REPORT_URL");
     return std::nullopt;
 }
 
@@ -29,6 +36,12 @@ void LinuxApplication::activate() {
 
 void LinuxApplication::terminate() {
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+}
+
+bool LinuxApplication::becomeOnlyInstance(std::function<void()> onReopen) {
+    instance =
+        std::make_unique<InstanceLock>(qEnvironmentVariable("XDG_RUNTIME_DIR"), bundleIdentifier());
+    return instance->claim(std::move(onReopen));
 }
 
 QString LinuxApplication::bundlePath() const {

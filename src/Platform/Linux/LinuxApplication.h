@@ -1,12 +1,16 @@
 #pragma once
 
 #include "Platform/Application.h"
+#include "Platform/Linux/InstanceLock.h"
+
+#include <memory>
 
 namespace Platform::Linux {
 
 // A Linux desktop has no Dock: the activation policy is kept and read back, and otherwise
 // changes nothing. Activation raises the application's active window, when it has one. Linux
-// installs have no application bundle: the bundle path is the executable's folder.
+// installs have no application bundle: the bundle path is the executable's folder. The one
+// instance is held by a lock in the runtime folder.
 class LinuxApplication : public Application {
 public:
     QString bundleIdentifier() const override;
@@ -15,12 +19,14 @@ public:
     ActivationPolicy activationPolicy() const override { return policy; }
     void activate() override;
     void terminate() override;
+    bool becomeOnlyInstance(std::function<void()> onReopen) override;
     QString bundlePath() const override;
     std::optional<QString> startProcess(const QString& program,
                                         const QStringList& arguments) override;
 
 private:
     ActivationPolicy policy = ActivationPolicy::regular;
+    std::unique_ptr<InstanceLock> instance;
 };
 
 } // namespace Platform::Linux

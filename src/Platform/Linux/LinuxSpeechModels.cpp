@@ -1,14 +1,17 @@
 #include "Platform/Linux/LinuxSpeechModels.h"
 
 #include "Platform/Linux/ModelRepositoryFetch.h"
+#include "Platform/Linux/ModelStaging.h"
 #include "Platform/Scheduler.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QTemporaryDir>
+#include <QStorageInfo>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 
@@ -23,9 +26,33 @@ ModelStoreError cannotWrite(const QString& path) {
                            "Couldn't write " + path + ".");
 }
 
+ModelStoreError damaged(const QString& path) {
+    return ModelStoreError(StoreError::domain, StoreError::damagedFile,
+                           "The speech model file \"" + path + "\" arrived damaged.");
+}
+
 bool isEmptyFolder(const QString& path) {
     return QDir(path).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
                               QDir::System);
+}
+
+bool holdsAnyOf(ModelKind kind, const QString& folder) {
+    const auto& files = modelFiles(kind);
+    return std::any_of(files.begin(), files.end(),
+                       [&](const QString& file) { return QFileInfo::exists(folder + "/" + file); });
+}
+
+// The lock that overlapping fetches and checks of one model folder share.
+std::unique_ptr<QLockFile> lockModel(const QString& target) {
+    auto lock = std::make_unique<QLockFile>(target + ".lock");
+    if (!lock->lock())
+        throw cannotWrite(target);
+    return lock;
+}
+
+QUrl sourceFromEnvironment(const char* variable, const QString& fallback) {
+    const QString given = qEnvironmentVariable(variable);
+    return QUrl(given.isEmpty() ? fallback : given);
 }
 
 } // namespace
@@ -36,26 +63,66 @@ struct LinuxSpeechModels::Job {
 };
 
 LinuxSpeechModels::Sources LinuxSpeechModels::defaultSources() {
-    const QString repository = qEnvironmentVariable("TAVRIN_MODEL_REPOSITORY");
-    return {"/usr/share/pocketsphinx/model/en-us",
-            QUrl(repository.isEmpty() ? "https://models.tavrin.app/speech" : repository), 30};
+    Sources sources;
+    sources.distributionFolder = "/usr/share/pocketsphinx/model/en-us";
+    sources.repository =
+        sourceFromEnvironment("TAVRIN_MODEL_REPOSITORY", "https://models.tavrin.app/speech");
+    sources.hub = sourceFromEnvironment("TAVRIN_MODEL_HUB", "https://huggingface.co");
+    return sources;
+}
+
+qint64 LinuxSpeechModels::availableSpace(const QString& folder) {
+    const QStorageInfo storage(folder);
+    return storage.isValid() ? storage.bytesAvailable() : -1;
 }
 
 LinuxSpeechModels::LinuxSpeechModels() : LinuxSpeechModels(defaultSources()) {}
 
 LinuxSpeechModels::LinuxSpeechModels(Sources sources) : sources(std::move(sources)) {}
 
+ModelRecords LinuxSpeechModels::expected(ModelKind kind, const QString& folder) const {
+    if (auto manifest = ModelManifest::read(kind, folder))
+        return *manifest;
+    return ModelManifest::pinned(kind, sources.pinned);
+}
+
 bool LinuxSpeechModels::modelsExist(ModelKind kind, const QString& folder) const {
+    const auto records = expected(kind, folder);
     for (const auto& file : modelFiles(kind)) {
         const QFileInfo info(folder + "/" + file);
         if (!info.isFile() || info.size() == 0)
+            return false;
+        const auto record = records.find(file);
+        if (record != records.end() && record->second.size != info.size())
             return false;
     }
     return true;
 }
 
+bool LinuxSpeechModels::verifyModels(ModelKind kind, const QString& folder) {
+    if (!QFileInfo(folder).isDir())
+        return false;
+    const auto lock = lockModel(folder);
+    const auto records = expected(kind, folder);
+    // Files put in by hand have no manifest to be held to.
+    if (records.empty())
+        return true;
+    const auto found = ModelManifest::measure(kind, folder);
+    const bool intact = std::all_of(found.begin(), found.end(), [&](const auto& file) {
+        const auto record = records.find(file.first);
+        return record == records.end() || record->second == file.second;
+    });
+    if (!intact)
+        ModelStaging::setAside(kind, folder);
+    return intact;
+}
+
+void LinuxSpeechModels::removeLeftovers() {
+    ModelStaging::sweep(defaultModelsFolder());
+}
+
 QString LinuxSpeechModels::repositoryHost() const {
-    return sources.repository.host();
+    return sources.hub.host();
 }
 
 Task<QString> LinuxSpeechModels::download(ModelKind kind, std::optional<QString> folder, bool force,
@@ -89,35 +156,48 @@ void LinuxSpeechModels::fetch(ModelKind kind, const QString& target, bool force,
         const QString parent = QFileInfo(target).path();
         if (!QDir().mkpath(parent))
             throw cannotWrite(parent);
-        QTemporaryDir staging(parent + "/." + QFileInfo(target).fileName() + ".partial-XXXXXX");
-        if (!staging.isValid())
-            throw cannotWrite(parent);
-        // A temporary folder is private; the model's folder is as readable as its neighbours.
-        QFile::setPermissions(staging.path(), QFileInfo(parent).permissions());
-        if (distributionHas(kind))
-            copyFromDistribution(kind, staging.path(), progress, job);
-        else
-            ModelRepositoryFetch(sources.repository, sources.stallSeconds, job.cancelled, progress)
-                .run(kind, staging.path());
+        ModelStaging::sweep(parent);
+        ModelStaging staging(parent, QFileInfo(target).fileName());
+        const auto records = gather(kind, staging.path(), progress, job);
         if (progress)
             progress({1.0, Phase::compiling});
+        if (!ModelManifest::write(staging.path(), records))
+            throw cannotWrite(staging.path());
         install(kind, staging.path(), target, force);
     } catch (...) {
         job.error = std::current_exception();
     }
 }
 
-bool LinuxSpeechModels::distributionHas(ModelKind kind) const {
-    return !sources.distributionFolder.isEmpty() && modelsExist(kind, sources.distributionFolder);
+ModelRecords LinuxSpeechModels::gather(ModelKind kind, const QString& stagingFolder,
+                                       const ProgressHandler& progress, Job& job) const {
+    if (kind == ModelKind::transducer) {
+        requireAllowedModelSource(sources.hub);
+        return ModelHubFetch(sources.hub, sources.limits, job.cancelled, progress,
+                             sources.freeSpace)
+            .run(stagingFolder);
+    }
+    if (distributionHas(kind))
+        return copyFromDistribution(kind, stagingFolder, progress, job);
+    requireAllowedModelSource(sources.repository);
+    return ModelRepositoryFetch(sources.repository, sources.limits, job.cancelled, progress)
+        .run(kind, stagingFolder, ModelManifest::pinned(kind, sources.pinned));
 }
 
-void LinuxSpeechModels::copyFromDistribution(ModelKind kind, const QString& stagingFolder,
-                                             const ProgressHandler& progress,
-                                             const Job& job) const {
+bool LinuxSpeechModels::distributionHas(ModelKind kind) const {
+    return kind != ModelKind::transducer && !sources.distributionFolder.isEmpty() &&
+           modelsExist(kind, sources.distributionFolder);
+}
+
+ModelRecords LinuxSpeechModels::copyFromDistribution(ModelKind kind, const QString& stagingFolder,
+                                                     const ProgressHandler& progress,
+                                                     const Job& job) const {
+    const auto pinned = ModelManifest::pinned(kind, sources.pinned);
     qint64 total = 0;
     for (const auto& file : modelFiles(kind))
         total += QFileInfo(sources.distributionFolder + "/" + file).size();
     qint64 copied = 0;
+    ModelRecords records;
     for (const auto& file : modelFiles(kind)) {
         const QString to = stagingFolder + "/" + file;
         QDir().mkpath(QFileInfo(to).path());
@@ -128,29 +208,38 @@ void LinuxSpeechModels::copyFromDistribution(ModelKind kind, const QString& stag
                                   "Couldn't read " + in.fileName() + ".");
         if (!out.open(QIODevice::WriteOnly))
             throw cannotWrite(to);
+        QCryptographicHash digest(QCryptographicHash::Sha256);
         while (!in.atEnd()) {
             if (job.cancelled.load())
                 throw CancellationError();
             const QByteArray chunk = in.read(copyChunk);
             if (chunk.isEmpty() || out.write(chunk) != chunk.size())
                 throw cannotWrite(to);
+            digest.addData(chunk);
             copied += chunk.size();
             if (progress)
                 progress({total > 0 ? double(copied) / double(total) : 1.0, Phase::downloading});
         }
         if (!out.flush() || out.size() != in.size())
             throw cannotWrite(to);
+        const ModelFileRecord record{out.size(), digest.result().toHex()};
+        const auto known = pinned.find(file);
+        if (known != pinned.end() && known->second != record)
+            throw damaged(file);
+        records[file] = record;
     }
+    return records;
 }
 
 void LinuxSpeechModels::install(ModelKind kind, const QString& stagingFolder, const QString& target,
                                 bool force) const {
-    QLockFile lock(target + ".lock");
-    if (!lock.lock())
-        throw cannotWrite(target);
+    const auto lock = lockModel(target);
     // Another fetch may have put the model in place while this one ran.
     if (!force && modelsExist(kind, target))
         return;
+    // What is there of the model is damaged or incomplete: it is kept aside, not mixed in.
+    if (!force && holdsAnyOf(kind, target))
+        ModelStaging::setAside(kind, target);
     namespace fs = std::filesystem;
     std::error_code failed;
     if (!QFileInfo::exists(target) || isEmptyFolder(target)) {
@@ -160,9 +249,9 @@ void LinuxSpeechModels::install(ModelKind kind, const QString& stagingFolder, co
             throw cannotWrite(target);
         return;
     }
-    // The folder holds other things too (a stale model, the caller's own files): only the
-    // model's own files are replaced, one at a time, and nothing else is touched.
-    for (const auto& file : modelFiles(kind)) {
+    // The folder holds other things too (the caller's own files): only the model's own files
+    // are replaced, one at a time, its manifest last, and nothing else is touched.
+    for (const auto& file : modelFiles(kind) + QStringList{ModelManifest::fileName}) {
         const QString to = target + "/" + file;
         if (!QDir().mkpath(QFileInfo(to).path()))
             throw cannotWrite(to);

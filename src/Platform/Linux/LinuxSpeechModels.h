@@ -1,40 +1,56 @@
 #pragma once
 
+#include "Platform/Linux/ModelHubFetch.h"
+#include "Platform/Linux/ModelManifest.h"
+#include "Platform/Linux/ModelTransfer.h"
 #include "Platform/SpeechModels.h"
 
 #include <QUrl>
 
 namespace Platform::Linux {
 
-// The model store on disk. A model comes from the copy the distribution installed on this
-// machine when it has one, else from the model repository. Either way its files are gathered
-// in a hidden staging folder beside the model's folder and moved into place only once complete,
-// under a lock that overlapping fetches (of this or another process) share.
+// The model store on disk. The transducer model comes from the model hub; pocketsphinx's models
+// from the copy the distribution installed on this machine when it has one, else from the model
+// repository. Either way a model's files are gathered in a hidden staging folder beside the
+// model's folder and moved into place only once complete and checked, under a lock that
+// overlapping fetches (of this or another process) share, with a manifest of their sizes and
+// digests.
 class LinuxSpeechModels : public SpeechModels {
 public:
     struct Sources {
         QString distributionFolder; // holds "en-us/", "en-us.lm.bin", "cmudict-en-us.dict"
         QUrl repository;            // the model repository's base
-        double stallSeconds = 30;   // a transfer that receives nothing this long has timed out
+        QUrl hub;                   // the model hub's base
+        TransferLimits limits;
+        ModelRecords pinned = ModelManifest::pocketsphinxFiles();
+        ModelHubFetch::FreeSpace freeSpace = availableSpace;
     };
-    // The distribution's folder, and the repository (TAVRIN_MODEL_REPOSITORY replaces it).
+    // The distribution's folder, the repository (TAVRIN_MODEL_REPOSITORY replaces it) and the
+    // hub (TAVRIN_MODEL_HUB replaces it).
     static Sources defaultSources();
+    static qint64 availableSpace(const QString& folder);
 
     LinuxSpeechModels();
     explicit LinuxSpeechModels(Sources sources);
 
     bool modelsExist(ModelKind kind, const QString& folder) const override;
+    bool verifyModels(ModelKind kind, const QString& folder) override;
+    void removeLeftovers() override;
     Task<QString> download(ModelKind kind, std::optional<QString> folder, bool force,
                            ProgressHandler progress, std::stop_token stop) override;
     QString repositoryHost() const override;
 
 private:
     struct Job;
+    // What the model's files must be: the install manifest's records, else the pinned ones.
+    ModelRecords expected(ModelKind kind, const QString& folder) const;
     void fetch(ModelKind kind, const QString& target, bool force, const ProgressHandler& progress,
                Job& job) const;
+    ModelRecords gather(ModelKind kind, const QString& stagingFolder,
+                        const ProgressHandler& progress, Job& job) const;
     bool distributionHas(ModelKind kind) const;
-    void copyFromDistribution(ModelKind kind, const QString& stagingFolder,
-                              const ProgressHandler& progress, const Job& job) const;
+    ModelRecords copyFromDistribution(ModelKind kind, const QString& stagingFolder,
+                                      const ProgressHandler& progress, const Job& job) const;
     void install(ModelKind kind, const QString& stagingFolder, const QString& target,
                  bool force) const;
 

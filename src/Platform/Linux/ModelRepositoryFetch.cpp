@@ -2,24 +2,18 @@
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkRequest>
-#include <QTimer>
 #include <algorithm>
-#include <cctype>
 
 namespace Platform::Linux {
 
 namespace {
 
 constexpr qint64 manifestLimit = 1 << 20;
-constexpr int cancelPollMs = 50;
 
 ModelStoreError storeError(StoreError::Code code, const QString& description) {
     return ModelStoreError(StoreError::domain, code, description);
@@ -43,78 +37,43 @@ QUrl below(const QUrl& base, const QString& relative) {
     return url;
 }
 
-bool isHexDigest(const QByteArray& text) {
-    if (text.size() != 64)
-        return false;
-    for (char c : text)
-        if (!std::isxdigit(static_cast<unsigned char>(c)))
-            return false;
-    return true;
-}
-
 } // namespace
 
-int urlErrorCode(QNetworkReply::NetworkError error, bool certificateProblem) {
-    using E = QNetworkReply::NetworkError;
-    switch (error) {
-    case E::HostNotFoundError:
-    case E::ProxyNotFoundError:
-        return UrlError::cannotFindHost;
-    case E::ConnectionRefusedError:
-    case E::ProxyConnectionRefusedError:
-        return UrlError::cannotConnectToHost;
-    case E::RemoteHostClosedError:
-    case E::ProxyConnectionClosedError:
-        return UrlError::networkConnectionLost;
-    case E::TimeoutError:
-    case E::ProxyTimeoutError:
-        return UrlError::timedOut;
-    case E::SslHandshakeFailedError:
-        return certificateProblem ? UrlError::serverCertificateUntrusted
-                                  : UrlError::secureConnectionFailed;
-    case E::TemporaryNetworkFailureError:
-    case E::NetworkSessionFailedError:
-    case E::BackgroundRequestNotAllowedError:
-    case E::UnknownNetworkError:
-        return UrlError::notConnectedToInternet;
-    default:
-        return UrlError::badServerResponse;
-    }
-}
-
-ModelRepositoryFetch::ModelRepositoryFetch(QUrl base, double stallSeconds,
+ModelRepositoryFetch::ModelRepositoryFetch(QUrl base, TransferLimits limits,
                                            const std::atomic<bool>& cancelled,
                                            SpeechModels::ProgressHandler progress)
-    : base(std::move(base)), stallSeconds(stallSeconds), cancelled(cancelled),
-      progress(std::move(progress)) {}
+    : base(std::move(base)), transfer(limits, cancelled), progress(std::move(progress)) {}
 
-void ModelRepositoryFetch::run(ModelKind kind, const QString& stagingFolder) {
+ModelRecords ModelRepositoryFetch::run(ModelKind kind, const QString& stagingFolder,
+                                       const ModelRecords& pinned) {
     report(0, SpeechModels::Phase::listing);
-    const auto entries = manifest(kind);
+    const auto entries = manifest(kind, pinned);
     qint64 total = 0;
-    for (const auto& entry : entries)
+    for (const auto& [path, entry] : entries)
         total += entry.size;
     qint64 before = 0;
     const QUrl modelBase = below(base, modelFolderName(kind));
-    for (const auto& entry : entries) {
-        fetchFile(below(modelBase, entry.path), entry, stagingFolder, before, total);
+    for (const auto& [path, entry] : entries) {
+        fetchFile(below(modelBase, path), path, entry, stagingFolder, before, total);
         before += entry.size;
     }
+    return entries;
 }
 
-std::vector<ModelRepositoryFetch::Entry> ModelRepositoryFetch::manifest(ModelKind kind) {
+ModelRecords ModelRepositoryFetch::manifest(ModelKind kind, const ModelRecords& pinned) {
     QByteArray body;
-    const bool whole = transfer(below(below(base, modelFolderName(kind)), "manifest.json"),
-                                [&body](const QByteArray& chunk) {
-                                    body += chunk;
-                                    return body.size() <= manifestLimit;
-                                });
+    const bool whole = transfer.get(below(below(base, modelFolderName(kind)), "manifest.json"), 0,
+                                    {[&body](qint64) { body.clear(); },
+                                     [&body](const QByteArray& chunk) {
+                                         body += chunk;
+                                         return body.size() <= manifestLimit;
+                                     }});
     if (!whole)
         throw badManifest("is too large");
     const auto listed = QJsonDocument::fromJson(body).object().value("files").toArray();
     // Only the files the model needs are taken, each by its known name, so a list can never
     // place a file outside the model's folder.
-    std::vector<Entry> entries;
+    ModelRecords entries;
     for (const auto& path : modelFiles(kind)) {
         const auto found = std::find_if(listed.begin(), listed.end(), [&path](const auto& item) {
             return item.toObject().value("path").toString() == path;
@@ -122,95 +81,47 @@ std::vector<ModelRepositoryFetch::Entry> ModelRepositoryFetch::manifest(ModelKin
         if (found == listed.end())
             throw badManifest("does not name " + path);
         const auto item = found->toObject();
-        Entry entry{path, static_cast<qint64>(item.value("size").toDouble(-1)),
-                    item.value("sha256").toString().toLatin1().toLower()};
-        if (entry.size < 0 || !isHexDigest(entry.sha256))
+        const ModelFileRecord entry{static_cast<qint64>(item.value("size").toDouble(-1)),
+                                    item.value("sha256").toString().toLatin1().toLower()};
+        if (entry.size < 0 || !ModelManifest::isHexDigest(entry.sha256))
             throw badManifest("gives no size or digest for " + path);
-        entries.push_back(entry);
+        const auto known = pinned.find(path);
+        if (known != pinned.end() && known->second != entry)
+            throw badManifest("gives another size or digest for " + path +
+                              " than this version of Tavrin expects");
+        entries[path] = entry;
     }
     return entries;
 }
 
-void ModelRepositoryFetch::fetchFile(const QUrl& url, const Entry& entry,
-                                     const QString& stagingFolder, qint64 before, qint64 total) {
-    const QString path = stagingFolder + "/" + entry.path;
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
+void ModelRepositoryFetch::fetchFile(const QUrl& url, const QString& path,
+                                     const ModelFileRecord& expected, const QString& stagingFolder,
+                                     qint64 before, qint64 total) {
+    const QString target = stagingFolder + "/" + path;
+    QDir().mkpath(QFileInfo(target).path());
+    QFile file(target);
     if (!file.open(QIODevice::WriteOnly))
-        throw storeError(StoreError::cannotWrite, "Couldn't write " + path + ".");
+        throw storeError(StoreError::cannotWrite, "Couldn't write " + target + ".");
     QCryptographicHash digest(QCryptographicHash::Sha256);
     qint64 received = 0;
     bool writeFailed = false;
-    const bool whole = transfer(url, [&](const QByteArray& chunk) {
-        received += chunk.size();
-        if (received > entry.size)
-            return false;
-        digest.addData(chunk);
-        writeFailed = file.write(chunk) != chunk.size();
-        report(total > 0 ? double(before + received) / double(total) : 1.0,
-               SpeechModels::Phase::downloading);
-        return !writeFailed;
-    });
+    const bool whole = transfer.get(
+        url, 0, {nullptr, [&](const QByteArray& chunk) {
+                     received += chunk.size();
+                     if (received > expected.size)
+                         return false;
+                     digest.addData(chunk);
+                     writeFailed = file.write(chunk) != chunk.size();
+                     report(total > 0 ? double(before + received) / double(total) : 1.0,
+                            SpeechModels::Phase::downloading);
+                     return !writeFailed;
+                 }});
     if (!whole && !writeFailed)
-        throw damaged(entry.path);
+        throw damaged(path);
     if (writeFailed || !file.flush())
-        throw storeError(StoreError::cannotWrite, "Couldn't write " + path + ".");
-    if (received != entry.size || digest.result().toHex() != entry.sha256)
-        throw damaged(entry.path);
-}
-
-bool ModelRepositoryFetch::transfer(const QUrl& url, const Sink& sink) {
-    QNetworkAccessManager network;
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
-    QNetworkReply* reply = network.get(request);
-    QEventLoop loop;
-    bool stalled = false;
-    bool refused = false;
-    bool certificateProblem = false;
-    QTimer stall;
-    stall.setSingleShot(true);
-    stall.setInterval(static_cast<int>(stallSeconds * 1000));
-    QTimer cancelPoll;
-    cancelPoll.setInterval(cancelPollMs);
-    QObject::connect(&stall, &QTimer::timeout, reply, [&] {
-        stalled = true;
-        reply->abort();
-    });
-    QObject::connect(&cancelPoll, &QTimer::timeout, reply, [&] {
-        if (cancelled.load())
-            reply->abort();
-    });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
-        stall.start();
-        if (!sink(reply->readAll())) {
-            refused = true;
-            reply->abort();
-        }
-    });
-    QObject::connect(reply, &QNetworkReply::sslErrors, reply,
-                     [&](const QList<QSslError>&) { certificateProblem = true; });
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    stall.start();
-    cancelPoll.start();
-    loop.exec();
-    if (!refused && reply->bytesAvailable() > 0 && !sink(reply->readAll()))
-        refused = true;
-    const auto error = reply->error();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    delete reply;
-    if (cancelled.load())
-        throw CancellationError();
-    if (stalled)
-        throw UrlError::make(UrlError::timedOut);
-    if (refused)
-        return false;
-    if (error != QNetworkReply::NoError)
-        throw UrlError::make(urlErrorCode(error, certificateProblem));
-    if (status != 200)
-        throw UrlError::make(UrlError::badServerResponse);
-    return true;
+        throw storeError(StoreError::cannotWrite, "Couldn't write " + target + ".");
+    if (received != expected.size || digest.result().toHex() != expected.sha256)
+        throw damaged(path);
 }
 
 void ModelRepositoryFetch::report(double fraction, SpeechModels::Phase phase) {

@@ -1,48 +1,34 @@
 #pragma once
 
+#include "Platform/Linux/ModelManifest.h"
+#include "Platform/Linux/ModelTransfer.h"
 #include "Platform/SpeechModels.h"
 
-#include <QNetworkReply>
 #include <QUrl>
 #include <atomic>
-#include <functional>
-#include <vector>
 
 namespace Platform::Linux {
-
-// The URL-loading error code for a failed transfer; `certificateProblem` when the server's
-// certificate was refused during the handshake.
-int urlErrorCode(QNetworkReply::NetworkError error, bool certificateProblem);
 
 // Fetches a model's files from the model repository into a staging folder, on the calling
 // thread (which must be free to run its own event loop). The repository holds, under
 // "<base>/<model folder name>/", a "manifest.json" ({"files": [{"path", "size", "sha256"}]})
-// and the files it lists. Every file arrives checked against its size and SHA-256 digest.
+// and the files it lists. The digests that count are the ones this program pins: a repository
+// whose list or files differ from them is refused.
 class ModelRepositoryFetch {
 public:
-    ModelRepositoryFetch(QUrl base, double stallSeconds, const std::atomic<bool>& cancelled,
+    ModelRepositoryFetch(QUrl base, TransferLimits limits, const std::atomic<bool>& cancelled,
                          SpeechModels::ProgressHandler progress);
-    void run(ModelKind kind, const QString& stagingFolder);
+    // Answers the records of the files now in the staging folder.
+    ModelRecords run(ModelKind kind, const QString& stagingFolder, const ModelRecords& pinned);
 
 private:
-    struct Entry {
-        QString path;
-        qint64 size = 0;
-        QByteArray sha256; // lower-case hex
-    };
-    // Where each received chunk goes; answers false to give the transfer up.
-    using Sink = std::function<bool(const QByteArray& chunk)>;
-
-    std::vector<Entry> manifest(ModelKind kind);
-    void fetchFile(const QUrl& url, const Entry& entry, const QString& stagingFolder, qint64 before,
-                   qint64 total);
-    // Answers false when the sink gave the transfer up.
-    bool transfer(const QUrl& url, const Sink& sink);
+    ModelRecords manifest(ModelKind kind, const ModelRecords& pinned);
+    void fetchFile(const QUrl& url, const QString& path, const ModelFileRecord& expected,
+                   const QString& stagingFolder, qint64 before, qint64 total);
     void report(double fraction, SpeechModels::Phase phase);
 
     QUrl base;
-    double stallSeconds;
-    const std::atomic<bool>& cancelled;
+    ModelTransfer transfer;
     SpeechModels::ProgressHandler progress;
 };
 

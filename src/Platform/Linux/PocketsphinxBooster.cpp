@@ -1,8 +1,8 @@
 #include "Platform/Linux/PocketsphinxBooster.h"
 
 #include "Platform/Linux/PocketsphinxLog.h"
+#include "Platform/Linux/PronouncingDictionary.h"
 
-#include <QFile>
 #include <QHash>
 #include <QRegularExpression>
 #include <QTemporaryFile>
@@ -89,18 +89,9 @@ QStringList letterToSound(const QString& word) {
 
 class Models : public SpeechRecognition::KeywordSpotterModels {
 public:
-    explicit Models(const QString& folder) : folder(folder) {
-        QFile dictionary(folder + "/cmudict-en-us.dict");
-        if (!dictionary.open(QIODevice::ReadOnly))
-            throw Error("cannot read the pronouncing dictionary in " + folder);
-        while (!dictionary.atEnd()) {
-            const QString line = QString::fromUtf8(dictionary.readLine()).trimmed();
-            const auto space = line.indexOf(' ');
-            if (space <= 0 || line.left(space).contains('('))
-                continue;
-            pronunciations.insert(line.left(space), line.mid(space + 1).split(' '));
-        }
-    }
+    explicit Models(const QString& folder)
+        : folder(folder),
+          pronunciations(PronouncingDictionary::read(folder + "/cmudict-en-us.dict")) {}
     int vocabularySize() const override { return static_cast<int>(phones().size()); }
 
     // The phones of a text, word by word; nothing when a word has none.
@@ -109,9 +100,9 @@ public:
         for (const QString& word : text.toLower().split(' ', Qt::SkipEmptyParts)) {
             QString cleaned = word;
             cleaned.remove(QRegularExpression("[^a-z0-9']"));
-            const auto known = pronunciations.constFind(cleaned);
-            const QStringList found =
-                known != pronunciations.constEnd() ? *known : letterToSound(cleaned);
+            QStringList found = pronunciations.phonesOf(cleaned);
+            if (found.isEmpty())
+                found = letterToSound(cleaned);
             if (found.isEmpty())
                 return {};
             result << found;
@@ -120,7 +111,7 @@ public:
     }
 
     QString folder;
-    QHash<QString, QStringList> pronunciations;
+    PronouncingDictionary pronunciations;
 };
 
 class Tokenizer : public SpeechRecognition::Tokenizer {
@@ -147,7 +138,14 @@ class Spotter : public SpeechRecognition::KeywordSpotter {
 public:
     explicit Spotter(std::shared_ptr<Models> given) : models(std::move(given)) {
         const QByteArray acoustic = (models->folder + "/en-us").toUtf8();
-        const QByteArray dictionary = (models->folder + "/cmudict-en-us.dict").toUtf8();
+        // The spotter hears only the terms it is given, each added with its phones, so its
+        // decoder starts from the one word its first search needs rather than holding the
+        // whole pronouncing dictionary again.
+        QTemporaryFile firstWords;
+        if (!firstWords.open() || firstWords.write("placeholder P L EY S HH OW L D ER\n") < 0 ||
+            !firstWords.flush())
+            throw Error("the keyword spotter could not write its word list");
+        const QByteArray dictionary = firstWords.fileName().toUtf8();
         silencePocketsphinxLog();
         config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", acoustic.constData(), "-dict",
                              dictionary.constData(), "-remove_silence", "no", "-cmn", "batch",

@@ -13,6 +13,8 @@ namespace {
 
 const QString plainText = QStringLiteral("text/plain");
 const QString plainTextUtf8 = QStringLiteral("text/plain;charset=utf-8");
+// The "don't keep this" marker the common Linux clipboard managers honour.
+const QString passwordManagerHint = QStringLiteral("x-kde-passwordManagerHint");
 
 QClipboard* clipboard() {
     return qobject_cast<QGuiApplication*>(QCoreApplication::instance())
@@ -100,6 +102,8 @@ void QtPasteboard::publish(const PasteboardItem& item) {
         else
             data->setData(type, bytes);
     }
+    if (item.types().contains(QLatin1String(PasteboardType::transient)))
+        data->setData(passwordManagerHint, "secret");
     clipboard()->setMimeData(data, QClipboard::Clipboard);
     ++count;
 }

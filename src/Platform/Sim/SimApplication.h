@@ -17,6 +17,9 @@ public:
     int activations = 0;
     int terminations = 0;
     QString bundle = "/Applications/Tavrin.app";
+    // Whether another instance runs; the latest reopen handler, run as a second launch would.
+    bool otherInstance = false;
+    std::function<void()> reopen;
     // Every process started, program first; a set `processError` refuses to start them.
     QList<QStringList> processes;
     std::optional<QString> processError;
@@ -29,6 +32,12 @@ public:
     ActivationPolicy activationPolicy() const override { return policy; }
     void activate() override { ++activations; }
     void terminate() override { ++terminations; }
+    bool becomeOnlyInstance(std::function<void()> onReopen) override {
+        if (otherInstance)
+            return false;
+        reopen = std::move(onReopen);
+        return true;
+    }
     QString bundlePath() const override { return bundle; }
     std::optional<QString> startProcess(const QString& program,
                                         const QStringList& arguments) override {

@@ -12,6 +12,14 @@ bool SimSpeechModels::modelsExist(ModelKind kind, const QString&) const {
     return found != present.end() && found->second;
 }
 
+bool SimSpeechModels::verifyModels(ModelKind kind, const QString&) {
+    if (!damaged[kind])
+        return true;
+    damaged[kind] = false;
+    present[kind] = false;
+    return false;
+}
+
 Task<QString> SimSpeechModels::download(ModelKind kind, std::optional<QString> folder, bool force,
                                         ProgressHandler progress, std::stop_token stop) {
     const QString target = folder.value_or(defaultModelFolder(kind));

@@ -26,6 +26,9 @@ public:
     };
 
     bool modelsExist(ModelKind kind, const QString& folder) const override;
+    // A model a test marked damaged is set aside: absent until downloaded again.
+    bool verifyModels(ModelKind kind, const QString& folder) override;
+    void removeLeftovers() override { ++leftoverSweeps; }
     Task<QString> download(ModelKind kind, std::optional<QString> folder, bool force,
                            ProgressHandler progress, std::stop_token stop) override;
     QString repositoryHost() const override { return host; }
@@ -35,6 +38,8 @@ public:
     void report(ModelKind kind, Progress progress);
 
     std::map<ModelKind, bool> present;
+    std::map<ModelKind, bool> damaged;
+    int leftoverSweeps = 0;
     std::map<ModelKind, Script> scripts;
     std::map<ModelKind, int> downloadsStarted;
     QString host = "models.tavrin.app";

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "BugReportPayload.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QStackedWidget;
+
+// The form in which the user writes a bug report or a feedback note, optionally with the
+// technical details, and sends it; a thank-you page once sent, a warning and a mail fallback
+// when sending failed. Main thread only.
+class BugReportView : public QWidget {
+    Q_OBJECT
+
+public:
+    enum class SendState { editing, sending, sent, failed };
+
+    BugReportView(bool feedback, std::function<void()> close, QWidget* parent = nullptr);
+
+    static constexpr int width = 500;
+    static constexpr int height = 470;
+    static QString title(bool feedback);
+    static QString kind(bool feedback);
+
+    bool isFeedback() const { return feedback; }
+    SendState state() const { return sendState; }
+    // The warning shown after a failed upload.
+    QString failureMessage() const;
+    QPlainTextEdit* messageEditor() const { return message; }
+    QLineEdit* emailField() const { return email; }
+    QCheckBox* detailsBox() const { return includeDetails; }
+    QPushButton* sendButton() const { return sendButtonWidget; }
+    // The text under "See exactly what's sent", worked out now.
+    QString previewText() const;
+    // The thank-you page's line about replies.
+    QString thanksText() const;
+
+    // Uploads the report; the outcome reaches this view only while it exists.
+    void send();
+    // The same report without the log, as a new mail message.
+    void emailInstead();
+    // The mail message "Email It Instead" opens.
+    QUrl mailURL() const;
+    void showPreview();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QWidget* buildForm();
+    QWidget* buildThanks();
+    void setState(SendState state, const QString& failure = {});
+    void updateSendButton();
+    std::optional<BugReportPayload::Details> chosenDetails() const;
+
+    bool feedback;
+    std::function<void()> close;
+    SendState sendState = SendState::editing;
+    QStackedWidget* pages = nullptr;
+    QPlainTextEdit* message = nullptr;
+    QLineEdit* email = nullptr;
+    QCheckBox* includeDetails = nullptr;
+    QPushButton* sendButtonWidget = nullptr;
+    QPushButton* seeWhatIsSent = nullptr;
+    QWidget* failureRow = nullptr;
+    QLabel* failureLabel = nullptr;
+    QLabel* thanksLabel = nullptr;
+    QPointer<QWidget> previewPopup;
+};
+
+// Opens the bug-report and feedback windows: one window per kind, built on first use, brought
+// forward while it is open, and made afresh with an empty form once it was closed.
+class BugReportWindowController {
+public:
+    static BugReportWindowController& shared();
+
+    void show(bool feedback);
+    // The open window of that kind, if any.
+    QWidget* window(bool feedback) const;
+    BugReportView* view(bool feedback) const;
+
+private:
+    QPointer<QWidget> windows[2];
+};

@@ -1,0 +1,194 @@
+#include "BugReportPayload.h"
+
+#include "Log.h"
+#include "Platform/Application.h"
+#include "ProductSite.h"
+#include "Settings/Preferences.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QStringDecoder>
+#include <QSysInfo>
+
+namespace BugReportPayload {
+
+namespace {
+
+constexpr int logPieces = 150;
+const QString modelFile = QStringLiteral("/sys/class/dmi/id/product_name");
+
+QString onOff(bool value) {
+    return value ? "on" : "off";
+}
+
+QString pillDescription(const Preferences& prefs) {
+    QStringList effects;
+    for (const auto effect : prefs.pillEffects())
+        effects << QString::fromUtf8(rawValue(effect));
+    effects.sort();
+    return QString::fromUtf8(rawValue(prefs.pillFinish())) + ", " +
+           QString::fromUtf8(rawValue(prefs.pillColor())) +
+           ", inside: " + (effects.isEmpty() ? "nothing" : effects.join('+'));
+}
+
+QString trimmedOfBlanks(const QString& text) {
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    const auto blank = [](QChar c) {
+        return c == ' ' || c == '\t';
+    };
+    while (start < end && blank(text[start]))
+        ++start;
+    while (end > start && blank(text[end - 1]))
+        --end;
+    return text.mid(start, end - start);
+}
+
+QNetworkAccessManager& network() {
+    static auto* manager = new QNetworkAccessManager;
+    return *manager;
+}
+
+QString statusFailure(int status) {
+    return status == 0 ? QStringLiteral("the server's answer was not HTTP")
+                       : "the server answered with status " + QString::number(status);
+}
+
+} // namespace
+
+QUrl endpoint(const std::optional<QString>& base) {
+    QUrl url = base ? QUrl(*base, QUrl::StrictMode) : QUrl();
+    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
+        url = ProductSite::base();
+    QString path = url.path();
+    if (!path.endsWith('/'))
+        path += '/';
+    url.setPath(path + "api/report");
+    return url;
+}
+
+QUrl endpoint() {
+    return endpoint(Platform::application().infoValue("TavrinReportURL"));
+}
+
+QString macModel() {
+    QFile file(modelFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray bytes = file.readAll();
+    if (const auto zero = bytes.indexOf('\0'); zero >= 0)
+        bytes.truncate(zero);
+    return QString::fromUtf8(bytes).trimmed();
+}
+
+QString recentLog(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "(no log)";
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder(file.readAll());
+    if (decoder.hasError())
+        return "(no log)";
+    const QStringList pieces = text.split('\n');
+    return pieces.mid(std::max<qsizetype>(0, pieces.size() - logPieces)).join('\n');
+}
+
+QString recentLog() {
+    Log::flush();
+    return recentLog(Log::url());
+}
+
+Details details() {
+    const auto& app = Platform::application();
+    const auto& prefs = Preferences::shared();
+    return {
+        {"app", "Tavrin " + app.infoValue("CFBundleShortVersionString").value_or("?") + " (" +
+                    app.infoValue("CFBundleVersion").value_or("?") + ")"},
+        {"macOS", QSysInfo::prettyProductName()},
+        {"mac", macModel()},
+        {"hotkey", prefs.hotkey().display()},
+        {"writing", "AI polish " + onOff(prefs.aiPolish()) + ", words on screen " +
+                        onOff(prefs.learnFromScreen())},
+        {"pill", pillDescription(prefs)},
+        {"log", recentLog()},
+    };
+}
+
+QString preview(const QString& message, const QString& email,
+                const std::optional<Details>& details) {
+    QStringList lines{message.isEmpty() ? "(your note)" : message, "",
+                      "Reply to: " + (email.isEmpty() ? "(no email)" : email)};
+    if (!details) {
+        lines << ""
+              << "(No technical details.)";
+        return lines.join('\n');
+    }
+    lines << "";
+    for (const auto& [key, value] : *details)
+        if (key != "log")
+            lines << key + ": " + value;
+    if (const auto log = details->find("log"); log != details->end())
+        lines << ""
+              << "Recent log:" << log->second;
+    return lines.join('\n');
+}
+
+QByteArray body(const QString& message, const QString& email, const std::optional<Details>& details,
+                const QString& kind) {
+    QJsonObject object{{"message", message}, {"email", trimmedOfBlanks(email)}, {"kind", kind}};
+    if (details) {
+        QJsonObject entries;
+        for (const auto& [key, value] : *details)
+            entries.insert(key, value);
+        object.insert("details", entries);
+    }
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+Connection& connection() {
+    static Connection current;
+    return current;
+}
+
+void send(const QString& message, const QString& email, const std::optional<Details>& details,
+          const QString& kind, std::function<void(std::optional<Failure>)> done) {
+    const Connection& through = connection();
+    const QUrl url = through.endpoint.value_or(endpoint());
+    if (url.scheme() != "https") {
+        // Never put the log on the wire in clear.
+        QMetaObject::invokeMethod(
+            qApp,
+            [done, url] {
+                done(Failure{Failure::Kind::insecure,
+                             "the report address " + url.toString() + " is not https"});
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    request.setTransferTimeout(through.timeoutMs);
+    request.setSslConfiguration(through.tls);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+    QNetworkReply* reply = network().post(request, body(message, email, details, kind));
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, done] {
+        reply->deleteLater();
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status >= 200 && status < 300) {
+            done(std::nullopt);
+            return;
+        }
+        const bool transport = reply->error() != QNetworkReply::NoError &&
+                               reply->error() < QNetworkReply::ContentAccessDenied;
+        done(Failure{Failure::Kind::failed,
+                     transport || status == 0 ? reply->errorString() : statusFailure(status)});
+    });
+}
+
+} // namespace BugReportPayload

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Platform/SpeechModels.h"
+
+#include <QByteArray>
+#include <QString>
+#include <map>
+#include <optional>
+
+namespace Platform::Linux {
+
+// What a model file must be: its size and SHA-256 digest (lower-case hex).
+struct ModelFileRecord {
+    qint64 size = 0;
+    QByteArray sha256;
+    friend bool operator==(const ModelFileRecord&, const ModelFileRecord&) = default;
+};
+// Records by path relative to the model's folder.
+using ModelRecords = std::map<QString, ModelFileRecord>;
+
+// The install manifest, "manifest.json" in a model's folder: the size and digest of every file
+// as it was installed, so damage shows before a load (sizes) and after a failed one (digests).
+namespace ModelManifest {
+
+inline const QString fileName = QStringLiteral("manifest.json");
+
+// The manifest's records; absent when there is no manifest, and when it cannot be read or does
+// not list every file `kind` needs (such a manifest proves nothing).
+std::optional<ModelRecords> read(ModelKind kind, const QString& folder);
+// Writes the manifest atomically; false when it could not be written.
+bool write(const QString& folder, const ModelRecords& records);
+// The records of `kind`'s files as they are in `folder` now; a missing file has size -1.
+ModelRecords measure(ModelKind kind, const QString& folder);
+// The SHA-256 of a file (lower-case hex); empty when it cannot be read.
+QByteArray sha256Of(const QString& path);
+bool isHexDigest(const QByteArray& text, int length = 64);
+
+// The files of Debian's pocketsphinx-en-us package (0.8+5prealpha+1-15), pinned here so a
+// repository cannot hand out other files with digests of its own choosing.
+const ModelRecords& pocketsphinxFiles();
+// The pinned records of `kind`'s files: the pocketsphinx ones, none for the transducer (the hub's
+// listing at the pinned revision gives its digests).
+ModelRecords pinned(ModelKind kind, const ModelRecords& table = pocketsphinxFiles());
+
+} // namespace ModelManifest
+
+} // namespace Platform::Linux

@@ -1,0 +1,92 @@
+#include "Platform/Linux/ModelStaging.h"
+
+#include "Platform/Linux/ModelManifest.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+namespace Platform::Linux {
+
+namespace {
+
+constexpr int nameAttempts = 16;
+const QString partialMark = QStringLiteral(".partial-");
+
+QString randomSuffix() {
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    QString suffix;
+    for (int i = 0; i < 6; ++i)
+        suffix += QChar(letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)]);
+    return suffix;
+}
+
+// A lock whose holder is known by its process alone: a fetch may run for many minutes.
+std::unique_ptr<QLockFile> lockFor(const QString& stagingFolder) {
+    auto lock = std::make_unique<QLockFile>(stagingFolder + ".lock");
+    lock->setStaleLockTime(0);
+    return lock;
+}
+
+} // namespace
+
+ModelStaging::ModelStaging(const QString& parent, const QString& modelName) {
+    for (int attempt = 0; attempt < nameAttempts && folder.isEmpty(); ++attempt) {
+        const QString candidate = parent + "/." + modelName + partialMark + randomSuffix();
+        auto candidateLock = lockFor(candidate);
+        if (!candidateLock->tryLock(0))
+            continue;
+        if (QDir().mkdir(candidate)) {
+            lock = std::move(candidateLock);
+            folder = candidate;
+        }
+    }
+    if (folder.isEmpty())
+        throw ModelStoreError(StoreError::domain, StoreError::cannotWrite,
+                              "Couldn't write " + parent + ".");
+    // The model's folder is as readable as its neighbours once it is moved into place.
+    QFile::setPermissions(folder, QFileInfo(parent).permissions());
+}
+
+ModelStaging::~ModelStaging() {
+    QDir(folder).removeRecursively();
+}
+
+void ModelStaging::sweep(const QString& parent) {
+    const QDir models(parent);
+    QStringList folders;
+    for (const auto& name : models.entryList(
+             {"*" + partialMark + "*"}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        const QString base = name.endsWith(".lock") ? name.chopped(5) : name;
+        if (!folders.contains(base))
+            folders << base;
+    }
+    for (const auto& base : folders) {
+        const QString folder = models.filePath(base);
+        auto lock = lockFor(folder);
+        if (!lock->tryLock(0))
+            continue;
+        QDir(folder).removeRecursively();
+        lock->unlock();
+    }
+}
+
+void ModelStaging::setAside(ModelKind kind, const QString& folder) {
+    const QFileInfo model(folder);
+    const QString aside = model.path() + "/." + model.fileName() + ".damaged";
+    const QString inside = model.canonicalFilePath() + "/";
+    QDir(aside).removeRecursively();
+    for (const auto& path : modelFiles(kind) + QStringList{ModelManifest::fileName}) {
+        const QString from = folder + "/" + path;
+        // A file reached through a linked folder belongs to someone else: it stays where it is.
+        if (!QFileInfo::exists(from) || !QFileInfo(from).canonicalFilePath().startsWith(inside))
+            continue;
+        const QString to = aside + "/" + path;
+        QDir().mkpath(QFileInfo(to).path());
+        if (!QFile::rename(from, to))
+            QFile::remove(from);
+    }
+}
+
+} // namespace Platform::Linux

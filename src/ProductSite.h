@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+// The product's web site and support address. The project has neither yet: both stand under
+// the reserved ".invalid" name, so nothing is ever sent to someone else's host by mistake.
+namespace ProductSite {
+
+QUrl base();
+// A page of the site, e.g. "/review".
+QUrl page(const QString& path, const QString& fragment = {});
+QUrl review();
+QUrl support();
+QUrl privacy();
+// The privacy page's section on bug reports.
+QUrl bugReportPrivacy();
+QUrl terms();
+QString supportEmail();
+
+// Opens a web page or a mail message with the user's default handler (xdg-open on Linux);
+// false when nothing took it.
+bool open(const QUrl& url);
+
+} // namespace ProductSite

@@ -1,0 +1,225 @@
+#include "ReviewPrompt.h"
+
+#include "BugReport.h"
+#include "Log.h"
+#include "Platform/Scheduler.h"
+#include "Platform/Screens.h"
+#include "ProductSite.h"
+#include "TextStyles.h"
+#include "Usage.h"
+#include "WindowPlacement.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString clockStartKey = QStringLiteral("reviewClockStart");
+const QString asksKey = QStringLiteral("reviewAsks");
+const QString lastAskKey = QStringLiteral("reviewLastAsk");
+const QString doneKey = QStringLiteral("reviewDone");
+const QString reviewTitle = QStringLiteral("Enjoying Tavrin?");
+
+QLabel* centredText(const QString& text, const QFont& chosen, bool secondary = false) {
+    auto* label = new QLabel(text);
+    label->setFont(chosen);
+    label->setAlignment(Qt::AlignHCenter);
+    label->setWordWrap(true);
+    if (secondary)
+        TextStyles::secondary(label);
+    return label;
+}
+
+// The gradient tile with a white heart.
+class HeartTile : public QWidget {
+public:
+    HeartTile() { setFixedSize(60, 60); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QLinearGradient fill(0, 0, 60, 60);
+        fill.setColorAt(0, QColor::fromRgbF(1.0f, 0.31f, 0.55f));
+        fill.setColorAt(1, QColor::fromRgbF(0.48f, 0.36f, 1.0f));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawRoundedRect(QRectF(0, 0, 60, 60), 15, 15);
+        painter.setBrush(Qt::white);
+        painter.drawPath(heart(QRectF(17, 18, 26, 24)));
+    }
+
+private:
+    static QPainterPath heart(const QRectF& box) {
+        const double w = box.width();
+        const double h = box.height();
+        QPainterPath path(QPointF(box.center().x(), box.bottom()));
+        path.cubicTo(box.left() + 0.1 * w, box.top() + 0.62 * h, box.left() - 0.02 * w,
+                     box.top() + 0.2 * h, box.left() + 0.27 * w, box.top() + 0.04 * h);
+        path.cubicTo(box.left() + 0.4 * w, box.top() - 0.03 * h, box.center().x() - 0.04 * w,
+                     box.top() + 0.08 * h, box.center().x(), box.top() + 0.2 * h);
+        path.cubicTo(box.center().x() + 0.04 * w, box.top() + 0.08 * h, box.right() - 0.4 * w,
+                     box.top() - 0.03 * h, box.right() - 0.27 * w, box.top() + 0.04 * h);
+        path.cubicTo(box.right() + 0.02 * w, box.top() + 0.2 * h, box.right() - 0.1 * w,
+                     box.top() + 0.62 * h, box.center().x(), box.bottom());
+        return path;
+    }
+};
+
+QPushButton* wideButton(const QString& title, QWidget* parent) {
+    auto* button = new QPushButton(title, parent);
+    button->setMinimumHeight(30);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return button;
+}
+
+} // namespace
+
+ReviewView::ReviewView(std::function<void()> review, std::function<void()> feedback,
+                       std::function<void()> dismiss, QWidget* parent)
+    : QWidget(parent) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(inset, inset, inset, inset);
+    column->setSpacing(0);
+    column->addWidget(new HeartTile, 0, Qt::AlignHCenter);
+    column->addSpacing(14);
+    column->addWidget(centredText(reviewTitle, TextStyles::sized(17, QFont::DemiBold)));
+    column->addSpacing(8);
+    column->addWidget(
+        centredText("Tavrin is made by one person. A short review helps other people find it.",
+                    TextStyles::sized(13)));
+    column->addSpacing(8);
+    column->addWidget(centredText("Totally optional: it's only to support an indie developer. "
+                                  "Nothing changes in the app, and it keeps working offline "
+                                  "either way.",
+                                  TextStyles::sized(12), true));
+    column->addSpacing(20);
+
+    auto* leave = wideButton("Leave a Review", this);
+    leave->setDefault(true);
+    leave->setAutoDefault(true);
+    QPalette prominent = leave->palette();
+    prominent.setColor(QPalette::Button, prominent.color(QPalette::Highlight));
+    prominent.setColor(QPalette::ButtonText, prominent.color(QPalette::HighlightedText));
+    leave->setPalette(prominent);
+    connect(leave, &QPushButton::clicked, this, [review] { review(); });
+    column->addWidget(leave);
+    column->addSpacing(8);
+
+    auto* missing = wideButton("Not Quite Yet: Tell Us What's Missing", this);
+    missing->setAutoDefault(false);
+    connect(missing, &QPushButton::clicked, this, [feedback] { feedback(); });
+    column->addWidget(missing);
+    column->addSpacing(8 + 2);
+
+    auto* noThanks = new QPushButton("No Thanks", this);
+    noThanks->setFlat(true);
+    noThanks->setAutoDefault(false);
+    noThanks->setCursor(Qt::PointingHandCursor);
+    TextStyles::secondary(noThanks);
+    connect(noThanks, &QPushButton::clicked, this, [dismiss] { dismiss(); });
+    column->addWidget(noThanks, 0, Qt::AlignHCenter);
+
+    setFixedWidth(width);
+    setFixedHeight(column->hasHeightForWidth() ? column->totalHeightForWidth(width)
+                                               : column->totalSizeHint().height());
+}
+
+ReviewPrompt::ReviewPrompt(std::shared_ptr<Platform::UserDefaults> store, Usage& counter,
+                           QObject* parent)
+    : QObject(parent), defaults(std::move(store)), usage(counter) {
+    if (!defaults->has(clockStartKey)) {
+        defaults->set(clockStartKey, Platform::scheduler().date());
+    } else if (!defaults->date(clockStartKey)) {
+        // A start that is not a date would count as "now" forever and never come due.
+        defaults->set(clockStartKey, Platform::scheduler().date());
+        Log::info("review: clock start repaired");
+    }
+}
+
+ReviewPrompt::~ReviewPrompt() {
+    delete reviewWindow.data();
+}
+
+ReviewPrompt& ReviewPrompt::shared() {
+    static ReviewPrompt* instance = new ReviewPrompt(Platform::standardDefaults(), Usage::shared());
+    return *instance;
+}
+
+QUrl ReviewPrompt::reviewURL() {
+    static const QUrl url = ProductSite::review();
+    return url;
+}
+
+bool ReviewPrompt::due(const Situation& s) {
+    if (s.done || s.asks > 1 || s.words < wordsNeeded)
+        return false;
+    if (s.clockStart.secsTo(s.now) < clockSeconds)
+        return false;
+    return !s.lastAsk || s.lastAsk->secsTo(s.now) >= againSeconds;
+}
+
+bool ReviewPrompt::isDue() const {
+    const QDateTime now = Platform::scheduler().date();
+    return due({usage.words(), defaults->date(clockStartKey).value_or(now),
+                defaults->integer(asksKey), defaults->date(lastAskKey), defaults->boolean(doneKey),
+                now});
+}
+
+void ReviewPrompt::noteShown() {
+    defaults->set(asksKey, defaults->integer(asksKey) + 1);
+    defaults->set(lastAskKey, Platform::scheduler().date());
+    Log::info("review: asked");
+}
+
+void ReviewPrompt::open() {
+    if (!reviewWindow) {
+        QPointer<ReviewPrompt> self(this);
+        const auto weakly = [self](void (ReviewPrompt::*action)()) {
+            return [self, action] {
+                if (self)
+                    (self.data()->*action)();
+            };
+        };
+        auto* window =
+            new QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                                     Qt::CustomizeWindowHint);
+        window->setWindowTitle(reviewTitle);
+        auto* layout = new QVBoxLayout(window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* view = new ReviewView(weakly(&ReviewPrompt::leaveReview),
+                                    weakly(&ReviewPrompt::chooseFeedback),
+                                    weakly(&ReviewPrompt::noThanks), window);
+        layout->addWidget(view);
+        window->setFixedSize(view->size());
+        reviewWindow = window;
+    }
+    const auto placed = Platform::windowFor(reviewWindow);
+    WindowPlacement::present(*placed, false);
+}
+
+void ReviewPrompt::answer(const QString& event) {
+    defaults->set(doneKey, true);
+    Log::info("review: " + event);
+    if (reviewWindow)
+        reviewWindow->close();
+}
+
+void ReviewPrompt::leaveReview() {
+    ProductSite::open(reviewURL());
+    answer("opened review page");
+}
+
+void ReviewPrompt::chooseFeedback() {
+    answer("chose feedback");
+    BugReportWindowController::shared().show(true);
+}
+
+void ReviewPrompt::noThanks() {
+    answer("no thanks");
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "Platform/UserDefaults.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Usage;
+
+// Asks a user who has dictated enough, for long enough, to leave a review: at most twice, three
+// days apart, and never again once they answered in its window. Main thread only.
+class ReviewPrompt : public QObject {
+    Q_OBJECT
+
+public:
+    // What decides whether a request is due.
+    struct Situation {
+        int words = 0;
+        QDateTime clockStart;
+        qint64 asks = 0;
+        std::optional<QDateTime> lastAsk;
+        bool done = false;
+        QDateTime now;
+    };
+    static constexpr int wordsNeeded = 2000;
+    static constexpr qint64 clockSeconds = 604800;
+    static constexpr qint64 againSeconds = 259200;
+
+    // Starts the review clock when the store has none; a clock start that is not a date is
+    // replaced, so that the request can still come due.
+    ReviewPrompt(std::shared_ptr<Platform::UserDefaults> defaults, Usage& usage,
+                 QObject* parent = nullptr);
+    ~ReviewPrompt() override;
+
+    // Over the standard suite and the shared word counter, made on first use.
+    static ReviewPrompt& shared();
+    // The product's review page.
+    static QUrl reviewURL();
+    // The timing rule alone.
+    static bool due(const Situation& situation);
+
+    bool isDue() const;
+    // Counts one request shown and stamps its time.
+    void noteShown();
+    // Shows the review window, built on first use and kept.
+    void open();
+    QWidget* window() const { return reviewWindow.data(); }
+
+    // The window's three answers; each ends the requests for good.
+    void leaveReview();
+    void chooseFeedback();
+    void noThanks();
+
+private:
+    void answer(const QString& event);
+
+    std::shared_ptr<Platform::UserDefaults> defaults;
+    Usage& usage;
+    QPointer<QWidget> reviewWindow;
+};
+
+// The review window's content: the heart tile, the request and its three answers.
+class ReviewView : public QWidget {
+    Q_OBJECT
+
+public:
+    ReviewView(std::function<void()> review, std::function<void()> feedback,
+               std::function<void()> dismiss, QWidget* parent = nullptr);
+
+    static constexpr int width = 400;
+    static constexpr int inset = 28;
+};

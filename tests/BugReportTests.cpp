@@ -1,0 +1,243 @@
+#include "BugReport.h"
+#include "Install.h"
+#include "LogLines.h"
+#include "OpenedUrls.h"
+#include "Platform/Sim/SimApplication.h"
+#include "QtPrinters.h"
+#include "ReportServer.h"
+
+#include <QCheckBox>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QUrlQuery>
+#include <gtest/gtest.h>
+
+namespace {
+
+using State = BugReportView::SendState;
+
+class BugReportWindowTest : public ::testing::Test {
+protected:
+    Platform::Sim::SimApplication* app = nullptr;
+    BugReportPayload::Connection saved;
+    BugReportWindowController& windows = BugReportWindowController::shared();
+
+    void SetUp() override {
+        app = install<Platform::Sim::SimApplication>(Platform::setApplication);
+        saved = BugReportPayload::connection();
+        BugReportPayload::connection().tls = ReportServer::trusting();
+    }
+    void TearDown() override {
+        for (bool feedback : {false, true})
+            if (auto* window = windows.window(feedback))
+                window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        BugReportPayload::connection() = saved;
+        Platform::setApplication(nullptr);
+    }
+
+    BugReportView* open(bool feedback) {
+        windows.show(feedback);
+        return windows.view(feedback);
+    }
+    void closeAndCollect(bool feedback) {
+        windows.window(feedback)->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    QPushButton* button(QWidget* in, const QString& title) {
+        for (auto* candidate : in->findChildren<QPushButton*>())
+            if (candidate->text() == title)
+                return candidate;
+        return nullptr;
+    }
+};
+
+TEST_F(BugReportWindowTest, EachKindHasItsOwnWindowAndWords) {
+    auto* bug = open(false);
+    ASSERT_NE(bug, nullptr);
+    EXPECT_EQ(windows.window(false)->windowTitle(), "Report a Bug");
+    EXPECT_EQ(windows.window(false)->size(), QSize(500, 470));
+    EXPECT_EQ(bug->messageEditor()->placeholderText(),
+              "For example: I held Fn in Slack and nothing was typed.");
+    bug->messageEditor()->setPlainText("typed before");
+
+    // The feedback answer while a bug report is open gets its own window: a note is never sent
+    // as a bug, and nothing typed in the other window is touched.
+    auto* feedback = open(true);
+    ASSERT_NE(feedback, nullptr);
+    EXPECT_NE(feedback, bug);
+    EXPECT_EQ(windows.window(true)->windowTitle(), "Send Feedback");
+    EXPECT_EQ(feedback->messageEditor()->placeholderText(),
+              "For example: I wish it worked in Spanish.");
+    EXPECT_TRUE(feedback->messageEditor()->toPlainText().isEmpty());
+
+    EXPECT_EQ(open(false), bug) << "the same kind is brought forward";
+    EXPECT_EQ(bug->messageEditor()->toPlainText(), "typed before");
+    EXPECT_TRUE(windows.window(false)->isVisible());
+}
+
+TEST_F(BugReportWindowTest, ClosingStartsTheNextWindowAfresh) {
+    auto* view = open(false);
+    view->messageEditor()->setPlainText("half a report");
+    view->emailField()->setText("me@example.org");
+    view->detailsBox()->setChecked(false);
+    button(view, "Cancel")->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(windows.window(false), nullptr);
+
+    auto* fresh = open(false);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_TRUE(fresh->messageEditor()->toPlainText().isEmpty());
+    EXPECT_TRUE(fresh->emailField()->text().isEmpty());
+    EXPECT_TRUE(fresh->detailsBox()->isChecked());
+    EXPECT_EQ(fresh->state(), State::editing);
+}
+
+TEST_F(BugReportWindowTest, SendNeedsAVisibleCharacter) {
+    auto* view = open(false);
+    const std::pair<QString, bool> cases[] = {
+        {"", false}, {"   ", false}, {" \n\t \n", false}, {"  .\n", true}, {"x", true}};
+    for (const auto& [text, enabled] : cases) {
+        view->messageEditor()->setPlainText(text);
+        EXPECT_EQ(view->sendButton()->isEnabled(), enabled) << text.toStdString();
+    }
+}
+
+TEST_F(BugReportWindowTest, AFailureThenASuccess) {
+    ReportServer server;
+    server.status = 500;
+    app->info["TavrinReportURL"] = server.base();
+    auto* view = open(false);
+    view->messageEditor()->setPlainText("  It broke.  ");
+    const qint64 mark = logMark();
+    view->sendButton()->click();
+    EXPECT_EQ(view->state(), State::sending);
+    EXPECT_FALSE(view->sendButton()->isEnabled());
+    ASSERT_TRUE(runUntil([&] { return view->state() != State::sending; }));
+    EXPECT_EQ(view->state(), State::failed);
+    EXPECT_EQ(view->failureMessage(), "Couldn't send it. Check your internet connection.");
+    EXPECT_TRUE(button(view, "Email It Instead")->isVisibleTo(view));
+    EXPECT_TRUE(view->sendButton()->isEnabled());
+
+    server.status = 204;
+    view->emailField()->setText("me@example.org");
+    view->sendButton()->click();
+    ASSERT_TRUE(runUntil([&] { return view->state() != State::sending; }));
+    EXPECT_EQ(view->state(), State::sent);
+    EXPECT_EQ(view->thanksText(),
+              "We read every report and will reply to me@example.org if we need more.");
+    const QStringList lines = loggedSince(mark).filter("bug report ");
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith("bug report failed: ")) << lines[0].toStdString();
+    EXPECT_EQ(lines[1], "bug report sent");
+
+    ASSERT_EQ(server.requests.size(), 2);
+    const auto body = QJsonDocument::fromJson(server.requests[1].body).object();
+    EXPECT_EQ(body.value("message").toString(), "  It broke.  ") << "sent as typed";
+    EXPECT_EQ(body.value("kind").toString(), "bug");
+    EXPECT_TRUE(body.contains("details"));
+}
+
+TEST_F(BugReportWindowTest, FeedbackIsSentAsFeedbackWithoutDetailsWhenAskedSo) {
+    ReportServer server;
+    app->info["TavrinReportURL"] = server.base();
+    auto* view = open(true);
+    view->messageEditor()->setPlainText("Spanish, please");
+    view->detailsBox()->setChecked(false);
+    EXPECT_TRUE(view->previewText().endsWith("\n\n(No technical details.)"));
+    view->sendButton()->click();
+    ASSERT_TRUE(runUntil([&] { return view->state() != State::sending; }));
+    EXPECT_EQ(view->state(), State::sent);
+    EXPECT_EQ(view->thanksText(), "We read every report.");
+    ASSERT_EQ(server.requests.size(), 1);
+    const auto body = QJsonDocument::fromJson(server.requests[0].body).object();
+    EXPECT_EQ(body.value("kind").toString(), "feedback");
+    EXPECT_FALSE(body.contains("details"));
+}
+
+TEST_F(BugReportWindowTest, APlainReportAddressSendsNothing) {
+    ReportServer plain(false);
+    app->info["TavrinReportURL"] = plain.base();
+    auto* view = open(false);
+    view->messageEditor()->setPlainText("It broke.");
+    view->sendButton()->click();
+    ASSERT_TRUE(runUntil([&] { return view->state() != State::sending; }));
+    EXPECT_EQ(view->state(), State::failed);
+    EXPECT_EQ(view->failureMessage(), "Not sent: the report address must start with https://.");
+    EXPECT_EQ(plain.connections, 0);
+}
+
+// The window goes while its upload waits: the answer is logged and reaches nothing freed.
+TEST_F(BugReportWindowTest, AnAnswerAfterTheWindowClosedIsOnlyLogged) {
+    ReportServer silent;
+    silent.answers = false;
+    BugReportPayload::connection().timeoutMs = 300;
+    app->info["TavrinReportURL"] = silent.base();
+    auto* view = open(false);
+    view->messageEditor()->setPlainText("It broke.");
+    const qint64 mark = logMark();
+    view->sendButton()->click();
+    ASSERT_TRUE(runUntil([&] { return !silent.requests.isEmpty(); }));
+    closeAndCollect(false);
+    EXPECT_EQ(windows.window(false), nullptr);
+    ASSERT_TRUE(
+        runUntil([&] { return !loggedSince(mark).filter("bug report failed: ").isEmpty(); }));
+}
+
+TEST_F(BugReportWindowTest, EmailItInsteadCarriesTheReportWithoutTheLog) {
+    OpenedUrls mail({"mailto"});
+    auto* view = open(false);
+    view->messageEditor()->setPlainText("It broke at 100%&more=yes");
+    view->emailField()->setText("me@example.org");
+    view->emailInstead();
+    ASSERT_EQ(mail.urls.size(), 1);
+    const QUrl url = mail.urls[0];
+    EXPECT_EQ(url.scheme(), "mailto");
+    EXPECT_EQ(url.path(), "support@tavrin.invalid");
+    const QUrlQuery query(url);
+    EXPECT_EQ(query.queryItemValue("subject", QUrl::FullyDecoded), "Tavrin bug report");
+    const QString body = query.queryItemValue("body", QUrl::FullyDecoded);
+    EXPECT_TRUE(body.startsWith("It broke at 100%&more=yes\n\nReply to: me@example.org\n\napp: "))
+        << body.toStdString();
+    EXPECT_TRUE(body.contains("\nwriting: "));
+    EXPECT_FALSE(body.contains("Recent log:"));
+
+    view->detailsBox()->setChecked(false);
+    view->emailInstead();
+    ASSERT_EQ(mail.urls.size(), 2);
+    EXPECT_TRUE(QUrlQuery(mail.urls[1])
+                    .queryItemValue("body", QUrl::FullyDecoded)
+                    .endsWith("\n\n(No technical details.)"));
+    EXPECT_EQ(view->state(), State::editing) << "the form does not change";
+}
+
+TEST_F(BugReportWindowTest, ThePreviewPopupShowsWhatIsSentNow) {
+    auto* view = open(false);
+    view->messageEditor()->setPlainText("first");
+    view->showPreview();
+    QWidget* popup = nullptr;
+    for (auto* child : view->findChildren<QWidget*>())
+        if (child->windowType() == Qt::Popup)
+            popup = child;
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->size(), QSize(460, 340));
+    auto* text = popup->findChild<QPlainTextEdit*>();
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->toPlainText().startsWith("first\n\nReply to: (no email)\n\napp: "));
+    EXPECT_TRUE(text->toPlainText().contains("\n\nRecent log:\n"));
+
+    popup->close();
+    view->detailsBox()->setChecked(false);
+    view->showPreview();
+    text = nullptr;
+    for (auto* child : view->findChildren<QWidget*>())
+        if (child->windowType() == Qt::Popup && child->isVisible())
+            text = child->findChild<QPlainTextEdit*>();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->toPlainText(), "first\n\nReply to: (no email)\n\n(No technical details.)");
+}
+
+} // namespace

@@ -1,0 +1,146 @@
+#include "Orb/IconExporter.h"
+#include "QtPrinters.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+TEST(IconExporter, SvgIsTheDocumentByteForByte) {
+    const QByteArray expected =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1024\" height=\"1024\" viewBox=\"0 0 "
+        "1024 1024\">\n"
+        "  <title>Tavrin</title>\n"
+        "  <rect x=\"102.0\" y=\"102.0\" width=\"820.0\" height=\"820.0\" rx=\"183.0\" "
+        "fill=\"#000000\" stroke=\"#3A3A3C\" stroke-width=\"4.0\"/>\n"
+        "  <rect x=\"212.0\" y=\"355.0\" width=\"600.0\" height=\"330.0\" rx=\"165.0\" "
+        "fill=\"#FFFFFF\"/>\n"
+        "  <rect x=\"394.4\" y=\"437.7\" width=\"46.2\" height=\"96.6\" rx=\"23.1\" "
+        "fill=\"#000000\"/>\n"
+        "  <rect x=\"583.4\" y=\"437.7\" width=\"46.2\" height=\"96.6\" rx=\"23.1\" "
+        "fill=\"#000000\"/>\n"
+        "  <path d=\"M561.9 577.6 A60.9 60.9 0 0 1 462.1 577.6\" fill=\"none\" stroke=\"#000000\" "
+        "stroke-width=\"27.3\" stroke-linecap=\"round\"/>\n"
+        "</svg>\n";
+    EXPECT_EQ(IconExporter::svg().toUtf8(), expected);
+}
+
+TEST(IconExporter, BitmapsShowTheSameIconAtEverySize) {
+    const auto load = [](int pixels) {
+        const auto bytes = IconExporter::png(pixels);
+        return bytes ? QImage::fromData(*bytes, "PNG") : QImage();
+    };
+    const QImage large = load(1024);
+    const QImage small = load(16);
+    ASSERT_EQ(large.size(), QSize(1024, 1024));
+    ASSERT_EQ(small.size(), QSize(16, 16));
+    for (const QImage& image : {large, small})
+        for (const QPoint corner :
+             {QPoint(0, 0), QPoint(image.width() - 1, 0), QPoint(0, image.height() - 1),
+              QPoint(image.width() - 1, image.height() - 1)})
+            EXPECT_EQ(qAlpha(image.pixel(corner)), 0) << image.width();
+    // The black frame, the white body and the dark mouth, where the design puts them.
+    EXPECT_EQ(large.pixelColor(150, 512), QColor(Qt::black));
+    EXPECT_EQ(large.pixelColor(512, 400), QColor(Qt::white));
+    EXPECT_EQ(large.pixelColor(417, 486), QColor(Qt::black)) << "left eye";
+    EXPECT_EQ(large.pixelColor(512, 603), QColor(Qt::black)) << "mouth";
+
+    const QImage scaled = large.scaled(16, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                              .convertToFormat(small.format());
+    int worst = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const QColor a = scaled.pixelColor(x, y);
+            const QColor b = small.pixelColor(x, y);
+            worst = std::max({worst, std::abs(a.alpha() - b.alpha()), std::abs(a.red() - b.red()),
+                              std::abs(a.green() - b.green())});
+        }
+    EXPECT_LT(worst, 80) << "the 16-pixel icon is the large one drawn small";
+    EXPECT_FALSE(IconExporter::png(0));
+}
+
+TEST(IconExporter, ExportWritesEveryFileIntoAFreshIconSet) {
+    QTemporaryDir root;
+    const QString folder = root.filePath("made/for/icons");
+    IconExporter::exportTo(folder);
+    QDir dir(folder);
+    EXPECT_EQ(readAll(dir.filePath("AppIcon.svg")), IconExporter::svg().toUtf8());
+    EXPECT_EQ(QImage(dir.filePath("AppIcon-1024.png")).size(), QSize(1024, 1024));
+
+    QFile stray(dir.filePath("AppIcon.iconset/stray.txt"));
+    ASSERT_TRUE(stray.open(QIODevice::WriteOnly));
+    stray.close();
+    IconExporter::exportTo(folder);
+
+    QStringList expected;
+    for (int points : {16, 32, 128, 256, 512})
+        expected << QString("icon_%1x%1.png").arg(points)
+                 << QString("icon_%1x%1@2x.png").arg(points);
+    QDir iconSet(dir.filePath("AppIcon.iconset"));
+    QStringList found = iconSet.entryList(QDir::Files);
+    QStringList sortedExpected = expected;
+    sortedExpected.sort();
+    found.sort();
+    EXPECT_EQ(found, sortedExpected) << "ten files, the stray one gone";
+    for (const auto& name : expected) {
+        const int points = name.section('_', 1).section('x', 0, 0).toInt();
+        const int pixels = name.contains("@2x") ? 2 * points : points;
+        EXPECT_EQ(QImage(iconSet.filePath(name)).size(), QSize(pixels, pixels))
+            << name.toStdString();
+    }
+}
+
+TEST(IconExporter, FailuresNameTheFileAndStopTheExport) {
+    QTemporaryDir root;
+    QFile blocker(root.filePath("a-file"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    try {
+        IconExporter::exportTo(root.filePath("a-file/icons"));
+        ADD_FAILURE() << "a folder under a file was made";
+    } catch (const IconExporter::Error& error) {
+        EXPECT_TRUE(error.description().contains(root.filePath("a-file/icons")))
+            << error.description().toStdString();
+    }
+
+    // A renderer that cannot draw the large bitmap: the export fails instead of finishing
+    // without its 1024-pixel file.
+    const QString folder = root.filePath("no-large");
+    try {
+        IconExporter::exportTo(folder, [](int pixels) -> std::optional<QByteArray> {
+            return pixels == 1024 ? std::nullopt : IconExporter::png(pixels);
+        });
+        ADD_FAILURE() << "an export without its large bitmap succeeded";
+    } catch (const IconExporter::Error& error) {
+        EXPECT_TRUE(error.description().contains("icon_512x512@2x.png"))
+            << "the icon set's own 1024-pixel file fails first: "
+            << error.description().toStdString();
+    }
+    EXPECT_TRUE(QFile::exists(folder + "/AppIcon.iconset/icon_512x512.png"));
+    EXPECT_FALSE(QFile::exists(folder + "/AppIcon.iconset/icon_512x512@2x.png"));
+
+    // Only the last bitmap fails.
+    int calls = 0;
+    const QString last = root.filePath("no-last");
+    try {
+        IconExporter::exportTo(last, [&calls](int pixels) -> std::optional<QByteArray> {
+            return ++calls > 10 ? std::nullopt : IconExporter::png(pixels);
+        });
+        ADD_FAILURE() << "an export without its large bitmap succeeded";
+    } catch (const IconExporter::Error& error) {
+        EXPECT_TRUE(error.description().contains("AppIcon-1024.png"))
+            << error.description().toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(last + "/AppIcon-1024.png"));
+}
+
+} // namespace

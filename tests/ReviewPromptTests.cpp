@@ -1,0 +1,191 @@
+#include "BugReport.h"
+#include "FeedbackModes.h"
+#include "Install.h"
+#include "LogLines.h"
+#include "OpenedUrls.h"
+#include "Platform/Sim/MemoryDefaults.h"
+#include "Platform/Sim/VirtualScheduler.h"
+#include "QtPrinters.h"
+#include "ReviewPrompt.h"
+#include "Usage.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Platform::Sim::MemoryDefaults;
+using Platform::Sim::VirtualScheduler;
+
+constexpr double day = 86400;
+
+QDateTime at(double secondsAfter) {
+    static const QDateTime origin(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC);
+    return origin.addMSecs(qint64(secondsAfter * 1000));
+}
+
+TEST(ReviewTiming, DueTableAtItsEdges) {
+    const double week = 7 * day;
+    struct Case {
+        const char* name;
+        int words;
+        double sinceStart;
+        qint64 asks;
+        std::optional<double> sinceLastAsk;
+        bool done;
+        bool due;
+    };
+    const Case cases[] = {
+        {"1,999 words", 1999, week, 0, {}, false, false},
+        {"2,000 words", 2000, week, 0, {}, false, true},
+        {"exactly 7 days", 5000, week, 0, {}, false, true},
+        {"7 days less a second", 5000, week - 1, 0, {}, false, false},
+        {"asked exactly 3 days ago", 5000, 2 * week, 1, 3 * day, false, true},
+        {"asked 3 days less a second ago", 5000, 2 * week, 1, 3 * day - 1, false, false},
+        {"asked twice", 5000, 9 * week, 2, 5 * week, false, false},
+        {"answered", 5000, 9 * week, 0, {}, true, false},
+    };
+    const QDateTime now = at(10 * week);
+    for (const auto& c : cases) {
+        std::optional<QDateTime> last;
+        if (c.sinceLastAsk)
+            last = now.addMSecs(-qint64(*c.sinceLastAsk * 1000));
+        const ReviewPrompt::Situation situation{
+            c.words, now.addMSecs(-qint64(c.sinceStart * 1000)), c.asks, last, c.done, now};
+        EXPECT_EQ(ReviewPrompt::due(situation), c.due) << c.name;
+    }
+}
+
+// The mode's own table through the rule, and through a rule that is never due: the first and
+// the fourth case fail, and the summary counts them.
+TEST(ReviewTiming, TheModeTableFindsABrokenRule) {
+    QStringList printed;
+    const auto print = [&](const QString& line) {
+        printed << line;
+    };
+    EXPECT_EQ(FeedbackModes::reviewTest(ReviewPrompt::due, print), 0);
+    EXPECT_EQ(printed, QStringList{"REVIEWTEST OK"});
+    printed.clear();
+    EXPECT_EQ(
+        FeedbackModes::reviewTest([](const ReviewPrompt::Situation&) { return false; }, print), 1);
+    EXPECT_EQ(printed, (QStringList{"FAIL due after a week and 2,000 words",
+                                    "FAIL asks a second time", "REVIEWTEST FAILED: 2"}));
+}
+
+class ReviewPromptTest : public ::testing::Test {
+protected:
+    VirtualScheduler* clock = nullptr;
+    std::shared_ptr<MemoryDefaults> defaults = std::make_shared<MemoryDefaults>();
+    std::unique_ptr<Usage> usage;
+    qint64 mark = 0;
+
+    void SetUp() override {
+        clock = install<VirtualScheduler>(Platform::setScheduler);
+        defaults->set("usageWords", qint64(2500));
+        usage = std::make_unique<Usage>(defaults);
+        mark = logMark();
+    }
+    void TearDown() override {
+        for (bool feedback : {false, true})
+            delete BugReportWindowController::shared().window(feedback);
+        Platform::setScheduler(nullptr);
+    }
+    QStringList reviewLines() { return loggedSince(mark).filter("review: "); }
+
+    QPushButton* button(ReviewPrompt& prompt, const QString& title) {
+        for (auto* candidate : prompt.window()->findChildren<QPushButton*>())
+            if (candidate->text() == title)
+                return candidate;
+        return nullptr;
+    }
+};
+
+TEST_F(ReviewPromptTest, AsksAfterAWeekAtMostTwiceThreeDaysApart) {
+    ReviewPrompt prompt(defaults, *usage);
+    EXPECT_EQ(defaults->date("reviewClockStart"), at(0));
+    clock->shiftDate(7 * day - 1);
+    EXPECT_FALSE(prompt.isDue());
+    clock->shiftDate(1);
+    EXPECT_TRUE(prompt.isDue());
+
+    prompt.noteShown();
+    EXPECT_EQ(defaults->integer("reviewAsks"), 1);
+    EXPECT_EQ(defaults->date("reviewLastAsk"), at(7 * day));
+    EXPECT_FALSE(prompt.isDue());
+    clock->shiftDate(3 * day);
+    EXPECT_TRUE(prompt.isDue());
+
+    prompt.noteShown();
+    clock->shiftDate(300 * day);
+    EXPECT_FALSE(prompt.isDue());
+    EXPECT_EQ(reviewLines(), (QStringList{"review: asked", "review: asked"}));
+}
+
+TEST_F(ReviewPromptTest, TheClockStartsOnceAndAStartThatIsNoDateIsRepaired) {
+    defaults->set("reviewClockStart", at(-30 * day));
+    clock->shiftDate(day);
+    ReviewPrompt kept(defaults, *usage);
+    EXPECT_EQ(defaults->date("reviewClockStart"), at(-30 * day));
+    EXPECT_TRUE(kept.isDue());
+
+    defaults->set("reviewClockStart", "2026-02-01");
+    ReviewPrompt repaired(defaults, *usage);
+    EXPECT_EQ(defaults->date("reviewClockStart"), at(day));
+    EXPECT_EQ(reviewLines(), QStringList{"review: clock start repaired"});
+    EXPECT_FALSE(repaired.isDue());
+    clock->shiftDate(7 * day);
+    EXPECT_TRUE(repaired.isDue()) << "the request still comes, a week after the repair";
+}
+
+TEST_F(ReviewPromptTest, EveryAnswerEndsTheRequestsTheCloseButtonDoesNot) {
+    OpenedUrls browser;
+    const struct {
+        const char* button;
+        const char* logged;
+    } answers[] = {
+        {"Leave a Review", "review: opened review page"},
+        {"Not Quite Yet: Tell Us What's Missing", "review: chose feedback"},
+        {"No Thanks", "review: no thanks"},
+    };
+    for (const auto& answer : answers) {
+        SCOPED_TRACE(answer.button);
+        defaults->removeAll();
+        defaults->set("usageWords", qint64(2500));
+        ReviewPrompt prompt(defaults, *usage);
+        clock->shiftDate(8 * day);
+        mark = logMark();
+        prompt.open();
+        ASSERT_TRUE(prompt.window()->isVisible());
+        EXPECT_EQ(prompt.window()->windowTitle(), "Enjoying Tavrin?");
+
+        prompt.window()->close();
+        EXPECT_TRUE(prompt.isDue()) << "closing answers nothing";
+        prompt.open();
+        button(prompt, answer.button)->click();
+        EXPECT_FALSE(prompt.window()->isVisible());
+        EXPECT_TRUE(defaults->boolean("reviewDone"));
+        EXPECT_FALSE(prompt.isDue());
+        EXPECT_EQ(reviewLines(), QStringList{answer.logged});
+    }
+    EXPECT_EQ(browser.urls, QList<QUrl>{ReviewPrompt::reviewURL()});
+    EXPECT_EQ(ReviewPrompt::reviewURL().path(), "/review");
+    auto* feedback = BugReportWindowController::shared().window(true);
+    ASSERT_NE(feedback, nullptr) << "the feedback answer opens the feedback window";
+    EXPECT_EQ(feedback->windowTitle(), "Send Feedback");
+}
+
+TEST_F(ReviewPromptTest, TheWindowIsBuiltOnceAndReused) {
+    ReviewPrompt prompt(defaults, *usage);
+    prompt.open();
+    QWidget* first = prompt.window();
+    prompt.window()->close();
+    prompt.open();
+    EXPECT_EQ(prompt.window(), first);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(first->width(), ReviewView::width);
+    EXPECT_FALSE(first->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(first->minimumSize(), first->maximumSize()) << "not resizable";
+}
+
+} // namespace
