@@ -421,7 +421,7 @@ void AppDelegate::menuNeedsUpdate() {
     const AppState& state = controller->state();
     const auto& paused = state.pausedFor();
     hintItem->setText(paused ? "Paused while " + *paused + " is running"
-                             : "Hold " + PCKeyNames::name(Preferences::shared().hotkey()) +
+                             : "Hold " + PCKeyNames::display(Preferences::shared().hotkey()) +
                                    " to dictate · double-tap for hands-free");
     const auto available = services.updates->available();
     updateItem->setVisible(available.has_value());
@@ -441,7 +441,8 @@ void AppDelegate::menuNeedsUpdate() {
 QString AppDelegate::permissionTitle() {
     const AppState& state = controller->state();
     if (!state.pausedFor() && !state.hotkeyListening())
-        return "Tavrin can't hear " + PCKeyNames::name(Preferences::shared().hotkey()) + ". Fix…";
+        return "Tavrin can't hear " + PCKeyNames::display(Preferences::shared().hotkey()) +
+               ". Fix…";
     if (Platform::accessibility().isProcessTrusted())
         return {};
     return "Allow Accessibility to paste…";

@@ -58,7 +58,7 @@ TEST_F(KeyCaptureTest, KeysReadAsAPCKeyboardPrintsThem) {
         {combo(200, ctrl), "Ctrl+Key 200"},
     };
     for (const auto& [hotkey, expected] : cases)
-        EXPECT_EQ(PCKeyNames::name(hotkey), expected);
+        EXPECT_EQ(PCKeyNames::display(hotkey), expected);
 }
 
 TEST_F(KeyCaptureTest, PressesBecomeCombinationsUnlessTheyBreakTypingOrPasting) {

@@ -11,10 +11,10 @@
 #include "Platform/StatusTray.h"
 #include "Settings/MicrophonePicker.h"
 #include "Settings/Preferences.h"
-#include "Settings/SettingsUpdates.h"
 #include "Settings/SettingsView.h"
 #include "Settings/SettingsWindowController.h"
 #include "Settings/ShortcutPane.h"
+#include "Updates.h"
 #include "Usage.h"
 #include "XTestClient.h"
 
@@ -66,8 +66,7 @@ protected:
     std::unique_ptr<SettingsWindowController> window() {
         return std::make_unique<SettingsWindowController>(
             std::make_unique<Dictation>(), nullptr,
-            SettingsWindowController::Shared{prefs.get(), &usage, &SettingsUpdates::shared(),
-                                             store});
+            SettingsWindowController::Shared{prefs.get(), &usage, &Updates::shared(), store});
     }
 
     std::shared_ptr<Platform::Sim::MemoryDefaults> store;

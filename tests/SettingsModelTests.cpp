@@ -279,8 +279,8 @@ TEST(PCKeyNames, NameKeysAsPCKeyboardsDo) {
         {K{Kind::combo, 53, K::control}, "Ctrl+Esc"},
     };
     for (const auto& [hotkey, name] : cases)
-        EXPECT_EQ(PCKeyNames::name(hotkey), name);
-    EXPECT_TRUE(PCKeyNames::name(Hotkey{}).startsWith("Fn"));
+        EXPECT_EQ(PCKeyNames::display(hotkey), name);
+    EXPECT_TRUE(PCKeyNames::display(Hotkey{}).startsWith("Fn"));
 }
 
 // X keycodes of the test keyboard (evdev + 8).

@@ -9,12 +9,12 @@
 #include "Settings/MicrophonePicker.h"
 #include "Settings/Preferences.h"
 #include "Settings/SettingsModel.h"
-#include "Settings/SettingsUpdates.h"
 #include "Settings/SettingsView.h"
 #include "Settings/SettingsViews.h"
 #include "Settings/SettingsWindowController.h"
 #include "Settings/WritingPane.h"
 #include "SimDesktop.h"
+#include "Updates.h"
 #include "Usage.h"
 
 #include <QApplication>
@@ -264,7 +264,7 @@ TEST(GeneralDates, StoredDatesReadInTheLocaleOtherTextStays) {
 }
 
 TEST_F(SettingsPanesTest, PauseAppsAreAddedOnceAndRemovedEverywhere) {
-    GeneralPane pane(*model, *prefs, SettingsUpdates::shared());
+    GeneralPane pane(*model, *prefs, Updates::shared());
     pane.choose = [] {
         return std::optional<QString>("org.kde.kdenlive");
     };
@@ -307,7 +307,7 @@ TEST_F(SettingsPanesTest, ChoosingAMicHidesPreferBuiltInAndAutomaticBringsItBack
                 return true;
         return false;
     };
-    GeneralPane pane(*model, *prefs, SettingsUpdates::shared());
+    GeneralPane pane(*model, *prefs, Updates::shared());
     EXPECT_TRUE(preferShown(pane));
     prefs->setMicrophoneUID("usb");
     EXPECT_FALSE(preferShown(pane));
@@ -320,22 +320,47 @@ TEST_F(SettingsPanesTest, ChoosingAMicHidesPreferBuiltInAndAutomaticBringsItBack
 }
 
 TEST_F(SettingsPanesTest, LeavingGeneralEndsTheUpdateMarks) {
-    auto defaults = Platform::standardDefaults();
+    auto defaults = std::make_shared<Platform::Sim::MemoryDefaults>();
     defaults->set("updatedTo", QString("0.1.0"));
+    Updates updates(defaults);
     Usage usage(std::make_shared<Platform::Sim::MemoryDefaults>());
-    auto& updates = SettingsUpdates::shared();
     SettingsView view(*model, *prefs, usage, updates);
     model->setTab(SettingsTab::general);
     EXPECT_EQ(view.badge(SettingsTab::general), "New");
     model->setTab(SettingsTab::writing);
     EXPECT_FALSE(defaults->has("updatedTo"));
+    EXPECT_EQ(updates.justUpdated(), std::nullopt);
     EXPECT_EQ(view.badge(SettingsTab::general), std::nullopt);
+}
+
+TEST_F(SettingsPanesTest, AWaitingUpdateIsNamedFirstAndBadgedUpdate) {
+    Updates updates(std::make_shared<Platform::Sim::MemoryDefaults>());
+    Usage usage(std::make_shared<Platform::Sim::MemoryDefaults>());
+    SettingsView view(*model, *prefs, usage, updates);
+    GeneralPane pane(*model, *prefs, updates);
+    const auto order = [&pane] {
+        QStringList ids;
+        for (auto* child : pane.widget()->children())
+            if (auto* widget = qobject_cast<QWidget*>(child);
+                widget && !widget->objectName().isEmpty())
+                ids << widget->objectName();
+        return ids;
+    };
+    EXPECT_EQ(order().indexOf("whatsNew"), order().indexOf("games") + 1);
+    updates.setAvailable(QString("9.9"));
+    pane.rebuild();
+    EXPECT_EQ(order().indexOf("whatsNew"), 1);
+    EXPECT_EQ(view.badge(SettingsTab::general), "Update");
+    bool named = false;
+    for (auto* label : pane.widget()->findChildren<QLabel*>())
+        named = named || label->text() == "Tavrin 9.9 is ready to install";
+    EXPECT_TRUE(named);
 }
 
 TEST_F(SettingsPanesTest, TipShowsUntilDismissedAlsoAfterAReload) {
     Usage usage(std::make_shared<Platform::Sim::MemoryDefaults>());
     {
-        SettingsView view(*model, *prefs, usage, SettingsUpdates::shared());
+        SettingsView view(*model, *prefs, usage, Updates::shared());
         model->setTab(SettingsTab::dictionary);
         ASSERT_TRUE(view.tipCard());
         auto seen = prefs->seenTips();
@@ -345,7 +370,7 @@ TEST_F(SettingsPanesTest, TipShowsUntilDismissedAlsoAfterAReload) {
     }
     Preferences reloaded(store);
     SettingsModel again(dictation, nullptr, reloaded);
-    SettingsView view(again, reloaded, usage, SettingsUpdates::shared());
+    SettingsView view(again, reloaded, usage, Updates::shared());
     again.setTab(SettingsTab::dictionary);
     EXPECT_FALSE(view.tipCard());
     again.setTab(SettingsTab::pill);
@@ -356,7 +381,7 @@ TEST_F(SettingsPanesTest, ShowBringsTheSameWindowForwardOnTheAskedTab) {
     Usage usage(std::make_shared<Platform::Sim::MemoryDefaults>());
     auto owned = std::make_unique<Dictation>();
     SettingsWindowController settings(std::move(owned), nullptr,
-                                      {prefs.get(), &usage, &SettingsUpdates::shared(), store});
+                                      {prefs.get(), &usage, &Updates::shared(), store});
     settings.show(SettingsTab::writing);
     QWidget* first = settings.window();
     ASSERT_TRUE(first);
@@ -374,7 +399,7 @@ TEST_F(SettingsPanesTest, ShowBringsTheSameWindowForwardOnTheAskedTab) {
 TEST_F(SettingsPanesTest, ClosingTheWindowEndsThePollAndTheRecording) {
     Usage usage(std::make_shared<Platform::Sim::MemoryDefaults>());
     SettingsWindowController settings(std::make_unique<Dictation>(), nullptr,
-                                      {prefs.get(), &usage, &SettingsUpdates::shared(), store});
+                                      {prefs.get(), &usage, &Updates::shared(), store});
     settings.show(SettingsTab::shortcut);
     EXPECT_TRUE(settings.model().polling());
     settings.model().makeMonitor = [](SettingsModel&) {

@@ -103,9 +103,9 @@ void KeyStep::refresh() {
                                           : current == *offer.hotkey;
         QString line = offer.line;
         if (combination && current.kind == Hotkey::Kind::combo)
-            line = PCKeyNames::name(current);
+            line = PCKeyNames::display(current);
         const QString name =
-            combination ? QStringLiteral("Key combination") : PCKeyNames::name(*offer.hotkey);
+            combination ? QStringLiteral("Key combination") : PCKeyNames::display(*offer.hotkey);
         std::function<void()> action = [this] {
             record();
         };

@@ -173,11 +173,11 @@ LoadingStep::~LoadingStep() {
 }
 
 LoadingStep::Slide LoadingStep::current() const {
-    return slides(PCKeyNames::name(model.prefs().hotkey()))[std::size_t(turns % slideCount)];
+    return slides(PCKeyNames::display(model.prefs().hotkey()))[std::size_t(turns % slideCount)];
 }
 
 void LoadingStep::refresh() {
-    if (PCKeyNames::name(model.prefs().hotkey()) != drawnKey)
+    if (PCKeyNames::display(model.prefs().hotkey()) != drawnKey)
         drawCard();
     drawBar();
 }
@@ -202,7 +202,7 @@ QWidget* LoadingStep::art(const Art& shown) {
 }
 
 void LoadingStep::drawCard() {
-    drawnKey = PCKeyNames::name(model.prefs().hotkey());
+    drawnKey = PCKeyNames::display(model.prefs().hotkey());
     if (card) {
         card->hide();
         card->deleteLater();

@@ -176,7 +176,7 @@ OnboardingPage* OnboardingView::makePage(Step step) {
         return new KeyStep(model);
     case Step::listen:
         return new PermissionStep(
-            model, PermissionStep::listening(PCKeyNames::name(model.prefs().hotkey())));
+            model, PermissionStep::listening(PCKeyNames::display(model.prefs().hotkey())));
     case Step::paste:
         return new PermissionStep(model, PermissionStep::typing());
     case Step::tryIt:

@@ -222,7 +222,7 @@ QString TryItStep::message() const {
     }
     if (state.phase() == Phase::listening && !boxFocused())
         return "Click the box first.";
-    return "Hold " + PCKeyNames::name(model.prefs().hotkey()) + " and say hello.";
+    return "Hold " + PCKeyNames::display(model.prefs().hotkey()) + " and say hello.";
 }
 
 TryItStep::Area TryItStep::area() const {

@@ -1,18 +1,21 @@
 #include "Settings/GeneralPane.h"
 
 #include "AppState.h"
-#include "Log.h"
+#include "BugReport.h"
 #include "ModelDownload.h"
 #include "Notifications.h"
 #include "Orb/OrbView.h"
 #include "Platform/Application.h"
 #include "Platform/Bundle.h"
+#include "ProductSite.h"
+#include "ReviewPrompt.h"
+#include "RichReleaseNote.h"
 #include "Settings/AppChooser.h"
 #include "Settings/MicrophonePicker.h"
 #include "Settings/Preferences.h"
 #include "Settings/SettingsModel.h"
-#include "Settings/SettingsUpdates.h"
 #include "Settings/SettingsViews.h"
+#include "Updates.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -74,7 +77,7 @@ QLabel* badgeLabel(const QString& text, const QColor& fill) {
 }
 
 void openLink(const QString& address) {
-    QDesktopServices::openUrl(QUrl(address));
+    ProductSite::open(QUrl(address));
 }
 
 QString creditLine() {
@@ -101,18 +104,17 @@ protected:
 
 } // namespace
 
-std::function<void()>& GeneralPane::reportBug() {
-    static std::function<void()> open = [] {
-        Log::info("bug report: the bug-report window is not in this build");
-    };
-    return open;
+void GeneralPane::leave(Updates& updates) {
+    updates.setJustUpdated(std::nullopt);
+    updates.defaults().remove("updatedTo");
 }
 
-GeneralPane::GeneralPane(SettingsModel& model, Preferences& prefs, SettingsUpdates& updates)
+GeneralPane::GeneralPane(SettingsModel& model, Preferences& prefs, Updates& updates)
     : choose(AppChooser::choose), model(model), prefs(prefs), updates(updates) {
     connect(&model, &SettingsModel::changed, this, [this] { scheduleRebuild(); });
     connect(&prefs, &Preferences::changed, this, [this] { scheduleRebuild(); });
-    connect(&updates, &SettingsUpdates::changed, this, [this] { scheduleRebuild(); });
+    connect(&updates, &Updates::availableChanged, this, [this] { scheduleRebuild(); });
+    connect(&updates, &Updates::justUpdatedChanged, this, [this] { scheduleRebuild(); });
     connect(&ModelDownload::shared(), &ModelDownload::stateChanged, this,
             [this] { scheduleRebuild(); });
     connect(&model.controller.state(), &AppState::changed, this, [this] {
@@ -198,11 +200,18 @@ QWidget* GeneralPane::whatsNew() {
         row->addWidget(install);
         section->addLayoutRow(row);
     }
-    const auto notes = updates.notes();
-    const QString current = updates.current();
-    const auto justUpdated = updates.justUpdated();
+    const auto& notes = ReleaseNote::all();
+    const QString current = Updates::current();
+    const auto& justUpdated = updates.justUpdated();
     for (std::size_t i = 0; i < std::min<std::size_t>(3, notes.size()); ++i) {
         const auto& note = notes[i];
+        std::optional<QString> badge;
+        if (note.version == current)
+            badge = justUpdated == note.version ? "New" : "Installed";
+        if (note.sections && note.version == notes.front().version) {
+            section->addRow(new RichReleaseNote(note, *note.sections, badge, date(note.date)));
+            continue;
+        }
         auto* row = new QWidget;
         auto* stack = new QVBoxLayout(row);
         stack->setContentsMargins(0, 2, 0, 2);
@@ -214,11 +223,10 @@ QWidget* GeneralPane::whatsNew() {
         font.setWeight(QFont::DemiBold);
         title->setFont(font);
         line->addWidget(title);
-        if (note.version == current) {
-            const bool isNew = justUpdated == note.version;
-            auto* badge = badgeLabel(isNew ? "New" : "Installed", isNew ? pink : gray);
-            badge->setObjectName("noteBadge");
-            line->addWidget(badge);
+        if (badge) {
+            auto* label = badgeLabel(*badge, *badge == "New" ? pink : gray);
+            label->setObjectName("noteBadge");
+            line->addWidget(label);
         }
         line->addStretch(1);
         line->addWidget(SettingsViews::secondaryLabel(date(note.date)));
@@ -364,7 +372,8 @@ QWidget* GeneralPane::bugReport() {
                               "Send a note straight to the person who makes Tavrin.", section),
                    1);
     auto* report = new QPushButton("Report a Bug…");
-    connect(report, &QPushButton::clicked, this, [] { reportBug()(); });
+    connect(report, &QPushButton::clicked, this,
+            [] { BugReportWindowController::shared().show(false); });
     row->addWidget(report);
     section->addLayoutRow(row);
     return section;
@@ -387,11 +396,12 @@ QWidget* GeneralPane::aboutFooter() {
     texts->addWidget(name);
     texts->addWidget(SettingsViews::secondaryLabel(creditLine()));
     // One wrapping line of links, so a narrow window never overflows.
-    const std::pair<QString, QString> pages[] = {{"Support", site + "/support"},
-                                                 {"Leave a Review", site + "/review"},
-                                                 {"Privacy Policy", site + "/privacy"},
-                                                 {"Terms", site + "/terms"},
-                                                 {"Acknowledgements", "notices:"}};
+    const std::pair<QString, QString> pages[] = {
+        {"Support", ProductSite::support().toString()},
+        {"Leave a Review", ReviewPrompt::reviewURL().toString()},
+        {"Privacy Policy", ProductSite::privacy().toString()},
+        {"Terms", ProductSite::terms().toString()},
+        {"Acknowledgements", "notices:"}};
     QStringList anchors;
     for (const auto& [label, address] : pages)
         anchors << QString("<a href=\"%1\">%2</a>").arg(address.toHtmlEscaped(), label);

@@ -9,13 +9,13 @@
 
 class Preferences;
 class SettingsModel;
-class SettingsUpdates;
+class Updates;
 
 // The General tab: what's new, permissions, the speech model's download, behaviour, the pause
 // for games, a way to report a problem and the About footer.
 class GeneralPane : public SettingsPane {
 public:
-    GeneralPane(SettingsModel& model, Preferences& prefs, SettingsUpdates& updates);
+    GeneralPane(SettingsModel& model, Preferences& prefs, Updates& updates);
 
     // The sections top to bottom: "What's new" stands second after an update or with one
     // waiting, else after "Games & performance".
@@ -24,15 +24,14 @@ public:
     // text unchanged.
     static QString date(const QString& stored);
 
+    // The pane is no longer shown: the marks of the last update end, also in the store.
+    static void leave(Updates& updates);
+
     // "Add App…" of the games section: appended once, then the guard looks again.
     void addPauseApp();
     void removePauseApp(const QString& bundleID);
 
     std::function<std::optional<QString>()> choose;
-    // Opens the bug-report window (the application delegate's).
-    static std::function<void()>& reportBug();
-    // The product's web pages.
-    static inline const QString site = QStringLiteral("https://tavrin.invalid");
 
 protected:
     void build(QVBoxLayout* column) override;
@@ -49,6 +48,6 @@ private:
 
     SettingsModel& model;
     Preferences& prefs;
-    SettingsUpdates& updates;
+    Updates& updates;
     std::optional<QString> pausedShown;
 };

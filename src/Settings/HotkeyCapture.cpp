@@ -52,7 +52,7 @@ QString refusal(const Hotkey& hotkey) {
                        hotkey == optionTab;
     if (!shiftOnly && !taken)
         return {};
-    return PCKeyNames::name(hotkey) +
+    return PCKeyNames::display(hotkey) +
            " is used for typing or switching apps. Press another key.";
 }
 
@@ -64,7 +64,7 @@ Outcome press(std::uint16_t keyCode, std::uint64_t held) {
     const Hotkey hotkey{Hotkey::Kind::combo, keyCode, held};
     if (held == 0)
         return {Outcome::Kind::refused, hotkey,
-                "Hold Ctrl, Alt or Super while you press " + PCKeyNames::keyName(keyCode) + "."};
+                "Hold Ctrl, Alt or Super while you press " + PCKeyNames::key(keyCode) + "."};
     if (auto reason = refusal(hotkey); !reason.isEmpty())
         return {Outcome::Kind::refused, hotkey, std::move(reason)};
     return {Outcome::Kind::captured, hotkey, {}};

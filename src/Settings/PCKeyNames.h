@@ -5,14 +5,14 @@
 #include <QString>
 #include <cstdint>
 
-// Keys as people with PC keyboards name them: "Right Ctrl", "Ctrl+Shift+Space". The stored
-// talk key and the log keep the platform's glyphs; these names are for what people read.
+// Keys as a PC keyboard prints them, for everything shown to people: "Right Ctrl",
+// "Ctrl+Shift+D". Stored values and log lines keep `Hotkey::display()`.
 namespace PCKeyNames {
 
-QString name(const Hotkey& hotkey);
-// A single key: "Return", "F1", "Right Alt", or the layout's character.
-QString keyName(std::uint16_t keyCode);
-// "Fn 🌐" when a font can draw the globe, else "Fn".
-QString fnName();
+// One key by its virtual key code: "Right Alt", "Return", "F5", or the layout's character.
+QString key(std::uint16_t keyCode);
+// The talk key: a modifier held alone by its key name, a combination as
+// "Ctrl+Alt+Shift+Super+KEY" with the modifiers in that order.
+QString display(const Hotkey& hotkey);
 
 } // namespace PCKeyNames

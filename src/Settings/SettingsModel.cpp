@@ -236,7 +236,7 @@ std::optional<QString> SettingsModel::refusalFor(const Hotkey& combo) {
         });
     if (!refused)
         return std::nullopt;
-    return PCKeyNames::name(combo) + " is used for typing or switching apps. Press another key.";
+    return PCKeyNames::display(combo) + " is used for typing or switching apps. Press another key.";
 }
 
 bool SettingsModel::handleRecorderEvent(const Platform::KeyEvent& event) {

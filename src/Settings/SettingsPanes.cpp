@@ -8,8 +8,7 @@
 
 namespace SettingsPanes {
 
-QWidget* make(SettingsTab tab, SettingsModel& model, Preferences& prefs, Usage&,
-              SettingsUpdates& updates) {
+QWidget* make(SettingsTab tab, SettingsModel& model, Preferences& prefs, Usage&, Updates& updates) {
     switch (tab) {
     case SettingsTab::shortcut:
         return new ShortcutPane(model, prefs, model.controller.state());

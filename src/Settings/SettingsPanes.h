@@ -5,7 +5,7 @@
 class Preferences;
 class QWidget;
 class SettingsModel;
-class SettingsUpdates;
+class Updates;
 class Usage;
 
 namespace SettingsPanes {
@@ -13,6 +13,6 @@ namespace SettingsPanes {
 // The pane of a tab. The Customization tab's pane belongs to the look subsystem: until it is
 // given, the tab shows an empty pane.
 QWidget* make(SettingsTab tab, SettingsModel& model, Preferences& prefs, Usage& usage,
-              SettingsUpdates& updates);
+              Updates& updates);
 
 } // namespace SettingsPanes

@@ -4,8 +4,8 @@
 #include "Dispatch.h"
 #include "HUDModes.h"
 #include "Platform/Scheduler.h"
-#include "Settings/SettingsUpdates.h"
 #include "Settings/SettingsWindowController.h"
+#include "Updates.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -63,7 +63,7 @@ int run(const QStringList& arguments) {
     DictationController controller;
     controller.start();
     if (const auto version = Dispatch::argAfter(arguments, "--fakeupdate"))
-        SettingsUpdates::shared().setAvailable(*version);
+        Updates::shared().setAvailable(*version);
     SettingsWindowController settings(SettingsModel::over(controller), nullptr);
     settings.show(tab);
     if (auto* window = settings.window()) {

@@ -1,10 +1,11 @@
 #include "Settings/SettingsView.h"
 
+#include "Settings/GeneralPane.h"
 #include "Settings/Preferences.h"
 #include "Settings/SettingsModel.h"
 #include "Settings/SettingsPanes.h"
-#include "Settings/SettingsUpdates.h"
 #include "Settings/SettingsViews.h"
+#include "Updates.h"
 #include "Usage.h"
 
 #include <QHBoxLayout>
@@ -53,16 +54,15 @@ public:
 
 } // namespace
 
-std::function<QWidget*(SettingsTab, SettingsModel&, Preferences&, Usage&, SettingsUpdates&)>&
+std::function<QWidget*(SettingsTab, SettingsModel&, Preferences&, Usage&, Updates&)>&
 SettingsView::paneFactory() {
-    static std::function<QWidget*(SettingsTab, SettingsModel&, Preferences&, Usage&,
-                                  SettingsUpdates&)>
+    static std::function<QWidget*(SettingsTab, SettingsModel&, Preferences&, Usage&, Updates&)>
         factory = SettingsPanes::make;
     return factory;
 }
 
-SettingsView::SettingsView(SettingsModel& model, Preferences& prefs, Usage& usage,
-                           SettingsUpdates& updates, QWidget* parent)
+SettingsView::SettingsView(SettingsModel& model, Preferences& prefs, Usage& usage, Updates& updates,
+                           QWidget* parent)
     : QWidget(parent), model(model), prefs(prefs), usage(usage), updates(updates) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -102,7 +102,8 @@ SettingsView::SettingsView(SettingsModel& model, Preferences& prefs, Usage& usag
             refreshTip();
     });
     connect(&usage, &Usage::changed, this, [this] { refreshSidebar(); });
-    connect(&updates, &SettingsUpdates::changed, this, [this] { refreshSidebar(); });
+    connect(&updates, &Updates::availableChanged, this, [this] { refreshSidebar(); });
+    connect(&updates, &Updates::justUpdatedChanged, this, [this] { refreshSidebar(); });
     showTab(model.tab());
     refreshSidebar();
 }
@@ -148,13 +149,13 @@ QWidget* SettingsView::pane(SettingsTab tab) {
 void SettingsView::showTab(SettingsTab tab) {
     if (list->currentRow() != int(tab))
         list->setCurrentRow(int(tab));
-    QWidget* shown = pane(tab);
-    if (stack->currentWidget() != shown) {
-        if (stack->currentWidget() == panes[SettingsTab::general])
-            updates.endJustUpdated();
-        stack->setCurrentWidget(shown);
-        refreshTip();
-    }
+    if (shownTab == tab)
+        return;
+    if (shownTab == SettingsTab::general)
+        GeneralPane::leave(updates);
+    shownTab = tab;
+    stack->setCurrentWidget(pane(tab));
+    refreshTip();
 }
 
 void SettingsView::refreshTip() {
@@ -188,5 +189,5 @@ void SettingsView::hideEvent(QHideEvent*) {
     model.stopPolling();
     model.stopRecording();
     if (model.tab() == SettingsTab::general)
-        updates.endJustUpdated();
+        GeneralPane::leave(updates);
 }

@@ -11,7 +11,7 @@ class Preferences;
 class QListWidget;
 class QStackedWidget;
 class SettingsModel;
-class SettingsUpdates;
+class Updates;
 class TipCard;
 class Usage;
 
@@ -19,7 +19,7 @@ class Usage;
 // the selected tab on the right with its first-visit tip over it.
 class SettingsView : public QWidget {
 public:
-    SettingsView(SettingsModel& model, Preferences& prefs, Usage& usage, SettingsUpdates& updates,
+    SettingsView(SettingsModel& model, Preferences& prefs, Usage& usage, Updates& updates,
                  QWidget* parent = nullptr);
 
     // The sidebar badge of a tab, or nothing.
@@ -34,8 +34,7 @@ public:
     TipCard* tipCard() const { return tip; }
 
     // Makes the pane of a tab; the Customization tab's is given by its own subsystem.
-    static std::function<QWidget*(SettingsTab, SettingsModel&, Preferences&, Usage&,
-                                  SettingsUpdates&)>&
+    static std::function<QWidget*(SettingsTab, SettingsModel&, Preferences&, Usage&, Updates&)>&
     paneFactory();
 
 protected:
@@ -51,10 +50,11 @@ private:
     SettingsModel& model;
     Preferences& prefs;
     Usage& usage;
-    SettingsUpdates& updates;
+    Updates& updates;
     QListWidget* list = nullptr;
     QStackedWidget* stack = nullptr;
     QWidget* detailArea = nullptr;
     TipCard* tip = nullptr;
     std::map<SettingsTab, QWidget*> panes;
+    std::optional<SettingsTab> shownTab;
 };

@@ -3,8 +3,8 @@
 #include "Platform/Screens.h"
 #include "Platform/UserDefaults.h"
 #include "Settings/Preferences.h"
-#include "Settings/SettingsUpdates.h"
 #include "Settings/SettingsView.h"
+#include "Updates.h"
 #include "Usage.h"
 #include "WindowPlacement.h"
 
@@ -44,7 +44,7 @@ SettingsWindowController::SettingsWindowController(
     if (!shared.usage)
         shared.usage = &Usage::shared();
     if (!shared.updates)
-        shared.updates = &SettingsUpdates::shared();
+        shared.updates = &Updates::shared();
     if (!shared.store)
         shared.store = Platform::standardDefaults();
     settingsModel = std::make_unique<SettingsModel>(*dictation, guardian, *shared.prefs);

@@ -9,7 +9,7 @@
 class GameGuard;
 class Preferences;
 class QWidget;
-class SettingsUpdates;
+class Updates;
 class SettingsView;
 class Usage;
 
@@ -28,7 +28,7 @@ public:
     struct Shared {
         Preferences* prefs = nullptr;
         Usage* usage = nullptr;
-        SettingsUpdates* updates = nullptr;
+        Updates* updates = nullptr;
         std::shared_ptr<Platform::UserDefaults> store;
     };
 

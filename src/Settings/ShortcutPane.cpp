@@ -155,7 +155,7 @@ void ShortcutPane::build(QVBoxLayout* column) {
 }
 
 QWidget* ShortcutPane::statusRow() {
-    const QString keyName = PCKeyNames::name(prefs.hotkey());
+    const QString keyName = PCKeyNames::display(prefs.hotkey());
     if (const auto& reason = state.pausedFor())
         return new StatusLine(gray, "pause.circle.fill",
                               "Paused while " + *reason + " is running.");
@@ -185,7 +185,7 @@ QWidget* ShortcutPane::statusRow() {
         });
         buttons->addWidget(allow);
     }
-    auto* combo = new QPushButton("Use " + PCKeyNames::name(controlOptionD) + " instead");
+    auto* combo = new QPushButton("Use " + PCKeyNames::display(controlOptionD) + " instead");
     combo->setToolTip("Key combos work without any permission");
     connect(combo, &QPushButton::clicked, this, [this] { model.pickHotkey(controlOptionD); });
     buttons->addWidget(combo);
@@ -197,11 +197,11 @@ QWidget* ShortcutPane::statusRow() {
 QWidget* ShortcutPane::quickPickRow(const QuickPick& pick) {
     auto* row = new QPushButton;
     row->setFlat(true);
-    row->setAccessibleName(PCKeyNames::name(pick.hotkey));
+    row->setAccessibleName(PCKeyNames::display(pick.hotkey));
     row->setMinimumHeight(30);
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(4, 2, 4, 2);
-    line->addWidget(keyCap(PCKeyNames::name(pick.hotkey), row));
+    line->addWidget(keyCap(PCKeyNames::display(pick.hotkey), row));
     line->addWidget(SettingsViews::secondaryLabel(pick.description, row), 1);
     if (pick.hotkey == prefs.hotkey()) {
         auto* check = new QLabel(row);
@@ -218,7 +218,7 @@ QWidget* ShortcutPane::quickPickRow(const QuickPick& pick) {
 ShortcutRecorder::ShortcutRecorder(SettingsModel& model, const Hotkey& hotkey, QWidget* parent)
     : QPushButton(parent), model(model) {
     const bool recording = model.recording();
-    setText(recording ? QString("Press a key…") : PCKeyNames::name(hotkey));
+    setText(recording ? QString("Press a key…") : PCKeyNames::display(hotkey));
     setToolTip(recording ? "Press Esc to cancel" : "Click to record a new shortcut");
     setMinimumWidth(110);
     setFocusPolicy(Qt::NoFocus);

@@ -148,6 +148,7 @@ std::optional<unsigned> xKeycodeFor(std::uint16_t keyCode) {
 }
 
 std::optional<std::uint16_t> keyCodeForX(unsigned xKeycode) {
+    // Each position has one virtual key in the table.
     for (const auto& [keyCode, evdev] : evdevCodes())
         if (evdev + evdevOffset == xKeycode)
             return keyCode;

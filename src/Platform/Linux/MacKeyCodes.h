@@ -8,7 +8,7 @@ namespace Platform::Linux {
 // The X keycode (evdev numbering) of the key that sits where the platform's virtual key code
 // puts it on an Apple keyboard; nothing for keys a PC keyboard lacks (Fn).
 std::optional<unsigned> xKeycodeFor(std::uint16_t keyCode);
-// The other way round; nothing for X keycodes of keys the platform's keyboard lacks.
+// The virtual key code of the key at an X keycode; nothing for keys an Apple keyboard lacks.
 std::optional<std::uint16_t> keyCodeForX(unsigned xKeycode);
 
 } // namespace Platform::Linux
