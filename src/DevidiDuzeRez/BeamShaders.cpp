@@ -139,6 +139,25 @@ bool drawable(double w, double h, float opacity) {
     return std::isfinite(w) && std::isfinite(h) && w > 0 && h > 0 && opacity > 0;
 }
 
+// A blurred layer spreads its ink this far, in multiples of the blur radius.
+constexpr double blurReach = 3;
+
+// Blurs the ink of `layer` that lies in `ink` (its pixels) and composites it. Only the inked
+// part with room for the spread is blurred: a beam's ink covers a small part of its frame.
+void drawBlurred(QPainter& painter, PillLayer& layer, const QRect& ink, double blur) {
+    const double pixel = 1 / layer.image().devicePixelRatio();
+    const QRectF inked(layer.area().topLeft() + QPointF(ink.left(), ink.top()) * pixel,
+                       QSizeF(ink.width(), ink.height()) * pixel);
+    const double margin = blurReach * blur;
+    PillLayer spread(painter, inked.adjusted(-margin, -margin, margin, margin));
+    {
+        QPainter copy(&spread.image());
+        copy.drawImage(layer.area().topLeft() - spread.area().topLeft(), layer.image());
+    }
+    spread.blur(blur);
+    spread.drawInto(painter);
+}
+
 // Computes `shade(x, y, ink)` at the centre of every pixel of a layer at `origin` that lies in
 // `region` and in the line's spans, blurs the layer and composites it.
 template <typename Shade>
@@ -146,8 +165,7 @@ void render(QPainter& painter, QPointF origin, QRectF region, const RoundedBox& 
             std::optional<double> band, double blur, Shade shade) {
     if (region.isEmpty())
         return;
-    const double margin = 3 * std::max(blur, 0.0);
-    PillLayer layer(painter, region.translated(origin).adjusted(-margin, -margin, margin, margin));
+    PillLayer layer(painter, region.translated(origin));
     QImage& image = layer.image();
     const double ratio = image.devicePixelRatio();
     const double pixel = 1 / ratio;
@@ -158,6 +176,7 @@ void render(QPainter& painter, QPointF origin, QRectF region, const RoundedBox& 
     const auto last = [&](double to, double at, int size) {
         return std::min(size - 1, int(std::floor((to - at) * ratio - 0.5)));
     };
+    QRect inked;
     const int rowFrom = first(region.top(), offset.y());
     const int rowTo = last(region.bottom(), offset.y(), image.height());
     for (int j = rowFrom; j <= rowTo; ++j) {
@@ -166,6 +185,7 @@ void render(QPainter& painter, QPointF origin, QRectF region, const RoundedBox& 
         for (const Span& span : box.spans(y, band, pixel)) {
             const int from = first(std::max(span.first, region.left()), offset.x());
             const int to = last(std::min(span.second, region.right()), offset.x(), image.width());
+            int left = to + 1, right = from - 1;
             for (int i = from; i <= to; ++i) {
                 Ink ink;
                 shade(float(offset.x() + (i + 0.5) * pixel), float(y), ink);
@@ -175,12 +195,19 @@ void render(QPainter& painter, QPointF origin, QRectF region, const RoundedBox& 
                 line[i] = qRgba(int(std::min(ink.r, a) * 255 + 0.5f),
                                 int(std::min(ink.g, a) * 255 + 0.5f),
                                 int(std::min(ink.b, a) * 255 + 0.5f), int(a * 255 + 0.5f));
+                left = std::min(left, i);
+                right = i;
             }
+            if (left <= right)
+                inked |= QRect(left, j, right - left + 1, 1);
         }
     }
+    if (inked.isEmpty())
+        return;
     if (blur > 0)
-        layer.blur(blur);
-    layer.drawInto(painter);
+        drawBlurred(painter, layer, inked, blur);
+    else
+        layer.drawInto(painter);
 }
 
 // Coverage of the inside of the outline, over one pixel.
@@ -404,30 +431,31 @@ bool rotateLayer(QPainter& painter, QPointF origin, const Arguments& arguments, 
     };
     render(painter, origin, QRectF(0, 0, w, h).adjusted(-1, -1, 1, 1), box, band, blur,
            [&](float x, float y, Ink& ink) {
-               const float d = box.distance(x, y);
                float u = fastAtan2(y - h / 2, x - w / 2) / (2 * std::numbers::pi_v<float>)-angle;
                u -= std::floor(u);
+               // Most of the outline lies outside the beam: nothing to mix there.
+               const float beam = shape == 2 ? 0 : mask.at(u, 1);
+               const float head = shape == 1 ? 0 : clamp01(bg.at(u, 0));
+               const bool shaded = shape == 1 && shadowBlur > 0 && shadow.a > 0;
+               if (beam <= 0 && head <= 0 && !shaded)
+                   return;
+               const float d = box.distance(x, y);
                float cover = 0;
-               if (shape == 0) {
+               if (shape == 0)
                    cover = inBand(d, borderWidth, pixel);
-                   if (cover <= 0)
-                       return;
-                   turning(x, y, mask.at(u, 1), ink);
-                   ink.under(light[0], light[1], light[2], clamp01(bg.at(u, 0)));
-               } else if (shape == 1) {
+               else if (shape == 1)
                    cover = inside(d, pixel) * (edgeMask > 0 ? edgeFade(d, edgeMask) : 1);
-                   if (cover <= 0)
-                       return;
-                   if (shadowBlur > 0)
-                       ink.under(shadow.r, shadow.g, shadow.b,
-                                 clamp01(shadow.a * (1 + d / shadowBlur)));
-                   turning(x, y, mask.at(u, 1), ink);
-               } else {
+               else
                    cover = inside(d, pixel) * clamp01(1 + d / (2 * borderWidth));
-                   if (cover <= 0)
-                       return;
-                   ink.under(light[0], light[1], light[2], clamp01(bg.at(u, 0)));
-               }
+               if (cover <= 0)
+                   return;
+               if (shaded)
+                   ink.under(shadow.r, shadow.g, shadow.b,
+                             clamp01(shadow.a * (1 + d / shadowBlur)));
+               if (beam > 0)
+                   turning(x, y, beam, ink);
+               if (head > 0)
+                   ink.under(light[0], light[1], light[2], head);
                const float k = cover * opacity;
                ink = {ink.r * k, ink.g * k, ink.b * k, ink.a * k};
            });
