@@ -169,6 +169,12 @@ TEST(PulseBeamTest, FrameValuesFollowTheConfig) {
     EXPECT_EQ(floats(frame.layers[1], 9), std::vector<float>(still.begin(), still.end()));
     EXPECT_FLOAT_EQ(scalar(frame.layers[1], 10),
                     float(theme.strokeOpacity * config.spec->defaults.monoOpacityMultiplier));
+    // Reduce motion holds the hue too.
+    config.staticColors = false;
+    config.variant = BeamColorVariant::colorful;
+    config.reduceMotion = true;
+    frame = PulseBeamLayers(config, BeamFade::hidden, PulseBeamPart::all).layers(10, {200, 60}, 1);
+    EXPECT_EQ(floats(frame.layers[1], 9), std::vector<float>(still.begin(), still.end()));
     // Outside the size's entry the hue turns every 16 s.
     config = ringOnly(decoded(d));
     config.size = BeamSize::pulseOutside;
