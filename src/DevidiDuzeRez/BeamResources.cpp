@@ -1,7 +1,26 @@
 #include "DevidiDuzeRez/BeamResources.h"
 
+#include "DevidiDuzeRez/BeamShaders.h"
+#include "DevidiDuzeRez/BeamSpec.h"
+#include "Platform/Bundle.h"
+
 namespace BeamResources {
 
 bool disabled = false;
+
+std::optional<QString> url(const QString& name, const QString& extension) {
+    return Platform::Bundle::resourcePath(name, extension, QStringLiteral("."));
+}
+
+bool available() {
+    if (disabled)
+        return false;
+    if (!BeamShaders::lookup("beamBlobLayer") || !BeamShaders::lookup("beamRotateLayer"))
+        return false;
+    if (!url("beam-spec", "json"))
+        return false;
+    // A document that is present but does not decode would fail at the first beam instead.
+    return BeamSpec::shared() != nullptr;
+}
 
 } // namespace BeamResources

@@ -1,5 +1,7 @@
 #include "Pill/ListeningGlow.h"
 
+#include "DevidiDuzeRez/BeamResources.h"
+#include "DevidiDuzeRez/BorderBeam.h"
 #include "Pill/PillLayer.h"
 
 #include <QPainter>
@@ -127,8 +129,45 @@ double ListeningGlow::bandWidth(double height) const {
     return (0.07 + 0.13 * clampedLevel()) * std::min(height, 30.0);
 }
 
+bool ListeningGlow::usesBeam() const {
+    return color == PillColor::rainbow && BeamResources::available() && !outline.tavrin;
+}
+
+BorderBeamOptions ListeningGlow::beamOptions(double height) const {
+    BorderBeamOptions options;
+    options.size = BeamSize::pulseInner;
+    options.colorVariant = BeamColorVariant::colorful;
+    options.theme = BeamTheme::dark;
+    options.active = true;
+    options.borderRadius = height / 2;
+    options.brightness = 1.4;
+    options.saturation = 1.4;
+    options.hueRange = 30;
+    options.tuning.strokeOpacity = 1.2 + 0.4 * clampedLevel();
+    options.tuning.innerOpacity = 0;
+    options.tuning.bloomOpacity = 0;
+    return options;
+}
+
 void ListeningGlow::draw(QPainter& painter, QSizeF size) const {
     draw(painter, size, true);
+}
+
+void ListeningGlow::draw(QPainter& painter, QSizeF size, BorderBeam& beam) const {
+    if (!usesBeam()) {
+        draw(painter, size, true);
+        return;
+    }
+    draw(painter, size, false);
+    const QRectF rect(QPointF(0, 0), size);
+    if (rect.isEmpty())
+        return;
+    beam.update(beamOptions(size.height()));
+    PillLayer layer(painter, rect);
+    // The pill's own clock drives the beam, at a quarter of its pace.
+    layer.paint([&](QPainter& p) { beam.drawOver(p, rect, t * 0.25); });
+    layer.maskWith(outline.path(rect));
+    layer.drawInto(painter);
 }
 
 void ListeningGlow::drawBand(QPainter& painter, QSizeF size) const {

@@ -5,11 +5,14 @@
 
 #include <QSizeF>
 
+class BorderBeam;
+struct BorderBeamOptions;
 class QPainter;
 
 // A soft coloured light lining the inside of the pill's outline: a blurred gradient band and a
 // thin gradient rim line whose width and brightness follow the level, turning once every 16
-// seconds. It keeps no state.
+// seconds. On the rainbow colour a pulsing border beam on a quarter of the pill clock takes the
+// rim line's place. It keeps no state of its own; the beam is the caller's.
 struct ListeningGlow {
     double level = 0;
     PillColor color = PillColor::glass;
@@ -22,8 +25,15 @@ struct ListeningGlow {
     double turnDegrees() const;
     double bandWidth(double height) const;
 
+    // The beam replaces the rim line: rainbow, beams available, and not the marshmallow outline.
+    bool usesBeam() const;
+    // The beam's options for a glow `height` points high.
+    BorderBeamOptions beamOptions(double height) const;
+
     // The band and the rim line, clipped to the outline, in the canvas (0, 0, size).
     void draw(QPainter& painter, QSizeF size) const;
+    // The same, with `beam` (given this glow's options) in place of the rim line when usesBeam().
+    void draw(QPainter& painter, QSizeF size, BorderBeam& beam) const;
     // The band alone, clipped to the outline, for a drawing that replaces the rim line.
     void drawBand(QPainter& painter, QSizeF size) const;
 

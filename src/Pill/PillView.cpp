@@ -585,7 +585,8 @@ void PillView::drawGlow(QPainter& p, const PillFrame& frame, PillLayerKind kind,
         if (kind == PillLayerKind::voiceLight)
             GlassVoiceLight{frame.voice, outline}.draw(l, frame.size);
         else
-            ListeningGlow{frame.voice, lk.skin(), frame.t, outline}.draw(l, frame.size);
+            drawListeningGlow(l, ListeningGlow{frame.voice, lk.skin(), frame.t, outline},
+                              frame.size);
     };
     if (opacity >= 1) {
         draw(p);
@@ -594,6 +595,18 @@ void PillView::drawGlow(QPainter& p, const PillFrame& frame, PillLayerKind kind,
     PillLayer layer(p, rect);
     layer.paint(draw);
     layer.drawInto(p, opacity);
+}
+
+void PillView::drawListeningGlow(QPainter& p, const ListeningGlow& glow, QSizeF size) const {
+    if (!glow.usesBeam()) {
+        glow.draw(p, size);
+        return;
+    }
+    if (!glowBeam) {
+        glowBeam.emplace(glow.beamOptions(size.height()));
+        glowBeam->appear();
+    }
+    glow.draw(p, size, *glowBeam);
 }
 
 PillEffectsLayer PillView::effectsLayer(const PillEffects& effects, const PillFrame& frame,

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "DevidiDuzeRez/BorderBeam.h"
 #include "Orb/OrbEngine.h"
+#include "Pill/ListeningGlow.h"
 #include "Pill/PillDots.h"
 #include "Pill/PillEffects.h"
 #include "Pill/PillInput.h"
@@ -141,6 +143,7 @@ private:
     void drawGalaxy(QPainter& p, const PillFrame& frame, double opacity) const;
     void drawDepth(QPainter& p, const PillFrame& frame, double opacity) const;
     void drawGlow(QPainter& p, const PillFrame& frame, PillLayerKind kind, double opacity) const;
+    void drawListeningGlow(QPainter& p, const ListeningGlow& glow, QSizeF size) const;
     void drawEffects(QPainter& p, const PillFrame& frame, double opacity) const;
     void drawSlotted(QPainter& p, const PillFrame& frame, double opacity) const;
     void drawDots(QPainter& p, const PillFrame& frame, double opacity) const;
@@ -185,6 +188,8 @@ private:
         bool operator==(const ContentKey&) const = default;
     };
     mutable std::optional<std::pair<ContentKey, PillLayer>> contentCache;
+    // The rainbow glow's beam, made when first drawn.
+    mutable std::optional<BorderBeam> glowBeam;
     QImage canvas;
 };
 
