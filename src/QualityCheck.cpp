@@ -190,32 +190,36 @@ private:
         co_return record;
     }
 
-    void verdict(const Case& c, int n, const QString& said, std::vector<Record>& records) {
-        const bool polishable = distinctWords(said) >= 4;
+    // Counts the case's polish, and answers how its verdict line ends.
+    QString countPolish(int n, const QString& said, const std::vector<Record>& records) {
         const auto polished = std::count_if(records.begin(), records.end(),
                                             [](const Record& record) { return record.polished; });
         const auto runs = qsizetype(records.size());
-        if (polishable) {
-            polishableRuns += runs;
-            unpolishedRuns += runs - polished;
-            if (polished > 0 && polished < runs)
-                mixed << n;
-        }
-        if (c.polish.value_or(false) && !records.empty() && polished == 0)
+        if (distinctWords(said) < 4)
+            return " (too short to polish)";
+        polishableRuns += runs;
+        unpolishedRuns += runs - polished;
+        if (polished > 0 && polished < runs)
+            mixed << n;
+        return polished == 0      ? " (typed without polish)"
+               : polished == runs ? ""
+                                  : " (polish refused on some runs)";
+    }
+
+    void verdict(const Case& c, int n, const QString& said, std::vector<Record>& records) {
+        const QString suffix = countPolish(n, said, records);
+        const bool anyPolished = std::any_of(records.begin(), records.end(),
+                                             [](const Record& record) { return record.polished; });
+        if (c.polish.value_or(false) && !records.empty() && !anyPolished)
             records.front().problems << mustBePolished;
         const auto failing = std::find_if(records.begin(), records.end(), [](const Record& record) {
             return !record.problems.isEmpty();
         });
-        const QString suffix = !polishable        ? " (too short to polish)"
-                               : polished == 0    ? " (typed without polish)"
-                               : polished == runs ? ""
-                                                  : " (polish refused on some runs)";
         const QString app = QString::fromLatin1(rawValue(c.app).data());
         say((failing == records.end() ? "ok  " : "FAIL") + QString(" #%1 ").arg(n) + app + suffix);
         if (failing == records.end()) {
-            report +=
-                "     typed: " + (records.empty() ? QString() : shownTyped(records.front().typed)) +
-                "\n";
+            const QString typed = records.empty() ? QString() : shownTyped(records.front().typed);
+            report += "     typed: " + typed + "\n";
             return;
         }
         ++failedCases;
