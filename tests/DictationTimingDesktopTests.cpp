@@ -35,7 +35,13 @@ TEST(DictationTimingOnDesktop, ReleaseToTextInAnEditorIsReported) {
 
     RunningApp tavrin;
     ASSERT_TRUE(tavrin.start());
-    ASSERT_TRUE(waitUntil([&] { return tavrin.logHas("model: downloaded"); }, 60000))
+    // Without network the offline model is the one installed.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return tavrin.logHas("model: downloaded") ||
+                   tavrin.logHas("model: offline model installed");
+        },
+        60000))
         << tavrin.story();
     QProcess editor;
     const pid_t editorPid = launchInFront(editor, "mousepad", {}, work.filePath("editor-home"));

@@ -486,9 +486,11 @@ int PocketsphinxSpeech::defaultDecoders() {
 
 PocketsphinxSpeech::PocketsphinxSpeech(int decoders) : decoders(std::max(decoders, 1)) {}
 
+// The store's presence check: every file there, each of the size its listing gave.
 std::optional<QString> PocketsphinxSpeech::transducerModel() {
-    const QString folder = SherpaTransducer::defaultFolder();
-    return SherpaTransducer::present(folder) ? std::optional(folder) : std::nullopt;
+    const QString folder = defaultModelFolder(ModelKind::transducer);
+    return speechModels().modelsExist(ModelKind::transducer, folder) ? std::optional(folder)
+                                                                     : std::nullopt;
 }
 
 std::shared_ptr<SpeechRecognition::Models> PocketsphinxSpeech::loadModels(const QString& folder,

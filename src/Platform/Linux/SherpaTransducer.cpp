@@ -465,13 +465,11 @@ private:
 } // namespace
 
 const QStringList& files() {
-    static const QStringList all{"encoder.int8.onnx", "decoder.int8.onnx", "joiner.int8.onnx",
-                                 "tokens.txt"};
-    return all;
+    return modelFiles(ModelKind::transducer);
 }
 
 QString defaultFolder() {
-    return defaultModelsFolder() + "/parakeet-tdt-0.6b-v2-int8";
+    return defaultModelFolder(ModelKind::transducer);
 }
 
 bool present(const QString& folder) {
