@@ -1,6 +1,6 @@
 #include "BenchApplication.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 
 void needApplication() {
     if (QCoreApplication::instance())
@@ -9,5 +9,5 @@ void needApplication() {
     static char name[] = "tavrin_bench";
     static char* argv[] = {name, nullptr};
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(argc, argv);
+    static QApplication app(argc, argv);
 }

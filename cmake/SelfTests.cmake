@@ -121,6 +121,8 @@ if(NOT TAVRIN_SANITIZE)
   tavrin_desktop_test(audioModes ${CMAKE_SOURCE_DIR}/tests/desktop/audio-modes $<TARGET_FILE:tavrin>)
   tavrin_desktop_test(trayMenu ${CMAKE_SOURCE_DIR}/tests/desktop/tray-menu $<TARGET_FILE:tavrin>
     ${CMAKE_BINARY_DIR}/test-artifacts)
+  tavrin_desktop_test(setupWindow ${CMAKE_SOURCE_DIR}/tests/desktop/setup-window
+    $<TARGET_FILE:tavrin> ${CMAKE_BINARY_DIR}/test-artifacts)
   tavrin_desktop_test(trayCopy $<TARGET_FILE:tavrin_tests> --gtest_filter=AppDelegateOnDesktop.*)
   tavrin_desktop_test(appShell ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_tests> --gtest_filter=AppShellOnDesktop.*)

@@ -1,6 +1,7 @@
 #include "Onboarding/OnboardingWindowController.h"
 
 #include "DictationController.h"
+#include "Log.h"
 #include "Onboarding/OnboardingTheme.h"
 #include "Onboarding/OnboardingView.h"
 #include "Platform/Screens.h"
@@ -73,6 +74,9 @@ bool OnboardingWindowController::isComplete() const {
 
 void OnboardingWindowController::show() {
     setUp.start();
+    Log::info(QString("setup: shown with the microphone ") +
+              (setUp.micGranted() ? "allowed" : "not allowed") + " and Accessibility " +
+              (setUp.pasteGranted() ? "trusted" : "not trusted"));
     if (!frame)
         makeWindow();
     if (auto platformWindow = Platform::windowFor(frame.get()))
