@@ -12,6 +12,7 @@
 #include "Settings/SettingsView.h"
 #include "Settings/SettingsViews.h"
 #include "Settings/SettingsWindowController.h"
+#include "Settings/ShortcutPane.h"
 #include "Settings/WritingPane.h"
 #include "SimDesktop.h"
 #include "Updates.h"
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -415,6 +417,68 @@ TEST(SettingsMarkdown, BoldSpansAreEscapedRichText) {
     EXPECT_EQ(SettingsViews::markdown("Use **Right Ctrl** <now>"),
               "Use <b>Right Ctrl</b> &lt;now&gt;");
     EXPECT_EQ(SettingsViews::markdown("a ** b"), "a ** b");
+}
+
+} // namespace
+
+namespace {
+
+QStringList buttonTexts(QWidget& root) {
+    QStringList texts;
+    for (auto* button : root.findChildren<QPushButton*>())
+        texts << button->text();
+    return texts;
+}
+
+bool showsText(QWidget& root, const QString& text) {
+    for (auto* label : root.findChildren<QLabel*>())
+        if (label->text() == text)
+            return true;
+    return false;
+}
+
+TEST_F(SettingsPanesTest, ShortcutStatusSaysWhetherTheKeyIsHeardAndHowToFixIt) {
+    prefs->setHotkey(Hotkey{Hotkey::Kind::modifier, 62, 0});
+    auto& state = dictation.appState;
+    ShortcutPane pane(*model, *prefs, state);
+    EXPECT_TRUE(showsText(*pane.widget(), "Tavrin can't hear Right Ctrl yet."));
+    EXPECT_TRUE(buttonTexts(*pane.widget()).contains("Allow Accessibility…"));
+    EXPECT_TRUE(buttonTexts(*pane.widget()).contains("Use Ctrl+Alt+D instead"));
+
+    ax->trusted = true;
+    keys->listenAccess = false;
+    model->refreshPermissions();
+    pane.rebuild();
+    EXPECT_TRUE(buttonTexts(*pane.widget()).contains("Allow Input Monitoring…"));
+    EXPECT_FALSE(buttonTexts(*pane.widget()).contains("Allow Accessibility…"));
+
+    state.setHotkeyListening(true);
+    pane.rebuild();
+    EXPECT_TRUE(showsText(*pane.widget(), "Ready. Hold Right Ctrl anywhere to dictate."));
+    state.setPausedFor(QString("Minecraft"));
+    pane.rebuild();
+    EXPECT_TRUE(showsText(*pane.widget(), "Paused while Minecraft is running."));
+    EXPECT_FALSE(buttonTexts(*pane.widget()).contains("Use Right Ctrl"));
+}
+
+TEST_F(SettingsPanesTest, FnOffersRightCtrlWhichEndsARecordingFirst) {
+    prefs->setHotkey(Hotkey{});
+    ShortcutPane pane(*model, *prefs, dictation.appState);
+    model->makeMonitor = [](SettingsModel&) {
+        return std::make_unique<QObject>();
+    };
+    model->startRecording();
+    pane.rebuild();
+    QPushButton* use = nullptr;
+    for (auto* button : pane.widget()->findChildren<QPushButton*>())
+        if (button->text() == "Use Right Ctrl")
+            use = button;
+    ASSERT_TRUE(use);
+    use->click();
+    EXPECT_FALSE(model->recording());
+    EXPECT_EQ(prefs->hotkey(), (Hotkey{Hotkey::Kind::modifier, 62, 0}));
+    pane.rebuild();
+    EXPECT_FALSE(buttonTexts(*pane.widget()).contains("Use Right Ctrl"));
 }
 
 } // namespace
