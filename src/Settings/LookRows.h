@@ -1,0 +1,60 @@
+#pragma once
+
+#include "Settings/PillPaneModel.h"
+
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class Preferences;
+class Usage;
+
+// One choice of a Look tab row, as the row's control draws it and as a click treats it.
+struct LookChoice {
+    // Tried on under the pointer; carries the lock while the choice is not earned.
+    TryOn tryOn;
+    bool selected = false;
+    // Not applicable to the rest of the look: dimmed, ignores clicks.
+    bool enabled = true;
+    // Whether pointing at it tries it on.
+    bool pointable = true;
+    double opacity = 1;
+    QString help;
+    // Writes the choice and gives its confirmation.
+    std::function<QString(Preferences&)> apply;
+
+    bool locked() const { return tryOn.lock.has_value(); }
+};
+
+struct LookRow {
+    QString label;
+    std::vector<LookChoice> choices;
+    std::optional<QString> note;
+};
+
+// What the rows are drawn from: the stored settings, the rewards, and the look in force.
+struct LookContext {
+    const Preferences& prefs;
+    const Usage& usage;
+    PillLook worn;
+
+    bool hasColor() const;
+};
+
+namespace LookRows {
+
+LookRow shape(const LookContext& context);
+LookRow material(const LookContext& context);
+// Shown only for a marshmallow look while toasted marshmallows are offered.
+std::optional<LookRow> flavor(const LookContext& context);
+// The glass-tint slider shows for a coloured glass look.
+bool showsTint(const LookContext& context);
+
+// The pointer entered or left a choice.
+void enter(const LookChoice& choice, PillPaneModel& pane);
+void leave(const LookChoice& choice, PillPaneModel& pane);
+// A click: a locked choice tells its distance, an earned one is worn and confirmed.
+void click(const LookChoice& choice, PillPaneModel& pane, Preferences& prefs);
+
+} // namespace LookRows

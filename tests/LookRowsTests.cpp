@@ -1,0 +1,152 @@
+#include "Install.h"
+#include "Platform/Sim/MemoryDefaults.h"
+#include "Platform/Sim/VirtualScheduler.h"
+#include "Settings/LookRows.h"
+#include "Settings/Preferences.h"
+#include "Usage.h"
+
+#include <QLocale>
+#include <gtest/gtest.h>
+
+namespace {
+
+class LookRowsTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        clock = install<Platform::Sim::VirtualScheduler>(Platform::setScheduler);
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        wordsAt(0);
+    }
+    void TearDown() override {
+        pane.reset();
+        QLocale::setDefault(QLocale::system());
+        Platform::setScheduler(nullptr);
+    }
+
+    void wordsAt(int words) {
+        auto defaults = std::make_shared<Platform::Sim::MemoryDefaults>();
+        defaults->set("usageWords", qint64(words));
+        usage = std::make_unique<Usage>(defaults);
+        pane = std::make_unique<PillPaneModel>([this] { return usage->words(); });
+    }
+
+    LookContext context() { return {prefs, *usage, usage->look(prefs)}; }
+
+    static const LookChoice& named(const LookRow& row, const QString& title) {
+        for (const LookChoice& choice : row.choices)
+            if (choice.tryOn.title == title)
+                return choice;
+        throw std::runtime_error("no choice " + title.toStdString());
+    }
+
+    Platform::Sim::VirtualScheduler* clock = nullptr;
+    Preferences prefs{std::make_shared<Platform::Sim::MemoryDefaults>()};
+    std::unique_ptr<Usage> usage;
+    std::unique_ptr<PillPaneModel> pane;
+};
+
+TEST_F(LookRowsTest, StatusTextKeepsTheShapeRowOutOfReach) {
+    prefs.setHudShowsText(true);
+    const LookRow row = LookRows::shape(context());
+    EXPECT_EQ(row.note, "Status text keeps it a pill");
+    const LookChoice& circle = named(row, "Circle");
+    EXPECT_DOUBLE_EQ(circle.opacity, 0.45);
+    LookRows::enter(circle, *pane);
+    LookRows::click(circle, *pane, prefs);
+    EXPECT_EQ(pane->trying(), std::nullopt);
+    EXPECT_EQ(pane->caption(), "Point at anything to try it on.");
+    EXPECT_EQ(prefs.faceShape(), FaceShape::tavrin);
+}
+
+TEST_F(LookRowsTest, LeavingTheTavrinShapeTellsTheMaterialThatReplacedMarshmallow) {
+    prefs.setPillFinish(PillFinish::marshmallow);
+    LookRows::click(named(LookRows::shape(context()), "Circle"), *pane, prefs);
+    EXPECT_EQ(prefs.faceShape(), FaceShape::circle);
+    EXPECT_EQ(prefs.pillFinish(), PillFinish::glass);
+    EXPECT_EQ(pane->caption(), "✓ Shape: Circle, Material: Glass");
+    LookRows::click(named(LookRows::shape(context()), "Tavrin"), *pane, prefs);
+    EXPECT_EQ(pane->caption(), "✓ Shape: Tavrin");
+    EXPECT_EQ(prefs.pillFinish(), PillFinish::glass);
+}
+
+TEST_F(LookRowsTest, MarshmallowIsOnlyOfferedOnTheTavrinShape) {
+    prefs.setFaceShape(FaceShape::pill);
+    const LookRow row = LookRows::material(context());
+    EXPECT_EQ(row.note, "Marshmallow is only for the Tavrin shape");
+    const LookChoice& marshmallow = named(row, "Marshmallow");
+    EXPECT_FALSE(marshmallow.enabled);
+    EXPECT_DOUBLE_EQ(marshmallow.opacity, 0.45);
+    LookRows::enter(marshmallow, *pane);
+    LookRows::click(marshmallow, *pane, prefs);
+    EXPECT_EQ(pane->trying(), std::nullopt);
+    EXPECT_EQ(prefs.pillFinish(), PillFinish::glass);
+    EXPECT_EQ(LookRows::material(context()).choices.size(), 3u);
+}
+
+TEST_F(LookRowsTest, ALockedSolidIsTriedOnAndTellsItsDistanceButIsNeverWorn) {
+    wordsAt(120);
+    const LookChoice solid = named(LookRows::material(context()), "Solid");
+    ASSERT_TRUE(solid.locked());
+    EXPECT_EQ(solid.tryOn.lock->words, 300);
+    EXPECT_EQ(solid.tryOn.look.finish, PillFinish::solid);
+    LookRows::enter(solid, *pane);
+    EXPECT_EQ(pane->trying(), solid.tryOn);
+    LookRows::click(solid, *pane, prefs);
+    LookRows::leave(solid, *pane);
+    EXPECT_EQ(prefs.pillFinish(), PillFinish::glass);
+    EXPECT_EQ(pane->caption(), "Solid unlocks at 300 words. 180 to go.");
+    EXPECT_EQ(pane->lockedNote()->hint, std::nullopt);
+}
+
+TEST_F(LookRowsTest, TheSolidHintFollowsTheRestOfTheLook) {
+    wordsAt(200000);
+    struct Case {
+        FaceShape shape;
+        PillColor color;
+        const char* hint;
+    };
+    const Case cases[] = {
+        {FaceShape::tavrin, PillColor::mint,
+         "Flat and simple, like the app icon. White, or your pastel."},
+        {FaceShape::tavrin, PillColor::galaxy, "Deep space, with star-colored dots."},
+        {FaceShape::pill, PillColor::mint, "A dark pill that glows in your color."},
+    };
+    for (const Case& c : cases) {
+        prefs.setFaceShape(c.shape);
+        prefs.setPillColor(c.color);
+        EXPECT_EQ(named(LookRows::material(context()), "Solid").tryOn.hint, c.hint);
+    }
+}
+
+TEST_F(LookRowsTest, TheTintSliderShowsOnlyForAColouredGlassLook) {
+    wordsAt(200000);
+    EXPECT_FALSE(LookRows::showsTint(context()));
+    prefs.setPillColor(PillColor::mint);
+    prefs.setPillFinish(PillFinish::glass);
+    EXPECT_TRUE(LookRows::showsTint(context()));
+    prefs.setPillFinish(PillFinish::solid);
+    EXPECT_FALSE(LookRows::showsTint(context()));
+    prefs.setPillFinish(PillFinish::glass);
+    prefs.setPillColor(PillColor::off);
+    EXPECT_FALSE(LookRows::showsTint(context()));
+}
+
+TEST_F(LookRowsTest, GalaxyCannotBeToasted) {
+    wordsAt(200000);
+    prefs.setPillFinish(PillFinish::marshmallow);
+    EXPECT_EQ(LookRows::flavor(context()), std::nullopt); // toasted marshmallows are not offered
+    TavrinFlavors::toastedShips = true;
+    prefs.setPillColor(PillColor::galaxy);
+    prefs.setMarshmallow(TavrinFlavor::toasted);
+    const auto row = LookRows::flavor(context());
+    TavrinFlavors::toastedShips = false;
+    ASSERT_TRUE(row);
+    const LookChoice& toasted = named(*row, "Toasted");
+    EXPECT_FALSE(toasted.selected);
+    EXPECT_FALSE(toasted.enabled);
+    EXPECT_TRUE(toasted.pointable);
+    EXPECT_DOUBLE_EQ(toasted.opacity, 0.35);
+    EXPECT_EQ(toasted.help, "Galaxy can't be toasted. Pick another color first.");
+}
+
+} // namespace
