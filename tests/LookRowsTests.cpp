@@ -149,4 +149,66 @@ TEST_F(LookRowsTest, GalaxyCannotBeToasted) {
     EXPECT_EQ(toasted.help, "Galaxy can't be toasted. Pick another color first.");
 }
 
+TEST_F(LookRowsTest, TavrinHoldsAFaceOrNothingButEveryEffectCanBeTriedOn) {
+    wordsAt(200000);
+    const LookRow row = LookRows::inside(context());
+    ASSERT_EQ(row.choices.size(), 7u);
+    for (const LookChoice& choice : row.choices) {
+        const bool open = choice.tryOn.title == "Nothing" || choice.tryOn.title == "Face";
+        EXPECT_EQ(choice.enabled, open) << choice.tryOn.title.toStdString();
+        EXPECT_DOUBLE_EQ(choice.opacity, open ? 1 : 0.35);
+    }
+    const LookChoice& comet = named(row, "Comet");
+    EXPECT_EQ(comet.help,
+              "Tavrin holds a face or nothing. Pick the Pill or Circle shape for this one.");
+    LookRows::enter(comet, *pane);
+    EXPECT_EQ(pane->caption(), "A light races around the rim. Ctrl-click to mix.");
+    EXPECT_FALSE(pane->trying()->look.effects.contains(PillEffect::comet));
+    LookRows::click(comet, *pane, prefs);
+    EXPECT_EQ(prefs.pillEffects(), PillEffects{PillEffect::face});
+}
+
+TEST_F(LookRowsTest, CtrlClickMixesEffectsOnlyWithTheStackingPerk) {
+    struct Step {
+        const char* effect;
+        bool ctrl;
+        PillEffects stored;
+        const char* confirmation;
+    };
+    using enum PillEffect;
+    const Step withPerk[] = {
+        {"Comet", true, {face, comet}, "✓ Comet on"},
+        {"Pixels", true, {comet, pixels}, "✓ Pixels on"},
+        {"Comet", true, {pixels}, "✓ Comet off"},
+        {"Core", true, {core, pixels}, "✓ Core on"},
+        {"Pixels", false, {pixels}, "✓ Inside: Pixels"},
+    };
+    wordsAt(200000);
+    prefs.setFaceShape(FaceShape::pill);
+    prefs.setPillEffects({face});
+    for (const Step& step : withPerk) {
+        LookRows::click(named(LookRows::inside(context()), step.effect), *pane, prefs, step.ctrl);
+        EXPECT_EQ(prefs.pillEffects(), step.stored) << step.effect;
+        EXPECT_EQ(pane->caption(), step.confirmation) << step.effect;
+    }
+
+    wordsAt(7500); // Comet reached, the perk not yet
+    prefs.setPillEffects({face});
+    const LookChoice plain = named(LookRows::inside(context()), "Comet");
+    EXPECT_EQ(plain.tryOn.hint, "A light races around the rim.");
+    LookRows::click(plain, *pane, prefs, true);
+    EXPECT_EQ(prefs.pillEffects(), PillEffects{PillEffect::comet});
+    EXPECT_EQ(pane->caption(), "✓ Inside: Comet");
+}
+
+TEST_F(LookRowsTest, ALockedEffectCarriesTheFirstRungThatGivesIt) {
+    prefs.setFaceShape(FaceShape::pill);
+    const LookChoice core = named(LookRows::inside(context()), "Core");
+    ASSERT_TRUE(core.locked());
+    EXPECT_EQ(core.tryOn.lock->title, "Robot face + Core");
+    LookRows::click(core, *pane, prefs, true);
+    EXPECT_EQ(prefs.pillEffects(), PillEffects{PillEffect::face});
+    EXPECT_EQ(pane->caption(), "Core unlocks at 2,000 words. 2,000 to go.");
+}
+
 } // namespace

@@ -76,7 +76,7 @@ LookChoice shapeChoice(FaceShape shape, const LookContext& context, bool enabled
     choice.enabled = enabled;
     choice.pointable = enabled;
     choice.opacity = enabled ? 1 : 0.45;
-    choice.apply = [shape, name](Preferences& prefs) {
+    choice.apply = [shape, name](Preferences& prefs, bool) {
         const bool wasMarshmallow = prefs.pillFinish() == PillFinish::marshmallow;
         prefs.setFaceShape(shape);
         QString text = "Shape: " + name.title;
@@ -103,7 +103,7 @@ LookChoice finishChoice(PillFinish finish, const LookContext& context) {
     choice.enabled = applicable;
     choice.pointable = applicable;
     choice.opacity = applicable ? 1 : 0.45;
-    choice.apply = [finish, name](Preferences& prefs) {
+    choice.apply = [finish, name](Preferences& prefs, bool) {
         prefs.setPillFinish(finish);
         return name.title;
     };
@@ -123,9 +123,102 @@ LookChoice flavorChoice(TavrinFlavor flavor, const LookContext& context) {
     choice.opacity = blocked ? 0.35 : 1;
     if (blocked)
         choice.help = "Galaxy can't be toasted. Pick another color first.";
-    choice.apply = [flavor, name](Preferences& prefs) {
+    choice.apply = [flavor, name](Preferences& prefs, bool) {
         prefs.setMarshmallow(flavor);
         return name.title;
+    };
+    return choice;
+}
+
+struct InsideEffect {
+    PillEffect effect;
+    QString description;
+};
+
+const std::vector<InsideEffect>& insideEffects() {
+    static const std::vector<InsideEffect> effects = {
+        {PillEffect::face, "A little face that talks with you, in five styles"},
+        {PillEffect::equalizer, "Bars bounce with your voice"},
+        {PillEffect::core, "Color glows in the middle"},
+        {PillEffect::comet, "A light races around the rim"},
+        {PillEffect::gradient, "Two colors behind the pill, shown as it grows"},
+        {PillEffect::pixels, "A cloud of pixels that grows as you speak"},
+    };
+    return effects;
+}
+
+std::optional<Milestone> effectLock(PillEffect effect, const Usage& usage) {
+    if (usage.isUnlocked(effect))
+        return std::nullopt;
+    for (const Milestone& rung : Milestone::all())
+        if (rung.effect == effect)
+            return rung;
+    return std::nullopt;
+}
+
+// Adds an effect to the stored mix, or takes it out of what is worn. Only one ring-less
+// effect fits beside the rings.
+void toggle(Preferences& prefs, const PillEffects& worn, PillEffect effect, bool on) {
+    if (!on) {
+        PillEffects kept = worn;
+        kept.erase(effect);
+        prefs.setPillEffects(kept);
+        return;
+    }
+    PillEffects mix = prefs.pillEffects();
+    if (ringlessEffects().contains(effect)) {
+        std::erase_if(mix, [](PillEffect e) { return ringlessEffects().contains(e); });
+        prefs.setPillEffects(mix);
+    }
+    mix.insert(effect);
+    prefs.setPillEffects(mix);
+}
+
+LookChoice nothingInside(const LookContext& context) {
+    PillLook look = context.worn;
+    look.effects.clear();
+    LookChoice choice;
+    choice.tryOn = {"inside.none", "Nothing", look, std::nullopt, std::nullopt, std::nullopt};
+    choice.selected = context.worn.effects.empty();
+    choice.help = "Just the pill and its glow";
+    choice.apply = [](Preferences& prefs, bool) {
+        prefs.setPillEffects({});
+        return QStringLiteral("Nothing inside");
+    };
+    return choice;
+}
+
+LookChoice insideChoice(const InsideEffect& inside, const LookContext& context) {
+    const PillEffect effect = inside.effect;
+    const QString title =
+        capitalised(QString::fromUtf8(rawValue(effect).data(), qsizetype(rawValue(effect).size())));
+    const bool stacking = context.usage.has(Milestone::Perk::stacking);
+    const bool allowed = isAllowed(effect, context.prefs.faceShape());
+    PillLook look = context.worn;
+    look.effects = {effect};
+    look.keepAllowedEffects();
+    LookChoice choice;
+    choice.tryOn = {"inside." + title.toLower(),
+                    title,
+                    look,
+                    effectLock(effect, context.usage),
+                    std::nullopt,
+                    inside.description + (stacking ? ". Ctrl-click to mix." : ".")};
+    const bool selected = context.worn.effects.contains(effect);
+    choice.selected = selected;
+    choice.enabled = allowed;
+    choice.opacity = allowed ? 1 : 0.35;
+    choice.help =
+        allowed ? inside.description
+                : "Tavrin holds a face or nothing. Pick the Pill or Circle shape for this one.";
+    const PillEffects worn = context.worn.effects;
+    choice.apply = [=](Preferences& prefs, bool mix) {
+        if (mix && stacking) {
+            toggle(prefs, worn, effect, !selected);
+            return title + (selected ? " off" : " on");
+        }
+        prefs.setPillEffects({effect});
+        return "Inside: " + title;
     };
     return choice;
 }
@@ -166,6 +259,13 @@ std::optional<LookRow> flavor(const LookContext& context) {
     return row;
 }
 
+LookRow inside(const LookContext& context) {
+    LookRow row{"Inside", {nothingInside(context)}, std::nullopt};
+    for (const InsideEffect& inside : insideEffects())
+        row.choices.push_back(insideChoice(inside, context));
+    return row;
+}
+
 bool showsTint(const LookContext& context) {
     return context.worn.material() == PillFinish::glass && context.hasColor();
 }
@@ -180,7 +280,7 @@ void leave(const LookChoice& choice, PillPaneModel& pane) {
         pane.leave(choice.tryOn);
 }
 
-void click(const LookChoice& choice, PillPaneModel& pane, Preferences& prefs) {
+void click(const LookChoice& choice, PillPaneModel& pane, Preferences& prefs, bool mix) {
     if (!choice.enabled)
         return;
     if (choice.locked()) {
@@ -191,7 +291,7 @@ void click(const LookChoice& choice, PillPaneModel& pane, Preferences& prefs) {
         pane.clickLocked(note);
         return;
     }
-    pane.confirm(choice.apply(prefs));
+    pane.confirm(choice.apply(prefs, mix));
 }
 
 } // namespace LookRows

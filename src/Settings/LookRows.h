@@ -21,8 +21,8 @@ struct LookChoice {
     bool pointable = true;
     double opacity = 1;
     QString help;
-    // Writes the choice and gives its confirmation.
-    std::function<QString(Preferences&)> apply;
+    // Writes the choice and gives its confirmation; `mix` is a Ctrl-click.
+    std::function<QString(Preferences&, bool mix)> apply;
 
     bool locked() const { return tryOn.lock.has_value(); }
 };
@@ -48,6 +48,7 @@ LookRow shape(const LookContext& context);
 LookRow material(const LookContext& context);
 // Shown only for a marshmallow look while toasted marshmallows are offered.
 std::optional<LookRow> flavor(const LookContext& context);
+LookRow inside(const LookContext& context);
 // The glass-tint slider shows for a coloured glass look.
 bool showsTint(const LookContext& context);
 
@@ -55,6 +56,6 @@ bool showsTint(const LookContext& context);
 void enter(const LookChoice& choice, PillPaneModel& pane);
 void leave(const LookChoice& choice, PillPaneModel& pane);
 // A click: a locked choice tells its distance, an earned one is worn and confirmed.
-void click(const LookChoice& choice, PillPaneModel& pane, Preferences& prefs);
+void click(const LookChoice& choice, PillPaneModel& pane, Preferences& prefs, bool mix = false);
 
 } // namespace LookRows
