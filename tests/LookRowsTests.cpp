@@ -212,3 +212,77 @@ TEST_F(LookRowsTest, ALockedEffectCarriesTheFirstRungThatGivesIt) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LookRowsTest, NoColourSelectsOnlyTheNoColourSwatchAndKeepsTheFaceWhite) {
+    prefs.setFaceShape(FaceShape::pill);
+    for (PillColor stored : {PillColor::glass, PillColor::off}) {
+        prefs.setPillColor(stored);
+        const LookRow colors = LookRows::color(context());
+        for (const LookChoice& swatch : colors.choices)
+            EXPECT_EQ(swatch.selected, swatch.tryOn.title == "No color")
+                << swatch.tryOn.title.toStdString();
+        const LookChoice& inColor = LookRows::face(context()).choices.back();
+        EXPECT_FALSE(inColor.enabled);
+        EXPECT_EQ(inColor.help, "Pick a color to use this");
+        LookRows::enter(inColor, *pane);
+        EXPECT_EQ(pane->trying(), std::nullopt);
+    }
+}
+
+TEST_F(LookRowsTest, AToastedMarshmallowRefusesGalaxy) {
+    wordsAt(200000);
+    prefs.setPillFinish(PillFinish::marshmallow);
+    prefs.setMarshmallow(TavrinFlavor::toasted);
+    const LookChoice galaxy = named(LookRows::color(context()), "Galaxy");
+    EXPECT_FALSE(galaxy.enabled);
+    EXPECT_DOUBLE_EQ(galaxy.opacity, 0.35);
+    EXPECT_EQ(galaxy.help, "Galaxy can't be toasted. Pick Plain first.");
+    LookRows::click(galaxy, *pane, prefs);
+    EXPECT_EQ(prefs.pillColor(), PillColor::glass);
+    prefs.setMarshmallow(TavrinFlavor::white);
+    EXPECT_TRUE(named(LookRows::color(context()), "Galaxy").enabled);
+}
+
+TEST_F(LookRowsTest, ColoursAndFacesConfirmWhatTheyWear) {
+    wordsAt(200000);
+    struct Step {
+        std::function<LookRow()> row;
+        const char* title;
+        const char* confirmation;
+    };
+    const Step steps[] = {
+        {[&] { return LookRows::color(context()); }, "Mint", "✓ Color: Mint"},
+        {[&] { return LookRows::color(context()); }, "No color", "✓ No color"},
+        {[&] { return LookRows::face(context()); }, "Cool face", "✓ Face: Cool"},
+        {[&] { return *LookRows::glasses(context()); }, "Retro", "✓ Glasses: Retro"},
+    };
+    for (const Step& step : steps) {
+        LookRows::click(named(step.row(), step.title), *pane, prefs);
+        EXPECT_EQ(pane->caption(), step.confirmation) << step.title;
+    }
+    EXPECT_EQ(prefs.pillColor(), PillColor::off);
+    EXPECT_EQ(prefs.faceStyle(), FaceStyle::cool);
+    EXPECT_EQ(prefs.glassesStyle(), GlassesStyle::retro);
+    prefs.setFaceStyle(FaceStyle::cat);
+    EXPECT_EQ(LookRows::glasses(context()), std::nullopt);
+}
+
+TEST_F(LookRowsTest, WithoutTheFaceTheFaceRowIsDimmedAndInert) {
+    wordsAt(0);
+    prefs.setPillEffects({});
+    const LookRow row = LookRows::face(context());
+    for (const LookChoice& choice : row.choices) {
+        EXPECT_DOUBLE_EQ(choice.opacity, 0.4);
+        EXPECT_FALSE(choice.selected);
+        EXPECT_FALSE(choice.locked());
+        EXPECT_EQ(choice.help, "Pick Face under Inside to use these");
+        LookRows::enter(choice, *pane);
+    }
+    EXPECT_EQ(pane->trying(), std::nullopt);
+    prefs.setPillEffects({PillEffect::face});
+    EXPECT_TRUE(named(LookRows::face(context()), "Happy face").locked());
+}
+
+} // namespace

@@ -9,6 +9,11 @@ QString capitalised(const QString& name) {
     return name.left(1).toUpper() + name.mid(1);
 }
 
+QString storedName(auto value) {
+    const std::string_view raw = rawValue(value);
+    return QString::fromUtf8(raw.data(), qsizetype(raw.size()));
+}
+
 struct Named {
     QString stored;
     QString title;
@@ -190,8 +195,7 @@ LookChoice nothingInside(const LookContext& context) {
 
 LookChoice insideChoice(const InsideEffect& inside, const LookContext& context) {
     const PillEffect effect = inside.effect;
-    const QString title =
-        capitalised(QString::fromUtf8(rawValue(effect).data(), qsizetype(rawValue(effect).size())));
+    const QString title = capitalised(storedName(effect));
     const bool stacking = context.usage.has(Milestone::Perk::stacking);
     const bool allowed = isAllowed(effect, context.prefs.faceShape());
     PillLook look = context.worn;
@@ -219,6 +223,81 @@ LookChoice insideChoice(const InsideEffect& inside, const LookContext& context) 
         }
         prefs.setPillEffects({effect});
         return "Inside: " + title;
+    };
+    return choice;
+}
+
+LookChoice colorChoice(PillColor color, const LookContext& context) {
+    const QString title = color == PillColor::off ? QStringLiteral("No color") : ::title(color);
+    const bool blocked = color == PillColor::galaxy &&
+                         context.worn.material() == PillFinish::marshmallow &&
+                         context.prefs.marshmallow() == TavrinFlavor::toasted;
+    PillLook look = context.worn;
+    look.color = color;
+    std::optional<Milestone> lock;
+    if (!context.usage.isUnlocked(color))
+        lock = context.usage.milestone(color);
+    LookChoice choice;
+    choice.tryOn = {"color." + storedName(color), title, look, lock, std::nullopt, std::nullopt};
+    choice.selected = color == PillColor::off ? !context.hasColor() : context.worn.color == color;
+    choice.enabled = !blocked;
+    choice.opacity = blocked ? 0.35 : 1;
+    if (blocked)
+        choice.help = "Galaxy can't be toasted. Pick Plain first.";
+    choice.apply = [color, title](Preferences& prefs, bool) {
+        prefs.setPillColor(color);
+        return color == PillColor::off ? title : "Color: " + title;
+    };
+    return choice;
+}
+
+LookChoice faceChoice(FaceStyle style, const LookContext& context, bool faceOn) {
+    const QString title = capitalised(storedName(style));
+    PillLook look = context.worn;
+    look.face = style;
+    std::optional<Milestone> lock;
+    if (faceOn && !context.usage.isUnlocked(style))
+        lock = context.usage.milestone(style);
+    LookChoice choice;
+    choice.tryOn = {
+        "face." + storedName(style), title + " face", look, lock, std::nullopt, std::nullopt};
+    choice.selected = faceOn && context.worn.face == style;
+    choice.enabled = faceOn;
+    choice.pointable = faceOn;
+    choice.opacity = faceOn ? 1 : 0.4;
+    choice.help = faceOn ? title : QStringLiteral("Pick Face under Inside to use these");
+    choice.apply = [style, title](Preferences& prefs, bool) {
+        prefs.setFaceStyle(style);
+        return "Face: " + title;
+    };
+    return choice;
+}
+
+LookChoice faceColoredChoice(const LookContext& context, bool faceOn) {
+    const bool colored = context.prefs.faceColored();
+    const bool light = context.worn.lightBody();
+    PillLook look = context.worn;
+    look.faceColored = !look.faceColored;
+    LookChoice choice;
+    choice.tryOn = {"face.colored", colored ? "White face" : "Colored face",
+                    look,           std::nullopt,
+                    std::nullopt,   std::nullopt};
+    choice.selected = colored;
+    choice.enabled = faceOn && context.hasColor() && !light;
+    choice.pointable = faceOn && context.hasColor();
+    choice.opacity = faceOn ? 1 : 0.4;
+    if (!faceOn)
+        choice.help = "Pick Face under Inside to use these";
+    else if (light)
+        choice.help = "A light Tavrin keeps a dark face so it can be seen";
+    else if (context.hasColor())
+        choice.help = "The face wears your color instead of white";
+    else
+        choice.help = "Pick a color to use this";
+    // The checkbox writes straight through and confirms nothing.
+    choice.apply = [colored](Preferences& prefs, bool) {
+        prefs.setFaceColored(!colored);
+        return QString();
     };
     return choice;
 }
@@ -259,6 +338,49 @@ std::optional<LookRow> flavor(const LookContext& context) {
     return row;
 }
 
+LookRow color(const LookContext& context) {
+    LookRow row{"Color", {}, std::nullopt};
+    using enum PillColor;
+    for (PillColor color : {off, mint, sky, blush, peach, galaxy})
+        row.choices.push_back(colorChoice(color, context));
+    return row;
+}
+
+LookRow face(const LookContext& context) {
+    const bool faceOn = context.worn.effects.contains(PillEffect::face);
+    LookRow row{"Face", {}, std::nullopt};
+    using enum FaceStyle;
+    for (FaceStyle style : {classic, happy, cat, robot, cool})
+        row.choices.push_back(faceChoice(style, context, faceOn));
+    row.choices.push_back(faceColoredChoice(context, faceOn));
+    return row;
+}
+
+std::optional<LookRow> glasses(const LookContext& context) {
+    if (!context.worn.effects.contains(PillEffect::face) || context.worn.face != FaceStyle::cool)
+        return std::nullopt;
+    LookRow row{"Glasses", {}, std::nullopt};
+    for (GlassesStyle style : {GlassesStyle::visor, GlassesStyle::retro}) {
+        const QString title = style == GlassesStyle::visor ? "Visor" : "Retro";
+        LookChoice choice;
+        choice.tryOn = {"glasses." + title.toLower(),
+                        title,
+                        context.worn,
+                        std::nullopt,
+                        std::nullopt,
+                        std::nullopt};
+        choice.selected = context.prefs.glassesStyle() == style;
+        // The glasses are judged on the small faces, not on the stage.
+        choice.pointable = false;
+        choice.apply = [style, title](Preferences& prefs, bool) {
+            prefs.setGlassesStyle(style);
+            return "Glasses: " + title;
+        };
+        row.choices.push_back(choice);
+    }
+    return row;
+}
+
 LookRow inside(const LookContext& context) {
     LookRow row{"Inside", {nothingInside(context)}, std::nullopt};
     for (const InsideEffect& inside : insideEffects())
@@ -291,7 +413,9 @@ void click(const LookChoice& choice, PillPaneModel& pane, Preferences& prefs, bo
         pane.clickLocked(note);
         return;
     }
-    pane.confirm(choice.apply(prefs, mix));
+    const QString confirmation = choice.apply(prefs, mix);
+    if (!confirmation.isEmpty())
+        pane.confirm(confirmation);
 }
 
 } // namespace LookRows

@@ -48,7 +48,12 @@ LookRow shape(const LookContext& context);
 LookRow material(const LookContext& context);
 // Shown only for a marshmallow look while toasted marshmallows are offered.
 std::optional<LookRow> flavor(const LookContext& context);
+LookRow color(const LookContext& context);
 LookRow inside(const LookContext& context);
+// The face styles, then the "In color" checkbox as the last choice.
+LookRow face(const LookContext& context);
+// Shown only while the cool face is worn.
+std::optional<LookRow> glasses(const LookContext& context);
 // The glass-tint slider shows for a coloured glass look.
 bool showsTint(const LookContext& context);
 
