@@ -286,3 +286,63 @@ TEST_F(LookRowsTest, WithoutTheFaceTheFaceRowIsDimmedAndInert) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LookRowsTest, ThinkingTilesPlayTheThinkingMomentAndLockedOnesOnlyTellTheirDistance) {
+    const LookRow row = LookRows::thinking(context());
+    ASSERT_EQ(row.choices.size(), 5u);
+    const LookChoice& web = named(row, "Web");
+    EXPECT_TRUE(web.selected);
+    EXPECT_FALSE(web.locked());
+    const LookChoice& orbits = named(row, "Orbits");
+    ASSERT_TRUE(orbits.locked());
+    LookRows::enter(orbits, *pane);
+    EXPECT_EQ(pane->trying()->moment, StageMoment{StageMoment::thinking});
+    EXPECT_EQ(pane->trying()->look.thinking, ThinkingStyle::orbits);
+    LookRows::click(orbits, *pane, prefs);
+    EXPECT_EQ(prefs.thinkingStyle(), ThinkingStyle::web);
+    EXPECT_EQ(pane->lockedNote()->moment, std::nullopt);
+    EXPECT_EQ(pane->caption(), "Orbits unlocks at 4,000 words. 4,000 to go.");
+}
+
+TEST_F(LookRowsTest, SizesAndOptionsTryOnTheirOppositeAndWriteWithoutLocks) {
+    LookRows::click(named(LookRows::size(context()), "Large size"), *pane, prefs);
+    EXPECT_EQ(prefs.pillSize(), PillSize::large);
+    EXPECT_EQ(pane->caption(), "✓ Size: Large");
+
+    const LookChoice text = LookRows::options(context()).choices[0];
+    EXPECT_EQ(text.tryOn.title, "With text");
+    EXPECT_TRUE(text.tryOn.look.showsText);
+    prefs.setHudShowsText(true);
+    EXPECT_EQ(LookRows::options(context()).choices[0].tryOn.title, "Without text");
+
+    // No colour: the dots option waits, keeping what is stored.
+    const LookChoice dots = LookRows::options(context()).choices[1];
+    EXPECT_FALSE(dots.enabled);
+    EXPECT_FALSE(dots.selected);
+    EXPECT_EQ(dots.help, "Pick a color to use this.");
+    LookRows::click(dots, *pane, prefs);
+    EXPECT_TRUE(prefs.colorfulDots());
+    prefs.setPillColor(PillColor::mint);
+    EXPECT_TRUE(LookRows::options(context()).choices[1].selected);
+}
+
+TEST_F(LookRowsTest, TheResetIsOutOfUseOnTheDefaultLook) {
+    EXPECT_FALSE(LookRows::reset(context()).enabled);
+    prefs.setPillSize(PillSize::small);
+    const LookChoice reset = LookRows::reset(context());
+    ASSERT_TRUE(reset.enabled);
+    LookRows::enter(reset, *pane);
+    EXPECT_EQ(pane->trying()->look.faceShape, FaceShape::tavrin);
+    LookRows::click(reset, *pane, prefs);
+    EXPECT_EQ(pane->caption(), "✓ Back to the default look");
+    EXPECT_EQ(prefs.pillSize(), PillSize::medium);
+    LookRows::leave(reset, *pane);
+    const LookChoice after = LookRows::reset(context());
+    EXPECT_FALSE(after.enabled);
+    LookRows::enter(after, *pane);
+    EXPECT_EQ(pane->trying(), std::nullopt);
+}
+
+} // namespace

@@ -1,5 +1,6 @@
 #include "Settings/LookRows.h"
 
+#include "Settings/LookReset.h"
 #include "Settings/Preferences.h"
 #include "Usage.h"
 
@@ -302,6 +303,81 @@ LookChoice faceColoredChoice(const LookContext& context, bool faceOn) {
     return choice;
 }
 
+LookChoice thinkingChoice(ThinkingStyle style, const LookContext& context) {
+    const QString title = capitalised(storedName(style));
+    PillLook look = context.worn;
+    look.thinking = style;
+    std::optional<Milestone> lock;
+    if (!context.usage.isUnlocked(style))
+        lock = context.usage.milestone(style);
+    LookChoice choice;
+    choice.tryOn = {"thinking." + storedName(style),    title,       look, lock,
+                    StageMoment{StageMoment::thinking}, std::nullopt};
+    choice.selected = context.prefs.thinkingStyle() == style;
+    choice.help = title;
+    choice.apply = [style, title](Preferences& prefs, bool) {
+        prefs.setThinkingStyle(style);
+        return "Thinking animation: " + title;
+    };
+    return choice;
+}
+
+LookChoice sizeChoice(PillSize size, const LookContext& context) {
+    const QString title = capitalised(storedName(size));
+    PillLook look = context.worn;
+    look.size = size;
+    LookChoice choice;
+    choice.tryOn = {"size." + storedName(size),
+                    title + " size",
+                    look,
+                    std::nullopt,
+                    std::nullopt,
+                    std::nullopt};
+    choice.selected = context.prefs.pillSize() == size;
+    choice.apply = [size, title](Preferences& prefs, bool) {
+        prefs.setPillSize(size);
+        return "Size: " + title;
+    };
+    return choice;
+}
+
+LookChoice statusTextChoice(const LookContext& context) {
+    const bool on = context.prefs.hudShowsText();
+    PillLook look = context.worn;
+    look.showsText = !look.showsText;
+    LookChoice choice;
+    choice.tryOn = {
+        "text", on ? "Without text" : "With text", look, std::nullopt, std::nullopt, std::nullopt};
+    choice.selected = on;
+    choice.help = "“Listening”, “Writing…” and hints. Off: just the pill.";
+    choice.apply = [on](Preferences& prefs, bool) {
+        prefs.setHudShowsText(!on);
+        return QString();
+    };
+    return choice;
+}
+
+LookChoice colorfulDotsChoice(const LookContext& context) {
+    const bool on = context.prefs.colorfulDots();
+    const bool colored = context.hasColor();
+    PillLook look = context.worn;
+    look.colorfulDots = !look.colorfulDots;
+    LookChoice choice;
+    choice.tryOn = {"dots",       on ? "Grey dots" : "Colored dots",  look,
+                    std::nullopt, StageMoment{StageMoment::thinking}, std::nullopt};
+    // Without a colour the dots have nothing to take on; the stored choice waits for one.
+    choice.selected = colored && on;
+    choice.enabled = colored;
+    choice.pointable = colored;
+    choice.help =
+        colored ? "Off: the dots fade to grey as they reach the orb." : "Pick a color to use this.";
+    choice.apply = [on](Preferences& prefs, bool) {
+        prefs.setColorfulDots(!on);
+        return QString();
+    };
+    return choice;
+}
+
 } // namespace
 
 bool LookContext::hasColor() const {
@@ -386,6 +462,39 @@ LookRow inside(const LookContext& context) {
     for (const InsideEffect& inside : insideEffects())
         row.choices.push_back(insideChoice(inside, context));
     return row;
+}
+
+LookRow thinking(const LookContext& context) {
+    LookRow row{"", {}, std::nullopt};
+    using enum ThinkingStyle;
+    for (ThinkingStyle style : {web, ring, orbits, wave, ribbon})
+        row.choices.push_back(thinkingChoice(style, context));
+    return row;
+}
+
+LookRow size(const LookContext& context) {
+    LookRow row{"Size", {}, std::nullopt};
+    for (PillSize size : {PillSize::small, PillSize::medium, PillSize::large})
+        row.choices.push_back(sizeChoice(size, context));
+    return row;
+}
+
+LookRow options(const LookContext& context) {
+    return {"Options", {statusTextChoice(context), colorfulDotsChoice(context)}, std::nullopt};
+}
+
+LookChoice reset(const LookContext& context) {
+    const bool isDefault = LookReset::isDefault(context.prefs, context.worn);
+    LookChoice choice;
+    choice.tryOn = {"reset",      "the default look", LookReset::defaultLook(),
+                    std::nullopt, std::nullopt,       std::nullopt};
+    choice.enabled = !isDefault;
+    choice.pointable = !isDefault;
+    choice.apply = [](Preferences& prefs, bool) {
+        LookReset::write(prefs);
+        return QStringLiteral("Back to the default look");
+    };
+    return choice;
 }
 
 bool showsTint(const LookContext& context) {

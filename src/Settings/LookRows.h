@@ -54,6 +54,13 @@ LookRow inside(const LookContext& context);
 LookRow face(const LookContext& context);
 // Shown only while the cool face is worn.
 std::optional<LookRow> glasses(const LookContext& context);
+// One tile per thinking style; pointing plays the thinking moment on the stage.
+LookRow thinking(const LookContext& context);
+LookRow size(const LookContext& context);
+// "Status text in the pill", then "Color the thinking dots".
+LookRow options(const LookContext& context);
+// The reset button: out of use while the default look is worn.
+LookChoice reset(const LookContext& context);
 // The glass-tint slider shows for a coloured glass look.
 bool showsTint(const LookContext& context);
 
