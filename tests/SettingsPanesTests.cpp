@@ -1,3 +1,5 @@
+#include "ModelDownload.h"
+#include "Onboarding/ModelStatusView.h"
 #include "Platform/Sim/MemoryDefaults.h"
 #include "Platform/Sim/ScriptedLanguageModel.h"
 #include "Platform/Sim/SimAudioHardware.h"
@@ -9,6 +11,7 @@
 #include "Settings/MicrophonePicker.h"
 #include "Settings/Preferences.h"
 #include "Settings/SettingsModel.h"
+#include "Settings/SettingsPreview.h"
 #include "Settings/SettingsView.h"
 #include "Settings/SettingsViews.h"
 #include "Settings/SettingsWindowController.h"
@@ -319,6 +322,67 @@ TEST_F(SettingsPanesTest, ChoosingAMicHidesPreferBuiltInAndAutomaticBringsItBack
     emit picker->activated(0);
     EXPECT_EQ(prefs->microphoneUID(), "");
     EXPECT_TRUE(preferShown(pane));
+}
+
+TEST_F(SettingsPanesTest, TheSpeechModelSectionIsTheSharedStatusViewWhileTheDownloadIsBusy) {
+    auto& download = ModelDownload::shared();
+    const auto before = download.state();
+    const auto shownTexts = [](QWidget& root) {
+        QStringList texts;
+        for (auto* label : root.findChildren<QLabel*>())
+            if (!label->isHidden())
+                texts << label->text();
+        for (auto* button : root.findChildren<QPushButton*>())
+            if (!button->isHidden())
+                texts << button->text();
+        return texts;
+    };
+    const auto section = [](GeneralPane& pane) {
+        QCoreApplication::processEvents();
+        return pane.widget()->findChild<QWidget*>("speechModel");
+    };
+
+    download.setState(ModelDownload::State::downloading(0.427));
+    GeneralPane pane(*model, *prefs, Updates::shared());
+    auto* shown = section(pane);
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(shown->findChild<ModelStatusView*>());
+    const QStringList downloading = shownTexts(*shown);
+    EXPECT_TRUE(downloading.contains("Downloading the speech model (one time, about 450 MB)"))
+        << downloading.join(" | ").toStdString();
+    EXPECT_TRUE(downloading.contains("42%"));
+    EXPECT_FALSE(downloading.contains("You can try it as soon as it's done."));
+
+    download.setState(ModelDownload::State::failed("The network went away."));
+    shown = section(pane);
+    ASSERT_TRUE(shown);
+    const QStringList failed = shownTexts(*shown);
+    EXPECT_TRUE(failed.contains("The network went away."));
+    EXPECT_TRUE(failed.contains("Try Again"));
+
+    download.setState(ModelDownload::State::ready());
+    EXPECT_FALSE(section(pane));
+    download.setState(before);
+}
+
+TEST_F(SettingsPanesTest, FakeUpdateIsTheVersionUpdatesOffers) {
+    Updates updates(std::make_shared<Platform::Sim::MemoryDefaults>());
+    SettingsPreview::offerFakeUpdate({"--settingspreview", "general", "--fakeupdate"}, updates);
+    EXPECT_EQ(updates.available(), std::nullopt);
+    SettingsPreview::offerFakeUpdate({"--settingspreview", "general"}, updates);
+    EXPECT_EQ(updates.available(), std::nullopt);
+
+    SettingsPreview::offerFakeUpdate({"--settingspreview", "general", "--fakeupdate", "9.9"},
+                                     updates);
+    EXPECT_EQ(updates.available(), QString("9.9"));
+    GeneralPane pane(*model, *prefs, updates);
+    auto* ready = pane.widget()->findChild<QWidget*>("updateRow");
+    ASSERT_TRUE(ready);
+    QStringList texts;
+    for (auto* label : ready->findChildren<QLabel*>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains("Tavrin 9.9 is ready to install"))
+        << texts.join(" | ").toStdString();
 }
 
 TEST_F(SettingsPanesTest, LeavingGeneralEndsTheUpdateMarks) {
