@@ -9,6 +9,7 @@
 #include "Settings/DictionaryPane.h"
 #include "Settings/GeneralPane.h"
 #include "Settings/MicrophonePicker.h"
+#include "Settings/OpacityFade.h"
 #include "Settings/Preferences.h"
 #include "Settings/SettingsModel.h"
 #include "Settings/SettingsPreview.h"
@@ -24,9 +25,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -423,16 +426,43 @@ TEST_F(SettingsPanesTest, AWaitingUpdateIsNamedFirstAndBadgedUpdate) {
     EXPECT_TRUE(named);
 }
 
+TEST(OpacityFadeCurve, EaseOutStartsFastAndEndsExactly) {
+    EXPECT_DOUBLE_EQ(OpacityFade::eased(0), 0);
+    EXPECT_DOUBLE_EQ(OpacityFade::eased(1), 1);
+    EXPECT_DOUBLE_EQ(OpacityFade::eased(2), 1);
+    EXPECT_DOUBLE_EQ(OpacityFade::eased(-1), 0);
+    double last = 0;
+    for (double t = 0.1; t < 1; t += 0.1) {
+        EXPECT_GT(OpacityFade::eased(t), t) << t;
+        EXPECT_GT(OpacityFade::eased(t), last) << t;
+        last = OpacityFade::eased(t);
+    }
+}
+
 TEST_F(SettingsPanesTest, TipShowsUntilDismissedAlsoAfterAReload) {
     Usage usage(std::make_shared<Platform::Sim::MemoryDefaults>());
     {
         SettingsView view(*model, *prefs, usage, Updates::shared());
         model->setTab(SettingsTab::dictionary);
         ASSERT_TRUE(view.tipCard());
+        QPointer<QWidget> card = view.tipCard();
+        clock->advance(SettingsView::tipFadeSeconds + OpacityFade::frameInterval);
+        EXPECT_FALSE(card->graphicsEffect()) << "a card fully faded in keeps no effect";
         auto seen = prefs->seenTips();
         seen.insert("dictionary");
         prefs->setSeenTips(seen);
         EXPECT_FALSE(view.tipCard());
+        const auto opacity = [&card] {
+            return qobject_cast<QGraphicsOpacityEffect*>(card->graphicsEffect())->opacity();
+        };
+        ASSERT_TRUE(card && !card->isHidden());
+        EXPECT_DOUBLE_EQ(opacity(), 1);
+        clock->advance(SettingsView::tipFadeSeconds / 2);
+        ASSERT_TRUE(card && !card->isHidden());
+        EXPECT_GT(opacity(), 0);
+        EXPECT_LT(opacity(), 0.5) << "an ease-out does most of the fade early";
+        clock->advance(SettingsView::tipFadeSeconds / 2 + OpacityFade::frameInterval);
+        EXPECT_TRUE(!card || card->isHidden());
     }
     Preferences reloaded(store);
     SettingsModel again(dictation, nullptr, reloaded);
