@@ -555,6 +555,45 @@ TEST_F(SettingsPanesTest, ShortcutStatusSaysWhetherTheKeyIsHeardAndHowToFixIt) {
     EXPECT_FALSE(buttonTexts(*pane.widget()).contains("Use Right Ctrl"));
 }
 
+TEST(ShortcutRecorderPulse, TheSymbolFadesToItsLowestMidwayAndBack) {
+    const std::pair<double, double> cases[] = {{0, 1}, {0.25, 0.675}, {0.5, 0.35},
+                                               {1, 1}, {1.5, 0.35},   {-1, 1}};
+    for (const auto& [seconds, opacity] : cases)
+        EXPECT_NEAR(ShortcutRecorder::pulseOpacity(seconds * ShortcutRecorder::pulseSeconds),
+                    opacity, 1e-9)
+            << seconds;
+}
+
+TEST_F(SettingsPanesTest, TheRecorderEasesIntoTheRecordingLookAndOutAgain) {
+    ShortcutPane pane(*model, *prefs, dictation.appState);
+    model->makeMonitor = [](SettingsModel&) {
+        return std::make_unique<QObject>();
+    };
+    const auto recorder = [&pane] {
+        pane.rebuild();
+        return pane.widget()->findChild<ShortcutRecorder*>();
+    };
+    clock->advance(ShortcutRecorder::lookSeconds);
+    EXPECT_EQ(recorder()->lookShown(), 0) << "a pane built at rest does not animate";
+
+    model->startRecording();
+    auto* shown = recorder();
+    EXPECT_EQ(shown->lookShown(), 0);
+    clock->advance(ShortcutRecorder::lookSeconds / 2);
+    EXPECT_GT(shown->lookShown(), 0.5) << "ease-out: most of the change comes first";
+    EXPECT_LT(shown->lookShown(), 1);
+    clock->advance(ShortcutRecorder::lookSeconds);
+    EXPECT_EQ(shown->lookShown(), 1);
+    clock->advance(ShortcutRecorder::pulseSeconds / 2 - 1.5 * ShortcutRecorder::lookSeconds);
+    EXPECT_NEAR(shown->symbolOpacity(), 0.35, 1e-9) << "the symbol keeps pulsing";
+
+    model->stopRecording();
+    shown = recorder();
+    EXPECT_EQ(shown->lookShown(), 1);
+    clock->advance(ShortcutRecorder::lookSeconds + ShortcutRecorder::frameInterval);
+    EXPECT_EQ(shown->lookShown(), 0);
+}
+
 TEST_F(SettingsPanesTest, FnOffersRightCtrlWhichEndsARecordingFirst) {
     prefs->setHotkey(Hotkey{});
     ShortcutPane pane(*model, *prefs, dictation.appState);
