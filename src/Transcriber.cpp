@@ -257,6 +257,22 @@ void Transcriber::dropOutdatedEngine() {
 Task<std::shared_ptr<Transcriber::Engine>>
 Transcriber::loadEngine(ModelSource source, std::shared_ptr<Platform::DispatchQueue> queue) {
     const QString folder = co_await source();
+    std::exception_ptr failure;
+    try {
+        co_return co_await awaiting(loadEngineFrom(folder, *queue));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Sizes are checked before every load; only the digests tell a model changed in place.
+    const auto kind = folder == Platform::defaultModelFolder(Platform::ModelKind::transducer)
+                          ? Platform::ModelKind::transducer
+                          : Platform::ModelKind::transcriber;
+    const QString fetched = co_await refetchDamaged(kind, folder, *queue, failure);
+    co_return co_await awaiting(loadEngineFrom(fetched, *queue));
+}
+
+std::shared_ptr<Transcriber::Pending<std::shared_ptr<Transcriber::Engine>>>
+Transcriber::loadEngineFrom(const QString& folder, Platform::DispatchQueue& queue) {
     auto* package = &Platform::speechRecognition();
     std::function<std::shared_ptr<Engine>()> load = [package, folder] {
         QElapsedTimer timer;
@@ -270,8 +286,21 @@ Transcriber::loadEngine(ModelSource source, std::shared_ptr<Platform::DispatchQu
                   QString::number(double(timer.elapsed()) / 1000, 'f', 2) + " s");
         return std::make_shared<Engine>(Engine{std::move(recognizer), layers, folder});
     };
-    auto loaded = runOn(*queue, std::move(load));
-    co_return co_await awaiting(loaded);
+    return runOn(queue, std::move(load));
+}
+
+// After a failed load: when the store finds the model damaged (and sets it aside), it is fetched
+// or copied again and its folder answered; otherwise the load's own failure is thrown.
+Task<QString> Transcriber::refetchDamaged(Platform::ModelKind kind, QString folder,
+                                          Platform::DispatchQueue& queue,
+                                          std::exception_ptr failure) {
+    std::function<bool()> verify = [kind, folder] {
+        return Platform::speechModels().verifyModels(kind, folder);
+    };
+    if (co_await awaiting(runOn(queue, std::move(verify))))
+        std::rethrow_exception(failure);
+    Log::info("speech: the model in " + folder + " was damaged; fetching it again");
+    co_return co_await Platform::speechModels().download(kind, folder, false, {}, {});
 }
 
 Task<Transcriber::Heard> Transcriber::transcribeWithConfidence(std::vector<float> samples,
@@ -430,9 +459,24 @@ Task<void> Transcriber::loadBooster() {
         co_await awaiting(shared);
         co_return;
     }
-    using Loaded = BoosterLoad;
+    auto loading = runOn(*spotQueue, boosterLoad());
+    boosterLoading = loading;
+    auto loaded = co_await awaiting(loading);
+    if (loaded.failure && co_await spotterRefetched()) {
+        Log::info("vocabulary boost: " + *loaded.failure + "; its model was fetched again");
+        loaded = co_await awaiting(runOn(*spotQueue, boosterLoad()));
+    }
+    if (boosterLoading == loading)
+        boosterLoading.reset();
+    if (loaded.failure)
+        Log::info("vocabulary boost unavailable: " + *loaded.failure);
+    if (loaded.booster && !booster)
+        booster = loaded.booster;
+}
+
+std::function<Transcriber::BoosterLoad()> Transcriber::boosterLoad() {
     auto* package = &Platform::speechRecognition();
-    std::function<Loaded()> load = [package]() -> Loaded {
+    return [package]() -> BoosterLoad {
         const QString folder = package->keywordSpotterFolder();
         if (!package->keywordSpotterPresent(folder))
             return {};
@@ -445,15 +489,25 @@ Task<void> Transcriber::loadBooster() {
             return {nullptr, describe(error)};
         }
     };
-    auto loading = runOn(*spotQueue, std::move(load));
-    boosterLoading = loading;
-    const auto loaded = co_await awaiting(loading);
-    if (boosterLoading == loading)
-        boosterLoading.reset();
-    if (loaded.failure)
-        Log::info("vocabulary boost unavailable: " + *loaded.failure);
-    if (loaded.booster && !booster)
-        booster = loaded.booster;
+}
+
+// Whether the booster's model was found damaged after its load failed, and fetched again.
+Task<bool> Transcriber::spotterRefetched() {
+    const auto kind = Platform::ModelKind::keywordSpotter;
+    const QString folder = Platform::speechRecognition().keywordSpotterFolder();
+    std::function<bool()> verify = [kind, folder] {
+        return Platform::speechModels().verifyModels(kind, folder);
+    };
+    if (co_await awaiting(runOn(*spotQueue, std::move(verify))))
+        co_return false;
+    try {
+        co_await Platform::speechModels().download(kind, folder, false, {}, {});
+        co_return true;
+    } catch (...) {
+        Log::info("vocabulary boost: its damaged model could not be fetched again: " +
+                  Platform::localizedDescription(std::current_exception()));
+        co_return false;
+    }
 }
 
 Task<void> Transcriber::warmBooster() {

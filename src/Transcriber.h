@@ -1,11 +1,13 @@
 #pragma once
 
 #include "Platform/DispatchQueue.h"
+#include "Platform/SpeechModels.h"
 #include "Platform/SpeechRecognition.h"
 #include "Task.h"
 
 #include <QString>
 #include <QStringList>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -89,11 +91,17 @@ private:
     startSpotting(std::shared_ptr<Booster> current,
                   std::shared_ptr<const std::vector<float>> samples, std::vector<BoostTerm> terms);
     Task<void> loadBooster();
+    std::function<BoosterLoad()> boosterLoad();
+    Task<bool> spotterRefetched();
     std::shared_ptr<Pending<Detector>> startDetector();
     void dropOutdatedEngine();
     template <class T> std::shared_ptr<Pending<T>> onWorker(std::function<T()> work);
     static Task<std::shared_ptr<Engine>> loadEngine(ModelSource source,
                                                     std::shared_ptr<Platform::DispatchQueue> queue);
+    static std::shared_ptr<Pending<std::shared_ptr<Engine>>>
+    loadEngineFrom(const QString& folder, Platform::DispatchQueue& queue);
+    static Task<QString> refetchDamaged(Platform::ModelKind kind, QString folder,
+                                        Platform::DispatchQueue& queue, std::exception_ptr failure);
 
     ModelSource source;
     SwapGuard guard;

@@ -212,6 +212,83 @@ TEST_F(TranscriberTest, AFailedLoadIsThrownToEveryWaiterAndTriedAgainNextTime) {
     EXPECT_EQ(package->record().loads, 2);
 }
 
+// A model changed in place keeps its sizes: only its digests, read after a failed load, show the
+// damage. The store then sets it aside; it is fetched again and loaded once more.
+TEST_F(TranscriberTest, AModelFoundDamagedAfterAFailedLoadIsFetchedAgainAndTriedOnce) {
+    using Kind = Platform::ModelKind;
+    using Ending = Platform::Sim::SimSpeechModels::Ending;
+    struct Case {
+        const char* name;
+        Kind kind;
+        bool damaged;
+        Ending fetch;
+        std::deque<QString> loadFailures;
+        std::optional<QString> thrown; // else the dictation is heard
+        int loads;
+        int fetches;
+    };
+    const std::vector<Case> cases{
+        {"damaged offline model", Kind::transcriber, true, Ending::success, {"bad"}, {}, 2, 1},
+        {"damaged transducer", Kind::transducer, true, Ending::success, {"bad"}, {}, 2, 1},
+        {"intact model", Kind::transcriber, false, Ending::success, {"bad"}, "bad", 1, 0},
+        {"fetched again, still failing",
+         Kind::transducer,
+         true,
+         Ending::success,
+         {"bad", "worse"},
+         "worse",
+         2,
+         1},
+        {"cannot fetch again",
+         Kind::transcriber,
+         true,
+         Ending::failure,
+         {"bad"},
+         "simulated failure -1009",
+         1,
+         1},
+    };
+    for (const auto& c : cases) {
+        TearDown();
+        SetUp();
+        store->present[c.kind] = true;
+        store->damaged[c.kind] = c.damaged;
+        store->scripts[c.kind].ending = c.fetch;
+        store->scripts[c.kind].errorDomain = "test";
+        if (c.kind == Kind::transducer)
+            package->script().transducerFolder = Platform::defaultModelFolder(c.kind);
+        package->script().loadFailures = c.loadFailures;
+        package->script().defaultTranscription = heard("works", 0.9f);
+        transcriber = std::make_unique<Transcriber>();
+
+        auto outcome = run(transcriber->transcribe(speech, {}));
+        if (c.thrown) {
+            try {
+                outcome.take();
+                ADD_FAILURE() << c.name << ": heard";
+            } catch (const std::exception& error) {
+                EXPECT_EQ(QString::fromUtf8(error.what()), *c.thrown) << c.name;
+            }
+        } else {
+            EXPECT_EQ(outcome.take(), "works") << c.name;
+        }
+        EXPECT_EQ(package->record().loads, c.loads) << c.name;
+        EXPECT_EQ(store->downloadsStarted[c.kind], c.fetches) << c.name;
+    }
+}
+
+TEST_F(TranscriberTest, ADamagedBoosterModelIsFetchedAgainAndBoosts) {
+    scriptBooster({"Tavrin"}, "use Tavrin", {{"tavern", QString("Tavrin"), true}});
+    package->script().keywordSpotterLoadFailures = {"damaged spotter"};
+    package->script().defaultTranscription = heard("use tavern", 0.9f, {1.0});
+    store->present[Platform::ModelKind::keywordSpotter] = true;
+    store->damaged[Platform::ModelKind::keywordSpotter] = true;
+    EXPECT_EQ(hear(speech, {{"Tavrin", {}, false}}).text, "use Tavrin");
+    EXPECT_EQ(package->record().keywordSpotterLoads, 2);
+    EXPECT_EQ(store->downloadsStarted[Platform::ModelKind::keywordSpotter], 1);
+    EXPECT_TRUE(logged().contains("its model was fetched again"));
+}
+
 TEST_F(TranscriberTest, ATranscriptionFailureIsThrownUnchanged) {
     package->script().transcriptions = {Scripted::Outcome::failure("decoder broke")};
     auto outcome = run(transcriber->transcribeWithConfidence(speech, {}));

@@ -1,3 +1,5 @@
+#include "Platform/Linux/LinuxSpeechModels.h"
+#include "Platform/Linux/ModelManifest.h"
 #include "Platform/Linux/PocketsphinxSpeech.h"
 #include "Platform/Linux/SherpaTransducer.h"
 
@@ -25,10 +27,13 @@ void makeModel(const QString& folder) {
 
 class TransducerTest : public ::testing::Test {
 protected:
+    // The presence check is the model store's own.
     void SetUp() override {
+        Platform::setSpeechModels(std::make_unique<Platform::Linux::LinuxSpeechModels>());
         folder = dir.filePath("parakeet");
         makeModel(folder);
     }
+    void TearDown() override { Platform::setSpeechModels(nullptr); }
 
     SpeechRecognition::Transcription hear(const std::vector<float>& samples) {
         const auto recognizer = package.makeRecognizer();
@@ -114,6 +119,19 @@ TEST_F(TransducerTest, AFolderWithAFileMissingOrEmptyIsNoTransducerModel) {
         QFile::remove(folder + "/" + name);
         EXPECT_FALSE(Transducer::present(folder)) << name.toStdString();
     }
+}
+
+// A file whose size is not the one noted at install is no model, though none is empty.
+TEST_F(TransducerTest, AFileOfAnotherSizeThanInstalledIsNoTransducerModel) {
+    namespace Manifest = Platform::Linux::ModelManifest;
+    const auto kind = Platform::ModelKind::transducer;
+    ASSERT_TRUE(Manifest::write(folder, Manifest::measure(kind, folder)));
+    EXPECT_TRUE(Transducer::present(folder));
+    QFile tokens(folder + "/tokens.txt");
+    ASSERT_TRUE(tokens.open(QIODevice::Append));
+    tokens.write("\n");
+    tokens.close();
+    EXPECT_FALSE(Transducer::present(folder));
 }
 
 } // namespace

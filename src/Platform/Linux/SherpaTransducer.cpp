@@ -473,9 +473,7 @@ QString defaultFolder() {
 }
 
 bool present(const QString& folder) {
-    return std::all_of(files().begin(), files().end(), [&](const QString& name) {
-        return QFileInfo(folder + "/" + name).size() > 0;
-    });
+    return speechModels().modelsExist(ModelKind::transducer, folder);
 }
 
 int threads() {

@@ -17,7 +17,8 @@ namespace SherpaTransducer {
 const QStringList& files();
 // The model's folder in the models folder.
 QString defaultFolder();
-// Whether every file of the model is in `folder`, none of them empty.
+// The model store's presence check: every file of the model in `folder`, each of the size noted
+// when it was installed.
 bool present(const QString& folder);
 
 // Half the cores, one to four: the rest stay with the application and the booster.

@@ -201,6 +201,11 @@ ScriptedSpeechRecognition::loadKeywordSpotterModels(const QString&) {
     ++state->record.keywordSpotterLoads;
     if (state->script.keywordSpotterFailure)
         throw Error(*state->script.keywordSpotterFailure);
+    if (!state->script.keywordSpotterLoadFailures.empty()) {
+        const QString failure = state->script.keywordSpotterLoadFailures.front();
+        state->script.keywordSpotterLoadFailures.pop_front();
+        throw Error(failure);
+    }
     return std::make_shared<ScriptedSpotterModels>(state->script.vocabularySize);
 }
 

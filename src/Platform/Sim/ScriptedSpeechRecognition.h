@@ -35,7 +35,8 @@ public:
         std::vector<float> voiceProbabilities;
 
         bool keywordSpotterPresent = false;
-        std::optional<QString> keywordSpotterFailure;
+        std::optional<QString> keywordSpotterFailure;   // every load fails
+        std::deque<QString> keywordSpotterLoadFailures; // the next loads fail, one each
         std::optional<QString> tokenizerFailure;
         int vocabularySize = 1024;
         QHash<QString, std::vector<int>> tokens; // a text not listed encodes to nothing
