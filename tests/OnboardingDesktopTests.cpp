@@ -47,6 +47,14 @@ std::optional<Shown> named(const std::vector<Shown>& shown, const QString& name)
     return std::nullopt;
 }
 
+// The first of the buttons that lead on which the page shows.
+std::optional<Shown> wayOn(const std::vector<Shown>& shown) {
+    for (const QString name : {"Get Started", "Continue", "Next", "Done"})
+        if (auto found = named(shown, name))
+            return found;
+    return std::nullopt;
+}
+
 QJsonObject settingsOf(const RunningApp& app) {
     QFile file(app.settingsPath());
     return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object()
@@ -116,29 +124,23 @@ TEST_F(OnboardingOnDesktop, ANewcomerWalksThroughSetUpAndDictatesOnTheTryItPage)
     ASSERT_TRUE(waitUntil([&] { return named(shownBy(tavrin), windowTitle).has_value(); }, 30000))
         << "a first start opened no set-up window" << tavrin.story();
 
-    const QStringList onwards{"Get Started", "Continue", "Next", "Done"};
     bool pickedKey = false;
     bool dictated = false;
     bool finished = false;
     for (int page = 0; page < 16 && !finished; ++page) {
-        std::vector<Shown> shown;
-        std::optional<Shown> action;
-        // The loading page offers nothing to press until the recogniser is ready.
-        const bool offered = waitUntil(
-            [&] {
-                shown = shownBy(tavrin);
-                for (const auto& name : onwards)
-                    if ((action = named(shown, name)))
-                        return true;
-                return false;
-            },
-            150000);
-        ASSERT_TRUE(offered) << "page " << page << " offered no way on" << tavrin.story();
-        pause(600); // the slide in ends before the picture and the click
-        shown = shownBy(tavrin);
+        // The loading page offers nothing to press until the recogniser is ready; the try-it
+        // page offers only Skip until a dictation worked.
+        const auto offers = [&](const std::vector<Shown>& shown) {
+            return wayOn(shown) || (!dictated && named(shown, "Practice box"));
+        };
+        ASSERT_TRUE(waitUntil([&] { return offers(shownBy(tavrin)); }, 150000))
+            << "page " << page << " offered no way on" << tavrin.story();
+        pause(600); // the slide ends before the picture and the click
+        const std::vector<Shown> shown = shownBy(tavrin);
+        std::optional<Shown> action = wayOn(shown);
         const auto frame = named(shown, windowTitle);
         ASSERT_TRUE(frame);
-        keepScreenshot(frame->frame, page, action->name);
+        keepScreenshot(frame->frame, page, action ? action->name : QString("try it"));
 
         if (const auto tile = named(shown, "Right Ctrl"); tile && !pickedKey) {
             click(*tile);
@@ -163,10 +165,11 @@ TEST_F(OnboardingOnDesktop, ANewcomerWalksThroughSetUpAndDictatesOnTheTryItPage)
                 << "practice box: " << (box ? box->text.toStdString() : "gone") << tavrin.story();
             dictated = true;
             const auto after = shownBy(tavrin);
-            keepScreenshot(named(after, windowTitle)->frame, page, "it works");
+            keepScreenshot(frame->frame, page, "it works");
             action = named(after, "Continue");
             ASSERT_TRUE(action) << "the try-it page offers no Continue once it worked";
         }
+        ASSERT_TRUE(action) << "page " << page << " offered no way on" << tavrin.story();
         finished = action->name == "Done";
         click(*action);
         if (!finished)
