@@ -200,7 +200,13 @@ TEST_F(OnboardingOnDesktop, WithNoStoredKeyRightControlDictatesAndNothingIsWritt
     setScheduler(std::make_unique<RealScheduler>());
     RunningApp tavrin(RunningApp::Settings::setUpDoneOnly);
     ASSERT_TRUE(tavrin.start());
-    ASSERT_TRUE(waitUntil([&] { return tavrin.logHas("model: downloaded"); }, 60000))
+    // Without the network the offline recogniser is installed in its place.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return tavrin.logHas("model: downloaded") ||
+                   tavrin.logHas("model: offline model installed");
+        },
+        60000))
         << tavrin.story();
     QProcess editor;
     const pid_t editorPid = launchInFront(editor, "mousepad", {}, work.filePath("editor-home"));
