@@ -133,8 +133,11 @@ TEST_F(OnboardingOnDesktop, ANewcomerWalksThroughSetUpAndDictatesOnTheTryItPage)
         const auto offers = [&](const std::vector<Shown>& shown) {
             return wayOn(shown) || (!dictated && named(shown, "Practice box"));
         };
-        ASSERT_TRUE(waitUntil([&] { return offers(shownBy(tavrin)); }, 150000))
-            << "page " << page << " offered no way on" << tavrin.story();
+        if (!waitUntil([&] { return offers(shownBy(tavrin)); }, 150000)) {
+            if (const auto stuck = named(shownBy(tavrin), windowTitle))
+                keepScreenshot(stuck->frame, page, "stuck");
+            FAIL() << "page " << page << " offered no way on" << tavrin.story();
+        }
         pause(600); // the slide ends before the picture and the click
         const std::vector<Shown> shown = shownBy(tavrin);
         std::optional<Shown> action = wayOn(shown);
