@@ -36,13 +36,7 @@ TEST(DictationTimingOnDesktop, ReleaseToTextInAnEditorIsReported) {
     RunningApp tavrin;
     ASSERT_TRUE(tavrin.start());
     // Without network the offline model is the one installed.
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            return tavrin.logHas("model: downloaded") ||
-                   tavrin.logHas("model: offline model installed");
-        },
-        60000))
-        << tavrin.story();
+    ASSERT_TRUE(waitUntil([&] { return tavrin.hasModel(); }, 60000)) << tavrin.story();
     QProcess editor;
     const pid_t editorPid = launchInFront(editor, "mousepad", {}, work.filePath("editor-home"));
     ASSERT_NE(editorPid, 0) << "mousepad never came to the front";

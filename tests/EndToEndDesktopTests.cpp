@@ -108,7 +108,7 @@ protected:
 
 TEST_F(EndToEndOnDesktop, TheUserDictatesIntoAnEditorCancelsWithEscAndQuits) {
     ASSERT_TRUE(tavrin.start());
-    ASSERT_TRUE(waitUntil([&] { return logHas("model: downloaded") && logHas("launch v"); }, 60000))
+    ASSERT_TRUE(waitUntil([&] { return tavrin.hasModel() && logHas("launch v"); }, 60000))
         << story();
     EXPECT_TRUE(logHas("hotkey=Right ⌃ listening=true ax=true")) << story();
 

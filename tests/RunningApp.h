@@ -40,6 +40,10 @@ public:
     QString log() const;
     bool logHas(const QString& text) const { return log().contains(text); }
     int logCount(const QString& text) const { return int(log().count(text)); }
+    // A model to dictate with: the one fetched, or the offline one when there is no network.
+    bool hasModel() const {
+        return logHas("model: downloaded") || logHas("model: offline model installed");
+    }
     // The log's and the output's last lines, for a failure's message.
     std::string story() const;
 

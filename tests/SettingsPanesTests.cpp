@@ -1,3 +1,5 @@
+#include "ModelDownload.h"
+#include "Onboarding/ModelStatusView.h"
 #include "Platform/Sim/MemoryDefaults.h"
 #include "Platform/Sim/ScriptedLanguageModel.h"
 #include "Platform/Sim/SimAudioHardware.h"
@@ -7,8 +9,10 @@
 #include "Settings/DictionaryPane.h"
 #include "Settings/GeneralPane.h"
 #include "Settings/MicrophonePicker.h"
+#include "Settings/OpacityFade.h"
 #include "Settings/Preferences.h"
 #include "Settings/SettingsModel.h"
+#include "Settings/SettingsPreview.h"
 #include "Settings/SettingsView.h"
 #include "Settings/SettingsViews.h"
 #include "Settings/SettingsWindowController.h"
@@ -21,9 +25,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -321,6 +327,67 @@ TEST_F(SettingsPanesTest, ChoosingAMicHidesPreferBuiltInAndAutomaticBringsItBack
     EXPECT_TRUE(preferShown(pane));
 }
 
+TEST_F(SettingsPanesTest, TheSpeechModelSectionIsTheSharedStatusViewWhileTheDownloadIsBusy) {
+    auto& download = ModelDownload::shared();
+    const auto before = download.state();
+    const auto shownTexts = [](QWidget& root) {
+        QStringList texts;
+        for (auto* label : root.findChildren<QLabel*>())
+            if (!label->isHidden())
+                texts << label->text();
+        for (auto* button : root.findChildren<QPushButton*>())
+            if (!button->isHidden())
+                texts << button->text();
+        return texts;
+    };
+    const auto section = [](GeneralPane& pane) {
+        QCoreApplication::processEvents();
+        return pane.widget()->findChild<QWidget*>("speechModel");
+    };
+
+    download.setState(ModelDownload::State::downloading(0.427));
+    GeneralPane pane(*model, *prefs, Updates::shared());
+    auto* shown = section(pane);
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(shown->findChild<ModelStatusView*>());
+    const QStringList downloading = shownTexts(*shown);
+    EXPECT_TRUE(downloading.contains("Downloading the speech model (one time, about 450 MB)"))
+        << downloading.join(" | ").toStdString();
+    EXPECT_TRUE(downloading.contains("42%"));
+    EXPECT_FALSE(downloading.contains("You can try it as soon as it's done."));
+
+    download.setState(ModelDownload::State::failed("The network went away."));
+    shown = section(pane);
+    ASSERT_TRUE(shown);
+    const QStringList failed = shownTexts(*shown);
+    EXPECT_TRUE(failed.contains("The network went away."));
+    EXPECT_TRUE(failed.contains("Try Again"));
+
+    download.setState(ModelDownload::State::ready());
+    EXPECT_FALSE(section(pane));
+    download.setState(before);
+}
+
+TEST_F(SettingsPanesTest, FakeUpdateIsTheVersionUpdatesOffers) {
+    Updates updates(std::make_shared<Platform::Sim::MemoryDefaults>());
+    SettingsPreview::offerFakeUpdate({"--settingspreview", "general", "--fakeupdate"}, updates);
+    EXPECT_EQ(updates.available(), std::nullopt);
+    SettingsPreview::offerFakeUpdate({"--settingspreview", "general"}, updates);
+    EXPECT_EQ(updates.available(), std::nullopt);
+
+    SettingsPreview::offerFakeUpdate({"--settingspreview", "general", "--fakeupdate", "9.9"},
+                                     updates);
+    EXPECT_EQ(updates.available(), QString("9.9"));
+    GeneralPane pane(*model, *prefs, updates);
+    auto* ready = pane.widget()->findChild<QWidget*>("updateRow");
+    ASSERT_TRUE(ready);
+    QStringList texts;
+    for (auto* label : ready->findChildren<QLabel*>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains("Tavrin 9.9 is ready to install"))
+        << texts.join(" | ").toStdString();
+}
+
 TEST_F(SettingsPanesTest, LeavingGeneralEndsTheUpdateMarks) {
     auto defaults = std::make_shared<Platform::Sim::MemoryDefaults>();
     defaults->set("updatedTo", QString("0.1.0"));
@@ -359,16 +426,43 @@ TEST_F(SettingsPanesTest, AWaitingUpdateIsNamedFirstAndBadgedUpdate) {
     EXPECT_TRUE(named);
 }
 
+TEST(OpacityFadeCurve, EaseOutStartsFastAndEndsExactly) {
+    EXPECT_DOUBLE_EQ(OpacityFade::eased(0), 0);
+    EXPECT_DOUBLE_EQ(OpacityFade::eased(1), 1);
+    EXPECT_DOUBLE_EQ(OpacityFade::eased(2), 1);
+    EXPECT_DOUBLE_EQ(OpacityFade::eased(-1), 0);
+    double last = 0;
+    for (double t = 0.1; t < 1; t += 0.1) {
+        EXPECT_GT(OpacityFade::eased(t), t) << t;
+        EXPECT_GT(OpacityFade::eased(t), last) << t;
+        last = OpacityFade::eased(t);
+    }
+}
+
 TEST_F(SettingsPanesTest, TipShowsUntilDismissedAlsoAfterAReload) {
     Usage usage(std::make_shared<Platform::Sim::MemoryDefaults>());
     {
         SettingsView view(*model, *prefs, usage, Updates::shared());
         model->setTab(SettingsTab::dictionary);
         ASSERT_TRUE(view.tipCard());
+        QPointer<QWidget> card = view.tipCard();
+        clock->advance(SettingsView::tipFadeSeconds + OpacityFade::frameInterval);
+        EXPECT_FALSE(card->graphicsEffect()) << "a card fully faded in keeps no effect";
         auto seen = prefs->seenTips();
         seen.insert("dictionary");
         prefs->setSeenTips(seen);
         EXPECT_FALSE(view.tipCard());
+        const auto opacity = [&card] {
+            return qobject_cast<QGraphicsOpacityEffect*>(card->graphicsEffect())->opacity();
+        };
+        ASSERT_TRUE(card && !card->isHidden());
+        EXPECT_DOUBLE_EQ(opacity(), 1);
+        clock->advance(SettingsView::tipFadeSeconds / 2);
+        ASSERT_TRUE(card && !card->isHidden());
+        EXPECT_GT(opacity(), 0);
+        EXPECT_LT(opacity(), 0.5) << "an ease-out does most of the fade early";
+        clock->advance(SettingsView::tipFadeSeconds / 2 + OpacityFade::frameInterval);
+        EXPECT_TRUE(!card || card->isHidden());
     }
     Preferences reloaded(store);
     SettingsModel again(dictation, nullptr, reloaded);
@@ -459,6 +553,45 @@ TEST_F(SettingsPanesTest, ShortcutStatusSaysWhetherTheKeyIsHeardAndHowToFixIt) {
     pane.rebuild();
     EXPECT_TRUE(showsText(*pane.widget(), "Paused while Minecraft is running."));
     EXPECT_FALSE(buttonTexts(*pane.widget()).contains("Use Right Ctrl"));
+}
+
+TEST(ShortcutRecorderPulse, TheSymbolFadesToItsLowestMidwayAndBack) {
+    const std::pair<double, double> cases[] = {{0, 1}, {0.25, 0.675}, {0.5, 0.35},
+                                               {1, 1}, {1.5, 0.35},   {-1, 1}};
+    for (const auto& [seconds, opacity] : cases)
+        EXPECT_NEAR(ShortcutRecorder::pulseOpacity(seconds * ShortcutRecorder::pulseSeconds),
+                    opacity, 1e-9)
+            << seconds;
+}
+
+TEST_F(SettingsPanesTest, TheRecorderEasesIntoTheRecordingLookAndOutAgain) {
+    ShortcutPane pane(*model, *prefs, dictation.appState);
+    model->makeMonitor = [](SettingsModel&) {
+        return std::make_unique<QObject>();
+    };
+    const auto recorder = [&pane] {
+        pane.rebuild();
+        return pane.widget()->findChild<ShortcutRecorder*>();
+    };
+    clock->advance(ShortcutRecorder::lookSeconds);
+    EXPECT_EQ(recorder()->lookShown(), 0) << "a pane built at rest does not animate";
+
+    model->startRecording();
+    auto* shown = recorder();
+    EXPECT_EQ(shown->lookShown(), 0);
+    clock->advance(ShortcutRecorder::lookSeconds / 2);
+    EXPECT_GT(shown->lookShown(), 0.5) << "ease-out: most of the change comes first";
+    EXPECT_LT(shown->lookShown(), 1);
+    clock->advance(ShortcutRecorder::lookSeconds);
+    EXPECT_EQ(shown->lookShown(), 1);
+    clock->advance(ShortcutRecorder::pulseSeconds / 2 - 1.5 * ShortcutRecorder::lookSeconds);
+    EXPECT_NEAR(shown->symbolOpacity(), 0.35, 1e-9) << "the symbol keeps pulsing";
+
+    model->stopRecording();
+    shown = recorder();
+    EXPECT_EQ(shown->lookShown(), 1);
+    clock->advance(ShortcutRecorder::lookSeconds + ShortcutRecorder::frameInterval);
+    EXPECT_EQ(shown->lookShown(), 0);
 }
 
 TEST_F(SettingsPanesTest, FnOffersRightCtrlWhichEndsARecordingFirst) {

@@ -76,8 +76,7 @@ TEST(SoakOnDesktop, DictationsIntoAnEditorKeepTheirTextTheClipboardAndTheirFootp
 
     RunningApp tavrin;
     ASSERT_TRUE(tavrin.start());
-    ASSERT_TRUE(waitUntil([&] { return tavrin.logHas("model: downloaded"); }, 60000))
-        << tavrin.story();
+    ASSERT_TRUE(waitUntil([&] { return tavrin.hasModel(); }, 60000)) << tavrin.story();
     QProcess editor;
     const pid_t editorPid = launchInFront(editor, "mousepad", {}, work.filePath("editor-home"));
     ASSERT_NE(editorPid, 0) << "mousepad never came to the front";

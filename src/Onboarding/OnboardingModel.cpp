@@ -358,12 +358,13 @@ void OnboardingModel::awaitDownload(std::shared_ptr<Preparation> preparation) {
     preparation->read.reset();
     if (preparation->cancelled)
         return;
-    using Case = ModelDownload::State::Case;
-    switch (models.state().kind) {
-    case Case::ready:
+    // The offline model dictates while the transducer is still coming, so it is enough to warm up.
+    if (models.hasUsableModel()) {
         beginWarmUp(preparation);
         return;
-    case Case::failed:
+    }
+    switch (models.state().kind) {
+    case ModelDownload::State::Case::failed:
         leaveLoading(false);
         return;
     default:

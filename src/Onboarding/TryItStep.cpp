@@ -166,8 +166,9 @@ TryItStep::~TryItStep() {
         Platform::scheduler().cancel(*watchdog);
 }
 
+// The offline model dictates while the transducer is still coming.
 bool TryItStep::ready() const {
-    return model.download().state().kind == ModelDownload::State::Case::ready;
+    return model.download().hasUsableModel();
 }
 
 bool TryItStep::boxFocused() const {

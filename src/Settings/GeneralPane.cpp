@@ -4,6 +4,7 @@
 #include "BugReport.h"
 #include "ModelDownload.h"
 #include "Notifications.h"
+#include "Onboarding/ModelStatusView.h"
 #include "Orb/OrbView.h"
 #include "Platform/Application.h"
 #include "Platform/Bundle.h"
@@ -23,7 +24,6 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -104,6 +104,12 @@ protected:
 
 } // namespace
 
+bool GeneralPane::downloadBusy() {
+    using Case = ModelDownload::State::Case;
+    const auto kind = ModelDownload::shared().state().kind;
+    return kind == Case::downloading || kind == Case::preparing || kind == Case::failed;
+}
+
 void GeneralPane::leave(Updates& updates) {
     updates.setJustUpdated(std::nullopt);
     updates.defaults().remove("updatedTo");
@@ -115,8 +121,11 @@ GeneralPane::GeneralPane(SettingsModel& model, Preferences& prefs, Updates& upda
     connect(&prefs, &Preferences::changed, this, [this] { scheduleRebuild(); });
     connect(&updates, &Updates::availableChanged, this, [this] { scheduleRebuild(); });
     connect(&updates, &Updates::justUpdatedChanged, this, [this] { scheduleRebuild(); });
-    connect(&ModelDownload::shared(), &ModelDownload::stateChanged, this,
-            [this] { scheduleRebuild(); });
+    // The status view follows the download itself; the pane only adds or drops its section.
+    connect(&ModelDownload::shared(), &ModelDownload::stateChanged, this, [this] {
+        if (downloadBusy() != modelShown)
+            scheduleRebuild();
+    });
     connect(&model.controller.state(), &AppState::changed, this, [this] {
         if (std::exchange(pausedShown, this->model.controller.state().pausedFor()) !=
             this->model.controller.state().pausedFor())
@@ -150,12 +159,9 @@ QString GeneralPane::date(const QString& stored) {
 }
 
 void GeneralPane::build(QVBoxLayout* column) {
-    const auto kind = ModelDownload::shared().state().kind;
-    using Case = ModelDownload::State::Case;
-    const bool modelBusy =
-        kind == Case::downloading || kind == Case::preparing || kind == Case::failed;
+    modelShown = downloadBusy();
     const bool news = updates.available() || updates.justUpdated();
-    for (const auto& id : sections(news, modelBusy))
+    for (const auto& id : sections(news, modelShown))
         addSection(id, column);
 }
 
@@ -263,28 +269,7 @@ QWidget* GeneralPane::permissions() {
 
 QWidget* GeneralPane::speechModel() {
     auto* section = new FormSection("Speech model");
-    const auto& state = ModelDownload::shared().state();
-    using Case = ModelDownload::State::Case;
-    if (state.kind == Case::downloading) {
-        auto* row = new QVBoxLayout;
-        row->addWidget(new QLabel(
-            QString("Downloading the speech model… %1%").arg(qRound(state.fraction * 100))));
-        auto* bar = new QProgressBar;
-        bar->setRange(0, 1000);
-        bar->setValue(qRound(state.fraction * 1000));
-        bar->setTextVisible(false);
-        row->addWidget(bar);
-        section->addLayoutRow(row);
-    } else if (state.kind == Case::preparing) {
-        section->addRow(new QLabel("Preparing the speech model…"));
-    } else {
-        auto* row = new QHBoxLayout;
-        row->addWidget(SettingsViews::wrappingLabel(state.message), 1);
-        auto* retry = new QPushButton("Try Again");
-        connect(retry, &QPushButton::clicked, this, [] { ModelDownload::shared().ensure(); });
-        row->addWidget(retry);
-        section->addLayoutRow(row);
-    }
+    section->addRow(new ModelStatusView(ModelDownload::shared(), true, false));
     return section;
 }
 

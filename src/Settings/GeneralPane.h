@@ -37,6 +37,8 @@ protected:
     void build(QVBoxLayout* column) override;
 
 private:
+    // The shared download is under way or failed: the "Speech model" section shows.
+    static bool downloadBusy();
     void addSection(const QString& id, QVBoxLayout* column);
     QWidget* whatsNew();
     QWidget* permissions();
@@ -50,4 +52,5 @@ private:
     Preferences& prefs;
     Updates& updates;
     std::optional<QString> pausedShown;
+    bool modelShown = false;
 };

@@ -57,13 +57,17 @@ std::optional<QSize> windowSize(const QStringList& arguments) {
     return QSize(int(numbers[0]), int(numbers[1]));
 }
 
+void offerFakeUpdate(const QStringList& arguments, Updates& updates) {
+    if (const auto version = Dispatch::argAfter(arguments, "--fakeupdate"))
+        updates.setAvailable(*version);
+}
+
 int run(const QStringList& arguments) {
     const SettingsTab tab =
         settingsTabFromRaw(Dispatch::settingsTab(arguments)).value_or(SettingsTab::shortcut);
     DictationController controller;
     controller.start();
-    if (const auto version = Dispatch::argAfter(arguments, "--fakeupdate"))
-        Updates::shared().setAvailable(*version);
+    offerFakeUpdate(arguments, Updates::shared());
     SettingsWindowController settings(SettingsModel::over(controller), nullptr);
     settings.show(tab);
     if (auto* window = settings.window()) {

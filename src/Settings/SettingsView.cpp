@@ -1,6 +1,7 @@
 #include "Settings/SettingsView.h"
 
 #include "Settings/GeneralPane.h"
+#include "Settings/OpacityFade.h"
 #include "Settings/Preferences.h"
 #include "Settings/SettingsModel.h"
 #include "Settings/SettingsPanes.h"
@@ -164,8 +165,14 @@ void SettingsView::refreshTip() {
         wanted = nullptr;
     // The card may be the one whose button runs this: it goes once its click is over.
     if (auto* old = std::exchange(tip, nullptr)) {
-        old->hide();
-        old->deleteLater();
+        // The pane behind is usable at once; the card only fades away over it.
+        for (auto* widget : old->findChildren<QWidget*>())
+            widget->setAttribute(Qt::WA_TransparentForMouseEvents);
+        old->setAttribute(Qt::WA_TransparentForMouseEvents);
+        OpacityFade::run(old, 1, 0, tipFadeSeconds, [old] {
+            old->hide();
+            old->deleteLater();
+        });
     }
     if (!wanted)
         return;
@@ -179,6 +186,7 @@ void SettingsView::refreshTip() {
         },
         detailArea);
     tip->show();
+    OpacityFade::run(tip, 0, 1, tipFadeSeconds);
 }
 
 void SettingsView::showEvent(QShowEvent*) {

@@ -32,6 +32,8 @@ public:
     QWidget* detail() const;
     // The tip card over the pane, when one shows.
     TipCard* tipCard() const { return tip; }
+    // How long a tip card takes to fade in or out.
+    static constexpr double tipFadeSeconds = 0.2;
 
     // Makes the pane of a tab; the Customization tab's is given by its own subsystem.
     static std::function<QWidget*(SettingsTab, SettingsModel&, Preferences&, Usage&, Updates&)>&

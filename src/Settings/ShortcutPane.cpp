@@ -1,6 +1,8 @@
 #include "Settings/ShortcutPane.h"
 
 #include "AppState.h"
+#include "Platform/Scheduler.h"
+#include "Settings/OpacityFade.h"
 #include "Settings/PCKeyNames.h"
 #include "Settings/Preferences.h"
 #include "Settings/SettingsModel.h"
@@ -11,7 +13,10 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -101,7 +106,9 @@ void ShortcutPane::build(QVBoxLayout* column) {
     auto* holdRow = new QHBoxLayout;
     holdRow->addWidget(new QLabel("Hold to talk"));
     holdRow->addStretch(1);
-    holdRow->addWidget(new ShortcutRecorder(model, prefs.hotkey()));
+    const bool wasRecording = recorderLook.value_or(model.recording());
+    recorderLook = model.recording();
+    holdRow->addWidget(new ShortcutRecorder(model, prefs.hotkey(), wasRecording));
     key->addLayoutRow(holdRow);
     if (const auto& refusal = model.recorderRefusal()) {
         auto* why = new StatusLine(orange, "exclamationmark.triangle.fill", *refusal);
@@ -215,8 +222,15 @@ QWidget* ShortcutPane::quickPickRow(const QuickPick& pick) {
     return row;
 }
 
-ShortcutRecorder::ShortcutRecorder(SettingsModel& model, const Hotkey& hotkey, QWidget* parent)
-    : QPushButton(parent), model(model) {
+double ShortcutRecorder::pulseOpacity(double seconds) {
+    const double phase = std::fmod(std::max(seconds, 0.0), pulseSeconds) / pulseSeconds;
+    return 0.35 + 0.65 * (0.5 + 0.5 * std::cos(2 * M_PI * phase));
+}
+
+ShortcutRecorder::ShortcutRecorder(SettingsModel& model, const Hotkey& hotkey, bool wasRecording,
+                                   QWidget* parent)
+    : QPushButton(parent), model(model), look(wasRecording ? 1 : 0), lookFrom(look),
+      started(Platform::scheduler().now()) {
     const bool recording = model.recording();
     setText(recording ? QString("Press a key…") : PCKeyNames::display(hotkey));
     setToolTip(recording ? "Press Esc to cancel" : "Click to record a new shortcut");
@@ -228,6 +242,24 @@ ShortcutRecorder::ShortcutRecorder(SettingsModel& model, const Hotkey& hotkey, Q
         else
             model.startRecording();
     });
+    tick();
+}
+
+double ShortcutRecorder::symbolOpacity() const {
+    return pulseOpacity(Platform::scheduler().now() - started);
+}
+
+void ShortcutRecorder::tick() {
+    const double target = model.recording() ? 1 : 0;
+    const double progress =
+        std::clamp((Platform::scheduler().now() - started) / lookSeconds, 0.0, 1.0);
+    look = lookFrom + (target - lookFrom) * OpacityFade::eased(progress);
+    update();
+    if (progress < 1 || model.recording())
+        Platform::scheduler().after(frameInterval, [self = QPointer(this)] {
+            if (self)
+                self->tick();
+        });
 }
 
 void ShortcutRecorder::paintEvent(QPaintEvent*) {
@@ -236,10 +268,17 @@ void ShortcutRecorder::paintEvent(QPaintEvent*) {
     const bool recording = model.recording();
     const QColor accent = palette().color(QPalette::Highlight);
     QColor text = palette().color(QPalette::ButtonText);
-    QColor fill = recording ? accent : text;
-    fill.setAlphaF(recording ? 0.15f : 0.06f);
-    QColor edge = recording ? accent : text;
-    edge.setAlphaF(recording ? 1.0f : 0.12f);
+    const auto blend = [this](QColor idle, float idleAlpha, QColor busy, float busyAlpha) {
+        idle.setAlphaF(idleAlpha);
+        busy.setAlphaF(busyAlpha);
+        const auto mix = [this](float a, float b) {
+            return float(a + (b - a) * look);
+        };
+        return QColor::fromRgbF(mix(idle.redF(), busy.redF()), mix(idle.greenF(), busy.greenF()),
+                                mix(idle.blueF(), busy.blueF()), mix(idle.alphaF(), busy.alphaF()));
+    };
+    const QColor fill = blend(text, 0.06f, accent, 0.15f);
+    const QColor edge = blend(text, 0.12f, accent, 1.0f);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 7, 7);
     painter.fillPath(shape, fill);
@@ -253,7 +292,9 @@ void ShortcutRecorder::paintEvent(QPaintEvent*) {
     const int iconWidth = recording ? 14 + 6 : 0;
     int x = (width() - textWidth - iconWidth) / 2;
     if (recording) {
+        painter.setOpacity(symbolOpacity());
         painter.drawPixmap(x, (height() - 14) / 2, SettingsViews::symbol("record.circle", red, 14));
+        painter.setOpacity(1);
         x += iconWidth;
     }
     painter.setPen(text);

@@ -41,16 +41,38 @@ private:
     Preferences& prefs;
     AppState& state;
     std::pair<std::optional<QString>, bool> stateShown;
+    // Whether the last recorder built showed the recording look, so a new one eases from it.
+    std::optional<bool> recorderLook;
 };
 
 // The talk key as a button: a click starts a recording, a second click cancels it.
+// Its look eases between idle and recording; while recording its symbol pulses.
 class ShortcutRecorder : public QPushButton {
 public:
-    ShortcutRecorder(SettingsModel& model, const Hotkey& hotkey, QWidget* parent = nullptr);
+    static constexpr double lookSeconds = 0.15;
+    static constexpr double pulseSeconds = 1.0;
+    static constexpr double frameInterval = 1.0 / 30;
+
+    // The record symbol's opacity `seconds` into its pulse: 1 at each period's start, 0.35 at
+    // its middle.
+    static double pulseOpacity(double seconds);
+
+    // `wasRecording`: the look shown before this button, eased from when it differs.
+    ShortcutRecorder(SettingsModel& model, const Hotkey& hotkey, bool wasRecording,
+                     QWidget* parent = nullptr);
+
+    // 0 idle, 1 recording; between them while the look eases.
+    double lookShown() const { return look; }
+    double symbolOpacity() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    void tick();
+
     SettingsModel& model;
+    double look;
+    double lookFrom;
+    double started;
 };

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QLayout>
+#include <QList>
+#include <QSizeF>
+#include <vector>
+
+// Sets items side by side at their ideal sizes and wraps them onto further lines when the
+// width runs out. Lines are left-aligned and never stretched; each item is centred
+// vertically on its line.
+class Flow : public QLayout {
+public:
+    struct Row {
+        std::vector<int> items;
+        double width = 0;
+        double height = 0;
+    };
+
+    Flow(double spacing, double lineSpacing, QWidget* parent = nullptr);
+    ~Flow() override;
+
+    // The lines for items of the given ideal sizes within `width`; always at least one line.
+    static std::vector<Row> arrange(const std::vector<QSizeF>& sizes, double width, double spacing);
+    // The size the lines take within `width` (unbounded when infinite).
+    static QSizeF fittingSize(const std::vector<QSizeF>& sizes, double width, double spacing,
+                              double lineSpacing);
+    // The top-left corner of every item laid out inside `bounds`, in item order.
+    static std::vector<QPointF> place(const std::vector<QSizeF>& sizes, const QRectF& bounds,
+                                      double spacing, double lineSpacing);
+
+    void addItem(QLayoutItem* item) override;
+    int count() const override;
+    QLayoutItem* itemAt(int index) const override;
+    QLayoutItem* takeAt(int index) override;
+    QSize sizeHint() const override;
+    QSize minimumSize() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
+    Qt::Orientations expandingDirections() const override;
+    void setGeometry(const QRect& rect) override;
+
+private:
+    QList<QLayoutItem*> shownItems() const;
+    std::vector<QSizeF> idealSizes() const;
+
+    double gap;
+    double lineGap;
+    QList<QLayoutItem*> entries;
+};
