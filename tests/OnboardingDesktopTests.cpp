@@ -153,19 +153,23 @@ TEST_F(OnboardingOnDesktop, ANewcomerWalksThroughSetUpAndDictatesOnTheTryItPage)
             }));
             pickedKey = true;
         }
-        if (named(shown, "Practice box") && !dictated) {
+        if (const auto box = named(shown, "Practice box"); box && !dictated) {
+            // As the page asks: the words go where the user clicked.
+            click(*box);
+            pause(300);
             ASSERT_TRUE(dictate(tavrin, keyboard, clip))
                 << "the talk key started nothing" << tavrin.story();
-            std::optional<Shown> box;
+            std::optional<Shown> filled;
             EXPECT_TRUE(waitUntil(
                 [&] {
                     const auto now = shownBy(tavrin);
-                    box = named(now, "Practice box");
-                    return box && box->text.contains(heard, Qt::CaseInsensitive) &&
+                    filled = named(now, "Practice box");
+                    return filled && filled->text.contains(heard, Qt::CaseInsensitive) &&
                            named(now, "It works!");
                 },
                 40000))
-                << "practice box: " << (box ? box->text.toStdString() : "gone") << tavrin.story();
+                << "practice box: " << (filled ? filled->text.toStdString() : "gone")
+                << tavrin.story();
             dictated = true;
             const auto after = shownBy(tavrin);
             keepScreenshot(frame->frame, page, "it works");
