@@ -141,6 +141,10 @@ TEST_F(OnboardingOnDesktop, ANewcomerWalksThroughSetUpAndDictatesOnTheTryItPage)
         pause(600); // the slide ends before the picture and the click
         const std::vector<Shown> shown = shownBy(tavrin);
         std::optional<Shown> action = wayOn(shown);
+        // A page redrawn during the slide (the try-it page once the recogniser is warm) is
+        // looked at again.
+        if (!offers(shown))
+            continue;
         const auto frame = named(shown, windowTitle);
         ASSERT_TRUE(frame);
         keepScreenshot(frame->frame, page, action ? action->name : QString("try it"));
