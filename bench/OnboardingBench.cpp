@@ -23,6 +23,7 @@ public:
     AppState& state() override { return appState; }
     Task<bool> warmUp() override { co_return false; }
     void applyHotkey() override {}
+    void suspendHotkey() override {}
     void refreshIfTrustChanged() override {}
 
 private:

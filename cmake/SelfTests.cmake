@@ -127,6 +127,11 @@ if(NOT TAVRIN_SANITIZE)
   tavrin_desktop_test(appShell ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_tests> --gtest_filter=AppShellOnDesktop.*)
   tavrin_desktop_test(settings $<TARGET_FILE:tavrin_tests> --gtest_filter=SettingsOnDesktop.*)
+  # Apart: the walk-through reads the app's widgets on the test's own thread.
+  tavrin_desktop_test(setupWalkThrough ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
+    $<TARGET_FILE:tavrin_tests> --gtest_filter=OnboardingOnDesktop.ANewcomer*)
+  tavrin_desktop_test(defaultTalkKey ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
+    $<TARGET_FILE:tavrin_tests> --gtest_filter=OnboardingOnDesktop.WithNoStoredKey*)
   tavrin_desktop_test(endToEnd ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_tests> --gtest_filter=EndToEndOnDesktop.*)
   tavrin_desktop_test(dictationTiming ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>

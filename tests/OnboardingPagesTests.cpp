@@ -228,6 +228,50 @@ TEST_F(OnboardingPagesTest, AKeyCombinationIsRecordedFromTheNextPressWithAModifi
     EXPECT_EQ(prefs->hotkey().keyCode, 2);
 }
 
+// The registered talk key is let go while a key is recorded, so pressing it then does not
+// dictate; every way out of the recording brings back exactly one key.
+TEST_F(OnboardingPagesTest, RecordingSuspendsTheTalkKeyUntilAKeyIsBackInPlace) {
+    model->setStep(Step::key);
+    const auto press = [](QWidget& page, std::uint16_t keyCode, Qt::KeyboardModifiers held) {
+        QKeyEvent event(QEvent::KeyPress, Qt::Key_unknown, held,
+                        Platform::Linux::xKeycodeFor(keyCode).value(), 0, 0);
+        QCoreApplication::sendEvent(&page, &event);
+    };
+    struct Way {
+        const char* name;
+        std::function<void(KeyStep&)> leave;
+        Hotkey kept;
+    };
+    const Hotkey before = prefs->hotkey();
+    const std::vector<Way> ways{
+        {"Esc", [&](KeyStep& page) { press(page, 53, {}); }, before},
+        {"a combination",
+         [&](KeyStep& page) { press(page, 2, Qt::ControlModifier | Qt::AltModifier); },
+         Hotkey{Hotkey::Kind::combo, 2, Hotkey::control | Hotkey::option}},
+        {"a tile", [&](KeyStep& page) { button(page, "Right Super")->click(); },
+         Hotkey{Hotkey::Kind::modifier, 54, 0}},
+    };
+    for (const auto& way : ways) {
+        prefs->setHotkey(before);
+        KeyStep page(*model);
+        page.show();
+        const int applied = engine.hotkeysApplied;
+        button(page, "Key combination")->click();
+        EXPECT_TRUE(engine.suspended) << way.name;
+        way.leave(page);
+        EXPECT_FALSE(engine.suspended) << way.name;
+        EXPECT_EQ(engine.hotkeysApplied, applied + 1) << way.name;
+        EXPECT_EQ(prefs->hotkey(), way.kept) << way.name;
+    }
+    {
+        KeyStep page(*model);
+        page.show();
+        button(page, "Key combination")->click();
+        ASSERT_TRUE(engine.suspended);
+    }
+    EXPECT_FALSE(engine.suspended) << "a page closed mid-recording left no talk key";
+}
+
 TEST_F(OnboardingPagesTest, MaterialChipsAndColourSwatchesFollowTheSettings) {
     const auto names = [](const std::vector<PillFinish>& finishes) {
         QStringList raw;

@@ -29,7 +29,11 @@ public:
         co_await Handover([waiting](std::coroutine_handle<> handle) { waiting->caller = handle; });
         co_return slot->loaded;
     }
-    void applyHotkey() override { ++hotkeysApplied; }
+    void applyHotkey() override {
+        ++hotkeysApplied;
+        suspended = false;
+    }
+    void suspendHotkey() override { suspended = true; }
     void refreshIfTrustChanged() override { ++trustRefreshes; }
 
     // Ends the oldest unanswered warm-up with `loaded`.
@@ -44,6 +48,7 @@ public:
     AppState appState;
     int warmUps = 0;
     int hotkeysApplied = 0;
+    bool suspended = false; // the talk key let go for a recording
     int trustRefreshes = 0;
 
 private:

@@ -23,8 +23,8 @@ QProcessEnvironment userEnvironment(const QString& home) {
 
 } // namespace
 
-RunningApp::RunningApp() {
-    writeSettings();
+RunningApp::RunningApp(Settings settings) {
+    writeSettings(settings);
 }
 
 RunningApp::~RunningApp() {
@@ -60,14 +60,17 @@ QString RunningApp::settingsPath() const {
     return user.filePath(".config/tavrin/" + suiteFile);
 }
 
-void RunningApp::writeSettings() const {
-    const QByteArray hotkey =
-        QJsonDocument(
-            QJsonObject{{"kind", "modifier"}, {"keyCode", storedRightControl}, {"modifiers", 0}})
-            .toJson(QJsonDocument::Compact);
-    const QJsonObject settings{
-        {"hotkey", QJsonObject{{"$data", QString::fromLatin1(hotkey.toBase64())}}},
-        {"hasOnboarded", true}};
+void RunningApp::writeSettings(Settings chosen) const {
+    if (chosen == Settings::none)
+        return;
+    QJsonObject settings{{"hasOnboarded", true}};
+    if (chosen == Settings::talkKeyAndSetUpDone) {
+        const QByteArray hotkey = QJsonDocument(QJsonObject{{"kind", "modifier"},
+                                                            {"keyCode", storedRightControl},
+                                                            {"modifiers", 0}})
+                                      .toJson(QJsonDocument::Compact);
+        settings["hotkey"] = QJsonObject{{"$data", QString::fromLatin1(hotkey.toBase64())}};
+    }
     QDir().mkpath(QFileInfo(settingsPath()).absolutePath());
     QFile file(settingsPath());
     if (file.open(QIODevice::WriteOnly))

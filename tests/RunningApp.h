@@ -7,15 +7,21 @@
 #include <string>
 
 // The menu-bar application as a user runs it on the test desktop: its own process and home,
-// started with a settings file that holds a right-Control talk key and set-up done, as the
-// settings window would have left them, and everything else at its default. Judged only by what
-// it leaves in its log, its output and the desktop.
+// started by default with a settings file that holds a right-Control talk key and set-up done, as
+// the settings window would have left them, and everything else at its default. Judged only by
+// what it leaves in its log, its output and the desktop.
 class RunningApp {
 public:
+    enum class Settings {
+        talkKeyAndSetUpDone,
+        setUpDoneOnly, // {"hasOnboarded":true} and nothing else
+        none,          // a first start
+    };
+
     static constexpr unsigned talkKeycode =
         105; // right Control, by keycode: a keysym would press Control_L too
 
-    RunningApp();
+    explicit RunningApp(Settings settings = Settings::talkKeyAndSetUpDone);
     ~RunningApp();
 
     bool start();
@@ -42,7 +48,7 @@ public:
     std::string story() const;
 
 private:
-    void writeSettings() const;
+    void writeSettings(Settings settings) const;
 
     QTemporaryDir work;
     QTemporaryDir user;

@@ -20,6 +20,13 @@ void XTestClient::tap(unsigned keycode) {
     key(keycode, false);
 }
 
+void XTestClient::click(int x, int y) {
+    XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XFlush(display);
+}
+
 void XTestClient::grab(unsigned keycode, unsigned modifiers) {
     XGrabKey(display, int(keycode), modifiers, DefaultRootWindow(display), False, GrabModeAsync,
              GrabModeAsync);

@@ -111,7 +111,8 @@ void KeyStep::refresh() {
         };
         if (!combination)
             action = [this, key = *offer.hotkey] {
-                endRecording();
+                // The suspended key stays off until the picked one is applied.
+                stopListening();
                 model.pickKey(key);
             };
         tiles->addWidget(new KeyChoice(name, line, selected, action), index / columns,
@@ -134,7 +135,16 @@ void KeyStep::refresh() {
     page->actions()->addWidget(centred(new BigButton("Continue", [this] { model.next(); })));
 }
 
+KeyStep::~KeyStep() {
+    // Leaving the page mid-recording must not leave the user without a talk key.
+    if (listening)
+        model.controller().applyHotkey();
+}
+
 void KeyStep::record() {
+    // The key being recorded may be the registered one: while it is held it must not dictate.
+    if (!listening)
+        model.controller().suspendHotkey();
     listening = true;
     refusal.clear();
     setFocus(Qt::OtherFocusReason);
@@ -142,11 +152,16 @@ void KeyStep::record() {
     refresh();
 }
 
+void KeyStep::stopListening() {
+    listening = false;
+    releaseKeyboard();
+}
+
 void KeyStep::endRecording() {
     if (!listening)
         return;
-    listening = false;
-    releaseKeyboard();
+    stopListening();
+    model.controller().applyHotkey();
     refresh();
 }
 
@@ -168,8 +183,7 @@ void KeyStep::keyPressEvent(QKeyEvent* event) {
         refresh();
         return;
     case Kind::captured:
-        listening = false;
-        releaseKeyboard();
+        stopListening();
         model.pickKey(outcome.hotkey);
         refresh();
     }

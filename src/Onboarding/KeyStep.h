@@ -37,6 +37,7 @@ public:
     static std::vector<Offer> offers();
 
     explicit KeyStep(OnboardingModel& model, QWidget* parent = nullptr);
+    ~KeyStep() override;
     void refresh() override;
     bool recording() const { return listening; }
 
@@ -45,6 +46,7 @@ protected:
 
 private:
     void record();
+    void stopListening();
     void endRecording();
 
     bool listening = false;

@@ -51,6 +51,8 @@ public:
         // Loads the speech model; whether it is ready.
         virtual Task<bool> warmUp() = 0;
         virtual void applyHotkey() = 0;
+        // Lets the registered talk key go while a new one is recorded; applyHotkey brings it back.
+        virtual void suspendHotkey() = 0;
         virtual void refreshIfTrustChanged() = 0;
     };
 

@@ -21,6 +21,7 @@ public:
     AppState& state() override { return controller.state; }
     Task<bool> warmUp() override { return controller.warmUp(); }
     void applyHotkey() override { controller.applyHotkey(); }
+    void suspendHotkey() override { controller.suspendHotkey(); }
     void refreshIfTrustChanged() override { controller.refreshIfTrustChanged(); }
 
 private:

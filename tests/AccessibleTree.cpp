@@ -1,0 +1,100 @@
+#include "AccessibleTree.h"
+
+#include <atspi/atspi.h>
+
+namespace AccessibleTree {
+
+namespace {
+
+// A deep tree is a loop in a misbehaving application, not a window.
+constexpr int deepest = 40;
+
+QString taken(gchar* text, GError* error) {
+    g_clear_error(&error);
+    const QString copied = text ? QString::fromUtf8(text) : QString();
+    g_free(text);
+    return copied;
+}
+
+void readInto(AtspiAccessible* node, Shown& shown) {
+    GError* error = nullptr;
+    shown.name = taken(atspi_accessible_get_name(node, &error), error);
+    error = nullptr;
+    shown.role = taken(atspi_accessible_get_role_name(node, &error), error);
+    if (AtspiComponent* component = atspi_accessible_get_component_iface(node)) {
+        error = nullptr;
+        AtspiRect* box = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, &error);
+        g_clear_error(&error);
+        if (box)
+            shown.frame = QRect(box->x, box->y, box->width, box->height);
+        g_free(box);
+        g_object_unref(component);
+    }
+    if (AtspiText* text = atspi_accessible_get_text_iface(node)) {
+        error = nullptr;
+        shown.text = taken(atspi_text_get_text(text, 0, -1, &error), error);
+        g_object_unref(text);
+    }
+}
+
+void visit(AtspiAccessible* node, int depth, std::vector<Shown>& found) {
+    if (depth > deepest)
+        return;
+    AtspiStateSet* states = atspi_accessible_get_state_set(node);
+    const bool onScreen = states && atspi_state_set_contains(states, ATSPI_STATE_SHOWING);
+    Shown shown;
+    shown.checked = states && atspi_state_set_contains(states, ATSPI_STATE_CHECKED);
+    if (states)
+        g_object_unref(states);
+    // The application itself has no showing state; below it, hidden branches are skipped.
+    if (depth > 0 && !onScreen)
+        return;
+    if (depth > 0) {
+        readInto(node, shown);
+        found.push_back(shown);
+    }
+    GError* error = nullptr;
+    const int children = atspi_accessible_get_child_count(node, &error);
+    g_clear_error(&error);
+    for (int index = 0; index < children; ++index) {
+        AtspiAccessible* child = atspi_accessible_get_child_at_index(node, index, &error);
+        g_clear_error(&error);
+        if (child) {
+            visit(child, depth + 1, found);
+            g_object_unref(child);
+        }
+    }
+}
+
+} // namespace
+
+std::vector<Shown> showing(pid_t pid) {
+    static const bool connected = atspi_init() >= 0;
+    std::vector<Shown> found;
+    if (!connected)
+        return found;
+    AtspiAccessible* desktop = atspi_get_desktop(0);
+    if (!desktop)
+        return found;
+    GError* error = nullptr;
+    const int applications = atspi_accessible_get_child_count(desktop, &error);
+    g_clear_error(&error);
+    for (int index = 0; index < applications; ++index) {
+        AtspiAccessible* application = atspi_accessible_get_child_at_index(desktop, index, &error);
+        g_clear_error(&error);
+        if (!application)
+            continue;
+        const guint owner = atspi_accessible_get_process_id(application, &error);
+        g_clear_error(&error);
+        if (pid_t(owner) == pid) {
+            // Pages are rebuilt on every step: nothing cached from the last look is trusted.
+            atspi_accessible_clear_cache(application);
+            visit(application, 0, found);
+        }
+        g_object_unref(application);
+    }
+    g_object_unref(desktop);
+    return found;
+}
+
+} // namespace AccessibleTree

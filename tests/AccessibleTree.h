@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QRect>
+#include <QString>
+#include <sys/types.h>
+#include <vector>
+
+// Another application's objects as its accessibility bus shows them, read afresh each time as a
+// screen reader would.
+namespace AccessibleTree {
+
+struct Shown {
+    QString name;
+    QString role;
+    QRect frame; // in screen pixels
+    QString text;
+    bool checked = false;
+};
+
+// Everything the application `pid` is showing on screen now, parents before children.
+std::vector<Shown> showing(pid_t pid);
+
+} // namespace AccessibleTree

@@ -1,0 +1,238 @@
+#include "AccessibleTree.h"
+#include "DesktopSupport.h"
+#include "Platform/Accessibility.h"
+#include "Platform/Backend.h"
+#include "Platform/RealScheduler.h"
+#include "RunningApp.h"
+#include "XTestClient.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace {
+
+using namespace Platform;
+using namespace DesktopSupport;
+using AccessibleTree::Shown;
+
+const QString sentence = "Please call me when you get home.";
+const QString heard = "call me when you get";
+const QString windowTitle = "Set Up Tavrin";
+
+bool ready() {
+    return onTestDesktop() && !qEnvironmentVariableIsEmpty("TAVRIN_EXE");
+}
+
+// What a desktop with assistive technologies switched on tells its applications, so that the
+// app's own widgets are on the accessibility bus for the test to find.
+void switchOnAssistiveTechnologies() {
+    QProcess::execute("dbus-send",
+                      {"--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+                       "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status",
+                       "string:IsEnabled", "variant:boolean:true"});
+}
+
+std::optional<Shown> named(const std::vector<Shown>& shown, const QString& name) {
+    for (const auto& item : shown)
+        if (item.name == name && !item.frame.isEmpty())
+            return item;
+    return std::nullopt;
+}
+
+// The first of the buttons that lead on which the page shows.
+std::optional<Shown> wayOn(const std::vector<Shown>& shown) {
+    for (const QString name : {"Get Started", "Continue", "Next", "Done"})
+        if (auto found = named(shown, name))
+            return found;
+    return std::nullopt;
+}
+
+QJsonObject settingsOf(const RunningApp& app) {
+    QFile file(app.settingsPath());
+    return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object()
+                                          : QJsonObject();
+}
+
+// The stored talk key, decoded from the settings file's data form.
+QJsonObject storedHotkey(const QJsonObject& settings) {
+    const QByteArray data =
+        QByteArray::fromBase64(settings["hotkey"].toObject()["$data"].toString().toLatin1());
+    return QJsonDocument::fromJson(data).object();
+}
+
+// One sentence spoken while the talk key is held, as a user dictates.
+bool dictate(const RunningApp& tavrin, XTestClient& keyboard, const QString& clip) {
+    const int started = tavrin.logCount("recording from ");
+    keyboard.key(RunningApp::talkKeycode, true);
+    const bool recording =
+        waitUntil([&] { return tavrin.logCount("recording from ") > started; }, 10000);
+    if (recording) {
+        pause(300);
+        playIntoMicrophone(clip);
+        pause(300);
+    }
+    keyboard.key(RunningApp::talkKeycode, false);
+    return recording;
+}
+
+class OnboardingOnDesktop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!ready())
+            GTEST_SKIP() << "needs the test desktop and TAVRIN_EXE";
+        clip = work.filePath("sentence.wav");
+        ASSERT_EQ(QProcess::execute("flite", {"-t", sentence, "-o", clip}), 0);
+        ASSERT_TRUE(keyboard.connected());
+    }
+    std::vector<Shown> shownBy(const RunningApp& app) const {
+        return AccessibleTree::showing(app.pid());
+    }
+
+    void keepScreenshot(const QRect& frame, int page, const QString& label) const {
+        const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(
+            0, frame.x(), frame.y(), frame.width(), frame.height());
+        shot.save(artifactPath(QString("onboarding-%1-%2.png")
+                                   .arg(page, 2, 10, QChar('0'))
+                                   .arg(QString(label).replace(' ', '-').toLower())));
+    }
+
+    void click(const Shown& item) {
+        const QPoint centre = item.frame.center();
+        keyboard.click(centre.x(), centre.y());
+    }
+
+    QTemporaryDir work;
+    QString clip;
+    XTestClient keyboard;
+};
+
+// A first start walks the newcomer through set-up with the real buttons: the key page's Right
+// Ctrl, a dictation on the try-it page that lands in the practice box, and Done, which leaves
+// set-up done and the chosen key in the settings file.
+TEST_F(OnboardingOnDesktop, ANewcomerWalksThroughSetUpAndDictatesOnTheTryItPage) {
+    switchOnAssistiveTechnologies();
+    RunningApp tavrin(RunningApp::Settings::none);
+    ASSERT_TRUE(tavrin.start());
+    ASSERT_TRUE(waitUntil([&] { return named(shownBy(tavrin), windowTitle).has_value(); }, 30000))
+        << "a first start opened no set-up window" << tavrin.story();
+
+    bool pickedKey = false;
+    bool dictated = false;
+    bool finished = false;
+    for (int page = 0; page < 16 && !finished; ++page) {
+        // The loading page offers nothing to press until the recogniser is ready; the try-it
+        // page offers only Skip until a dictation worked.
+        const auto offers = [&](const std::vector<Shown>& shown) {
+            return wayOn(shown) || (!dictated && named(shown, "Practice box"));
+        };
+        if (!waitUntil([&] { return offers(shownBy(tavrin)); }, 150000)) {
+            if (const auto stuck = named(shownBy(tavrin), windowTitle))
+                keepScreenshot(stuck->frame, page, "stuck");
+            FAIL() << "page " << page << " offered no way on" << tavrin.story();
+        }
+        pause(600); // the slide ends before the picture and the click
+        const std::vector<Shown> shown = shownBy(tavrin);
+        std::optional<Shown> action = wayOn(shown);
+        // A page redrawn during the slide (the try-it page once the recogniser is warm) is
+        // looked at again.
+        if (!offers(shown))
+            continue;
+        const auto frame = named(shown, windowTitle);
+        ASSERT_TRUE(frame);
+        keepScreenshot(frame->frame, page, action ? action->name : QString("try it"));
+
+        if (const auto tile = named(shown, "Right Ctrl"); tile && !pickedKey) {
+            click(*tile);
+            ASSERT_TRUE(waitUntil([&] {
+                const auto now = named(shownBy(tavrin), "Right Ctrl");
+                return now && now->checked;
+            }));
+            pickedKey = true;
+        }
+        if (const auto box = named(shown, "Practice box"); box && !dictated) {
+            // As the page asks: the words go where the user clicked.
+            click(*box);
+            pause(300);
+            ASSERT_TRUE(dictate(tavrin, keyboard, clip))
+                << "the talk key started nothing" << tavrin.story();
+            std::optional<Shown> filled;
+            EXPECT_TRUE(waitUntil(
+                [&] {
+                    const auto now = shownBy(tavrin);
+                    filled = named(now, "Practice box");
+                    return filled && filled->text.contains(heard, Qt::CaseInsensitive) &&
+                           named(now, "It works!");
+                },
+                40000))
+                << "practice box: " << (filled ? filled->text.toStdString() : "gone")
+                << tavrin.story();
+            dictated = true;
+            const auto after = shownBy(tavrin);
+            keepScreenshot(frame->frame, page, "it works");
+            action = named(after, "Continue");
+            ASSERT_TRUE(action) << "the try-it page offers no Continue once it worked";
+        }
+        ASSERT_TRUE(action) << "page " << page << " offered no way on" << tavrin.story();
+        finished = action->name == "Done";
+        click(*action);
+        if (!finished)
+            ASSERT_TRUE(waitUntil(
+                [&] {
+                    const auto still = named(shownBy(tavrin), action->name);
+                    return !still || still->frame != action->frame;
+                },
+                10000))
+                << action->name.toStdString() << " moved nowhere";
+    }
+    ASSERT_TRUE(finished) << "set-up never reached Done" << tavrin.story();
+    EXPECT_TRUE(pickedKey) << "no key page";
+    EXPECT_TRUE(dictated) << "no try-it page";
+    EXPECT_TRUE(waitUntil([&] { return !named(shownBy(tavrin), windowTitle); }))
+        << "Done left the window open";
+    EXPECT_TRUE(waitUntil([&] { return settingsOf(tavrin)["hasOnboarded"].toBool(); }));
+    const QJsonObject key = storedHotkey(settingsOf(tavrin));
+    EXPECT_EQ(key["kind"].toString(), "modifier");
+    EXPECT_EQ(key["keyCode"].toInt(), 62) << "right Control";
+}
+
+// Set-up done but no key ever chosen: right Control dictates into an editor, and the answer is
+// the app's own default, never written into the settings file.
+TEST_F(OnboardingOnDesktop, WithNoStoredKeyRightControlDictatesAndNothingIsWritten) {
+    // The editor's text is read through the platform's own accessibility reader.
+    setBackend(Backend::linux);
+    setScheduler(std::make_unique<RealScheduler>());
+    RunningApp tavrin(RunningApp::Settings::setUpDoneOnly);
+    ASSERT_TRUE(tavrin.start());
+    // Without the network the offline recogniser is installed in its place.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return tavrin.logHas("model: downloaded") ||
+                   tavrin.logHas("model: offline model installed");
+        },
+        60000))
+        << tavrin.story();
+    QProcess editor;
+    const pid_t editorPid = launchInFront(editor, "mousepad", {}, work.filePath("editor-home"));
+    ASSERT_NE(editorPid, 0) << "mousepad never came to the front";
+    ASSERT_TRUE(dictate(tavrin, keyboard, clip)) << tavrin.story();
+    EXPECT_TRUE(waitUntil(
+        [&] { return windowFieldText(editorPid).contains(heard, Qt::CaseInsensitive); }, 40000))
+        << windowFieldText(editorPid).toStdString() << tavrin.story();
+    const QJsonObject settings = settingsOf(tavrin);
+    EXPECT_TRUE(settings["hasOnboarded"].toBool());
+    EXPECT_FALSE(settings.contains("hotkey"));
+    editor.kill();
+    editor.waitForFinished(3000);
+    setScheduler(nullptr);
+    setBackend(Backend::sim);
+}
+
+} // namespace
