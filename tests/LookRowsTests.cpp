@@ -223,7 +223,8 @@ TEST_F(LookRowsTest, NoColourSelectsOnlyTheNoColourSwatchAndKeepsTheFaceWhite) {
         for (const LookChoice& swatch : colors.choices)
             EXPECT_EQ(swatch.selected, swatch.tryOn.title == "No color")
                 << swatch.tryOn.title.toStdString();
-        const LookChoice& inColor = LookRows::face(context()).choices.back();
+        const LookRow faces = LookRows::face(context());
+        const LookChoice& inColor = faces.choices.back();
         EXPECT_FALSE(inColor.enabled);
         EXPECT_EQ(inColor.help, "Pick a color to use this");
         LookRows::enter(inColor, *pane);
