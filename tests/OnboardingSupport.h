@@ -68,7 +68,8 @@ public:
         privacy = install<Platform::Sim::SimPrivacyAccess>(Platform::setPrivacyAccess);
         app = install<Platform::Sim::SimApplication>(Platform::setApplication);
         models = install<Platform::Sim::SimSpeechModels>(Platform::setSpeechModels);
-        for (auto kind : {Platform::ModelKind::transcriber, Platform::ModelKind::keywordSpotter})
+        for (auto kind : {Platform::ModelKind::transcriber, Platform::ModelKind::keywordSpotter,
+                          Platform::ModelKind::transducer})
             models->present[kind] = true;
         prefs = std::make_unique<Preferences>(suite);
         download = std::make_unique<ModelDownload>();
