@@ -20,26 +20,8 @@ constexpr int resumeLimit = 8;
 constexpr qint64 readChunk = 1 << 20;
 constexpr qint64 reportIntervalMs = 100;
 
-ModelStoreError storeError(StoreError::Code code, const QString& description) {
-    return ModelStoreError(StoreError::domain, code, description);
-}
-
-ModelStoreError damaged(const QString& path) {
-    return storeError(StoreError::damagedFile,
-                      "The speech model file \"" + path + "\" arrived damaged.");
-}
-
 ModelStoreError badListing(const QString& why) {
-    return storeError(StoreError::badManifest, "The model hub's file list " + why + ".");
-}
-
-QUrl below(const QUrl& base, const QString& relative) {
-    QUrl url = base;
-    QString path = url.path();
-    if (!path.endsWith('/'))
-        path += '/';
-    url.setPath(path + relative);
-    return url;
+    return modelStoreError(StoreError::badManifest, "The model hub's file list " + why + ".");
 }
 
 bool isDropped(const ModelStoreError& error) {
@@ -110,10 +92,10 @@ void ModelHubFetch::requireSpace(const QString& stagingFolder, qint64 total) con
     const qint64 free = freeSpace(stagingFolder);
     if (free >= 0 && free < total + spaceMargin) {
         const QLocale locale;
-        throw storeError(StoreError::notEnoughSpace,
-                         "There isn't enough free disk space for the speech model: it needs " +
-                             locale.formattedDataSize(total + spaceMargin) + ", and " +
-                             locale.formattedDataSize(free) + " are free.");
+        throw modelStoreError(StoreError::notEnoughSpace,
+                              "There isn't enough free disk space for the speech model: it needs " +
+                                  locale.formattedDataSize(total + spaceMargin) + ", and " +
+                                  locale.formattedDataSize(free) + " are free.");
     }
 }
 
@@ -122,7 +104,7 @@ void ModelHubFetch::fetchFile(const QString& path, const Listed& listed,
     const QString target = stagingFolder + "/" + path;
     QFile file(target);
     if (!file.open(QIODevice::WriteOnly))
-        throw storeError(StoreError::cannotWrite, "Couldn't write " + target + ".");
+        throw modelStoreError(StoreError::cannotWrite, "Couldn't write " + target + ".");
     const QUrl url = below(hub, repository + "/resolve/" + revision + "/" + path);
     qint64 received = 0;
     bool writeFailed = false;
@@ -147,7 +129,7 @@ void ModelHubFetch::fetchFile(const QString& path, const Listed& listed,
         const qint64 start = received;
         try {
             if (!transfer.get(url, received, sink) && !writeFailed)
-                throw damaged(path);
+                throw damagedModelFile(path);
             break;
         } catch (const ModelStoreError& failure) {
             if (!isDropped(failure) || received == start || attempt >= resumeLimit)
@@ -155,9 +137,9 @@ void ModelHubFetch::fetchFile(const QString& path, const Listed& listed,
         }
     }
     if (writeFailed || !file.flush())
-        throw storeError(StoreError::cannotWrite, "Couldn't write " + target + ".");
+        throw modelStoreError(StoreError::cannotWrite, "Couldn't write " + target + ".");
     if (received != listed.size)
-        throw damaged(path);
+        throw damagedModelFile(path);
 }
 
 ModelRecords ModelHubFetch::check(const QString& stagingFolder, const Listing& files) const {
@@ -165,14 +147,14 @@ ModelRecords ModelHubFetch::check(const QString& stagingFolder, const Listing& f
     for (const auto& [path, listed] : files) {
         QFile file(stagingFolder + "/" + path);
         if (!file.open(QIODevice::ReadOnly))
-            throw damaged(path);
+            throw damagedModelFile(path);
         QCryptographicHash sha256(QCryptographicHash::Sha256);
         QCryptographicHash gitBlob(QCryptographicHash::Sha1);
         gitBlob.addData("blob " + QByteArray::number(file.size()) + '\0');
         while (!file.atEnd()) {
             const QByteArray chunk = file.read(readChunk);
             if (chunk.isEmpty())
-                throw damaged(path);
+                throw damagedModelFile(path);
             sha256.addData(chunk);
             gitBlob.addData(chunk);
         }
@@ -180,7 +162,7 @@ ModelRecords ModelHubFetch::check(const QString& stagingFolder, const Listing& f
         const bool matches = listed.sha256.isEmpty() ? gitBlob.result().toHex() == listed.gitBlob
                                                      : digest == listed.sha256;
         if (file.size() != listed.size || !matches)
-            throw damaged(path);
+            throw damagedModelFile(path);
         records[path] = {file.size(), digest};
     }
     return records;

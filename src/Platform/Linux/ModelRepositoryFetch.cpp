@@ -15,26 +15,9 @@ namespace {
 
 constexpr qint64 manifestLimit = 1 << 20;
 
-ModelStoreError storeError(StoreError::Code code, const QString& description) {
-    return ModelStoreError(StoreError::domain, code, description);
-}
-
-ModelStoreError damaged(const QString& path) {
-    return storeError(StoreError::damagedFile,
-                      "The speech model file \"" + path + "\" arrived damaged.");
-}
-
 ModelStoreError badManifest(const QString& why) {
-    return storeError(StoreError::badManifest, "The model repository's file list " + why + ".");
-}
-
-QUrl below(const QUrl& base, const QString& relative) {
-    QUrl url = base;
-    QString path = url.path();
-    if (!path.endsWith('/'))
-        path += '/';
-    url.setPath(path + relative);
-    return url;
+    return modelStoreError(StoreError::badManifest,
+                           "The model repository's file list " + why + ".");
 }
 
 } // namespace
@@ -101,7 +84,7 @@ void ModelRepositoryFetch::fetchFile(const QUrl& url, const QString& path,
     QDir().mkpath(QFileInfo(target).path());
     QFile file(target);
     if (!file.open(QIODevice::WriteOnly))
-        throw storeError(StoreError::cannotWrite, "Couldn't write " + target + ".");
+        throw modelStoreError(StoreError::cannotWrite, "Couldn't write " + target + ".");
     QCryptographicHash digest(QCryptographicHash::Sha256);
     qint64 received = 0;
     bool writeFailed = false;
@@ -117,11 +100,11 @@ void ModelRepositoryFetch::fetchFile(const QUrl& url, const QString& path,
                      return !writeFailed;
                  }});
     if (!whole && !writeFailed)
-        throw damaged(path);
+        throw damagedModelFile(path);
     if (writeFailed || !file.flush())
-        throw storeError(StoreError::cannotWrite, "Couldn't write " + target + ".");
+        throw modelStoreError(StoreError::cannotWrite, "Couldn't write " + target + ".");
     if (received != expected.size || digest.result().toHex() != expected.sha256)
-        throw damaged(path);
+        throw damagedModelFile(path);
 }
 
 void ModelRepositoryFetch::report(double fraction, SpeechModels::Phase phase) {

@@ -30,6 +30,24 @@ qint64 rangeStart(const QByteArray& header) {
 
 } // namespace
 
+ModelStoreError modelStoreError(StoreError::Code code, const QString& description) {
+    return ModelStoreError(StoreError::domain, code, description);
+}
+
+ModelStoreError damagedModelFile(const QString& path) {
+    return modelStoreError(StoreError::damagedFile,
+                           "The speech model file \"" + path + "\" arrived damaged.");
+}
+
+QUrl below(const QUrl& base, const QString& relative) {
+    QUrl url = base;
+    QString path = url.path();
+    if (!path.endsWith('/'))
+        path += '/';
+    url.setPath(path + relative);
+    return url;
+}
+
 int urlErrorCode(QNetworkReply::NetworkError error, bool certificateProblem) {
     using E = QNetworkReply::NetworkError;
     switch (error) {

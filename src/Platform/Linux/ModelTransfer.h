@@ -20,6 +20,13 @@ bool isAllowedModelSource(const QUrl& url);
 // Throws the URL-loading "secure connection required" error for a source that is not allowed.
 void requireAllowedModelSource(const QUrl& url);
 
+// A model store failure of `code`, described for people.
+ModelStoreError modelStoreError(StoreError::Code code, const QString& description);
+// A file that came in with the wrong size or digest.
+ModelStoreError damagedModelFile(const QString& path);
+// `relative` below the folder `base` names, whether or not `base` ends with a slash.
+QUrl below(const QUrl& base, const QString& relative);
+
 // When a transfer has given up on a slow server.
 struct TransferLimits {
     double stallSeconds = 30;  // nothing received this long: timed out
