@@ -97,4 +97,12 @@ std::vector<Shown> showing(pid_t pid) {
     return found;
 }
 
+std::optional<Shown> named(const std::vector<Shown>& shown, const QString& name,
+                           const QString& role) {
+    for (const auto& item : shown)
+        if (item.name == name && !item.frame.isEmpty() && (role.isEmpty() || item.role == role))
+            return item;
+    return std::nullopt;
+}
+
 } // namespace AccessibleTree

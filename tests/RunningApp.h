@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -14,8 +15,9 @@ class RunningApp {
 public:
     enum class Settings {
         talkKeyAndSetUpDone,
-        setUpDoneOnly, // {"hasOnboarded":true} and nothing else
-        none,          // a first start
+        rightShiftTalkKey, // set-up done with right Shift, a key no quick pick offers
+        setUpDoneOnly,     // {"hasOnboarded":true} and nothing else
+        none,              // a first start
     };
 
     static constexpr unsigned talkKeycode =
@@ -36,6 +38,10 @@ public:
     pid_t pid() const { return pid_t(app.processId()); }
 
     QString settingsPath() const;
+    // The settings file as the app last wrote it (empty when unreadable), and the talk key in it
+    // decoded from its data form.
+    QJsonObject storedSettings() const;
+    QJsonObject storedHotkey() const;
     QString logPath() const;
     QString log() const;
     bool logHas(const QString& text) const { return log().contains(text); }
