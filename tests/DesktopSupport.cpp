@@ -106,10 +106,12 @@ bool playIntoMicrophone(const QString& path) {
 }
 
 bool dictate(const RunningApp& app, XTestClient& keyboard, const QString& clip) {
-    const int started = app.logCount("recording from ");
+    const int presses = app.logCount("key down: ");
     keyboard.key(RunningApp::talkKeycode, true);
-    const bool recording =
-        waitUntil([&] { return app.logCount("recording from ") > started; }, 10000);
+    // The microphone is named once it first records, and again only when it changes.
+    const bool recording = waitUntil(
+        [&] { return app.logCount("key down: ") > presses && app.logHas("recording from "); },
+        10000);
     if (recording) {
         pause(300);
         playIntoMicrophone(clip);

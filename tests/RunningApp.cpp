@@ -35,8 +35,15 @@ RunningApp::~RunningApp() {
     }
 }
 
+QProcessEnvironment RunningApp::environment() const {
+    auto environment = userEnvironment(user.path());
+    for (const auto& [name, value] : extra)
+        environment.insert(name, value);
+    return environment;
+}
+
 bool RunningApp::start() {
-    app.setProcessEnvironment(userEnvironment(user.path()));
+    app.setProcessEnvironment(environment());
     app.setProcessChannelMode(QProcess::MergedChannels);
     app.setStandardOutputFile(work.filePath("app-output.txt"));
     app.start(qEnvironmentVariable("TAVRIN_EXE"), {});
@@ -45,7 +52,7 @@ bool RunningApp::start() {
 
 RunningApp::Ended RunningApp::runAgain(const QStringList& arguments, int milliseconds) const {
     QProcess again;
-    again.setProcessEnvironment(userEnvironment(user.path()));
+    again.setProcessEnvironment(environment());
     again.setProcessChannelMode(QProcess::MergedChannels);
     again.start(qEnvironmentVariable("TAVRIN_EXE"), arguments);
     if (!again.waitForFinished(milliseconds)) {

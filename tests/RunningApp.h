@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <map>
 #include <string>
 
 // The menu-bar application as a user runs it on the test desktop: its own process and home,
@@ -26,6 +27,8 @@ public:
     explicit RunningApp(Settings settings = Settings::talkKeyAndSetUpDone);
     ~RunningApp();
 
+    // Set before start: a variable of the app's environment (a local model hub, say).
+    void setEnvironment(const QString& name, const QString& value) { extra[name] = value; }
     bool start();
     // Starts the application once more as the same user, with `arguments`, and waits for that
     // second process to end: its exit status (-1 if it did not end in time) and its output.
@@ -55,8 +58,10 @@ public:
 
 private:
     void writeSettings(Settings settings) const;
+    QProcessEnvironment environment() const;
 
     QTemporaryDir work;
     QTemporaryDir user;
     QProcess app;
+    std::map<QString, QString> extra;
 };

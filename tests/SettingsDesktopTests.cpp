@@ -213,13 +213,8 @@ TEST(SettingsInTheRunningApp, ARecordedTalkKeyDictatesWithoutARestart) {
         << "right Control started nothing" << tavrin.story();
     // Read as the recorder was: a second accessibility client in this process would not see
     // the editor.
-    const auto editorHolds = [&](const QString& words) {
-        for (const auto& item : AccessibleTree::showing(editorPid))
-            if (item.text.contains(words, Qt::CaseInsensitive))
-                return true;
-        return false;
-    };
-    EXPECT_TRUE(waitUntil([&] { return editorHolds("call me when you get"); }, 40000))
+    EXPECT_TRUE(waitUntil(
+        [&] { return AccessibleTree::showsText(editorPid, "call me when you get"); }, 40000))
         << tavrin.story();
     editor.kill();
     editor.waitForFinished(3000);
