@@ -94,9 +94,6 @@ Task<bool> transcribe(QString path, AppCategory category, float gain, std::optio
                                 double(range ? range->size() : 0) / rate));
 
     Transcriber transcriber(Transcriber::downloadedModel, BoostGuard::allows);
-    // Both load while the clip is checked for voice, as they do while the user speaks.
-    spawn(transcriber.load());
-    spawn(transcriber.warmBooster());
     Preferences prefs(Platform::defaultsSuite("corvane.selftest"));
     if (polish)
         prefs.setAiPolish(*polish);
