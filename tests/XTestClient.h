@@ -17,6 +17,8 @@ public:
     void key(unsigned keycode, bool press);
     // A press and its release.
     void tap(unsigned keycode);
+    // Moves the pointer to a point of the screen.
+    void move(int x, int y);
     // A left click at a point of the screen, the pointer moved there first.
     void click(int x, int y);
     // Takes the key with these X modifiers for this client alone, as a hot key of its own.

@@ -18,6 +18,8 @@ constexpr double lockRow = 15;
 constexpr double gap = 6;
 constexpr double underGap = 3;
 constexpr double previewRadius = 8;
+// How long a new preview pill has been there already.
+constexpr double warmUp = 1;
 
 } // namespace
 
@@ -27,8 +29,7 @@ LookTile::LookTile(TileSpec spec, std::function<void()> onLocked, QWidget* paren
     setAccessibleName(tile.spec().title);
     setAccessibleDescription(tile.accessibleValue());
     setToolTip(tile.toolTip());
-    view = std::make_unique<PillView>(tile.spec().moment.input(tile.time(), tile.start()),
-                                      previewLook(), tile.frozenAt(), 60);
+    view = warmedView();
     tile.changed = [this] {
         stateChanged();
     };
@@ -45,6 +46,19 @@ LookTile::LookTile(TileSpec spec, std::function<void()> onLocked, QWidget* paren
 LookTile::~LookTile() {
     if (timerRunning)
         Platform::scheduler().cancel(timer);
+}
+
+std::unique_ptr<PillView> LookTile::warmedView() const {
+    const StageMoment moment = tile.spec().moment;
+    const double t = tile.time();
+    auto made = std::make_unique<PillView>(moment.input(t - warmUp, tile.start()), previewLook(),
+                                           tile.frozenAt(), 60);
+    // A new view would show the pill coming in; the tile shows it already there.
+    for (double at = t - warmUp; at < t; at += 1.0 / 30) {
+        made->setInput(moment.input(at, tile.start()), at);
+        made->step(at);
+    }
+    return made;
 }
 
 PillLook LookTile::previewLook() const {
@@ -73,8 +87,7 @@ QSize LookTile::sizeHint() const {
 
 void LookTile::stateChanged() {
     if (view->frozenAt() != tile.frozenAt())
-        view = std::make_unique<PillView>(tile.spec().moment.input(tile.time(), tile.start()),
-                                          previewLook(), tile.frozenAt(), 60);
+        view = warmedView();
     if (tile.nudges() != shaken) {
         shaken = tile.nudges();
         nudge.stop();
@@ -100,7 +113,7 @@ void LookTile::drawPreview(QPainter& painter, const QRectF& rect) {
     view->setInput(tile.spec().moment.input(t, tile.start()), t);
     const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1;
     const QSizeF area = rect.size() / previewScale;
-    const QImage frame = view->render(area, ratio * previewScale, t);
+    const QImage frame = view->render(area, ratio, t);
     // Drawn larger and fitted into the rect: the pill shrinks about its centre.
     painter.drawImage(rect, frame);
     painter.restore();

@@ -39,6 +39,7 @@ private:
     void stateChanged();
     void schedule();
     PillLook previewLook() const;
+    std::unique_ptr<PillView> warmedView() const;
 
     LookTileState tile;
     std::unique_ptr<PillView> view;

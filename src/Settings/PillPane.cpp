@@ -762,6 +762,9 @@ void PillPane::rebuild() {
     for (auto [index, fresh] : {std::pair{2, freshRows}, std::pair{4, freshReset}}) {
         QLayoutItem* old = column->itemAt(index);
         column->insertWidget(index, fresh);
+        // Shown at once, so the tab never draws a frame without its rows.
+        if (isVisible())
+            fresh->show();
         column->removeItem(old);
         if (old->widget()) {
             old->widget()->hide();
@@ -770,6 +773,8 @@ void PillPane::rebuild() {
         delete old;
     }
     rows = freshRows;
+    // Laid out now: a frame drawn before the queued layout would squeeze the new rows.
+    column->activate();
     rewardsPanel->setTheme(colors);
     refreshStage();
     verticalScrollBar()->setValue(scrolled);
