@@ -133,6 +133,7 @@ if(NOT TAVRIN_SANITIZE)
     $<TARGET_FILE:tavrin_tests> --gtest_filter=OwnWidgetsOnTheBus.*)
   tavrin_desktop_test(modelSwitch ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_tests> --gtest_filter=ModelSwitchOnDesktop.*)
+  tavrin_desktop_test(lookTab $<TARGET_FILE:tavrin_tests> --gtest_filter=LookTabOnDesktop.*)
   # Apart: the walk-through reads the app's widgets on the test's own thread.
   tavrin_desktop_test(setupWalkThrough ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_tests> --gtest_filter=OnboardingOnDesktop.ANewcomer*)
@@ -217,6 +218,8 @@ tavrin_settings_snapshot(windowsize 1800 1400 general --windowsize 900x700)
 tavrin_settings_snapshot(windowsizeBad 1520 1160 general --windowsize 900x700x1)
 tavrin_settings_snapshot(tall 1520 3000 dictionary --tall)
 tavrin_settings_snapshot(fakeupdate 1520 1160 general --fakeupdate 9.9)
+# The Look tab in a tall window: stage, rows and rewards panel in one snapshot.
+tavrin_settings_snapshot(pillTall 1520 1800 pill --windowsize 760x900)
 
 # The quality check, each run in a folder of its own so its report lands there; a command's
 # status is printed after its output so the pattern sees both.
