@@ -365,10 +365,15 @@ private:
         };
         made.folder = folder;
         made.print = [](const QString& text) {
+            // Once stopped, the run has said its last line.
+            if (stopping())
+                return;
             std::fputs(text.toUtf8().constData(), stdout);
             std::fflush(stdout);
         };
         made.keep = [this, print = made.print](const QString& text) {
+            if (stopping())
+                return;
             print(text);
             report += text + "\n";
         };

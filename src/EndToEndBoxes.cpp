@@ -155,6 +155,9 @@ Task<std::optional<AXElementRef>> focusFoundBox(pid_t pid) {
 } // namespace
 
 void checkFront(pid_t pid) {
+    // After a signal the run only waits to end: no step acts on the application any more.
+    if (stopping())
+        throw Stop("the test was stopped", true);
     const auto front = workspace().frontmostApplication();
     if (!front || front->processIdentifier != pid)
         throw Stop("another app came to the front, so the test stopped to be safe", true);
@@ -167,6 +170,8 @@ Task<void> key(std::uint16_t code, bool command) {
     // Keys that could send a message are never asked for.
     if (code == returnKeyCode || code == keypadEnterKeyCode)
         throw std::logic_error("the end-to-end test never presses Return or Enter");
+    if (stopping())
+        co_return;
     auto& keys = keyEvents();
     keys.setPasteShortcut(PasteShortcut::standard);
     for (const KeyEvent& event : keyEventsFor(code, command))
