@@ -74,7 +74,8 @@ std::vector<KeyEvent> keyEventsFor(std::uint16_t code, bool command) {
     // The Command key itself goes down and up around the key: on this desktop a modifier is a
     // key of its own, and the program's tagged Command reaches the target as Control.
     if (command) {
-        steps.insert(steps.begin(), {commandKeyCode, true, EventType::flagsChanged, flags});
+        steps.insert(steps.begin(), {commandKeyCode, true, EventType::flagsChanged,
+                                     flags | EventFlag::leftCommand});
         steps.push_back({commandKeyCode, false, EventType::flagsChanged, 0});
     }
     auto& keys = keyEvents();

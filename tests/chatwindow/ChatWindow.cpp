@@ -62,6 +62,9 @@ private:
         box = new MessageBox(log);
         box->setFixedHeight(90);
         layout->addWidget(box);
+        // A widget added to a shown window stays hidden until shown, and a hidden one cannot
+        // take the focus.
+        box->show();
         box->setFocus();
     }
 

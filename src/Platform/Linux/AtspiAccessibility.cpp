@@ -12,6 +12,7 @@
 #include <cstring>
 #include <dbus/dbus.h>
 #include <functional>
+#include <ranges>
 
 namespace Platform::Linux {
 
@@ -98,12 +99,39 @@ Children childrenOf(AtspiAccessible* accessible) {
     return children;
 }
 
+bool matches(AtspiAccessible* accessible, std::initializer_list<AtspiStateType> allStates,
+             std::optional<AtspiRole> role) {
+    if (role && atspi_accessible_get_role(accessible, nullptr) != *role)
+        return false;
+    return std::all_of(allStates.begin(), allStates.end(),
+                       [&](AtspiStateType state) { return hasState(accessible, state); });
+}
+
+// Toolkits without the Collection interface (Qt) are searched by walking their tree, in the
+// same canonical order and within a bound, for a window's tree is small.
+Object firstMatchByWalk(AtspiAccessible* root, std::initializer_list<AtspiStateType> allStates,
+                        std::optional<AtspiRole> role) {
+    constexpr int walkLimit = 2000;
+    std::vector<Object> stack;
+    for (auto& child : childrenOf(root).list | std::views::reverse)
+        stack.push_back(child);
+    for (int visited = 0; !stack.empty() && visited < walkLimit; ++visited) {
+        Object current = stack.back();
+        stack.pop_back();
+        if (matches(current.get(), allStates, role))
+            return current;
+        for (auto& child : childrenOf(current.get()).list | std::views::reverse)
+            stack.push_back(child);
+    }
+    return nullptr;
+}
+
 // The first descendant below `root` in all of `allStates` and, when given, of `role`.
 Object firstMatch(AtspiAccessible* root, std::initializer_list<AtspiStateType> allStates,
                   std::optional<AtspiRole> role) {
     auto collection = adoptInterface(atspi_accessible_get_collection_iface(root));
     if (!collection)
-        return nullptr;
+        return firstMatchByWalk(root, allStates, role);
     GArray* states = g_array_new(FALSE, FALSE, sizeof(AtspiStateType));
     for (AtspiStateType state : allStates)
         g_array_append_val(states, state);
