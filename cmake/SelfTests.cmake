@@ -147,6 +147,10 @@ if(NOT TAVRIN_SANITIZE)
     $<TARGET_FILE:tavrin_tests> --gtest_filter=AccessibilityStressOnDesktop.*)
   tavrin_desktop_test(feedback ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_tests> --gtest_filter=FeedbackOnDesktop.*)
+  # The end-to-end tool dictating into a real Mousepad and the stand-in chat window.
+  tavrin_desktop_test(endToEndTool ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
+    TAVRIN_CHAT_WINDOW=$<TARGET_FILE:tavrin_chat_window>
+    $<TARGET_FILE:tavrin_tests> --gtest_filter=EndToEndToolOnDesktop.*)
   # Long use: twenty dictations into a real editor; the script brings its own desktop.
   add_test(NAME desktop.soak COMMAND ${CMAKE_SOURCE_DIR}/scripts/soak 20 ${CMAKE_BINARY_DIR})
   set_tests_properties(desktop.soak PROPERTIES LABELS desktop RUN_SERIAL TRUE)

@@ -5,6 +5,7 @@
 #include "CategoryTest.h"
 #include "DetailLogTest.h"
 #include "DevidiDuzeRez/BeamResources.h"
+#include "EndToEnd.h"
 #include "FeedbackModes.h"
 #include "HUDModes.h"
 #include "HotkeyTest.h"
@@ -184,7 +185,11 @@ const std::vector<Mode>& modes() {
              [] {
                  return runTask(QualityCheck::mode(args()));
              }},
-        row({"--e2e"}, false),
+        Mode{{"--e2e"},
+             false,
+             [] {
+                 return runTask(EndToEnd::mode(args()));
+             }},
         Mode{{"--promptguardtest"}, false, Modes::promptGuardTest},
         Mode{{"--categorytest"}, false, CategoryTest::run},
         Mode{{"--prompttest"},
