@@ -163,21 +163,24 @@ protected:
 };
 
 TEST_F(BenchPrepPrograms, AHungVoiceIsKilledAndItsRenditionSkipped) {
-    // flite hangs on the first sentence and otherwise says a fixture; espeak-ng always fails.
+    // flite's slt hangs on the first sentence; flite otherwise says a fixture, and espeak-ng
+    // always fails.
     program("flite", "while [ $# -gt 0 ]; do\n"
-                     "  case $1 in -f) text=$2;; -o) out=$2;; esac; shift\n"
+                     "  case $1 in -voice) voice=$2;; -f) text=$2;; -o) out=$2;; esac; shift\n"
                      "done\n"
-                     "grep -q Thursday \"$text\" && exec sleep 30\n"
+                     "[ \"$voice\" = slt ] && grep -q Thursday \"$text\" && exec sleep 30\n"
                      "exec cp " TAVRIN_SOURCE_DIR "/tests/fixtures/silence.wav \"$out\"");
     program("espeak-ng", "exit 3");
-    SpeechSynthesizer::timeLimit = 0.2;
+    // Well past what the stand-in needs on a loaded machine, well short of the hang.
+    SpeechSynthesizer::timeLimit = 1.5;
     const auto made = prep(SpeechSynthesizer::speak);
     EXPECT_TRUE(made.passed);
-    // Four flite voices, eleven sentences, three clips each.
-    EXPECT_EQ(made.output, "BENCH PREP OK: 132 clips in " + dir + "\n");
+    // Four flite voices, twelve sentences, three clips each, but for slt's first sentence.
+    EXPECT_EQ(made.output, "BENCH PREP OK: 141 clips in " + dir + "\n");
     EXPECT_FALSE(QFileInfo::exists(dir + "/v0-s0-clean.wav"));
+    EXPECT_FALSE(QFileInfo::exists(dir + "/v0-s0-fast.wav"));
     EXPECT_TRUE(QFileInfo::exists(dir + "/v0-s1-noisy.wav"));
-    EXPECT_EQ(files("*").size(), 264) << "no scratch file is left";
+    EXPECT_EQ(files("*").size(), 282) << "no scratch file is left";
 }
 
 } // namespace
