@@ -9,7 +9,9 @@
 #include "Platform/Linux/SherpaStreamingTransducer.h"
 #include "Platform/RealScheduler.h"
 #include "Platform/Sim/ScriptedSpeechRecognition.h"
+#include "Platform/Sim/ScriptedStreamingRecognition.h"
 #include "Platform/Sim/SimSpeechModels.h"
+#include "Platform/Sim/VirtualScheduler.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -209,6 +211,86 @@ TEST_F(HubEngines, ADamagedStreamingModelIsRefusedWithItsReason) {
                 << item.damage << ": " << error.description.toStdString();
         }
     }
+}
+
+// The engines on the simulated package and model store.
+class SimulatedEngines : public testing::Test {
+protected:
+    void SetUp() override {
+        clock = install<Platform::Sim::VirtualScheduler>(Platform::setScheduler);
+        package = install<Platform::Sim::ScriptedSpeechRecognition>(Platform::setSpeechRecognition);
+        streaming =
+            install<Platform::Sim::ScriptedStreamingRecognition>(Platform::setStreamingRecognition);
+        store = install<Platform::Sim::SimSpeechModels>(Platform::setSpeechModels);
+    }
+    void TearDown() override {
+        Platform::setSpeechModels(nullptr);
+        Platform::setStreamingRecognition(nullptr);
+        Platform::setSpeechRecognition(nullptr);
+        Platform::setScheduler(nullptr);
+    }
+    template <class T> Outcome<T> run(Task<T> task) {
+        std::optional<Outcome<T>> ended;
+        spawn(std::move(task), [&ended](Outcome<T> outcome) { ended = std::move(outcome); });
+        clock->runUntilIdle();
+        EXPECT_TRUE(ended.has_value()) << "the call did not end";
+        return ended ? std::move(*ended) : Outcome<T>::failure(nullptr);
+    }
+
+    Platform::Sim::VirtualScheduler* clock = nullptr;
+    Platform::Sim::ScriptedSpeechRecognition* package = nullptr;
+    Platform::Sim::ScriptedStreamingRecognition* streaming = nullptr;
+    Platform::Sim::SimSpeechModels* store = nullptr;
+};
+
+TEST_F(SimulatedEngines, TheStreamingEngineFetchesItsModelAndHearsEachClipWhole) {
+    streaming->script().heard = {"hello there"};
+    Bench::StreamingTransducer engine;
+    auto loaded = run(engine.load());
+    ASSERT_TRUE(loaded.succeeded()) << failure(loaded.error()).toStdString();
+    EXPECT_EQ(store->downloadsStarted[ModelKind::streamingTransducer], 1);
+    EXPECT_EQ(run(engine.transcribe("a.wav", std::vector<float>(800, 0.1f))).take(), "hello there");
+    const auto record = streaming->record();
+    EXPECT_EQ(record.loadedFolders,
+              QStringList{Platform::defaultModelFolder(ModelKind::streamingTransducer)});
+    EXPECT_EQ(record.clipLengths, std::vector<std::size_t>{800});
+}
+
+TEST_F(SimulatedEngines, AModelThatCannotBeHadFailsTheLoadWithTheStoresReason) {
+    for (const auto kind : {ModelKind::streamingTransducer, ModelKind::transducer})
+        store->scripts[kind].ending = Platform::Sim::SimSpeechModels::Ending::failure;
+    Bench::StreamingTransducer streamingEngine;
+    Bench::ParakeetV2 parakeet;
+    for (Bench::Engine* engine :
+         std::initializer_list<Bench::Engine*>{&streamingEngine, &parakeet}) {
+        auto loaded = run(engine->load());
+        EXPECT_EQ(failure(loaded.error()), "The Internet connection appears to be offline.")
+            << engine->name().toStdString();
+    }
+    EXPECT_TRUE(streaming->record().loadedFolders.isEmpty());
+    EXPECT_EQ(package->record().loads, 0);
+}
+
+TEST_F(SimulatedEngines, OnlyTheHintedEngineFetchesTheBoostersModelAndGivesItTheHints) {
+    auto& script = package->script();
+    script.keywordSpotterPresent = true;
+    for (const QString& term : Bench::vocabulary)
+        script.tokens[term] = {1};
+    script.defaultTranscription = {"call dorran", 0.9f, {}};
+    Bench::PocketsphinxEngine plain;
+    Bench::PocketsphinxEngine hinted(Bench::vocabulary);
+    ASSERT_TRUE(run(plain.load()).succeeded());
+    EXPECT_EQ(store->downloadsStarted[ModelKind::keywordSpotter], 0);
+    EXPECT_EQ(run(plain.transcribe("a.wav", std::vector<float>(800, 0.1f))).take(), "call dorran");
+    ASSERT_TRUE(run(hinted.load()).succeeded());
+    EXPECT_EQ(store->downloadsStarted[ModelKind::keywordSpotter], 1);
+    run(hinted.transcribe("a.wav", std::vector<float>(800, 0.1f))).take();
+    const auto contexts = package->record().contexts;
+    ASSERT_FALSE(contexts.empty());
+    QStringList given;
+    for (const auto& term : contexts.back().terms)
+        given << term.text;
+    EXPECT_EQ(given, Bench::vocabulary);
 }
 
 TEST(BenchRoster, HoldsTheFourEnginesInOrder) {
