@@ -261,3 +261,17 @@ tavrin_quality_test(qualitycheckAudio
   "XDG_DATA_HOME=${speechData};XDG_STATE_HOME=${speechData}/state;XDG_CONFIG_HOME=${speechData}/config;TAVRIN_LANGUAGE_MODEL_SCRIPT=${qualityModel}"
   "^Tavrin quality check, [^\n]+\nwith audio \\(flite's slt voice, room noise added\\)\n1 run\\(s\\) per sentence\n((ok  |FAIL) #[0-9]+ [^\n]+\n(     [^\n]*\n)*)+[0-9]+ of [0-9]+ passed; polish refused [0-9]+ of [0-9]+ times[^\n]*\n(Polished on some runs[^\n]*\n)?speech model missed [0-9]+ of [0-9]+ words \\([0-9]+\\.[0-9]%\\)[^\n]*\nQUALITYCHECK (OK|FAILED)\nReport: ${qualityFolder}/qualitycheckAudio/build.noindex/quality-audio-[0-9-]+\\.txt\n$"
   "exec \"$0\" --qualitycheck --audio --repeat 1")
+
+# The benchmark's clip maker with this machine's voices, then pocketsphinx over the clean and
+# noisy clips of the four flite voices, which must meet the targets the script names.
+set(benchClips ${CMAKE_BINARY_DIR}/bench-clips)
+add_test(NAME mode.benchPrep
+  COMMAND sh -c "rm -rf \"$1\" && \"$0\" --bench-prep \"$1\" && echo \"$(ls \"$1\"/*.wav | wc -l) wav\""
+    $<TARGET_FILE:tavrin> ${benchClips})
+set_tests_properties(mode.benchPrep PROPERTIES LABELS mode FIXTURES_SETUP benchClips
+  ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+  PASS_REGULAR_EXPRESSION "^BENCH PREP OK: 288 clips in ${benchClips}\n288 wav\n$")
+tavrin_speech_test(benchFliteVoices "BENCH TARGETS OK"
+  ${CMAKE_SOURCE_DIR}/scripts/bench-flite-voices $<TARGET_FILE:tavrin> ${benchClips}
+  ${CMAKE_BINARY_DIR}/bench-flite-clips)
+set_tests_properties(mode.benchFliteVoices PROPERTIES FIXTURES_REQUIRED benchClips)

@@ -2,6 +2,8 @@
 
 #include "AppDelegate.h"
 #include "AudioModes.h"
+#include "Bench/BenchPrep.h"
+#include "Bench/BenchRun.h"
 #include "CategoryTest.h"
 #include "DetailLogTest.h"
 #include "DevidiDuzeRez/BeamResources.h"
@@ -75,6 +77,12 @@ QString modeName(const QString& flag) {
 Mode row(QStringList flags, bool takesValue) {
     auto run = notBuilt(modeName(flags.first()));
     return {std::move(flags), takesValue, std::move(run)};
+}
+
+// A mode's verdict as its exit status.
+Task<int> status(Task<bool> verdict) {
+    const bool passed = co_await verdict;
+    co_return passed ? 0 : 1;
 }
 
 bool present(const QStringList& arguments, const QString& flag) {
@@ -210,8 +218,17 @@ const std::vector<Mode>& modes() {
                  return runTask(
                      SpeechModes::speechCheck(SpeechModes::speechCheckFiles(args()), printLine));
              }},
-        row({"--bench-prep"}, true),
-        row({"--bench"}, true),
+        Mode{{"--bench-prep"},
+             true,
+             [] {
+                 return runTask(status(Bench::prep(argAfter("--bench-prep").value())));
+             }},
+        Mode{{"--bench"},
+             true,
+             [] {
+                 return runTask(
+                     status(Bench::run(argAfter("--bench").value(), argAfter("--only"))));
+             }},
         Mode{{"--selftest"},
              false,
              [] {

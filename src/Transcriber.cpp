@@ -156,9 +156,18 @@ Task<QString> Transcriber::downloadedModel() {
                                                          std::nullopt, false, {}, {});
 }
 
+namespace {
+
+bool isDefaultSource(const Transcriber::ModelSource& source) {
+    const auto* function = source.target<Task<QString> (*)()>();
+    return function && *function == &Transcriber::downloadedModel;
+}
+
+} // namespace
+
 Transcriber::Transcriber(ModelSource source, SwapGuard guard)
-    : source(std::move(source)), guard(std::move(guard)),
-      queue(Platform::makeSerialQueue("tavrin.speech")),
+    : source(std::move(source)), followsTransducer(isDefaultSource(this->source)),
+      guard(std::move(guard)), queue(Platform::makeSerialQueue("tavrin.speech")),
       spotQueue(Platform::makeSerialQueue("tavrin.speech.spotting")) {}
 
 Transcriber::~Transcriber() = default;
@@ -245,7 +254,7 @@ Task<void> Transcriber::load() {
 // A transducer model that arrived while another recogniser was loaded takes over from the next
 // dictation on.
 void Transcriber::dropOutdatedEngine() {
-    if (!engine)
+    if (!engine || !followsTransducer)
         return;
     const auto transducer = Platform::speechRecognition().transducerModel();
     if (!transducer || *transducer == engine->folder)

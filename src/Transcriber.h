@@ -44,7 +44,8 @@ public:
     // there first when missing.
     static Task<QString> downloadedModel();
 
-    // Every swap is allowed when no guard is given.
+    // Every swap is allowed when no guard is given. Only the default source follows the
+    // transducer model when it arrives; another source keeps the model it chose.
     explicit Transcriber(ModelSource source = downloadedModel, SwapGuard guard = {});
     ~Transcriber();
     Transcriber(const Transcriber&) = delete;
@@ -104,6 +105,7 @@ private:
                                         Platform::DispatchQueue& queue, std::exception_ptr failure);
 
     ModelSource source;
+    bool followsTransducer;
     SwapGuard guard;
     std::shared_ptr<Platform::DispatchQueue> queue;
     // The booster's own: spotting runs next to recognition.

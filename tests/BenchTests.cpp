@@ -103,8 +103,8 @@ TEST(BenchWrite, AClipIsStoredAsSixteenKilohertzWaveWithItsTextBeside) {
     const QString base = dir.filePath("slt-0-clean");
     std::vector<float> clip = tone(1600, 0.5f);
     clip[10] = 1.7f; // beyond full scale: clipped, not wrapped
-    Bench::write({0.25f, 0.25f}, "old", base);
-    Bench::write(clip, "It’s déjà vu", base);
+    EXPECT_TRUE(Bench::write({0.25f, 0.25f}, "old", base));
+    EXPECT_TRUE(Bench::write(clip, "It’s déjà vu", base));
 
     const auto read = SelfTests::loadSamples(base + ".wav");
     ASSERT_EQ(read.size(), clip.size());
@@ -120,10 +120,17 @@ TEST(BenchWrite, TheTextIsWrittenEvenWhenTheAudioCannotBe) {
     QTemporaryDir dir;
     const QString base = dir.filePath("clip");
     QDir().mkpath(base + ".wav"); // a folder where the audio should go
-    Bench::write(tone(160, 0.1f), "kept", base);
+    EXPECT_FALSE(Bench::write(tone(160, 0.1f), "kept", base));
     QFile text(base + ".txt");
     ASSERT_TRUE(text.open(QIODevice::ReadOnly));
     EXPECT_EQ(text.readAll(), "kept");
+}
+
+TEST(BenchWrite, AClipWhoseTextCannotBeWrittenIsNotReportedWritten) {
+    QTemporaryDir dir;
+    const QString base = dir.filePath("clip");
+    QDir().mkpath(base + ".txt");
+    EXPECT_FALSE(Bench::write(tone(160, 0.1f), "lost", base));
 }
 
 } // namespace

@@ -329,6 +329,20 @@ TEST_F(TranscriberTest, ATransducerModelThatArrivesTakesOverAtTheNextLoad) {
     EXPECT_EQ(log.count("speech: the scripted recogniser of /sim/models/parakeet loaded"), 1);
 }
 
+TEST_F(TranscriberTest, AModelChosenByItsSourceIsKeptWhenTheTransducerArrives) {
+    const QString embedded = Platform::defaultModelFolder(Platform::ModelKind::transcriber);
+    transcriber = std::make_unique<Transcriber>([] {
+        return Platform::speechModels().download(Platform::ModelKind::transcriber, std::nullopt,
+                                                 false, {}, {});
+    });
+    hear(speech);
+    package->script().transducerFolder = "/sim/models/parakeet";
+    hear(speech);
+    hear(speech);
+    EXPECT_EQ(package->record().loadedFolders, QStringList{embedded});
+    EXPECT_EQ(package->record().recognizers, 1);
+}
+
 TEST_F(TranscriberTest, UnloadDuringALoadLeavesTheLoadToStoreItsEngine) {
     std::optional<Outcome<void>> loaded;
     spawn(transcriber->load(), [&](Outcome<void> done) { loaded = std::move(done); });

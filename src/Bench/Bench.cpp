@@ -54,16 +54,19 @@ std::vector<float> addNoise(const std::vector<float>& samples, float snrDB, std:
     return result;
 }
 
-void write(const std::vector<float>& samples, const QString& text, const QString& base) {
+bool write(const std::vector<float>& samples, const QString& text, const QString& base) {
+    bool audio = true;
     try {
         Platform::AudioFile::writeWav16(base + ".wav", samples, 16000);
     } catch (const Platform::AudioFile::Error&) {
+        audio = false;
     }
     QSaveFile file(base + ".txt");
     if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(text.toUtf8());
-    file.commit();
+        return false;
+    const QByteArray bytes = text.toUtf8();
+    const bool written = file.write(bytes) == bytes.size();
+    return file.commit() && written && audio;
 }
 
 } // namespace Bench

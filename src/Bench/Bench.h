@@ -13,8 +13,8 @@ namespace Bench {
 std::vector<float> addNoise(const std::vector<float>& samples, float snrDB, std::uint64_t seed);
 
 // Stores a clip as `base`.wav (16 kHz mono 16-bit PCM) and its reference text as `base`.txt
-// (UTF-8, written atomically). Failures are dropped: the text is written even when the audio
-// could not be.
-void write(const std::vector<float>& samples, const QString& text, const QString& base);
+// (UTF-8, written atomically). The text is written even when the audio could not be; true only
+// when both files were written.
+bool write(const std::vector<float>& samples, const QString& text, const QString& base);
 
 } // namespace Bench

@@ -66,6 +66,8 @@ QString modelFolderName(ModelKind kind) {
         return "kws-110m";
     case ModelKind::transducer:
         return "parakeet-tdt-0.6b-v2-int8";
+    case ModelKind::streamingTransducer:
+        return "streaming-zipformer-en-2023-06-26";
     }
     return {};
 }
@@ -89,6 +91,11 @@ const QStringList& modelFiles(ModelKind kind) {
     static const QStringList transcriber = acoustic + QStringList{"en-us.lm.bin"};
     static const QStringList transducer{"encoder.int8.onnx", "decoder.int8.onnx",
                                         "joiner.int8.onnx", "tokens.txt"};
+    // The hub's own names: the variant with 16-frame chunks and 128 frames of left context.
+    static const QStringList streaming{"encoder-epoch-99-avg-1-chunk-16-left-128.int8.onnx",
+                                       "decoder-epoch-99-avg-1-chunk-16-left-128.int8.onnx",
+                                       "joiner-epoch-99-avg-1-chunk-16-left-128.int8.onnx",
+                                       "tokens.txt"};
     switch (kind) {
     case ModelKind::transcriber:
         return transcriber;
@@ -96,8 +103,14 @@ const QStringList& modelFiles(ModelKind kind) {
         return acoustic;
     case ModelKind::transducer:
         return transducer;
+    case ModelKind::streamingTransducer:
+        return streaming;
     }
     return acoustic;
+}
+
+bool fromHub(ModelKind kind) {
+    return kind == ModelKind::transducer || kind == ModelKind::streamingTransducer;
 }
 
 QString phaseDescription(SpeechModels::Phase phase) {

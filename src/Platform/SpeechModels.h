@@ -18,7 +18,8 @@ namespace Platform {
 enum class ModelKind {
     transcriber,    // the offline default recogniser's English model (pocketsphinx's en-us)
     keywordSpotter, // the vocabulary booster's acoustic model
-    transducer // the English transducer model, version two with the 8-bit encoder, from the hub
+    transducer, // the English transducer model, version two with the 8-bit encoder, from the hub
+    streamingTransducer // the streaming English zipformer transducer (8-bit), from the hub
 };
 
 // A failure of the URL-loading system, or of the model store itself. Which one the domain says.
@@ -102,12 +103,14 @@ public:
 
 // The folder that holds every model: $XDG_DATA_HOME/tavrin/models.
 QString defaultModelsFolder();
-// A model's own folder name ("en-us-v2", "kws-110m", "parakeet-tdt-0.6b-v2-int8") and its
-// default folder.
+// A model's own folder name ("en-us-v2", "kws-110m", "parakeet-tdt-0.6b-v2-int8",
+// "streaming-zipformer-en-2023-06-26") and its default folder.
 QString modelFolderName(ModelKind kind);
 QString defaultModelFolder(ModelKind kind);
 // The files a model needs, relative to its folder.
 const QStringList& modelFiles(ModelKind kind);
+// Whether the model comes from the model hub (else from the distribution or the repository).
+bool fromHub(ModelKind kind);
 // "downloading", "compiling" or "listing".
 QString phaseDescription(SpeechModels::Phase phase);
 

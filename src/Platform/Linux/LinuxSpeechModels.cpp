@@ -162,7 +162,7 @@ void LinuxSpeechModels::fetch(ModelKind kind, const QString& target, bool force,
         ModelStaging staging(parent, QFileInfo(target).fileName());
         const auto records = gather(kind, staging.path(), progress, job);
         // The hub's fetch says so itself, before its checks.
-        if (progress && kind != ModelKind::transducer)
+        if (progress && !fromHub(kind))
             progress({1.0, Phase::compiling});
         if (!ModelManifest::write(staging.path(), records))
             throw cannotWrite(staging.path());
@@ -174,9 +174,9 @@ void LinuxSpeechModels::fetch(ModelKind kind, const QString& target, bool force,
 
 ModelRecords LinuxSpeechModels::gather(ModelKind kind, const QString& stagingFolder,
                                        const ProgressHandler& progress, Job& job) const {
-    if (kind == ModelKind::transducer) {
+    if (fromHub(kind)) {
         requireAllowedModelSource(sources.hub);
-        return ModelHubFetch(sources.hub, sources.limits, job.cancelled, progress,
+        return ModelHubFetch(kind, sources.hub, sources.limits, job.cancelled, progress,
                              sources.freeSpace)
             .run(stagingFolder);
     }
@@ -188,7 +188,7 @@ ModelRecords LinuxSpeechModels::gather(ModelKind kind, const QString& stagingFol
 }
 
 bool LinuxSpeechModels::distributionHas(ModelKind kind) const {
-    return kind != ModelKind::transducer && !sources.distributionFolder.isEmpty() &&
+    return !fromHub(kind) && !sources.distributionFolder.isEmpty() &&
            modelsExist(kind, sources.distributionFolder);
 }
 

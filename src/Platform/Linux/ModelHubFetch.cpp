@@ -30,10 +30,17 @@ bool isDropped(const ModelStoreError& error) {
 
 } // namespace
 
-ModelHubFetch::ModelHubFetch(QUrl hub, TransferLimits limits, const std::atomic<bool>& cancelled,
+ModelHubFetch::Pin ModelHubFetch::pin(ModelKind kind) {
+    if (kind == ModelKind::streamingTransducer)
+        return {streamingRepository, streamingRevision};
+    return {repository, revision};
+}
+
+ModelHubFetch::ModelHubFetch(ModelKind kind, QUrl hub, TransferLimits limits,
+                             const std::atomic<bool>& cancelled,
                              SpeechModels::ProgressHandler progress, FreeSpace freeSpace)
-    : hub(std::move(hub)), transfer(limits, cancelled), progress(std::move(progress)),
-      freeSpace(std::move(freeSpace)) {}
+    : kind(kind), pinned(pin(kind)), hub(std::move(hub)), transfer(limits, cancelled),
+      progress(std::move(progress)), freeSpace(std::move(freeSpace)) {}
 
 ModelRecords ModelHubFetch::run(const QString& stagingFolder) {
     report(0, SpeechModels::Phase::listing);
@@ -53,7 +60,7 @@ ModelRecords ModelHubFetch::run(const QString& stagingFolder) {
 
 ModelHubFetch::Listing ModelHubFetch::listing() {
     QByteArray body;
-    const QUrl url = below(hub, "api/models/" + repository + "/tree/" + revision);
+    const QUrl url = below(hub, "api/models/" + pinned.repository + "/tree/" + pinned.revision);
     const bool whole = transfer.get(url, 0,
                                     {[&body](qint64) { body.clear(); },
                                      [&body](const QByteArray& chunk) {
@@ -65,7 +72,7 @@ ModelHubFetch::Listing ModelHubFetch::listing() {
     const QJsonArray listed = QJsonDocument::fromJson(body).array();
     // Only the files the model needs are taken, each by its known name.
     Listing files;
-    for (const auto& path : modelFiles(ModelKind::transducer)) {
+    for (const auto& path : modelFiles(kind)) {
         const auto found = std::find_if(listed.begin(), listed.end(), [&path](const auto& item) {
             return item.toObject().value("path").toString() == path &&
                    item.toObject().value("type").toString() == "file";
@@ -105,7 +112,7 @@ void ModelHubFetch::fetchFile(const QString& path, const Listed& listed,
     QFile file(target);
     if (!file.open(QIODevice::WriteOnly))
         throw modelStoreError(StoreError::cannotWrite, "Couldn't write " + target + ".");
-    const QUrl url = below(hub, repository + "/resolve/" + revision + "/" + path);
+    const QUrl url = below(hub, pinned.repository + "/resolve/" + pinned.revision + "/" + path);
     qint64 received = 0;
     bool writeFailed = false;
     const ModelTransfer::Sink sink{[&](qint64 from) {

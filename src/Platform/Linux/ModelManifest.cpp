@@ -104,7 +104,7 @@ const ModelRecords& pocketsphinxFiles() {
 
 ModelRecords pinned(ModelKind kind, const ModelRecords& table) {
     ModelRecords records;
-    if (kind == ModelKind::transducer)
+    if (fromHub(kind))
         return records;
     for (const auto& path : modelFiles(kind))
         if (const auto found = table.find(path); found != table.end())

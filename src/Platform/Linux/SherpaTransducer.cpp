@@ -1,5 +1,6 @@
 #include "Platform/Linux/SherpaTransducer.h"
 
+#include "Platform/Linux/OnnxModelFile.h"
 #include "Platform/Linux/SherpaLibrary.h"
 #include "Platform/SpeechModels.h"
 
@@ -178,107 +179,6 @@ const Library& library() {
 
 // ---- What the library needs of the files, checked before it sees them
 
-class OnnxReader {
-public:
-    explicit OnnxReader(const QString& path) : file(path), name(QFileInfo(path).fileName()) {
-        if (!file.open(QIODevice::ReadOnly))
-            throw Error("cannot read " + path);
-    }
-
-    // The model's metadata, after walking every field of the file to its end: a cut or
-    // overwritten file ends inside a field or gives one of no known kind.
-    QHash<QByteArray, QByteArray> metadata() {
-        QHash<QByteArray, QByteArray> found;
-        bool graph = false;
-        while (!file.atEnd()) {
-            const auto key = varint();
-            const auto field = key >> 3;
-            switch (key & 7) {
-            case 0:
-                varint();
-                break;
-            case 1:
-                skip(8);
-                break;
-            case 5:
-                skip(4);
-                break;
-            case 2: {
-                const auto length = varint();
-                if (field == metadataField) {
-                    const auto [key, value] = entry(read(length));
-                    found.insert(key, value);
-                } else {
-                    skip(length);
-                }
-                graph = graph || field == graphField;
-                break;
-            }
-            default:
-                throw damaged();
-            }
-        }
-        if (!graph)
-            throw damaged();
-        return found;
-    }
-
-private:
-    static constexpr quint64 graphField = 7;
-    static constexpr quint64 metadataField = 14;
-
-    Error damaged() const { return Error(name + " is not a complete model file"); }
-
-    quint64 varint() {
-        quint64 value = 0;
-        for (int shift = 0; shift < 64; shift += 7) {
-            char byte = 0;
-            if (!file.getChar(&byte))
-                throw damaged();
-            value |= quint64(static_cast<unsigned char>(byte) & 0x7f) << shift;
-            if (!(static_cast<unsigned char>(byte) & 0x80))
-                return value;
-        }
-        throw damaged();
-    }
-
-    void skip(quint64 length) {
-        if (length > quint64(file.size() - file.pos()) || !file.seek(file.pos() + qint64(length)))
-            throw damaged();
-    }
-
-    QByteArray read(quint64 length) {
-        if (length > quint64(file.size() - file.pos()) || length > maximumEntry)
-            throw damaged();
-        return file.read(qint64(length));
-    }
-
-    // A metadata entry: its key (field 1) and value (field 2), both strings.
-    std::pair<QByteArray, QByteArray> entry(const QByteArray& bytes) const {
-        std::pair<QByteArray, QByteArray> made;
-        qsizetype at = 0;
-        while (at < bytes.size()) {
-            const auto tag = static_cast<unsigned char>(bytes[at++]);
-            quint64 length = 0;
-            for (int shift = 0; at < bytes.size(); shift += 7) {
-                const auto byte = static_cast<unsigned char>(bytes[at++]);
-                length |= quint64(byte & 0x7f) << shift;
-                if (!(byte & 0x80) || shift > 56)
-                    break;
-            }
-            if ((tag & 7) != 2 || length > quint64(bytes.size() - at))
-                throw damaged();
-            (tag >> 3 == 1 ? made.first : made.second) = bytes.mid(at, qsizetype(length));
-            at += qsizetype(length);
-        }
-        return made;
-    }
-
-    static constexpr quint64 maximumEntry = 1 << 20;
-    QFile file;
-    QString name;
-};
-
 // The number of tokens, after checking that tokens.txt names each with its line's number and
 // ends with the blank token.
 int tokenCount(const QString& path) {
@@ -316,14 +216,14 @@ void check(const QString& folder) {
         if (QFileInfo(folder + "/" + name).size() <= 0)
             throw Error("missing model file " + folder + "/" + name);
     const int tokens = tokenCount(folder + "/tokens.txt");
-    const auto encoder = OnnxReader(folder + "/encoder.int8.onnx").metadata();
+    const auto encoder = OnnxModelFile::metadata(folder + "/encoder.int8.onnx");
     for (const char* key : {"subsampling_factor", "pred_rnn_layers", "pred_hidden"})
         metadataNumber(encoder, key);
     // NeMo counts its vocabulary without the blank token.
     if (metadataNumber(encoder, "vocab_size") + 1 != tokens)
         throw Error("tokens.txt does not match the encoder's vocabulary");
     for (const char* name : {"decoder.int8.onnx", "joiner.int8.onnx"})
-        OnnxReader(folder + "/" + name).metadata();
+        OnnxModelFile::metadata(folder + "/" + name);
 }
 
 // ---- The model set and the recogniser
