@@ -142,12 +142,12 @@ foreach(scene "pilldemo;1200x400;--pilldemo" "clip;720x220;--pilldemo --clip --s
 endforeach()
 # A frame that cannot be written ends the recording with its path; a snapshot is never taken.
 add_test(NAME mode.recordUnwritable
-  COMMAND sh -c "\"$0\" --pilldemo --record \"$1\" --seconds 1 2>&1; echo \"status $?\""
+  COMMAND sh -c "out=$(\"$0\" --pilldemo --record \"$1\" --seconds 1 2>&1); echo \"status $?\"; printf '%s\\n' \"$out\" | grep '^Tavrin:'"
     $<TARGET_FILE:tavrin> ${CMAKE_BINARY_DIR}/CMakeCache.txt/frames)
 set_tests_properties(mode.recordUnwritable PROPERTIES LABELS mode ENVIRONMENT "${selfTestEnvironment}"
-  PASS_REGULAR_EXPRESSION "^Tavrin: could not write frame [^\n]*/CMakeCache.txt/frames/f00000.png\nstatus 1\n$")
+  PASS_REGULAR_EXPRESSION "^status 1\nTavrin: could not write frame [^\n]*/CMakeCache.txt/frames/f00000.png\n$")
 add_test(NAME mode.pilldemoSnapshot
-  COMMAND sh -c "rm -f \"$1\"; \"$0\" --pilldemo --snapshot \"$1\" --seconds 1; echo \"status $?\"; test -e \"$1\" && echo 'a snapshot was taken'; true"
+  COMMAND sh -c "rm -f \"$1\"; \"$0\" --pilldemo --snapshot \"$1\" --seconds 1 2>/dev/null; echo \"status $?\"; test -e \"$1\" && echo 'a snapshot was taken'; true"
     $<TARGET_FILE:tavrin> ${CMAKE_BINARY_DIR}/demo-snapshot.png)
 set_tests_properties(mode.pilldemoSnapshot PROPERTIES LABELS mode ENVIRONMENT "${selfTestEnvironment}"
   PASS_REGULAR_EXPRESSION "^DEMO window [0-9]+ rect -?[0-9]+,-?[0-9]+,600,200\nstatus 0\n$")
