@@ -98,12 +98,11 @@ double DemoText::width(const QString& text) const {
     return QFontMetricsF(font()).horizontalAdvance(text);
 }
 
-void DemoText::draw(QPainter& painter, const QRectF& area, const QString& text,
-                    Qt::Alignment alignment) const {
+void DemoText::draw(QPainter& painter, const QRectF& area, const QString& text, int flags) const {
     painter.save();
     painter.setFont(font());
     painter.setPen(QColor::fromRgbF(1, 1, 1, float(opacity)));
-    painter.drawText(area, int(alignment), text);
+    painter.drawText(area, flags, text);
     painter.restore();
 }
 

@@ -79,9 +79,9 @@ struct DemoText {
     QFont font() const;
     double lineHeight() const;
     double width(const QString& text) const;
-    // Draws `text` in `area` with the given alignment.
+    // Draws `text` in `area` with the given alignment and text flags.
     void draw(QPainter& painter, const QRectF& area, const QString& text,
-              Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter) const;
+              int flags = Qt::AlignLeft | Qt::AlignVCenter) const;
 };
 
 // A name as the scenes show it: the stored name with its first letter capitalised.

@@ -103,19 +103,24 @@ double SkinDemoView::labelled(QPainter& painter, const QRectF& cell, Tile& tile,
                               const PillInput& input, double t) {
     const QRectF pill(cell.topLeft(), QSizeF(cell.width(), tileHeight));
     tile.pill->draw(painter, pill, input, t);
+    // A caption wider than its cell wraps, as it would in a narrow column.
+    constexpr int wrapped = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
     const DemoText caption = DemoText::caption();
-    caption.draw(painter,
-                 QRectF(cell.left() - 20, pill.bottom() + captionGap, cell.width() + 40,
-                        caption.lineHeight()),
-                 tile.caption, Qt::AlignCenter);
-    return tileHeight + captionGap + caption.lineHeight();
+    caption.draw(
+        painter,
+        QRectF(cell.left(), pill.bottom() + captionGap, cell.width(), 2 * caption.lineHeight()),
+        tile.caption, wrapped);
+    const QRectF used = QFontMetricsF(caption.font())
+                            .boundingRect(QRectF(0, 0, cell.width(), 0), wrapped, tile.caption);
+    return tileHeight + captionGap + used.height();
 }
 
 double SkinDemoView::drawRow(QPainter& painter, double left, double y, std::vector<Tile>& row,
                              double cellWidth, const PillInput& input, double t) {
     double height = 0;
     for (std::size_t i = 0; i < row.size(); ++i)
-        height = labelled(painter, QRectF(left + i * cellWidth, y, cellWidth, 0), row[i], input, t);
+        height = std::max(height, labelled(painter, QRectF(left + i * cellWidth, y, cellWidth, 0),
+                                           row[i], input, t));
     return height;
 }
 
