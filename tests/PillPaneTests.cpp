@@ -161,9 +161,10 @@ public:
         Platform::setScheduler(nullptr);
     }
 
-    void wordsAt(int words) {
+    void wordsAt(int words, int seen = 0) {
         auto defaults = std::make_shared<Platform::Sim::MemoryDefaults>();
         defaults->set("usageWords", qint64(words));
+        defaults->set("usageSeenWords", qint64(seen));
         pane.reset();
         usage = std::make_unique<Usage>(defaults);
     }
@@ -361,4 +362,20 @@ TEST_F(LookWidgetsTest, TheRewardsPanelShowsTheNextRungAndItsDistance) {
     ASSERT_TRUE(panel);
     EXPECT_EQ(panel->accessibleDescription(), "0 percent of the way to Happy face");
     EXPECT_DOUBLE_EQ(panel->target(), 0);
+}
+
+TEST_F(LookWidgetsTest, LeavingTheTabMarksTheRewardsSeenAndStartsItAfresh) {
+    wordsAt(200);
+    ASSERT_TRUE(usage->hasNew());
+    made();
+    pane->show();
+    pane->setMoment(StageMoment{StageMoment::thinking});
+    pane->setBackdrop(StageBackdrop{StageBackdrop::light});
+    named<Chip>("Pill")->click();
+    pane->hide();
+    EXPECT_FALSE(usage->hasNew());
+    EXPECT_EQ(pane->moment(), StageMoment{StageMoment::loop});
+    EXPECT_EQ(pane->backdrop(), StageBackdrop{StageBackdrop::dark});
+    EXPECT_FALSE(pane->model().picked());
+    clock->advance(5);
 }
