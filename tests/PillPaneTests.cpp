@@ -15,6 +15,7 @@
 #include <QEnterEvent>
 #include <QLocale>
 #include <QPushButton>
+#include <QSlider>
 #include <gtest/gtest.h>
 
 namespace {
@@ -378,4 +379,21 @@ TEST_F(LookWidgetsTest, LeavingTheTabMarksTheRewardsSeenAndStartsItAfresh) {
     EXPECT_EQ(pane->backdrop(), StageBackdrop{StageBackdrop::dark});
     EXPECT_FALSE(pane->model().picked());
     clock->advance(5);
+}
+
+TEST_F(LookWidgetsTest, TheTintSliderFadesInWhenAColourComes) {
+    made();
+    EXPECT_FALSE(pane->widget()->findChild<QSlider*>());
+    prefs.setPillColor(PillColor::mint);
+    settle();
+    auto* slider = pane->widget()->findChild<QSlider*>();
+    ASSERT_TRUE(slider);
+    QWidget* group = slider->parentWidget();
+    EXPECT_TRUE(group->graphicsEffect()) << "it appears at once";
+    clock->advance(0.25);
+    EXPECT_FALSE(group->graphicsEffect());
+    slider->setValue(800);
+    EXPECT_DOUBLE_EQ(prefs.glassTint(), 0.8);
+    settle();
+    EXPECT_EQ(pane->widget()->findChild<QSlider*>(), slider) << "moving it rebuilds nothing";
 }
