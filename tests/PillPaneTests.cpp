@@ -397,3 +397,16 @@ TEST_F(LookWidgetsTest, TheTintSliderFadesInWhenAColourComes) {
     settle();
     EXPECT_EQ(pane->widget()->findChild<QSlider*>(), slider) << "moving it rebuilds nothing";
 }
+
+TEST_F(LookWidgetsTest, AllUnlocksOpensTheListAndMarksEverythingSeen) {
+    wordsAt(1500);
+    ASSERT_TRUE(usage->hasNew());
+    made();
+    UnlockProgress* panel = pane->rewards();
+    EXPECT_EQ(panel->accessibleDescription(), "50 percent of the way to Robot face + Core");
+    panel->allUnlocksButton()->click();
+    EXPECT_TRUE(panel->showingAll());
+    EXPECT_FALSE(usage->hasNew());
+    panel->allUnlocksButton()->click();
+    EXPECT_FALSE(panel->showingAll());
+}
