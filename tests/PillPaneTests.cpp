@@ -15,6 +15,7 @@
 #include <QEnterEvent>
 #include <QLocale>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSlider>
 #include <gtest/gtest.h>
 
@@ -409,4 +410,23 @@ TEST_F(LookWidgetsTest, AllUnlocksOpensTheListAndMarksEverythingSeen) {
     EXPECT_FALSE(usage->hasNew());
     panel->allUnlocksButton()->click();
     EXPECT_FALSE(panel->showingAll());
+}
+
+TEST_F(LookWidgetsTest, TheStageGrowsToFillATallPageAndShrinksInAShortOne) {
+    made();
+    const auto shownAt = [&](int height) {
+        pane->resize(550, height);
+        pane->show();
+        for (int i = 0; i < 4; ++i)
+            settle();
+        return pane->stage()->height();
+    };
+    EXPECT_EQ(shownAt(2400), 320);
+    EXPECT_EQ(pane->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(shownAt(500), 96);
+    EXPECT_GT(pane->verticalScrollBar()->maximum(), 0);
+    const int fitted = shownAt(1000);
+    EXPECT_GT(fitted, 96);
+    EXPECT_LT(fitted, 320);
+    EXPECT_EQ(shownAt(1001), fitted) << "a change of one point leaves the stage alone";
 }
