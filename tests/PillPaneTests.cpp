@@ -430,3 +430,19 @@ TEST_F(LookWidgetsTest, TheStageGrowsToFillATallPageAndShrinksInAShortOne) {
     EXPECT_LT(fitted, 320);
     EXPECT_EQ(shownAt(1001), fitted) << "a change of one point leaves the stage alone";
 }
+
+TEST_F(LookWidgetsTest, AShownTabRedrawsItsStageAndAHiddenOneRunsNoTimer) {
+    made();
+    pane->show();
+    settle();
+    EXPECT_TRUE(pane->stage()->ticking());
+    clock->advance(2);
+    EXPECT_TRUE(pane->stage()->ticking());
+    for (LookTile* tile : pane->widget()->findChildren<LookTile*>()) {
+        EXPECT_TRUE(tile->ticking());
+        EXPECT_DOUBLE_EQ(tile->tickInterval(), 60) << "a tile at rest redraws once a minute";
+    }
+    pane->hide();
+    EXPECT_FALSE(pane->stage()->ticking());
+    EXPECT_FALSE(clock->hasPendingWork());
+}
