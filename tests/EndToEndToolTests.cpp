@@ -73,6 +73,8 @@ public:
         Target& target = targets[pid];
         target.pid = pid;
         target.app = ax->app(pid);
+        target.app->attributes.remove(AXName::focusedUIElement);
+        target.box.reset();
         target.window = ax->make(pid);
         target.window->set(AXName::title, title);
         target.app->set(AXName::focusedWindow, AXValue(AXElementRef(target.window)));
@@ -124,9 +126,11 @@ public:
 
     void answer(const KeyEvent& event) {
         Target* target = frontTarget();
+        const bool command = event.flags & EventFlag::command;
+        if (target && event.keyCode == KeyCode::n && command)
+            addBox(*target, 500);
         if (!target || !target->box)
             return;
-        const bool command = event.flags & EventFlag::command;
         const auto text = board->stringForType(PasteboardType::string);
         if (event.keyCode == 9 && command && text && !refusesPaste) {
             target->box->set(AXName::value, value(target->box) + *text);
@@ -136,8 +140,6 @@ public:
             target->selected = true;
         else if (event.keyCode == KeyCode::deleteBack && target->selected)
             target->box->set(AXName::value, QString());
-        else if (event.keyCode == KeyCode::n && command)
-            addBox(*target, 500);
     }
 
     // The keys posted as (code, down, flags) for those that are key presses.
@@ -460,6 +462,62 @@ TEST_F(EndToEndToolTest, ShowPagePutsBackTheFirstValuesSeenOnce) {
     showPage(chat, true);
     EXPECT_TRUE(target.app->writes.empty());
     EXPECT_TRUE(changedPages().empty());
+}
+
+// ---- Reaching an empty box
+
+TEST_F(EndToEndToolTest, OpenEmptyBoxReachesTheBoxOrSaysWhyNot) {
+    struct Case {
+        const char* name;
+        const char* key;
+        bool installed;
+        bool comesForward;
+        QString title;
+        bool boxFocused;
+        QString stop;
+    };
+    const std::vector<Case> cases{
+        {"not installed", "textedit", false, true, "", true, "not installed"},
+        {"never in front", "textedit", true, false, "", true, "it didn't come to the front"},
+        {"another document", "textedit", true, true, "/home/u/Other.txt - Mousepad", true,
+         "Mousepad's front window isn't the test document"},
+        {"the test document", "textedit", true, true,
+         "*/tmp/x/Tavrin end-to-end test.txt - Mousepad", true, "(no stop)"},
+        {"a box found and focused", "textedit", true, true,
+         "/tmp/x/Tavrin end-to-end test.txt - Mousepad", false, "(no stop)"},
+        {"a chat's new chat", "claude", true, true, "Claude", false, "(no stop)"},
+    };
+    for (const Case& c : cases) {
+        const App& app = appOf(c.key);
+        workspace->installed.clear();
+        workspace->opened.clear();
+        workspace->running.clear();
+        workspace->frontmost.reset();
+        if (c.installed)
+            workspace->installed[app.bundleID] = "/usr/share/applications/app.desktop";
+        std::shared_ptr<SimAXElement> box;
+        workspace->onOpen = [&](const Platform::Sim::SimWorkspace::OpenRequest&) {
+            if (c.comesForward) {
+                Target& target = open(editorPid, app.bundleID, c.title);
+                box = addBox(target, 100, c.boxFocused);
+            }
+            return true;
+        };
+        const double from = clock->now();
+        EXPECT_EQ(stopOf(openEmptyBox(app, "/tmp/x")), c.stop) << c.name;
+        EXPECT_EQ(workspace->opened.size(), c.installed ? 1u : 0u) << c.name;
+        if (!c.comesForward)
+            EXPECT_NEAR(clock->now() - from, 10, 0.3) << c.name;
+        if (c.stop == "(no stop)") {
+            EXPECT_EQ(targets[editorPid].box->attributes.value(AXName::role).as<QString>(),
+                      "AXTextArea")
+                << c.name;
+            EXPECT_EQ(box->writes.empty(), c.boxFocused || app.expected == AppCategory::aiChat)
+                << c.name << ": focused through Accessibility only when it had to be";
+        }
+        for (const pid_t pid : changedPages())
+            takePage(pid);
+    }
 }
 
 // ---- Sentence choice

@@ -15,6 +15,8 @@
 #include <QEnterEvent>
 #include <QLocale>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSlider>
 #include <gtest/gtest.h>
 
 namespace {
@@ -161,9 +163,10 @@ public:
         Platform::setScheduler(nullptr);
     }
 
-    void wordsAt(int words) {
+    void wordsAt(int words, int seen = 0) {
         auto defaults = std::make_shared<Platform::Sim::MemoryDefaults>();
         defaults->set("usageWords", qint64(words));
+        defaults->set("usageSeenWords", qint64(seen));
         pane.reset();
         usage = std::make_unique<Usage>(defaults);
     }
@@ -361,4 +364,85 @@ TEST_F(LookWidgetsTest, TheRewardsPanelShowsTheNextRungAndItsDistance) {
     ASSERT_TRUE(panel);
     EXPECT_EQ(panel->accessibleDescription(), "0 percent of the way to Happy face");
     EXPECT_DOUBLE_EQ(panel->target(), 0);
+}
+
+TEST_F(LookWidgetsTest, LeavingTheTabMarksTheRewardsSeenAndStartsItAfresh) {
+    wordsAt(200);
+    ASSERT_TRUE(usage->hasNew());
+    made();
+    pane->show();
+    pane->setMoment(StageMoment{StageMoment::thinking});
+    pane->setBackdrop(StageBackdrop{StageBackdrop::light});
+    named<Chip>("Pill")->click();
+    pane->hide();
+    EXPECT_FALSE(usage->hasNew());
+    EXPECT_EQ(pane->moment(), StageMoment{StageMoment::loop});
+    EXPECT_EQ(pane->backdrop(), StageBackdrop{StageBackdrop::dark});
+    EXPECT_FALSE(pane->model().picked());
+    clock->advance(5);
+}
+
+TEST_F(LookWidgetsTest, TheTintSliderFadesInWhenAColourComes) {
+    made();
+    EXPECT_FALSE(pane->widget()->findChild<QSlider*>());
+    prefs.setPillColor(PillColor::mint);
+    settle();
+    auto* slider = pane->widget()->findChild<QSlider*>();
+    ASSERT_TRUE(slider);
+    QWidget* group = slider->parentWidget();
+    EXPECT_TRUE(group->graphicsEffect()) << "it appears at once";
+    clock->advance(0.25);
+    EXPECT_FALSE(group->graphicsEffect());
+    slider->setValue(800);
+    EXPECT_DOUBLE_EQ(prefs.glassTint(), 0.8);
+    settle();
+    EXPECT_EQ(pane->widget()->findChild<QSlider*>(), slider) << "moving it rebuilds nothing";
+}
+
+TEST_F(LookWidgetsTest, AllUnlocksOpensTheListAndMarksEverythingSeen) {
+    wordsAt(1500);
+    ASSERT_TRUE(usage->hasNew());
+    made();
+    UnlockProgress* panel = pane->rewards();
+    EXPECT_EQ(panel->accessibleDescription(), "50 percent of the way to Robot face + Core");
+    panel->allUnlocksButton()->click();
+    EXPECT_TRUE(panel->showingAll());
+    EXPECT_FALSE(usage->hasNew());
+    panel->allUnlocksButton()->click();
+    EXPECT_FALSE(panel->showingAll());
+}
+
+TEST_F(LookWidgetsTest, TheStageGrowsToFillATallPageAndShrinksInAShortOne) {
+    made();
+    const auto shownAt = [&](int height) {
+        pane->resize(550, height);
+        pane->show();
+        for (int i = 0; i < 4; ++i)
+            settle();
+        return pane->stage()->height();
+    };
+    EXPECT_EQ(shownAt(2400), 320);
+    EXPECT_EQ(pane->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(shownAt(500), 96);
+    EXPECT_GT(pane->verticalScrollBar()->maximum(), 0);
+    const int fitted = shownAt(1000);
+    EXPECT_GT(fitted, 96);
+    EXPECT_LT(fitted, 320);
+    EXPECT_EQ(shownAt(1001), fitted) << "a change of one point leaves the stage alone";
+}
+
+TEST_F(LookWidgetsTest, AShownTabRedrawsItsStageAndAHiddenOneRunsNoTimer) {
+    made();
+    pane->show();
+    settle();
+    EXPECT_TRUE(pane->stage()->ticking());
+    clock->advance(2);
+    EXPECT_TRUE(pane->stage()->ticking());
+    for (LookTile* tile : pane->widget()->findChildren<LookTile*>()) {
+        EXPECT_TRUE(tile->ticking());
+        EXPECT_DOUBLE_EQ(tile->tickInterval(), 60) << "a tile at rest redraws once a minute";
+    }
+    pane->hide();
+    EXPECT_FALSE(pane->stage()->ticking());
+    EXPECT_FALSE(clock->hasPendingWork());
 }

@@ -6,6 +6,7 @@
 #include "Settings/LookControls.h"
 #include "Settings/LookTheme.h"
 #include "Settings/LookTile.h"
+#include "Settings/OpacityFade.h"
 #include "Settings/PillStage.h"
 #include "Settings/Preferences.h"
 #include "Settings/SettingsViews.h"
@@ -28,6 +29,7 @@
 #include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 #include <array>
 
 // The badge in the stage's corner: what the stage shows.
@@ -81,12 +83,21 @@ class CaptionLine : public QWidget {
 public:
     explicit CaptionLine(QWidget* parent) : QWidget(parent) {
         setFixedHeight(int(std::ceil(QFontMetricsF(captionFont()).height())) + 2);
+        fade.setDuration(150);
+        fade.setEasingCurve(QEasingCurve::OutCubic);
+        fade.setStartValue(0.0);
+        fade.setEndValue(1.0);
+        connect(&fade, &QVariantAnimation::valueChanged, this, [this] { update(); });
     }
     void setText(const QString& value) {
         if (value == text)
             return;
-        text = value;
+        // The old text fades into the new one.
+        before = std::exchange(text, value);
         setAccessibleName(text);
+        fade.stop();
+        if (isVisible())
+            fade.start();
         update();
     }
     const QString& shown() const { return text; }
@@ -96,14 +107,26 @@ protected:
         QPainter p(this);
         p.setFont(captionFont());
         p.setPen(LookPaint::secondary(this));
-        const QString cut = QFontMetrics(captionFont()).elidedText(text, Qt::ElideRight, width());
-        p.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft, cut);
+        const bool fading = fade.state() == QAbstractAnimation::Running;
+        const double progress = fading ? fade.currentValue().toDouble() : 1;
+        if (fading) {
+            p.setOpacity(1 - progress);
+            draw(p, before);
+        }
+        p.setOpacity(progress);
+        draw(p, text);
     }
 
 private:
     static QFont captionFont() { return LookPaint::font(12); }
+    void draw(QPainter& p, const QString& line) {
+        const QString cut = QFontMetrics(captionFont()).elidedText(line, Qt::ElideRight, width());
+        p.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft, cut);
+    }
 
     QString text;
+    QString before;
+    QVariantAnimation fade;
 };
 
 namespace {
@@ -190,6 +213,12 @@ struct PillPane::Rows {
     LookContext context;
     QList<QColor> theme;
     bool hasColor;
+
+    // A part that was not there in the last build fades in.
+    void appearing(QWidget* part, bool wasShown) const {
+        if (pane.built && !wasShown)
+            OpacityFade::run(part, 0, 1, 0.2);
+    }
 
     QWidget* label(const QString& text) const {
         auto* box =
@@ -332,6 +361,7 @@ struct PillPane::Rows {
         QObject::connect(slider, &QSlider::valueChanged, slider,
                          [prefs](int value) { prefs->setGlassTint(value / 1000.0); });
         layout->addWidget(slider);
+        appearing(group, pane.tintShown);
         return group;
     }
 
@@ -382,13 +412,15 @@ struct PillPane::Rows {
         if (!flavor)
             return nullptr;
         const std::array<TavrinFlavor, 2> flavors{TavrinFlavor::white, TavrinFlavor::toasted};
-        return chips(*flavor, 6, 8, [&](std::size_t i, const LookChoice& choice) {
+        QWidget* built = chips(*flavor, 6, 8, [&](std::size_t i, const LookChoice& choice) {
             MaterialChip drawn{PillFinish::marshmallow, std::nullopt, 0, flavors[i], std::nullopt};
             return chip(
                 {MaterialChip::width, MaterialChip::height},
                 [drawn](QPainter& p, const QRectF& box) { drawn.paint(p, box); },
                 choice.tryOn.title, false, choice);
         });
+        appearing(built, pane.flavorShown);
+        return built;
     }
 
     QWidget* colorRow() const {
@@ -773,6 +805,9 @@ void PillPane::rebuild() {
         delete old;
     }
     rows = freshRows;
+    built = true;
+    tintShown = LookRows::showsTint(now);
+    flavorShown = LookRows::flavor(now).has_value();
     // Laid out now: a frame drawn before the queued layout would squeeze the new rows.
     column->activate();
     rewardsPanel->setTheme(colors);

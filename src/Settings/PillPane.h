@@ -77,6 +77,10 @@ private:
     UnlockProgress* rewardsPanel = nullptr;
     // Follows the glass tint while its slider moves, without rebuilding the rows.
     std::function<void()> tintChanged;
+    // What the last build showed, so that the tint and the flavour row fade in when they come.
+    bool built = false;
+    bool tintShown = false;
+    bool flavorShown = false;
     bool rebuildQueued = false;
     bool refitQueued = false;
 };

@@ -284,7 +284,7 @@ void UnlockProgress::showEvent(QShowEvent*) {
 
 void UnlockProgress::toggleList() {
     usage.markSeen();
-    if (list) {
+    if (showingAll()) {
         list->close();
         return;
     }

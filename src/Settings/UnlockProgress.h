@@ -65,7 +65,7 @@ public:
     void setTheme(const QList<QColor>& theme);
     // The fraction the bar is moving to.
     double target() const;
-    bool showingAll() const { return list != nullptr; }
+    bool showingAll() const { return list && list->isVisible(); }
     QPushButton* allUnlocksButton() const { return allButton; }
 
 protected:
