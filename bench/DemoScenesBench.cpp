@@ -26,7 +26,8 @@ void run(benchmark::State& state, QStringList arguments) {
     image.setDevicePixelRatio(2);
     for (auto _ : state) {
         clock->advance(1.0 / 60);
-        image.fill(Qt::transparent);
+        if (!scene->testAttribute(Qt::WA_OpaquePaintEvent))
+            image.fill(Qt::transparent);
         scene->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
         benchmark::DoNotOptimize(image.constBits());
     }

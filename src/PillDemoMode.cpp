@@ -217,7 +217,9 @@ void FrameRecorder::capture() {
     QImage image((QSizeF(window.size()) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
     if (!image.isNull()) {
         image.setDevicePixelRatio(scale);
-        image.fill(Qt::transparent);
+        // An opaque scene covers every pixel itself.
+        if (!window.testAttribute(Qt::WA_OpaquePaintEvent))
+            image.fill(Qt::transparent);
         const_cast<QWidget&>(window).render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
         if (!image.save(path, "PNG")) {
             failed(path);
@@ -232,13 +234,14 @@ int run(const QStringList& arguments) {
     OrbClock::setTimeScale(1 / HUDModes::slowFactor(arguments));
     qApp->setQuitOnLastWindowClosed(false);
     const auto scene = makeScene(arguments, OrbClock::animationTime());
-    const auto window = Platform::windowFor(scene.get());
     std::unique_ptr<FrameRecorder> recorder;
     if (const auto folder = Dispatch::argAfter(arguments, "--record")) {
+        // Frames are drawn from the scene, never read from the screen, so its window is never
+        // mapped at all: nothing shows, takes the mouse or paints twice.
         scene->setWindowFlag(Qt::FramelessWindowHint);
-        window->setAlpha(0);
-        window->setIgnoresMouseEvents(true);
-        window->orderBack();
+        scene->setAttribute(Qt::WA_DontShowOnScreen);
+        scene->setAttribute(Qt::WA_TransparentForMouseEvents);
+        scene->show();
         recorder = std::make_unique<FrameRecorder>(
             *scene, *folder, 1 / positiveNumber(arguments, "--fps").value_or(30),
             positiveNumber(arguments, "--scale").value_or(1), [](const QString& path) {
@@ -252,7 +255,7 @@ int run(const QStringList& arguments) {
     } else {
         // Printed once the window is on screen, where the window manager has placed it.
         scene->onFirstPaint([shown = scene.get()] { printLine(windowLine(*shown)); });
-        WindowPlacement::present(*window, true);
+        WindowPlacement::present(*Platform::windowFor(scene.get()), true);
     }
     Platform::scheduler().after(Dispatch::seconds(arguments, 14),
                                 [] { QCoreApplication::exit(0); });

@@ -3,11 +3,11 @@
 #include "Milestone.h"
 #include "Orb/OrbEngine.h"
 #include "Pill/PillRehearsal.h"
+#include "Pill/StageBackdrop.h"
 #include "Pill/StageMoment.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
-#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
@@ -395,14 +395,6 @@ QFont labelFont() {
     return QApplication::font();
 }
 
-// The dark stage of the Look tab behind each tile.
-void darkBackdrop(QPainter& painter, const QRectF& rect) {
-    QLinearGradient gradient(rect.topLeft(), rect.bottomRight());
-    gradient.setColorAt(0, QColor::fromRgbF(0.22f, 0.25f, 0.36f));
-    gradient.setColorAt(1, QColor::fromRgbF(0.12f, 0.13f, 0.19f));
-    painter.fillRect(rect, gradient);
-}
-
 } // namespace
 
 TilePauseDemoView::TilePauseDemoView(QWidget* parent)
@@ -475,7 +467,8 @@ void TilePauseDemoView::draw(QPainter& painter, double t) {
         clip.addRoundedRect(area, tileCorner, tileCorner);
         painter.save();
         painter.setClipPath(clip);
-        darkBackdrop(painter, area);
+        // The Look tab's dark stage behind each tile.
+        StageBackdrop{StageBackdrop::dark}.view(painter, area);
         tiles[i]->draw(painter, area, tileMoment(i).input(now, start), now);
         painter.restore();
     }
