@@ -97,4 +97,19 @@ std::vector<Shown> showing(pid_t pid) {
     return found;
 }
 
+bool showsText(pid_t pid, const QString& words) {
+    for (const auto& item : showing(pid))
+        if (item.text.contains(words, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+std::optional<Shown> named(const std::vector<Shown>& shown, const QString& name,
+                           const QString& role) {
+    for (const auto& item : shown)
+        if (item.name == name && !item.frame.isEmpty() && (role.isEmpty() || item.role == role))
+            return item;
+    return std::nullopt;
+}
+
 } // namespace AccessibleTree

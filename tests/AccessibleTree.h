@@ -2,6 +2,7 @@
 
 #include <QRect>
 #include <QString>
+#include <optional>
 #include <sys/types.h>
 #include <vector>
 
@@ -19,5 +20,12 @@ struct Shown {
 
 // Everything the application `pid` is showing on screen now, parents before children.
 std::vector<Shown> showing(pid_t pid);
+
+// Whether any item the application `pid` shows holds `words` in its text, in any case.
+bool showsText(pid_t pid, const QString& words);
+
+// The first item on screen called `name` (of `role`, when one is given).
+std::optional<Shown> named(const std::vector<Shown>& shown, const QString& name,
+                           const QString& role = {});
 
 } // namespace AccessibleTree

@@ -4,6 +4,8 @@
 #include "Platform/Linux/XConnection.h"
 #include "Platform/Pasteboard.h"
 #include "Platform/Workspace.h"
+#include "RunningApp.h"
+#include "XTestClient.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -101,6 +103,29 @@ bool playIntoMicrophone(const QString& path) {
         return false;
     waitUntil([&] { return player.state() == QProcess::NotRunning; }, 15000);
     return player.exitStatus() == QProcess::NormalExit && player.exitCode() == 0;
+}
+
+bool dictate(const RunningApp& app, XTestClient& keyboard, const QString& clip) {
+    const int presses = app.logCount("key down: ");
+    keyboard.key(RunningApp::talkKeycode, true);
+    // The microphone is named once it first records, and again only when it changes.
+    const bool recording = waitUntil(
+        [&] { return app.logCount("key down: ") > presses && app.logHas("recording from "); },
+        10000);
+    if (recording) {
+        pause(300);
+        playIntoMicrophone(clip);
+        pause(300);
+    }
+    keyboard.key(RunningApp::talkKeycode, false);
+    return recording;
+}
+
+void switchOnAssistiveTechnologies() {
+    QProcess::execute("dbus-send",
+                      {"--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+                       "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status",
+                       "string:IsEnabled", "variant:boolean:true"});
 }
 
 QString artifactPath(const QString& name) {

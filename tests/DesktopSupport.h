@@ -6,6 +6,8 @@
 #include <sys/types.h>
 
 class QProcess;
+class RunningApp;
+class XTestClient;
 
 // What the tests on the real test desktop (scripts/with-desktop) share: telling whether they run
 // there, waiting on the event loop and X, and real applications started for them.
@@ -35,6 +37,14 @@ QString clipboardText();
 // Plays a sound file into the test desktop's virtual microphone, the event loop running
 // meanwhile; whether it played to its end.
 bool playIntoMicrophone(const QString& path);
+
+// One clip spoken while the talk key is held, as a user dictates; false when the press started
+// no recording.
+bool dictate(const RunningApp& app, XTestClient& keyboard, const QString& clip);
+
+// What a desktop with assistive technologies switched on tells its applications, so that an
+// application's own widgets are on the accessibility bus for a test to find.
+void switchOnAssistiveTechnologies();
 
 // Where a test leaves a picture for people to look at; the folder is made when missing.
 QString artifactPath(const QString& name);

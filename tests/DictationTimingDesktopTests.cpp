@@ -30,8 +30,10 @@ TEST(DictationTimingOnDesktop, ReleaseToTextInAnEditorIsReported) {
     QTemporaryDir work;
     const QString shortClip = work.filePath("short.wav");
     const QString longClip = work.filePath("long.wav");
-    ASSERT_EQ(QProcess::execute("flite", {"-t", sentence, "-o", shortClip}), 0);
-    ASSERT_EQ(QProcess::execute("flite", {"-t", sentence.repeated(4), "-o", longClip}), 0);
+    ASSERT_EQ(QProcess::execute("flite", {"-voice", "kal16", "-t", sentence, "-o", shortClip}), 0);
+    ASSERT_EQ(
+        QProcess::execute("flite", {"-voice", "kal16", "-t", sentence.repeated(4), "-o", longClip}),
+        0);
 
     RunningApp tavrin;
     ASSERT_TRUE(tavrin.start());
@@ -64,9 +66,10 @@ TEST(DictationTimingOnDesktop, ReleaseToTextInAnEditorIsReported) {
             40000);
         if (!arrived)
             return -1;
+        const double waited = released.elapsed() / 1000.0;
         delivered = int(windowFieldText(editorPid).count(heard, Qt::CaseInsensitive));
         pause(2000); // the clipboard comes back and the pill goes away
-        return released.elapsed() / 1000.0;
+        return waited;
     };
     // The first dictation loads the recogniser and the booster; each timed one follows a
     // dictation that left other words on the screen.

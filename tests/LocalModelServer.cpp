@@ -1,5 +1,7 @@
 #include "LocalModelServer.h"
 
+#include <QCryptographicHash>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTcpSocket>
 
@@ -98,4 +100,18 @@ void LocalModelServer::drip(QTcpSocket* socket, QByteArray rest) {
     }
     QTimer::singleShot(dripMs, socket,
                        [this, socket, rest = rest.mid(dripBytes)] { drip(socket, rest); });
+}
+
+QJsonObject hubListingEntry(const QString& path, const QByteArray& body) {
+    QJsonObject entry{{"type", "file"}, {"path", path}, {"size", body.size()}};
+    if (path.endsWith(".onnx")) {
+        const QByteArray sha256 =
+            QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex();
+        entry["lfs"] = QJsonObject{{"oid", QString::fromLatin1(sha256)}, {"size", body.size()}};
+    } else {
+        const QByteArray blob = "blob " + QByteArray::number(body.size()) + '\0' + body;
+        entry["oid"] =
+            QString::fromLatin1(QCryptographicHash::hash(blob, QCryptographicHash::Sha1).toHex());
+    }
+    return entry;
 }

@@ -8,6 +8,7 @@
 #include <QUrl>
 #include <map>
 
+class QJsonObject;
 class QTcpSocket;
 
 // A model repository or hub on 127.0.0.1 that serves each path as a test says, and honours
@@ -46,3 +47,7 @@ private:
     std::map<QString, File> files;
     std::map<QTcpSocket*, QByteArray> pending;
 };
+
+// A file's entry in the hub's listing of a repository: tokens are kept in the repository itself
+// (a git blob id), the rest in large-file storage (a SHA-256 id), as on the hub.
+QJsonObject hubListingEntry(const QString& path, const QByteArray& body);

@@ -21,6 +21,7 @@ namespace {
 
 using namespace Platform;
 using namespace DesktopSupport;
+using AccessibleTree::named;
 using AccessibleTree::Shown;
 
 const QString sentence = "Please call me when you get home.";
@@ -31,56 +32,12 @@ bool ready() {
     return onTestDesktop() && !qEnvironmentVariableIsEmpty("TAVRIN_EXE");
 }
 
-// What a desktop with assistive technologies switched on tells its applications, so that the
-// app's own widgets are on the accessibility bus for the test to find.
-void switchOnAssistiveTechnologies() {
-    QProcess::execute("dbus-send",
-                      {"--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
-                       "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status",
-                       "string:IsEnabled", "variant:boolean:true"});
-}
-
-std::optional<Shown> named(const std::vector<Shown>& shown, const QString& name) {
-    for (const auto& item : shown)
-        if (item.name == name && !item.frame.isEmpty())
-            return item;
-    return std::nullopt;
-}
-
 // The first of the buttons that lead on which the page shows.
 std::optional<Shown> wayOn(const std::vector<Shown>& shown) {
     for (const QString name : {"Get Started", "Continue", "Next", "Done"})
         if (auto found = named(shown, name))
             return found;
     return std::nullopt;
-}
-
-QJsonObject settingsOf(const RunningApp& app) {
-    QFile file(app.settingsPath());
-    return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object()
-                                          : QJsonObject();
-}
-
-// The stored talk key, decoded from the settings file's data form.
-QJsonObject storedHotkey(const QJsonObject& settings) {
-    const QByteArray data =
-        QByteArray::fromBase64(settings["hotkey"].toObject()["$data"].toString().toLatin1());
-    return QJsonDocument::fromJson(data).object();
-}
-
-// One sentence spoken while the talk key is held, as a user dictates.
-bool dictate(const RunningApp& tavrin, XTestClient& keyboard, const QString& clip) {
-    const int started = tavrin.logCount("recording from ");
-    keyboard.key(RunningApp::talkKeycode, true);
-    const bool recording =
-        waitUntil([&] { return tavrin.logCount("recording from ") > started; }, 10000);
-    if (recording) {
-        pause(300);
-        playIntoMicrophone(clip);
-        pause(300);
-    }
-    keyboard.key(RunningApp::talkKeycode, false);
-    return recording;
 }
 
 class OnboardingOnDesktop : public ::testing::Test {
@@ -183,7 +140,7 @@ TEST_F(OnboardingOnDesktop, ANewcomerWalksThroughSetUpAndDictatesOnTheTryItPage)
         ASSERT_TRUE(action) << "page " << page << " offered no way on" << tavrin.story();
         finished = action->name == "Done";
         click(*action);
-        if (!finished)
+        if (!finished) {
             ASSERT_TRUE(waitUntil(
                 [&] {
                     const auto still = named(shownBy(tavrin), action->name);
@@ -191,14 +148,15 @@ TEST_F(OnboardingOnDesktop, ANewcomerWalksThroughSetUpAndDictatesOnTheTryItPage)
                 },
                 10000))
                 << action->name.toStdString() << " moved nowhere";
+        }
     }
     ASSERT_TRUE(finished) << "set-up never reached Done" << tavrin.story();
     EXPECT_TRUE(pickedKey) << "no key page";
     EXPECT_TRUE(dictated) << "no try-it page";
     EXPECT_TRUE(waitUntil([&] { return !named(shownBy(tavrin), windowTitle); }))
         << "Done left the window open";
-    EXPECT_TRUE(waitUntil([&] { return settingsOf(tavrin)["hasOnboarded"].toBool(); }));
-    const QJsonObject key = storedHotkey(settingsOf(tavrin));
+    EXPECT_TRUE(waitUntil([&] { return tavrin.storedSettings()["hasOnboarded"].toBool(); }));
+    const QJsonObject key = tavrin.storedHotkey();
     EXPECT_EQ(key["kind"].toString(), "modifier");
     EXPECT_EQ(key["keyCode"].toInt(), 62) << "right Control";
 }
@@ -226,7 +184,7 @@ TEST_F(OnboardingOnDesktop, WithNoStoredKeyRightControlDictatesAndNothingIsWritt
     EXPECT_TRUE(waitUntil(
         [&] { return windowFieldText(editorPid).contains(heard, Qt::CaseInsensitive); }, 40000))
         << windowFieldText(editorPid).toStdString() << tavrin.story();
-    const QJsonObject settings = settingsOf(tavrin);
+    const QJsonObject settings = tavrin.storedSettings();
     EXPECT_TRUE(settings["hasOnboarded"].toBool());
     EXPECT_FALSE(settings.contains("hotkey"));
     editor.kill();

@@ -9,6 +9,7 @@
 namespace {
 
 constexpr int storedRightControl = 62; // the talk key as the settings file stores it
+constexpr int storedRightShift = 60;
 const QString suiteFile = "dev.quillerbay.wispen.json";
 
 QProcessEnvironment userEnvironment(const QString& home) {
@@ -34,8 +35,15 @@ RunningApp::~RunningApp() {
     }
 }
 
+QProcessEnvironment RunningApp::environment() const {
+    auto environment = userEnvironment(user.path());
+    for (const auto& [name, value] : extra)
+        environment.insert(name, value);
+    return environment;
+}
+
 bool RunningApp::start() {
-    app.setProcessEnvironment(userEnvironment(user.path()));
+    app.setProcessEnvironment(environment());
     app.setProcessChannelMode(QProcess::MergedChannels);
     app.setStandardOutputFile(work.filePath("app-output.txt"));
     app.start(qEnvironmentVariable("TAVRIN_EXE"), {});
@@ -44,7 +52,7 @@ bool RunningApp::start() {
 
 RunningApp::Ended RunningApp::runAgain(const QStringList& arguments, int milliseconds) const {
     QProcess again;
-    again.setProcessEnvironment(userEnvironment(user.path()));
+    again.setProcessEnvironment(environment());
     again.setProcessChannelMode(QProcess::MergedChannels);
     again.start(qEnvironmentVariable("TAVRIN_EXE"), arguments);
     if (!again.waitForFinished(milliseconds)) {
@@ -60,15 +68,28 @@ QString RunningApp::settingsPath() const {
     return user.filePath(".config/tavrin/" + suiteFile);
 }
 
+QJsonObject RunningApp::storedSettings() const {
+    QFile file(settingsPath());
+    return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object()
+                                          : QJsonObject();
+}
+
+QJsonObject RunningApp::storedHotkey() const {
+    const QByteArray data = QByteArray::fromBase64(
+        storedSettings()["hotkey"].toObject()["$data"].toString().toLatin1());
+    return QJsonDocument::fromJson(data).object();
+}
+
 void RunningApp::writeSettings(Settings chosen) const {
     if (chosen == Settings::none)
         return;
     QJsonObject settings{{"hasOnboarded", true}};
-    if (chosen == Settings::talkKeyAndSetUpDone) {
-        const QByteArray hotkey = QJsonDocument(QJsonObject{{"kind", "modifier"},
-                                                            {"keyCode", storedRightControl},
-                                                            {"modifiers", 0}})
-                                      .toJson(QJsonDocument::Compact);
+    if (chosen == Settings::talkKeyAndSetUpDone || chosen == Settings::rightShiftTalkKey) {
+        const int keyCode =
+            chosen == Settings::talkKeyAndSetUpDone ? storedRightControl : storedRightShift;
+        const QByteArray hotkey =
+            QJsonDocument(QJsonObject{{"kind", "modifier"}, {"keyCode", keyCode}, {"modifiers", 0}})
+                .toJson(QJsonDocument::Compact);
         settings["hotkey"] = QJsonObject{{"$data", QString::fromLatin1(hotkey.toBase64())}};
     }
     QDir().mkpath(QFileInfo(settingsPath()).absolutePath());

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <map>
 #include <string>
 
 // The menu-bar application as a user runs it on the test desktop: its own process and home,
@@ -14,8 +16,9 @@ class RunningApp {
 public:
     enum class Settings {
         talkKeyAndSetUpDone,
-        setUpDoneOnly, // {"hasOnboarded":true} and nothing else
-        none,          // a first start
+        rightShiftTalkKey, // set-up done with right Shift, a key no quick pick offers
+        setUpDoneOnly,     // {"hasOnboarded":true} and nothing else
+        none,              // a first start
     };
 
     static constexpr unsigned talkKeycode =
@@ -24,6 +27,8 @@ public:
     explicit RunningApp(Settings settings = Settings::talkKeyAndSetUpDone);
     ~RunningApp();
 
+    // Set before start: a variable of the app's environment (a local model hub, say).
+    void setEnvironment(const QString& name, const QString& value) { extra[name] = value; }
     bool start();
     // Starts the application once more as the same user, with `arguments`, and waits for that
     // second process to end: its exit status (-1 if it did not end in time) and its output.
@@ -36,6 +41,10 @@ public:
     pid_t pid() const { return pid_t(app.processId()); }
 
     QString settingsPath() const;
+    // The settings file as the app last wrote it (empty when unreadable), and the talk key in it
+    // decoded from its data form.
+    QJsonObject storedSettings() const;
+    QJsonObject storedHotkey() const;
     QString logPath() const;
     QString log() const;
     bool logHas(const QString& text) const { return log().contains(text); }
@@ -49,8 +58,10 @@ public:
 
 private:
     void writeSettings(Settings settings) const;
+    QProcessEnvironment environment() const;
 
     QTemporaryDir work;
     QTemporaryDir user;
     QProcess app;
+    std::map<QString, QString> extra;
 };

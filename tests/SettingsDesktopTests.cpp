@@ -1,5 +1,7 @@
+#include "AccessibleTree.h"
 #include "AppDelegate.h"
 #include "DesktopSupport.h"
+#include "Platform/Backend.h"
 #include "Platform/Linux/LinuxApplication.h"
 #include "Platform/Linux/NoSoftwareUpdates.h"
 #include "Platform/Linux/PulseAudioHardware.h"
@@ -9,6 +11,7 @@
 #include "Platform/RealScheduler.h"
 #include "Platform/Sim/MemoryDefaults.h"
 #include "Platform/StatusTray.h"
+#include "RunningApp.h"
 #include "Settings/MicrophonePicker.h"
 #include "Settings/Preferences.h"
 #include "Settings/SettingsView.h"
@@ -24,6 +27,8 @@
 #include <QFile>
 #include <QMenu>
 #include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -162,6 +167,59 @@ TEST_F(SettingsOnDesktop, TheTraysSettingsItemOpensOneWindow) {
     Platform::setMenuBar(nullptr);
     Platform::setSoftwareUpdates(nullptr);
     Platform::setApplication(nullptr);
+}
+
+// As a user changes the talk key in the running app: a second start opens its settings on the
+// shortcut page, the recorder takes right Control pressed on the keyboard, and holding that key
+// at once dictates into an editor.
+TEST(SettingsInTheRunningApp, ARecordedTalkKeyDictatesWithoutARestart) {
+    if (!onTestDesktop() || qEnvironmentVariableIsEmpty("TAVRIN_EXE"))
+        GTEST_SKIP() << "needs the test desktop and TAVRIN_EXE";
+    Platform::setBackend(Platform::Backend::linux);
+    Platform::setScheduler(std::make_unique<Platform::RealScheduler>());
+    switchOnAssistiveTechnologies();
+    QTemporaryDir work;
+    const QString clip = work.filePath("sentence.wav");
+    ASSERT_EQ(QProcess::execute("flite", {"-voice", "kal16", "-t",
+                                          "Please call me when you get home.", "-o", clip}),
+              0);
+    RunningApp tavrin(RunningApp::Settings::rightShiftTalkKey);
+    ASSERT_TRUE(tavrin.start());
+    ASSERT_TRUE(waitUntil([&] { return tavrin.hasModel(); }, 60000)) << tavrin.story();
+    EXPECT_EQ(tavrin.runAgain().status, 0);
+
+    const auto button = [&](const QString& name) {
+        return AccessibleTree::named(AccessibleTree::showing(tavrin.pid()), name, "push button");
+    };
+    std::optional<AccessibleTree::Shown> recorder;
+    ASSERT_TRUE(waitUntil([&] { return (recorder = button("Right Shift")).has_value(); }, 20000))
+        << "the shortcut page never showed the recorder" << tavrin.story();
+    XTestClient keyboard;
+    ASSERT_TRUE(keyboard.connected());
+    keyboard.click(recorder->frame.center().x(), recorder->frame.center().y());
+    ASSERT_TRUE(waitUntil([&] { return button("Press a key…").has_value(); }))
+        << "the click started no recording" << tavrin.story();
+    keyboard.tap(RunningApp::talkKeycode);
+    ASSERT_TRUE(waitUntil([&] { return tavrin.storedHotkey()["keyCode"].toInt() == 62; }))
+        << "right Control was not stored" << tavrin.story();
+    EXPECT_TRUE(waitUntil([&] { return button("Right Ctrl").has_value(); }));
+    QGuiApplication::primaryScreen()->grabWindow(0).save(
+        artifactPath("settings-recorded-right-ctrl.png"));
+
+    QProcess editor;
+    const pid_t editorPid = launchInFront(editor, "mousepad", {}, work.filePath("editor-home"));
+    ASSERT_NE(editorPid, 0) << "mousepad never came to the front";
+    ASSERT_TRUE(dictate(tavrin, keyboard, clip))
+        << "right Control started nothing" << tavrin.story();
+    // Read as the recorder was: a second accessibility client in this process would not see
+    // the editor.
+    EXPECT_TRUE(waitUntil(
+        [&] { return AccessibleTree::showsText(editorPid, "call me when you get"); }, 40000))
+        << tavrin.story();
+    editor.kill();
+    editor.waitForFinished(3000);
+    Platform::setScheduler(nullptr);
+    Platform::setBackend(Platform::Backend::sim);
 }
 
 } // namespace

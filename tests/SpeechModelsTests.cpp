@@ -511,12 +511,6 @@ QByteArray hubContent(const QString& path) {
     return path == "encoder.int8.onnx" ? line.repeated(4000) : line.repeated(40);
 }
 
-QByteArray gitBlob(const QByteArray& body) {
-    return QCryptographicHash::hash("blob " + QByteArray::number(body.size()) + '\0' + body,
-                                    QCryptographicHash::Sha1)
-        .toHex();
-}
-
 // A model hub on 127.0.0.1 with the model repository at the pinned revision.
 class ModelHubTest : public SpeechModelsTest {
 protected:
@@ -541,12 +535,7 @@ protected:
                           QJsonObject{{"type", "file"}, {"path", "README.md"}, {"size", 26}}};
         for (const auto& path : Platform::modelFiles(ModelKind::transducer)) {
             QByteArray body = hubContent(path);
-            QJsonObject entry{{"type", "file"}, {"path", path}, {"size", body.size()}};
-            if (path.endsWith(".onnx"))
-                entry["lfs"] =
-                    QJsonObject{{"oid", QString::fromLatin1(sha256(body))}, {"size", body.size()}};
-            else
-                entry["oid"] = QString::fromLatin1(gitBlob(body));
+            QJsonObject entry = hubListingEntry(path, body);
             auto serving = Serving::whole;
             if (change)
                 change(path, entry, body, serving);

@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <cstdlib>
 
 XTestClient::XTestClient() : display(XOpenDisplay(nullptr)) {}
 
@@ -24,6 +25,16 @@ void XTestClient::click(int x, int y) {
     XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
     XTestFakeButtonEvent(display, 1, True, CurrentTime);
     XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XFlush(display);
+}
+
+void XTestClient::scroll(int x, int y, int notches) {
+    XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+    const unsigned button = notches < 0 ? 4 : 5;
+    for (int step = 0; step < std::abs(notches); ++step) {
+        XTestFakeButtonEvent(display, button, True, CurrentTime);
+        XTestFakeButtonEvent(display, button, False, CurrentTime);
+    }
     XFlush(display);
 }
 

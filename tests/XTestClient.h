@@ -19,6 +19,8 @@ public:
     void tap(unsigned keycode);
     // A left click at a point of the screen, the pointer moved there first.
     void click(int x, int y);
+    // Turns the wheel `notches` steps down (up when negative) with the pointer at a point.
+    void scroll(int x, int y, int notches);
     // Takes the key with these X modifiers for this client alone, as a hot key of its own.
     void grab(unsigned keycode, unsigned modifiers);
 

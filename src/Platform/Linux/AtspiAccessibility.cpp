@@ -10,6 +10,7 @@
 #include <cmath>
 #include <dbus/dbus.h>
 #include <functional>
+#include <unistd.h>
 
 namespace Platform::Linux {
 
@@ -138,14 +139,6 @@ bool connected() {
     return AtspiConnection::connected(accessibilityBusAnswers);
 }
 
-// The applications on the accessibility bus.
-std::vector<Object> applications() {
-    if (!connected())
-        return {};
-    Object desktop = adopt(atspi_get_desktop(0));
-    return desktop ? childrenOf(desktop.get()).list : std::vector<Object>{};
-}
-
 std::optional<pid_t> processOf(AtspiAccessible* accessible) {
     GError* error = nullptr;
     const guint pid = atspi_accessible_get_process_id(accessible, &error);
@@ -154,6 +147,22 @@ std::optional<pid_t> processOf(AtspiAccessible* accessible) {
         return std::nullopt;
     }
     return pid_t(pid);
+}
+
+// The applications on the accessibility bus but this one. With assistive technologies on, our
+// own widgets are there too, answered on the main thread, which waits for these calls: asking
+// them would stall every capture until the bus gave up.
+std::vector<Object> applications() {
+    if (!connected())
+        return {};
+    Object desktop = adopt(atspi_get_desktop(0));
+    if (!desktop)
+        return {};
+    std::vector<Object> others;
+    for (Object& app : childrenOf(desktop.get()).list)
+        if (processOf(app.get()) != getpid())
+            others.push_back(std::move(app));
+    return others;
 }
 
 // The window of an application that has the keyboard.

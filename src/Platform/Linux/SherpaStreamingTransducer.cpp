@@ -1,7 +1,7 @@
 #include "Platform/Linux/SherpaStreamingTransducer.h"
 
 #include "Platform/Linux/OnnxModelFile.h"
-#include "Platform/Linux/SherpaSileroVad.h"
+#include "Platform/Linux/SherpaLibrary.h"
 #include "Platform/Linux/SherpaTransducer.h"
 #include "Platform/SpeechModels.h"
 #include "Platform/SpeechRecognition.h"
@@ -12,7 +12,6 @@
 #include <QJsonObject>
 #include <algorithm>
 #include <cstdint>
-#include <dlfcn.h>
 #include <mutex>
 
 namespace Platform::Linux {
@@ -99,35 +98,18 @@ struct Library {
     QString failure;
 };
 
-template <class Function> void bind(void* handle, const char* name, Function& slot) {
-    slot = reinterpret_cast<Function>(dlsym(handle, name));
-    if (!slot)
-        throw Error(QString("sherpa-onnx lacks ") + name);
-}
-
 Library open() {
-    const QString path =
-        SherpaSileroVad::packagesFolder() + "/sherpa-onnx-linux-x64/libsherpa-onnx-c-api.so";
-    // The library stays loaded for the life of the process.
-    void* handle = dlopen(path.toUtf8().constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle)
-        throw Error("cannot load sherpa-onnx: " + QString::fromUtf8(dlerror()));
-    const char* (*version)() = nullptr;
-    bind(handle, "SherpaOnnxGetVersionStr", version);
-    if (QString::fromUtf8(version()) != SherpaSileroVad::libraryVersion)
-        throw Error("sherpa-onnx " + QString::fromUtf8(version()) + " found, " +
-                    SherpaSileroVad::libraryVersion + " expected");
     Library library;
-    bind(handle, "SherpaOnnxCreateOnlineRecognizer", library.create);
-    bind(handle, "SherpaOnnxDestroyOnlineRecognizer", library.destroy);
-    bind(handle, "SherpaOnnxCreateOnlineStream", library.createStream);
-    bind(handle, "SherpaOnnxDestroyOnlineStream", library.destroyStream);
-    bind(handle, "SherpaOnnxOnlineStreamAcceptWaveform", library.acceptWaveform);
-    bind(handle, "SherpaOnnxOnlineStreamInputFinished", library.inputFinished);
-    bind(handle, "SherpaOnnxIsOnlineStreamReady", library.isReady);
-    bind(handle, "SherpaOnnxDecodeOnlineStream", library.decode);
-    bind(handle, "SherpaOnnxGetOnlineStreamResultAsJson", library.resultJson);
-    bind(handle, "SherpaOnnxDestroyOnlineStreamResultJson", library.destroyJson);
+    SherpaLibrary::bind("SherpaOnnxCreateOnlineRecognizer", library.create);
+    SherpaLibrary::bind("SherpaOnnxDestroyOnlineRecognizer", library.destroy);
+    SherpaLibrary::bind("SherpaOnnxCreateOnlineStream", library.createStream);
+    SherpaLibrary::bind("SherpaOnnxDestroyOnlineStream", library.destroyStream);
+    SherpaLibrary::bind("SherpaOnnxOnlineStreamAcceptWaveform", library.acceptWaveform);
+    SherpaLibrary::bind("SherpaOnnxOnlineStreamInputFinished", library.inputFinished);
+    SherpaLibrary::bind("SherpaOnnxIsOnlineStreamReady", library.isReady);
+    SherpaLibrary::bind("SherpaOnnxDecodeOnlineStream", library.decode);
+    SherpaLibrary::bind("SherpaOnnxGetOnlineStreamResultAsJson", library.resultJson);
+    SherpaLibrary::bind("SherpaOnnxDestroyOnlineStreamResultJson", library.destroyJson);
     return library;
 }
 

@@ -1,7 +1,7 @@
 #include "Platform/Linux/SherpaTransducer.h"
 
 #include "Platform/Linux/OnnxModelFile.h"
-#include "Platform/Linux/SherpaSileroVad.h"
+#include "Platform/Linux/SherpaLibrary.h"
 #include "Platform/SpeechModels.h"
 
 #include <QFile>
@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <dlfcn.h>
 #include <mutex>
 #include <thread>
 
@@ -150,33 +149,16 @@ struct Library {
     QString failure;
 };
 
-template <class Function> void bind(void* handle, const char* name, Function& slot) {
-    slot = reinterpret_cast<Function>(dlsym(handle, name));
-    if (!slot)
-        throw Error(QString("sherpa-onnx lacks ") + name);
-}
-
 Library open() {
-    const QString path =
-        SherpaSileroVad::packagesFolder() + "/sherpa-onnx-linux-x64/libsherpa-onnx-c-api.so";
-    // The library stays loaded for the life of the process.
-    void* handle = dlopen(path.toUtf8().constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle)
-        throw Error("cannot load sherpa-onnx: " + QString::fromUtf8(dlerror()));
-    const char* (*version)() = nullptr;
-    bind(handle, "SherpaOnnxGetVersionStr", version);
-    if (QString::fromUtf8(version()) != SherpaSileroVad::libraryVersion)
-        throw Error("sherpa-onnx " + QString::fromUtf8(version()) + " found, " +
-                    SherpaSileroVad::libraryVersion + " expected");
     Library library;
-    bind(handle, "SherpaOnnxCreateOfflineRecognizer", library.create);
-    bind(handle, "SherpaOnnxDestroyOfflineRecognizer", library.destroy);
-    bind(handle, "SherpaOnnxCreateOfflineStream", library.createStream);
-    bind(handle, "SherpaOnnxDestroyOfflineStream", library.destroyStream);
-    bind(handle, "SherpaOnnxAcceptWaveformOffline", library.acceptWaveform);
-    bind(handle, "SherpaOnnxDecodeOfflineStream", library.decode);
-    bind(handle, "SherpaOnnxGetOfflineStreamResultAsJson", library.resultJson);
-    bind(handle, "SherpaOnnxDestroyOfflineStreamResultJson", library.destroyJson);
+    SherpaLibrary::bind("SherpaOnnxCreateOfflineRecognizer", library.create);
+    SherpaLibrary::bind("SherpaOnnxDestroyOfflineRecognizer", library.destroy);
+    SherpaLibrary::bind("SherpaOnnxCreateOfflineStream", library.createStream);
+    SherpaLibrary::bind("SherpaOnnxDestroyOfflineStream", library.destroyStream);
+    SherpaLibrary::bind("SherpaOnnxAcceptWaveformOffline", library.acceptWaveform);
+    SherpaLibrary::bind("SherpaOnnxDecodeOfflineStream", library.decode);
+    SherpaLibrary::bind("SherpaOnnxGetOfflineStreamResultAsJson", library.resultJson);
+    SherpaLibrary::bind("SherpaOnnxDestroyOfflineStreamResultJson", library.destroyJson);
     return library;
 }
 

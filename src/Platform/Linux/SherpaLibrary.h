@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+// sherpa-onnx's C library from the pinned npm package that scripts/setup unpacks, opened once
+// for the life of the process with its version checked. Each user declares only the calls it
+// makes, after the library's public header at that version, and binds them here.
+namespace Platform::Linux::SherpaLibrary {
+
+// The library version this build was written against.
+inline constexpr const char* version = "1.13.8";
+
+// Where the pinned npm packages are: third_party/npm, or TAVRIN_NPM_DIR.
+QString packagesFolder();
+
+// The address of the library's function `name`. Throws SpeechRecognition::Error when the
+// library cannot be loaded, is of another version, or lacks the function.
+void* address(const char* name);
+
+template <class Function> void bind(const char* name, Function& slot) {
+    slot = reinterpret_cast<Function>(address(name));
+}
+
+} // namespace Platform::Linux::SherpaLibrary
