@@ -91,6 +91,67 @@ tavrin_mode_result(reviewpreview 0 "^$" ARGS --reviewpreview --snapshot
   ${CMAKE_BINARY_DIR}/reviewpreview.png PNG ${CMAKE_BINARY_DIR}/reviewpreview.png
   SIZE "800x[0-9]+")
 
+# The look self-tests: `count` "ok" lines and the OK line, nothing else, on the simulated
+# desktop and on the Linux settings files, which the test leaves without a suite file.
+function(tavrin_look_selftest name flag count summary environment)
+  set(config ${CMAKE_BINARY_DIR}/look-selftests/${name})
+  add_test(NAME mode.${name}
+    COMMAND sh -c "rm -rf \"$1\"; out=$(\"$0\" --${flag}); echo \"status $?\"; printf '%s\\n' \"$out\" | grep -c '^ok   '; printf '%s\\n' \"$out\" | grep -v '^ok   '; ls -A \"$1/tavrin\" 2>/dev/null; true"
+      $<TARGET_FILE:tavrin> ${config})
+  set_tests_properties(mode.${name} PROPERTIES LABELS mode
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_CONFIG_HOME=${config};${environment}"
+    PASS_REGULAR_EXPRESSION "^status 0\n${count}\n${summary} OK\n$")
+endfunction()
+foreach(test "finishtest;76;FINISHTEST" "colortest;199;COLORTEST" "facetest;9;FACETEST"
+    "trytest;16;TRYTEST")
+  list(GET test 0 flag)
+  list(GET test 1 count)
+  list(GET test 2 summary)
+  tavrin_look_selftest(${flag} ${flag} ${count} ${summary} "TAVRIN_PLATFORM=sim")
+  tavrin_look_selftest(${flag}Linux ${flag} ${count} ${summary} "")
+endforeach()
+# A settings folder that cannot be made (its parent is a file, which stops root too).
+foreach(test "finishtest;FINISHTEST;corvane.finishtest" "colortest;COLORTEST;corvane.colortest")
+  list(GET test 0 flag)
+  list(GET test 1 summary)
+  list(GET test 2 suite)
+  tavrin_mode_result(${flag}Unwritable 1
+    "^${summary} FAIL: cannot open the settings suite ${suite}\n$" ARGS --${flag})
+  set_tests_properties(mode.${flag}Unwritable PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/CMakeCache.txt/config")
+endforeach()
+
+# The demonstration scenes: each prints where its window is, or records frames at twice its
+# size instead.
+tavrin_mode_result(pilldemo 0 "^DEMO window [0-9]+ rect -?[0-9]+,-?[0-9]+,600,200\n$"
+  ARGS --pilldemo --seconds 1)
+tavrin_mode_result(pilldemoZoom 0 "^DEMO window [0-9]+ rect -?[0-9]+,-?[0-9]+,1200,400\n$"
+  ARGS --pilldemo --zoom 2 --slow 2.5 --seconds 1)
+set(demoFrames ${CMAKE_BINARY_DIR}/demo-frames)
+foreach(scene "pilldemo;1200x400;--pilldemo" "clip;720x220;--pilldemo --clip --skin galaxy"
+    "effectclip;720x220;--effectdemo --clip --effect pixels" "skindemo;1520x1640;--skindemo"
+    "effectdemo;1760x1120;--effectdemo" "cases;1760x1120;--effectdemo --cases"
+    "faces;1760x1320;--effectdemo --faces" "tiles;1760x600;--effectdemo --tiles"
+    "celebratedemo;1040x400;--celebratedemo --updated 2.1 --rainbow")
+  list(GET scene 0 name)
+  list(GET scene 1 size)
+  list(GET scene 2 flags)
+  tavrin_mode_result(record.${name} 0 "^$"
+    ARGS ${flags} --record ${demoFrames}/${name} --scale 2 --fps 1 --seconds 2
+    PNG ${demoFrames}/${name}/f00000.png SIZE ${size})
+endforeach()
+# A frame that cannot be written ends the recording with its path; a snapshot is never taken.
+add_test(NAME mode.recordUnwritable
+  COMMAND sh -c "out=$(\"$0\" --pilldemo --record \"$1\" --seconds 1 2>&1); echo \"status $?\"; printf '%s\\n' \"$out\" | grep '^Tavrin:'"
+    $<TARGET_FILE:tavrin> ${CMAKE_BINARY_DIR}/CMakeCache.txt/frames)
+set_tests_properties(mode.recordUnwritable PROPERTIES LABELS mode ENVIRONMENT "${selfTestEnvironment}"
+  PASS_REGULAR_EXPRESSION "^status 1\nTavrin: could not write frame [^\n]*/CMakeCache.txt/frames/f00000.png\n$")
+add_test(NAME mode.pilldemoSnapshot
+  COMMAND sh -c "rm -f \"$1\"; \"$0\" --pilldemo --snapshot \"$1\" --seconds 1 2>/dev/null; echo \"status $?\"; test -e \"$1\" && echo 'a snapshot was taken'; true"
+    $<TARGET_FILE:tavrin> ${CMAKE_BINARY_DIR}/demo-snapshot.png)
+set_tests_properties(mode.pilldemoSnapshot PROPERTIES LABELS mode ENVIRONMENT "${selfTestEnvironment}"
+  PASS_REGULAR_EXPRESSION "^DEMO window [0-9]+ rect -?[0-9]+,-?[0-9]+,600,200\nstatus 0\n$")
+
 # The settings on a real full disk, where the machine lets a test mount a small filesystem.
 add_test(NAME mode.fullDisk
   COMMAND ${CMAKE_SOURCE_DIR}/tests/full-disk $<TARGET_FILE:tavrin_tests>)
@@ -133,6 +194,7 @@ if(NOT TAVRIN_SANITIZE)
     $<TARGET_FILE:tavrin_tests> --gtest_filter=OwnWidgetsOnTheBus.*)
   tavrin_desktop_test(modelSwitch ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_tests> --gtest_filter=ModelSwitchOnDesktop.*)
+  tavrin_desktop_test(lookTab $<TARGET_FILE:tavrin_tests> --gtest_filter=LookTabOnDesktop.*)
   # Apart: the walk-through reads the app's widgets on the test's own thread.
   tavrin_desktop_test(setupWalkThrough ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_tests> --gtest_filter=OnboardingOnDesktop.ANewcomer*)
@@ -146,6 +208,12 @@ if(NOT TAVRIN_SANITIZE)
     $<TARGET_FILE:tavrin_tests> --gtest_filter=AccessibilityStressOnDesktop.*)
   tavrin_desktop_test(feedback ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_tests> --gtest_filter=FeedbackOnDesktop.*)
+  # The end-to-end tool dictating into a real Mousepad and the stand-in chat window.
+  tavrin_desktop_test(endToEndTool ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
+    TAVRIN_CHAT_WINDOW=$<TARGET_FILE:tavrin_chat_window>
+    $<TARGET_FILE:tavrin_tests> --gtest_filter=EndToEndToolOnDesktop.*)
+  tavrin_desktop_test(pillDemo ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
+    $<TARGET_FILE:tavrin_tests> --gtest_filter=PillDemoOnDesktop.*)
   # Long use: twenty dictations into a real editor; the script brings its own desktop.
   add_test(NAME desktop.soak COMMAND ${CMAKE_SOURCE_DIR}/scripts/soak 20 ${CMAKE_BINARY_DIR})
   set_tests_properties(desktop.soak PROPERTIES LABELS desktop RUN_SERIAL TRUE)
@@ -217,6 +285,8 @@ tavrin_settings_snapshot(windowsize 1800 1400 general --windowsize 900x700)
 tavrin_settings_snapshot(windowsizeBad 1520 1160 general --windowsize 900x700x1)
 tavrin_settings_snapshot(tall 1520 3000 dictionary --tall)
 tavrin_settings_snapshot(fakeupdate 1520 1160 general --fakeupdate 9.9)
+# The Look tab in a tall window: stage, rows and rewards panel in one snapshot.
+tavrin_settings_snapshot(pillTall 1520 1800 pill --windowsize 760x900)
 
 # The quality check, each run in a folder of its own so its report lands there; a command's
 # status is printed after its output so the pattern sees both.

@@ -7,15 +7,19 @@
 #include "CategoryTest.h"
 #include "DetailLogTest.h"
 #include "DevidiDuzeRez/BeamResources.h"
+#include "EndToEnd.h"
+#include "FaceSelfTests.h"
 #include "FeedbackModes.h"
 #include "HUDModes.h"
 #include "HotkeyTest.h"
 #include "LanguageModelScript.h"
 #include "LearnTest.h"
 #include "Log.h"
+#include "LookSelfTests.h"
 #include "ModelDownloadTest.h"
 #include "Modes.h"
 #include "Onboarding/OnboardingPreview.h"
+#include "PillDemoMode.h"
 #include "Platform/Accessibility.h"
 #include "Platform/Application.h"
 #include "Platform/Backend.h"
@@ -141,10 +145,26 @@ const std::vector<Mode>& modes() {
              [] {
                  return SelfTests::detailLogTest() ? 0 : 1;
              }},
-        row({"--finishtest"}, false),
-        row({"--facetest"}, false),
-        row({"--trytest"}, false),
-        row({"--colortest"}, false),
+        Mode{{"--finishtest"},
+             false,
+             [] {
+                 return SelfTests::finishTest() ? 0 : 1;
+             }},
+        Mode{{"--facetest"},
+             false,
+             [] {
+                 return SelfTests::faceTest() ? 0 : 1;
+             }},
+        Mode{{"--trytest"},
+             false,
+             [] {
+                 return SelfTests::tryItTest() ? 0 : 1;
+             }},
+        Mode{{"--colortest"},
+             false,
+             [] {
+                 return SelfTests::colorTest() ? 0 : 1;
+             }},
         Mode{{"--texttest"},
              false,
              [] {
@@ -192,7 +212,11 @@ const std::vector<Mode>& modes() {
              [] {
                  return runTask(QualityCheck::mode(args()));
              }},
-        row({"--e2e"}, false),
+        Mode{{"--e2e"},
+             false,
+             [] {
+                 return runTask(EndToEnd::mode(args()));
+             }},
         Mode{{"--promptguardtest"}, false, Modes::promptGuardTest},
         Mode{{"--categorytest"}, false, CategoryTest::run},
         Mode{{"--prompttest"},
@@ -269,7 +293,11 @@ const std::vector<Mode>& modes() {
              [] {
                  return OnboardingPreview::run(args());
              }},
-        row({"--pilldemo", "--skindemo", "--celebratedemo", "--effectdemo"}, false),
+        Mode{{"--pilldemo", "--skindemo", "--celebratedemo", "--effectdemo"},
+             false,
+             [] {
+                 return PillDemoMode::run(args());
+             }},
     };
     return table;
 }

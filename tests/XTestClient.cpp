@@ -21,6 +21,11 @@ void XTestClient::tap(unsigned keycode) {
     key(keycode, false);
 }
 
+void XTestClient::move(int x, int y) {
+    XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+    XFlush(display);
+}
+
 void XTestClient::click(int x, int y) {
     XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
     XTestFakeButtonEvent(display, 1, True, CurrentTime);

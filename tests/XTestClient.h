@@ -17,6 +17,8 @@ public:
     void key(unsigned keycode, bool press);
     // A press and its release.
     void tap(unsigned keycode);
+    // Moves the pointer to a point of the screen.
+    void move(int x, int y);
     // A left click at a point of the screen, the pointer moved there first.
     void click(int x, int y);
     // Turns the wheel `notches` steps down (up when negative) with the pointer at a point.

@@ -168,7 +168,33 @@ TryItStep::~TryItStep() {
 
 // The offline model dictates while the transducer is still coming.
 bool TryItStep::ready() const {
-    return model.download().hasUsableModel();
+    return boxOpens(model.download().state(), model.download().hasUsableModel());
+}
+
+bool TryItStep::boxOpens(const ModelDownload::State& state, bool offlineModel) {
+    return state.kind == ModelDownload::State::Case::ready || offlineModel;
+}
+
+std::optional<TryItTrouble> TryItTrouble::settle(bool landed, bool newText, bool typing) {
+    if (landed)
+        return std::nullopt;
+    if (!newText)
+        return TryItTrouble{Kind::nothingHeard, {}};
+    return TryItTrouble{typing ? Kind::notTyped : Kind::copiedOnly, {}};
+}
+
+QString TryItTrouble::message() const {
+    switch (kind) {
+    case Kind::nothingHeard:
+        return "Tavrin didn't catch that, so hold the key the whole time you talk.";
+    case Kind::notTyped:
+        return "Click inside the box, then try again.";
+    case Kind::copiedOnly:
+        return "Your words were copied, so press Ctrl+V to paste them.";
+    case Kind::failed:
+        break;
+    }
+    return text;
 }
 
 bool TryItStep::boxFocused() const {
@@ -209,18 +235,8 @@ QString TryItStep::message() const {
                    : QString();
     if (!warmedUp)
         return {};
-    if (problem) {
-        switch (problem->kind) {
-        case TryItTrouble::Kind::nothingHeard:
-            return "Tavrin didn't catch that, so hold the key the whole time you talk.";
-        case TryItTrouble::Kind::notTyped:
-            return "Click inside the box, then try again.";
-        case TryItTrouble::Kind::copiedOnly:
-            return "Your words were copied, so press Ctrl+V to paste them.";
-        case TryItTrouble::Kind::failed:
-            return problem->text;
-        }
-    }
+    if (problem)
+        return problem->message();
     if (state.phase() == Phase::listening && !boxFocused())
         return "Click the box first.";
     return "Hold " + PCKeyNames::display(model.prefs().hotkey()) + " and say hello.";
@@ -344,14 +360,9 @@ void TryItStep::phaseChanged(Phase from, Phase to) {
             if (!self)
                 return;
             self->check.reset();
-            if (self->model.tryWorked())
-                self->problem.reset();
-            else if (self->state.lastText() == self->heardBefore)
-                self->problem = TryItTrouble{TryItTrouble::Kind::nothingHeard, {}};
-            else if (self->model.pasteGranted())
-                self->problem = TryItTrouble{TryItTrouble::Kind::notTyped, {}};
-            else
-                self->problem = TryItTrouble{TryItTrouble::Kind::copiedOnly, {}};
+            self->problem = TryItTrouble::settle(self->model.tryWorked(),
+                                                 self->state.lastText() != self->heardBefore,
+                                                 self->model.pasteGranted());
             self->refresh();
         });
         break;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppState.h"
+#include "ModelDownload.h"
 #include "Onboarding/OnboardingPage.h"
 
 #include <optional>
@@ -16,6 +17,12 @@ struct TryItTrouble {
     enum class Kind { failed, nothingHeard, notTyped, copiedOnly };
     Kind kind = Kind::nothingHeard;
     QString text; // failed: the message to show
+
+    // How a try ended once its words had time to land: no trouble when they are in the box;
+    // `newText`: the dictation made text; `typing`: typing into other apps is allowed.
+    static std::optional<TryItTrouble> settle(bool landed, bool newText, bool typing);
+    // The page's words for it.
+    QString message() const;
 
     bool operator==(const TryItTrouble&) const = default;
 };
@@ -36,6 +43,9 @@ public:
     };
 
     TryItStep(OnboardingModel& model, bool reduceMotion, QWidget* parent = nullptr);
+    // The practice box opens once the model is ready, or earlier when the offline recogniser
+    // can already dictate.
+    static bool boxOpens(const ModelDownload::State& state, bool offlineModel = false);
     ~TryItStep() override;
     void refresh() override;
 

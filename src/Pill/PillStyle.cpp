@@ -185,6 +185,10 @@ QString title(Pastel pastel) {
     return title(color(pastel));
 }
 
+QString title(GlassesStyle glasses) {
+    return glasses == GlassesStyle::visor ? QStringLiteral("Visor") : QStringLiteral("Retro");
+}
+
 bool isOffered(PillColor color) {
     switch (color) {
     case PillColor::glass:
@@ -236,9 +240,13 @@ std::optional<TavrinFlavor> tavrinFlavor(PillColor color) {
     }
 }
 
-RGB rgb(Pastel pastel) {
+QString hex(Pastel pastel) {
     static constexpr std::array<const char*, 4> hexes{"CBEBBC", "BCDCEB", "F4BCB6", "F4D0B6"};
-    return RGB::fromHex(QString::fromLatin1(hexes[std::size_t(pastel)])).value_or(RGB{1, 1, 1});
+    return QString::fromLatin1(hexes[std::size_t(pastel)]);
+}
+
+RGB rgb(Pastel pastel) {
+    return RGB::fromHex(hex(pastel)).value_or(RGB{1, 1, 1});
 }
 
 PillColor color(Pastel pastel) {

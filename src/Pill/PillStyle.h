@@ -137,6 +137,7 @@ struct RGB {
 
 QString title(PillColor color);
 QString title(Pastel pastel);
+QString title(GlassesStyle glasses);
 
 // The colours still offered in the settings.
 bool isOffered(PillColor color);
@@ -145,6 +146,8 @@ PillColor replacement(PillColor color);
 // The marshmallow flavour named like a pastel colour.
 std::optional<TavrinFlavor> tavrinFlavor(PillColor color);
 
+// Six hexadecimal digits, without "#".
+QString hex(Pastel pastel);
 RGB rgb(Pastel pastel);
 PillColor color(Pastel pastel);
 

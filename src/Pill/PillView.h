@@ -104,6 +104,8 @@ public:
     void setLook(const PillLook& look);
     void setModelState(const PillModelState& model) { this->model = model; }
     void setReduceMotion(bool on) { reduceMotion = on; }
+    // Holds every animation at pill-clock time `at`, or lets the clock run again.
+    void setFrozenAt(std::optional<double> at) { frozen = at; }
 
     const PillInput& input() const { return in; }
     const PillLook& look() const { return lk; }

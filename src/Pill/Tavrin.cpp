@@ -91,11 +91,14 @@ void blurred(QPainter& painter, const QRectF& canvas, const QRectF& reach, doubl
     layer.drawInto(painter, opacity);
 }
 
+// The lens's ends and the control point of its lower edge, as fractions of the height.
+constexpr double lensLeft = 0.13, lensRight = 0.125, lensLow = 0.264;
+
 void drawLens(QPainter& painter, double w, double h, TavrinFlavor flavor) {
     QPainterPath lens;
-    lens.moveTo(0.155 * w, 0.13 * h);
-    lens.quadTo(0.5 * w, 0.19 * h, 0.86 * w, 0.125 * h);
-    lens.quadTo(0.5 * w, 0.264 * h, 0.155 * w, 0.13 * h);
+    lens.moveTo(0.155 * w, lensLeft * h);
+    lens.quadTo(0.5 * w, 0.19 * h, 0.86 * w, lensRight * h);
+    lens.quadTo(0.5 * w, lensLow * h, 0.155 * w, lensLeft * h);
     lens.closeSubpath();
     painter.fillPath(lens, TavrinFlavors::ink(flavor));
 }
@@ -143,6 +146,15 @@ QPainterPath TavrinGeometry::top() const {
     path.lineTo(-1, l.d);
     path.closeSubpath();
     return path;
+}
+
+// The lower edge of the lens is lowest halfway along its curve.
+double TavrinGeometry::lidLine() const {
+    return (lensLeft + 2 * lensLow + lensRight) / 4 * height;
+}
+
+double TavrinGeometry::faceTop() const {
+    return 0.24 * height;
 }
 
 QPainterPath TavrinGeometry::rimUnderside() const {

@@ -37,6 +37,9 @@ struct TavrinGeometry {
     QPainterPath rim() const;
     QPainterPath top() const;
     QPainterPath rimUnderside() const;
+    // The flat body's lid line at its lowest, and the face's top edge, from the top.
+    double lidLine() const;
+    double faceTop() const;
 
     bool operator==(const TavrinGeometry&) const = default;
 };

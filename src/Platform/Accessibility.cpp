@@ -21,6 +21,12 @@ void reserveMainContextForAccessibility() {
     Linux::AtspiThread::claimMainContext();
 }
 
+bool sameElement(const AXElementRef& a, const AXElementRef& b) {
+    if (!a || !b)
+        return !a && !b;
+    return a->isEqual(*b);
+}
+
 void setAccessibility(std::unique_ptr<Accessibility> replacement) {
     slot().set(std::move(replacement));
 }

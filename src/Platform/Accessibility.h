@@ -42,6 +42,11 @@ inline constexpr const char* menuItemCmdChar = "AXMenuItemCmdChar";
 inline constexpr const char* menuItemCmdModifiers = "AXMenuItemCmdModifiers";
 inline constexpr const char* enabled = "AXEnabled";
 inline constexpr const char* press = "AXPress"; // an action
+inline constexpr const char* focused = "AXFocused";
+inline constexpr const char* position = "AXPosition";
+// Application attributes that make an application expose its whole tree.
+inline constexpr const char* manualAccessibility = "AXManualAccessibility";
+inline constexpr const char* enhancedUserInterface = "AXEnhancedUserInterface";
 } // namespace AXName
 
 // A range of text in UTF-16 units.
@@ -51,13 +56,20 @@ struct AXRange {
     bool operator==(const AXRange&) const = default;
 };
 
+// A point on the screen, y growing downwards.
+struct AXPoint {
+    double x = 0;
+    double y = 0;
+    bool operator==(const AXPoint&) const = default;
+};
+
 class AXElement;
 using AXElementRef = std::shared_ptr<AXElement>;
 
-// An attribute's value: nothing, a string, a number, a Boolean, a range, an element or a list of
-// elements.
-using AXValue =
-    std::variant<std::monostate, QString, double, bool, AXRange, AXElementRef, QList<AXElementRef>>;
+// An attribute's value: nothing, a string, a number, a Boolean, a range, an element, a list of
+// elements or a point.
+using AXValue = std::variant<std::monostate, QString, double, bool, AXRange, AXElementRef,
+                             QList<AXElementRef>, AXPoint>;
 
 // What a read answers: an error code (AXError::success when it worked) and the value.
 struct AXResult {
@@ -90,7 +102,17 @@ public:
     // The process that owns the element, into `pid`; answers an error code when it cannot be
     // told.
     virtual int getPid(pid_t& pid) = 0;
+    // Sets a settable attribute; answers an error code. Most attributes cannot be set.
+    virtual int setAttributeValue(const QString& /*attribute*/, const AXValue& /*value*/) {
+        return AXError::attributeUnsupported;
+    }
+    // Whether `other` stands for the same interface element (two references to one element
+    // may be different objects).
+    virtual bool isEqual(const AXElement& other) const { return this == &other; }
 };
+
+// Element equality: both absent, or both the same interface element.
+bool sameElement(const AXElementRef& a, const AXElementRef& b);
 
 // The Accessibility service: trust, and the entry points into the accessible trees.
 class Accessibility {

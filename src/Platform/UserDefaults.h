@@ -24,6 +24,9 @@ public:
     virtual QStringList keys() const = 0;
     // Empties the whole suite (the platform's "remove persistent domain").
     virtual void removeAll() = 0;
+    // Whether changes can reach the suite's storage; a suite that cannot keep them still
+    // answers from memory.
+    virtual bool isWritable() const { return true; }
 
     bool has(const QString& key) const { return object(key).isValid(); }
     bool boolean(const QString& key, bool fallback = false) const;

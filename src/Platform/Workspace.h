@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -48,6 +49,19 @@ public:
     virtual std::optional<std::uint64_t> frontmostWindowNumber() { return std::nullopt; }
     // Every running application, in the order the system lists them (oldest first).
     virtual std::vector<RunningApplication> runningApplications() = 0;
+    // Where the application with this identity is installed (on Linux its desktop file);
+    // nothing when it is not.
+    virtual std::optional<QString> urlForApplication(const QString& /*bundleIdentifier*/) {
+        return std::nullopt;
+    }
+    // Opens `documents` with the application at `applicationPath`, or the application alone
+    // when there are none; with `activates` it comes to the front (a running application is
+    // brought forward rather than started again). `done` hears on the main thread whether the
+    // request went out.
+    virtual void open(const QStringList& /*documents*/, const QString& /*applicationPath*/,
+                      bool /*activates*/, std::function<void(bool)> done) {
+        done(false);
+    }
     // Calls `observer` on the main thread for every later notification until removed.
     virtual int addObserver(Observer observer) = 0;
     virtual void removeObserver(int id) = 0;

@@ -2,13 +2,15 @@
 
 #include "Settings/DictionaryPane.h"
 #include "Settings/GeneralPane.h"
+#include "Settings/PillPane.h"
 #include "Settings/SettingsModel.h"
 #include "Settings/ShortcutPane.h"
 #include "Settings/WritingPane.h"
 
 namespace SettingsPanes {
 
-QWidget* make(SettingsTab tab, SettingsModel& model, Preferences& prefs, Usage&, Updates& updates) {
+QWidget* make(SettingsTab tab, SettingsModel& model, Preferences& prefs, Usage& usage,
+              Updates& updates) {
     switch (tab) {
     case SettingsTab::shortcut:
         return new ShortcutPane(model, prefs, model.controller.state());
@@ -19,7 +21,7 @@ QWidget* make(SettingsTab tab, SettingsModel& model, Preferences& prefs, Usage&,
     case SettingsTab::general:
         return new GeneralPane(model, prefs, updates);
     case SettingsTab::pill:
-        break;
+        return new PillPane(prefs, usage);
     }
     return new QWidget;
 }

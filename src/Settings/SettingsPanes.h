@@ -10,8 +10,7 @@ class Usage;
 
 namespace SettingsPanes {
 
-// The pane of a tab. The Customization tab's pane belongs to the look subsystem: until it is
-// given, the tab shows an empty pane.
+// The pane of a tab.
 QWidget* make(SettingsTab tab, SettingsModel& model, Preferences& prefs, Usage& usage,
               Updates& updates);
 

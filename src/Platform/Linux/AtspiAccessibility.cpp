@@ -1,5 +1,6 @@
 #include "Platform/Linux/AtspiAccessibility.h"
 
+#include "Platform/Linux/AccessibilityStatus.h"
 #include "Platform/Linux/AtspiConnection.h"
 #include "Platform/Linux/AtspiThread.h"
 
@@ -8,8 +9,10 @@
 #include <atomic>
 #include <atspi/atspi.h>
 #include <cmath>
+#include <cstring>
 #include <dbus/dbus.h>
 #include <functional>
+#include <ranges>
 #include <unistd.h>
 
 namespace Platform::Linux {
@@ -97,12 +100,39 @@ Children childrenOf(AtspiAccessible* accessible) {
     return children;
 }
 
+bool matches(AtspiAccessible* accessible, std::initializer_list<AtspiStateType> allStates,
+             std::optional<AtspiRole> role) {
+    if (role && atspi_accessible_get_role(accessible, nullptr) != *role)
+        return false;
+    return std::all_of(allStates.begin(), allStates.end(),
+                       [&](AtspiStateType state) { return hasState(accessible, state); });
+}
+
+// Toolkits without the Collection interface (Qt) are searched by walking their tree, in the
+// same canonical order and within a bound, for a window's tree is small.
+Object firstMatchByWalk(AtspiAccessible* root, std::initializer_list<AtspiStateType> allStates,
+                        std::optional<AtspiRole> role) {
+    constexpr int walkLimit = 2000;
+    std::vector<Object> stack;
+    for (auto& child : childrenOf(root).list | std::views::reverse)
+        stack.push_back(child);
+    for (int visited = 0; !stack.empty() && visited < walkLimit; ++visited) {
+        Object current = stack.back();
+        stack.pop_back();
+        if (matches(current.get(), allStates, role))
+            return current;
+        for (auto& child : childrenOf(current.get()).list | std::views::reverse)
+            stack.push_back(child);
+    }
+    return nullptr;
+}
+
 // The first descendant below `root` in all of `allStates` and, when given, of `role`.
 Object firstMatch(AtspiAccessible* root, std::initializer_list<AtspiStateType> allStates,
                   std::optional<AtspiRole> role) {
     auto collection = adoptInterface(atspi_accessible_get_collection_iface(root));
     if (!collection)
-        return nullptr;
+        return firstMatchByWalk(root, allStates, role);
     GArray* states = g_array_new(FALSE, FALSE, sizeof(AtspiStateType));
     for (AtspiStateType state : allStates)
         g_array_append_val(states, state);
@@ -220,6 +250,8 @@ public:
     int performAction(const QString& action) override;
     int setMessagingTimeout(float seconds) override;
     int getPid(pid_t& pid) override;
+    int setAttributeValue(const QString& attribute, const AXValue& value) override;
+    bool isEqual(const AXElement& other) const override;
 
 private:
     float effectiveTimeout() const;
@@ -239,6 +271,8 @@ private:
     AXResult shortcut(bool modifiers);
     AXResult role();
     AXResult window();
+    AXResult position();
+    int setNodeAttribute(const QString& attribute, const AXValue& value);
 
     Kind kind;
     Object accessible;
@@ -294,7 +328,22 @@ int Element::getPid(pid_t& pid) {
     return AXError::success;
 }
 
+// An application's whole-tree switches are the bus's, not the application's.
+std::optional<AXResult> treeSwitch(const QString& attribute) {
+    if (attribute == AXName::enhancedUserInterface)
+        return AXResult{AXError::success, false};
+    if (attribute != AXName::manualAccessibility)
+        return std::nullopt;
+    const auto enabled = AccessibilityStatus::isEnabled();
+    if (!enabled)
+        return AXResult{AXError::cannotComplete, {}};
+    return AXResult{AXError::success, *enabled};
+}
+
 AXResult Element::copyAttributeValue(const QString& attribute) {
+    if (kind == Kind::application)
+        if (auto answer = treeSwitch(attribute))
+            return *answer;
     return onLibrary<AXResult>({AXError::cannotComplete, {}},
                                [&] { return attributeValue(attribute); });
 }
@@ -527,6 +576,8 @@ AXResult Element::nodeAttribute(const QString& attribute) {
         return role();
     if (attribute == AXName::window)
         return window();
+    if (attribute == AXName::position)
+        return position();
     if (attribute == AXName::children)
         return children();
     if (attribute == AXName::value)
@@ -541,6 +592,89 @@ AXResult Element::nodeAttribute(const QString& attribute) {
     if (attribute == AXName::menuItemCmdModifiers)
         return shortcut(true);
     return {AXError::attributeUnsupported, {}};
+}
+
+AXResult Element::position() {
+    auto component = adoptInterface(atspi_accessible_get_component_iface(accessible.get()));
+    if (!component)
+        return {AXError::attributeUnsupported, {}};
+    GError* error = nullptr;
+    AtspiPoint* point =
+        atspi_component_get_position(component.get(), ATSPI_COORD_TYPE_SCREEN, &error);
+    if (error)
+        return {errorCode(error), {}};
+    if (!point)
+        return {AXError::noValue, {}};
+    const AXPoint found{double(point->x), double(point->y)};
+    g_free(point);
+    return {AXError::success, found};
+}
+
+int Element::setAttributeValue(const QString& attribute, const AXValue& value) {
+    if (kind == Kind::application) {
+        // No toolkit here has a second switch: the enhanced interface maps to nothing.
+        if (attribute != AXName::manualAccessibility)
+            return AXError::attributeUnsupported;
+        const bool* on = std::get_if<bool>(&value);
+        if (!on)
+            return AXError::illegalArgument;
+        return AccessibilityStatus::setEnabled(*on) ? AXError::success : AXError::cannotComplete;
+    }
+    if (kind != Kind::node || !accessible)
+        return AXError::attributeUnsupported;
+    return onLibrary<int>(AXError::cannotComplete,
+                          [&] { return setNodeAttribute(attribute, value); });
+}
+
+int Element::setNodeAttribute(const QString& attribute, const AXValue& value) {
+    if (!connected())
+        return AXError::apiDisabled;
+    applyTimeout();
+    GError* error = nullptr;
+    bool done = false;
+    if (attribute == AXName::value) {
+        const QString* text = std::get_if<QString>(&value);
+        if (!text)
+            return AXError::illegalArgument;
+        auto editable = adoptInterface(atspi_accessible_get_editable_text_iface(accessible.get()));
+        if (!editable)
+            return AXError::attributeUnsupported;
+        done = atspi_editable_text_set_text_contents(editable.get(), text->toUtf8().constData(),
+                                                     &error);
+    } else if (attribute == AXName::focused) {
+        const bool* on = std::get_if<bool>(&value);
+        if (!on)
+            return AXError::illegalArgument;
+        // Focus can be taken, not given away.
+        if (!*on)
+            return AXError::attributeUnsupported;
+        auto component = adoptInterface(atspi_accessible_get_component_iface(accessible.get()));
+        if (!component)
+            return AXError::attributeUnsupported;
+        done = atspi_component_grab_focus(component.get(), &error);
+    } else {
+        return AXError::attributeUnsupported;
+    }
+    if (error)
+        return errorCode(error);
+    return answerCode(std::nullopt, done);
+}
+
+// One element on the bus is one object path of one connection, however many references
+// stand for it.
+bool Element::isEqual(const AXElement& other) const {
+    const auto* element = dynamic_cast<const Element*>(&other);
+    if (!element || element->kind != kind)
+        return false;
+    if (!accessible || !element->accessible)
+        return !accessible && !element->accessible && owner == element->owner;
+    const AtspiObject& mine = accessible->parent;
+    const AtspiObject& theirs = element->accessible->parent;
+    if (!mine.app || !theirs.app || !mine.path || !theirs.path || !mine.app->bus_name ||
+        !theirs.app->bus_name)
+        return accessible == element->accessible;
+    return std::strcmp(mine.path, theirs.path) == 0 &&
+           std::strcmp(mine.app->bus_name, theirs.app->bus_name) == 0;
 }
 
 AXResult Element::copyParameterizedAttributeValue(const QString& attribute,

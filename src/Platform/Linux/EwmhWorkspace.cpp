@@ -1,11 +1,14 @@
 #include "Platform/Linux/EwmhWorkspace.h"
 
+#include "Platform/Linux/DesktopLaunch.h"
 #include "Platform/Linux/XConnection.h"
+#include "Platform/Scheduler.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QStandardPaths>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -304,6 +307,59 @@ std::vector<RunningApplication> EwmhWorkspace::runningApplications() {
     for (auto& app : windowlessApplications(QStringLiteral("/proc"), listed))
         apps.push_back(std::move(app));
     return apps;
+}
+
+std::optional<QString> EwmhWorkspace::urlForApplication(const QString& bundleIdentifier) {
+    for (const auto& indexed : desktopEntries())
+        if (indexed.entry.id == bundleIdentifier)
+            return indexed.entry.path;
+    return std::nullopt;
+}
+
+namespace {
+
+// Asks the window manager to bring the window forward, as a pager would (source 2).
+void activateWindow(Display* display, Window root, Window window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 2;
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(display);
+}
+
+// The first window of a running application with this desktop file.
+std::optional<Window> windowOf(Display* display, Window root, const QString& applicationPath) {
+    for (const Window window : clientList(display, root))
+        if (describe(display, window).bundlePath == applicationPath)
+            return window;
+    return std::nullopt;
+}
+
+} // namespace
+
+void EwmhWorkspace::open(const QStringList& documents, const QString& applicationPath,
+                         bool activates, std::function<void(bool)> done) {
+    auto* x = XConnection::shared();
+    const auto running = x && documents.isEmpty()
+                             ? windowOf(x->display(), x->root(), applicationPath)
+                             : std::nullopt;
+    bool sent = false;
+    if (running) {
+        if (activates)
+            activateWindow(x->display(), x->root(), *running);
+        sent = true;
+    } else if (const auto exec = DesktopLaunch::execLine(applicationPath)) {
+        QStringList argv = DesktopLaunch::command(*exec, documents);
+        if (!argv.isEmpty()) {
+            const QString program = argv.takeFirst();
+            sent = QProcess::startDetached(program, argv);
+        }
+    }
+    scheduler().post([done = std::move(done), sent] { done(sent); });
 }
 
 int EwmhWorkspace::addObserver(Observer observer) {

@@ -20,6 +20,9 @@ public:
     std::optional<RunningApplication> frontmostApplication() override;
     std::optional<std::uint64_t> frontmostWindowNumber() override;
     std::vector<RunningApplication> runningApplications() override;
+    std::optional<QString> urlForApplication(const QString& bundleIdentifier) override;
+    void open(const QStringList& documents, const QString& applicationPath, bool activates,
+              std::function<void(bool)> done) override;
     int addObserver(Observer observer) override;
     void removeObserver(int id) override;
 

@@ -190,6 +190,12 @@ QStringList JsonFileDefaults::keys() const {
     return values.keys();
 }
 
+bool JsonFileDefaults::isWritable() const {
+    std::lock_guard guard(lock);
+    const QString folder = QFileInfo(path).absolutePath();
+    return writable && PrivateFiles::makeFolder(folder) && QFileInfo(folder).isWritable();
+}
+
 void JsonFileDefaults::removeAll() {
     std::lock_guard guard(lock);
     values.clear();

@@ -23,6 +23,9 @@ public:
     void remove(const QString& key) override;
     QStringList keys() const override;
     void removeAll() override;
+    // False when the settings folder cannot be made or written, or an unreadable file holds
+    // the path.
+    bool isWritable() const override;
 
 private:
     void load();

@@ -65,6 +65,18 @@ int SimAXElement::setMessagingTimeout(float seconds) {
     return AXError::success;
 }
 
+int SimAXElement::setAttributeValue(const QString& attribute, const AXValue& value) {
+    if (!answers())
+        return AXError::cannotComplete;
+    if (!settable.contains(attribute))
+        return AXError::attributeUnsupported;
+    writes.emplace_back(attribute, value);
+    set(attribute, value);
+    if (onSet)
+        onSet(attribute, value);
+    return AXError::success;
+}
+
 SimAccessibility::SimAccessibility() : systemWideElement(make()) {}
 
 std::shared_ptr<SimAXElement> SimAccessibility::make(std::optional<pid_t> owner) {

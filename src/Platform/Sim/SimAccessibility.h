@@ -31,6 +31,11 @@ public:
     std::vector<float> timeoutsSet;
     // The attributes read, in order.
     std::vector<QString> reads;
+    // Attributes that can be set; setting one stores the value it then reads as. `onSet`
+    // hears every accepted write, so a test can act as the application would.
+    QStringList settable;
+    std::function<void(const QString&, const AXValue&)> onSet;
+    std::vector<std::pair<QString, AXValue>> writes;
 
     // The element whose time-out applies when this one has none (the system-wide element).
     std::weak_ptr<SimAXElement> fallback;
@@ -44,6 +49,7 @@ public:
     QStringList copyActionNames() override;
     int performAction(const QString& action) override;
     int setMessagingTimeout(float seconds) override;
+    int setAttributeValue(const QString& attribute, const AXValue& value) override;
     int getPid(pid_t& pid) override {
         if (!owner)
             return AXError::invalidUIElement;

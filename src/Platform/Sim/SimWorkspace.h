@@ -13,10 +13,30 @@ public:
     std::optional<RunningApplication> frontmost;
     std::optional<std::uint64_t> frontWindow;
     std::vector<RunningApplication> running;
+    // Installed applications: identity to where they are.
+    std::map<QString, QString> installed;
+    struct OpenRequest {
+        QStringList documents;
+        QString application;
+        bool activates = false;
+    };
+    std::vector<OpenRequest> opened;
+    // Acts as the system would on an open request (bringing an application forward); whether
+    // the request went out.
+    std::function<bool(const OpenRequest&)> onOpen;
 
     std::optional<RunningApplication> frontmostApplication() override { return frontmost; }
     std::optional<std::uint64_t> frontmostWindowNumber() override { return frontWindow; }
     std::vector<RunningApplication> runningApplications() override { return running; }
+    std::optional<QString> urlForApplication(const QString& bundleIdentifier) override {
+        const auto found = installed.find(bundleIdentifier);
+        return found == installed.end() ? std::nullopt : std::optional(found->second);
+    }
+    void open(const QStringList& documents, const QString& application, bool activates,
+              std::function<void(bool)> done) override {
+        opened.push_back({documents, application, activates});
+        done(onOpen ? onOpen(opened.back()) : true);
+    }
     int addObserver(Observer observer) override {
         observers[nextId] = std::move(observer);
         return nextId++;

@@ -1,0 +1,73 @@
+#include "BenchApplication.h"
+#include "Orb/OrbEngine.h"
+#include "Pill/MarshmallowImages.h"
+#include "PillDemoMode.h"
+#include "PillDemoScene.h"
+#include "Platform/Sim/VirtualScheduler.h"
+
+#include <QImage>
+#include <benchmark/benchmark.h>
+
+// One whole frame of each demonstration scene at twice its size, as "--record --scale 2" draws
+// it: the clock moves one display frame per iteration, so every pill animates as on screen.
+// The median of the repetitions is the figure: under 16.7 ms keeps a scene at 60 frames a second.
+
+namespace {
+
+void run(benchmark::State& state, QStringList arguments) {
+    needApplication();
+    MarshmallowImages::surface(TavrinFlavor::white, false); // built once per process
+    auto owned = std::make_unique<Platform::Sim::VirtualScheduler>();
+    auto* clock = owned.get();
+    Platform::setScheduler(std::move(owned));
+    arguments.prepend("tavrin");
+    const auto scene = PillDemoMode::makeScene(arguments, OrbClock::animationTime());
+    QImage image(scene->size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    for (auto _ : state) {
+        clock->advance(1.0 / 60);
+        image.fill(Qt::transparent);
+        scene->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    Platform::setScheduler(nullptr);
+}
+
+void colorRow(benchmark::State& s) {
+    run(s, {"--pilldemo"});
+}
+void clip(benchmark::State& s) {
+    run(s, {"--pilldemo", "--clip"});
+}
+void skinSheet(benchmark::State& s) {
+    run(s, {"--skindemo"});
+}
+void effectGrid(benchmark::State& s) {
+    run(s, {"--effectdemo"});
+}
+void effectCases(benchmark::State& s) {
+    run(s, {"--effectdemo", "--cases"});
+}
+void faceGrid(benchmark::State& s) {
+    run(s, {"--effectdemo", "--faces"});
+}
+void tilePause(benchmark::State& s) {
+    run(s, {"--effectdemo", "--tiles"});
+}
+void celebration(benchmark::State& s) {
+    run(s, {"--celebratedemo"});
+}
+
+} // namespace
+
+#define DEMO_SCENE(name)                                                                           \
+    BENCHMARK(name)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)
+
+DEMO_SCENE(colorRow);
+DEMO_SCENE(clip);
+DEMO_SCENE(skinSheet);
+DEMO_SCENE(effectGrid);
+DEMO_SCENE(effectCases);
+DEMO_SCENE(faceGrid);
+DEMO_SCENE(tilePause);
+DEMO_SCENE(celebration);

@@ -1,0 +1,372 @@
+#include "EndToEndBoxes.h"
+
+#include "CorrectionWatcher.h"
+#include "Paster.h"
+#include "Platform/InputIdle.h"
+#include "Platform/KeyEvents.h"
+#include "Platform/Scheduler.h"
+#include "Platform/Workspace.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <algorithm>
+#include <deque>
+#include <stdexcept>
+
+using namespace Platform;
+
+namespace EndToEnd {
+
+namespace {
+
+constexpr std::uint16_t commandKeyCode = 55;
+constexpr std::uint16_t returnKeyCode = 36;
+constexpr std::uint16_t keypadEnterKeyCode = 76;
+// Seconds between the test's key presses, and the messaging time-outs.
+constexpr double keyPause = 0.05;
+constexpr float appTimeout = 1.0f;
+constexpr float searchTimeout = 0.3f;
+// Coming to the front: checks and the pause between them; then the wait before acting.
+constexpr int frontChecks = 40;
+constexpr double frontPause = 0.25;
+constexpr double settlePause = 1;
+constexpr double newChatPause = 1.5;
+constexpr int boxAttempts = 4;
+constexpr double focusPause = 0.5;
+// The waits of a clear: after setting the value, and after the keys.
+constexpr double setValuePause = 0.3;
+constexpr double keysPause = 0.5;
+
+AXElementRef applicationElement(pid_t pid, std::optional<float> timeout) {
+    AXElementRef app = accessibility().application(pid);
+    if (app && timeout)
+        app->setMessagingTimeout(*timeout);
+    return app;
+}
+
+bool isMessageBox(const AXElementRef& element) {
+    return AX::string(element, AXName::role) == messageBoxRole;
+}
+
+bool isDocumentEditor(const App& app) {
+    return app.key == documentKey;
+}
+
+// A step that may wait: a cancelled wait is ignored and the step goes on.
+Task<void> pause(double seconds) {
+    try {
+        co_await sleepFor(seconds);
+    } catch (const CancellationError&) {
+    }
+}
+
+std::vector<KeyEvent> keyEventsFor(std::uint16_t code, bool command) {
+    struct Step {
+        std::uint16_t keyCode;
+        bool down;
+        EventType type;
+        std::uint64_t flags;
+    };
+    const std::uint64_t flags = command ? EventFlag::command : 0;
+    std::vector<Step> steps{{code, true, EventType::keyDown, flags},
+                            {code, false, EventType::keyUp, flags}};
+    // The Command key itself goes down and up around the key: on this desktop a modifier is a
+    // key of its own, and the program's tagged Command reaches the target as Control.
+    if (command) {
+        steps.insert(steps.begin(), {commandKeyCode, true, EventType::flagsChanged,
+                                     flags | EventFlag::leftCommand});
+        steps.push_back({commandKeyCode, false, EventType::flagsChanged, 0});
+    }
+    auto& keys = keyEvents();
+    const auto source = keys.createSource(EventSourceState::privateState);
+    std::vector<KeyEvent> events;
+    for (const Step& step : steps)
+        if (auto event =
+                keys.createKeyboardEvent(source ? &*source : nullptr, step.keyCode, step.down)) {
+            event->type = step.type;
+            event->flags = step.flags;
+            event->sourceUserData = Paster::ownEventTag;
+            events.push_back(*event);
+        }
+    return events;
+}
+
+bool sameOrRebuilt(const AXElementRef& focused, const AXElementRef& box) {
+    return sameElement(focused, box) || rebuiltBox(focused, box);
+}
+
+// Screen coordinates grow downwards; an unreadable position counts as the top.
+double verticalPosition(const AXElementRef& element) {
+    const AXResult read = element->copyAttributeValue(AXName::position);
+    const auto point = read.ok() ? read.as<AXPoint>() : std::nullopt;
+    return point ? point->y : 0.0;
+}
+
+// Writes the test document empty, so the editor opens it as the test's own.
+void emptyTestDocument(const QString& folder) {
+    QSaveFile file(QDir(folder).filePath(testDocumentName));
+    if (file.open(QIODevice::WriteOnly))
+        file.commit();
+}
+
+// Asks the workspace to open, and waits for the answer; a failure is left to what follows.
+Task<void> openWith(const QStringList& documents, const QString& application) {
+    bool answered = false;
+    std::coroutine_handle<> waiting;
+    workspace().open(documents, application, true, [&answered, &waiting](bool) {
+        answered = true;
+        if (waiting)
+            waiting.resume();
+    });
+    if (!answered)
+        co_await Handover([&waiting](std::coroutine_handle<> caller) { waiting = caller; });
+}
+
+Task<pid_t> cameToFront(const App& app) {
+    for (int check = 0; check < frontChecks; ++check) {
+        co_await pause(frontPause);
+        const auto front = workspace().frontmostApplication();
+        if (front && front->bundleIdentifier == app.bundleID)
+            co_return front->processIdentifier;
+    }
+    throw Stop("it didn't come to the front", false);
+}
+
+void checkTestDocument(const App& app, pid_t pid) {
+    const auto window = AX::element(applicationElement(pid, appTimeout), AXName::focusedWindow);
+    const auto title = window ? AX::string(*window, AXName::title) : std::nullopt;
+    if (!title || !documentTitle(*title).startsWith(testDocumentTitle))
+        throw Stop(app.name + "'s front window isn't the test document", false);
+}
+
+// Looks for the box in the focused window and focuses it; the empty field, or nothing when no
+// box was found this time.
+Task<std::optional<AXElementRef>> focusFoundBox(pid_t pid) {
+    checkFront(pid);
+    const auto window = AX::element(applicationElement(pid, appTimeout), AXName::focusedWindow);
+    const AXElementRef box = window ? findTextBox(*window, searchSeconds) : nullptr;
+    if (!box)
+        co_return std::nullopt;
+    box->setAttributeValue(AXName::focused, true);
+    co_await pause(focusPause);
+    co_return emptyField(pid);
+}
+
+} // namespace
+
+void checkFront(pid_t pid) {
+    // After a signal the run only waits to end: no step acts on the application any more.
+    if (stopping())
+        throw Stop("the test was stopped", true);
+    const auto front = workspace().frontmostApplication();
+    if (!front || front->processIdentifier != pid)
+        throw Stop("another app came to the front, so the test stopped to be safe", true);
+    const double since = scheduler().now() - std::max(started(), lastOwnInput());
+    if (inputIdle().secondsSinceLastEvent() < since - inputAllowance)
+        throw Stop("the keyboard or mouse was used, so the test stopped to be safe", true);
+}
+
+Task<void> key(std::uint16_t code, bool command) {
+    // Keys that could send a message are never asked for.
+    if (code == returnKeyCode || code == keypadEnterKeyCode)
+        throw std::logic_error("the end-to-end test never presses Return or Enter");
+    if (stopping())
+        co_return;
+    auto& keys = keyEvents();
+    keys.setPasteShortcut(PasteShortcut::standard);
+    for (const KeyEvent& event : keyEventsFor(code, command))
+        keys.post(event);
+    co_await pause(keyPause);
+    lastOwnInput() = scheduler().now();
+}
+
+bool isEmpty(const AXElementRef& element) {
+    const auto value = AX::string(element, AXName::value);
+    if (!value)
+        return false;
+    const QString text = value->trimmed();
+    return text.isEmpty() || placeholders.contains(text);
+}
+
+AXElementRef focusedBox(pid_t pid) {
+    const auto focused =
+        AX::element(applicationElement(pid, std::nullopt), AXName::focusedUIElement);
+    return focused && isMessageBox(*focused) ? *focused : nullptr;
+}
+
+AXElementRef emptyField(pid_t pid) {
+    checkFront(pid);
+    const auto focused = AX::element(applicationElement(pid, appTimeout), AXName::focusedUIElement);
+    if (!focused || !isMessageBox(*focused))
+        throw Stop("no message box is focused", false);
+    if (!isEmpty(*focused))
+        throw Stop("the text box has text in it (or couldn't be read), so it was left alone",
+                   false);
+    return *focused;
+}
+
+AXElementRef findTextBox(const AXElementRef& root, double seconds) {
+    const double deadline = scheduler().now() + seconds;
+    std::deque<AXElementRef> queue{root};
+    AXElementRef best;
+    double bestY = 0;
+    int visited = 0;
+    while (!queue.empty() && visited < searchLimit && scheduler().now() < deadline) {
+        AXElementRef element = queue.front();
+        queue.pop_front();
+        element->setMessagingTimeout(searchTimeout);
+        if (isMessageBox(element)) {
+            const double y = verticalPosition(element);
+            if (!best || bestY < y) {
+                best = element;
+                bestY = y;
+            }
+        }
+        for (const AXElementRef& child : AX::children(element))
+            queue.push_back(child);
+        ++visited;
+    }
+    return best;
+}
+
+bool rebuiltBox(const AXElementRef& focused, const AXElementRef& box) {
+    const auto focusedWindow = AX::element(focused, AXName::window);
+    const auto boxWindow = AX::element(box, AXName::window);
+    if (!focusedWindow || !boxWindow || !sameElement(*focusedWindow, *boxWindow))
+        return false;
+    if (!sameElement(findTextBox(*focusedWindow, rebuiltSearchSeconds), focused))
+        return false;
+    pid_t pid = 0;
+    if (focused->getPid(pid) != AXError::success)
+        return false;
+    const auto reported =
+        AX::element(applicationElement(pid, std::nullopt), AXName::focusedUIElement);
+    return reported && sameElement(*reported, focused);
+}
+
+AXElementRef sameEmptyBox(const AXElementRef& box, pid_t pid) {
+    checkFront(pid);
+    const AXElementRef focused = focusedBox(pid);
+    if (!focused || !sameOrRebuilt(focused, box))
+        throw Stop("the focus moved to another box, so nothing was pasted", false);
+    if (!isEmpty(focused))
+        throw Stop("the text box got text in it (or couldn't be read), so nothing was pasted",
+                   false);
+    return focused;
+}
+
+Task<pid_t> openEmptyBox(const App& app, QString folder) {
+    const auto location = workspace().urlForApplication(app.bundleID);
+    if (!location)
+        throw Stop("not installed", false);
+    QStringList documents;
+    if (isDocumentEditor(app)) {
+        emptyTestDocument(folder);
+        documents << QDir(folder).filePath(testDocumentName);
+    }
+    co_await openWith(documents, *location);
+    const pid_t pid = co_await cameToFront(app);
+    co_await pause(settlePause);
+    checkFront(pid);
+    if (isDocumentEditor(app)) {
+        checkTestDocument(app, pid);
+    } else {
+        showPage(app, true);
+        co_await key(KeyCode::n, true);
+        co_await pause(newChatPause);
+        checkFront(pid);
+    }
+    try {
+        emptyField(pid);
+        co_return pid;
+    } catch (const Stop&) {
+    }
+    for (int attempt = 0; attempt < boxAttempts; ++attempt) {
+        if (attempt > 0)
+            co_await pause(1);
+        if (co_await focusFoundBox(pid))
+            co_return pid;
+    }
+    emptyField(pid);
+    co_return pid;
+}
+
+void showPage(const App& app, bool on) {
+    if (app.expected != AppCategory::aiChat)
+        return;
+    const auto running = workspace().runningApplications();
+    const auto found = std::find_if(running.begin(), running.end(), [&](const auto& candidate) {
+        return candidate.bundleIdentifier == app.bundleID;
+    });
+    if (found == running.end())
+        return;
+    const pid_t pid = found->processIdentifier;
+    if (!on) {
+        putBackPage(pid);
+        return;
+    }
+    const AXElementRef element = applicationElement(pid, appTimeout);
+    PageValues before;
+    for (const QString& attribute : pageAttributes) {
+        const AXResult read = element->copyAttributeValue(attribute);
+        before[attribute] = read.ok() && read.as<bool>().value_or(false);
+        element->setAttributeValue(attribute, true);
+    }
+    rememberPage(pid, std::move(before));
+}
+
+void putBackPage(pid_t pid) {
+    const auto values = takePage(pid);
+    if (!values)
+        return;
+    const AXElementRef element = applicationElement(pid, appTimeout);
+    for (const auto& [attribute, value] : *values)
+        element->setAttributeValue(attribute, value);
+}
+
+QString flat(const QString& text) {
+    static const QRegularExpression lineBreaks(QStringLiteral("\\r\\n?|[\\n\\x{0B}\\x{0C}"
+                                                              "\\x{85}\\x{2028}\\x{2029}]"));
+    static const QRegularExpression marker(QStringLiteral("^\\s*(?:\\d{1,2}[.)]|[-•])\\s+"));
+    static const QRegularExpression blanks(QStringLiteral("[\\t\\p{Zs}]+"));
+    QStringList lines = text.split(lineBreaks);
+    for (QString& line : lines)
+        line.remove(marker);
+    return lines.join(' ').split(blanks, Qt::SkipEmptyParts).join(' ');
+}
+
+Task<void> clear(AXElementRef box, pid_t pid, QString expected, QString pasted, bool web) {
+    checkFront(pid);
+    if (AX::string(box, AXName::value) != expected || flat(expected) != flat(pasted))
+        throw Stop("the text box holds more than the test pasted, so it wasn't cleared", true);
+    bool emptied = false;
+    if (!web) {
+        box->setAttributeValue(AXName::value, QString());
+        co_await pause(setValuePause);
+        emptied = AX::string(box, AXName::value).value_or(QString()).trimmed().isEmpty();
+    }
+    if (!emptied) {
+        const AXElementRef focused = focusedBox(pid);
+        if (!focused || !sameOrRebuilt(focused, box) ||
+            AX::string(focused, AXName::value) != expected)
+            throw Stop("the focus moved, so the text box wasn't cleared", false);
+        co_await key(KeyCode::a, true);
+        co_await key(KeyCode::deleteBack, false);
+        co_await pause(keysPause);
+    }
+    const AXElementRef after = focusedBox(pid);
+    if (!isEmpty(box) || !isEmpty(after ? after : box))
+        throw Stop("the text box didn't clear", true);
+}
+
+QString documentTitle(const QString& title) {
+    QString shown = title;
+    if (shown.startsWith('*'))
+        shown.remove(0, 1);
+    // The editor shows the file's full path; the rule is about its name.
+    const qsizetype nameStart = shown.lastIndexOf('/', shown.indexOf(testDocumentTitle));
+    return nameStart < 0 ? shown : shown.mid(nameStart + 1);
+}
+
+} // namespace EndToEnd

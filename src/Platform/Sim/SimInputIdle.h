@@ -1,0 +1,20 @@
+#pragma once
+
+#include "Platform/InputIdle.h"
+#include "Platform/Scheduler.h"
+
+#include <limits>
+
+namespace Platform::Sim {
+
+// Input on the simulated clock: a test calls `input` where the user (or a posted key) touches
+// the keyboard or mouse.
+class SimInputIdle : public InputIdle {
+public:
+    double lastEvent = -std::numeric_limits<double>::infinity();
+
+    void input() { lastEvent = scheduler().now(); }
+    double secondsSinceLastEvent() override { return scheduler().now() - lastEvent; }
+};
+
+} // namespace Platform::Sim

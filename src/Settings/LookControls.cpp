@@ -1,0 +1,549 @@
+#include "Settings/LookControls.h"
+
+#include "Orb/OrbEngine.h"
+#include "Pill/PillEffects.h"
+#include "Pill/PillLayer.h"
+#include "Pill/Tavrin.h"
+#include "Platform/Scheduler.h"
+#include "Settings/SettingsViews.h"
+
+#include <QConicalGradient>
+#include <QEasingCurve>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <cmath>
+
+namespace LookPaint {
+
+QColor primary(const QWidget* widget, double alpha) {
+    QColor color = widget->palette().color(QPalette::WindowText);
+    color.setAlphaF(float(alpha));
+    return color;
+}
+
+QColor secondary(const QWidget* widget) {
+    return primary(widget, 0.55);
+}
+
+QColor tertiary(const QWidget* widget) {
+    return primary(widget, 0.30);
+}
+
+QColor accent(const QWidget* widget) {
+    return widget->palette().color(QPalette::Highlight);
+}
+
+QColor windowBackground(const QWidget* widget) {
+    return widget->palette().color(QPalette::Window);
+}
+
+QFont font(double points, QFont::Weight weight) {
+    QFont chosen;
+    chosen.setPixelSize(std::max(1, int(std::lround(points))));
+    chosen.setWeight(weight);
+    return chosen;
+}
+
+QPainterPath rounded(const QRectF& rect, double radius) {
+    QPainterPath path;
+    path.addRoundedRect(rect, radius, radius);
+    return path;
+}
+
+QPainterPath capsule(const QRectF& rect) {
+    return rounded(rect, std::min(rect.width(), rect.height()) / 2);
+}
+
+QLinearGradient gradient(const QList<QColor>& colors, QPointF from, QPointF to) {
+    QLinearGradient sweep(from, to);
+    if (colors.isEmpty())
+        return sweep;
+    if (colors.size() == 1) {
+        sweep.setColorAt(0, colors.front());
+        sweep.setColorAt(1, colors.front());
+        return sweep;
+    }
+    for (qsizetype i = 0; i < colors.size(); ++i)
+        sweep.setColorAt(double(i) / double(colors.size() - 1), colors[i]);
+    return sweep;
+}
+
+void lockBadge(QPainter& painter, const QWidget* widget, QPointF centre) {
+    // A 7-point lock padded 2.5 points all round.
+    constexpr double glyph = 7;
+    constexpr double diameter = glyph + 5;
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(windowBackground(widget));
+    painter.drawEllipse(centre, diameter / 2, diameter / 2);
+    const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 2;
+    painter.drawPixmap(QRectF(centre.x() - glyph / 2, centre.y() - glyph / 2, glyph, glyph),
+                       SettingsViews::symbol("lock.fill", secondary(widget), int(glyph), ratio),
+                       QRectF());
+    painter.restore();
+}
+
+} // namespace LookPaint
+
+namespace {
+
+QColor gray(double white, double alpha = 1) {
+    return QColor::fromRgbF(float(white), float(white), float(white), float(alpha));
+}
+
+QColor fromRGB(const RGB& color, double alpha = 1) {
+    return QColor::fromRgbF(float(color.r), float(color.g), float(color.b), float(alpha));
+}
+
+QColor faded(QColor color, double alpha) {
+    color.setAlphaF(float(color.alphaF() * alpha));
+    return color;
+}
+
+} // namespace
+
+void MiniFace::paint(QPainter& painter, const QRectF& box, double t) const {
+    const double time = awake ? t : 1.2;
+    const double level = awake ? std::abs(std::sin(6 * t)) * 0.3 + 0.3 : 0.15;
+    const QPainterPath shape = LookPaint::capsule(box);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(shape, gray(0.12));
+    painter.setClipPath(shape, Qt::IntersectClip);
+    PillEffectsLayer layer;
+    layer.effects = {PillEffect::face};
+    layer.skin = skin;
+    layer.level = level;
+    layer.t = time;
+    layer.face = style;
+    layer.faceColored = colored;
+    layer.glasses = glasses;
+    layer.cheeks = true;
+    layer.faceSpread = 0.145;
+    // Drawn at one and a half times the box and scaled down about its centre.
+    const QSizeF drawn(box.width() * 1.5, box.height() * 1.5);
+    painter.translate(box.center());
+    painter.scale(2.0 / 3, 2.0 / 3);
+    painter.translate(-drawn.width() / 2, -drawn.height() / 2);
+    layer.draw(painter, drawn);
+    painter.restore();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(gray(1, 0.12), 0.5));
+    painter.drawPath(LookPaint::capsule(box.adjusted(0.25, 0.25, -0.25, -0.25)));
+    painter.restore();
+}
+
+void MaterialChip::paint(QPainter& painter, const QRectF& box) const {
+    const QPainterPath shape = LookPaint::capsule(box);
+    const QList<QColor> border = theme.value_or(QList<QColor>{gray(1, 0.7), gray(1, 0.3)});
+    const auto stroke = [&](const QBrush& brush, double width) {
+        painter.setPen(QPen(brush, width));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(
+            LookPaint::capsule(box.adjusted(width / 2, width / 2, -width / 2, -width / 2)));
+    };
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (finish == PillFinish::glass) {
+        painter.fillPath(shape, gray(1, 0.22));
+        if (theme) {
+            painter.setOpacity(painter.opacity() * (tint * 0.5 + 0.25));
+            painter.fillPath(shape, LookPaint::gradient(*theme, box.topLeft(), box.topRight()));
+            painter.setOpacity(1);
+        }
+        stroke(gray(1, 0.75), 0.75);
+        painter.fillPath(LookPaint::capsule(QRectF(box.center().x() - 5, box.top() + 2, 10, 1.5)),
+                         gray(1, 0.6));
+    } else if (flat) {
+        painter.fillPath(shape, fromRGB(TavrinFlavors::flatRGB(*flat)));
+        stroke(gray(0, 0.15), 0.5);
+    } else if (finish == PillFinish::marshmallow) {
+        QLinearGradient sides(box.topLeft(), box.topRight());
+        for (const GradientStop& stop : TavrinFlavors::sides(marshmallow))
+            sides.setColorAt(stop.at, fromRGB(stop.color));
+        painter.fillPath(shape, sides);
+        if (marshmallow == TavrinFlavor::toasted) {
+            painter.setClipPath(shape);
+            PillLayer top(painter, box.adjusted(-3, -3, 3, 3));
+            top.paint([&](QPainter& p) {
+                p.fillPath(LookPaint::capsule(QRectF(box.left(), box.top(), box.width(), 4)),
+                           QColor::fromRgbF(0.78f, 0.5f, 0.2f, 0.8f));
+            });
+            top.blur(1);
+            top.drawInto(painter);
+            painter.setClipping(false);
+        }
+        stroke(gray(0, 0.15), 0.5);
+    } else {
+        painter.fillPath(shape, gray(0.1));
+        stroke(LookPaint::gradient(border, box.topLeft(), box.bottomRight()), 1.5);
+    }
+    painter.restore();
+}
+
+void Swatch::paint(QPainter& painter, const QPointF& centre, const QWidget* style) const {
+    const QRectF circle(centre.x() - size / 2, centre.y() - size / 2, size, size);
+    QPainterPath round;
+    round.addEllipse(circle);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (color == PillColor::off) {
+        painter.fillPath(round, LookPaint::windowBackground(style));
+        painter.setClipPath(round);
+        painter.translate(centre);
+        painter.rotate(45);
+        painter.fillRect(QRectF(-0.75, -size / 2, 1.5, size), LookPaint::secondary(style));
+        painter.resetTransform();
+        painter.setClipping(false);
+    } else {
+        QConicalGradient sweep(centre, 0);
+        const QList<QColor> stops = PillPalette::gradient(color);
+        for (qsizetype i = 0; i < stops.size(); ++i)
+            sweep.setColorAt(stops.size() == 1 ? 0 : double(i) / double(stops.size()), stops[i]);
+        if (!stops.isEmpty())
+            sweep.setColorAt(1, stops.front());
+        painter.fillPath(round, sweep);
+    }
+    painter.restore();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(LookPaint::primary(style, 0.15), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));
+    painter.restore();
+}
+
+namespace LockLabelStyle {
+
+namespace {
+
+constexpr double icon = 8;
+
+QFont titleFont() {
+    QFont font = LookPaint::font(10, QFont::DemiBold);
+    font.setStyleHint(QFont::Monospace);
+    return font;
+}
+
+} // namespace
+
+QSizeF size(const QString& title) {
+    const QFontMetricsF metrics(titleFont());
+    return {5 + icon + 2 + metrics.horizontalAdvance(title) + 5,
+            std::max(icon, metrics.height()) + 3};
+}
+
+void paint(QPainter& painter, const QPointF& topLeft, const QString& title, const QWidget* style) {
+    const QSizeF box = size(title);
+    const QRectF rect(topLeft, box);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(LookPaint::capsule(rect), LookPaint::primary(style, 0.08));
+    const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 2;
+    painter.drawPixmap(
+        QRectF(rect.left() + 5, rect.center().y() - icon / 2, icon, icon),
+        SettingsViews::symbol("lock.fill", LookPaint::secondary(style), int(icon), ratio),
+        QRectF());
+    painter.setFont(titleFont());
+    painter.setPen(LookPaint::secondary(style));
+    painter.drawText(rect.adjusted(5 + icon + 2, 0, -5, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                     title);
+    painter.restore();
+}
+
+} // namespace LockLabelStyle
+
+LookButton::LookButton(double hoverSeconds, QWidget* parent) : QAbstractButton(parent) {
+    setCheckable(true);
+    setMouseTracking(true);
+    hover.setDuration(int(hoverSeconds * 1000));
+    hover.setEasingCurve(QEasingCurve::OutCubic);
+    hover.setStartValue(0.0);
+    hover.setEndValue(1.0);
+    connect(&hover, &QVariantAnimation::valueChanged, this, [this] { update(); });
+}
+
+double LookButton::hoverProgress() const {
+    if (hover.state() == QAbstractAnimation::Running)
+        return hover.currentValue().toDouble();
+    return pointerOver ? 1 : 0;
+}
+
+void LookButton::setOpacity(double value) {
+    dim = value;
+    update();
+}
+
+void LookButton::enterEvent(QEnterEvent*) {
+    setPointerOver(true);
+}
+
+void LookButton::leaveEvent(QEvent*) {
+    setPointerOver(false);
+}
+
+void LookButton::setPointerOver(bool over) {
+    if (over == pointerOver)
+        return;
+    pointerOver = over;
+    hover.stop();
+    // A control out of sight has nothing to ease.
+    if (isVisible()) {
+        hover.setDirection(over ? QAbstractAnimation::Forward : QAbstractAnimation::Backward);
+        hover.start();
+    }
+    update();
+    emit over ? pointerEntered() : pointerLeft();
+}
+
+void LookButton::mousePressEvent(QMouseEvent* event) {
+    modifiers = event->modifiers();
+    QAbstractButton::mousePressEvent(event);
+}
+
+void LookButton::mouseReleaseEvent(QMouseEvent* event) {
+    // The modifiers held when the click completes decide what it means.
+    modifiers = event->modifiers();
+    QAbstractButton::mouseReleaseEvent(event);
+}
+
+namespace {
+
+constexpr double chipHeight = 28;
+// Room above the chip for its lift and the lock badge, and to its right for the badge.
+constexpr double chipTop = 4;
+constexpr double badgeRoom = 4;
+
+} // namespace
+
+Chip::Chip(QSizeF pictureSize, Picture picture, QString text, bool square, QWidget* parent)
+    : LookButton(0.14, parent), pictureSize(pictureSize), picture(std::move(picture)),
+      name(std::move(text)), square(square) {
+    setAccessibleName(name);
+}
+
+void Chip::setLocked(bool on) {
+    isLocked = on;
+    update();
+}
+
+void Chip::setTheme(const QList<QColor>& colors) {
+    theme = colors;
+    update();
+}
+
+void Chip::setPicture(Picture drawing) {
+    picture = std::move(drawing);
+    update();
+}
+
+void Chip::setAnimated(bool on) {
+    moving = on;
+    if (on)
+        tick();
+    update();
+}
+
+QFont Chip::textFont() const {
+    return LookPaint::font(12, selected() ? QFont::DemiBold : QFont::Medium);
+}
+
+QSize Chip::sizeHint() const {
+    const double padding = square ? 8 : 11;
+    double width = 2 * padding + pictureSize.width();
+    if (!name.isEmpty())
+        width += (pictureSize.width() > 0 ? 6 : 0) +
+                 QFontMetricsF(LookPaint::font(12, QFont::DemiBold)).horizontalAdvance(name);
+    return {int(std::ceil(width + badgeRoom)), int(chipHeight + chipTop)};
+}
+
+QRectF Chip::chipRect() const {
+    const bool lifted = hovering() && !selected() && isEnabled();
+    return {0, chipTop - (lifted ? 1 : 0), width() - badgeRoom, chipHeight};
+}
+
+void Chip::showEvent(QShowEvent*) {
+    if (moving)
+        tick();
+}
+
+void Chip::tick() {
+    if (ticking)
+        return;
+    ticking = true;
+    QPointer<Chip> self(this);
+    Platform::scheduler().after(1.0 / 30, [self] {
+        if (!self)
+            return;
+        self->ticking = false;
+        if (!self->moving || !self->isVisible())
+            return;
+        self->update();
+        self->tick();
+    });
+}
+
+void Chip::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(opacity());
+    const QRectF chip = chipRect();
+    const bool live = isEnabled();
+    const double over = live ? hoverProgress() : 0;
+    if (isDown()) {
+        p.translate(chip.center());
+        p.scale(0.94, 0.94);
+        p.translate(-chip.center());
+    }
+    const QPainterPath shape = LookPaint::rounded(chip, 8);
+    p.fillPath(shape, LookPaint::primary(this, 0.055 + 0.045 * over));
+    if (selected()) {
+        p.save();
+        p.setOpacity(p.opacity() * 0.28);
+        p.fillPath(shape, LookPaint::gradient(theme, chip.topLeft(), chip.bottomRight()));
+        p.restore();
+        p.setPen(QPen(LookPaint::gradient(theme, chip.topLeft(), chip.bottomRight()), 1.5));
+        p.drawPath(LookPaint::rounded(chip.adjusted(0.75, 0.75, -0.75, -0.75), 7.25));
+    } else {
+        p.setPen(QPen(LookPaint::primary(this, 0.07 + 0.11 * over), 1));
+        p.drawPath(LookPaint::rounded(chip.adjusted(0.5, 0.5, -0.5, -0.5), 7.5));
+    }
+    const double padding = square ? 8 : 11;
+    double x = chip.left() + padding;
+    if (!name.isEmpty() && pictureSize.width() <= 0)
+        x = chip.left() + (chip.width() - QFontMetricsF(textFont()).horizontalAdvance(name)) / 2;
+    if (picture && pictureSize.width() > 0) {
+        const QRectF box(x, chip.center().y() - pictureSize.height() / 2, pictureSize.width(),
+                         pictureSize.height());
+        p.save();
+        picture(p, box);
+        p.restore();
+        x = box.right() + 6;
+    }
+    if (!name.isEmpty()) {
+        p.setFont(textFont());
+        p.setPen(isLocked ? LookPaint::secondary(this) : LookPaint::primary(this));
+        p.drawText(QRectF(x, chip.top(), chip.right() - x, chip.height()),
+                   Qt::AlignVCenter | Qt::AlignLeft, name);
+    }
+    if (isLocked)
+        LookPaint::lockBadge(p, this, QPointF(chip.right() - 2, chip.top() + 2));
+}
+
+SwatchButton::SwatchButton(PillColor color, QWidget* parent)
+    : LookButton(0.12, parent), color(color) {
+    setAccessibleName(color == PillColor::off ? QStringLiteral("No color") : title(color));
+}
+
+void SwatchButton::setLocked(bool on) {
+    isLocked = on;
+    update();
+}
+
+double SwatchButton::scale() const {
+    if (selected())
+        return 1.08;
+    return hovering() && !isLocked ? 1.1 : 1;
+}
+
+void SwatchButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(opacity());
+    const QPointF centre = QRectF(rect()).center();
+    const double grown = selected() ? 1.08 : 1 + (isLocked ? 0 : 0.1 * hoverProgress());
+    p.translate(centre);
+    p.scale(grown, grown);
+    p.translate(-centre);
+    const QList<QColor> stops = PillPalette::gradient(color);
+    if (selected() && color != PillColor::off && !stops.isEmpty()) {
+        // The glow: the first colour of the gradient, softly round the button.
+        PillLayer glow(p, QRectF(rect()));
+        glow.paint([&](QPainter& l) {
+            l.setPen(Qt::NoPen);
+            l.setBrush(faded(stops.front(), 0.55));
+            l.drawEllipse(centre, 12, 12);
+        });
+        glow.blur(3);
+        glow.drawInto(p);
+    }
+    p.save();
+    p.setOpacity(p.opacity() * (isLocked && !hovering() ? 0.45 : 1));
+    Swatch{color, 22}.paint(p, centre, this);
+    p.restore();
+    if (selected()) {
+        QBrush ring = LookPaint::secondary(this);
+        if (color != PillColor::off) {
+            QConicalGradient sweep(centre, 0);
+            for (qsizetype i = 0; i < stops.size(); ++i)
+                sweep.setColorAt(double(i) / double(stops.size()), stops[i]);
+            if (!stops.isEmpty())
+                sweep.setColorAt(1, stops.front());
+            ring = sweep;
+        }
+        p.setPen(QPen(ring, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(centre, 13, 13);
+    }
+    if (isLocked)
+        LookPaint::lockBadge(p, this, centre + QPointF(10, -10));
+}
+
+SizeChoice::SizeChoice(PillSize size, QWidget* parent) : LookButton(0.15, parent), size(size) {
+    const QString name = QString::fromUtf8(rawValue(size).data(), qsizetype(rawValue(size).size()));
+    setAccessibleName(name.left(1).toUpper() + name.mid(1) + " size");
+    setText(name.left(1).toUpper() + name.mid(1));
+}
+
+QSizeF SizeChoice::capsule(PillSize size) {
+    switch (size) {
+    case PillSize::small:
+        return {22.1, 8.5};
+    case PillSize::medium:
+        return {26, 10};
+    case PillSize::large:
+        return {31.2, 12};
+    }
+    return {26, 10};
+}
+
+double SizeChoice::capsuleAlpha() const {
+    if (selected())
+        return 1;
+    return 0.30 + 0.15 * hoverProgress();
+}
+
+double SizeChoice::backgroundAlpha() const {
+    if (selected())
+        return 0.09;
+    return 0.05 * hoverProgress();
+}
+
+void SizeChoice::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(0, 0, 58, 36);
+    const QPainterPath shape = LookPaint::rounded(box, 7);
+    if (backgroundAlpha() > 0)
+        p.fillPath(shape, LookPaint::primary(this, backgroundAlpha()));
+    if (selected()) {
+        QColor border = LookPaint::accent(this);
+        border.setAlphaF(0.7f);
+        p.setPen(QPen(border, 1));
+        p.drawPath(LookPaint::rounded(box.adjusted(0.5, 0.5, -0.5, -0.5), 6.5));
+    }
+    const QFont font = LookPaint::font(11, selected() ? QFont::DemiBold : QFont::Normal);
+    const double textHeight = QFontMetricsF(font).height();
+    const double top = (box.height() - 13 - 3 - textHeight) / 2;
+    const QSizeF pill = capsule(size);
+    const QRectF capsuleRect(box.center().x() - pill.width() / 2, top + (13 - pill.height()) / 2,
+                             pill.width(), pill.height());
+    p.fillPath(LookPaint::capsule(capsuleRect),
+               selected() ? LookPaint::accent(this) : LookPaint::primary(this, capsuleAlpha()));
+    p.setFont(font);
+    p.setPen(selected() ? LookPaint::primary(this) : LookPaint::secondary(this));
+    p.drawText(QRectF(0, top + 16, box.width(), textHeight), Qt::AlignCenter, text());
+}

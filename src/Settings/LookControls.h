@@ -1,0 +1,195 @@
+#pragma once
+
+#include "Pill/PillStyle.h"
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QFont>
+#include <QLinearGradient>
+#include <QList>
+#include <QPainterPath>
+#include <QRectF>
+#include <QVariantAnimation>
+#include <functional>
+#include <optional>
+
+class QPainter;
+
+// The look tab's semantic styles, taken from the window's palette.
+namespace LookPaint {
+
+QColor primary(const QWidget* widget, double alpha = 1);
+QColor secondary(const QWidget* widget);
+QColor tertiary(const QWidget* widget);
+QColor accent(const QWidget* widget);
+QColor windowBackground(const QWidget* widget);
+// The system font at `points` logical pixels.
+QFont font(double points, QFont::Weight weight = QFont::Normal);
+// A rounded rectangle or capsule with the pill's corners.
+QPainterPath rounded(const QRectF& rect, double radius);
+QPainterPath capsule(const QRectF& rect);
+// The theme colours spread evenly from `from` to `to`; one colour fills flat.
+QLinearGradient gradient(const QList<QColor>& colors, QPointF from, QPointF to);
+// The "lock.fill" badge: a small lock on a circle of the window background, centred on
+// `centre`.
+void lockBadge(QPainter& painter, const QWidget* widget, QPointF centre);
+
+} // namespace LookPaint
+
+// A small pill face of one face style, as the face and glasses rows show it. Asleep it holds
+// still; awake it talks along with the animation clock.
+struct MiniFace {
+    FaceStyle style = FaceStyle::classic;
+    PillColor skin = PillColor::glass;
+    bool colored = false;
+    bool awake = false;
+    GlassesStyle glasses = GlassesStyle::visor;
+
+    static constexpr double width = 36;
+    static constexpr double height = 20;
+
+    // Draws the face into `box` (36 x 20) at animation time `t`; asleep, `t` is ignored.
+    void paint(QPainter& painter, const QRectF& box, double t) const;
+};
+
+// A 20 x 11 capsule sample of a finish.
+struct MaterialChip {
+    PillFinish finish = PillFinish::glass;
+    std::optional<QList<QColor>> theme;
+    double tint = 0.35;
+    TavrinFlavor marshmallow = TavrinFlavor::white;
+    std::optional<TavrinFlavor> flat;
+
+    static constexpr double width = 20;
+    static constexpr double height = 11;
+
+    void paint(QPainter& painter, const QRectF& box) const;
+};
+
+// A round sample of a pill colour; `off` is the crossed circle of no colour.
+struct Swatch {
+    PillColor color = PillColor::off;
+    double size = 22;
+
+    void paint(QPainter& painter, const QPointF& centre, const QWidget* style) const;
+};
+
+// The small lock-and-number capsule under a locked tile.
+namespace LockLabelStyle {
+
+QSizeF size(const QString& title);
+void paint(QPainter& painter, const QPointF& topLeft, const QString& title, const QWidget* style);
+
+} // namespace LockLabelStyle
+
+// A look choice control: it carries the selected trait as its checked state but never changes
+// it itself, follows the pointer for its looks, and remembers the modifiers of the last click.
+class LookButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    void setSelected(bool on) { setChecked(on); }
+    bool selected() const { return isChecked(); }
+    bool hovering() const { return pointerOver; }
+    // 0 without the pointer, 1 with it, eased between.
+    double hoverProgress() const;
+    Qt::KeyboardModifiers clickModifiers() const { return modifiers; }
+    // Dims the whole control.
+    void setOpacity(double value);
+    double opacity() const { return dim; }
+
+signals:
+    void pointerEntered();
+    void pointerLeft();
+
+protected:
+    LookButton(double hoverSeconds, QWidget* parent);
+    void nextCheckState() override {}
+    void enterEvent(QEnterEvent*) override;
+    void leaveEvent(QEvent*) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void setPointerOver(bool over);
+
+    bool pointerOver = false;
+    double dim = 1;
+    Qt::KeyboardModifiers modifiers;
+    QVariantAnimation hover;
+};
+
+// A rounded button around a small picture and a name, tinted with the look's theme when
+// selected, with a lock badge when locked.
+class Chip : public LookButton {
+    Q_OBJECT
+public:
+    using Picture = std::function<void(QPainter&, const QRectF&)>;
+
+    Chip(QSizeF pictureSize, Picture picture, QString text, bool square, QWidget* parent = nullptr);
+
+    void setLocked(bool on);
+    bool locked() const { return isLocked; }
+    void setTheme(const QList<QColor>& colors);
+    void setPicture(Picture picture);
+    // Redraws 30 times a second while shown, for a picture that moves.
+    void setAnimated(bool on);
+    bool animated() const { return moving; }
+    QSize sizeHint() const override;
+
+    // The chip's own rectangle inside the widget, which leaves room for its lift.
+    QRectF chipRect() const;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void showEvent(QShowEvent*) override;
+
+private:
+    QFont textFont() const;
+    void tick();
+
+    QSizeF pictureSize;
+    Picture picture;
+    QString name;
+    bool square;
+    bool isLocked = false;
+    bool moving = false;
+    bool ticking = false;
+    QList<QColor> theme;
+};
+
+// A round colour button with its ring, glow and lock badge.
+class SwatchButton : public LookButton {
+    Q_OBJECT
+public:
+    SwatchButton(PillColor color, QWidget* parent = nullptr);
+    void setLocked(bool on);
+    bool locked() const { return isLocked; }
+    double scale() const;
+    QSize sizeHint() const override { return {30, 30}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    PillColor color;
+    bool isLocked = false;
+};
+
+// A size button: a capsule drawn to scale with the size's name under it.
+class SizeChoice : public LookButton {
+    Q_OBJECT
+public:
+    SizeChoice(PillSize size, QWidget* parent = nullptr);
+    QSize sizeHint() const override { return {58, 36}; }
+    // The capsule's size for a pill size.
+    static QSizeF capsule(PillSize size);
+    // The capsule's and the background's fill opacities in the current state (accent aside).
+    double capsuleAlpha() const;
+    double backgroundAlpha() const;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    PillSize size;
+};

@@ -1,0 +1,191 @@
+#include "Settings/LookTile.h"
+
+#include "Pill/StageBackdrop.h"
+#include "Platform/Scheduler.h"
+#include "Settings/CompactCount.h"
+#include "Settings/SettingsViews.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <array>
+
+namespace {
+
+constexpr double previewScale = 0.82;
+constexpr double titleSize = 11.5;
+constexpr double lockRow = 15;
+constexpr double gap = 6;
+constexpr double underGap = 3;
+constexpr double previewRadius = 8;
+// How long a new preview pill has been there already.
+constexpr double warmUp = 1;
+
+} // namespace
+
+LookTile::LookTile(TileSpec spec, std::function<void()> onLocked, QWidget* parent)
+    : LookButton(0.15, parent), tile(std::move(spec), std::move(onLocked)) {
+    setSelected(tile.spec().selected);
+    setAccessibleName(tile.spec().title);
+    setAccessibleDescription(tile.accessibleValue());
+    setToolTip(tile.toolTip());
+    view = warmedView();
+    tile.changed = [this] {
+        stateChanged();
+    };
+    connect(this, &QAbstractButton::clicked, this, [this] { tile.click(); });
+    connect(this, &LookButton::pointerEntered, this, [this] { tile.setHovering(true); });
+    connect(this, &LookButton::pointerLeft, this, [this] { tile.setHovering(false); });
+    // The shake: 0, -4, +4, -3, +2 and back to 0, each step 0.05 s.
+    nudge.setDuration(250);
+    nudge.setStartValue(0.0);
+    nudge.setEndValue(1.0);
+    connect(&nudge, &QVariantAnimation::valueChanged, this, [this] { update(); });
+}
+
+LookTile::~LookTile() {
+    if (timerRunning)
+        Platform::scheduler().cancel(timer);
+}
+
+std::unique_ptr<PillView> LookTile::warmedView() const {
+    const StageMoment moment = tile.spec().moment;
+    const double t = tile.time();
+    auto made = std::make_unique<PillView>(moment.input(t - warmUp, tile.start()), previewLook(),
+                                           tile.frozenAt(), 60);
+    // A new view would show the pill coming in; the tile shows it already there.
+    for (double at = t - warmUp; at < t; at += 1.0 / 30) {
+        made->setInput(moment.input(at, tile.start()), at);
+        made->step(at);
+    }
+    return made;
+}
+
+PillLook LookTile::previewLook() const {
+    PillLook look = tile.spec().look;
+    look.showsText = false;
+    look.size = PillSize::small;
+    return look;
+}
+
+double LookTile::shake() const {
+    if (nudge.state() != QAbstractAnimation::Running)
+        return 0;
+    static constexpr std::array<double, 6> offsets{0, -4, 4, -3, 2, 0};
+    const double at = nudge.currentValue().toDouble() * 5;
+    const int step = std::min(4, int(at));
+    const double within = at - step;
+    const double from = offsets[std::size_t(step)];
+    return from + (offsets[std::size_t(step) + 1] - from) * within;
+}
+
+QSize LookTile::sizeHint() const {
+    const double title = QFontMetricsF(LookPaint::font(titleSize)).height();
+    return {int(columnWidth),
+            int(std::ceil(tile.spec().height + gap + title + underGap + lockRow))};
+}
+
+void LookTile::stateChanged() {
+    if (view->frozenAt() != tile.frozenAt())
+        view = warmedView();
+    if (tile.nudges() != shaken) {
+        shaken = tile.nudges();
+        nudge.stop();
+        nudge.start();
+    }
+    update();
+    if (timerRunning) {
+        Platform::scheduler().cancel(timer);
+        timerRunning = false;
+    }
+    if (isVisible())
+        schedule();
+}
+
+void LookTile::drawPreview(QPainter& painter, const QRectF& rect) {
+    const double t = tile.time();
+    QPainterPath shape;
+    shape.addRoundedRect(rect, previewRadius, previewRadius);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setClipPath(shape, Qt::IntersectClip);
+    StageBackdrop{StageBackdrop::dark}.view(painter, rect);
+    view->setInput(tile.spec().moment.input(t, tile.start()), t);
+    const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1;
+    const QSizeF area = rect.size() / previewScale;
+    const QImage frame = view->render(area, ratio, t);
+    // Drawn larger and fitted into the rect: the pill shrinks about its centre.
+    painter.drawImage(rect, frame);
+    painter.restore();
+}
+
+void LookTile::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const TileSpec& spec = tile.spec();
+    const QRectF preview(0, 0, width(), spec.height);
+    p.save();
+    const double grown = tile.scale();
+    p.translate(preview.center());
+    p.scale(grown, grown);
+    p.translate(-preview.center());
+    p.setOpacity(tile.opacity());
+    drawPreview(p, preview.adjusted(1, 1, -1, -1));
+    p.setOpacity(1);
+    if (selected()) {
+        p.setPen(QPen(LookPaint::accent(this), 2));
+        p.drawRoundedRect(preview.adjusted(1, 1, -1, -1), previewRadius, previewRadius);
+        const double mark = 13;
+        const QRectF markRect(preview.right() - 5 - mark, preview.top() + 5, mark, mark);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        p.drawEllipse(markRect.adjusted(2, 2, -2, -2));
+        p.drawPixmap(markRect,
+                     SettingsViews::symbol("checkmark.circle.fill", LookPaint::accent(this),
+                                           int(mark), devicePixelRatioF()),
+                     QRectF());
+    } else {
+        p.setPen(QPen(LookPaint::primary(this, hovering() ? 0.28 : 0.08), 1));
+        p.drawRoundedRect(preview.adjusted(1.5, 1.5, -1.5, -1.5), previewRadius, previewRadius);
+    }
+    p.restore();
+    const QFont font = LookPaint::font(titleSize, selected() ? QFont::DemiBold : QFont::Normal);
+    const double titleHeight = QFontMetricsF(font).height();
+    const QRectF title(0, preview.bottom() + gap, width(), titleHeight);
+    p.setFont(font);
+    p.setPen(spec.lock ? LookPaint::secondary(this) : LookPaint::primary(this));
+    p.drawText(title, Qt::AlignCenter, spec.title);
+    if (spec.lock) {
+        const QString count = compactCount(spec.lock->words);
+        const QSizeF label = LockLabelStyle::size(count);
+        LockLabelStyle::paint(
+            p, QPointF((width() - label.width()) / 2 + shake(), title.bottom() + underGap), count,
+            this);
+    }
+}
+
+void LookTile::showEvent(QShowEvent*) {
+    schedule();
+}
+
+void LookTile::hideEvent(QHideEvent*) {
+    if (timerRunning)
+        Platform::scheduler().cancel(timer);
+    timerRunning = false;
+}
+
+void LookTile::schedule() {
+    if (timerRunning)
+        return;
+    timerRunning = true;
+    QPointer<LookTile> self(this);
+    timer = Platform::scheduler().after(tile.frameInterval(), [self] {
+        if (!self)
+            return;
+        self->timerRunning = false;
+        if (!self->isVisible())
+            return;
+        self->update();
+        self->schedule();
+    });
+}

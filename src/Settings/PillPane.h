@@ -1,0 +1,82 @@
+#pragma once
+
+#include "Pill/StageBackdrop.h"
+#include "Pill/StageMoment.h"
+#include "Settings/LookRows.h"
+#include "Settings/PillPaneModel.h"
+
+#include <QColor>
+#include <QList>
+#include <QScrollArea>
+#include <functional>
+#include <memory>
+
+class PillStage;
+class Preferences;
+class QAbstractButton;
+class QButtonGroup;
+class QVBoxLayout;
+class StageBadge;
+class CaptionLine;
+class UnlockProgress;
+class Usage;
+
+// The Look tab: the live stage at the top, the rows of look choices under it, the rewards panel
+// and the reset at the foot. Pointing at a choice tries it on the stage; clicking an earned one
+// wears it.
+class PillPane : public QScrollArea {
+    Q_OBJECT
+public:
+    PillPane(Preferences& prefs, Usage& usage, QWidget* parent = nullptr);
+    ~PillPane() override;
+
+    PillPaneModel& model() { return *state; }
+    PillStage* stage() const { return stageView; }
+    QString badgeText() const;
+    bool badgeLocked() const;
+    QString caption() const;
+    StageMoment moment() const { return playing; }
+    StageBackdrop backdrop() const { return behind; }
+    void setMoment(StageMoment moment);
+    void setBackdrop(StageBackdrop backdrop);
+    // The colours the controls are tinted with.
+    QList<QColor> theme() const;
+    UnlockProgress* rewards() const { return rewardsPanel; }
+
+    // Builds the rows now (first showing, tests); later changes rebuild them queued.
+    void rebuild();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    struct Rows;
+
+    void makeModel();
+    QWidget* makeStageArea();
+    void scheduleRebuild();
+    void scheduleRefit();
+    void refit();
+    void refreshStage();
+    LookContext context();
+
+    Preferences& prefs;
+    Usage& usage;
+    std::unique_ptr<PillPaneModel> state;
+    StageMoment playing{StageMoment::loop};
+    StageBackdrop behind{StageBackdrop::dark};
+    PillStage* stageView = nullptr;
+    StageBadge* badge = nullptr;
+    CaptionLine* captionLine = nullptr;
+    QButtonGroup* backdropPicker = nullptr;
+    QButtonGroup* momentPicker = nullptr;
+    QVBoxLayout* column = nullptr;
+    QWidget* rows = nullptr;
+    UnlockProgress* rewardsPanel = nullptr;
+    // Follows the glass tint while its slider moves, without rebuilding the rows.
+    std::function<void()> tintChanged;
+    bool rebuildQueued = false;
+    bool refitQueued = false;
+};

@@ -1,0 +1,120 @@
+#include "Settings/PillStage.h"
+
+#include "Orb/OrbEngine.h"
+#include "Platform/Scheduler.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+
+PillStage::PillStage(const PillLook& look, StageMoment moment, StageBackdrop backdrop,
+                     double height, QWidget* parent)
+    : QWidget(parent), view(moment.input(OrbClock::animationTime(), OrbClock::animationTime()),
+                            look, std::nullopt, maxFPS),
+      playing(moment), behind(backdrop), before(backdrop), began(OrbClock::animationTime()) {
+    setFixedHeight(int(std::lround(height)));
+    setMinimumWidth(60);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The stage only shows what the choices say: nothing on it is for assistive technology.
+    setAccessibleName({});
+    fade.setDuration(200);
+    fade.setEasingCurve(QEasingCurve::OutCubic);
+    fade.setStartValue(0.0);
+    fade.setEndValue(1.0);
+    connect(&fade, &QVariantAnimation::valueChanged, this, [this] { update(); });
+}
+
+PillStage::~PillStage() {
+    if (timerRunning)
+        Platform::scheduler().cancel(timer);
+}
+
+void PillStage::setLook(const PillLook& look) {
+    view.setLook(look);
+    update();
+}
+
+void PillStage::setMoment(StageMoment moment) {
+    if (moment == playing)
+        return;
+    playing = moment;
+    began = OrbClock::animationTime();
+    update();
+}
+
+void PillStage::setBackdrop(StageBackdrop backdrop) {
+    if (backdrop == behind)
+        return;
+    before = behind;
+    behind = backdrop;
+    fade.stop();
+    fade.start();
+    update();
+}
+
+void PillStage::setStageHeight(double height) {
+    setFixedHeight(int(std::lround(height)));
+}
+
+void PillStage::draw(QPainter& painter, const QRectF& rect, double t) {
+    const QPainterPath shape = [&] {
+        QPainterPath path;
+        path.addRoundedRect(rect, cornerRadius, cornerRadius);
+        return path;
+    }();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setClipPath(shape, Qt::IntersectClip);
+    const bool fading = fade.state() == QAbstractAnimation::Running;
+    if (fading)
+        before.view(painter, rect);
+    painter.save();
+    if (fading)
+        painter.setOpacity(fade.currentValue().toDouble());
+    behind.view(painter, rect);
+    painter.restore();
+    view.setInput(playing.input(t, began), t);
+    const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1;
+    painter.drawImage(rect, view.render(rect.size(), ratio, t));
+    painter.restore();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor edge = palette().color(QPalette::WindowText);
+    edge.setAlphaF(0.10f);
+    painter.setPen(QPen(edge, 1));
+    painter.drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius - 0.5,
+                            cornerRadius - 0.5);
+    painter.restore();
+}
+
+void PillStage::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.scale(shrink, shrink);
+    draw(painter, QRectF(QPointF(0, 0), QSizeF(size()) / shrink), view.clock());
+}
+
+void PillStage::showEvent(QShowEvent*) {
+    schedule();
+}
+
+void PillStage::hideEvent(QHideEvent*) {
+    if (timerRunning)
+        Platform::scheduler().cancel(timer);
+    timerRunning = false;
+}
+
+void PillStage::schedule() {
+    if (timerRunning)
+        return;
+    timerRunning = true;
+    QPointer<PillStage> self(this);
+    timer = Platform::scheduler().after(1 / maxFPS, [self] {
+        if (!self)
+            return;
+        self->timerRunning = false;
+        if (!self->isVisible())
+            return;
+        self->update();
+        self->schedule();
+    });
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "Pill/PillView.h"
+#include "Pill/StageBackdrop.h"
+#include "Pill/StageMoment.h"
+
+#include <QVariantAnimation>
+#include <QWidget>
+
+// The live preview: the real pill view playing one moment of a dictation over a backdrop, on a
+// rounded stage. It redraws 30 times a second while shown, each frame from the clock alone.
+class PillStage : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr double maxFPS = 30;
+    static constexpr double cornerRadius = 12;
+
+    PillStage(const PillLook& look, StageMoment moment, StageBackdrop backdrop, double height,
+              QWidget* parent = nullptr);
+    ~PillStage() override;
+
+    void setLook(const PillLook& look);
+    // Another moment plays from its beginning; the same one goes on.
+    void setMoment(StageMoment moment);
+    // Fades to the new backdrop without restarting the moment.
+    void setBackdrop(StageBackdrop backdrop);
+    void setStageHeight(double height);
+    // Draws the whole stage scaled down about its top-left corner, as a smaller copy.
+    void setContentScale(double scale) { shrink = scale; }
+
+    const PillLook& look() const { return view.look(); }
+    StageMoment moment() const { return playing; }
+    StageBackdrop backdrop() const { return behind; }
+    // The clock time the current moment began.
+    double start() const { return began; }
+    // A redraw is scheduled.
+    bool ticking() const { return timerRunning; }
+
+    // One whole frame at animation time `t` over `rect` of the painter.
+    void draw(QPainter& painter, const QRectF& rect, double t);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void showEvent(QShowEvent*) override;
+    void hideEvent(QHideEvent*) override;
+
+private:
+    void schedule();
+
+    PillView view;
+    StageMoment playing;
+    StageBackdrop behind;
+    StageBackdrop before;
+    double began;
+    double shrink = 1;
+    QVariantAnimation fade;
+    bool timerRunning = false;
+    std::uint64_t timer = 0;
+};
