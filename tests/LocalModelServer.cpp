@@ -68,7 +68,9 @@ void LocalModelServer::answer(QTcpSocket* socket) {
     const qint64 from = range.hasMatch() && file.serving != Serving::droppedOnceNoRanges
                             ? range.captured(1).toLongLong()
                             : 0;
-    const QByteArray body = file.body.mid(from);
+    QByteArray body = file.body.mid(from);
+    if (file.serving == Serving::shortenedOnce && served == 0)
+        body.truncate(body.size() / 2);
     if (from > 0)
         socket->write("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " +
                       QByteArray::number(from) + "-" + QByteArray::number(file.body.size() - 1) +

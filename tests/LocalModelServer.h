@@ -22,7 +22,8 @@ public:
         stalled,     // half the body, then nothing with the connection left open
         dripped,     // a few bytes every tenth of a second
         droppedOnceNoRanges, // as droppedOnce, and ranges are ignored: the whole body with 200
-        redirected           // a 302 to the address the body holds
+        redirected,          // a 302 to the address the body holds
+        shortenedOnce        // the first answer is half the body, its length saying that is all
     };
 
     LocalModelServer();

@@ -593,9 +593,11 @@ TEST_F(ModelHubTest, TheWholeModelArrivesCheckedWithItsPhases) {
 TEST_F(ModelHubTest, ADroppedConnectionIsResumedWhereItStopped) {
     const QString encoder = filePath("encoder.int8.onnx");
     const QString half = QString::number(hubContent("encoder.int8.onnx").size() / 2);
-    // A server that ignores the range sends the whole file again, which starts it afresh.
+    // A server that ignores the range sends the whole file again, which starts it afresh. A
+    // connection may also close quietly, the answer short of the file but whole by its length.
     const std::pair<Serving, const char*> cases[]{{Serving::droppedOnce, "with ranges"},
-                                                  {Serving::droppedOnceNoRanges, "without"}};
+                                                  {Serving::droppedOnceNoRanges, "without"},
+                                                  {Serving::shortenedOnce, "closed quietly"}};
     for (const auto& [serving, what] : cases) {
         QDir(work.path() + "/models").removeRecursively();
         repository.requests.clear();

@@ -137,6 +137,11 @@ void ModelHubFetch::fetchFile(const QString& path, const Listed& listed,
         try {
             if (!transfer.get(url, received, sink) && !writeFailed)
                 throw damagedModelFile(path);
+            // A body that stops short of the file without an error is a connection that closed
+            // quietly, and resumes as a dropped one does; one that brings nothing more is a file
+            // shorter than the listing says.
+            if (received < listed.size && !writeFailed && received > start)
+                throw UrlError::make(UrlError::networkConnectionLost);
             break;
         } catch (const ModelStoreError& failure) {
             if (!isDropped(failure) || received == start || attempt >= resumeLimit)
