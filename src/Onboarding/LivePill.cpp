@@ -40,27 +40,9 @@ void LivePill::paintEvent(QPaintEvent*) {
 }
 
 void LivePill::showEvent(QShowEvent*) {
-    schedule();
+    ticker.start();
 }
 
 void LivePill::hideEvent(QHideEvent*) {
-    if (timerRunning)
-        Platform::scheduler().cancel(timer);
-    timerRunning = false;
-}
-
-void LivePill::schedule() {
-    if (timerRunning || !view.animates())
-        return;
-    timerRunning = true;
-    QPointer<LivePill> self(this);
-    timer = Platform::scheduler().after(view.frameInterval(), [self] {
-        if (!self)
-            return;
-        self->timerRunning = false;
-        if (!self->isVisible())
-            return;
-        self->update();
-        self->schedule();
-    });
+    ticker.stop();
 }

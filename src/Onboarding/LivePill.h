@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Pill/FrameTicker.h"
 #include "Pill/PillView.h"
 
 #include <QWidget>
@@ -20,7 +21,7 @@ public:
     void setLook(const PillLook& look);
     void setInput(std::function<PillInput(double t)> input);
     // A redraw is scheduled.
-    bool ticking() const { return timerRunning; }
+    bool ticking() const { return ticker.ticking(); }
     // The pill clock of the frame drawn now.
     double clock() const;
 
@@ -30,11 +31,11 @@ protected:
     void hideEvent(QHideEvent*) override;
 
 private:
-    void schedule();
-
     std::function<PillInput(double)> source;
     PillView view;
     double scale;
-    bool timerRunning = false;
-    std::uint64_t timer = 0;
+    FrameTicker ticker{this, [this] { return view.frameInterval(); },
+                       [this] {
+                           return view.animates();
+                       }};
 };

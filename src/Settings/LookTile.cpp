@@ -43,10 +43,7 @@ LookTile::LookTile(TileSpec spec, std::function<void()> onLocked, QWidget* paren
     connect(&nudge, &QVariantAnimation::valueChanged, this, [this] { update(); });
 }
 
-LookTile::~LookTile() {
-    if (timerRunning)
-        Platform::scheduler().cancel(timer);
-}
+LookTile::~LookTile() = default;
 
 std::unique_ptr<PillView> LookTile::warmedView() const {
     const StageMoment moment = tile.spec().moment;
@@ -94,12 +91,9 @@ void LookTile::stateChanged() {
         nudge.start();
     }
     update();
-    if (timerRunning) {
-        Platform::scheduler().cancel(timer);
-        timerRunning = false;
-    }
+    ticker.stop();
     if (isVisible())
-        schedule();
+        ticker.start();
 }
 
 void LookTile::drawPreview(QPainter& painter, const QRectF& rect) {
@@ -165,27 +159,9 @@ void LookTile::paintEvent(QPaintEvent*) {
 }
 
 void LookTile::showEvent(QShowEvent*) {
-    schedule();
+    ticker.start();
 }
 
 void LookTile::hideEvent(QHideEvent*) {
-    if (timerRunning)
-        Platform::scheduler().cancel(timer);
-    timerRunning = false;
-}
-
-void LookTile::schedule() {
-    if (timerRunning)
-        return;
-    timerRunning = true;
-    QPointer<LookTile> self(this);
-    timer = Platform::scheduler().after(tile.frameInterval(), [self] {
-        if (!self)
-            return;
-        self->timerRunning = false;
-        if (!self->isVisible())
-            return;
-        self->update();
-        self->schedule();
-    });
+    ticker.stop();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Pill/FrameTicker.h"
 #include "Pill/PillView.h"
 #include "Settings/LookControls.h"
 #include "Settings/LookTileState.h"
@@ -21,7 +22,7 @@ public:
 
     const LookTileState& state() const { return tile; }
     // A redraw is scheduled, and how soon.
-    bool ticking() const { return timerRunning; }
+    bool ticking() const { return ticker.ticking(); }
     double tickInterval() const { return tile.frameInterval(); }
     // The lock label's shift, in points, while it shakes.
     double shake() const;
@@ -37,7 +38,6 @@ protected:
 
 private:
     void stateChanged();
-    void schedule();
     PillLook previewLook() const;
     std::unique_ptr<PillView> warmedView() const;
 
@@ -45,6 +45,7 @@ private:
     std::unique_ptr<PillView> view;
     QVariantAnimation nudge;
     int shaken = 0;
-    bool timerRunning = false;
-    std::uint64_t timer = 0;
+    FrameTicker ticker{this, [this] {
+                           return tile.frameInterval();
+                       }};
 };

@@ -24,10 +24,7 @@ PillStage::PillStage(const PillLook& look, StageMoment moment, StageBackdrop bac
     connect(&fade, &QVariantAnimation::valueChanged, this, [this] { update(); });
 }
 
-PillStage::~PillStage() {
-    if (timerRunning)
-        Platform::scheduler().cancel(timer);
-}
+PillStage::~PillStage() = default;
 
 void PillStage::setLook(const PillLook& look) {
     view.setLook(look);
@@ -94,27 +91,9 @@ void PillStage::paintEvent(QPaintEvent*) {
 }
 
 void PillStage::showEvent(QShowEvent*) {
-    schedule();
+    ticker.start();
 }
 
 void PillStage::hideEvent(QHideEvent*) {
-    if (timerRunning)
-        Platform::scheduler().cancel(timer);
-    timerRunning = false;
-}
-
-void PillStage::schedule() {
-    if (timerRunning)
-        return;
-    timerRunning = true;
-    QPointer<PillStage> self(this);
-    timer = Platform::scheduler().after(1 / maxFPS, [self] {
-        if (!self)
-            return;
-        self->timerRunning = false;
-        if (!self->isVisible())
-            return;
-        self->update();
-        self->schedule();
-    });
+    ticker.stop();
 }

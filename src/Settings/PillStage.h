@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Pill/FrameTicker.h"
 #include "Pill/PillView.h"
 #include "Pill/StageBackdrop.h"
 #include "Pill/StageMoment.h"
@@ -34,7 +35,7 @@ public:
     // The clock time the current moment began.
     double start() const { return began; }
     // A redraw is scheduled.
-    bool ticking() const { return timerRunning; }
+    bool ticking() const { return ticker.ticking(); }
 
     // One whole frame at animation time `t` over `rect` of the painter.
     void draw(QPainter& painter, const QRectF& rect, double t);
@@ -45,8 +46,6 @@ protected:
     void hideEvent(QHideEvent*) override;
 
 private:
-    void schedule();
-
     PillView view;
     StageMoment playing;
     StageBackdrop behind;
@@ -54,6 +53,7 @@ private:
     double began;
     double shrink = 1;
     QVariantAnimation fade;
-    bool timerRunning = false;
-    std::uint64_t timer = 0;
+    FrameTicker ticker{this, [this] {
+                           return 1 / maxFPS;
+                       }};
 };

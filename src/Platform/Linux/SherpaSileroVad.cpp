@@ -4,7 +4,6 @@
 
 #include <QFileInfo>
 #include <cstdint>
-#include <mutex>
 
 namespace Platform::Linux {
 
@@ -62,18 +61,7 @@ Library open() {
 }
 
 const Library& library() {
-    static std::once_flag once;
-    static Library loaded;
-    std::call_once(once, [] {
-        try {
-            loaded = open();
-        } catch (const Error& error) {
-            loaded.failure = error.description;
-        }
-    });
-    if (!loaded.failure.isEmpty())
-        throw Error(loaded.failure);
-    return loaded;
+    return SherpaLibrary::calls(open);
 }
 
 } // namespace

@@ -12,7 +12,6 @@
 #include <QJsonObject>
 #include <algorithm>
 #include <cstdint>
-#include <mutex>
 
 namespace Platform::Linux {
 
@@ -114,18 +113,7 @@ Library open() {
 }
 
 const Library& library() {
-    static std::once_flag once;
-    static Library loaded;
-    std::call_once(once, [] {
-        try {
-            loaded = open();
-        } catch (const Error& error) {
-            loaded.failure = error.description;
-        }
-    });
-    if (!loaded.failure.isEmpty())
-        throw Error(loaded.failure);
-    return loaded;
+    return SherpaLibrary::calls(open);
 }
 
 constexpr int sampleRate = 16000;

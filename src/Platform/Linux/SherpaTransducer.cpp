@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <mutex>
 #include <thread>
 
 namespace Platform::Linux::SherpaTransducer {
@@ -163,18 +162,7 @@ Library open() {
 }
 
 const Library& library() {
-    static std::once_flag once;
-    static Library loaded;
-    std::call_once(once, [] {
-        try {
-            loaded = open();
-        } catch (const Error& error) {
-            loaded.failure = error.description;
-        }
-    });
-    if (!loaded.failure.isEmpty())
-        throw Error(loaded.failure);
-    return loaded;
+    return SherpaLibrary::calls(open);
 }
 
 // ---- What the library needs of the files, checked before it sees them
