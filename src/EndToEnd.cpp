@@ -13,6 +13,7 @@
 #include "Platform/UserDefaults.h"
 #include "Platform/Workspace.h"
 #include "QualityCorpus.h"
+#include "QueueWork.h"
 #include "SelfTests.h"
 #include "Settings/Preferences.h"
 #include "Text/Polisher.h"
@@ -90,34 +91,6 @@ QString chatBundleID() {
         if (workspace().urlForApplication(id))
             return id;
     return "com.openai.codex";
-}
-
-// Runs blocking work (the voice program, the audio file) on `queue` and resumes the caller on
-// the main thread with its result, so the event loop keeps turning meanwhile.
-template <class T> Task<T> offMainThread(DispatchQueue& queue, std::function<T()> work) {
-    std::optional<T> result;
-    Handover done([&](std::coroutine_handle<> caller) {
-        queue.async([&result, &work, caller] {
-            result = work();
-            scheduler().post([caller] { caller.resume(); });
-        });
-    });
-    co_await done;
-    co_return std::move(*result);
-}
-
-std::optional<std::vector<float>> roomRecordingOf(const QString& say, const QString& file) {
-    if (!QualityCheck::speak(say, file))
-        return std::nullopt;
-    std::vector<float> samples;
-    try {
-        samples = SelfTests::loadSamples(file);
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-    if (samples.empty())
-        return std::nullopt;
-    return QualityCheck::roomRecording(samples);
 }
 
 // A signal handler may only write to a pipe: the stop runs on the main thread, between the
@@ -542,9 +515,9 @@ Dictation realDictation() {
     Dictation made;
     made.record = [queue](QString say, QString file) {
         std::function<std::optional<std::vector<float>>()> work = [say, file] {
-            return roomRecordingOf(say, file);
+            return QualityCheck::spokenInRoom(say, file);
         };
-        return offMainThread(*queue, std::move(work));
+        return onQueue(*queue, std::move(work));
     };
     made.dictate = [transcriber](std::vector<float> samples, AppCategory category,
                                  InsertionContext insertion, const Preferences& prefs) {

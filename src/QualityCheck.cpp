@@ -7,6 +7,7 @@
 #include "Platform/LanguageModel.h"
 #include "Platform/Scheduler.h"
 #include "Platform/UserDefaults.h"
+#include "QueueWork.h"
 #include "SelfTests.h"
 #include "Settings/Preferences.h"
 #include "Text/Polisher.h"
@@ -55,36 +56,6 @@ struct Record {
     bool polished = false;
     QStringList problems;
 };
-
-// Runs blocking work (the voice program, the audio file) on `queue` and resumes the caller on
-// the main thread with its result, so the event loop keeps turning meanwhile.
-template <class T> Task<T> offMainThread(Platform::DispatchQueue& queue, std::function<T()> work) {
-    std::optional<T> result;
-    Handover done([&](std::coroutine_handle<> caller) {
-        queue.async([&result, &work, caller] {
-            result = work();
-            Platform::scheduler().post([caller] { caller.resume(); });
-        });
-    });
-    co_await done;
-    co_return std::move(*result);
-}
-
-// The sentence spoken into the run's scratch file and laid into room noise; nothing when the
-// voice failed or its file holds no sound.
-std::optional<std::vector<float>> recording(const QString& say, const QString& file) {
-    if (!speak(say, file))
-        return std::nullopt;
-    std::vector<float> samples;
-    try {
-        samples = SelfTests::loadSamples(file);
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-    if (samples.empty())
-        return std::nullopt;
-    return roomRecording(samples);
-}
 
 class Check {
 public:
@@ -158,9 +129,9 @@ private:
     Task<Record> audioRun(const Case& c, std::size_t index, int attempt, QString said) {
         const QString file = scratch + QStringLiteral("/%1-%2.wav").arg(index).arg(attempt);
         std::function<std::optional<std::vector<float>>()> make = [say = c.say, file] {
-            return recording(say, file);
+            return spokenInRoom(say, file);
         };
-        Task<std::optional<std::vector<float>>> making = offMainThread(*queue, std::move(make));
+        Task<std::optional<std::vector<float>>> making = onQueue(*queue, std::move(make));
         std::optional<std::vector<float>> samples = co_await making;
         Record record;
         if (!samples) {

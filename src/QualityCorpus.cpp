@@ -2,6 +2,7 @@
 
 #include "Bench/Bench.h"
 #include "Platform/Bundle.h"
+#include "SelfTests.h"
 #include "SpeechSynthesizer.h"
 
 #include <QDir>
@@ -146,6 +147,20 @@ std::vector<float> roomRecording(const std::vector<float>& speech) {
     for (std::size_t k = 0; k < speech.size(); ++k)
         bed[leadIn + k] += speech[k];
     return bed;
+}
+
+std::optional<std::vector<float>> spokenInRoom(const QString& say, const QString& file) {
+    if (!speak(say, file))
+        return std::nullopt;
+    std::vector<float> samples;
+    try {
+        samples = SelfTests::loadSamples(file);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    if (samples.empty())
+        return std::nullopt;
+    return roomRecording(samples);
 }
 
 } // namespace QualityCheck

@@ -53,4 +53,8 @@ bool speak(const QString& text, const QString& path);
 // and 0.6 s after; the same speech always gives the same recording.
 std::vector<float> roomRecording(const std::vector<float>& speech);
 
+// `say` spoken into the scratch file `file` and laid into room noise; nothing when the voice
+// failed or its file holds no sound.
+std::optional<std::vector<float>> spokenInRoom(const QString& say, const QString& file);
+
 } // namespace QualityCheck

@@ -1,7 +1,7 @@
 #include "Bench/BenchPrep.h"
 
 #include "Bench/Bench.h"
-#include "Bench/BenchWork.h"
+#include "QueueWork.h"
 #include "SelfTests.h"
 
 #include <QDir>

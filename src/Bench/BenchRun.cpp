@@ -1,9 +1,9 @@
 #include "Bench/BenchRun.h"
 
 #include "Bench/BenchScoring.h"
-#include "Bench/BenchWork.h"
 #include "Platform/Scheduler.h"
 #include "Platform/SpeechModels.h"
+#include "QueueWork.h"
 #include "SelfTests.h"
 
 #include <QDir>

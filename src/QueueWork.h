@@ -9,8 +9,6 @@
 #include <optional>
 #include <type_traits>
 
-namespace Bench {
-
 // Runs blocking work (a recogniser, a voice program, audio files) on `queue` and resumes the
 // caller on the main thread with its result or its exception, so the event loop keeps turning.
 template <class T> Task<T> onQueue(Platform::DispatchQueue& queue, std::function<T()> work) {
@@ -38,5 +36,3 @@ template <class T> Task<T> onQueue(Platform::DispatchQueue& queue, std::function
     if constexpr (!std::is_void_v<T>)
         co_return std::move(*result);
 }
-
-} // namespace Bench
