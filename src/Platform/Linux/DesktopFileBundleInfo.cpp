@@ -5,9 +5,6 @@
 
 namespace Platform::Linux {
 
-namespace {
-
-// A key of the "Desktop Entry" group; nothing when the file or key is missing.
 std::optional<QString> desktopEntryValue(const QString& path, const QString& wanted) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
@@ -25,8 +22,6 @@ std::optional<QString> desktopEntryValue(const QString& path, const QString& wan
     }
     return std::nullopt;
 }
-
-} // namespace
 
 QVariant DesktopFileBundleInfo::infoValue(const QString& bundlePath, const QString& key) {
     if (!bundlePath.endsWith(QLatin1String(".desktop")))

@@ -2,6 +2,9 @@
 
 #include "Platform/BundleInfo.h"
 
+#include <QString>
+#include <optional>
+
 namespace Platform::Linux {
 
 // An application's desktop file stands for its bundle. Its "Categories" answer the
@@ -10,5 +13,8 @@ class DesktopFileBundleInfo : public BundleInfo {
 public:
     QVariant infoValue(const QString& bundlePath, const QString& key) override;
 };
+
+// A key of a desktop file's "Desktop Entry" group; nothing when the file or key is missing.
+std::optional<QString> desktopEntryValue(const QString& path, const QString& wanted);
 
 } // namespace Platform::Linux

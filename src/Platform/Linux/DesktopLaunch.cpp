@@ -1,5 +1,7 @@
 #include "Platform/Linux/DesktopLaunch.h"
 
+#include "Platform/Linux/DesktopFileBundleInfo.h"
+
 #include <QFile>
 
 namespace Platform::Linux::DesktopLaunch {
@@ -56,21 +58,7 @@ QString expanded(const QString& word, const QStringList& files) {
 } // namespace
 
 std::optional<QString> execLine(const QString& desktopFile) {
-    QFile file(desktopFile);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return std::nullopt;
-    bool inGroup = false;
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
-        if (line.startsWith('[')) {
-            inGroup = line == QLatin1String("[Desktop Entry]");
-            continue;
-        }
-        const qsizetype equals = line.indexOf('=');
-        if (inGroup && equals > 0 && line.left(equals).trimmed() == QLatin1String("Exec"))
-            return line.mid(equals + 1).trimmed();
-    }
-    return std::nullopt;
+    return desktopEntryValue(desktopFile, "Exec");
 }
 
 QStringList command(const QString& exec, const QStringList& files) {
