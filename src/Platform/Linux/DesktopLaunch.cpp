@@ -2,7 +2,6 @@
 
 #include "Platform/Linux/DesktopFileBundleInfo.h"
 
-#include <QFile>
 
 namespace Platform::Linux::DesktopLaunch {
 
