@@ -2,7 +2,6 @@
 
 #include "Platform/Linux/DesktopFileBundleInfo.h"
 
-
 namespace Platform::Linux::DesktopLaunch {
 
 namespace {
