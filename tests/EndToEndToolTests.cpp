@@ -65,12 +65,24 @@ public:
                         [this](const KeyEvent& event) { answer(event); });
     }
     void TearDown() override {
+        // Work a case left waiting on the clock runs out, so none stays suspended.
+        clock->advance(600);
+        // A box names its window and the window lists its boxes: the fixture's own cycles.
+        for (auto& [pid, target] : targets) {
+            if (target.window)
+                target.window->attributes.clear();
+            if (target.app)
+                target.app->attributes.clear();
+        }
+        targets.clear();
         Platform::setInputIdle(nullptr);
         SimDesktop::TearDown();
     }
 
     Target& open(pid_t pid, const QString& id, const QString& title = "Window") {
         Target& target = targets[pid];
+        if (target.window)
+            target.window->attributes.clear();
         target.pid = pid;
         target.app = ax->app(pid);
         target.app->attributes.remove(AXName::focusedUIElement);
