@@ -437,7 +437,7 @@ std::optional<LookRow> glasses(const LookContext& context) {
         return std::nullopt;
     LookRow row{"Glasses", {}, std::nullopt};
     for (GlassesStyle style : {GlassesStyle::visor, GlassesStyle::retro}) {
-        const QString title = style == GlassesStyle::visor ? "Visor" : "Retro";
+        const QString title = ::title(style);
         LookChoice choice;
         choice.tryOn = {"glasses." + title.toLower(),
                         title,
