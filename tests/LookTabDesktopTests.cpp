@@ -1,4 +1,5 @@
 #include "DesktopSupport.h"
+#include "IdleDictation.h"
 #include "Platform/Linux/JsonFileDefaults.h"
 #include "Platform/RealScheduler.h"
 #include "Platform/Sim/MemoryDefaults.h"
@@ -26,15 +27,6 @@ using namespace DesktopSupport;
 
 constexpr unsigned leftControl = 37;
 
-class Dictation : public SettingsModel::Dictation {
-public:
-    AppState& state() override { return appState; }
-    void applyHotkey() override {}
-    void suspendHotkey() override {}
-    void refreshIfTrustChanged() override {}
-    AppState appState;
-};
-
 class LookTabOnDesktop : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -60,7 +52,7 @@ protected:
     // The settings window on its first tab, then "Customization" chosen with the pointer.
     PillPane* openLookTab() {
         settings = std::make_unique<SettingsWindowController>(
-            std::make_unique<Dictation>(), nullptr,
+            std::make_unique<IdleDictation>(), nullptr,
             SettingsWindowController::Shared{prefs.get(), usage.get(), &Updates::shared(),
                                              std::make_shared<Platform::Sim::MemoryDefaults>()});
         settings->show(SettingsTab::shortcut);

@@ -1,6 +1,7 @@
 #include "AccessibleTree.h"
 #include "AppDelegate.h"
 #include "DesktopSupport.h"
+#include "IdleDictation.h"
 #include "Platform/Backend.h"
 #include "Platform/Linux/LinuxApplication.h"
 #include "Platform/Linux/NoSoftwareUpdates.h"
@@ -35,15 +36,6 @@ namespace {
 
 using namespace DesktopSupport;
 
-class Dictation : public SettingsModel::Dictation {
-public:
-    AppState& state() override { return appState; }
-    void applyHotkey() override {}
-    void suspendHotkey() override {}
-    void refreshIfTrustChanged() override {}
-    AppState appState;
-};
-
 int settingsWindows() {
     int count = 0;
     for (auto* widget : QApplication::topLevelWidgets())
@@ -70,7 +62,7 @@ protected:
 
     std::unique_ptr<SettingsWindowController> window() {
         return std::make_unique<SettingsWindowController>(
-            std::make_unique<Dictation>(), nullptr,
+            std::make_unique<IdleDictation>(), nullptr,
             SettingsWindowController::Shared{prefs.get(), &usage, &Updates::shared(), store});
     }
 

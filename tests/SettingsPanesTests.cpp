@@ -1,3 +1,4 @@
+#include "IdleDictation.h"
 #include "ModelDownload.h"
 #include "Onboarding/ModelStatusView.h"
 #include "Platform/Sim/MemoryDefaults.h"
@@ -135,22 +136,13 @@ public:
         SimDesktop::TearDown();
     }
 
-    class Dictation : public SettingsModel::Dictation {
-    public:
-        AppState& state() override { return appState; }
-        void applyHotkey() override {}
-        void suspendHotkey() override {}
-        void refreshIfTrustChanged() override {}
-        AppState appState;
-    };
-
     template <class W> QList<W*> all(QWidget& root) { return root.findChildren<W*>(); }
 
     Platform::Sim::SimAudioHardware* hardware = nullptr;
     Platform::Sim::ScriptedLanguageModel* language = nullptr;
     std::shared_ptr<Platform::Sim::MemoryDefaults> store;
     std::unique_ptr<Preferences> prefs;
-    Dictation dictation;
+    IdleDictation dictation;
     std::unique_ptr<SettingsModel> model;
 };
 
@@ -475,7 +467,7 @@ TEST_F(SettingsPanesTest, TipShowsUntilDismissedAlsoAfterAReload) {
 
 TEST_F(SettingsPanesTest, ShowBringsTheSameWindowForwardOnTheAskedTab) {
     Usage usage(std::make_shared<Platform::Sim::MemoryDefaults>());
-    auto owned = std::make_unique<Dictation>();
+    auto owned = std::make_unique<IdleDictation>();
     SettingsWindowController settings(std::move(owned), nullptr,
                                       {prefs.get(), &usage, &Updates::shared(), store});
     settings.show(SettingsTab::writing);
@@ -494,7 +486,7 @@ TEST_F(SettingsPanesTest, ShowBringsTheSameWindowForwardOnTheAskedTab) {
 
 TEST_F(SettingsPanesTest, ClosingTheWindowEndsThePollAndTheRecording) {
     Usage usage(std::make_shared<Platform::Sim::MemoryDefaults>());
-    SettingsWindowController settings(std::make_unique<Dictation>(), nullptr,
+    SettingsWindowController settings(std::make_unique<IdleDictation>(), nullptr,
                                       {prefs.get(), &usage, &Updates::shared(), store});
     settings.show(SettingsTab::shortcut);
     EXPECT_TRUE(settings.model().polling());
