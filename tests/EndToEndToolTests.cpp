@@ -518,8 +518,9 @@ TEST_F(EndToEndToolTest, OpenEmptyBoxReachesTheBoxOrSaysWhyNot) {
         const double from = clock->now();
         EXPECT_EQ(stopOf(openEmptyBox(app, "/tmp/x")), c.stop) << c.name;
         EXPECT_EQ(workspace->opened.size(), c.installed ? 1u : 0u) << c.name;
-        if (!c.comesForward)
+        if (!c.comesForward) {
             EXPECT_NEAR(clock->now() - from, 10, 0.3) << c.name;
+        }
         if (c.stop == "(no stop)") {
             EXPECT_EQ(targets[editorPid].box->attributes.value(AXName::role).as<QString>(),
                       "AXTextArea")
@@ -704,6 +705,10 @@ public:
         ASSERT_TRUE(work.isValid());
         previousFolder = QDir::currentPath();
         QDir::setCurrent(work.path());
+        // Runs in other test processes make and remove their scratch folders in the shared one.
+        previousTemp = qgetenv("TMPDIR");
+        ASSERT_TRUE(QDir(work.path()).mkdir("tmp"));
+        qputenv("TMPDIR", work.filePath("tmp").toUtf8());
         workspace->installed["org.xfce.mousepad"] = "/usr/share/applications/mousepad.desktop";
         workspace->onOpen = [this](const Platform::Sim::SimWorkspace::OpenRequest& request) {
             if (opening)
@@ -730,6 +735,10 @@ public:
     }
     void TearDown() override {
         QDir::setCurrent(previousFolder);
+        if (previousTemp.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", previousTemp);
         EndToEndToolTest::TearDown();
     }
 
@@ -782,6 +791,7 @@ public:
 
     QTemporaryDir work;
     QString previousFolder;
+    QByteArray previousTemp;
     QList<PasteboardItem> usersClipboard;
     QStringList typed{"see you at noon", "the report is ready"};
     int dictations = 0;
@@ -791,7 +801,6 @@ public:
 };
 
 TEST_F(EndToEndRunTest, AMousepadRunPrintsReportsClosesAndPutsTheClipboardBack) {
-    const QStringList scratchBefore = QDir(QDir::tempPath()).entryList({"tavrin-e2e-*"});
     const Ran ran = runWith(QStringList{"textedit", "foo"}, 2);
     EXPECT_EQ(ran.passed, false) << "a key no row has fails the run";
     const QStringList lines = ran.output.split('\n');
@@ -817,7 +826,8 @@ TEST_F(EndToEndRunTest, AMousepadRunPrintsReportsClosesAndPutsTheClipboardBack) 
     EXPECT_EQ(commandKeys(), (std::vector<int>{9, 9, KeyCode::s, KeyCode::w}));
     EXPECT_EQ(board->items, usersClipboard);
     EXPECT_EQ(leftText(), std::nullopt);
-    EXPECT_EQ(QDir(QDir::tempPath()).entryList({"tavrin-e2e-*"}), scratchBefore);
+    EXPECT_EQ(QDir(QDir::tempPath()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+              QStringList());
 }
 
 struct RunOutcome {
