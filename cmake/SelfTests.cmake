@@ -189,9 +189,9 @@ if(NOT TAVRIN_SANITIZE)
     $<TARGET_FILE:tavrin_tests> --gtest_filter=AppShellOnDesktop.*)
   tavrin_desktop_test(settings $<TARGET_FILE:tavrin_tests> --gtest_filter=SettingsOnDesktop.*)
   tavrin_desktop_test(recordedTalkKey ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
-    $<TARGET_FILE:tavrin_tests> --gtest_filter=SettingsInTheRunningApp.*)
+    $<TARGET_FILE:tavrin_tests> --gtest_filter=RunningAppSettingsOnDesktop.*)
   tavrin_desktop_test(ownWidgets ${CMAKE_COMMAND} -E env QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
-    $<TARGET_FILE:tavrin_tests> --gtest_filter=OwnWidgetsOnTheBus.*)
+    $<TARGET_FILE:tavrin_tests> --gtest_filter=OwnWidgetsOnDesktop.*)
   tavrin_desktop_test(modelSwitch ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_tests> --gtest_filter=ModelSwitchOnDesktop.*)
   tavrin_desktop_test(lookTab $<TARGET_FILE:tavrin_tests> --gtest_filter=LookTabOnDesktop.*)

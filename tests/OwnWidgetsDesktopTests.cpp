@@ -18,7 +18,7 @@ using namespace DesktopSupport;
 // With assistive technologies on, this process's own widgets are on the accessibility bus too,
 // answered on the main thread. Reading the focused element from that thread must not ask them:
 // the thread would wait on itself until the bus gave up, and every key press with it.
-TEST(OwnWidgetsOnTheBus, TheFocusedElementIsReadWithoutAskingThisProcess) {
+TEST(OwnWidgetsOnDesktop, TheFocusedElementIsReadWithoutAskingThisProcess) {
     if (!onTestDesktop() || qEnvironmentVariable("QT_LINUX_ACCESSIBILITY_ALWAYS_ON") != "1")
         GTEST_SKIP() << "needs the test desktop with this process's widgets on the bus";
     setBackend(Backend::linux);

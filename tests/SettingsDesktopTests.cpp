@@ -164,7 +164,7 @@ TEST_F(SettingsOnDesktop, TheTraysSettingsItemOpensOneWindow) {
 // As a user changes the talk key in the running app: a second start opens its settings on the
 // shortcut page, the recorder takes right Control pressed on the keyboard, and holding that key
 // at once dictates into an editor.
-TEST(SettingsInTheRunningApp, ARecordedTalkKeyDictatesWithoutARestart) {
+TEST(RunningAppSettingsOnDesktop, ARecordedTalkKeyDictatesWithoutARestart) {
     if (!onTestDesktop() || qEnvironmentVariableIsEmpty("TAVRIN_EXE"))
         GTEST_SKIP() << "needs the test desktop and TAVRIN_EXE";
     Platform::setBackend(Platform::Backend::linux);
