@@ -165,18 +165,23 @@ void releaseToText(benchmark::State& state) {
         field->set(Platform::AXName::value, screenWords(dictation++));
         flags(heldFlags);
         clock->advance(0.05); // the recorder starts and the model loads while the user speaks
-        for (std::size_t at = 0; at < clip.size(); at += chunk)
-            components->deliver({std::vector<float>(
-                clip.begin() + long(at), clip.begin() + long(std::min(at + chunk, clip.size())))});
-        // Speaking takes the clip's length in real time too: the model and the booster, whose
-        // loads the key started, have that long before the release.
+        // The clip is spoken in real time: the microphone delivers it as it is said, and the
+        // virtual clock keeps pace, so the model, the booster and the decoding of the speech
+        // so far have as long as in the application before the release.
         const auto speaking = std::chrono::steady_clock::now();
-        while (std::chrono::steady_clock::now() - speaking <
-               std::chrono::duration<double>(seconds)) {
-            clock->runUntilIdle();
+        auto spokenUntil = speaking;
+        for (std::size_t at = 0; at < clip.size();) {
+            const auto now = std::chrono::steady_clock::now();
+            const auto due = std::min(
+                clip.size(),
+                std::size_t(std::chrono::duration<double>(now - speaking).count() * 16000));
+            for (; at < due; at += chunk)
+                components->deliver({std::vector<float>(
+                    clip.begin() + long(at), clip.begin() + long(std::min(at + chunk, clip.size())))});
+            clock->advance(std::chrono::duration<double>(now - spokenUntil).count());
+            spokenUntil = now;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        clock->advance(seconds);
         flags(0);
         // The virtual clock keeps pace with the real one while the engine's threads work.
         auto last = std::chrono::steady_clock::now();

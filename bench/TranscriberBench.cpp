@@ -107,7 +107,7 @@ double residentMegabytes() {
 }
 
 std::shared_ptr<SpeechRecognition::Recognizer>
-loadRecognizer(int decoders = Platform::Linux::PocketsphinxSpeech::defaultDecoders()) {
+loadRecognizer(int decoders = 1) {
     Platform::Linux::PocketsphinxSpeech package(decoders);
     auto recognizer = package.makeRecognizer();
     recognizer->initialize(package.loadModels(modelFolder(), SpeechRecognition::ModelVersion::v2));
@@ -156,7 +156,7 @@ void realTimeFactor(benchmark::State& state) {
 }
 BENCHMARK(realTimeFactor)
     ->Arg(1)
-    ->Arg(Platform::Linux::PocketsphinxSpeech::defaultDecoders())
+    ->Arg(2)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->UseRealTime();

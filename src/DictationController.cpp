@@ -547,6 +547,21 @@ Task<void> DictationController::listen() {
     // Both load while the user speaks, each on its own thread.
     spawn(transcriber.load());
     spawn(transcriber.warmBooster());
+    hearWhileListening();
+}
+
+// The engine decodes the speech as it is recorded, so the release leaves it only the last
+// seconds of a long dictation.
+void DictationController::hearWhileListening() {
+    if (hearingTask)
+        Platform::scheduler().cancel(*hearingTask);
+    hearingTask = after(hearingStep, [this] {
+        hearingTask.reset();
+        if (state.phase() != Phase::listening)
+            return;
+        DictationPipeline::hearOpening(recorder.samplesSoFar(), transcriber);
+        hearWhileListening();
+    });
 }
 
 void DictationController::showPillOnceHeld() {

@@ -59,6 +59,7 @@ public:
     static constexpr double duckDelay = 0.3;
     static constexpr double pausedNoticeTime = 2.2;
     static constexpr double tail = 0.6;
+    static constexpr double hearingStep = 2;
     static constexpr double copiedTime = 3;
     static constexpr double reviewDelay = 0.8;
     static constexpr double idleUnload = 60;
@@ -131,6 +132,7 @@ private:
     void beginListening();
     Task<void> listen();
     void showPillOnceHeld();
+    void hearWhileListening();
     void duckOnceDictating();
     void startScreenRead(pid_t pid);
 
@@ -165,4 +167,5 @@ private:
     bool registeredTrusted = false;
     bool suspended = false;
     std::optional<Platform::Scheduler::TimerId> pausedNoticeTask;
+    std::optional<Platform::Scheduler::TimerId> hearingTask;
 };

@@ -896,29 +896,45 @@ TEST_F(DictationControllerTest, TheShortestRecordingKeptIsThirteenThousandSixHun
                                    "transcribing", "idle"}));
 }
 
-// While the tail records the last word, the speech engine starts on the speech so far, trimmed
-// as the pipeline trims a recording.
-TEST_F(DictationControllerTest, AtTheReleaseTheEngineHearsTheSpeechSoFar) {
+// While the user speaks, the speech engine is handed the speech so far every few seconds, and
+// again at the release while the tail records the last word; each time trimmed as the pipeline
+// trims a recording.
+TEST_F(DictationControllerTest, TheEngineHearsTheSpeechSoFarWhileListeningAndAtTheRelease) {
     streaming = false;
     std::vector<float> said(8000, 0.001F);
-    for (std::size_t i = 0; i < 16000; ++i)
-        said.push_back(i % 2 ? 0.3F : -0.3F);
-    said.resize(said.size() + 4000, 0.001F);
+    const auto speak = [&](std::size_t samples) {
+        const std::size_t from = said.size();
+        for (std::size_t i = 0; i < samples; ++i)
+            said.push_back(i % 2 ? 0.3F : -0.3F);
+        said.resize(said.size() + 4000, 0.001F);
+        for (std::size_t at = from; at < said.size(); at += samplesPerStep)
+            components->deliver({std::vector<float>(
+                said.begin() + long(at), said.begin() + long(std::min(at + samplesPerStep,
+                                                                      said.size())))});
+    };
+    const auto trimmed = [&] {
+        const auto range = SilenceTrimmer::speechRange(said);
+        return range ? std::vector<float>(said.begin() + long(range->start),
+                                          said.begin() + long(range->end))
+                     : std::vector<float>();
+    };
     down();
     runFor(0.2);
-    for (std::size_t at = 0; at < said.size(); at += samplesPerStep)
-        components->deliver({std::vector<float>(said.begin() + long(at),
-                                                said.begin() + long(at + samplesPerStep))});
+    components->deliver({std::vector<float>(said.begin(), said.end())});
+    speak(16000);
     runFor(1);
     ASSERT_TRUE(dictation().speechEngine().isLoaded());
-    EXPECT_TRUE(speech->record().openings.empty()) << "nothing before the release";
+    EXPECT_TRUE(speech->record().openings.empty()) << "nothing in the first seconds";
+    runFor(DictationController::hearingStep);
+    std::vector<std::vector<float>> heard{trimmed()};
+    EXPECT_EQ(speech->record().openings, heard) << "the speech so far while listening";
+    speak(8000);
     up();
     runFor(step);
-    const auto range = SilenceTrimmer::speechRange(said);
-    ASSERT_TRUE(range);
-    EXPECT_EQ(speech->record().openings,
-              std::vector<std::vector<float>>{std::vector<float>(said.begin() + long(range->start),
-                                                                 said.begin() + long(range->end))});
+    heard.push_back(trimmed());
+    EXPECT_EQ(speech->record().openings, heard) << "and all of it at the release";
+    runFor(DictationController::hearingStep);
+    EXPECT_EQ(speech->record().openings.size(), 2u) << "nothing once listening has ended";
 }
 
 // A microphone unplugged (or an audio server gone) under the user's words ends the dictation with

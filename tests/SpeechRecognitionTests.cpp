@@ -158,8 +158,8 @@ TEST_F(PocketsphinxSpeechTest, AClipHeardInPartsIsHeardAsInOnePass) {
     EXPECT_NEAR(previousEnd, double(samples.size()) / 16000, 0.5);
 }
 
-// The recording so far is handed over at the key's release; the clip that follows most often
-// begins with it, and only then does the decoding already done count.
+// The recording so far is handed over while the user speaks and at the key's release; the clip
+// that follows most often begins with it, and only then does the decoding already done count.
 TEST_F(PocketsphinxSpeechTest, AnOpeningHeardAheadGivesTheClipsWords) {
     const QString said = "please send the report to my manager";
     const auto speech = say(*folder, said, "kal16");
@@ -171,6 +171,7 @@ TEST_F(PocketsphinxSpeechTest, AnOpeningHeardAheadGivesTheClipsWords) {
     std::vector<float> twoSentences = speech;
     twoSentences.insert(twoSentences.end(), other.begin(), other.end());
     const std::vector<float> shortened(speech.begin(), speech.end() - 4800);
+    const std::vector<float> half(speech.begin(), speech.begin() + long(speech.size() / 2));
     struct Case {
         const char* name;
         std::vector<std::vector<float>> openings;
@@ -180,6 +181,8 @@ TEST_F(PocketsphinxSpeechTest, AnOpeningHeardAheadGivesTheClipsWords) {
     const std::vector<Case> cases{
         {"the clip is the opening and its silence", {speech}, padded(speech), true},
         {"the clip goes on past the opening", {shortened}, padded(speech), false},
+        {"openings that grow with the recording", {half, shortened, speech}, padded(speech),
+         false},
         {"the clip does not begin with the opening", {other}, padded(speech), true},
         {"the clip ends before the opening does", {padded(speech)}, speech, true},
         {"a later opening takes the earlier's place", {other, speech}, padded(speech), true},

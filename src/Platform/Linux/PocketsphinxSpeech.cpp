@@ -22,7 +22,6 @@
 #include <malloc.h>
 #include <pocketsphinx.h>
 #include <span>
-#include <thread>
 
 namespace Platform::Linux {
 
@@ -297,14 +296,32 @@ public:
 
     // Decodes the opening on the first decoder while the rest of the clip is still being
     // recorded. Only a clip heard in one pass: parts are decoded side by side from their start.
+    // A longer opening of the same clip carries on from what was heard, so a long dictation is
+    // mostly decoded by the time the key comes up.
     void hearOpening(const std::vector<float>& samples) override {
-        dropOpening();
         if (!models || samples.empty() ||
-            ClipParts::split(samples, int(models->decoders.size())).size() != 1)
+            ClipParts::split(samples, int(models->decoders.size())).size() != 1) {
+            dropOpening();
             return;
+        }
         ps_decoder_t* decoder = models->decoders.front()->decoder;
         // The decoding owns its samples too: the opening may be handed on while it runs.
         const auto pcm = std::make_shared<const std::vector<std::int16_t>>(toPcm16(samples));
+        if (opening && startsWith(*pcm, *opening->pcm)) {
+            if (pcm->size() == opening->pcm->size())
+                return;
+            std::vector<std::int16_t> rest(pcm->begin() + std::ptrdiff_t(opening->pcm->size()),
+                                           pcm->end());
+            opening->pcm = pcm;
+            opening->fed = std::async(std::launch::async, [decoder, rest = std::move(rest),
+                                                           before = std::move(opening->fed)]() mutable {
+                before.get();
+                if (ps_process_raw(decoder, rest.data(), rest.size(), FALSE, FALSE) < 0)
+                    throw Error("the recogniser failed on the samples");
+            });
+            return;
+        }
+        dropOpening();
         opening.emplace(pcm, ps_get_feat(decoder)->cmn);
         opening->fed = std::async(std::launch::async, [decoder, pcm] {
             // The mean takes in the silence the clip will end with, as the clip's own would.
@@ -348,14 +365,19 @@ private:
             started = false;
         }
         const auto& heard = *early.pcm;
-        const bool continues = started && pcm.size() >= heard.size() &&
-                               std::equal(heard.begin(), heard.end(), pcm.begin());
+        const bool continues = started && startsWith(pcm, heard);
         const auto rest = pcm.subspan(continues ? heard.size() : pcm.size());
         const bool fed =
             continues &&
             (rest.empty() || ps_process_raw(decoder, rest.data(), rest.size(), FALSE, FALSE) >= 0);
         const bool ended = ps_end_utt(decoder) >= 0;
         return fed && ended;
+    }
+
+    static bool startsWith(std::span<const std::int16_t> pcm,
+                           std::span<const std::int16_t> opening) {
+        return pcm.size() >= opening.size() &&
+               std::equal(opening.begin(), opening.end(), pcm.begin());
     }
 
     // Leaves the first decoder as it was before an opening was heard.
@@ -479,10 +501,6 @@ private:
 };
 
 } // namespace
-
-int PocketsphinxSpeech::defaultDecoders() {
-    return std::clamp(int(std::thread::hardware_concurrency()), 1, 2);
-}
 
 PocketsphinxSpeech::PocketsphinxSpeech(int decoders) : decoders(std::max(decoders, 1)) {}
 

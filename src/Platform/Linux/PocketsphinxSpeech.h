@@ -13,11 +13,10 @@ namespace Platform::Linux {
 // given.
 class PocketsphinxSpeech : public SpeechRecognition {
 public:
-    // Recognition takes most of the wait after the talk key's release, so a clip is cut into
-    // parts that `decoders` decoders recognise side by side on separate cores. Each decoder holds
-    // its own language model and dictionary (about 90 MB), which keeps the default to two.
-    static int defaultDecoders();
-    explicit PocketsphinxSpeech(int decoders = defaultDecoders());
+    // A dictation is decoded on one decoder while it is being recorded. A clip given whole can be
+    // cut into parts that `decoders` decoders recognise side by side on separate cores; each
+    // holds its own language model and dictionary, about 80 MB.
+    explicit PocketsphinxSpeech(int decoders = 1);
 
     std::optional<QString> transducerModel() override;
     std::shared_ptr<Models> loadModels(const QString& folder, ModelVersion version) override;
