@@ -336,12 +336,24 @@ Speech speechOf(Transcriber& transcriber) {
     return speech;
 }
 
-void hearOpening(const std::vector<float>& recording, Transcriber& transcriber) {
+std::optional<SilenceTrimmer::Range> openingOf(std::span<const float> recording) {
     const auto range = SilenceTrimmer::speechRange(recording);
-    if (!range || range->size() == 0)
-        return;
-    transcriber.hearOpening(std::vector<float>(recording.begin() + qsizetype(range->start),
-                                               recording.begin() + qsizetype(range->end)));
+    if (!range)
+        return std::nullopt;
+    // Up to the speech's end, without the quiet after it: more recording can move the level
+    // that ends the speech, and so the margin, earlier, while the clip must begin with all of
+    // the opening.
+    const std::size_t end =
+        std::max(range->end, SilenceTrimmer::trailMargin) - SilenceTrimmer::trailMargin;
+    if (end <= range->start)
+        return std::nullopt;
+    return SilenceTrimmer::Range{range->start, end};
+}
+
+void hearOpening(const std::vector<float>& recording, Transcriber& transcriber) {
+    if (const auto opening = openingOf(recording))
+        transcriber.hearOpening(std::vector<float>(recording.begin() + qsizetype(opening->start),
+                                                   recording.begin() + qsizetype(opening->end)));
 }
 
 Task<Result> run(std::vector<float> samples, Transcriber& transcriber, AppCategory category,

@@ -6,6 +6,7 @@
 #include "Task.h"
 #include "Text/InsertionContext.h"
 #include "Text/TextProcessor.h"
+#include "SilenceTrimmer.h"
 #include "Transcriber.h"
 
 #include <QString>
@@ -107,8 +108,10 @@ Task<Result> run(std::vector<float> samples, Speech speech, AppCategory category
 Speech speechOf(Transcriber& transcriber);
 Task<Result> run(std::vector<float> samples, Transcriber& transcriber, AppCategory category,
                  InsertionContext insertion, QStringList context, const Preferences& prefs);
-// Hands the speech engine what a run would send of the recording so far, while the recording
-// goes on: most often the clip the run is given next begins with it.
+// What a run would send of the recording so far, while the recording goes on: the clip the run
+// is given next begins with it, unless the recording turns out otherwise.
+std::optional<SilenceTrimmer::Range> openingOf(std::span<const float> recording);
+// Hands the speech engine that opening.
 void hearOpening(const std::vector<float>& recording, Transcriber& transcriber);
 
 } // namespace DictationPipeline

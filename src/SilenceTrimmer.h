@@ -17,6 +17,9 @@ struct Range {
     bool operator==(const Range&) const = default;
 };
 
+// The quiet kept after the last loud frame, 0.5 s.
+inline constexpr std::size_t trailMargin = 8000;
+
 // The range that holds speech, with margins; nothing when the recording is only silence.
 // Recordings shorter than 0.1 s are returned whole.
 std::optional<Range> speechRange(std::span<const float> samples);

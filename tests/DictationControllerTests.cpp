@@ -898,7 +898,7 @@ TEST_F(DictationControllerTest, TheShortestRecordingKeptIsThirteenThousandSixHun
 
 // While the user speaks, the speech engine is handed the speech so far every few seconds, and
 // again at the release while the tail records the last word; each time trimmed as the pipeline
-// trims a recording.
+// trims a recording, but for the quiet after the speech.
 TEST_F(DictationControllerTest, TheEngineHearsTheSpeechSoFarWhileListeningAndAtTheRelease) {
     streaming = false;
     std::vector<float> said(8000, 0.001F);
@@ -914,8 +914,10 @@ TEST_F(DictationControllerTest, TheEngineHearsTheSpeechSoFarWhileListeningAndAtT
     };
     const auto trimmed = [&] {
         const auto range = SilenceTrimmer::speechRange(said);
-        return range ? std::vector<float>(said.begin() + long(range->start),
-                                          said.begin() + long(range->end))
+        // Up to the speech's end, without the quiet margin after it.
+        return range ? std::vector<float>(
+                           said.begin() + long(range->start),
+                           said.begin() + long(range->end - SilenceTrimmer::trailMargin))
                      : std::vector<float>();
     };
     down();

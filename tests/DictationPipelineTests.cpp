@@ -1,7 +1,9 @@
+#include "DictationController.h"
 #include "DictationPipeline.h"
 #include "Install.h"
 #include "Log.h"
 #include "LogLines.h"
+#include "Platform/Linux/ClipParts.h"
 #include "Platform/Sim/MemoryDefaults.h"
 #include "Platform/Sim/ScriptedLanguageModel.h"
 #include "Platform/Sim/SimSpellChecker.h"
@@ -12,6 +14,7 @@
 
 #include <QFile>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace DictationPipeline;
@@ -221,6 +224,47 @@ TEST_F(Pipeline, ShortClipsArePaddedOnlyUpToFifteenSeconds) {
         EXPECT_TRUE(std::all_of(engine->sent.begin() + c.kept, engine->sent.end(),
                                 [](float s) { return s == 0.0f; }));
         EXPECT_TRUE(result.detail->contains(c.path)) << result.detail->toStdString();
+    }
+}
+
+// The engine starts on the speech recorded by the key's release while the tail records; that
+// work counts only if the clip it decodes begins with all of it. The recogniser leaves out most
+// of the digital silence a clip ends with, which a virtual or muted microphone records after
+// the speech, as well as the silence the run adds.
+TEST_F(Pipeline, TheOpeningHeardAtTheReleaseIsWhereTheClipSentBegins) {
+    struct Case {
+        float noise;
+        float fadeSeconds;
+        float releaseAfter; // seconds after the speech has faded out
+    };
+    const Case cases[] = {{0.0f, 0.1f, 0.0f}, {0.0f, 0.3f, 0.4f}, {0.002f, 0.4f, 0.0f},
+                          {0.004f, 0.6f, 0.1f}, {0.01f, 0.3f, 0.3f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.noise);
+        std::vector<float> samples;
+        std::uint32_t seed = 7;
+        const auto noise = [&] {
+            seed = seed * 1664525u + 1013904223u;
+            return c.noise * (float(seed >> 8) / float(1 << 24) - 0.5f);
+        };
+        const auto add = [&](float seconds, const std::function<float(float)>& level) {
+            for (int n = 0; n < int(seconds * 16000); ++n)
+                samples.push_back(level(float(n) / 16000) * std::sin(0.07f * float(n)) + noise());
+        };
+        add(1, [](float) { return 0.0f; });
+        // Syllables, three a second, then the voice dying away.
+        add(2, [](float t) { return 0.3f * std::abs(std::sin(3.14159f * 3 * t)); });
+        add(c.fadeSeconds, [&](float t) { return 0.3f * (1 - t / c.fadeSeconds); });
+        add(c.releaseAfter, [](float) { return 0.0f; });
+        const std::size_t released = samples.size();
+        add(float(DictationController::tail), [](float) { return 0.0f; });
+
+        const auto opening = openingOf(std::span(samples).first(released));
+        ASSERT_TRUE(opening);
+        dictated(samples);
+        ASSERT_GE(Platform::Linux::ClipParts::heardLength(engine->sent), opening->size());
+        EXPECT_TRUE(std::equal(samples.begin() + qsizetype(opening->start),
+                               samples.begin() + qsizetype(opening->end), engine->sent.begin()));
     }
 }
 

@@ -307,9 +307,10 @@ public:
         ps_decoder_t* decoder = models->decoders.front()->decoder;
         // The decoding owns its samples too: the opening may be handed on while it runs.
         const auto pcm = std::make_shared<const std::vector<std::int16_t>>(toPcm16(samples));
+        // A shorter opening of the same clip brings nothing new.
+        if (opening && startsWith(*opening->pcm, *pcm))
+            return;
         if (opening && startsWith(*pcm, *opening->pcm)) {
-            if (pcm->size() == opening->pcm->size())
-                return;
             std::vector<std::int16_t> rest(pcm->begin() + std::ptrdiff_t(opening->pcm->size()),
                                            pcm->end());
             opening->pcm = pcm;
