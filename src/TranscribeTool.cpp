@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <memory>
 
 namespace SelfTests {
 
@@ -53,6 +54,30 @@ std::vector<float> roomTone(qsizetype length) {
         sample = (sample - 0.02f) * 0.05f;
     return bed;
 }
+
+// Loads started ahead of the run, which the transcriber must outlive.
+class Loads : public std::enable_shared_from_this<Loads> {
+public:
+    void start(Task<void> load) {
+        ++running;
+        spawn(std::move(load), [self = shared_from_this()](Outcome<void>) {
+            if (--self->running == 0 && self->waiting)
+                Platform::scheduler().post([caller = self->waiting] { caller.resume(); });
+        });
+    }
+    Handover ended() {
+        return Handover([this](std::coroutine_handle<> caller) {
+            if (running == 0)
+                Platform::scheduler().post([caller] { caller.resume(); });
+            else
+                waiting = caller;
+        });
+    }
+
+private:
+    int running = 0;
+    std::coroutine_handle<> waiting;
+};
 
 QString shownFinal(QString text) {
     return text.replace('\n', QStringLiteral("⏎"));
@@ -100,16 +125,26 @@ Task<bool> transcribe(QString path, AppCategory category, float gain, std::optio
 
     const double start = Platform::scheduler().now();
     const double audioSeconds = double(audio.size()) / rate;
+    // As at the talk key's press, the recogniser and the booster load while the run starts on
+    // the voice detector; their failures come back from the run's own wait for them.
+    auto loads = std::make_shared<Loads>();
+    loads->start(transcriber.load());
+    loads->start(transcriber.warmBooster());
     DictationPipeline::Result result;
+    std::optional<QString> failure;
     try {
         Task<DictationPipeline::Result> running = DictationPipeline::run(
             std::move(audio), transcriber, category, InsertionContext{}, {}, prefs);
         result = co_await running;
     } catch (...) {
-        printLine("TRANSCRIBE FAIL: " + description(std::current_exception()));
-        co_return false;
+        failure = description(std::current_exception());
     }
     const double elapsed = Platform::scheduler().now() - start;
+    co_await loads->ended();
+    if (failure) {
+        printLine("TRANSCRIBE FAIL: " + *failure);
+        co_return false;
+    }
 
     const bool passed = roomOnly ? result.final.isEmpty()
                                  : !result.raw.isEmpty() && !result.final.isEmpty() &&

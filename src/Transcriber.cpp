@@ -168,7 +168,8 @@ bool isDefaultSource(const Transcriber::ModelSource& source) {
 Transcriber::Transcriber(ModelSource source, SwapGuard guard)
     : source(std::move(source)), followsTransducer(isDefaultSource(this->source)),
       guard(std::move(guard)), queue(Platform::makeSerialQueue("tavrin.speech")),
-      spotQueue(Platform::makeSerialQueue("tavrin.speech.spotting")) {}
+      spotQueue(Platform::makeSerialQueue("tavrin.speech.spotting")),
+      detectorQueue(Platform::makeSerialQueue("tavrin.speech.detector")) {}
 
 Transcriber::~Transcriber() = default;
 
@@ -214,7 +215,8 @@ std::optional<float> Transcriber::lastConfidence() const {
 
 std::shared_ptr<Transcriber::Pending<Transcriber::Detector>> Transcriber::startDetector() {
     auto* package = &Platform::speechRecognition();
-    return onWorker<Detector>([package] { return package->makeVoiceActivityDetector(); });
+    return runOn(*detectorQueue,
+                 std::function<Detector()>([package] { return package->makeVoiceActivityDetector(); }));
 }
 
 Task<void> Transcriber::load() {

@@ -110,6 +110,8 @@ private:
     std::shared_ptr<Platform::DispatchQueue> queue;
     // The booster's own: spotting runs next to recognition.
     std::shared_ptr<Platform::DispatchQueue> spotQueue;
+    // The voice detector loads next to the recogniser rather than before it.
+    std::shared_ptr<Platform::DispatchQueue> detectorQueue;
     std::shared_ptr<Engine> engine;
     std::shared_ptr<Pending<std::shared_ptr<Engine>>> loading;
     std::shared_ptr<Booster> booster;
