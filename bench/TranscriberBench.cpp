@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -16,10 +18,11 @@
 // model), on speech that flite synthesises when the benchmark starts.
 //   load:    model load time (target under 1 s)
 //   rtf:     seconds of decoding per second of audio on one core (target under 0.15), and in
-//            wall-clock time with the application's decoders side by side
+//            wall-clock time with two decoders side by side on a clip given whole
 //   memory:  resident memory with the model loaded (target under 250 MB)
 //   quality: word error rate against pocketsphinx_continuous with its default settings
-// Load, memory and quality are the application's, with all of its decoders.
+//   command: "tavrin --transcribe" of a 2 s clip, process start and loads included (target 1 s)
+// Load, memory and quality are the application's, with its one decoder.
 
 using Platform::SpeechRecognition;
 
@@ -125,6 +128,23 @@ void modelLoad(benchmark::State& state) {
         benchmark::DoNotOptimize(loadRecognizer());
 }
 BENCHMARK(modelLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The file mode as a user runs it, on the installed model: start, loads, pipeline and exit.
+void transcribeCommand(benchmark::State& state) {
+    const QString tavrin = QFileInfo("/proc/self/exe").canonicalPath() + "/tavrin";
+    const QString clip = clips().front();
+    for (auto _ : state) {
+        QProcess command;
+        command.start(tavrin, {"--transcribe", clip});
+        if (!command.waitForFinished(60000) || command.exitCode() != 0) {
+            state.SkipWithError(("--transcribe failed: " + command.readAll()).constData());
+            break;
+        }
+    }
+    state.counters["clipSeconds"] = double(SelfTests::loadSamples(clip).size()) / 16000;
+    state.counters["target_ms"] = 1000;
+}
+BENCHMARK(transcribeCommand)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 void residentMemory(benchmark::State& state) {
     const double before = residentMegabytes();
