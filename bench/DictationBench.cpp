@@ -176,8 +176,9 @@ void releaseToText(benchmark::State& state) {
                 clip.size(),
                 std::size_t(std::chrono::duration<double>(now - speaking).count() * 16000));
             for (; at < due; at += chunk)
-                components->deliver({std::vector<float>(
-                    clip.begin() + long(at), clip.begin() + long(std::min(at + chunk, clip.size())))});
+                components->deliver(
+                    {std::vector<float>(clip.begin() + long(at),
+                                        clip.begin() + long(std::min(at + chunk, clip.size())))});
             clock->advance(std::chrono::duration<double>(now - spokenUntil).count());
             spokenUntil = now;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

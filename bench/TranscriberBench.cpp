@@ -109,8 +109,7 @@ double residentMegabytes() {
     return 0;
 }
 
-std::shared_ptr<SpeechRecognition::Recognizer>
-loadRecognizer(int decoders = 1) {
+std::shared_ptr<SpeechRecognition::Recognizer> loadRecognizer(int decoders = 1) {
     Platform::Linux::PocketsphinxSpeech package(decoders);
     auto recognizer = package.makeRecognizer();
     recognizer->initialize(package.loadModels(modelFolder(), SpeechRecognition::ModelVersion::v2));

@@ -3,10 +3,10 @@
 #include "Settings/AppCategory.h"
 #include "Settings/VocabEntry.h"
 #include "Settings/WritingStyle.h"
+#include "SilenceTrimmer.h"
 #include "Task.h"
 #include "Text/InsertionContext.h"
 #include "Text/TextProcessor.h"
-#include "SilenceTrimmer.h"
 #include "Transcriber.h"
 
 #include <QString>

@@ -8,9 +8,9 @@ namespace SilenceTrimmer {
 
 namespace {
 
-constexpr std::size_t frameSize = 320;    // 20 ms
-constexpr std::size_t shortest = 1600;    // 0.1 s
-constexpr std::size_t leadMargin = 4800;  // 0.3 s
+constexpr std::size_t frameSize = 320;   // 20 ms
+constexpr std::size_t shortest = 1600;   // 0.1 s
+constexpr std::size_t leadMargin = 4800; // 0.3 s
 constexpr float floorLevel = 0.0008F;
 
 std::vector<float> frameLevels(std::span<const float> samples) {

@@ -215,8 +215,8 @@ std::optional<float> Transcriber::lastConfidence() const {
 
 std::shared_ptr<Transcriber::Pending<Transcriber::Detector>> Transcriber::startDetector() {
     auto* package = &Platform::speechRecognition();
-    return runOn(*detectorQueue,
-                 std::function<Detector()>([package] { return package->makeVoiceActivityDetector(); }));
+    return runOn(*detectorQueue, std::function<Detector()>(
+                                     [package] { return package->makeVoiceActivityDetector(); }));
 }
 
 Task<void> Transcriber::load() {

@@ -909,15 +909,15 @@ TEST_F(DictationControllerTest, TheEngineHearsTheSpeechSoFarWhileListeningAndAtT
         said.resize(said.size() + 4000, 0.001F);
         for (std::size_t at = from; at < said.size(); at += samplesPerStep)
             components->deliver({std::vector<float>(
-                said.begin() + long(at), said.begin() + long(std::min(at + samplesPerStep,
-                                                                      said.size())))});
+                said.begin() + long(at),
+                said.begin() + long(std::min(at + samplesPerStep, said.size())))});
     };
     const auto trimmed = [&] {
         const auto range = SilenceTrimmer::speechRange(said);
         // Up to the speech's end, without the quiet margin after it.
-        return range ? std::vector<float>(
-                           said.begin() + long(range->start),
-                           said.begin() + long(range->end - SilenceTrimmer::trailMargin))
+        return range ? std::vector<float>(said.begin() + long(range->start),
+                                          said.begin() +
+                                              long(range->end - SilenceTrimmer::trailMargin))
                      : std::vector<float>();
     };
     down();

@@ -237,8 +237,11 @@ TEST_F(Pipeline, TheOpeningHeardAtTheReleaseIsWhereTheClipSentBegins) {
         float fadeSeconds;
         float releaseAfter; // seconds after the speech has faded out
     };
-    const Case cases[] = {{0.0f, 0.1f, 0.0f}, {0.0f, 0.3f, 0.4f}, {0.002f, 0.4f, 0.0f},
-                          {0.004f, 0.6f, 0.1f}, {0.01f, 0.3f, 0.3f}};
+    const Case cases[] = {{0.0f, 0.1f, 0.0f},
+                          {0.0f, 0.3f, 0.4f},
+                          {0.002f, 0.4f, 0.0f},
+                          {0.004f, 0.6f, 0.1f},
+                          {0.01f, 0.3f, 0.3f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.noise);
         std::vector<float> samples;

@@ -181,8 +181,7 @@ TEST_F(PocketsphinxSpeechTest, AnOpeningHeardAheadGivesTheClipsWords) {
     const std::vector<Case> cases{
         {"the clip is the opening and its silence", {speech}, padded(speech), true},
         {"the clip goes on past the opening", {shortened}, padded(speech), false},
-        {"openings that grow with the recording", {half, shortened, speech}, padded(speech),
-         false},
+        {"openings that grow with the recording", {half, shortened, speech}, padded(speech), false},
         {"the clip does not begin with the opening", {other}, padded(speech), true},
         {"the clip ends before the opening does", {padded(speech)}, speech, true},
         {"a later opening takes the earlier's place", {other, speech}, padded(speech), true},

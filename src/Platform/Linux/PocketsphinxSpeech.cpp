@@ -314,12 +314,13 @@ public:
             std::vector<std::int16_t> rest(pcm->begin() + std::ptrdiff_t(opening->pcm->size()),
                                            pcm->end());
             opening->pcm = pcm;
-            opening->fed = std::async(std::launch::async, [decoder, rest = std::move(rest),
-                                                           before = std::move(opening->fed)]() mutable {
-                before.get();
-                if (ps_process_raw(decoder, rest.data(), rest.size(), FALSE, FALSE) < 0)
-                    throw Error("the recogniser failed on the samples");
-            });
+            opening->fed =
+                std::async(std::launch::async, [decoder, rest = std::move(rest),
+                                                before = std::move(opening->fed)]() mutable {
+                    before.get();
+                    if (ps_process_raw(decoder, rest.data(), rest.size(), FALSE, FALSE) < 0)
+                        throw Error("the recogniser failed on the samples");
+                });
             return;
         }
         dropOpening();
