@@ -550,8 +550,8 @@ Task<void> DictationController::listen() {
     hearWhileListening();
 }
 
-// The engine decodes the speech as it is recorded, so the release leaves it only the last
-// seconds of a long dictation.
+// The engine decodes a long dictation's speech as it is recorded, so the release leaves it only
+// the last seconds.
 void DictationController::hearWhileListening() {
     if (hearingTask)
         Platform::scheduler().cancel(*hearingTask);
@@ -559,7 +559,7 @@ void DictationController::hearWhileListening() {
         hearingTask.reset();
         if (state.phase() != Phase::listening)
             return;
-        DictationPipeline::hearOpening(recorder.samplesSoFar(), transcriber);
+        DictationPipeline::hearOpening(recorder.samplesSoFar(), transcriber, hearingShortest);
         hearWhileListening();
     });
 }

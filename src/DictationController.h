@@ -60,6 +60,9 @@ public:
     static constexpr double pausedNoticeTime = 2.2;
     static constexpr double tail = 0.6;
     static constexpr double hearingStep = 2;
+    // The speech handed over while listening: the recogniser normalises all that follows by
+    // the opening's loudness, which a shorter stretch of speech gives too roughly.
+    static constexpr std::size_t hearingShortest = 64000; // 4 s at 16 kHz
     static constexpr double copiedTime = 3;
     static constexpr double reviewDelay = 0.8;
     static constexpr double idleUnload = 60;

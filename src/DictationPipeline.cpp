@@ -350,8 +350,9 @@ std::optional<SilenceTrimmer::Range> openingOf(std::span<const float> recording)
     return SilenceTrimmer::Range{range->start, end};
 }
 
-void hearOpening(const std::vector<float>& recording, Transcriber& transcriber) {
-    if (const auto opening = openingOf(recording))
+void hearOpening(const std::vector<float>& recording, Transcriber& transcriber,
+                 std::size_t shortest) {
+    if (const auto opening = openingOf(recording); opening && opening->size() >= shortest)
         transcriber.hearOpening(std::vector<float>(recording.begin() + qsizetype(opening->start),
                                                    recording.begin() + qsizetype(opening->end)));
 }

@@ -111,7 +111,8 @@ Task<Result> run(std::vector<float> samples, Transcriber& transcriber, AppCatego
 // What a run would send of the recording so far, while the recording goes on: the clip the run
 // is given next begins with it, unless the recording turns out otherwise.
 std::optional<SilenceTrimmer::Range> openingOf(std::span<const float> recording);
-// Hands the speech engine that opening.
-void hearOpening(const std::vector<float>& recording, Transcriber& transcriber);
+// Hands the speech engine that opening, when it is at least `shortest` samples long.
+void hearOpening(const std::vector<float>& recording, Transcriber& transcriber,
+                 std::size_t shortest = 0);
 
 } // namespace DictationPipeline

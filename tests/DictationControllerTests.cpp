@@ -896,9 +896,9 @@ TEST_F(DictationControllerTest, TheShortestRecordingKeptIsThirteenThousandSixHun
                                    "transcribing", "idle"}));
 }
 
-// While the user speaks, the speech engine is handed the speech so far every few seconds, and
-// again at the release while the tail records the last word; each time trimmed as the pipeline
-// trims a recording, but for the quiet after the speech.
+// While the user speaks, the speech engine is handed the speech so far every few seconds once
+// there is enough of it, and again at the release while the tail records the last word; each time
+// trimmed as the pipeline trims a recording, but for the quiet after the speech.
 TEST_F(DictationControllerTest, TheEngineHearsTheSpeechSoFarWhileListeningAndAtTheRelease) {
     streaming = false;
     std::vector<float> said(8000, 0.001F);
@@ -926,7 +926,9 @@ TEST_F(DictationControllerTest, TheEngineHearsTheSpeechSoFarWhileListeningAndAtT
     speak(16000);
     runFor(1);
     ASSERT_TRUE(dictation().speechEngine().isLoaded());
-    EXPECT_TRUE(speech->record().openings.empty()) << "nothing in the first seconds";
+    runFor(DictationController::hearingStep);
+    EXPECT_TRUE(speech->record().openings.empty()) << "too little speech to go on yet";
+    speak(DictationController::hearingShortest);
     runFor(DictationController::hearingStep);
     std::vector<std::vector<float>> heard{trimmed()};
     EXPECT_EQ(speech->record().openings, heard) << "the speech so far while listening";

@@ -211,6 +211,37 @@ TEST_F(PocketsphinxSpeechTest, AnOpeningHeardAheadGivesTheClipsWords) {
     recognizer->hearOpening(speech);
 }
 
+// A long dictation on the one decoder the application runs, heard ahead in one piece at the
+// release or in steps as it is recorded: no word is lost on the way (handed seconds of samples
+// at once, the decoder's live mode drops what does not fit its buffer).
+TEST_F(PocketsphinxSpeechTest, ALongDictationHeardAheadKeepsAllItsWords) {
+    const QString said = "we need to buy milk and bread the weather looks good for the weekend "
+                         "let me know when you are ready thanks for your help with the project "
+                         "the train leaves at half past six";
+    const auto speech = say(*folder, said, "slt");
+    ASSERT_GT(speech.size(), 7u * 16000);
+    std::vector<float> padded = speech;
+    padded.resize(padded.size() + 8000);
+    Platform::Linux::PocketsphinxSpeech package(1);
+    const auto one = package.makeRecognizer();
+    one->initialize(
+        package.loadModels(folder->filePath("en-us-v2"), SpeechRecognition::ModelVersion::v2));
+    const auto hearOn = [&] {
+        const auto state = one->makeDecoderState(2);
+        return one->transcribe(padded, *state, std::nullopt).text;
+    };
+    const int without = wordErrors(said, hearOn());
+    const std::vector<std::size_t> steps[] = {{}, {64000, 96000, 128000}};
+    for (const auto& step : steps) {
+        for (const std::size_t length : step)
+            one->hearOpening(std::vector<float>(speech.begin(), speech.begin() + long(length)));
+        one->hearOpening(speech);
+        const QString with = hearOn();
+        EXPECT_LE(wordErrors(said, with), without + 1)
+            << step.size() << " steps: \"" << with.toStdString() << "\"";
+    }
+}
+
 TEST_F(PocketsphinxSpeechTest, NothingIsHeardInRoomTone) {
     const auto heard = hear(roomTone(32000));
     EXPECT_EQ(heard.text, "");

@@ -237,6 +237,17 @@ std::vector<std::int16_t> toPcm16(std::span<const float> samples) {
     return pcm;
 }
 
+// Samples of an utterance decoded as they come, a second at a time: handed more at once, the
+// decoder's live mode drops the words past its feature buffer, some seconds in.
+void feed(ps_decoder_t* decoder, std::span<const std::int16_t> pcm) {
+    constexpr std::size_t second = 16000;
+    for (std::size_t at = 0; at < pcm.size(); at += second) {
+        const auto piece = pcm.subspan(at, std::min(second, pcm.size() - at));
+        if (ps_process_raw(decoder, piece.data(), piece.size(), FALSE, FALSE) < 0)
+            throw Error("the recogniser failed on the samples");
+    }
+}
+
 class PocketsphinxRecognizer : public SpeechRecognition::Recognizer {
 public:
     void initialize(std::shared_ptr<SpeechRecognition::Models> given) override {
@@ -318,8 +329,7 @@ public:
                 std::async(std::launch::async, [decoder, rest = std::move(rest),
                                                 before = std::move(opening->fed)]() mutable {
                     before.get();
-                    if (ps_process_raw(decoder, rest.data(), rest.size(), FALSE, FALSE) < 0)
-                        throw Error("the recogniser failed on the samples");
+                    feed(decoder, rest);
                 });
             return;
         }
@@ -334,8 +344,7 @@ public:
             if (ps_start_stream(decoder) < 0 || ps_start_utt(decoder) < 0)
                 throw Error("the recogniser could not start");
             cmn_live_set(ps_get_feat(decoder)->cmn_struct, mean.data());
-            if (ps_process_raw(decoder, pcm->data(), pcm->size(), FALSE, FALSE) < 0)
-                throw Error("the recogniser failed on the samples");
+            feed(decoder, *pcm);
         });
     }
 
@@ -369,9 +378,13 @@ private:
         const auto& heard = *early.pcm;
         const bool continues = started && startsWith(pcm, heard);
         const auto rest = pcm.subspan(continues ? heard.size() : pcm.size());
-        const bool fed =
-            continues &&
-            (rest.empty() || ps_process_raw(decoder, rest.data(), rest.size(), FALSE, FALSE) >= 0);
+        bool fed = continues;
+        try {
+            if (continues)
+                feed(decoder, rest);
+        } catch (const Error&) {
+            fed = false;
+        }
         const bool ended = ps_end_utt(decoder) >= 0;
         return fed && ended;
     }
