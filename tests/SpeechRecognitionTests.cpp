@@ -1,6 +1,7 @@
 #include "Bench/Bench.h"
 #include "Platform/Linux/PocketsphinxBooster.h"
 #include "Platform/Linux/PocketsphinxSpeech.h"
+#include "Platform/Linux/RecognizerWordList.h"
 #include "Platform/Linux/SherpaSileroVad.h"
 #include "SelfTests.h"
 #include "WordErrors.h"
@@ -240,6 +241,52 @@ TEST_F(PocketsphinxSpeechTest, ALongDictationHeardAheadKeepsAllItsWords) {
         EXPECT_LE(wordErrors(said, with), without + 1)
             << step.size() << " steps: \"" << with.toStdString() << "\"";
     }
+}
+
+// The decoder's word list is kept beside the model and read by later loads, until the model's
+// files change; a folder that takes no list still loads.
+TEST_F(PocketsphinxSpeechTest, TheWordListIsKeptBesideTheModelUntilItsFilesChange) {
+    QTemporaryDir dir;
+    const QString model = dir.filePath("en-us-v2");
+    linkModel(model);
+    const QString dictionary = model + "/cmudict-en-us.dict";
+    const auto lists = [&] {
+        return QDir(model).entryList({"words-*.dict"}, QDir::Files);
+    };
+    const auto speech = say(*folder, "please send the report to my manager", "slt");
+    const auto heardAfterLoad = [&] {
+        Platform::Linux::PocketsphinxSpeech package(1);
+        const auto recognizer = package.makeRecognizer();
+        recognizer->initialize(package.loadModels(model, SpeechRecognition::ModelVersion::v2));
+        const auto state = recognizer->makeDecoderState(1);
+        return recognizer->transcribe(speech, *state, std::nullopt).text;
+    };
+
+    const QString first = heardAfterLoad();
+    ASSERT_TRUE(first.contains("report")) << first.toStdString();
+    ASSERT_EQ(lists().size(), 1);
+    QFile kept(model + "/" + lists().front());
+    ASSERT_TRUE(kept.open(QIODevice::ReadWrite));
+    QByteArrayList lines = kept.readAll().split('\n');
+    EXPECT_GT(lines.size(), 50000);
+    EXPECT_LT(lines.size(), 100000);
+    lines.removeIf([](const QByteArray& line) { return line.startsWith("report"); });
+    ASSERT_TRUE(kept.resize(0) && kept.write(lines.join('\n')) > 0);
+    kept.close();
+    EXPECT_FALSE(heardAfterLoad().contains("report")) << "the kept list was not read";
+
+    QFile::remove(dictionary);
+    ASSERT_TRUE(QFile::copy(distributedModel + "/cmudict-en-us.dict", dictionary));
+    EXPECT_EQ(heardAfterLoad(), first);
+    ASSERT_EQ(lists().size(), 1);
+    EXPECT_NE(model + "/" + lists().front(), kept.fileName());
+
+    const QString occupied =
+        Platform::Linux::RecognizerWordList::keptPath(model + "/en-us.lm.bin", dictionary);
+    QFile::remove(occupied);
+    ASSERT_TRUE(QDir().mkpath(occupied));
+    EXPECT_EQ(heardAfterLoad(), first);
+    EXPECT_TRUE(lists().isEmpty());
 }
 
 TEST_F(PocketsphinxSpeechTest, NothingIsHeardInRoomTone) {

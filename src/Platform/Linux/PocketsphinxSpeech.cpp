@@ -4,6 +4,7 @@
 #include "Platform/Linux/PocketsphinxBooster.h"
 #include "Platform/Linux/PocketsphinxLog.h"
 #include "Platform/Linux/PocketsphinxModelCheck.h"
+#include "Platform/Linux/RecognizerWordList.h"
 #include "Platform/Linux/SherpaSileroVad.h"
 #include "Platform/Linux/SherpaTransducer.h"
 #include "Platform/SpeechModels.h"
@@ -11,8 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
-#include <QSet>
-#include <QTemporaryFile>
 #include <algorithm>
 #include <cmath>
 #include <cmn.h>
@@ -68,76 +67,80 @@ template <class T> std::vector<T> allOf(std::vector<std::future<T>>& pending) {
     return results;
 }
 
-// The lines of a pronouncing dictionary for the words a language model knows, in a file of their
-// own. A word outside the language model is never heard, so the decoder need not hold the
-// dictionary's other 55,000 words: 14 MB less per decoder, and a quicker load.
-std::unique_ptr<QTemporaryFile> wordsKnownTo(ngram_model_t* language, const QString& dictionary) {
-    QSet<QByteArray> known;
-    const uint32 count = ngram_model_get_counts(language)[0];
-    known.reserve(qsizetype(count));
-    for (uint32 word = 0; word < count; ++word)
-        known.insert(ngram_word(language, int32(word)));
-    QFile source(dictionary);
-    auto kept = std::make_unique<QTemporaryFile>();
-    if (!source.open(QIODevice::ReadOnly) || !kept->open())
-        throw Error("cannot read the pronouncing dictionary " + dictionary);
-    while (!source.atEnd()) {
-        const QByteArray line = source.readLine();
-        QByteArray word = line.left(line.indexOf(' '));
-        // Further pronunciations are named "word(2)".
-        if (const auto variant = word.indexOf('('); variant > 0)
-            word.truncate(variant);
-        if (known.contains(word) && kept->write(line) < 0)
-            throw Error("cannot write the recogniser's word list");
-    }
-    if (!kept->flush())
-        throw Error("cannot write the recogniser's word list");
-    return kept;
+using Config = std::unique_ptr<cmd_ln_t, decltype(&cmd_ln_free_r)>;
+
+// The front end's own silence removal would drop frames and shift every word's time. Fewer
+// Gaussians per frame, caps on active models and words, no second flat pass and a short
+// phone-loop lookahead that prunes words the next frames rule out keep decoding near a tenth of
+// real time with the same word error rate on clean and noisy test speech; a longer lookahead
+// loses words in noise.
+Config decoderConfig(const QByteArray& acoustic) {
+    Config config(cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", acoustic.constData(),
+                              "-remove_silence", "no", "-topn", "3", "-maxhmmpf", "2500",
+                              "-fwdflat", "no", "-maxwpf", "10", "-pl_window", "5", nullptr),
+                  &cmd_ln_free_r);
+    if (!config)
+        throw Error("the recogniser's configuration was refused");
+    return config;
+}
+
+// Read as the decoder itself would read it, with a log base like its own; nothing when it
+// cannot be read.
+ngram_model_t* readLanguageModel(const QByteArray& path, cmd_ln_t* config) {
+    logmath_t* logBase = logmath_init(cmd_ln_float_r(config, "-logbase"), 0, FALSE);
+    ngram_model_t* model = ngram_model_read(config, path.constData(), NGRAM_AUTO, logBase);
+    logmath_free(logBase);
+    return model;
+}
+
+ps_decoder_t* initialized(cmd_ln_t* config, const QString& words) {
+    cmd_ln_set_str_r(config, "-dict", words.toUtf8().constData());
+    return ps_init(config);
 }
 
 // One decoder: acoustic model, language model and dictionary.
 class Decoder {
 public:
-    explicit Decoder(const ModelFiles& files) {
-        const QByteArray acoustic = files.acoustic.toUtf8();
+    explicit Decoder(const ModelFiles& files)
+        : config(decoderConfig(files.acoustic.toUtf8())),
+          // The decoder writes to its configuration while it loads, so the language model
+          // read beside it has one of its own.
+          languageConfig(decoderConfig(files.acoustic.toUtf8())) {
         const QByteArray language = files.language.toUtf8();
-        // The front end's own silence removal would drop frames and shift every word's time.
-        // Fewer Gaussians per frame, caps on active models and words, no second flat pass and a
-        // short phone-loop lookahead that prunes words the next frames rule out keep decoding
-        // near a tenth of real time with the same word error rate on clean and noisy test speech;
-        // a longer lookahead loses words in noise.
-        config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", acoustic.constData(),
-                             "-remove_silence", "no", "-topn", "3", "-maxhmmpf", "2500", "-fwdflat",
-                             "no", "-maxwpf", "10", "-pl_window", "5", nullptr);
-        if (!config)
-            throw Error("the recogniser's configuration was refused");
-        auto freeConfig = qScopeGuard([this] { cmd_ln_free_r(config); });
-        // Read as the decoder itself would read it, with a log base like its own.
-        logmath_t* logBase = logmath_init(cmd_ln_float_r(config, "-logbase"), 0, FALSE);
-        ngram_model_t* model = ngram_model_read(config, language.constData(), NGRAM_AUTO, logBase);
-        logmath_free(logBase);
+        const QString kept = RecognizerWordList::keptPath(files.language, files.dictionary);
+        ngram_model_t* model = nullptr;
+        if (QFileInfo(kept).isFile()) {
+            auto reading = std::async(std::launch::async, [&] {
+                return readLanguageModel(language, languageConfig.get());
+            });
+            decoder = initialized(config.get(), kept);
+            model = reading.get();
+        } else {
+            model = readLanguageModel(language, languageConfig.get());
+        }
+        auto freeDecoder = qScopeGuard([this] {
+            if (decoder)
+                ps_free(decoder);
+        });
         if (!model)
             throw Error("the recogniser could not load its language model");
         auto freeModel = qScopeGuard([model] { ngram_model_free(model); });
-        const auto words = wordsKnownTo(model, files.dictionary);
-        cmd_ln_set_str_r(config, "-dict", words->fileName().toUtf8().constData());
-        decoder = ps_init(config);
+        if (!decoder) {
+            const auto written = RecognizerWordList::write(model, files.language, files.dictionary);
+            decoder = initialized(config.get(), written.path);
+        }
         if (!decoder)
             throw Error("the recogniser could not load its model");
-        if (ps_set_lm(decoder, "words", model) < 0 || ps_set_search(decoder, "words") < 0) {
-            ps_free(decoder);
+        if (ps_set_lm(decoder, "words", model) < 0 || ps_set_search(decoder, "words") < 0)
             throw Error("the recogniser could not load its language model");
-        }
-        freeConfig.dismiss();
+        freeDecoder.dismiss();
     }
-    ~Decoder() {
-        ps_free(decoder);
-        cmd_ln_free_r(config);
-    }
+    ~Decoder() { ps_free(decoder); }
     Decoder(const Decoder&) = delete;
     Decoder& operator=(const Decoder&) = delete;
 
-    cmd_ln_t* config = nullptr;
+    Config config;
+    Config languageConfig;
     ps_decoder_t* decoder = nullptr;
 };
 
