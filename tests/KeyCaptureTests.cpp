@@ -48,7 +48,7 @@ TEST_F(KeyCaptureTest, KeysReadAsAPCKeyboardPrintsThem) {
         {held(61), "Right Alt"},
         {held(54), "Right Super"},
         {held(56), "Left Shift"},
-        {held(63), "Fn \U0001F310"},
+        {held(63), "Fn"},
         {combo(2, ctrl | shift), "Ctrl+Shift+D"},
         {combo(49, super | shift | alt | ctrl), "Ctrl+Alt+Shift+Super+Space"},
         {combo(36, alt), "Alt+Return"},
