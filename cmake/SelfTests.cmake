@@ -342,6 +342,16 @@ set_tests_properties(mode.benchFliteVoices PROPERTIES FIXTURES_REQUIRED benchCli
 tavrin_mode_result(benchNoClips 1 "^BENCH FAIL: no clips in ${CMAKE_BINARY_DIR}/no-such-clips\n$"
   ARGS --bench ${CMAKE_BINARY_DIR}/no-such-clips --only pocketsphinx)
 
+# Sizes and files no mode can handle whole: refused with their line, within 4 GB of memory.
+if(TAVRIN_SANITIZE)
+  set(boundsMemory "")
+else()
+  set(boundsMemory 4194304)
+endif()
+add_test(NAME mode.bounds
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/bounds $<TARGET_FILE:tavrin> ${CMAKE_SOURCE_DIR} ${boundsMemory})
+set_tests_properties(mode.bounds PROPERTIES LABELS mode)
+
 # No preview, demo, tool or self-test changes the settings file of a user who has used Tavrin
 # (its counters, its look and the vocabulary seeded into it); @WORK@ is the run's own folder.
 function(tavrin_leaves_settings name)
