@@ -40,7 +40,7 @@ FileContents refused(Refusal refusal, QString problem) {
 
 QString sizeText(qint64 bytes) {
     constexpr qint64 mebibyte = qint64(1) << 20;
-    if (bytes % mebibyte == 0)
+    if (bytes > 0 && bytes % mebibyte == 0)
         return QString::number(bytes / mebibyte) + " MB";
     return QString::number(bytes) + " bytes";
 }
