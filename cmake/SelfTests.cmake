@@ -341,3 +341,47 @@ set_tests_properties(mode.benchFliteVoices PROPERTIES FIXTURES_REQUIRED benchCli
 # A folder that holds no clip fails before any engine is made.
 tavrin_mode_result(benchNoClips 1 "^BENCH FAIL: no clips in ${CMAKE_BINARY_DIR}/no-such-clips\n$"
   ARGS --bench ${CMAKE_BINARY_DIR}/no-such-clips --only pocketsphinx)
+
+# Sizes and files no mode can handle whole: refused with their line, within 4 GB of memory.
+if(TAVRIN_SANITIZE)
+  set(boundsMemory "")
+else()
+  set(boundsMemory 4194304)
+endif()
+add_test(NAME mode.bounds
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/bounds $<TARGET_FILE:tavrin> ${CMAKE_SOURCE_DIR} ${boundsMemory})
+set_tests_properties(mode.bounds PROPERTIES LABELS mode)
+
+# No preview, demo, tool or self-test changes the settings file of a user who has used Tavrin
+# (its counters, its look and the vocabulary seeded into it); @WORK@ is the run's own folder.
+function(tavrin_leaves_settings name)
+  add_test(NAME mode.leavesSettings.${name}
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/leaves-settings $<TARGET_FILE:tavrin>
+      ${CMAKE_SOURCE_DIR}/tests/fixtures/user-settings.json ${ARGN})
+  set_tests_properties(mode.leavesSettings.${name} PROPERTIES LABELS mode
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen" PASS_REGULAR_EXPRESSION "^settings unchanged")
+endfunction()
+tavrin_leaves_settings(hudpreviewFailed --hudpreview failed --message X)
+tavrin_leaves_settings(hudpreviewText --hudpreview --text --backdrop)
+tavrin_leaves_settings(hudloop --hudloop --quick --seconds 1)
+tavrin_leaves_settings(bugreportpreview --bugreportpreview --snapshot @WORK@/shot.png)
+tavrin_leaves_settings(reviewpreview --reviewpreview --snapshot @WORK@/shot.png)
+tavrin_leaves_settings(feedbackpreview --reviewpreview --feedback --snapshot @WORK@/shot.png)
+tavrin_leaves_settings(settingspreviewLook --settingspreview pill --snapshot @WORK@/shot.png)
+tavrin_leaves_settings(settingspreviewGeneral --settingspreview general --fakeupdate 9.9
+  --snapshot @WORK@/shot.png)
+tavrin_leaves_settings(onboardingpreviewColor --onboardingpreview color --snapshot @WORK@/shot.png)
+tavrin_leaves_settings(onboardingpreviewDone --onboardingpreview done --asked
+  --snapshot @WORK@/shot.png)
+tavrin_leaves_settings(pilldemo --pilldemo --seconds 1)
+tavrin_leaves_settings(skindemo --skindemo --seconds 1)
+tavrin_leaves_settings(celebratedemo --celebratedemo --updated 2.1 --seconds 1)
+tavrin_leaves_settings(effectdemo --effectdemo --faces --seconds 1)
+tavrin_leaves_settings(record --pilldemo --clip --record @WORK@/frames --fps 2 --seconds 1)
+tavrin_leaves_settings(usage --usage)
+tavrin_leaves_settings(process --process --category email hello there)
+tavrin_leaves_settings(gamecheck --gamecheck)
+tavrin_leaves_settings(prompttest --prompttest hello)
+tavrin_leaves_settings(transcribe --transcribe @WORK@/no-such-recording.wav)
+tavrin_leaves_settings(learntest --learntest)
+tavrin_leaves_settings(texttest --texttest)

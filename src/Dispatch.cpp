@@ -24,6 +24,7 @@
 #include "Platform/Application.h"
 #include "Platform/Backend.h"
 #include "Platform/PrivateFiles.h"
+#include "Platform/UserDefaults.h"
 #include "QualityCheck.h"
 #include "SelfTests.h"
 #include "Settings/Preferences.h"
@@ -44,6 +45,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <new>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -67,6 +70,12 @@ std::function<int()> notBuilt(const QString& name) {
         printLine(name + " FAILED: not built yet");
         return 1;
     };
+}
+
+// The name the running mode's lines begin with.
+QString& runningMode() {
+    static QString name = "TAVRIN";
+    return name;
 }
 
 QString modeName(const QString& flag) {
@@ -180,11 +189,12 @@ const std::vector<Mode>& modes() {
              [] {
                  return runTask(AudioModes::btReleaseTest(present(args(), "--keep")));
              }},
+        // It lowers the real speakers, so its restore record must stay where the app's next
+        // start finds it, also after "--crash".
         Mode{{"--ducktest"},
              false,
-             [] {
-                 return AudioModes::duckTest(present(args(), "--crash"));
-             }},
+             [] { return AudioModes::duckTest(present(args(), "--crash")); },
+             true},
         Mode{{"--process"},
              false,
              [] {
@@ -406,8 +416,27 @@ void prepareHudPreview(const QStringList& arguments, AppState& state) {
         state.setPhase(Phase::listening);
 }
 
+namespace {
+
+// What a mode's task ended on instead of an answer.
+QString failure(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::bad_alloc&) {
+        return "it ran out of memory";
+    } catch (const std::exception& thrown) {
+        return QString::fromUtf8(thrown.what());
+    } catch (...) {
+        return "it stopped on an unknown error";
+    }
+}
+
+} // namespace
+
 int runTask(Task<int> task) {
     spawn(std::move(task), [](Outcome<int> outcome) {
+        if (!outcome.succeeded())
+            printLine(runningMode() + " FAIL: " + failure(outcome.error()));
         const int status = outcome.succeeded() ? outcome.take() : 1;
         // Queued, so a task that ends before the loop starts still ends the loop.
         QMetaObject::invokeMethod(
@@ -531,8 +560,12 @@ int run(int argc, char** argv) {
         return 1;
     }
 
-    if (const auto* mode = match(arguments))
+    if (const auto* mode = match(arguments)) {
+        if (!mode->writesUserSettings)
+            Platform::keepStandardDefaultsInMemory();
+        runningMode() = modeName(mode->flags.first());
         return mode->run();
+    }
     if (const auto option = unknownOption(arguments)) {
         printLine(refusal(*option));
         return 2;

@@ -19,6 +19,9 @@ struct Mode {
     bool takesValue = false;
     // Runs the mode and answers the process's exit status.
     std::function<int()> run;
+    // Whether the mode may change the user's own settings; every other mode works on a copy in
+    // memory.
+    bool writesUserSettings = false;
 };
 
 // The command-line arguments, program path first, as the process received them.

@@ -138,6 +138,25 @@ private:
     std::unique_ptr<QSocketNotifier> notifier;
 };
 
+// Why an "--apps" list cannot run: it names no application, or one without a row; nothing
+// when every name has one.
+std::optional<QString> appsRefusal(const QStringList& keys) {
+    QStringList known;
+    for (const App& app : apps())
+        known << app.key;
+    QStringList unknown;
+    for (const QString& key : keys)
+        if (!known.contains(key))
+            unknown << key;
+    const QString knownOnes = "; the known ones are " + known.join(", ");
+    if (keys.isEmpty())
+        return "E2E: --apps names no app" + knownOnes;
+    if (!unknown.isEmpty())
+        return "E2E: --apps names " + unknown.join(", ") + ", which " +
+               (unknown.size() == 1 ? "isn't a known app" : "aren't known apps") + knownOnes;
+    return std::nullopt;
+}
+
 QString opening(const std::vector<App>& chosen, int count, const std::set<QString>& missing) {
     QStringList names;
     for (const App& app : chosen)
@@ -531,6 +550,10 @@ Task<bool> run(QString corpusPath, std::optional<QStringList> only, int count,
                Dictation dictation) {
     if (count < 0) {
         printLine("E2E: --count must be 0 or more");
+        co_return false;
+    }
+    if (const auto refused = only ? appsRefusal(*only) : std::nullopt) {
+        printLine(*refused);
         co_return false;
     }
     if (!accessibility().isProcessTrusted()) {

@@ -2,6 +2,7 @@
 
 #include "Dispatch.h"
 #include "HUDController.h"
+#include "ImageBounds.h"
 #include "Orb/OrbEngine.h"
 #include "Platform/Scheduler.h"
 #include "Settings/Preferences.h"
@@ -143,11 +144,13 @@ int loop(const QStringList& arguments) {
 bool writeSnapshot(QWidget* window, const QString& path) {
     if (!window)
         return false;
-    const QSize size = window->size();
-    QImage image(size * 2, QImage::Format_ARGB32_Premultiplied);
+    const QSizeF pixels = QSizeF(window->size()) * snapshotScale;
+    if (ImageBounds::refusal("the snapshot", pixels))
+        return false;
+    QImage image(pixels.toSize(), QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         return false;
-    image.setDevicePixelRatio(2);
+    image.setDevicePixelRatio(snapshotScale);
     image.fill(Qt::transparent);
     window->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     return image.save(path, "PNG");

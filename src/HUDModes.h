@@ -37,10 +37,14 @@ LoopTimes loopTimes(double slow, bool quick);
 Task<void> loopScript(AppState& state, HUDController& hud, LoopTimes times, double slow,
                       std::function<void()> firstShown, std::stop_token stop = {});
 
+// A snapshot's pixels for each point of the window.
+inline constexpr double snapshotScale = 2;
+
 // Renders the window's content at twice its size into a PNG at `path` two seconds from now,
 // then ends the process: status 0 when the file was written, 1 otherwise.
 void snapshotWindow(QWidget* window, const QString& path);
-// The same rendering, now; false when nothing could be drawn or written.
+// The same rendering, now; false when nothing could be drawn or written, or the image would be
+// larger than may be drawn.
 bool writeSnapshot(QWidget* window, const QString& path);
 
 } // namespace HUDModes

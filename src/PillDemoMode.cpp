@@ -2,6 +2,7 @@
 
 #include "Dispatch.h"
 #include "HUDModes.h"
+#include "ImageBounds.h"
 #include "Orb/OrbEngine.h"
 #include "PillDemo.h"
 #include "Platform/Screens.h"
@@ -39,6 +40,14 @@ template <class Look> std::optional<Look> option(const QStringList& arguments, c
 void printLine(const QString& line) {
     std::fputs((line + "\n").toUtf8().constData(), stdout);
     std::fflush(stdout);
+}
+
+// The name of the demo flag the dispatcher ran, as its failure line begins.
+QString modeName(const QStringList& arguments) {
+    for (const char* flag : {"--pilldemo", "--skindemo", "--celebratedemo", "--effectdemo"})
+        if (has(arguments, flag))
+            return QString::fromLatin1(flag + 2).toUpper();
+    return QStringLiteral("PILLDEMO");
 }
 
 } // namespace
@@ -88,6 +97,10 @@ QSizeF sceneSize(Scene scene) {
 
 double zoom(const QStringList& arguments) {
     return positiveNumber(arguments, "--zoom").value_or(1);
+}
+
+double scale(const QStringList& arguments) {
+    return positiveNumber(arguments, "--scale").value_or(1);
 }
 
 PillLook demoLook(const QStringList& arguments) {
@@ -175,6 +188,15 @@ std::unique_ptr<DemoScene> makeScene(const QStringList& arguments, double start)
     return scene;
 }
 
+std::optional<QString> sizeRefusal(const QStringList& arguments) {
+    const QSizeF window = sceneSize(choose(arguments)) * zoom(arguments);
+    if (auto refused = ImageBounds::tooLarge("the window", ImageBounds::windowPixels(window)))
+        return refused;
+    if (!Dispatch::argAfter(arguments, "--record"))
+        return std::nullopt;
+    return ImageBounds::refusal("a frame", window * scale(arguments));
+}
+
 QString windowLine(const QWidget& window) {
     const QPoint origin = window.mapToGlobal(QPoint(0, 0));
     return QString("DEMO window %1 rect %2,%3,%4,%5")
@@ -231,6 +253,10 @@ void FrameRecorder::capture() {
 }
 
 int run(const QStringList& arguments) {
+    if (const auto refused = sizeRefusal(arguments)) {
+        printLine(modeName(arguments) + " FAIL: " + *refused);
+        return 1;
+    }
     OrbClock::setTimeScale(1 / HUDModes::slowFactor(arguments));
     qApp->setQuitOnLastWindowClosed(false);
     const auto scene = makeScene(arguments, OrbClock::animationTime());
@@ -243,8 +269,8 @@ int run(const QStringList& arguments) {
         scene->setAttribute(Qt::WA_TransparentForMouseEvents);
         scene->show();
         recorder = std::make_unique<FrameRecorder>(
-            *scene, *folder, 1 / positiveNumber(arguments, "--fps").value_or(30),
-            positiveNumber(arguments, "--scale").value_or(1), [](const QString& path) {
+            *scene, *folder, 1 / positiveNumber(arguments, "--fps").value_or(30), scale(arguments),
+            [](const QString& path) {
                 std::fputs(("Tavrin: could not write frame " + path + "\n").toUtf8().constData(),
                            stderr);
                 // Queued: the first frame is written before the loop runs.

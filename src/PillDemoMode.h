@@ -25,6 +25,9 @@ Scene choose(const QStringList& arguments);
 QSizeF sceneSize(Scene scene);
 // "--zoom" when it is a positive finite number, else 1.
 double zoom(const QStringList& arguments);
+// "--scale", the recorded frames' size over the window's, when it is a positive finite number,
+// else 1.
+double scale(const QStringList& arguments);
 // The look of the colour row and the clip scene from "--text", "--grey-dots" and "--size".
 PillLook demoLook(const QStringList& arguments);
 // The clip scene's look options, read in their order onto `look`.
@@ -32,6 +35,10 @@ PillLook clipLook(PillLook look, const QStringList& arguments);
 // The scene the options choose, starting at clock time `start`; its widget is `zoom` × its
 // size.
 std::unique_ptr<DemoScene> makeScene(const QStringList& arguments, double start);
+
+// Why the options ask for a window, or with "--record" frames, larger than may be drawn; nothing
+// when they do not.
+std::optional<QString> sizeRefusal(const QStringList& arguments);
 
 // "DEMO window <id> rect x,y,width,height": the content area in top-left screen pixels.
 QString windowLine(const QWidget& window);

@@ -2,11 +2,11 @@
 
 #include "Bench/Bench.h"
 #include "Platform/Bundle.h"
+#include "Platform/RegularFile.h"
 #include "SelfTests.h"
 #include "SpeechSynthesizer.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -122,12 +122,10 @@ std::variant<Corpus, QString> decode(const QByteArray& json) {
 }
 
 std::variant<Corpus, QString> readCorpus(const QString& path) {
-    QFile file(path);
-    if (QFileInfo(path).isDir())
-        return QString("it is a folder");
-    if (!file.open(QIODevice::ReadOnly))
-        return file.errorString();
-    return decode(file.readAll());
+    const auto read = Platform::readRegularFile(path, corpusSizeLimit);
+    if (!read.bytes)
+        return read.problem;
+    return decode(*read.bytes);
 }
 
 QString saidText(const QString& say) {

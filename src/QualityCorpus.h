@@ -39,8 +39,10 @@ QString corpusLocation(const QString& path);
 // The corpus in `json`, or what is wrong with it. Strict: every case must decode (a null value
 // counts as absent; keys of other names are ignored), or there is no corpus.
 std::variant<Corpus, QString> decode(const QByteArray& json);
-// The corpus in the file, or what is wrong with the file or its contents.
+// The corpus in the file, or what is wrong with the file or its contents. Only a regular file of
+// at most `corpusSizeLimit` bytes is read.
 std::variant<Corpus, QString> readCorpus(const QString& path);
+inline constexpr qint64 corpusSizeLimit = qint64(16) << 20;
 
 // The sentence as text: `say` without the voice's bracketed commands and the blanks after them.
 QString saidText(const QString& say);

@@ -7,6 +7,7 @@
 #include "Pill/PillGlyph.h"
 #include "Platform/AudioBuffer.h"
 #include "Platform/AudioFile.h"
+#include "Platform/RegularFile.h"
 #include "PolishGuardCases.h"
 #include "Text/PolishChunks.h"
 #include "Text/PolishGuards.h"
@@ -18,7 +19,7 @@
 #include "Text/WordCompare.h"
 
 #include <QApplication>
-#include <QFile>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QJsonArray>
@@ -406,9 +407,8 @@ private:
 } // namespace
 
 bool orbTest(const QString& path) {
-    QFile file(path);
-    const auto document =
-        file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()) : QJsonDocument();
+    const auto read = Platform::readRegularFile(path, orbFixtureSizeLimit);
+    const auto document = read.bytes ? QJsonDocument::fromJson(*read.bytes) : QJsonDocument();
     const auto root = document.object();
     const auto cases = root.value("cases");
     const bool casesAreObjects =
@@ -673,6 +673,10 @@ std::uint32_t convertedCapacity(std::int64_t frames, double sampleRate) {
 }
 
 std::vector<float> loadSamples(const QString& path) {
+    // A pipe would hold the reader until something writes to it, a device may never end.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        throw Platform::AudioFile::Error(path + " is not a regular file");
     auto file = Platform::AudioFile::openForReading(path);
     if (file.length() > largestFrameCount)
         throw Platform::AudioFile::Error(path + " is too long");

@@ -13,8 +13,10 @@ namespace SelfTests {
 bool polishGuardTest();
 
 // The thinking-dots generators against the frames stored in the JSON fixture at `path`, within
-// its tolerance ("--orbtest").
+// its tolerance ("--orbtest"). Only a regular file of at most `orbFixtureSizeLimit` bytes is
+// read.
 bool orbTest(const QString& path);
+inline constexpr qint64 orbFixtureSizeLimit = qint64(16) << 20;
 
 // Blooming dots never pass their places and the web's lines wait for the bloom ("--bloomtest").
 bool bloomTest();
@@ -30,7 +32,7 @@ bool menuIconSheet(const QString& path);
 
 // The sound of an audio file as 16 kHz mono 32-bit float samples: channels averaged, the rate
 // changed by soxr. Throws Platform::AudioFile::Error when the file cannot be opened, read or
-// converted; a file without frames gives no samples.
+// converted, or is no regular file (a pipe, a device); a file without frames gives no samples.
 std::vector<float> loadSamples(const QString& path);
 // The frames the conversion of `frames` frames at `sampleRate` may write: the converted length
 // and 1,024 frames more. Throws Platform::AudioFile::Error past 32-bit frame counts.

@@ -37,10 +37,12 @@ const FliteVoice* fliteVoice(const QString& name) {
 // command that is not a pause leaves a blank in its stretch.
 using Part = std::variant<QString, int>;
 
-std::vector<Part> parts(const QString& text) {
+// The script of `text`; nothing when its pauses add up to more than `longestPauses`.
+std::optional<std::vector<Part>> parts(const QString& text) {
     static const QRegularExpression command(QStringLiteral(R"(\[\[([^\]]*)\]\])"));
     static const QRegularExpression pause(QStringLiteral(R"(^\s*slnc\s+(\d+)\s*$)"));
     std::vector<Part> found{QString()};
+    qint64 paused = 0;
     qsizetype from = 0;
     for (const auto& match : command.globalMatch(text)) {
         std::get<QString>(found.back()) += text.mid(from, match.capturedStart() - from);
@@ -50,7 +52,13 @@ std::vector<Part> parts(const QString& text) {
             std::get<QString>(found.back()) += ' ';
             continue;
         }
-        found.emplace_back(milliseconds.captured(1).toInt());
+        bool readable = false;
+        const qint64 length = milliseconds.captured(1).toLongLong(&readable);
+        // Digits too many to read are longer than any pause allowed.
+        if (!readable || length > longestPauses - paused)
+            return std::nullopt;
+        paused += length;
+        found.emplace_back(int(length));
         found.emplace_back(QString());
     }
     std::get<QString>(found.back()) += text.mid(from);
@@ -210,12 +218,14 @@ int speak(const QString& text, const QString& outputPath, const Voice& voice,
           std::optional<int> wordsPerMinute) {
     if (!known(voice) || (wordsPerMinute && *wordsPerMinute <= 0))
         return badInput;
+    const auto script = parts(text);
+    if (!script)
+        return badInput;
     Rendition rendition(voice, wordsPerMinute);
     if (!rendition.usable())
         return 1;
-    const auto script = parts(text);
     const int status =
-        voice.program == Program::flite ? rendition.flite(script) : rendition.espeakNg(script);
+        voice.program == Program::flite ? rendition.flite(*script) : rendition.espeakNg(*script);
     return status ? status : rendition.write(outputPath);
 }
 

@@ -34,9 +34,13 @@ inline constexpr int timedOut = 124;
 inline constexpr int badInput = 2;
 // Seconds a program may take for one sentence (or one piece of it) before it is killed.
 inline double timeLimit = 60;
+// Milliseconds of pause one text may ask for in all: more is refused as `badInput`, before any
+// program runs, since every millisecond is held in memory.
+inline constexpr qint64 longestPauses = 60000;
 
 // Speaks `text` into `outputPath`; 0 when it was spoken and written, else the program's
-// non-zero exit status, `notStarted`, `timedOut`, `badInput`, or 1 when it crashed or the audio
+// non-zero exit status, `notStarted`, `timedOut`, `badInput` (also for pauses longer than
+// `longestPauses`), or 1 when it crashed or the audio
 // could not be read back or written. Programs are started directly (never through a shell) and read
 // the text from a file, so no sentence can pass for an option.
 int speak(const QString& text, const QString& outputPath, const Voice& voice = defaultVoice(),

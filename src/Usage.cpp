@@ -7,6 +7,7 @@
 #include <QTextBoundaryFinder>
 #include <QTimeZone>
 #include <algorithm>
+#include <limits>
 #include <unicode/uchar.h>
 
 namespace {
@@ -36,6 +37,17 @@ bool isIntegerObject(const QVariant& value) {
     return value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong;
 }
 
+// A stored count as the counters hold it: a negative one is none, and one past what they can
+// hold is all they hold.
+int count(qint64 stored) {
+    return int(std::clamp<qint64>(stored, 0, std::numeric_limits<int>::max()));
+}
+
+// Counters stop at the largest count they hold instead of wrapping round to a negative one.
+int added(int total, int more) {
+    return count(qint64(total) + more);
+}
+
 template <class Look> QString lookId(const char* prefix, Look value) {
     return QString::fromLatin1(prefix) + QString::fromUtf8(rawValue(value));
 }
@@ -44,11 +56,11 @@ template <class Look> QString lookId(const char* prefix, Look value) {
 
 Usage::Usage(std::shared_ptr<Platform::UserDefaults> store, QObject* parent)
     : QObject(parent), defaults(std::move(store)) {
-    wordTotal = int(defaults->integer(wordsKey, 0));
-    dayStreak = int(defaults->integer(streakKey, 0));
+    wordTotal = count(defaults->integer(wordsKey, 0));
+    dayStreak = count(defaults->integer(streakKey, 0));
     lastCountedDay = defaults->string(lastDayKey).value_or(QString());
     const QVariant seen = defaults->object(seenWordsKey);
-    seenTotal = isIntegerObject(seen) ? int(seen.toLongLong()) : wordTotal;
+    seenTotal = isIntegerObject(seen) ? count(seen.toLongLong()) : wordTotal;
 }
 
 Usage& Usage::shared() {
@@ -105,7 +117,7 @@ std::optional<Milestone> Usage::record(const QString& text) {
     if (counted == 0)
         return std::nullopt;
     const int before = wordTotal;
-    wordTotal = before + counted;
+    wordTotal = added(before, counted);
     touchStreak();
     defaults->set(wordsKey, qint64(wordTotal));
     Log::info(QStringLiteral("usage: +%1 words (total %2)").arg(counted).arg(wordTotal));
@@ -125,7 +137,7 @@ void Usage::touchStreak() {
     if (today == lastCountedDay)
         return;
     const QString yesterday = dayKey(now.toTimeZone(QTimeZone::systemTimeZone()).addDays(-1));
-    dayStreak = lastCountedDay == yesterday ? dayStreak + 1 : 1;
+    dayStreak = lastCountedDay == yesterday ? added(dayStreak, 1) : 1;
     lastCountedDay = today;
     defaults->set(streakKey, qint64(dayStreak));
     defaults->set(lastDayKey, lastCountedDay);

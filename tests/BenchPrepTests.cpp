@@ -134,7 +134,19 @@ TEST_F(BenchPrep, WithNoClipWrittenTheCountIsZeroAndTheModeFails) {
             QDir().mkpath(stem + "-" + condition + ".txt");
     }));
     EXPECT_FALSE(made.passed);
-    EXPECT_EQ(made.output, "BENCH PREP OK: 0 clips in " + dir + "\n");
+    EXPECT_EQ(made.output, "BENCH PREP FAIL: no clip was made in " + dir +
+                               ": no voice could speak, or the files could not be written\n");
+}
+
+TEST_F(BenchPrep, AFileWhereTheFolderShouldBeFailsBeforeAnyVoiceSpeaks) {
+    QFile file(dir);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const auto made = prep(standIn());
+    EXPECT_FALSE(made.passed);
+    EXPECT_EQ(made.output, "BENCH PREP FAIL: couldn't make the folder " + dir +
+                               ": a file of that name is there\n");
+    EXPECT_TRUE(calls.empty());
 }
 
 // The speech programs themselves, stood in for on the search path.

@@ -200,3 +200,31 @@ TEST(Dispatch, HudPreviewStateFromPhaseWord) {
 }
 
 } // namespace
+
+namespace {
+
+Task<int> failing(std::exception_ptr error) {
+    co_await std::suspend_never{};
+    std::rethrow_exception(error);
+}
+
+// A task that ends on an error instead of an answer fails the mode with a line that says so,
+// never silently.
+TEST(Dispatch, ATaskThatThrowsFailsWithItsLine) {
+    const struct {
+        std::exception_ptr error;
+        const char* line;
+    } cases[] = {
+        {std::make_exception_ptr(std::runtime_error("the corpus went away")),
+         "TAVRIN FAIL: the corpus went away\n"},
+        {std::make_exception_ptr(std::bad_alloc()), "TAVRIN FAIL: it ran out of memory\n"},
+        {std::make_exception_ptr(42), "TAVRIN FAIL: it stopped on an unknown error\n"},
+    };
+    for (const auto& row : cases) {
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(Dispatch::runTask(failing(row.error)), 1);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), row.line);
+    }
+}
+
+} // namespace

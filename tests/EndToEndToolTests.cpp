@@ -801,14 +801,14 @@ public:
 };
 
 TEST_F(EndToEndRunTest, AMousepadRunPrintsReportsClosesAndPutsTheClipboardBack) {
-    const Ran ran = runWith(QStringList{"textedit", "foo"}, 2);
-    EXPECT_EQ(ran.passed, false) << "a key no row has fails the run";
+    const Ran ran = runWith(QStringList{"textedit", "claude"}, 2);
+    EXPECT_EQ(ran.passed, false) << "an application that is not installed fails the run";
     const QStringList lines = ran.output.split('\n');
     EXPECT_TRUE(lines[0].startsWith("End-to-end test in Mousepad, 2 sentences each. Not "
-                                    "installed or unknown: foo. "))
+                                    "installed or unknown: claude. "))
         << ran.output.toStdString();
     EXPECT_TRUE(ran.output.contains(
-        "   FAIL: foo isn't installed (or isn't a known app), so it wasn't tested\n\n== "
+        "   FAIL: claude isn't installed (or isn't a known app), so it wasn't tested\n\n== "
         "Mousepad\nok   Mousepad #1 (documents, formal style)\n"))
         << ran.output.toStdString();
     EXPECT_TRUE(ran.output.contains("ok   Mousepad #2 (documents, formal style)\n"));
@@ -818,7 +818,7 @@ TEST_F(EndToEndRunTest, AMousepadRunPrintsReportsClosesAndPutsTheClipboardBack) 
         << ran.output.toStdString();
     const QString written = report();
     EXPECT_TRUE(written.startsWith("# Tavrin end-to-end test, ")) << written.toStdString();
-    EXPECT_TRUE(written.contains("\n\n- FAIL: foo isn't installed (or isn't a known app), so it "
+    EXPECT_TRUE(written.contains("\n\n- FAIL: claude isn't installed (or isn't a known app), so it "
                                  "wasn't tested\n## Mousepad\n\nok   Mousepad #1"))
         << written.toStdString();
     EXPECT_TRUE(written.endsWith("\n\n2 passed, 1 failed\n")) << written.toStdString();
@@ -912,17 +912,25 @@ TEST_F(EndToEndRunTest, NothingRunButNothingFailedIsNoPass) {
 }
 
 TEST_F(EndToEndRunTest, RefusalsChangeNothing) {
-    const std::vector<std::tuple<const char*, int, QString, QString>> cases{
-        {"negative count", -1, "corpus.json", "E2E: --count must be 0 or more\n"},
-        {"no corpus", 3, "missing.json", "E2E: couldn't read " + work.filePath("missing.json")},
-        {"no accessibility bus", 3, "corpus.json",
-         "E2E: needs the accessibility bus (AT-SPI). Run it in a desktop session with "
-         "at-spi2-core, then run it again.\n"},
-    };
-    for (const auto& [name, count, corpus, line] : cases) {
+    const QString known = "; the known ones are textedit, chatgpt, claude\n";
+    const std::vector<std::tuple<const char*, int, std::optional<QStringList>, QString, QString>>
+        cases{
+            {"negative count", -1, std::nullopt, "corpus.json", "E2E: --count must be 0 or more\n"},
+            {"unknown app", 3, QStringList{"textedit", "bogus"}, "corpus.json",
+             "E2E: --apps names bogus, which isn't a known app" + known},
+            {"unknown apps", 3, QStringList{"word", "bogus"}, "corpus.json",
+             "E2E: --apps names word, bogus, which aren't known apps" + known},
+            {"no app", 3, QStringList{}, "corpus.json", "E2E: --apps names no app" + known},
+            {"no corpus", 3, std::nullopt, "missing.json",
+             "E2E: couldn't read " + work.filePath("missing.json")},
+            {"no accessibility bus", 3, std::nullopt, "corpus.json",
+             "E2E: needs the accessibility bus (AT-SPI). Run it in a desktop session with "
+             "at-spi2-core, then run it again.\n"},
+        };
+    for (const auto& [name, count, only, corpus, line] : cases) {
         ax->trusted = std::string_view(name) != "no accessibility bus";
         testing::internal::CaptureStdout();
-        auto outcome = finish(run(work.filePath(corpus), std::nullopt, count, dictation()));
+        auto outcome = finish(run(work.filePath(corpus), only, count, dictation()));
         const QString output = QString::fromStdString(testing::internal::GetCapturedStdout());
         ASSERT_TRUE(outcome) << name;
         EXPECT_FALSE(outcome->take()) << name;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <numbers>
+#include <sys/stat.h>
 
 namespace {
 
@@ -81,6 +82,14 @@ TEST(LoadSamples, FilesThatCannotBeReadThrowAndAnEmptyOneGivesNothing) {
     EXPECT_THROW(SelfTests::loadSamples(text.fileName()), Platform::AudioFile::Error);
     const QString empty = writeTone(dir, "empty.wav", 44100, 1, 0);
     EXPECT_TRUE(SelfTests::loadSamples(empty).empty());
+    // A pipe would hold the reader until something writes to it, and a device never ends.
+    const QString pipe = dir.filePath("pipe.wav");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString zero = dir.filePath("zero.wav");
+    QFile::link("/dev/zero", zero);
+    for (const QString& path : {pipe, zero, dir.path()})
+        EXPECT_THROW(SelfTests::loadSamples(path), Platform::AudioFile::Error)
+            << path.toStdString();
 }
 
 } // namespace

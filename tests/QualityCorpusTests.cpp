@@ -109,6 +109,16 @@ TEST(QualityCorpus, ReadingSaysWhyAFileCannotBeRead) {
     EXPECT_EQ(std::get<QString>(QualityCheck::readCorpus(folder.filePath("none.json"))),
               "No such file or directory");
     EXPECT_EQ(std::get<QString>(QualityCheck::readCorpus(folder.path())), "it is a folder");
+    // A corpus that never ends, or is larger than any corpus, is not read at all.
+    const QString zero = folder.filePath("zero.json");
+    QFile::link("/dev/zero", zero);
+    EXPECT_EQ(std::get<QString>(QualityCheck::readCorpus(zero)), "it is not a regular file");
+    QFile large(folder.filePath("large.json"));
+    ASSERT_TRUE(large.open(QIODevice::WriteOnly));
+    large.resize(QualityCheck::corpusSizeLimit + 1);
+    large.close();
+    EXPECT_EQ(std::get<QString>(QualityCheck::readCorpus(large.fileName())),
+              "it is larger than 16 MB");
 }
 
 // The shipped corpus decodes, spans every kind of application and holds what the checks need.

@@ -152,6 +152,25 @@ TEST_F(StandInVoice, AMissingProgramIsNotStarted) {
     EXPECT_FALSE(QualityCheck::speak("hello", file("out.wav")));
 }
 
+// Every millisecond of pause is held in memory, so pauses past a minute in all are refused before
+// any program runs (the stand-in would say 3); up to it they are laid in.
+TEST_F(StandInVoice, PausesLongerThanAMinuteInAllAreRefused) {
+    standIn("exit 3");
+    const struct {
+        const char* text;
+        int status;
+    } cases[] = {
+        {"wait [[slnc 60000]] now", 3},
+        {"wait [[slnc 60001]] now", SpeechSynthesizer::badInput},
+        {"wait [[slnc 99999999999]] now", SpeechSynthesizer::badInput},
+        {"wait [[slnc 99999999999999999999999]] now", SpeechSynthesizer::badInput},
+        {"[[slnc 40000]] wait [[slnc 30000]] now", SpeechSynthesizer::badInput},
+    };
+    for (const auto& row : cases)
+        EXPECT_EQ(SpeechSynthesizer::speak(row.text, file("out.wav")), row.status) << row.text;
+    EXPECT_FALSE(QFile::exists(file("out.wav")));
+}
+
 TEST_F(StandInVoice, AHungProgramIsKilledAtTheTimeLimit) {
     standIn("exec sleep 30");
     SpeechSynthesizer::timeLimit = 0.3;

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTimeZone>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -166,6 +167,39 @@ TEST_F(UsageTest, CountersSurviveARestart) {
     EXPECT_EQ(again->words(), 3);
     EXPECT_EQ(again->streak(), 1);
     EXPECT_EQ(again->lastDay(), Usage::dayKey(clock->date()));
+}
+
+// Counts past what the counters hold stop there instead of wrapping round to a negative total,
+// and a negative stored count, which no dictation can give, counts as none. Each row dictates on
+// the day after the last one, so the streak grows.
+TEST_F(UsageTest, CountersStopAtTheLargestCountAndNeverGoNegative) {
+    constexpr qint64 most = std::numeric_limits<int>::max();
+    const struct {
+        const char* label;
+        qint64 storedWords, storedStreak, storedSeen;
+        const char* dictated;
+        qint64 words, streak, seen;
+    } cases[] = {
+        {"a total just below the top", most - 7, 4, 0, "one two three four five six seven eight",
+         most, 5, 0},
+        {"a total stored past the top", most + 9, 0, 0, "one more", most, 1, 0},
+        {"negative counts", -40, -3, -1, "two words", 2, 1, 0},
+        {"a streak at the top", 10, most, 10, "three more words", 13, most, 10},
+    };
+    for (const auto& row : cases) {
+        suite->removeAll();
+        suite->set("usageWords", row.storedWords);
+        suite->set("usageStreak", row.storedStreak);
+        suite->set("usageSeenWords", row.storedSeen);
+        suite->set("usageLastDay", Usage::dayKey(clock->date().addDays(-1)));
+        auto usage = create();
+        usage->record(row.dictated);
+        EXPECT_EQ(usage->words(), row.words) << row.label;
+        EXPECT_EQ(suite->integer("usageWords"), row.words) << row.label;
+        EXPECT_EQ(usage->streak(), row.streak) << row.label;
+        EXPECT_EQ(suite->integer("usageStreak"), row.streak) << row.label;
+        EXPECT_EQ(usage->seenWords(), row.seen) << row.label;
+    }
 }
 
 TEST_F(UsageTest, MinutesSavedTruncateTheTypingLessSpeakingTime) {

@@ -1,6 +1,7 @@
 #include "FileModes.h"
 #include "FileSizeLimit.h"
 #include "LogLines.h"
+#include "Platform/Application.h"
 #include "Platform/Backend.h"
 #include "Platform/Linux/JsonFileDefaults.h"
 #include "Platform/UserDefaults.h"
@@ -10,7 +11,9 @@
 #include <QFile>
 #include <QMap>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -255,6 +258,87 @@ TEST(UserDefaults, LinuxBackendWritesOneFilePerSuiteInTheSettingsFolder) {
     const QString path = qEnvironmentVariable("XDG_CONFIG_HOME") + "/tavrin/corvane.filetest.json";
     EXPECT_TRUE(QFile::exists(path));
     EXPECT_TRUE(JsonFileDefaults(path).boolean("written"));
+}
+
+// A mode works on the user's settings as it finds them and leaves the file alone: not rewritten,
+// not removed, and an unreadable one not set aside.
+TEST(UserDefaults, ASuiteKeptInMemoryLeavesItsFileAsItWas) {
+    QTemporaryDir folder;
+    const QString path = folder.path() + "/suite.json";
+    for (const QByteArray& stored :
+         {QByteArray(R"({"hudShowsText": true, "usageWords": 1234})"), QByteArray("{ not json")}) {
+        writeFile(path, stored);
+        JsonFileDefaults suite(path, JsonFileDefaults::Keeping::inMemory);
+        EXPECT_EQ(suite.integer("usageWords"), stored.startsWith("{ not") ? 0 : 1234);
+        suite.set("hudShowsText", false);
+        suite.set("seededWords", QStringList{"Tavrin"});
+        EXPECT_FALSE(suite.boolean("hudShowsText", true)) << "changes hold for the run";
+        suite.remove("usageWords");
+        EXPECT_EQ(contentsOf(path), stored);
+        suite.removeAll();
+        EXPECT_EQ(contentsOf(path), stored);
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{"suite.json"});
+    }
+}
+
+// A settings file that never ends or would block its reader (a link to a device, a pipe), or is
+// larger than any settings file, is unreadable: set aside at once, and the settings start
+// afresh.
+TEST(UserDefaults, AFileThatIsNoSettingsFileIsSetAsideUnread) {
+    const struct {
+        const char* label;
+        std::function<void(const QString&)> make;
+    } cases[] = {
+        {"a link to /dev/zero",
+         [](const QString& path) {
+             QFile::link("/dev/zero", path);
+         }},
+        {"a pipe",
+         [](const QString& path) {
+             ::mkfifo(QFile::encodeName(path).constData(), 0600);
+         }},
+        {"too large",
+         [](const QString& path) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.resize(JsonFileDefaults::sizeLimit + 1);
+         }},
+    };
+    for (const auto& row : cases) {
+        QTemporaryDir folder;
+        const QString path = folder.path() + "/suite.json";
+        row.make(path);
+        JsonFileDefaults suite(path);
+        EXPECT_TRUE(suite.keys().isEmpty()) << row.label;
+        suite.set("a", 1);
+        EXPECT_EQ(QDir(folder.path())
+                      .entryList({"suite.json.unreadable-*"}, QDir::Files | QDir::System)
+                      .size(),
+                  1)
+            << row.label;
+        EXPECT_EQ(JsonFileDefaults(path).integer("a"), 1) << row.label;
+    }
+}
+
+TEST(UserDefaults, OnlyTheUsersOwnSuiteIsKeptInMemory) {
+    Platform::setBackend(Platform::Backend::linux);
+    Platform::resetDefaultsRegistry();
+    const QString folder = qEnvironmentVariable("XDG_CONFIG_HOME") + "/tavrin/";
+    const QString users = JsonFileDefaults::pathFor(Platform::application().bundleIdentifier());
+    const QByteArray stored = R"({"hudShowsText": true})";
+    QDir().mkpath(folder);
+    writeFile(users, stored);
+    Platform::keepStandardDefaultsInMemory();
+    auto standard = Platform::standardDefaults();
+    EXPECT_TRUE(standard->boolean("hudShowsText"));
+    standard->set("hudShowsText", false);
+    Platform::defaultsSuite("corvane.memorytest")->set("written", true);
+    Platform::setBackend(Platform::Backend::sim);
+    Platform::resetDefaultsRegistry();
+    EXPECT_EQ(contentsOf(users), stored);
+    EXPECT_TRUE(JsonFileDefaults(folder + "corvane.memorytest.json").boolean("written"));
+    QFile::remove(users);
+    QFile::remove(folder + "corvane.memorytest.json");
 }
 
 } // namespace

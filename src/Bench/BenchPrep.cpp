@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <cstdio>
 #include <vector>
 
@@ -40,6 +41,11 @@ const std::array<QString, 12> sentences{
 };
 
 namespace {
+
+void say(const QString& line) {
+    std::fputs((line + "\n").toUtf8().constData(), stdout);
+    std::fflush(stdout);
+}
 
 struct Rendition {
     QString condition;
@@ -79,7 +85,11 @@ int render(const QString& folder, std::size_t a, std::size_t c, const Rendition&
 
 Task<bool> prep(QString dir, Speaker speak) {
     const QString folder = QDir(dir).absolutePath();
-    QDir().mkpath(folder);
+    if (!QDir().mkpath(folder)) {
+        say("BENCH PREP FAIL: couldn't make the folder " + dir +
+            (QFileInfo(folder).exists() ? ": a file of that name is there" : QString()));
+        co_return false;
+    }
     const auto queue = Platform::makeSerialQueue("tavrin.bench.prep");
     int count = 0;
     for (std::size_t a = 0; a < voices.size(); ++a)
@@ -89,9 +99,11 @@ Task<bool> prep(QString dir, Speaker speak) {
                     onQueue<int>(*queue, [&] { return render(folder, a, c, rendition, speak); });
                 count += co_await rendering;
             }
-    const QString line = "BENCH PREP OK: " + QString::number(count) + " clips in " + dir + "\n";
-    std::fputs(line.toUtf8().constData(), stdout);
-    std::fflush(stdout);
+    if (count == 0)
+        say("BENCH PREP FAIL: no clip was made in " + dir +
+            ": no voice could speak, or the files could not be written");
+    else
+        say("BENCH PREP OK: " + QString::number(count) + " clips in " + dir);
     co_return count > 0;
 }
 

@@ -30,7 +30,8 @@ using Speaker =
 // Fills `dir` (made when missing) with "v<a>-s<c>-clean", "-fast" and "-noisy" clips, prints
 // "BENCH PREP OK: <count> clips in <dir>" and answers whether any clip was written. A rendition
 // the voice cannot make (a failing or hung program) is skipped; only clips whose audio and text
-// were both written count.
+// were both written count. A folder that cannot be made, or no clip made, prints a
+// "BENCH PREP FAIL: " line instead.
 Task<bool> prep(QString dir, Speaker speak = SpeechSynthesizer::speak);
 
 } // namespace Bench

@@ -1,13 +1,13 @@
 #include "Bench/BenchRun.h"
 
 #include "Bench/BenchScoring.h"
+#include "Platform/RegularFile.h"
 #include "Platform/Scheduler.h"
 #include "Platform/SpeechModels.h"
 #include "QueueWork.h"
 #include "SelfTests.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <algorithm>
@@ -29,15 +29,16 @@ void say(const QString& text) {
     std::fflush(stdout);
 }
 
+// A clip's sentence is short; a text beside it that is larger, or is no regular file, is not
+// one.
+constexpr qint64 clipTextSizeLimit = qint64(1) << 20;
+
 std::optional<QString> readText(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    const auto read = Platform::readRegularFile(path, clipTextSizeLimit);
+    if (!read.bytes)
         return std::nullopt;
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8(bytes);
+    QString text = utf8(*read.bytes);
     if (utf8.hasError())
         return std::nullopt;
     return text;

@@ -113,6 +113,7 @@ namespace {
 struct Registry {
     std::mutex lock;
     std::map<QString, std::shared_ptr<UserDefaults>> suites;
+    bool standardInMemory = false;
 };
 
 Registry& registry() {
@@ -125,10 +126,13 @@ bool isSuiteName(const QString& name) {
     return allowed.match(name).hasMatch() && !name.contains("..");
 }
 
-std::shared_ptr<UserDefaults> openSuite(const QString& name) {
+std::shared_ptr<UserDefaults> openSuite(const QString& name, bool inMemory) {
+    using Linux::JsonFileDefaults;
     if (simulated())
         return std::make_shared<Sim::MemoryDefaults>();
-    return std::make_shared<Linux::JsonFileDefaults>(Linux::JsonFileDefaults::pathFor(name));
+    return std::make_shared<JsonFileDefaults>(JsonFileDefaults::pathFor(name),
+                                              inMemory ? JsonFileDefaults::Keeping::inMemory
+                                                       : JsonFileDefaults::Keeping::inFile);
 }
 
 } // namespace
@@ -136,11 +140,12 @@ std::shared_ptr<UserDefaults> openSuite(const QString& name) {
 std::shared_ptr<UserDefaults> defaultsSuite(const QString& name) {
     if (!isSuiteName(name))
         return nullptr;
+    const bool standard = name == application().bundleIdentifier();
     auto& suites = registry();
     std::lock_guard guard(suites.lock);
     auto& suite = suites.suites[name];
     if (!suite)
-        suite = openSuite(name);
+        suite = openSuite(name, standard && suites.standardInMemory);
     return suite;
 }
 
@@ -148,10 +153,19 @@ std::shared_ptr<UserDefaults> standardDefaults() {
     return defaultsSuite(application().bundleIdentifier());
 }
 
+void keepStandardDefaultsInMemory() {
+    const QString name = application().bundleIdentifier();
+    auto& suites = registry();
+    std::lock_guard guard(suites.lock);
+    suites.standardInMemory = true;
+    suites.suites.erase(name);
+}
+
 void resetDefaultsRegistry() {
     auto& suites = registry();
     std::lock_guard guard(suites.lock);
     suites.suites.clear();
+    suites.standardInMemory = false;
 }
 
 } // namespace Platform

@@ -45,6 +45,11 @@ std::shared_ptr<UserDefaults> standardDefaults();
 // cannot name a suite (empty, or one that would escape the settings folder).
 std::shared_ptr<UserDefaults> defaultsSuite(const QString& name);
 
+// From now on the application's own suite is read from its file once and every change to it
+// stays in memory: a command-line mode leaves the user's settings, vocabulary and counters as it
+// found them. Named scratch suites are unaffected.
+void keepStandardDefaultsInMemory();
+
 // Replaces where suites live: the sim backend keeps them in memory, the Linux backend in one
 // JSON file per suite. Tests reset the registry between cases.
 void resetDefaultsRegistry();

@@ -3,6 +3,7 @@
 #include "DictationController.h"
 #include "Dispatch.h"
 #include "HUDModes.h"
+#include "ImageBounds.h"
 #include "Platform/Scheduler.h"
 #include "Settings/SettingsWindowController.h"
 #include "Updates.h"
@@ -44,7 +45,7 @@ std::optional<double> tallHeight(const QStringList& arguments) {
     return 1500.0;
 }
 
-std::optional<QSize> windowSize(const QStringList& arguments) {
+std::optional<QSizeF> windowSize(const QStringList& arguments) {
     const auto value = Dispatch::argAfter(arguments, "--windowsize");
     if (!value)
         return std::nullopt;
@@ -54,7 +55,24 @@ std::optional<QSize> windowSize(const QStringList& arguments) {
             numbers.push_back(*parsed);
     if (numbers.size() != 2)
         return std::nullopt;
-    return QSize(int(numbers[0]), int(numbers[1]));
+    return QSizeF(numbers[0], numbers[1]);
+}
+
+std::optional<QSizeF> askedSize(const QStringList& arguments, QSize shown) {
+    std::optional<QSizeF> asked;
+    if (const auto height = tallHeight(arguments))
+        asked = QSizeF(shown.width(), *height);
+    if (const auto size = windowSize(arguments))
+        asked = size;
+    return asked;
+}
+
+std::optional<QString> sizeRefusal(const QStringList& arguments, QSizeF content) {
+    if (auto refused = ImageBounds::tooLarge("the window", ImageBounds::windowPixels(content)))
+        return refused;
+    if (!Dispatch::argAfter(arguments, "--snapshot"))
+        return std::nullopt;
+    return ImageBounds::tooLarge("the snapshot", content * HUDModes::snapshotScale);
 }
 
 void offerFakeUpdate(const QStringList& arguments, Updates& updates) {
@@ -71,13 +89,14 @@ int run(const QStringList& arguments) {
     SettingsWindowController settings(SettingsModel::over(controller), nullptr);
     settings.show(tab);
     if (auto* window = settings.window()) {
-        if (const auto height = tallHeight(arguments)) {
-            settings.stopKeepingFrame();
-            settings.setContentSize(QSize(window->width(), int(*height)));
+        const auto asked = askedSize(arguments, window->size());
+        if (const auto refused = sizeRefusal(arguments, asked.value_or(window->size()))) {
+            printLine("SETTINGSPREVIEW FAIL: " + *refused);
+            return 1;
         }
-        if (const auto size = windowSize(arguments)) {
+        if (asked) {
             settings.stopKeepingFrame();
-            settings.setContentSize(*size);
+            settings.setContentSize(asked->toSize());
         }
     }
     if (auto* found = windowTitled("Tavrin")) {

@@ -3,6 +3,7 @@
 #include "Log.h"
 #include "Platform/Paths.h"
 #include "Platform/PrivateFiles.h"
+#include "Platform/RegularFile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -117,7 +118,8 @@ bool setAside(const QString& path) {
 
 } // namespace
 
-JsonFileDefaults::JsonFileDefaults(QString path) : path(std::move(path)) {
+JsonFileDefaults::JsonFileDefaults(QString path, Keeping keeping)
+    : path(std::move(path)), keeping(keeping) {
     load();
 }
 
@@ -126,23 +128,25 @@ QString JsonFileDefaults::pathFor(const QString& suiteName) {
 }
 
 void JsonFileDefaults::load() {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const auto read = readRegularFile(path, sizeLimit);
+    // A file that cannot be opened (none yet, or one the user closed to us) is left alone.
+    if (read.refusal == FileContents::Refusal::notOpened)
         return;
-    QJsonParseError error;
-    const auto document = QJsonDocument::fromJson(file.readAll(), &error);
-    file.close();
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        // Keep the unreadable file for the user; while it still stands in the way, no write
-        // may replace it.
-        writable = setAside(path);
+    QJsonParseError error{};
+    const auto document =
+        read.bytes ? QJsonDocument::fromJson(*read.bytes, &error) : QJsonDocument();
+    if (read.bytes && error.error == QJsonParseError::NoError && document.isObject()) {
+        values = fromJson(document.object()).toMap();
         return;
     }
-    values = fromJson(document.object()).toMap();
+    // Keep the unreadable file for the user; while it still stands in the way, no write may
+    // replace it.
+    if (keeping == Keeping::inFile)
+        writable = setAside(path);
 }
 
 void JsonFileDefaults::save() {
-    if (!writable)
+    if (!writable || keeping == Keeping::inMemory)
         return;
     const auto error =
         write(QJsonDocument(toJson(values).toObject()).toJson(QJsonDocument::Indented));
@@ -199,7 +203,7 @@ bool JsonFileDefaults::isWritable() const {
 void JsonFileDefaults::removeAll() {
     std::lock_guard guard(lock);
     values.clear();
-    if (writable)
+    if (writable && keeping == Keeping::inFile)
         QFile::remove(path);
 }
 

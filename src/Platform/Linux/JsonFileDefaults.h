@@ -11,12 +11,18 @@ namespace Platform::Linux {
 // A suite kept as one JSON file, readable by the user alone, rewritten atomically (temporary
 // file and rename) on every change. A write that fails leaves the file as it was. Data values
 // are kept as {"$data": base64}, dates as {"$date": ISO 8601 in UTC with milliseconds}, so that
-// both read back as what was stored, never as text.
+// both read back as what was stored, never as text. The file is read only when it is a regular
+// file of at most `sizeLimit` bytes; any other file at the path is unreadable.
 class JsonFileDefaults : public UserDefaults {
 public:
-    explicit JsonFileDefaults(QString path);
+    // Whether changes reach the file, or the file is only read once and every change stays in
+    // memory, leaving the file as it was found.
+    enum class Keeping { inFile, inMemory };
+
+    explicit JsonFileDefaults(QString path, Keeping keeping = Keeping::inFile);
 
     static QString pathFor(const QString& suiteName);
+    static constexpr qint64 sizeLimit = qint64(16) << 20;
 
     QVariant object(const QString& key) const override;
     void set(const QString& key, const QVariant& value) override;
@@ -35,6 +41,7 @@ private:
 
     mutable std::mutex lock;
     QString path;
+    Keeping keeping;
     QVariantMap values;
     // False while an unreadable file that could not be set aside holds the path.
     bool writable = true;
