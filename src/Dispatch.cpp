@@ -64,14 +64,6 @@ void printLine(const QString& line) {
     std::fflush(stdout);
 }
 
-// A mode whose work is not in this build says so and fails, never passing silently.
-std::function<int()> notBuilt(const QString& name) {
-    return [name] {
-        printLine(name + " FAILED: not built yet");
-        return 1;
-    };
-}
-
 // The name the running mode's lines begin with.
 QString& runningMode() {
     static QString name = "TAVRIN";
@@ -84,11 +76,6 @@ QString modeName(const QString& flag) {
     QString name = flag.mid(2).toUpper();
     name.remove('-');
     return name;
-}
-
-Mode row(QStringList flags, bool takesValue) {
-    auto run = notBuilt(modeName(flags.first()));
-    return {std::move(flags), takesValue, std::move(run)};
 }
 
 // A mode's verdict as its exit status.
