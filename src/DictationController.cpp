@@ -199,17 +199,21 @@ void DictationController::learned(const VocabEntry& entry) {
 }
 
 void DictationController::applyHotkey() {
+    registerTalkKey(HotkeyManager::Report::always);
+}
+
+void DictationController::registerTalkKey(HotkeyManager::Report report) {
     registeredTrusted = keyTrust();
     suspended = false;
     if (state.pausedFor()) {
         if (prefs.hotkey().kind == Hotkey::Kind::combo)
             hotkey.unregister();
         else
-            hotkey.registerHotkey(prefs.hotkey());
+            hotkey.registerHotkey(prefs.hotkey(), report);
         state.setHotkeyListening(false);
         return;
     }
-    hotkey.registerHotkey(prefs.hotkey());
+    hotkey.registerHotkey(prefs.hotkey(), report);
     state.setHotkeyListening(hotkey.isListening());
 }
 
@@ -222,8 +226,12 @@ void DictationController::refreshIfTrustChanged() {
     if (state.pausedFor() || suspended)
         return;
     const bool trusted = keyTrust();
-    if (trusted != registeredTrusted || (!hotkey.isListening() && trusted))
+    if (trusted != registeredTrusted)
         applyHotkey();
+    // A key that cannot be registered yet (Fn, which X never reports, or a combination another
+    // application holds) is tried again every few seconds: only a change is worth a log line.
+    else if (!hotkey.isListening() && trusted)
+        registerTalkKey(HotkeyManager::Report::changes);
 }
 
 void DictationController::setPaused(const std::optional<QString>& reason) {

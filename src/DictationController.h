@@ -115,6 +115,7 @@ private:
 
     static QString name(Engagement engagement);
 
+    void registerTalkKey(HotkeyManager::Report report);
     void handlePress();
     void handleRelease();
     void handleInterrupt();

@@ -114,7 +114,13 @@ void HotkeyManager::unregister() {
     current.reset();
 }
 
-void HotkeyManager::registerHotkey(const Hotkey& key) {
+void HotkeyManager::logOutcome(const QString& line, Report report) {
+    if (report == Report::always || line != lastOutcome)
+        Log::info(line);
+    lastOutcome = line;
+}
+
+void HotkeyManager::registerHotkey(const Hotkey& key, Report report) {
     unregister();
     current = key;
     installCarbonHandler();
@@ -125,15 +131,17 @@ void HotkeyManager::registerHotkey(const Hotkey& key) {
         if (status == Platform::HotKeyStatus::noErr)
             comboRef = ref;
         listening = status == Platform::HotKeyStatus::noErr;
-        Log::info("hotkey combo " + key.display() + " registered=" + boolText(listening) +
-                  " status=" + QString::number(status));
+        logOutcome("hotkey combo " + key.display() + " registered=" + boolText(listening) +
+                       " status=" + QString::number(status),
+                   report);
         return;
     }
     const bool trusted = Platform::accessibility().isProcessTrusted();
     const bool listen = Platform::keyEvents().preflightListenEventAccess();
     listening = (trusted || listen) && installTap();
-    Log::info("hotkey modifier " + key.display() + " tap=" + boolText(listening) +
-              " ax=" + boolText(trusted) + " listen=" + boolText(listen));
+    logOutcome("hotkey modifier " + key.display() + " tap=" + boolText(listening) +
+                   " ax=" + boolText(trusted) + " listen=" + boolText(listen),
+               report);
 }
 
 void HotkeyManager::installCarbonHandler() {

@@ -36,8 +36,12 @@ public:
     std::function<void()> onInterrupt;
     std::function<void()> onCancel;
 
+    // Whether a registration logs its outcome every time, or only when it differs from the
+    // outcome last logged (a retry that keeps failing).
+    enum class Report { always, changes };
+
     // Makes `key` the talk key; `isListening` says whether the system took it.
-    void registerHotkey(const Hotkey& key);
+    void registerHotkey(const Hotkey& key, Report report = Report::always);
     // Drops the talk key; Esc stays as it is.
     void unregister();
     void registerEscape();
@@ -60,6 +64,7 @@ private:
     void tapDisabled(Platform::EventType type);
     void carbonEvent(std::uint32_t id, bool pressed);
     static std::uint64_t sameKindBits(std::uint16_t keyCode);
+    void logOutcome(const QString& line, Report report);
 
     std::optional<Hotkey> current;
     bool listening = false;
@@ -69,4 +74,5 @@ private:
     std::optional<Platform::KeyEvents::TapId> tap;
     bool modifierDown = false;
     bool sawEvent = false;
+    QString lastOutcome;
 };

@@ -26,6 +26,7 @@ bool noKeyboardAnswer = false;
 struct PendingRestore {
     QList<PasteboardItem> saved;
     long count;
+    double pastedAt;
 };
 std::optional<PendingRestore> pendingRestore;
 
@@ -361,16 +362,23 @@ Delivery deliver(const QString& text, bool restoreClipboard, bool thenKey) {
     }
     Log::info("paste sent #" + QString::number(pasteCount) + " (" + description + ")");
     if (saved && !slowLastTime) {
-        pendingRestore = PendingRestore{*saved, count};
+        pendingRestore = PendingRestore{*saved, count, scheduler().now()};
         spawn(restoreLater(*saved, count));
     }
     return Delivery::sent;
 }
 
 void restoreNow() {
+    if (!pendingRestore)
+        return;
+    // The application pasted into takes the text only when it asks for it: it may still ask, for
+    // the moment a trailing key would wait, before the user's copy goes back for good.
+    const double left = pendingRestore->pastedAt + pasteReadLimit - scheduler().now();
+    if (left > 0)
+        pasteboard().serveReads(left, readSettled);
+    // The wait may have let the put-back run already.
     const auto pending = std::exchange(pendingRestore, std::nullopt);
-    if (!pending || pasteboard().changeCount() != pending->count ||
-        !pasteboard().lastReadSinceWrite())
+    if (!pending || pasteboard().changeCount() != pending->count)
         return;
     putBack(pending->saved);
 }

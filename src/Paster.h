@@ -50,7 +50,8 @@ enum class Delivery {
 // when `restoreClipboard` is on; with `thenKey` a key press follows, so the menu is not tried.
 Delivery deliver(const QString& text, bool restoreClipboard, bool thenKey);
 // As the application quits: puts the user's clipboard back now if a paste's put-back is still
-// waiting and the pasted text has been read; unread, the text stays for its application.
+// waiting, so that it is what the clipboard keeps after the quit. A paste not read yet is
+// served first, until it has been read or a trailing key would stop waiting for it.
 void restoreNow();
 // Logs that a trailing key was not pressed because its application had left the front.
 void logKeySkipped(TextProcessor::TrailingKey key);

@@ -75,6 +75,36 @@ TEST(AppCategoryDecision, TablesRulesAndOverrides) {
             << row.label;
 }
 
+// Chromium as the distributions package it (desktop ids and window classes) is a browser, judged
+// by the site in its title; the Linux mail clients are email whatever their window shows.
+TEST(AppCategoryDecision, LinuxChromiumAndMailClients) {
+    struct Case {
+        const char* bundleID;
+        const char* name;
+        std::optional<QString> title;
+        AppCategory expected;
+    };
+    const Case cases[] = {
+        {"chromium", "Chromium", "ChatGPT", aiChat},
+        {"chromium-browser", "Chromium", "Inbox (3) - Gmail", email},
+        {"org.chromium.Chromium", "Chromium", "acme/tool · GitHub", code},
+        {"Chromium", "Chromium", "Weather today", other},
+        {"Chromium-browser", "Chromium", "Slack | general", messaging},
+        {"thunderbird", "Thunderbird", "Inbox - Local Folders", email},
+        {"org.mozilla.Thunderbird", "Thunderbird", std::nullopt, email},
+        {"net.thunderbird.Thunderbird", "Thunderbird", "Write: Claude's notes", email},
+        {"org.gnome.Evolution", "Evolution", "Mail", email},
+        {"evolution", "Evolution", std::nullopt, email},
+        {"org.gnome.Geary", "Geary", "Inbox", email},
+        {"geary", "Geary", std::nullopt, email},
+        {"org.kde.kmail2", "KMail", "Inbox - KMail", email},
+        {"kmail", "kmail", std::nullopt, email},
+    };
+    for (const auto& row : cases)
+        EXPECT_EQ(AppContext::category(row.bundleID, row.name, row.title, {}), row.expected)
+            << row.bundleID << " " << row.title.value_or("(no title)").toStdString();
+}
+
 TEST(AppCategoryDecision, AnOverrideWinsOverEveryTable) {
     const Preferences::AppOverrides overrides{{"com.google.Chrome", documents},
                                               {"com.mitchellh.ghostty", email},

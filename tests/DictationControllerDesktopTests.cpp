@@ -29,6 +29,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -195,6 +196,44 @@ TEST_F(DictationOnDesktop, AHeldTalkKeyPutsTheSpokenSentenceIntoTheEditorAndEscT
         5000);
     EXPECT_EQ(after, before);
     EXPECT_EQ(clipboardText(), "the user's copy");
+}
+
+// The first dictation's Paste menu item leaves the editor's text area without its focused state;
+// the user types on there without a click, and every later dictation still reads what stands
+// before the caret, so it is joined to the typing with a space.
+TEST_F(DictationOnDesktop, DictationsBetweenTheUsersTypingEachLandJoinedWithASpace) {
+    DictationController& dictation = start();
+    std::optional<bool> warmed;
+    spawn(dictation.warmUp(), [&](Outcome<bool> done) { warmed = done.take(); });
+    ASSERT_TRUE(waitUntil([&] { return warmed.has_value(); }, 60000));
+    XTestClient keyboard;
+    ASSERT_TRUE(keyboard.connected());
+    const auto dictateOnce = [&](int landed) {
+        keyboard.key(rightControlKeycode, true);
+        if (!waitUntil([&] { return phaseIs(Phase::listening); }, 5000))
+            return false;
+        pause(300);
+        speak();
+        pause(300);
+        keyboard.key(rightControlKeycode, false);
+        return waitUntil([&] { return editorText().count(heard, Qt::CaseInsensitive) == landed; },
+                         30000) &&
+               waitUntil([&] { return phaseIs(Phase::idle); }, 5000);
+    };
+
+    ASSERT_TRUE(dictateOnce(1)) << editorText().toStdString() << "\n" << logTail();
+    keyboard.type(" Note1.");
+    ASSERT_TRUE(waitUntil([&] { return editorText().endsWith("Note1."); }))
+        << editorText().toStdString();
+    ASSERT_TRUE(dictateOnce(2)) << editorText().toStdString() << "\n" << logTail();
+    keyboard.type(" Note2.");
+    ASSERT_TRUE(waitUntil([&] { return editorText().endsWith("Note2."); }))
+        << editorText().toStdString();
+    ASSERT_TRUE(dictateOnce(3)) << editorText().toStdString() << "\n" << logTail();
+
+    const QString text = editorText();
+    EXPECT_TRUE(text.contains(QRegularExpression("Note1\\. \\w"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression("Note2\\. \\w"))) << text.toStdString();
 }
 
 // The editor spoken to closes between the key's release and the paste, and a terminal behind it

@@ -1,6 +1,7 @@
 #include "BlankPainter.h"
 #include "DictationController.h"
 #include "HUDView.h"
+#include "LogLines.h"
 #include "ModelDownload.h"
 #include "Platform/AudioConverter.h"
 #include "Platform/Sim/MemoryDefaults.h"
@@ -599,6 +600,31 @@ TEST_F(DictationControllerTest, TrustGrantedAfterAFailedRegistrationRetries) {
     dictation().refreshIfTrustChanged();
     EXPECT_EQ(keys->taps.size(), 1u);
     EXPECT_TRUE(dictation().state.hotkeyListening());
+}
+
+// Fn never reaches X, so a stored Fn key stays unheard and the permission re-check tries it
+// every few seconds: the log hears of it when something changed, not at every try.
+TEST_F(DictationControllerTest, ARegistrationThatKeepsFailingIsLoggedOnlyWhenItChanges) {
+    keys->unseenKeys = {63};
+    prefs->setHotkey(Hotkey{Hotkey::Kind::modifier, 63, 0});
+    const qint64 mark = logMark();
+    const auto recheck = [&](int times) {
+        for (int check = 0; check < times; ++check)
+            dictation().refreshIfTrustChanged();
+    };
+    dictation();
+    recheck(5);
+    ax->trusted = false;
+    keys->listenAccess = false;
+    recheck(5);
+    ax->trusted = true;
+    recheck(5);
+    const QStringList lines = loggedSince(mark).filter("hotkey modifier ");
+    ASSERT_EQ(lines.size(), 3) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines[0].endsWith("tap=false ax=true listen=true")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].endsWith("tap=false ax=false listen=false")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].endsWith("tap=false ax=true listen=false")) << lines[2].toStdString();
+    EXPECT_FALSE(dictation().state.hotkeyListening());
 }
 
 // ---- Warm-up

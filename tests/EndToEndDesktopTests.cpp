@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <csignal>
 #include <gtest/gtest.h>
 
 namespace {
@@ -182,6 +183,47 @@ TEST_F(EndToEndOnDesktop, TheUserDictatesIntoAnEditorCancelsWithEscAndQuits) {
     QFile settings(tavrin.settingsPath());
     ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
     EXPECT_FALSE(settings.readAll().contains("duckerPendingRestore"));
+}
+
+// Ctrl+C in the terminal that started it, just after a paste, while the user's clipboard still
+// waits to come back: the quit lets the editor take the dictated text and then puts the user's
+// copy back before it hands the clipboard to the clipboard manager, which keeps that copy. At
+// once the editor has mostly not asked for the text yet; 0.3 s later it mostly has.
+TEST_F(EndToEndOnDesktop, AQuitJustAfterAPasteLeavesTheUsersCopyWithTheClipboardManager) {
+    for (const int quitAfter : {0, 300}) {
+        SCOPED_TRACE("quit " + std::to_string(quitAfter) + " ms after the paste");
+        ClipboardManager manager;
+        ASSERT_TRUE(manager.running());
+        RunningApp quitting;
+        ASSERT_TRUE(quitting.start());
+        ASSERT_TRUE(
+            waitUntil([&] { return quitting.hasModel() && quitting.logHas("launch v"); }, 60000))
+            << quitting.story();
+        QProcess editing;
+        const pid_t editingPid = launchInFront(
+            editing, "mousepad", {}, work.filePath("editor-home-" + QString::number(quitAfter)));
+        ASSERT_NE(editingPid, 0) << "mousepad never came to the front";
+        auto& board = pasteboard();
+        board.clearContents();
+        board.setString(usersCopy, PasteboardType::string);
+
+        XTestClient keyboard;
+        ASSERT_TRUE(keyboard.connected());
+        ASSERT_TRUE(dictate(quitting, keyboard, clip())) << quitting.story();
+        ASSERT_TRUE(waitUntil([&] { return quitting.logHas("paste sent #"); }, 40000))
+            << quitting.story();
+        pause(quitAfter);
+        QProcess& process = quitting.process();
+        ::kill(pid_t(process.processId()), SIGINT);
+        ASSERT_TRUE(process.waitForFinished(10000)) << quitting.story();
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 0) << quitting.story();
+        EXPECT_EQ(manager.saved(), usersCopy) << quitting.story();
+        EXPECT_TRUE(windowFieldText(editingPid).contains(heard, Qt::CaseInsensitive))
+            << windowFieldText(editingPid).toStdString();
+        editing.kill();
+        editing.waitForFinished(3000);
+    }
 }
 
 } // namespace

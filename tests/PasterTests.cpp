@@ -425,30 +425,43 @@ TEST_F(PasterTest, AReturnAfterAPasteWaitsUntilTheTextIsRead) {
     board->lastRead = Platform::readLongAgo;
 }
 
-// A quit runs no timer afterwards: what a paste's put-back still waits for happens at once when
-// the text has been read, and the text stays for its application when not.
-TEST_F(PasterTest, AQuitPutsTheClipboardBackAtOnceOnlyOnceThePasteIsRead) {
+// A quit runs no timer afterwards, and the clipboard it leaves is what a clipboard manager keeps:
+// a put-back still waiting happens at once, after the application pasted into has had until a
+// trailing key's limit to read the text.
+TEST_F(PasterTest, AQuitPutsTheClipboardBackAtOnce) {
     struct Case {
         const char* name;
+        double quitAt; // seconds after the paste
         std::optional<double> lastRead;
         bool copiedMeanwhile;
         QString expected;
+        std::vector<double> served;
     };
     const std::vector<Case> cases{
-        {"read", 0.0, false, "before"},
-        {"not read yet", std::nullopt, false, "dictated"},
-        {"someone copied since", 0.0, true, "theirs"},
+        {"read", 0.5, 0.0, false, "before", {0.5}},
+        {"not read yet: served for the rest of the read limit",
+         0.25,
+         std::nullopt,
+         false,
+         "before",
+         {0.75}},
+        {"not read, past the read limit", 1.25, std::nullopt, false, "before", {}},
+        {"someone copied since", 0.5, 0.0, true, "theirs", {0.5}},
     };
     for (const Case& row : cases) {
         Paster::deliver("dictated", true, true);
         board->lastRead = row.lastRead;
+        board->serves.clear();
         if (row.copiedMeanwhile) {
             board->clearContents();
             board->setString("theirs", PasteboardType::string);
         }
-        runTo(clock->now() + 0.5);
+        runTo(clock->now() + row.quitAt);
         Paster::restoreNow();
         EXPECT_EQ(clipboardText(), row.expected) << row.name;
+        ASSERT_EQ(board->serves.size(), row.served.size()) << row.name;
+        for (std::size_t serve = 0; serve < row.served.size(); ++serve)
+            EXPECT_NEAR(board->serves[serve], row.served[serve], 1e-6) << row.name;
         runTo(clock->now() + 10);
         EXPECT_EQ(clipboardText(), row.expected) << row.name << ": nothing changes later";
         board->clearContents();

@@ -1,4 +1,5 @@
 #include "Install.h"
+#include "LogLines.h"
 #include "Notifications.h"
 #include "Platform/Linux/JsonFileDefaults.h"
 #include "Platform/Sim/MemoryDefaults.h"
@@ -286,6 +287,52 @@ TEST_F(PreferencesTest, ToastedFlavourLoadsOnlyWhileItShips) {
     EXPECT_EQ(create()->marshmallow(), TavrinFlavor::toasted);
     suite->set("marshmallow", "mint");
     EXPECT_EQ(create()->marshmallow(), TavrinFlavor::white);
+}
+
+// A stored key that the recorder would refuse would take Return or a letter from every
+// application: it is passed over for the default with a line in the log, and the file keeps it
+// until the user picks another.
+TEST_F(PreferencesTest, AStoredTalkKeyIsHeldToTheRecordersRules) {
+    storeSettledLaunch();
+    using Kind = Hotkey::Kind;
+    struct Case {
+        const char* label;
+        Hotkey stored;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"Return alone", {Kind::combo, 36, 0}, false},
+        {"a letter alone", {Kind::combo, 0, 0}, false},
+        {"Shift with a letter", {Kind::combo, 0, Hotkey::shift}, false},
+        {"Ctrl+V, the paste", {Kind::combo, 9, Hotkey::control}, false},
+        {"Alt+Tab", {Kind::combo, 48, Hotkey::option}, false},
+        {"Esc with Ctrl", {Kind::combo, 53, Hotkey::control}, false},
+        {"left Shift as a combination's key", {Kind::combo, 56, Hotkey::control}, false},
+        {"Fn as a combination's modifier", {Kind::combo, 2, 0x800000}, false},
+        {"Ctrl with a bit no key sets", {Kind::combo, 2, Hotkey::control | 0x10000}, false},
+        {"Caps Lock held alone", {Kind::modifier, 57, 0}, false},
+        {"a letter held alone", {Kind::modifier, 0, 0}, false},
+        {"right Ctrl with modifiers", {Kind::modifier, 62, Hotkey::control}, false},
+        {"Ctrl+Alt+D", {Kind::combo, 2, Hotkey::control | Hotkey::option}, true},
+        {"Ctrl+Shift+Space", {Kind::combo, 49, Hotkey::control | Hotkey::shift}, true},
+        {"Super+F5", {Kind::combo, 96, Hotkey::command}, true},
+        {"right Ctrl", {Kind::modifier, 62, 0}, true},
+        {"left Shift held alone", {Kind::modifier, 56, 0}, true},
+        {"Fn", {Kind::modifier, 63, 0}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        suite->set("hotkey", c.stored.toJson());
+        const qint64 mark = logMark();
+        const auto written = writesDuring([&] {
+            EXPECT_EQ(create()->hotkey(), c.kept ? c.stored : Preferences::defaultHotkey());
+        });
+        EXPECT_FALSE(written.contains("hotkey"));
+        EXPECT_EQ(suite->data("hotkey"), c.stored.toJson());
+        const QStringList lines = loggedSince(mark);
+        EXPECT_EQ(lines.filter("settings: the stored talk key").size(), c.kept ? 0 : 1)
+            << lines.join('\n').toStdString();
+    }
 }
 
 TEST_F(PreferencesTest, JsonThatFailsToDecodeCountsAsAbsent) {

@@ -214,4 +214,60 @@ TEST(RunningAppSettingsOnDesktop, ARecordedTalkKeyDictatesWithoutARestart) {
     Platform::setBackend(Platform::Backend::sim);
 }
 
+// Combinations the recorder refuses, pressed as a person presses them: the modifier goes down
+// first and comes up last. Its release is no choice of the modifier alone, so the talk key stays
+// as it was, until a modifier pressed and released alone is taken.
+TEST(RunningAppSettingsOnDesktop, ARefusedCombinationLeavesTheTalkKeyAsItWas) {
+    if (!onTestDesktop() || qEnvironmentVariableIsEmpty("TAVRIN_EXE"))
+        GTEST_SKIP() << "needs the test desktop and TAVRIN_EXE";
+    Platform::setBackend(Platform::Backend::linux);
+    Platform::setScheduler(std::make_unique<Platform::RealScheduler>());
+    switchOnAssistiveTechnologies();
+    RunningApp tavrin(RunningApp::Settings::rightShiftTalkKey);
+    ASSERT_TRUE(tavrin.start());
+    ASSERT_TRUE(waitUntil([&] { return tavrin.logHas("launch v"); }, 20000)) << tavrin.story();
+    EXPECT_EQ(tavrin.runAgain().status, 0);
+
+    const auto button = [&](const QString& name) {
+        return AccessibleTree::named(AccessibleTree::showing(tavrin.pid()), name, "push button");
+    };
+    std::optional<AccessibleTree::Shown> recorder;
+    ASSERT_TRUE(waitUntil([&] { return (recorder = button("Right Shift")).has_value(); }, 20000))
+        << "the shortcut page never showed the recorder" << tavrin.story();
+    XTestClient keyboard;
+    ASSERT_TRUE(keyboard.connected());
+    keyboard.click(recorder->frame.center().x(), recorder->frame.center().y());
+    ASSERT_TRUE(waitUntil([&] { return button("Press a key…").has_value(); }))
+        << "the click started no recording" << tavrin.story();
+    const auto storedKey = [&] {
+        const QJsonObject hotkey = tavrin.storedHotkey();
+        return hotkey["kind"].toString().toStdString() + " " +
+               std::to_string(hotkey["keyCode"].toInt());
+    };
+    ASSERT_EQ(storedKey(), "modifier 60") << tavrin.story();
+
+    struct Combination {
+        const char* name;
+        unsigned modifier; // X keycodes
+        unsigned key;
+    };
+    for (const Combination& combination :
+         {Combination{"Shift+A", 50, 38}, Combination{"Ctrl+V", 37, 55},
+          Combination{"Super+Q", 133, 24}}) {
+        SCOPED_TRACE(combination.name);
+        keyboard.key(combination.modifier, true);
+        keyboard.key(combination.key, true);
+        keyboard.key(combination.key, false);
+        keyboard.key(combination.modifier, false);
+        pause(500);
+        EXPECT_EQ(storedKey(), "modifier 60") << tavrin.story();
+        EXPECT_TRUE(button("Press a key…").has_value()) << "the recording ended";
+    }
+    // The keys did reach the recorder: right Control alone is taken.
+    keyboard.tap(RunningApp::talkKeycode);
+    EXPECT_TRUE(waitUntil([&] { return storedKey() == "modifier 62"; })) << tavrin.story();
+    Platform::setScheduler(nullptr);
+    Platform::setBackend(Platform::Backend::sim);
+}
+
 } // namespace

@@ -37,6 +37,9 @@ public:
 KeyEvent down(std::uint16_t keyCode, std::uint64_t flags = 0) {
     return {EventType::keyDown, keyCode, flags, 0};
 }
+KeyEvent up(std::uint16_t keyCode, std::uint64_t flags = 0) {
+    return {EventType::keyUp, keyCode, flags, 0};
+}
 KeyEvent flags(std::uint16_t keyCode, std::uint64_t flags) {
     return {EventType::flagsChanged, keyCode, flags, 0};
 }
@@ -139,14 +142,39 @@ TEST_F(SettingsModelTest, RecorderTakesWhatTheKeysSay) {
          {down(9, Flag::control), down(2, Flag::control | Flag::option)},
          Hotkey{Kind::combo, 2, Hotkey::control | Hotkey::option},
          1},
+        // As a person presses a combination: the modifier goes down first and up last. Its
+        // release was part of the combination, never a choice of the modifier alone.
+        {"Shift+A, Shift released last",
+         {flags(56, Flag::shift), down(0, Flag::shift), up(0, Flag::shift), flags(56, 0)},
+         std::nullopt,
+         1},
+        {"Ctrl+V, Ctrl released last",
+         {flags(59, Flag::control), down(9, Flag::control), up(9, Flag::control), flags(59, 0)},
+         std::nullopt,
+         1},
+        {"Super+Q, Super released last",
+         {flags(55, Flag::command), down(12, Flag::command), up(12, Flag::command), flags(55, 0)},
+         std::nullopt,
+         1},
+        {"Fn with a letter, Fn released last",
+         {flags(63, Flag::secondaryFn), down(0, Flag::secondaryFn), up(0, Flag::secondaryFn),
+          flags(63, 0)},
+         std::nullopt,
+         1},
+        {"a refused combination, then right Ctrl alone",
+         {flags(56, Flag::shift), down(0, Flag::shift), flags(56, 0), flags(62, Flag::control),
+          flags(62, 0)},
+         Hotkey{Kind::modifier, 62, 0},
+         1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         prefs->setHotkey(before);
         beeps = 0;
         model->startRecording();
+        // A key's release is left to the window; everything else is the recorder's.
         for (const auto& event : c.events)
-            EXPECT_TRUE(model->handleRecorderEvent(event));
+            EXPECT_EQ(model->handleRecorderEvent(event), event.type != EventType::keyUp);
         EXPECT_EQ(prefs->hotkey(), c.stored.value_or(before));
         EXPECT_EQ(model->recording(), !c.stored.has_value());
         EXPECT_EQ(beeps, c.beeps);

@@ -1,7 +1,9 @@
 #include "XTestClient.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <cstdlib>
 
 XTestClient::XTestClient() : display(XOpenDisplay(nullptr)) {}
@@ -19,6 +21,23 @@ void XTestClient::key(unsigned keycode, bool press) {
 void XTestClient::tap(unsigned keycode) {
     key(keycode, true);
     key(keycode, false);
+}
+
+void XTestClient::type(const QString& text) {
+    const unsigned shift = XKeysymToKeycode(display, XK_Shift_L);
+    for (const QChar character : text) {
+        // A Latin-1 character's keysym is its code.
+        const KeySym symbol = character.unicode();
+        const unsigned keycode = XKeysymToKeycode(display, symbol);
+        if (keycode == 0)
+            continue;
+        const bool shifted = XkbKeycodeToKeysym(display, KeyCode(keycode), 0, 0) != symbol;
+        if (shifted)
+            key(shift, true);
+        tap(keycode);
+        if (shifted)
+            key(shift, false);
+    }
 }
 
 void XTestClient::move(int x, int y) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <memory>
 
 struct _XDisplay;
@@ -17,6 +18,9 @@ public:
     void key(unsigned keycode, bool press);
     // A press and its release.
     void tap(unsigned keycode);
+    // Types Latin-1 text as a person would on the layout in use, with Shift where a character
+    // needs it.
+    void type(const QString& text);
     // Moves the pointer to a point of the screen.
     void move(int x, int y);
     // A left click at a point of the screen, the pointer moved there first.

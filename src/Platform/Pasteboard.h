@@ -5,6 +5,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -59,6 +60,13 @@ public:
     // none while none has. Long ago when that cannot be told, or when the pasteboard has changed
     // hands since.
     virtual std::optional<double> lastReadSinceWrite() { return readLongAgo; }
+    // Answers other applications' reads of what this process wrote, for at most `seconds` or
+    // until `done` holds, where a clipboard is served by the process that wrote it; returns at
+    // once where the system keeps the data itself.
+    virtual void serveReads(double seconds, const std::function<bool()>& done) {
+        (void)seconds;
+        (void)done;
+    }
 };
 
 Pasteboard& pasteboard();

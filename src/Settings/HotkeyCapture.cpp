@@ -18,6 +18,11 @@ bool isModifierKey(std::uint16_t keyCode) {
     return keyCode >= 54 && keyCode <= 63;
 }
 
+// Caps Lock locks rather than being held, so it is the one modifier key never taken alone.
+constexpr std::uint16_t capsLockKey = 57;
+constexpr std::uint64_t comboModifiers =
+    Hotkey::shift | Hotkey::control | Hotkey::option | Hotkey::command;
+
 const std::array<Hotkey, 6> reserved{
     Hotkey{Hotkey::Kind::combo, vKey, Hotkey::control},
     Hotkey{Hotkey::Kind::combo, vKey, Hotkey::control | Hotkey::shift},
@@ -54,6 +59,15 @@ QString refusal(const Hotkey& hotkey) {
         return {};
     return PCKeyNames::display(hotkey) +
            " is used for typing or switching apps. Press another key.";
+}
+
+bool recordable(const Hotkey& hotkey) {
+    if (hotkey.kind == Hotkey::Kind::modifier)
+        return isModifierKey(hotkey.keyCode) && hotkey.keyCode != capsLockKey &&
+               hotkey.modifiers == 0;
+    const bool onlyComboModifiers = (hotkey.modifiers & ~comboModifiers) == 0;
+    return !isModifierKey(hotkey.keyCode) && hotkey.keyCode != escapeKey && hotkey.modifiers != 0 &&
+           onlyComboModifiers && refusal(hotkey).isEmpty();
 }
 
 Outcome press(std::uint16_t keyCode, std::uint64_t held) {

@@ -1,7 +1,9 @@
 #include "Settings/Preferences.h"
 
+#include "Log.h"
 #include "Notifications.h"
 #include "Platform/KeyEvents.h"
+#include "Settings/HotkeyCapture.h"
 
 #include <QHash>
 #include <QJsonDocument>
@@ -254,7 +256,7 @@ void setPaletteColors(const QStringList& colors) {
 
 Preferences::Preferences(std::shared_ptr<UserDefaults> suite, QObject* parent)
     : QObject(parent), defaults(std::move(suite)) {
-    values.hotkey = load(*defaults, "hotkey", &Hotkey::fromJson).value_or(defaultHotkey());
+    loadHotkey();
     loadVocabulary();
     values.styles = load(*defaults, "styles", &decodeStyles).value_or(defaultStyles());
     values.appOverrides =
@@ -270,6 +272,17 @@ Hotkey Preferences::defaultHotkey() {
     if (Platform::keyEvents().canSeeKey(fn.keyCode))
         return fn;
     return {Hotkey::Kind::modifier, 62, 0};
+}
+
+// A stored key the recorder would refuse (Return, a letter) would be taken from every application
+// while Tavrin runs: the default stands in, and the file keeps the stored key until the user
+// picks another.
+void Preferences::loadHotkey() {
+    const auto stored = load(*defaults, "hotkey", &Hotkey::fromJson);
+    values.hotkey = stored && HotkeyCapture::recordable(*stored) ? *stored : defaultHotkey();
+    if (stored && values.hotkey != *stored)
+        Log::info("settings: the stored talk key " + stored->display() +
+                  " is not one the recorder takes; using " + values.hotkey.display());
 }
 
 Preferences& Preferences::shared() {

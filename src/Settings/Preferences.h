@@ -177,6 +177,7 @@ private:
         QStringList pauseApps;
     };
 
+    void loadHotkey();
     void loadVocabulary();
     void loadSimpleValues();
     void loadShowInDock();

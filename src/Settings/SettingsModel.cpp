@@ -8,7 +8,7 @@
 #include "Platform/Application.h"
 #include "Platform/CaptureAccess.h"
 #include "Platform/LoginItems.h"
-#include "Settings/PCKeyNames.h"
+#include "Settings/HotkeyCapture.h"
 #include "Settings/Preferences.h"
 #include "Settings/RecorderMonitor.h"
 
@@ -21,7 +21,6 @@
 #include <QPointer>
 #include <QStandardPaths>
 #include <QUrl>
-#include <array>
 
 namespace {
 
@@ -78,22 +77,6 @@ void openSystemPage(const QString& anchor) {
     }
     Log::info("settings: no settings page for " + anchor);
 }
-
-struct RefusedCombo {
-    std::uint16_t keyCode;
-    std::uint64_t modifiers;
-};
-
-// The paste keys the app itself posts, and the keys that quit or switch applications.
-constexpr std::array<RefusedCombo, 7> refusedCombos{{
-    {9, Hotkey::control},
-    {9, Hotkey::control | Hotkey::shift},
-    {9, Hotkey::command},
-    {12, Hotkey::command},
-    {12, Hotkey::control},
-    {48, Hotkey::command},
-    {48, Hotkey::option},
-}};
 
 } // namespace
 
@@ -228,26 +211,18 @@ void SettingsModel::stopRecording() {
         controller.applyHotkey();
 }
 
-std::optional<QString> SettingsModel::refusalFor(const Hotkey& combo) {
-    const bool refused =
-        combo.modifiers == Hotkey::shift ||
-        std::any_of(refusedCombos.begin(), refusedCombos.end(), [&](const RefusedCombo& key) {
-            return key.keyCode == combo.keyCode && key.modifiers == combo.modifiers;
-        });
-    if (!refused)
-        return std::nullopt;
-    return PCKeyNames::display(combo) + " is used for typing or switching apps. Press another key.";
-}
-
 bool SettingsModel::handleRecorderEvent(const Platform::KeyEvent& event) {
     using Platform::EventType;
     if (event.type == EventType::keyDown) {
+        // A modifier held for this key was part of a combination, not a choice of its own, so
+        // its release must not be taken for one.
+        pendingModifier.reset();
         const std::uint64_t modifiers = event.flags & comboMask;
         if (event.keyCode == escapeKey) {
             stopRecording();
         } else if (modifiers != 0) {
             const Hotkey combo{Hotkey::Kind::combo, event.keyCode, modifiers};
-            if (auto why = refusalFor(combo)) {
+            if (auto why = HotkeyCapture::refusal(combo); !why.isEmpty()) {
                 beep();
                 refusal = std::move(why);
                 emit changed();

@@ -77,9 +77,6 @@ public:
     // One key event while recording; answers whether it was swallowed.
     bool handleRecorderEvent(const Platform::KeyEvent& event);
 
-    // Why a pressed combination cannot be the talk key: it types, pastes or switches apps.
-    static std::optional<QString> refusalFor(const Hotkey& combo);
-
     Dictation& controller;
     GameGuard* const guardian;
     Preferences& prefs;

@@ -37,7 +37,11 @@ const QHash<QString, AppCategory>& builtIn() {
             {AppCategory::email,
              {"com.apple.mail", "com.microsoft.Outlook", "com.readdle.smartemail-Mac",
               "com.superhuman.electron", "com.mimestream.Mimestream", "it.bloop.airmail2",
-              "com.freron.MailMate"}},
+              "com.freron.MailMate",
+              // Linux
+              "thunderbird", "Thunderbird", "org.mozilla.Thunderbird",
+              "net.thunderbird.Thunderbird", "org.gnome.Evolution", "evolution", "Evolution",
+              "org.gnome.Geary", "geary", "Geary", "org.kde.kmail2", "kmail", "KMail"}},
             {AppCategory::documents,
              {"com.apple.Notes", "md.obsidian", "com.apple.iWork.Pages", "com.microsoft.Word",
               "notion.id", "com.apple.TextEdit", "com.bear-writer.Bear", "com.craft.craft",
@@ -83,7 +87,8 @@ const QSet<QString>& browsers() {
         "google-chrome", "Google-chrome", "firefox", "firefox-esr", "Firefox", "firefox_firefox",
         "brave-browser", "Brave-browser", "com.brave.Browser", "microsoft-edge", "Microsoft-edge",
         "com.microsoft.Edge", "vivaldi-stable", "Vivaldi-stable", "opera", "Opera",
-        "com.opera.Opera", "zen", "zen-browser", "app.zen_browser.zen"};
+        "com.opera.Opera", "zen", "zen-browser", "app.zen_browser.zen", "chromium", "Chromium",
+        "chromium-browser", "Chromium-browser", "org.chromium.Chromium", "chromium_chromium"};
     return set;
 }
 

@@ -380,9 +380,7 @@ AXResult Element::systemWideAttribute(const QString& attribute) {
     }
     if (attribute == AXName::focusedUIElement) {
         Object app = focusedApplication();
-        Object window = app ? activeWindow(app.get()) : nullptr;
-        Object focused =
-            window ? firstMatch(window.get(), {ATSPI_STATE_FOCUSED}, std::nullopt) : nullptr;
+        Object focused = app ? focusedIn(app.get()) : nullptr;
         if (!focused)
             return {AXError::noValue, {}};
         return {AXError::success, make(Kind::node, focused)};

@@ -3,9 +3,13 @@
 #include "Platform/Scheduler.h"
 
 #include <QClipboard>
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QScopeGuard>
+#include <QTimer>
+#include <cmath>
 
 namespace Platform::Linux {
 
@@ -135,6 +139,22 @@ std::optional<double> QtPasteboard::lastReadSinceWrite() {
     if (!board || !board->ownsClipboard())
         return readLongAgo;
     return reads->lastByOthers;
+}
+
+// Another application's read arrives as an X request that only the event loop answers, also once
+// the application's own loop has ended.
+void QtPasteboard::serveReads(double seconds, const std::function<bool()>& done) {
+    constexpr int lookMilliseconds = 10;
+    QDeadlineTimer deadline(std::chrono::milliseconds(std::lround(seconds * 1000)));
+    QEventLoop loop;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (done() || deadline.hasExpired())
+            loop.quit();
+    });
+    look.start(lookMilliseconds);
+    if (!done() && !deadline.hasExpired())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 std::optional<QString> QtPasteboard::stringForType(const QString& type) {

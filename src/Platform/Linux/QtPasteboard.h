@@ -25,6 +25,7 @@ public:
     std::optional<QString> stringForType(const QString& type) override;
 
     std::optional<double> lastReadSinceWrite() override;
+    void serveReads(double seconds, const std::function<bool()>& done) override;
 
     // Who has read the data this process published last. Shared with that data, which the
     // clipboard may keep after the pasteboard is gone.

@@ -2,6 +2,8 @@
 
 #include "Platform/Pasteboard.h"
 
+#include <vector>
+
 namespace Platform::Sim {
 
 // The simulated clipboard. Another client's copy is a test calling these same operations.
@@ -37,6 +39,11 @@ public:
         return true;
     }
     std::optional<double> lastReadSinceWrite() override { return lastRead; }
+    // How long each wait for other applications' reads was allowed to last.
+    std::vector<double> serves;
+    void serveReads(double seconds, const std::function<bool()>&) override {
+        serves.push_back(seconds);
+    }
     std::optional<QString> stringForType(const QString& type) override {
         if (items.isEmpty())
             return std::nullopt;
