@@ -845,7 +845,7 @@ INSTANTIATE_TEST_SUITE_P(
                 false,
                 {},
                 1,
-                "recording from Built-in Microphone (this Mac's mic)"},
+                "recording from Built-in Microphone (this computer's mic)"},
         MicCase{"automaticPluggedIn",
                 "",
                 false,
@@ -866,7 +866,7 @@ INSTANTIATE_TEST_SUITE_P(
                 false,
                 {},
                 1,
-                "recording from Built-in Microphone (this Mac's mic)",
+                "recording from Built-in Microphone (this computer's mic)",
                 false}),
     [](const auto& info) { return std::string(info.param.name); });
 
