@@ -171,6 +171,8 @@ if(NOT TAVRIN_SANITIZE)
     --gtest_filter=XKeyboardLayoutOnDesktop.*)
   tavrin_desktop_test(keysAndPaste $<TARGET_FILE:tavrin_tests> --gtest_filter=DeliveryOnDesktop.*)
   tavrin_desktop_test(audio $<TARGET_FILE:tavrin_tests> --gtest_filter=AudioOnDesktop.*)
+  tavrin_desktop_test(monitorInput $<TARGET_FILE:tavrin_tests>
+    --gtest_filter=MonitorInputOnDesktop.*)
   tavrin_desktop_test(pillPanel ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_tests> --gtest_filter=HUDOnDesktop.*)
   tavrin_desktop_test(workspace $<TARGET_FILE:tavrin_tests> --gtest_filter=WorkspaceOnDesktop.*)

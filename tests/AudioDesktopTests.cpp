@@ -242,9 +242,13 @@ TEST_F(AudioOnDesktop, MicrophoneAccessIsGrantedWhenTheDefaultInputOpens) {
     Platform::setCaptureAccess(nullptr);
 }
 
+// Switching the default input moves the desktop's own recording streams, so this runs on a
+// desktop of its own.
+class MonitorInputOnDesktop : public AudioOnDesktop {};
+
 // With the speakers' monitor as the default input, as a server without a microphone has it,
 // nothing is granted: the set-up's microphone page stays and "Allow" goes to the sound settings.
-TEST_F(AudioOnDesktop, TheSpeakersMonitorAsTheDefaultInputIsNoMicrophone) {
+TEST_F(MonitorInputOnDesktop, TheSpeakersMonitorAsTheDefaultInputIsNoMicrophone) {
     Platform::setCaptureAccess(std::make_unique<Platform::Linux::PulseCaptureAccess>());
     Platform::Linux::DesktopPrivacyAccess privacy;
     ASSERT_EQ(QProcess::execute("pactl", {"set-default-source", "tavrin_speakers.monitor"}), 0);
