@@ -232,7 +232,7 @@ QWidget* BugReportView::buildForm() {
         buttons->addWidget(saveButton);
     }
     sendButtonWidget = new QPushButton("Send");
-    sendButtonWidget->setDefault(true);
+    sendButtonWidget->setDefault(BugReportPayload::hasService());
     sendButtonWidget->setMinimumWidth(64);
     connect(sendButtonWidget, &QPushButton::clicked, this, &BugReportView::send);
     // The button's label while the upload runs.
