@@ -22,6 +22,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -80,6 +81,15 @@ QStringList readable(QWidget* root) {
     }
     texts.removeAll(QString());
     return texts;
+}
+
+// Runs the event queue until `done` holds or ten seconds pass. Not through an event loop of its
+// own: one that a test before quit the application for would return at once.
+bool settles(const std::function<bool()>& done) {
+    QDeadlineTimer limit(10000);
+    while (!done() && !limit.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    return done();
 }
 
 // The readable texts that name what this desktop does not have, each with where it stood.
@@ -202,11 +212,11 @@ TEST_F(LinuxWordsTest, TheReportFeedbackAndReviewWindowsNameNoOtherPlatform) {
     BugReportView* view = reports.view(false);
     view->messageEditor()->setPlainText("It broke.");
     view->sendButton()->click();
-    ASSERT_TRUE(runUntil([&] { return view->state() == BugReportView::SendState::failed; }));
+    ASSERT_TRUE(settles([&] { return view->state() == BugReportView::SendState::failed; }));
     found << foreignWords(readable(reports.window(false)), "failed");
     server.status = 204;
     view->sendButton()->click();
-    ASSERT_TRUE(runUntil([&] { return view->state() == BugReportView::SendState::sent; }));
+    ASSERT_TRUE(settles([&] { return view->state() == BugReportView::SendState::sent; }));
     found << foreignWords(readable(reports.window(false)), "sent");
 
     qunsetenv("TAVRIN_REPORT_URL");
