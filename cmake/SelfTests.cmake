@@ -171,6 +171,8 @@ if(NOT TAVRIN_SANITIZE)
     --gtest_filter=XKeyboardLayoutOnDesktop.*)
   tavrin_desktop_test(keysAndPaste $<TARGET_FILE:tavrin_tests> --gtest_filter=DeliveryOnDesktop.*)
   tavrin_desktop_test(audio $<TARGET_FILE:tavrin_tests> --gtest_filter=AudioOnDesktop.*)
+  tavrin_desktop_test(monitorInput $<TARGET_FILE:tavrin_tests>
+    --gtest_filter=MonitorInputOnDesktop.*)
   tavrin_desktop_test(pillPanel ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_tests> --gtest_filter=HUDOnDesktop.*)
   tavrin_desktop_test(workspace $<TARGET_FILE:tavrin_tests> --gtest_filter=WorkspaceOnDesktop.*)
@@ -303,7 +305,7 @@ endfunction()
 
 # The Linux platform has no language model: that line alone, status 1, and no report folder.
 tavrin_quality_test(qualitycheckSkipped ""
-  "^QUALITYCHECK SKIPPED: Apple Intelligence isn't available on this Mac\nstatus 1\n$"
+  "^QUALITYCHECK SKIPPED: no on-device language model on this system\nstatus 1\n$"
   "\"$0\" --qualitycheck; echo \"status $?\"; test -e build.noindex && echo 'a report was written'; true")
 tavrin_quality_test(qualitycheckMissing "TAVRIN_PLATFORM=sim"
   "^QUALITYCHECK FAIL: couldn't read nosuch.json\n  No such file or directory\nstatus 1\n$"

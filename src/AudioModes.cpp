@@ -84,24 +84,32 @@ struct MicPickCase {
 
 const std::vector<MicPickCase>& micPickCases() {
     namespace T = Platform::TransportType;
-    static const auto mac = sample(1, "mac", "MacBook Pro Microphone", T::builtIn);
-    static const auto pods = sample(2, "pods", u"Bexa\u2019s AirPods Pro"_qs, T::bluetooth);
+    static const auto own = sample(1, "own", "Built-in Microphone", T::builtIn);
+    static const auto headset = sample(2, "bt", u"Bexa\u2019s Bluetooth Headset"_qs, T::bluetooth);
     static const auto yeti = sample(3, "yeti", "Yeti Stereo Microphone", T::usb);
     static const auto cam = sample(4, "cam", "Logitech BRIO Webcam", T::usb);
     static const auto display = sample(5, "sd", "Studio Display Microphone", T::displayPort);
     static const auto interface = sample(6, "sc", "Scarlett 2i2 USB", T::usb);
     static const std::vector<MicPickCase> cases{
-        {"lid open, AirPods in: this Mac's mic", {mac, pods}, false, pods, mac},
-        {"lid open, nothing else: this Mac's mic", {mac}, false, mac, mac},
-        {"a USB mic plugged in wins", {mac, pods, yeti}, false, pods, yeti},
-        {"an audio interface wins", {mac, pods, interface}, false, mac, interface},
-        {"lid open: this Mac's mic over a webcam", {mac, cam}, false, cam, mac},
-        {"lid open: this Mac's mic over a monitor's", {mac, display}, false, display, mac},
-        {"lid closed, AirPods in: AirPods over a webcam", {mac, pods, cam}, true, cam, pods},
-        {"lid closed: a USB mic still wins over AirPods", {mac, pods, yeti}, true, pods, yeti},
-        {"lid closed, no AirPods: the webcam", {mac, cam}, true, cam, cam},
-        {"lid closed, no AirPods: the monitor's mic", {mac, display}, true, display, display},
-        {"lid closed, nothing else: the system default", {mac}, true, mac, mac},
+        {"lid open, headset on: this computer's mic", {own, headset}, false, headset, own},
+        {"lid open, nothing else: this computer's mic", {own}, false, own, own},
+        {"a USB mic plugged in wins", {own, headset, yeti}, false, headset, yeti},
+        {"an audio interface wins", {own, headset, interface}, false, own, interface},
+        {"lid open: this computer's mic over a webcam", {own, cam}, false, cam, own},
+        {"lid open: this computer's mic over a monitor's", {own, display}, false, display, own},
+        {"lid closed, headset on: the headset over a webcam",
+         {own, headset, cam},
+         true,
+         cam,
+         headset},
+        {"lid closed: a USB mic still wins over a headset",
+         {own, headset, yeti},
+         true,
+         headset,
+         yeti},
+        {"lid closed, no headset: the webcam", {own, cam}, true, cam, cam},
+        {"lid closed, no headset: the monitor's mic", {own, display}, true, display, display},
+        {"lid closed, nothing else: the system default", {own}, true, own, own},
     };
     return cases;
 }

@@ -1,6 +1,7 @@
 #include "BugReport.h"
 
 #include "Log.h"
+#include "Platform/Pasteboard.h"
 #include "Platform/Screens.h"
 #include "ProductSite.h"
 #include "TextStyles.h"
@@ -8,6 +9,9 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,6 +28,27 @@ namespace {
 const QString genericFailure = QStringLiteral("Couldn't send it. Check your internet connection.");
 const QString insecureFailure =
     QStringLiteral("Not sent: the report address must start with https://.");
+const QString noServiceFailure = QStringLiteral("Not sent: this build has no report service.");
+const QString noServiceNote = QStringLiteral(
+    "This build has no report service. Save the report or copy it to pass it on yourself.");
+
+QString failureText(BugReportPayload::Failure::Kind kind) {
+    switch (kind) {
+    case BugReportPayload::Failure::Kind::insecure:
+        return insecureFailure;
+    case BugReportPayload::Failure::Kind::noService:
+        return noServiceFailure;
+    case BugReportPayload::Failure::Kind::failed:
+        break;
+    }
+    return genericFailure;
+}
+
+std::optional<QString> askForFile(QWidget* parent, const QString& suggested) {
+    const QString path =
+        QFileDialog::getSaveFileName(parent, "Save Report", suggested, "Text files (*.txt)");
+    return path.isEmpty() ? std::nullopt : std::optional(path);
+}
 
 struct Words {
     QString heading;
@@ -40,7 +65,7 @@ Words words(bool feedback) {
     return {"What went wrong?",
             "Tell us what you were doing and what happened. It goes straight to the person who "
             "makes Tavrin.",
-            "For example: I held Fn in Slack and nothing was typed."};
+            "For example: I held Right Ctrl in Slack and nothing was typed."};
 }
 
 QLabel* textLabel(const QString& text, const QFont& chosen, bool secondary) {
@@ -100,7 +125,7 @@ private:
 } // namespace
 
 BugReportView::BugReportView(bool feedback, std::function<void()> close, QWidget* parent)
-    : QWidget(parent), feedback(feedback), close(std::move(close)) {
+    : QWidget(parent), chooseFile(askForFile), feedback(feedback), close(std::move(close)) {
     setFixedSize(width, height);
     setAutoFillBackground(true);
     pages = new QStackedWidget(this);
@@ -182,18 +207,32 @@ QWidget* BugReportView::buildForm() {
     failure->addWidget(new StateSymbol(StateSymbol::Kind::warning, 16));
     failureLabel = textLabel(QString(), TextStyles::sized(12), true);
     failure->addWidget(failureLabel, 1);
-    auto* mail = new QPushButton("Email It Instead");
-    mail->setAutoDefault(false);
-    connect(mail, &QPushButton::clicked, this, &BugReportView::emailInstead);
-    failure->addWidget(mail);
+    mailButton = new QPushButton("Email It Instead");
+    mailButton->setAutoDefault(false);
+    // A placeholder mailbox receives nothing: the button would only lose the report.
+    mailButton->setVisible(!ProductSite::isPlaceholderMailbox(ProductSite::supportEmail()));
+    connect(mailButton, &QPushButton::clicked, this, &BugReportView::emailInstead);
+    failure->addWidget(mailButton);
+    if (!BugReportPayload::hasService())
+        column->addWidget(buildNoServiceRow());
     buttons->addWidget(failureRow, 1);
     buttons->addStretch(0);
     auto* cancel = new QPushButton("Cancel");
     cancel->setAutoDefault(false);
     connect(cancel, &QPushButton::clicked, this, [this] { close(); });
     buttons->addWidget(cancel);
+    if (!BugReportPayload::hasService()) {
+        copyButton = new QPushButton("Copy Report");
+        copyButton->setAutoDefault(false);
+        connect(copyButton, &QPushButton::clicked, this, &BugReportView::copyReport);
+        buttons->addWidget(copyButton);
+        saveButton = new QPushButton("Save Report…");
+        saveButton->setDefault(true);
+        connect(saveButton, &QPushButton::clicked, this, &BugReportView::saveReport);
+        buttons->addWidget(saveButton);
+    }
     sendButtonWidget = new QPushButton("Send");
-    sendButtonWidget->setDefault(true);
+    sendButtonWidget->setDefault(BugReportPayload::hasService());
     sendButtonWidget->setMinimumWidth(64);
     connect(sendButtonWidget, &QPushButton::clicked, this, &BugReportView::send);
     // The button's label while the upload runs.
@@ -204,8 +243,16 @@ QWidget* BugReportView::buildForm() {
     auto* label = new QHBoxLayout(sendButtonWidget);
     label->addWidget(sending, 0, Qt::AlignCenter);
     buttons->addWidget(sendButtonWidget);
+    // Without a service there is nowhere to send to.
+    sendButtonWidget->setVisible(BugReportPayload::hasService());
     column->addLayout(buttons);
     return form;
+}
+
+QWidget* BugReportView::buildNoServiceRow() {
+    serviceLabel = textLabel(noServiceNote, TextStyles::sized(12), true);
+    serviceLabel->setObjectName("serviceNote");
+    return serviceLabel;
 }
 
 QWidget* BugReportView::buildThanks() {
@@ -240,6 +287,24 @@ QString BugReportView::failureMessage() const {
     return sendState == SendState::failed ? failureLabel->text() : QString();
 }
 
+QString BugReportView::serviceNote() const {
+    return serviceLabel ? serviceLabel->text() : QString();
+}
+
+bool BugReportView::keepsDraft() const {
+    return sendState == SendState::failed || (saveFailed && sendState != SendState::sent);
+}
+
+BugReportView::Draft BugReportView::draft() const {
+    return {message->toPlainText(), email->text(), includeDetails->isChecked()};
+}
+
+void BugReportView::restore(const Draft& kept) {
+    message->setPlainText(kept.message);
+    email->setText(kept.email);
+    includeDetails->setChecked(kept.includeDetails);
+}
+
 QString BugReportView::thanksText() const {
     const QString address = email->text();
     return address.isEmpty()
@@ -261,8 +326,11 @@ void BugReportView::setState(SendState state, const QString& failure) {
 }
 
 void BugReportView::updateSendButton() {
-    sendButtonWidget->setEnabled(sendState != SendState::sending &&
-                                 !message->toPlainText().trimmed().isEmpty());
+    const bool written = !message->toPlainText().trimmed().isEmpty();
+    sendButtonWidget->setEnabled(sendState != SendState::sending && written);
+    for (auto* button : {saveButton, copyButton})
+        if (button)
+            button->setEnabled(written);
 }
 
 std::optional<BugReportPayload::Details> BugReportView::chosenDetails() const {
@@ -293,11 +361,7 @@ void BugReportView::send() {
                                if (!failure)
                                    self->setState(SendState::sent);
                                else
-                                   self->setState(SendState::failed,
-                                                  failure->kind ==
-                                                          BugReportPayload::Failure::Kind::insecure
-                                                      ? insecureFailure
-                                                      : genericFailure);
+                                   self->setState(SendState::failed, failureText(failure->kind));
                            });
 }
 
@@ -322,6 +386,48 @@ void BugReportView::emailInstead() {
     const QUrl url = mailURL();
     if (url.isValid())
         ProductSite::open(url);
+}
+
+QString BugReportView::reportText() const {
+    return BugReportPayload::preview(message->toPlainText(), email->text(), chosenDetails());
+}
+
+void BugReportView::saveReport() {
+    const QString name = feedback ? "Tavrin feedback.txt" : "Tavrin bug report.txt";
+    if (const auto path = chooseFile(this, QDir::home().filePath(name)))
+        saveReportTo(*path);
+}
+
+bool BugReportView::saveReportTo(const QString& path) {
+    const QByteArray text = reportText().toUtf8();
+    QFile file(path);
+    // Closed to others before a byte of the log is written.
+    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
+                         file.write(text) == text.size() && file.flush();
+    const QString why = file.errorString();
+    file.close();
+    if (!written) {
+        Log::info("bug report not saved: " + why);
+        saveFailed = true;
+        setState(SendState::failed,
+                 "Couldn't save the report: " + why + ". Your text is still here.");
+        return false;
+    }
+    Log::info("bug report saved");
+    saveFailed = false;
+    setState(SendState::editing);
+    if (serviceLabel)
+        serviceLabel->setText("Saved to " + QDir::toNativeSeparators(path) + ".");
+    return true;
+}
+
+void BugReportView::copyReport() {
+    auto& pasteboard = Platform::pasteboard();
+    pasteboard.clearContents();
+    pasteboard.setString(reportText(), Platform::PasteboardType::string);
+    if (serviceLabel)
+        serviceLabel->setText("Copied. Paste it into a mail or a message to pass it on.");
 }
 
 void BugReportView::showPreview() {
@@ -375,12 +481,17 @@ void BugReportWindowController::show(bool feedback) {
                     weak->close();
             },
             window);
+        if (auto& kept = drafts[feedback ? 1 : 0])
+            view->restore(*std::exchange(kept, std::nullopt));
         auto* layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(view);
         window->setFixedSize(BugReportView::width, BugReportView::height);
         // Closed by its close box, Esc, "Cancel" or "Close": the next request starts afresh.
-        QObject::connect(window, &QDialog::finished, window, [this, feedback, window] {
+        // What a failure left unsent comes back in the next window.
+        QObject::connect(window, &QDialog::finished, window, [this, feedback, window, view] {
+            if (view->keepsDraft())
+                drafts[feedback ? 1 : 0] = view->draft();
             if (windows[feedback ? 1 : 0] == window)
                 windows[feedback ? 1 : 0] = nullptr;
             window->deleteLater();

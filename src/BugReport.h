@@ -17,12 +17,20 @@ class QStackedWidget;
 
 // The form in which the user writes a bug report or a feedback note, optionally with the
 // technical details, and sends it; a thank-you page once sent, a warning and a mail fallback
-// when sending failed. Main thread only.
+// when sending failed. A build without a report service says so at once and offers to save or
+// copy the report instead of sending it. Main thread only.
 class BugReportView : public QWidget {
     Q_OBJECT
 
 public:
     enum class SendState { editing, sending, sent, failed };
+
+    // What the user typed, kept when a window closes after a failure.
+    struct Draft {
+        QString message;
+        QString email;
+        bool includeDetails = true;
+    };
 
     BugReportView(bool feedback, std::function<void()> close, QWidget* parent = nullptr);
 
@@ -33,8 +41,14 @@ public:
 
     bool isFeedback() const { return feedback; }
     SendState state() const { return sendState; }
-    // The warning shown after a failed upload.
+    // The warning shown after a failed upload or save.
     QString failureMessage() const;
+    // The line that says this build has no report service; empty where there is one.
+    QString serviceNote() const;
+    // Whether closing the window now would lose what a failure left unsent.
+    bool keepsDraft() const;
+    Draft draft() const;
+    void restore(const Draft& draft);
     QPlainTextEdit* messageEditor() const { return message; }
     QLineEdit* emailField() const { return email; }
     QCheckBox* detailsBox() const { return includeDetails; }
@@ -51,6 +65,17 @@ public:
     // The mail message "Email It Instead" opens.
     QUrl mailURL() const;
     void showPreview();
+    // Asks for a file and writes the report into it, readable by the user alone.
+    void saveReport();
+    // Writes the report to `path`; false, with the warning shown, when it could not.
+    bool saveReportTo(const QString& path);
+    // Puts the report on the clipboard.
+    void copyReport();
+    // The report as saved and copied: what the upload would carry, as readable text.
+    QString reportText() const;
+
+    // Asks where to save; nothing when the user cancels. Replaceable.
+    std::function<std::optional<QString>(QWidget* parent, const QString& suggested)> chooseFile;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -58,6 +83,7 @@ protected:
 private:
     QWidget* buildForm();
     QWidget* buildThanks();
+    QWidget* buildNoServiceRow();
     void setState(SendState state, const QString& failure = {});
     void updateSendButton();
     std::optional<BugReportPayload::Details> chosenDetails() const;
@@ -74,6 +100,11 @@ private:
     QPushButton* seeWhatIsSent = nullptr;
     QWidget* failureRow = nullptr;
     QLabel* failureLabel = nullptr;
+    QPushButton* mailButton = nullptr;
+    QPushButton* saveButton = nullptr;
+    QPushButton* copyButton = nullptr;
+    QLabel* serviceLabel = nullptr;
+    bool saveFailed = false;
     QLabel* thanksLabel = nullptr;
     QPointer<QWidget> previewPopup;
 };
@@ -91,4 +122,5 @@ public:
 
 private:
     QPointer<QWidget> windows[2];
+    std::optional<BugReportView::Draft> drafts[2];
 };

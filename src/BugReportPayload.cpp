@@ -3,7 +3,9 @@
 #include "Log.h"
 #include "Platform/Application.h"
 #include "ProductSite.h"
+#include "Settings/PCKeyNames.h"
 #include "Settings/Preferences.h"
+#include "Text/Polisher.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -21,6 +23,36 @@ namespace {
 
 constexpr int logPieces = 150;
 const QString modelFile = QStringLiteral("/sys/class/dmi/id/product_name");
+const QString osReleaseFiles[] = {QStringLiteral("/etc/os-release"),
+                                  QStringLiteral("/usr/lib/os-release")};
+
+// How each technical detail is labelled where people read it; the keys are the upload's.
+const std::map<QString, QString>& labels() {
+    static const std::map<QString, QString> named{{"app", "App"},      {"hotkey", "Talk key"},
+                                                  {"mac", "Computer"}, {"macOS", "System"},
+                                                  {"pill", "Pill"},    {"writing", "Writing"}};
+    return named;
+}
+
+QString labelOf(const QString& key) {
+    const auto found = labels().find(key);
+    return found == labels().end() ? key : found->second;
+}
+
+// One value of an os-release assignment: quotes removed, backslash escapes resolved.
+QString shellValue(const QString& raw) {
+    QString value = raw.trimmed();
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front())
+        value = value.mid(1, value.size() - 2);
+    QString plain;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i] == '\\' && i + 1 < value.size())
+            ++i;
+        plain += value[i];
+    }
+    return plain;
+}
 
 QString onOff(bool value) {
     return value ? "on" : "off";
@@ -76,6 +108,10 @@ QUrl endpoint() {
     return endpoint(Platform::application().infoValue("TavrinReportURL"));
 }
 
+bool hasService() {
+    return !ProductSite::isPlaceholder(endpoint());
+}
+
 QString macModel() {
     QFile file(modelFile);
     if (!file.open(QIODevice::ReadOnly))
@@ -84,6 +120,29 @@ QString macModel() {
     if (const auto zero = bytes.indexOf('\0'); zero >= 0)
         bytes.truncate(zero);
     return QString::fromUtf8(bytes).trimmed();
+}
+
+QString systemName(const QString& osRelease, const QString& kernelRelease) {
+    // os-release's own default when the file or the entry is missing.
+    QString name = QStringLiteral("Linux");
+    const QString key = QStringLiteral("PRETTY_NAME=");
+    for (const QString& line : osRelease.split('\n'))
+        if (line.startsWith(key))
+            if (const QString value = shellValue(line.mid(key.size())); !value.isEmpty())
+                name = value;
+    return kernelRelease.isEmpty() ? name : name + ", kernel " + kernelRelease;
+}
+
+QString systemName() {
+    QString osRelease;
+    for (const QString& path : osReleaseFiles) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            osRelease = QString::fromUtf8(file.readAll());
+            break;
+        }
+    }
+    return systemName(osRelease, QSysInfo::kernelVersion());
 }
 
 QString recentLog(const QString& path) {
@@ -109,11 +168,13 @@ Details details() {
     return {
         {"app", "Tavrin " + app.infoValue("CFBundleShortVersionString").value_or("?") + " (" +
                     app.infoValue("CFBundleVersion").value_or("?") + ")"},
-        {"macOS", QSysInfo::prettyProductName()},
+        {"macOS", systemName()},
         {"mac", macModel()},
-        {"hotkey", prefs.hotkey().display()},
-        {"writing", "AI polish " + onOff(prefs.aiPolish()) + ", words on screen " +
-                        onOff(prefs.learnFromScreen())},
+        {"hotkey", PCKeyNames::display(prefs.hotkey())},
+        // The polish the dictations get, as the Writing pane shows it: off while no language
+        // model can run it, whatever the stored choice.
+        {"writing", "AI polish " + onOff(prefs.aiPolish() && !Polisher::unavailableReason()) +
+                        ", words on screen " + onOff(prefs.learnFromScreen())},
         {"pill", pillDescription(prefs)},
         {"log", recentLog()},
     };
@@ -131,7 +192,7 @@ QString preview(const QString& message, const QString& email,
     lines << "";
     for (const auto& [key, value] : *details)
         if (key != "log")
-            lines << key + ": " + value;
+            lines << labelOf(key) + ": " + value;
     if (const auto log = details->find("log"); log != details->end())
         lines << ""
               << "Recent log:" << log->second;
@@ -159,6 +220,16 @@ void send(const QString& message, const QString& email, const std::optional<Deta
           const QString& kind, std::function<void(std::optional<Failure>)> done) {
     const Connection& through = connection();
     const QUrl url = endpoint();
+    if (ProductSite::isPlaceholder(url)) {
+        QMetaObject::invokeMethod(
+            qApp,
+            [done, url] {
+                done(Failure{Failure::Kind::noService,
+                             "the report address " + url.toString() + " is a placeholder"});
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     if (url.scheme() != "https") {
         // Never put the log on the wire in clear.
         QMetaObject::invokeMethod(

@@ -19,6 +19,8 @@ using Details = std::map<QString, QString>;
 // else the product's site, with "api/report" appended as a path component.
 QUrl endpoint();
 QUrl endpoint(const std::optional<QString>& base);
+// Whether reports have somewhere to go: false while the address is a placeholder.
+bool hasService();
 
 // Version, system, computer model, a few settings and the end of the log.
 Details details();
@@ -27,8 +29,13 @@ QString recentLog();
 QString recentLog(const QString& path);
 // The computer's model name; empty when the system gives none.
 QString macModel();
+// The distribution as os-release names it (PRETTY_NAME) and the kernel release:
+// "Debian GNU/Linux 12 (bookworm), kernel 6.1.0-18-amd64".
+QString systemName();
+QString systemName(const QString& osRelease, const QString& kernelRelease);
 
-// Exactly what the user is about to send, as readable text.
+// Exactly what the user is about to send, as readable text; each detail under its label
+// ("System: …" for the "macOS" entry).
 QString preview(const QString& message, const QString& email,
                 const std::optional<Details>& details);
 // The request's compact JSON body; the address is sent without blanks and tabs around it.
@@ -47,6 +54,8 @@ struct Failure {
     enum class Kind {
         // The address is not https: nothing was sent.
         insecure,
+        // The address is a placeholder: this build has no report service, nothing was sent.
+        noService,
         // No network, a time-out, a refused connection or an answer outside 200 to 299.
         failed
     };

@@ -538,7 +538,7 @@ Task<void> DictationController::listen() {
             if (device && device->isDedicated())
                 suffix = " (plugged-in mic)";
             else if (device && device->isBuiltIn)
-                suffix = " (this Mac's mic)";
+                suffix = " (this computer's mic)";
             else if (Microphones::lidClosed())
                 suffix = " (lid closed)";
         }

@@ -567,7 +567,7 @@ Task<bool> run(QString corpusPath, std::optional<QStringList> only, int count,
         co_return false;
     }
     if (!languageModel().status().isAvailable())
-        printLine("Note: Apple Intelligence isn't available, so there's no cleanup step.");
+        printLine("Note: no on-device language model here, so there is no cleanup step.");
     stopping() = false;
     auto running = std::make_unique<Run>(std::get<QualityCheck::Corpus>(std::move(read)),
                                          std::move(only), count, std::move(dictation));

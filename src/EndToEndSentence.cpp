@@ -162,12 +162,12 @@ QString block(const Outcome& outcome, const App& app, int number, WritingStyle s
     text += line("said", outcome.said);
     text += line("heard", result.raw);
     if (outcome.modelOutput) {
-        text += line("Apple", shown(*outcome.modelOutput));
+        text += line("Polish", shown(*outcome.modelOutput));
         text += line("guard", outcome.refusal
                                   ? "refused (" + *outcome.refusal + "), typed as heard instead"
                                   : QStringLiteral("accepted"));
     } else {
-        text += line("Apple",
+        text += line("Polish",
                      "(no cleanup" + (outcome.refusal ? ", " + *outcome.refusal : QString()) + ")");
     }
     text += line("typed", shown(result.final) + (result.key ? "  (then " + name(*result.key) +

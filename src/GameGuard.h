@@ -42,7 +42,7 @@ public:
 
     // Seconds between two evaluations while a launcher runs.
     static constexpr double launcherPollInterval = 4;
-    static inline const QString hotReason = QStringLiteral("the Mac running hot");
+    static inline const QString hotReason = QStringLiteral("the computer running hot");
 
 private:
     void setReason(const Reason& reason);

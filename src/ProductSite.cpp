@@ -1,5 +1,7 @@
 #include "ProductSite.h"
 
+#include "Platform/Application.h"
+
 #include <QDesktopServices>
 
 namespace ProductSite {
@@ -7,6 +9,14 @@ namespace ProductSite {
 namespace {
 const QString site = QStringLiteral("https://tavrin.invalid");
 const QString mailbox = QStringLiteral("support@tavrin.invalid");
+
+bool reservedHost(QString host) {
+    while (host.endsWith('.'))
+        host.chop(1);
+    return host.isEmpty() || host.compare("invalid", Qt::CaseInsensitive) == 0 ||
+           host.endsWith(".invalid", Qt::CaseInsensitive);
+}
+
 } // namespace
 
 QUrl base() {
@@ -42,7 +52,16 @@ QUrl terms() {
 }
 
 QString supportEmail() {
-    return mailbox;
+    return Platform::application().infoValue("TavrinSupportEmail").value_or(mailbox);
+}
+
+bool isPlaceholder(const QUrl& url) {
+    return reservedHost(url.host());
+}
+
+bool isPlaceholderMailbox(const QString& mailbox) {
+    const qsizetype at = mailbox.lastIndexOf('@');
+    return at < 0 || reservedHost(mailbox.mid(at + 1).trimmed());
 }
 
 bool open(const QUrl& url) {

@@ -16,7 +16,13 @@ QUrl privacy();
 // The privacy page's section on bug reports.
 QUrl bugReportPrivacy();
 QUrl terms();
+// The mailbox of the application's "TavrinSupportEmail" entry, else the placeholder one.
 QString supportEmail();
+
+// Whether an address stands under a name reserved never to resolve (".invalid", as the
+// placeholders do): nothing sent there reaches anyone.
+bool isPlaceholder(const QUrl& url);
+bool isPlaceholderMailbox(const QString& mailbox);
 
 // Opens a web page or a mail message with the user's default handler (xdg-open on Linux);
 // false when nothing took it.

@@ -15,7 +15,7 @@ namespace QualityCheck {
 
 // The line of a check that cannot run without the language model.
 inline constexpr char skippedLine[] =
-    "QUALITYCHECK SKIPPED: Apple Intelligence isn't available on this Mac";
+    "QUALITYCHECK SKIPPED: no on-device language model on this system";
 // The text-mode polish's time budgets in seconds, and the warm-up's.
 inline constexpr double polishTimeout = 4;
 inline constexpr double promptPolishTimeout = 6;

@@ -628,8 +628,8 @@ bool menuIconSheet(const QString& path) {
         QColor background;
         QColor ink;
     };
-    const Panel panels[]{{"light menu bar", QColor::fromRgbF(0.93f, 0.93f, 0.93f), Qt::black},
-                         {"dark menu bar", QColor::fromRgbF(0.14f, 0.14f, 0.14f), Qt::white}};
+    const Panel panels[]{{"light panel", QColor::fromRgbF(0.93f, 0.93f, 0.93f), Qt::black},
+                         {"dark panel", QColor::fromRgbF(0.14f, 0.14f, 0.14f), Qt::white}};
     double x0 = 0;
     for (const auto& panel : panels) {
         painter.fillRect(fromBottom(x0, 0, 260, 250), panel.background);

@@ -2,6 +2,7 @@
 #include "DesktopSupport.h"
 #include "Microphones.h"
 #include "Platform/Bundle.h"
+#include "Platform/Linux/DesktopPrivacyAccess.h"
 #include "Platform/Linux/PulseAudioComponents.h"
 #include "Platform/Linux/PulseAudioHardware.h"
 #include "Platform/Linux/PulseCaptureAccess.h"
@@ -238,6 +239,33 @@ TEST_F(AudioOnDesktop, MicrophoneAccessIsGrantedWhenTheDefaultInputOpens) {
           [&](Outcome<bool> outcome) { granted = outcome.take(); });
     EXPECT_TRUE(runUntil([&] { return granted.has_value(); }, 5));
     EXPECT_EQ(granted, true);
+    Platform::setCaptureAccess(nullptr);
+}
+
+// Switching the default input moves the desktop's own recording streams, so this runs on a
+// desktop of its own.
+class MonitorInputOnDesktop : public AudioOnDesktop {};
+
+// With the speakers' monitor as the default input, as a server without a microphone has it,
+// nothing is granted: the set-up's microphone page stays and "Allow" goes to the sound settings.
+TEST_F(MonitorInputOnDesktop, TheSpeakersMonitorAsTheDefaultInputIsNoMicrophone) {
+    Platform::setCaptureAccess(std::make_unique<Platform::Linux::PulseCaptureAccess>());
+    Platform::Linux::DesktopPrivacyAccess privacy;
+    ASSERT_EQ(QProcess::execute("pactl", {"set-default-source", "tavrin_speakers.monitor"}), 0);
+    // The answer comes on the request's own thread.
+    std::atomic<int> granted = -1;
+    privacy.requestMicrophone([&](bool answer) { granted = answer ? 1 : 0; });
+    EXPECT_TRUE(runUntil([&] { return granted >= 0; }, 5));
+    EXPECT_EQ(granted, 0);
+    EXPECT_EQ(privacy.microphoneStatus(), Platform::PrivacyAccess::MicrophoneStatus::denied);
+    ASSERT_EQ(QProcess::execute("pactl", {"set-default-source", "tavrin_mic"}), 0);
+    EXPECT_TRUE(runUntil(
+        [&] {
+            return privacy.microphoneStatus() ==
+                   Platform::PrivacyAccess::MicrophoneStatus::authorized;
+        },
+        5))
+        << "the microphone counts again once it is the default";
     Platform::setCaptureAccess(nullptr);
 }
 

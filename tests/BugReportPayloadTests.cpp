@@ -1,6 +1,8 @@
 #include "BugReportPayload.h"
 #include "Install.h"
 #include "Log.h"
+#include "Platform/Linux/UnavailableLanguageModel.h"
+#include "Platform/Sim/ScriptedLanguageModel.h"
 #include "Platform/Sim/SimApplication.h"
 #include "QtPrinters.h"
 #include "ReportServer.h"
@@ -41,15 +43,34 @@ TEST(BugReportPayload, PreviewShowsExactlyWhatIsSent) {
                           {"hotkey", "K"},
                           {"pill", "glass"},
                           {"log", "one\ntwo\n"}};
+    // Each detail under the label people read, in the order of its key.
     EXPECT_EQ(BugReportPayload::preview("It broke.", " me@example.org ", details),
-              "It broke.\n\nReply to:  me@example.org \n\napp: Tavrin 1.0 (abc)\nhotkey: K\n"
-              "mac: Model\nmacOS: Debian\npill: glass\nwriting: AI polish on\n\nRecent log:\n"
-              "one\ntwo\n");
+              "It broke.\n\nReply to:  me@example.org \n\nApp: Tavrin 1.0 (abc)\nTalk key: K\n"
+              "Computer: Model\nSystem: Debian\nPill: glass\nWriting: AI polish on\n\n"
+              "Recent log:\none\ntwo\n");
     EXPECT_EQ(BugReportPayload::preview("", "", std::nullopt),
               "(your note)\n\nReply to: (no email)\n\n(No technical details.)");
     Details withoutLog = details;
     withoutLog.erase("log");
     EXPECT_FALSE(BugReportPayload::preview("x", "", withoutLog).contains("Recent log:"));
+}
+
+TEST(BugReportPayload, SystemIsTheDistributionsPrettyNameAndTheKernelRelease) {
+    const std::tuple<QString, QString, QString> cases[] = {
+        {"NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nID=debian\n",
+         "6.1.0-18-amd64", "Debian GNU/Linux 12 (bookworm), kernel 6.1.0-18-amd64"},
+        {"PRETTY_NAME='Fedora Linux 40 (Workstation Edition)'\n", "6.8.5",
+         "Fedora Linux 40 (Workstation Edition), kernel 6.8.5"},
+        {"PRETTY_NAME=Arch\\ Linux\n", "6.9.1-arch1", "Arch Linux, kernel 6.9.1-arch1"},
+        {"PRETTY_NAME=\"Say \\\"hi\\\"\"\n", "6.1", "Say \"hi\", kernel 6.1"},
+        // os-release's own default when there is no name to read.
+        {"NAME=Debian\n", "6.1", "Linux, kernel 6.1"},
+        {"", "6.1", "Linux, kernel 6.1"},
+        {"PRETTY_NAME=\"\"\n", "", "Linux"},
+    };
+    for (const auto& [osRelease, kernel, expected] : cases)
+        EXPECT_EQ(BugReportPayload::systemName(osRelease, kernel), expected)
+            << osRelease.toStdString();
 }
 
 TEST(BugReportPayload, RecentLogKeepsTheLast150Pieces) {
@@ -90,17 +111,21 @@ protected:
     const PillColor color = prefs.pillColor();
     const PillEffects effects = prefs.pillEffects();
     const bool polish = prefs.aiPolish();
+    const Hotkey hotkey = prefs.hotkey();
 
     void SetUp() override {
         app = install<Platform::Sim::SimApplication>(Platform::setApplication);
         app->info["CFBundleShortVersionString"] = "1.4";
         app->info["CFBundleVersion"] = "a1b2c3d";
+        install<Platform::Linux::UnavailableLanguageModel>(Platform::setLanguageModel);
     }
     void TearDown() override {
         prefs.setPillFinish(finish);
         prefs.setPillColor(color);
         prefs.setPillEffects(effects);
         prefs.setAiPolish(polish);
+        prefs.setHotkey(hotkey);
+        Platform::setLanguageModel(nullptr);
         Platform::setApplication(nullptr);
     }
 };
@@ -120,8 +145,8 @@ TEST_F(DetailsTest, DetailsNameVersionSystemSettingsAndLog) {
     EXPECT_EQ(details.at("pill"), "solid, ocean, inside: comet+equalizer+pixels");
     EXPECT_EQ(details.at("writing"),
               "AI polish off, words on screen " + QString(prefs.learnFromScreen() ? "on" : "off"));
-    EXPECT_EQ(details.at("hotkey"), prefs.hotkey().display());
-    EXPECT_FALSE(details.at("macOS").isEmpty());
+    EXPECT_EQ(details.at("macOS"), BugReportPayload::systemName());
+    EXPECT_TRUE(details.at("macOS").contains(", kernel ")) << details.at("macOS").toStdString();
     EXPECT_TRUE(details.at("log").contains("details test line"));
 
     prefs.setPillEffects({});
@@ -130,6 +155,36 @@ TEST_F(DetailsTest, DetailsNameVersionSystemSettingsAndLog) {
     const Details bare = BugReportPayload::details();
     EXPECT_TRUE(bare.at("pill").endsWith(", inside: nothing"));
     EXPECT_EQ(bare.at("app"), "Tavrin ? (?)");
+}
+
+// The talk key as the settings name it, and the polish the dictations really get: a stored
+// choice that no language model can carry out is off, as the Writing pane shows it.
+TEST_F(DetailsTest, TheKeyAndThePolishAreWhatTheAppUses) {
+    const auto words = [this] {
+        return prefs.learnFromScreen() ? QString(", words on screen on")
+                                       : QString(", words on screen off");
+    };
+    const std::tuple<Hotkey, bool, bool, QString, QString> cases[] = {
+        {{Hotkey::Kind::modifier, 62, 0}, true, false, "Right Ctrl", "AI polish off"},
+        {{Hotkey::Kind::modifier, 61, 0}, true, true, "Right Alt", "AI polish on"},
+        {{Hotkey::Kind::modifier, 54, 0}, false, true, "Right Super", "AI polish off"},
+        {{Hotkey::Kind::combo, 2, Hotkey::control | Hotkey::option},
+         false,
+         false,
+         "Ctrl+Alt+D",
+         "AI polish off"},
+    };
+    for (const auto& [key, stored, modelRuns, shown, polishShown] : cases) {
+        if (modelRuns)
+            install<Platform::Sim::ScriptedLanguageModel>(Platform::setLanguageModel);
+        else
+            install<Platform::Linux::UnavailableLanguageModel>(Platform::setLanguageModel);
+        prefs.setHotkey(key);
+        prefs.setAiPolish(stored);
+        const Details details = BugReportPayload::details();
+        EXPECT_EQ(details.at("hotkey"), shown);
+        EXPECT_EQ(details.at("writing"), polishShown + words()) << shown.toStdString();
+    }
 }
 
 // The upload against a local HTTPS service whose certificate only the test trusts.
@@ -238,6 +293,28 @@ TEST_F(UploadTest, AServerTheSystemDoesNotTrustIsRefused) {
     const auto result = send("m", "", std::nullopt);
     ASSERT_TRUE(result.failure);
     EXPECT_TRUE(server.requests.isEmpty());
+}
+
+// A placeholder address reaches nobody: there is no service, and nothing is sent to find out.
+TEST_F(UploadTest, APlaceholderAddressMeansNoService) {
+    const std::pair<std::optional<QString>, bool> cases[] = {
+        {std::nullopt, false},
+        {"https://reports.tavrin.invalid", false},
+        {"https://INVALID./", false},
+        {"https://reports.example.org", true},
+        {"https://invalid.example.org", true},
+    };
+    for (const auto& [base, service] : cases) {
+        if (base)
+            reportTo(*base);
+        else
+            app->info.remove("TavrinReportURL");
+        EXPECT_EQ(BugReportPayload::hasService(), service) << base.value_or("none").toStdString();
+    }
+    app->info.remove("TavrinReportURL");
+    const auto result = send("m", "", Details{{"log", "secret-ish"}});
+    ASSERT_TRUE(result.failure);
+    EXPECT_EQ(result.failure->kind, Failure::Kind::noService);
 }
 
 TEST_F(UploadTest, APlainAddressIsRefusedBeforeConnecting) {

@@ -3,17 +3,22 @@
 #include "LogLines.h"
 #include "OpenedUrls.h"
 #include "Platform/Sim/SimApplication.h"
+#include "Platform/Sim/SimPasteboard.h"
 #include "QtPrinters.h"
 #include "ReportServer.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -53,7 +58,163 @@ protected:
                 return candidate;
         return nullptr;
     }
+    // The buttons a person sees in the form, by title.
+    QStringList shownButtons(BugReportView* view) {
+        QStringList titles;
+        for (auto* candidate : view->findChildren<QPushButton*>())
+            if (candidate->isVisibleTo(view) && !candidate->text().isEmpty())
+                titles << candidate->text();
+        titles.sort();
+        return titles;
+    }
+    // Sends against a service that answers 500 and waits for the failure.
+    void failToSend(BugReportView* view, ReportServer& server) {
+        server.status = 500;
+        app->info["TavrinReportURL"] = server.base();
+        view->sendButton()->click();
+        ASSERT_TRUE(runUntil([&] { return view->state() != State::sending; }));
+        ASSERT_EQ(view->state(), State::failed);
+    }
 };
+
+// Without a report service nothing can be sent: the window says so at once and offers to save
+// or copy the report. With one, Send works as ever.
+TEST_F(BugReportWindowTest, TheWindowSaysWhetherThereIsAReportService) {
+    ReportServer server;
+    const std::tuple<std::optional<QString>, QString, QStringList> cases[] = {
+        {std::nullopt,
+         "This build has no report service. Save the report or copy it to pass it on yourself.",
+         {"Cancel", "Copy Report", "Save Report…", "See exactly what's sent", "Privacy Policy"}},
+        {server.base(), "", {"Cancel", "Send", "See exactly what's sent", "Privacy Policy"}},
+    };
+    for (const auto& [service, note, buttons] : cases) {
+        if (service)
+            app->info["TavrinReportURL"] = *service;
+        else
+            app->info.remove("TavrinReportURL");
+        auto* view = open(false);
+        EXPECT_EQ(view->serviceNote(), note);
+        QStringList expected = buttons;
+        expected.sort();
+        EXPECT_EQ(shownButtons(view), expected) << service.value_or("no service").toStdString();
+        closeAndCollect(false);
+    }
+}
+
+// A mailbox under the placeholder name receives nothing: "Email It Instead" would lose the
+// report, so it is offered only for a real one.
+TEST_F(BugReportWindowTest, EmailItInsteadOnlyForAMailboxThatReceivesMail) {
+    ReportServer server;
+    for (const auto& [mailbox, offered] :
+         {std::pair<std::optional<QString>, bool>{std::nullopt, false},
+          {"support@tavrin.invalid", false},
+          {"support@example.org", true}}) {
+        if (mailbox)
+            app->info["TavrinSupportEmail"] = *mailbox;
+        auto* view = open(false);
+        view->messageEditor()->setPlainText("It broke.");
+        failToSend(view, server);
+        EXPECT_EQ(button(view, "Email It Instead")->isVisibleTo(view), offered)
+            << mailbox.value_or("default").toStdString();
+        closeAndCollect(false);
+    }
+}
+
+TEST_F(BugReportWindowTest, SaveReportWritesTheReportForTheUserAloneOrSaysWhyNot) {
+    QTemporaryDir folder;
+    auto* view = open(false);
+    view->messageEditor()->setPlainText("It broke in Mousepad.");
+    view->emailField()->setText("me@example.org");
+    std::optional<QString> chosen;
+    QString suggested;
+    view->chooseFile = [&](QWidget*, const QString& offered) {
+        suggested = offered;
+        return chosen;
+    };
+
+    // Cancelled: nothing written, nothing said.
+    view->saveReport();
+    EXPECT_EQ(suggested, QDir::home().filePath("Tavrin bug report.txt"));
+    EXPECT_EQ(view->state(), State::editing);
+
+    // Over a file others could read: it is closed to them before the report goes in.
+    chosen = folder.filePath("report.txt");
+    QFile old(*chosen);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("an older and much longer file than the report that replaces it\n");
+    old.close();
+    ::chmod(chosen->toLocal8Bit().constData(), 0644);
+    const QString report = view->reportText();
+    view->saveReport();
+    struct stat info {};
+    ASSERT_EQ(::stat(chosen->toLocal8Bit().constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600);
+    QFile saved(*chosen);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(saved.readAll());
+    EXPECT_EQ(text, report);
+    EXPECT_TRUE(text.startsWith("It broke in Mousepad.\n\nReply to: me@example.org\n\nApp: "));
+    EXPECT_TRUE(text.contains("\n\nRecent log:\n")) << "what the upload would carry";
+    EXPECT_EQ(view->serviceNote(), "Saved to " + *chosen + ".");
+    EXPECT_EQ(view->state(), State::editing);
+
+    // A place that cannot be written: the window says so and keeps the text.
+    chosen = folder.filePath("no such folder/report.txt");
+    view->saveReport();
+    EXPECT_EQ(view->state(), State::failed);
+    EXPECT_TRUE(view->failureMessage().startsWith("Couldn't save the report: "))
+        << view->failureMessage().toStdString();
+    EXPECT_TRUE(view->failureMessage().endsWith("Your text is still here."));
+    EXPECT_FALSE(QFile::exists(*chosen));
+    EXPECT_EQ(view->messageEditor()->toPlainText(), "It broke in Mousepad.");
+}
+
+TEST_F(BugReportWindowTest, CopyReportPutsTheReportOnTheClipboard) {
+    auto* board = install<Platform::Sim::SimPasteboard>(Platform::setPasteboard);
+    auto* view = open(true);
+    EXPECT_FALSE(button(view, "Copy Report")->isEnabled()) << "nothing written yet";
+    view->messageEditor()->setPlainText("Spanish, please");
+    ASSERT_TRUE(button(view, "Copy Report")->isEnabled());
+    button(view, "Copy Report")->click();
+    EXPECT_EQ(board->stringForType(Platform::PasteboardType::string), view->reportText());
+    Platform::setPasteboard(nullptr);
+}
+
+// Closing the window after a failed send or save keeps what was typed for the next window;
+// closing it otherwise starts afresh, as ever.
+TEST_F(BugReportWindowTest, ClosingAfterAFailureKeepsWhatWasTyped) {
+    ReportServer server;
+    auto* view = open(false);
+    view->messageEditor()->setPlainText("It broke twice.");
+    view->emailField()->setText("me@example.org");
+    view->detailsBox()->setChecked(false);
+    failToSend(view, server);
+    button(view, "Cancel")->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    view = open(false);
+    EXPECT_EQ(view->messageEditor()->toPlainText(), "It broke twice.");
+    EXPECT_EQ(view->emailField()->text(), "me@example.org");
+    EXPECT_FALSE(view->detailsBox()->isChecked());
+    EXPECT_EQ(view->state(), State::editing);
+
+    app->info.remove("TavrinReportURL");
+    closeAndCollect(false);
+    view = open(false);
+    view->messageEditor()->setPlainText("Saved nowhere.");
+    view->chooseFile = [](QWidget*, const QString&) {
+        return std::optional<QString>("/nonexistent folder/report.txt");
+    };
+    view->saveReport();
+    ASSERT_EQ(view->state(), State::failed);
+    closeAndCollect(false);
+    view = open(false);
+    EXPECT_EQ(view->messageEditor()->toPlainText(), "Saved nowhere.");
+
+    button(view, "Cancel")->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(open(false)->messageEditor()->toPlainText().isEmpty());
+}
 
 TEST_F(BugReportWindowTest, EachKindHasItsOwnWindowAndWords) {
     auto* bug = open(false);
@@ -61,7 +222,7 @@ TEST_F(BugReportWindowTest, EachKindHasItsOwnWindowAndWords) {
     EXPECT_EQ(windows.window(false)->windowTitle(), "Report a Bug");
     EXPECT_EQ(windows.window(false)->size(), QSize(500, 470));
     EXPECT_EQ(bug->messageEditor()->placeholderText(),
-              "For example: I held Fn in Slack and nothing was typed.");
+              "For example: I held Right Ctrl in Slack and nothing was typed.");
     bug->messageEditor()->setPlainText("typed before");
 
     // The feedback answer while a bug report is open gets its own window: a note is never sent
@@ -119,7 +280,6 @@ TEST_F(BugReportWindowTest, AFailureThenASuccess) {
     ASSERT_TRUE(runUntil([&] { return view->state() != State::sending; }));
     EXPECT_EQ(view->state(), State::failed);
     EXPECT_EQ(view->failureMessage(), "Couldn't send it. Check your internet connection.");
-    EXPECT_TRUE(button(view, "Email It Instead")->isVisibleTo(view));
     EXPECT_TRUE(view->sendButton()->isEnabled());
 
     server.status = 204;
@@ -200,9 +360,9 @@ TEST_F(BugReportWindowTest, EmailItInsteadCarriesTheReportWithoutTheLog) {
     const QUrlQuery query(url);
     EXPECT_EQ(query.queryItemValue("subject", QUrl::FullyDecoded), "Tavrin bug report");
     const QString body = query.queryItemValue("body", QUrl::FullyDecoded);
-    EXPECT_TRUE(body.startsWith("It broke at 100%&more=yes\n\nReply to: me@example.org\n\napp: "))
+    EXPECT_TRUE(body.startsWith("It broke at 100%&more=yes\n\nReply to: me@example.org\n\nApp: "))
         << body.toStdString();
-    EXPECT_TRUE(body.contains("\nwriting: "));
+    EXPECT_TRUE(body.contains("\nWriting: "));
     EXPECT_FALSE(body.contains("Recent log:"));
 
     view->detailsBox()->setChecked(false);
@@ -226,7 +386,7 @@ TEST_F(BugReportWindowTest, ThePreviewPopupShowsWhatIsSentNow) {
     EXPECT_EQ(popup->size(), QSize(460, 340));
     auto* text = popup->findChild<QPlainTextEdit*>();
     ASSERT_NE(text, nullptr);
-    EXPECT_TRUE(text->toPlainText().startsWith("first\n\nReply to: (no email)\n\napp: "));
+    EXPECT_TRUE(text->toPlainText().startsWith("first\n\nReply to: (no email)\n\nApp: "));
     EXPECT_TRUE(text->toPlainText().contains("\n\nRecent log:\n"));
 
     popup->close();

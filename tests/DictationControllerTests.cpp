@@ -871,7 +871,7 @@ INSTANTIATE_TEST_SUITE_P(
                 false,
                 {},
                 1,
-                "recording from Built-in Microphone (this Mac's mic)"},
+                "recording from Built-in Microphone (this computer's mic)"},
         MicCase{"automaticPluggedIn",
                 "",
                 false,
@@ -892,7 +892,7 @@ INSTANTIATE_TEST_SUITE_P(
                 false,
                 {},
                 1,
-                "recording from Built-in Microphone (this Mac's mic)",
+                "recording from Built-in Microphone (this computer's mic)",
                 false}),
     [](const auto& info) { return std::string(info.param.name); });
 

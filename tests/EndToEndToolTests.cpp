@@ -4,6 +4,7 @@
 #include "Paster.h"
 #include "Platform/InputIdle.h"
 #include "Platform/Linux/DesktopLaunch.h"
+#include "Platform/Linux/UnavailableLanguageModel.h"
 #include "Platform/Sim/SimInputIdle.h"
 #include "QtPrinters.h"
 #include "SimDesktop.h"
@@ -903,6 +904,20 @@ INSTANTIATE_TEST_SUITE_P(
                    "left in Mousepad: delete it before you press Return there.\n\n",
                    false}),
     [](const ::testing::TestParamInfo<RunOutcome>& info) { return std::string(info.param.name); });
+
+// Without a language model the run says there is no clean-up step, and its blocks say what
+// the polish did in words true here.
+TEST_F(EndToEndRunTest, WithoutALanguageModelTheRunSaysSoInItsOwnWords) {
+    install<Platform::Linux::UnavailableLanguageModel>(Platform::setLanguageModel);
+    const Ran ran = runWith(QStringList{"textedit"}, 1);
+    Platform::setLanguageModel(nullptr);
+    EXPECT_TRUE(ran.output.startsWith(
+        "Note: no on-device language model here, so there is no cleanup step.\n"))
+        << ran.output.toStdString();
+    EXPECT_TRUE(ran.output.contains("\n     Polish:  (no cleanup)\n")) << ran.output.toStdString();
+    for (const QString& text : {ran.output, report()})
+        EXPECT_FALSE(text.contains("Apple")) << text.toStdString();
+}
 
 TEST_F(EndToEndRunTest, NothingRunButNothingFailedIsNoPass) {
     const Ran ran = runWith(QStringList{"textedit"}, 0);

@@ -13,8 +13,10 @@
 #include "Updates.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
@@ -109,7 +111,7 @@ protected:
     }
 };
 
-TEST_F(FeedbackOnDesktop, ReportABugFromTheTrayAndMailItInstead) {
+TEST_F(FeedbackOnDesktop, ReportABugFromTheTrayAndCopyItWithoutAReportService) {
     AppDelegate delegate(AppDelegate::builtServices());
     delegate.applicationDidFinishLaunching();
     ASSERT_TRUE(chooseFromTray(delegate, "Report a Bug…"));
@@ -120,25 +122,26 @@ TEST_F(FeedbackOnDesktop, ReportABugFromTheTrayAndMailItInstead) {
     EXPECT_EQ(windows.window(false)->windowTitle(), "Report a Bug");
     windows.window(false)->grab().save(artifactPath("bug-report-window.png"));
 
-    // The placeholder site has no report service: sending fails, and the mail goes instead.
+    // The placeholder site has no report service: the window says so at once, and the report
+    // goes out through the clipboard instead of to a mailbox that receives nothing.
     BugReportView* view = windows.view(false);
+    EXPECT_TRUE(view->serviceNote().startsWith("This build has no report service."));
     view->messageEditor()->setPlainText("Nothing was typed into the editor.");
-    view->sendButton()->click();
-    ASSERT_TRUE(
-        waitUntil([&] { return view->state() == BugReportView::SendState::failed; }, 30000));
-    QPushButton* mail = nullptr;
-    for (auto* button : view->findChildren<QPushButton*>())
-        if (button->text() == "Email It Instead")
-            mail = button;
-    ASSERT_NE(mail, nullptr);
-    ASSERT_TRUE(mail->isVisible());
-    mail->click();
-    ASSERT_TRUE(waitUntil([&] { return !openedText().isEmpty(); }, 10000))
-        << "xdg-open was never asked";
-    const QString url = openedText().trimmed();
-    EXPECT_TRUE(url.startsWith("mailto:support@tavrin.invalid?subject=Tavrin%20bug%20report&body="))
-        << url.toStdString();
-    EXPECT_TRUE(url.contains("Nothing%20was%20typed")) << url.toStdString();
+    QPushButton* copy = nullptr;
+    for (auto* button : view->findChildren<QPushButton*>()) {
+        if (button->text() == "Copy Report")
+            copy = button;
+        if (button->text() == "Send" || button->text() == "Email It Instead")
+            EXPECT_FALSE(button->isVisible()) << button->text().toStdString();
+    }
+    ASSERT_NE(copy, nullptr);
+    ASSERT_TRUE(copy->isVisible());
+    copy->click();
+    EXPECT_TRUE(waitUntil([] {
+        return QGuiApplication::clipboard()->text().startsWith(
+            "Nothing was typed into the editor.\n\nReply to: (no email)\n\nApp: Tavrin ");
+    })) << QGuiApplication::clipboard()->text().toStdString();
+    EXPECT_TRUE(openedText().isEmpty()) << "nothing is sent anywhere";
 }
 
 // A launch after a version that is older than the running one: the log names the update and

@@ -313,7 +313,7 @@ TEST_F(GameGuardTest, ResumeOverridesOnlyTheReasonItWasGiven) {
               (std::vector<GameGuard::Reason>{"RetroArch", std::nullopt, GameGuard::hotReason,
                                               std::nullopt, "RetroArch"}));
     EXPECT_EQ(logged(),
-              (QStringList{"paused for RetroArch", "resumed", "paused for the Mac running hot",
+              (QStringList{"paused for RetroArch", "resumed", "paused for the computer running hot",
                            "resumed", "paused for RetroArch"}));
 }
 
@@ -346,7 +346,7 @@ TEST_F(GameGuardTest, TurningTheGuardOffClearsTheReason) {
     prefs->setPauseForGames(false);
     g.evaluate();
     EXPECT_EQ(g.reason(), std::nullopt);
-    EXPECT_EQ(logged(), (QStringList{"paused for the Mac running hot", "resumed"}));
+    EXPECT_EQ(logged(), (QStringList{"paused for the computer running hot", "resumed"}));
 }
 
 TEST_F(GameGuardTest, PollsEveryFourSecondsOnlyWhileALauncherRuns) {

@@ -140,7 +140,7 @@ TEST_F(OnboardingPagesTest, TypingPageWaitsInTheDesktopsOwnWords) {
         if (lists) {
             EXPECT_EQ(buttons(page),
                       (QStringList{"No box? Open Settings", "Switched on but not working?"}));
-            EXPECT_TRUE(texts(page).contains("Waiting for macOS…"));
+            EXPECT_TRUE(texts(page).contains("Waiting for the system…"));
             EXPECT_EQ(page.findChildren<InstructionCard*>().size(), 1);
             button(page, "No box? Open Settings")->click();
             EXPECT_EQ(privacy->panesOpened, QStringList{"Privacy_Accessibility"});

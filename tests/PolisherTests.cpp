@@ -92,8 +92,8 @@ TEST_F(PolisherTest, UnavailableModelGivesNothingAtOnceAndTheCallerKeepsItsText)
     EXPECT_EQ(result, std::nullopt);
     EXPECT_EQ(result.value_or(corrected), corrected);
     EXPECT_EQ(Polisher::unavailableReason(),
-              u"Linux has no system language model, so Tavrin tidies your words with its own "
-              "rules."_s);
+              u"No on-device language model on this system, so Tavrin tidies your words with its "
+              "own rules."_s);
 }
 
 TEST_F(PolisherTest, UnavailableReasonNamesWhatTheSystemReports) {
@@ -104,13 +104,13 @@ TEST_F(PolisherTest, UnavailableReasonNamesWhatTheSystemReports) {
     } rows[] = {
         {{LanguageModel::Availability::available, Reason::other}, std::nullopt},
         {{LanguageModel::Availability::unavailable, Reason::deviceNotEligible},
-         u"This Mac doesn't support Apple Intelligence."_s},
+         u"No on-device language model on this system."_s},
         {{LanguageModel::Availability::unavailable, Reason::appleIntelligenceNotEnabled},
-         u"Turn on Apple Intelligence in System Settings to use this."_s},
+         u"Turn on the on-device language model in your settings to use this."_s},
         {{LanguageModel::Availability::unavailable, Reason::modelNotReady},
-         u"Apple Intelligence is still downloading its model."_s},
+         u"The on-device language model is still downloading."_s},
         {{LanguageModel::Availability::unavailable, Reason::other},
-         u"Apple Intelligence isn't available right now."_s},
+         u"The on-device language model isn't available right now."_s},
     };
     for (const auto& row : rows) {
         model->setStatus(row.status);

@@ -59,6 +59,7 @@ public:
         };
         model->openPage = [this](const QString& anchor) {
             pages << anchor;
+            return true;
         };
         model->makeMonitor = [this](SettingsModel&) {
             ++monitors;

@@ -1,8 +1,10 @@
 #include "IdleDictation.h"
 #include "ModelDownload.h"
 #include "Onboarding/ModelStatusView.h"
+#include "OpenedUrls.h"
 #include "Platform/Sim/MemoryDefaults.h"
 #include "Platform/Sim/ScriptedLanguageModel.h"
+#include "Platform/Sim/SimApplication.h"
 #include "Platform/Sim/SimAudioHardware.h"
 #include "Platform/Sim/SimLoginItems.h"
 #include "Platform/UserDefaults.h"
@@ -26,6 +28,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
@@ -125,7 +128,9 @@ public:
         store = std::make_shared<Platform::Sim::MemoryDefaults>();
         prefs = std::make_unique<Preferences>(store);
         model = std::make_unique<SettingsModel>(dictation, nullptr, *prefs);
-        model->openPage = [](const QString&) {
+        model->openPage = [this](const QString& anchor) {
+            pages << anchor;
+            return pagesExist;
         };
     }
     void TearDown() override {
@@ -144,6 +149,8 @@ public:
     std::unique_ptr<Preferences> prefs;
     IdleDictation dictation;
     std::unique_ptr<SettingsModel> model;
+    QStringList pages;
+    bool pagesExist = true;
 };
 
 TEST_F(SettingsPanesTest, WordEmptiedInPlaceIsNotStoredAndComesBackOnLeaving) {
@@ -206,7 +213,7 @@ TEST_F(SettingsPanesTest, PolishIsOffAndDisabledWithTheModelsReasonAndKeepsItsVa
     WritingPane pane(*prefs);
     QCheckBox* polish = nullptr;
     for (auto* box : all<QCheckBox>(*pane.widget()))
-        if (box->text() == "Polish with Apple Intelligence")
+        if (box->text() == "Polish with the on-device language model")
             polish = box;
     ASSERT_TRUE(polish);
     EXPECT_FALSE(polish->isEnabled());
@@ -287,9 +294,10 @@ TEST_F(SettingsPanesTest, MicrophoneHintsAndTheChosenMicThatIsGone) {
     EXPECT_EQ(P::hint(devices, "usb", true), "Always this mic, when it’s connected.");
     EXPECT_EQ(P::hint({}, "bt", true), "Always this mic, when it’s connected.");
     EXPECT_EQ(P::hint(devices, "", true),
-              "A mic you plugged in, otherwise this Mac's mic. With the lid closed, your AirPods.");
+              "A mic you plugged in, otherwise this computer's mic. With the lid closed, your "
+              "Bluetooth headset.");
     EXPECT_EQ(P::hint(devices, "", false),
-              "AirPods when they’re in, this Mac’s mic when they’re not.");
+              "A Bluetooth headset when it’s on, this computer’s mic when it’s not.");
 
     using Items = std::vector<std::pair<QString, QString>>;
     EXPECT_EQ(P::items(devices, "usb"),
@@ -303,7 +311,7 @@ TEST_F(SettingsPanesTest, ChoosingAMicHidesPreferBuiltInAndAutomaticBringsItBack
     const auto preferShown = [this](GeneralPane& pane) {
         pane.rebuild();
         for (auto* box : all<QCheckBox>(*pane.widget()))
-            if (box->text() == "Prefer this Mac's mic")
+            if (box->text() == "Prefer this computer's mic")
                 return true;
         return false;
     };
@@ -317,6 +325,61 @@ TEST_F(SettingsPanesTest, ChoosingAMicHidesPreferBuiltInAndAutomaticBringsItBack
     emit picker->activated(0);
     EXPECT_EQ(prefs->microphoneUID(), "");
     EXPECT_TRUE(preferShown(pane));
+}
+
+// "Show in Dock" cannot work where there is no Dock, so it is not shown there.
+TEST_F(SettingsPanesTest, ShowInDockStandsOnlyWhereThereIsADock) {
+    auto* app = install<Platform::Sim::SimApplication>(Platform::setApplication);
+    for (const bool dock : {true, false}) {
+        app->dock = dock;
+        GeneralPane pane(*model, *prefs, Updates::shared());
+        QStringList switches;
+        for (auto* box : all<QCheckBox>(*pane.widget()))
+            switches << box->text();
+        EXPECT_EQ(switches.contains("Show in Dock"), dock) << switches.join(" | ").toStdString();
+        EXPECT_TRUE(switches.contains("Launch at login"));
+    }
+    Platform::setApplication(nullptr);
+}
+
+// "Allow…" for the microphone opens the desktop's sound settings; where it has none, one line
+// says where the input is chosen instead.
+TEST_F(SettingsPanesTest, TheMicrophonesAllowOpensSoundSettingsOrSaysWhereToChoose) {
+    const auto hint = [](GeneralPane& pane) {
+        pane.rebuild();
+        auto* line = pane.widget()->findChild<QLabel*>("soundSettingsHint");
+        return line ? line->text() : QString();
+    };
+    model->refreshPermissions();
+    ASSERT_EQ(model->micStatus(), SettingsModel::MicStatus::denied) << "no default input";
+    GeneralPane pane(*model, *prefs, Updates::shared());
+    QPushButton* allow = nullptr;
+    for (auto* button : all<QPushButton>(*pane.widget()))
+        if (button->text() == "Allow…" && !allow)
+            allow = button;
+    ASSERT_TRUE(allow);
+    allow->click();
+    EXPECT_EQ(pages, QStringList{"Privacy_Microphone"});
+    EXPECT_EQ(hint(pane), "");
+
+    pagesExist = false;
+    model->requestMic();
+    EXPECT_EQ(hint(pane), "Choose your microphone as the input in your desktop's sound settings.");
+}
+
+TEST_F(SettingsPanesTest, AcknowledgementsOpensTheThirdPartyNotices) {
+    OpenedUrls opened({"file"});
+    GeneralPane pane(*model, *prefs, Updates::shared());
+    auto* links = pane.widget()->findChild<QLabel*>("links");
+    ASSERT_TRUE(links);
+    ASSERT_TRUE(links->text().contains(">Acknowledgements<"));
+    emit links->linkActivated("notices:");
+    ASSERT_EQ(opened.urls.size(), 1);
+    const QString path = opened.urls[0].toLocalFile();
+    EXPECT_TRUE(path.endsWith("/ThirdPartyNotices.txt")) << path.toStdString();
+    QFile notices(path);
+    ASSERT_TRUE(notices.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(notices.readAll().startsWith("Third-party notices for Tavrin"));
 }
 
 TEST_F(SettingsPanesTest, TheSpeechModelSectionIsTheSharedStatusViewWhileTheDownloadIsBusy) {
@@ -586,9 +649,18 @@ TEST_F(SettingsPanesTest, TheRecorderEasesIntoTheRecordingLookAndOutAgain) {
     EXPECT_EQ(shown->lookShown(), 0);
 }
 
+// Fn never reaches this desktop: it is no quick pick, and a stored Fn says so with its fix.
 TEST_F(SettingsPanesTest, FnOffersRightCtrlWhichEndsARecordingFirst) {
     prefs->setHotkey(Hotkey{});
     ShortcutPane pane(*model, *prefs, dictation.appState);
+    QStringList picks;
+    for (auto* button : all<QPushButton>(*pane.widget()))
+        if (!button->accessibleName().isEmpty())
+            picks << button->accessibleName();
+    EXPECT_EQ(picks, (QStringList{"Right Alt", "Right Super", "Right Ctrl", "Ctrl+Alt+D"}));
+    EXPECT_TRUE(showsText(*pane.widget(),
+                          SettingsViews::markdown("Fn never reaches this desktop, so Tavrin can't "
+                                                  "hear it. Use **Right Ctrl** instead.")));
     model->makeMonitor = [](SettingsModel&) {
         return std::make_unique<QObject>();
     };

@@ -70,7 +70,7 @@ TEST_F(GameCheckModeTest, ReadsTheSettingsTheAppRunsWith) {
     Preferences& prefs = Preferences::shared();
     thermal->state = Platform::Thermal::State::critical;
     prefs.setPauseWhenHot(true);
-    EXPECT_EQ(run(), "GAMECHECK: would pause for the Mac running hot\n");
+    EXPECT_EQ(run(), "GAMECHECK: would pause for the computer running hot\n");
     prefs.setPauseWhenHot(false);
     EXPECT_EQ(run(), "GAMECHECK: nothing to pause for\n");
     prefs.setPauseWhenHot(true);

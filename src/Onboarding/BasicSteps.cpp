@@ -66,7 +66,7 @@ OnboardingPage* welcome(OnboardingModel& model, bool reduceMotion) {
 OnboardingPage* privacy(OnboardingModel& model) {
     return fixedPage(model,
                      pageSpec(model, new OnboardingTile("lock.fill", tileSize),
-                              "It stays on your Mac",
+                              "It stays on your computer",
                               "Audio isn't saved, and nothing you say is sent anywhere."),
                      [](LivePage& page) {
                          page.add(new BigButton("Next", [&model = page.data()] { model.next(); }));
@@ -77,7 +77,7 @@ OnboardingPage* microphone(OnboardingModel& model) {
     return new LivePage(
         model,
         pageSpec(model, new OnboardingTile("mic.fill", tileSize), "Let Tavrin hear you",
-                 "Only while you hold your key. Your voice stays on your Mac."),
+                 "Only while you hold your key. Your voice stays on your computer."),
         [](const OnboardingModel& model) {
             return int(model.micGranted()) * 2 + int(model.askedForCurrentStep());
         },
@@ -113,7 +113,7 @@ OnboardingPage* dock(OnboardingModel& model) {
 }
 
 OnboardingPage* done(OnboardingModel& model, bool reduceMotion) {
-    const QString lives = "It lives in your menu bar, and more looks are in Settings.";
+    const QString lives = "It lives in your tray, and more looks are in Settings.";
     const QString message = model.modelWarm() ? "Tavrin is all loaded up. " + lives : lives;
     auto* avatar = new TavrinAvatar(AppState::Phase::idle, 0, true, reduceMotion);
     return fixedPage(model, pageSpec(model, avatar, "You're good to go!", message),

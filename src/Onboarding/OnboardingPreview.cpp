@@ -5,6 +5,7 @@
 #include "HUDModes.h"
 #include "ModelDownload.h"
 #include "Onboarding/OnboardingWindowController.h"
+#include "Platform/Application.h"
 #include "Platform/Scheduler.h"
 #include "Settings/Preferences.h"
 #include "Usage.h"
@@ -50,6 +51,13 @@ QWidget* findWindow(const QString& title) {
 
 } // namespace
 
+OnboardingModel::Step pageShown(OnboardingModel::Step step) {
+    // Without a Dock set-up never asks about it: the page that comes in its place stands.
+    if (step == OnboardingModel::Step::dock && !Platform::application().hasDock())
+        return OnboardingModel::Step::done;
+    return step;
+}
+
 int run(const QStringList& arguments) {
     DictationController controller;
     const auto engine = engineFor(controller);
@@ -58,7 +66,7 @@ int run(const QStringList& arguments) {
     window.show();
     for (const auto step : OnboardingModel::allSteps)
         if (arguments.contains(OnboardingModel::name(step))) {
-            window.jump(step, arguments.contains("--asked"));
+            window.jump(pageShown(step), arguments.contains("--asked"));
             break;
         }
     applyModelState(arguments);

@@ -94,8 +94,8 @@ void InstructionCard::paintEvent(QPaintEvent*) {
     QFont bold = OnboardingTheme::font(13, QFont::Bold);
     p.setPen(OnboardingTheme::ink());
     p.setFont(body);
-    const QString before = "In the macOS box, click ";
-    const QString button = "Open System Settings";
+    const QString before = "In the system's box, click ";
+    const QString button = "Open Settings";
     double x = inner.left();
     const double baseline = inner.top() + QFontMetricsF(body).ascent();
     p.drawText(QPointF(x, baseline), before);
@@ -129,7 +129,7 @@ void InstructionCard::paintEvent(QPaintEvent*) {
     p.setPen(OnboardingTheme::dim());
     p.setFont(OnboardingTheme::font(12));
     p.drawText(QRectF(inner.left(), row.bottom() + 10, inner.width(), 20), Qt::AlignLeft,
-               "macOS may ask for your password.");
+               "The system may ask for your password.");
 }
 
 PermissionStep::Spec PermissionStep::typing() {
@@ -215,5 +215,5 @@ void PermissionStep::addWaiting() {
     actions->addWidget(links);
     if (model.fixMessage())
         actions->addWidget(centred(new Hint(*model.fixMessage())));
-    actions->addWidget(waitingRow("Waiting for macOS…"));
+    actions->addWidget(waitingRow("Waiting for the system…"));
 }

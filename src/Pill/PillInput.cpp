@@ -152,7 +152,7 @@ std::optional<QString> pillHint(Phase shown, const PillInput& input) {
     case Phase::copied:
         return QStringLiteral("Allow Accessibility in Settings to paste automatically");
     case Phase::paused:
-        return QStringLiteral("Back when you quit it · or Resume from the menu bar");
+        return QStringLiteral("Back when you quit it · or Resume from the tray");
     case Phase::unlocked:
         break;
     }

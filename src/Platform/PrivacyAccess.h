@@ -25,8 +25,8 @@ public:
     // The key-listening access request.
     virtual void requestListenEvent() = 0;
     // Opens the privacy pane of `anchor` ("Privacy_Microphone", "Privacy_Accessibility",
-    // "Privacy_ListenEvent") in the system's settings.
-    virtual void openPane(const QString& anchor) = 0;
+    // "Privacy_ListenEvent") in the system's settings; false when there is none to open.
+    virtual bool openPane(const QString& anchor) = 0;
     // Whether a tool that resets one application's grant exists here.
     virtual bool hasResetTool() = 0;
     // Runs the reset tool for `service` and `bundleIdentifier` away from the main thread; its

@@ -199,7 +199,7 @@ void DictionaryPane::buildLearning(QVBoxLayout* column) {
                        "Names and terms in the app you're typing in (like the email you're "
                        "answering) are easier to get right.",
                        prefs.learnFromScreen(), [this](bool on) { prefs.setLearnFromScreen(on); });
-    section->setFooter("All on this Mac. Tavrin reads the text only while you dictate or just "
+    section->setFooter("All on this computer. Tavrin reads the text only while you dictate or just "
                        "after, keeps nothing but the words you see in this list, and never sends "
                        "anything anywhere.");
     column->addWidget(section);

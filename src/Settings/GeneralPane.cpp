@@ -251,9 +251,15 @@ QWidget* GeneralPane::whatsNew() {
 
 QWidget* GeneralPane::permissions() {
     auto* section = new FormSection("Permissions");
-    section->addRow(permissionRow("Microphone", "To hear you. Audio never leaves this Mac.",
-                                  model.micStatus() == SettingsModel::MicStatus::authorized,
-                                  [this] { model.requestMic(); }));
+    const bool micGranted = model.micStatus() == SettingsModel::MicStatus::authorized;
+    section->addRow(permissionRow("Microphone", "To hear you. Audio never leaves this computer.",
+                                  micGranted, [this] { model.requestMic(); }));
+    if (!micGranted && model.noSoundSettings()) {
+        auto* where = SettingsViews::secondaryLabel(
+            "Choose your microphone as the input in your desktop's sound settings.");
+        where->setObjectName("soundSettingsHint");
+        section->addRow(where);
+    }
     section->addRow(permissionRow(
         "Accessibility", "To notice your key and type for you. It never records your keystrokes.",
         model.accessibilityGranted(), [this] { model.open("Privacy_Accessibility"); }));
@@ -279,10 +285,10 @@ QWidget* GeneralPane::behavior() {
         new MicrophonePicker(prefs.microphoneUID(), prefs.preferBuiltInMic(),
                              [this](const QString& uid) { prefs.setMicrophoneUID(uid); }));
     if (prefs.microphoneUID().isEmpty())
-        section->addSwitch("Prefer this Mac's mic",
-                           "Automatic uses a mic you plugged in, otherwise this Mac's mic, so "
-                           "AirPods keep full-quality sound while you talk. With the lid closed, "
-                           "it uses your AirPods.",
+        section->addSwitch("Prefer this computer's mic",
+                           "Automatic uses a mic you plugged in, otherwise this computer's mic, so "
+                           "a Bluetooth headset keeps full-quality sound while you talk. With the "
+                           "lid closed, it uses your headset.",
                            prefs.preferBuiltInMic(),
                            [this](bool on) { prefs.setPreferBuiltInMic(on); });
     section->addSwitch("Lower speaker sound while dictating",
@@ -297,9 +303,10 @@ QWidget* GeneralPane::behavior() {
                        [this](bool on) { prefs.setRestoreClipboard(on); });
     section->addSwitch("Launch at login", {}, model.launchAtLogin(),
                        [this](bool on) { model.setLaunchAtLogin(on); });
-    section->addSwitch("Show in Dock",
-                       "Keep Tavrin in the Dock and Alt+Tab too. Click it to open Settings.",
-                       prefs.showInDock(), [this](bool on) { prefs.setShowInDock(on); });
+    if (Platform::application().hasDock())
+        section->addSwitch("Show in Dock",
+                           "Keep Tavrin in the Dock and Alt+Tab too. Click it to open Settings.",
+                           prefs.showInDock(), [this](bool on) { prefs.setShowInDock(on); });
     return section;
 }
 
@@ -311,7 +318,7 @@ QWidget* GeneralPane::games() {
                            prefs.setPauseForGames(on);
                            model.evaluateGuard();
                        });
-    auto* hot = section->addSwitch("Also pause when the Mac is running hot", {},
+    auto* hot = section->addSwitch("Also pause when the computer is running hot", {},
                                    prefs.pauseWhenHot(), [this](bool on) {
                                        prefs.setPauseWhenHot(on);
                                        model.evaluateGuard();
@@ -328,8 +335,8 @@ QWidget* GeneralPane::games() {
     connect(add, &QPushButton::clicked, this, [this] { addPauseApp(); });
     last->addWidget(add);
     section->addLayoutRow(last);
-    section->setFooter("Games are spotted by their App Store category, their Steam or Epic "
-                       "folder, or known launchers like Minecraft.");
+    section->setFooter("Games are spotted by their desktop category (Game), their Steam or "
+                       "Epic folder, or known launchers like Minecraft.");
     return section;
 }
 

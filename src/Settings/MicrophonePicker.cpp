@@ -72,6 +72,7 @@ QString MicrophonePicker::hint(const std::vector<Microphones::Device>& devices,
     if (!selection.isEmpty())
         return "Always this mic, when it’s connected.";
     if (preferBuiltIn)
-        return "A mic you plugged in, otherwise this Mac's mic. With the lid closed, your AirPods.";
-    return "AirPods when they’re in, this Mac’s mic when they’re not.";
+        return "A mic you plugged in, otherwise this computer's mic. With the lid closed, your "
+               "Bluetooth headset.";
+    return "A Bluetooth headset when it’s on, this computer’s mic when it’s not.";
 }

@@ -8,6 +8,7 @@
 #include "Platform/Application.h"
 #include "Platform/CaptureAccess.h"
 #include "Platform/LoginItems.h"
+#include "Platform/PrivacyAccess.h"
 #include "Settings/HotkeyCapture.h"
 #include "Settings/Preferences.h"
 #include "Settings/RecorderMonitor.h"
@@ -19,7 +20,6 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QPointer>
-#include <QStandardPaths>
 #include <QUrl>
 
 namespace {
@@ -61,21 +61,18 @@ std::optional<std::uint64_t> modifierFlag(std::uint16_t keyCode) {
 }
 
 // No settings pages exist on this desktop: Accessibility is the AT-SPI bus switched on, the
-// microphone is the sound mixer when one is installed.
-void openSystemPage(const QString& anchor) {
+// microphone is the desktop's sound settings when it has them.
+bool openSystemPage(const QString& anchor) {
     if (anchor == "Privacy_Accessibility") {
         QDBusInterface status("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties",
                               QDBusConnection::sessionBus());
         status.call("Set", "org.a11y.Status", "IsEnabled", QVariant::fromValue(QDBusVariant(true)));
-        return;
+        return true;
     }
-    if (anchor == "Privacy_Microphone") {
-        const QString mixer = QStandardPaths::findExecutable("pavucontrol");
-        if (mixer.isEmpty() || Platform::application().startProcess(mixer, {}))
-            Log::info("settings: no sound settings to open");
-        return;
-    }
+    if (anchor == "Privacy_Microphone")
+        return Platform::privacyAccess().openPane(anchor);
     Log::info("settings: no settings page for " + anchor);
+    return false;
 }
 
 } // namespace
@@ -136,7 +133,8 @@ void SettingsModel::stopPolling() {
 
 void SettingsModel::requestMic() {
     if (micStatusValue != MicStatus::notDetermined) {
-        open("Privacy_Microphone");
+        assign(noSoundSettingsValue, !openPage("Privacy_Microphone"));
+        refreshPermissions();
         return;
     }
     QPointer<SettingsModel> self(this);

@@ -53,6 +53,8 @@ public:
     bool inputMonitoringGranted() const { return inputMonitoringValue; }
     bool recording() const { return recordingValue; }
     bool launchAtLogin() const { return launchAtLoginValue; }
+    // The microphone's "Allow…" found no sound settings to open.
+    bool noSoundSettings() const { return noSoundSettingsValue; }
     // Why the last key pressed while recording was not taken; cleared when a recording starts
     // or ends.
     const std::optional<QString>& recorderRefusal() const { return refusal; }
@@ -83,8 +85,8 @@ public:
 
     // The system beep.
     std::function<void()> beep;
-    // Opens a System Settings page by its privacy anchor.
-    std::function<void(const QString& anchor)> openPage;
+    // Opens the desktop's settings for a privacy anchor; false when there are none.
+    std::function<bool(const QString& anchor)> openPage;
     // Installs the recorder's key-event monitor, which hands every key event to the model
     // while it lives.
     std::function<std::unique_ptr<QObject>(SettingsModel&)> makeMonitor;
@@ -108,6 +110,7 @@ private:
     bool inputMonitoringValue = false;
     bool recordingValue = false;
     bool launchAtLoginValue = false;
+    bool noSoundSettingsValue = false;
     std::optional<QString> refusal;
     std::unique_ptr<QObject> recorderMonitor;
     std::optional<std::uint16_t> pendingModifier;

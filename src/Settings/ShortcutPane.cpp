@@ -66,9 +66,8 @@ QLabel* richLabel(const QString& markdownText, QWidget* parent) {
 
 } // namespace
 
-const std::array<ShortcutPane::QuickPick, 5>& ShortcutPane::quickPicks() {
-    static const std::array<QuickPick, 5> picks{{
-        {Hotkey{Hotkey::Kind::modifier, 63, 0}, "The globe key. This desktop never hears it."},
+const std::array<ShortcutPane::QuickPick, 4>& ShortcutPane::quickPicks() {
+    static const std::array<QuickPick, 4> picks{{
         {Hotkey{Hotkey::Kind::modifier, 61, 0}, "Easy to reach, rarely used on its own."},
         {Hotkey{Hotkey::Kind::modifier, 54, 0}, "Right-thumb friendly."},
         {rightControl, "For full-size keyboards."},
@@ -142,7 +141,7 @@ void ShortcutPane::build(QVBoxLayout* column) {
     gestures->addLayoutRow(escRow);
     column->addWidget(gestures);
 
-    if (prefs.hotkey() == quickPicks()[0].hotkey) {
+    if (prefs.hotkey() == fn) {
         auto* fn = new FormSection;
         auto* row = new QHBoxLayout;
         row->setSpacing(10);

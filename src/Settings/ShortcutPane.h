@@ -20,10 +20,12 @@ public:
         Hotkey hotkey;
         QString description;
     };
-    static const std::array<QuickPick, 5>& quickPicks();
+    // Fn is not among them: it never reaches this desktop.
+    static const std::array<QuickPick, 4>& quickPicks();
     // The description of a quick pick; empty for any other key.
     static QString description(const Hotkey& hotkey);
 
+    static inline const Hotkey fn{Hotkey::Kind::modifier, 63, 0};
     static inline const Hotkey rightControl{Hotkey::Kind::modifier, 62, 0};
     static inline const Hotkey controlOptionD{Hotkey::Kind::combo, 2,
                                               Hotkey::control | Hotkey::option};

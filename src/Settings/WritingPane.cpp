@@ -79,10 +79,11 @@ void WritingPane::buildStyles(QVBoxLayout* column) {
         row->addWidget(picker);
         section->addLayoutRow(row);
     }
-    section->setFooter("Formal: full sentences. Casual: no period at the end. Very casual: "
-                       "lowercase too. Prompt: tidied into a clear request, steps as a numbered "
-                       "list (needs Apple Intelligence). Verbatim: exactly as heard. Browser tabs "
-                       "count, so Gmail is email.");
+    section->setFooter(
+        "Formal: full sentences. Casual: no period at the end. Very casual: "
+        "lowercase too. Prompt: tidied into a clear request, steps as a numbered "
+        "list (needs the on-device language model). Verbatim: exactly as heard. Browser tabs "
+        "count, so Gmail is email.");
     column->addWidget(section);
 }
 
@@ -90,7 +91,7 @@ void WritingPane::buildCleanup(QVBoxLayout* column) {
     auto* section = new FormSection("Cleanup");
     const auto reason = Polisher::unavailableReason();
     auto* polish = section->addSwitch(
-        "Polish with Apple Intelligence",
+        "Polish with the on-device language model",
         reason.value_or("Fixes grammar and messy corrections on-device, in about half a second."),
         prefs.aiPolish() && !reason, [this](bool on) { prefs.setAiPolish(on); });
     polish->setEnabled(!reason);

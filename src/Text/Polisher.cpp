@@ -244,15 +244,15 @@ std::optional<QString> unavailableReason() {
         return status.explanation;
     switch (status.reason) {
     case LanguageModel::UnavailableReason::deviceNotEligible:
-        return u"This Mac doesn't support Apple Intelligence."_s;
+        return u"No on-device language model on this system."_s;
     case LanguageModel::UnavailableReason::appleIntelligenceNotEnabled:
-        return u"Turn on Apple Intelligence in System Settings to use this."_s;
+        return u"Turn on the on-device language model in your settings to use this."_s;
     case LanguageModel::UnavailableReason::modelNotReady:
-        return u"Apple Intelligence is still downloading its model."_s;
+        return u"The on-device language model is still downloading."_s;
     case LanguageModel::UnavailableReason::other:
         break;
     }
-    return u"Apple Intelligence isn't available right now."_s;
+    return u"The on-device language model isn't available right now."_s;
 }
 
 } // namespace Polisher

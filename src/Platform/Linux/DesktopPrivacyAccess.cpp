@@ -4,12 +4,12 @@
 #include "Platform/Application.h"
 #include "Platform/AudioHardware.h"
 #include "Platform/CaptureAccess.h"
+#include "Platform/Linux/SoundSettings.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
-#include <QStandardPaths>
 
 namespace Platform::Linux {
 
@@ -48,16 +48,11 @@ void DesktopPrivacyAccess::requestAccessibility() {
     Log::info("setup: asked the session bus to switch on the accessibility bus");
 }
 
-void DesktopPrivacyAccess::openPane(const QString& anchor) {
-    if (anchor == "Privacy_Microphone") {
-        const QString mixer = QStandardPaths::findExecutable("pavucontrol");
-        if (!mixer.isEmpty()) {
-            if (const auto error = application().startProcess(mixer, {"--tab=4"}))
-                Log::info("setup: could not open the sound settings: " + *error);
-            return;
-        }
-    }
+bool DesktopPrivacyAccess::openPane(const QString& anchor) {
+    if (anchor == "Privacy_Microphone")
+        return SoundSettings::open();
     Log::info("setup: this desktop has no settings pane for " + anchor);
+    return false;
 }
 
 void DesktopPrivacyAccess::revealApplication() {

@@ -16,7 +16,7 @@ public:
     void requestMicrophone(std::function<void(bool)> done) override;
     void requestAccessibility() override;
     void requestListenEvent() override {}
-    void openPane(const QString& anchor) override;
+    bool openPane(const QString& anchor) override;
     bool hasResetTool() override { return false; }
     void resetGrant(const QString&, const QString&,
                     std::function<void(std::optional<int>)> done) override {

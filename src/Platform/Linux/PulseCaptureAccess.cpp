@@ -2,6 +2,7 @@
 
 #include "Platform/Linux/PulseContext.h"
 
+#include <algorithm>
 #include <thread>
 
 namespace Platform::Linux {
@@ -14,6 +15,9 @@ void onState(pa_stream*, void*) {
 
 bool canOpenDefaultSource() {
     auto& pulse = PulseContext::shared();
+    const auto snapshot = pulse.snapshot();
+    if (!snapshot || !PulseCaptureAccess::defaultIsMicrophone(*snapshot))
+        return false;
     PulseContext::Lock lock(pulse);
     pa_context* context = pulse.context();
     if (!context)
@@ -24,7 +28,9 @@ bool canOpenDefaultSource() {
         return false;
     pa_stream_set_state_callback(stream, onState, nullptr);
     bool opened = false;
-    if (pa_stream_connect_record(stream, nullptr, nullptr, PA_STREAM_NOFLAGS) == 0) {
+    // By name, so a default that changed since the snapshot is not opened unchecked.
+    if (pa_stream_connect_record(stream, snapshot->defaultSource.c_str(), nullptr,
+                                 PA_STREAM_DONT_MOVE) == 0) {
         for (auto state = pa_stream_get_state(stream); PA_STREAM_IS_GOOD(state);
              state = pa_stream_get_state(stream)) {
             if (state == PA_STREAM_READY) {
@@ -42,6 +48,13 @@ bool canOpenDefaultSource() {
 }
 
 } // namespace
+
+bool PulseCaptureAccess::defaultIsMicrophone(const PulseSnapshot& snapshot) {
+    // The snapshot lists no monitors, so a monitor default is never found among its sources.
+    return std::any_of(snapshot.devices.begin(), snapshot.devices.end(), [&](const auto& device) {
+        return device.isSource && device.name == snapshot.defaultSource;
+    });
+}
 
 void PulseCaptureAccess::requestAccess(std::function<void(bool granted)> done) {
     std::thread([done = std::move(done)] { done(canOpenDefaultSource()); }).detach();

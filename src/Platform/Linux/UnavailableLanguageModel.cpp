@@ -17,7 +17,8 @@ public:
 
 LanguageModel::Status UnavailableLanguageModel::status() const {
     return {Availability::unavailable, UnavailableReason::other,
-            "Linux has no system language model, so Tavrin tidies your words with its own rules."};
+            "No on-device language model on this system, so Tavrin tidies your words with its own "
+            "rules."};
 }
 
 std::unique_ptr<LanguageModel::Session> UnavailableLanguageModel::makeSession(const QString&) {

@@ -24,6 +24,7 @@ public:
     int accessibilityRequests = 0;
     int listenEventRequests = 0;
     QStringList panesOpened;
+    bool panesExist = true;
     bool resetTool = true;
     // The reset tool's exit status; while unset the tool hangs and its run stays in `resets`.
     std::optional<std::optional<int>> resetAnswer;
@@ -45,7 +46,10 @@ public:
     }
     void requestAccessibility() override { ++accessibilityRequests; }
     void requestListenEvent() override { ++listenEventRequests; }
-    void openPane(const QString& anchor) override { panesOpened << anchor; }
+    bool openPane(const QString& anchor) override {
+        panesOpened << anchor;
+        return panesExist;
+    }
     bool hasResetTool() override { return resetTool; }
     void resetGrant(const QString& service, const QString& bundleIdentifier,
                     std::function<void(std::optional<int>)> done) override {
