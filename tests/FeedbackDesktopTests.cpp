@@ -131,8 +131,9 @@ TEST_F(FeedbackOnDesktop, ReportABugFromTheTrayAndCopyItWithoutAReportService) {
     for (auto* button : view->findChildren<QPushButton*>()) {
         if (button->text() == "Copy Report")
             copy = button;
-        if (button->text() == "Send" || button->text() == "Email It Instead")
+        if (button->text() == "Send" || button->text() == "Email It Instead") {
             EXPECT_FALSE(button->isVisible()) << button->text().toStdString();
+        }
     }
     ASSERT_NE(copy, nullptr);
     ASSERT_TRUE(copy->isVisible());
