@@ -38,10 +38,11 @@ namespace {
 using Step = OnboardingModel::Step;
 using Phase = AppState::Phase;
 
-// Words that are false on this desktop: the other platform's machine, maker, places and key
-// glyphs.
+// Words that are false on this desktop: the other platform's machine, maker, places, key glyphs
+// and the applications that exist only there.
 const QRegularExpression foreign(
-    R"(\bMac(OS)?\b|macOS|Apple|AirPods|\bDock\b|menu bar|App Store|Finder|System Settings|⌘|⌥|⌃)");
+    R"(\bMac(OS)?\b|macOS|Apple|AirPods|\bDock\b|menu bar|App Store|Finder|System Settings|⌘|⌥|⌃)"
+    R"(|\bXcode\b|\biTerm\b|\bTextEdit\b)");
 
 QString plain(const QString& text) {
     return Qt::mightBeRichText(text) ? QTextDocumentFragment::fromHtml(text).toPlainText() : text;

@@ -6,12 +6,13 @@ namespace AppKinds {
 
 const Naming& naming(AppCategory category) {
     static const std::array<Naming, 7> names{{
-        {"Messages & chat", "message.fill", "Chat", "Messages, Slack, Discord, WhatsApp"},
-        {"Email", "envelope.fill", "Email", "Mail, Outlook, Spark, Gmail in a browser"},
-        {"Notes & documents", "doc.text.fill", "Docs", "Notes, Obsidian, Pages, Word, Google Docs"},
+        {"Messages & chat", "message.fill", "Chat", "Slack, Discord, Signal, Telegram"},
+        {"Email", "envelope.fill", "Email", "Thunderbird, Evolution, Geary, Gmail in a browser"},
+        {"Notes & documents", "doc.text.fill", "Docs",
+         "Obsidian, gedit, Kate, Mousepad, Google Docs"},
         {"Code editors", "chevron.left.forwardslash.chevron.right", "Code",
-         "VS Code, Cursor, Xcode, Zed"},
-        {"Terminal", "terminal.fill", "Terminal", "Ghostty, Terminal, iTerm, Warp, kitty"},
+         "VS Code, Cursor, Zed, Sublime Text"},
+        {"Terminal", "terminal.fill", "Terminal", "GNOME Terminal, Konsole, Ghostty, kitty"},
         {"AI chats", "sparkles", "AI",
          "ChatGPT, Claude, Gemini, Grok, Muse, Perplexity, and Claude Code or Codex in a "
          "terminal"},
