@@ -37,9 +37,13 @@ QColor pixelAt(const QImage& image, QPointF point) {
     return image.pixelColor(int(point.x() * ratio), int(point.y() * ratio));
 }
 
+// The pointer arrives and moves on the widget, as a real pointer does.
 void pointerOn(QWidget* widget) {
     QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
     QApplication::sendEvent(widget, &enter);
+    QMouseEvent move(QEvent::MouseMove, QPointF(3, 3), widget->mapToGlobal(QPointF(3, 3)),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
 }
 
 void pointerOff(QWidget* widget) {
@@ -148,6 +152,22 @@ TEST(LookControls, AClickNeverTogglesTheSelectedTraitItself) {
     chip.click();
     EXPECT_TRUE(chip.selected());
     EXPECT_EQ(clicks, 2);
+}
+
+TEST(LookControls, OnlyAPointerThatMovesOntoAControlPointsAtIt) {
+    Chip chip({0, 0}, {}, "Pill", false);
+    int entered = 0;
+    QObject::connect(&chip, &LookButton::pointerEntered, [&] { ++entered; });
+    // What a relayout sends when it slides the control under a pointer at rest.
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QApplication::sendEvent(&chip, &enter);
+    EXPECT_FALSE(chip.hovering());
+    EXPECT_EQ(entered, 0);
+    pointerOn(&chip);
+    EXPECT_TRUE(chip.hovering());
+    EXPECT_EQ(entered, 1);
+    pointerOff(&chip);
+    EXPECT_FALSE(chip.hovering());
 }
 
 class LookWidgetsTest : public ::testing::Test {
@@ -289,6 +309,75 @@ TEST_F(LookWidgetsTest, AnEarnedClickWearsTheLookAndConfirmsItForAWhile) {
     EXPECT_EQ(pane->caption(), "Click to use it.");
 }
 
+TEST_F(LookWidgetsTest, AClickRestylesTheControlsInPlaceSoThePointedOneStays) {
+    wordsAt(200000);
+    prefs.setFaceShape(FaceShape::pill);
+    made();
+    pane->show();
+    settle();
+    Chip* comet = named<Chip>("Comet");
+    Chip* face = named<Chip>("Face");
+    ASSERT_TRUE(comet && face);
+    EXPECT_TRUE(face->selected());
+    pointerOn(comet);
+    comet->click();
+    settle();
+    EXPECT_EQ(named<Chip>("Comet"), comet) << "the chip under the pointer was replaced";
+    EXPECT_TRUE(comet->selected());
+    EXPECT_FALSE(face->selected());
+    EXPECT_EQ(pane->badgeText(), "Trying on Comet");
+    EXPECT_EQ(pane->caption(), "✓ Inside: Comet");
+    EXPECT_EQ(pane->stage()->look().effects, PillEffects{PillEffect::comet});
+}
+
+TEST_F(LookWidgetsTest, ControlsThatStayPlayTheirMotions) {
+    wordsAt(200000);
+    made();
+    pane->show();
+    settle();
+    Chip* pill = named<Chip>("Pill");
+    ASSERT_TRUE(pill);
+    // A press squishes the chip to 0.94 over 0.12 s, and the release lets it go again.
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 10), QPointF(10, 10), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(pill, &press);
+    clock->advance(0.05);
+    EXPECT_GT(pill->squish(), 0.94);
+    EXPECT_LT(pill->squish(), 1);
+    clock->advance(0.1);
+    EXPECT_DOUBLE_EQ(pill->squish(), 0.94);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(10, 10), QPointF(10, 10),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(pill, &release);
+    settle();
+    ASSERT_EQ(prefs.faceShape(), FaceShape::pill);
+    clock->advance(0.2);
+    EXPECT_DOUBLE_EQ(pill->squish(), 1);
+    // The new choice eases into its selected look over 0.2 s, its shadow with it.
+    pill = named<Chip>("Circle");
+    pill->click();
+    settle();
+    clock->advance(0.1);
+    EXPECT_GT(pill->selectedProgress(), 0);
+    EXPECT_LT(pill->selectedProgress(), 1);
+    EXPECT_GT(pill->shadowAlpha(), 0);
+    clock->advance(0.1);
+    EXPECT_DOUBLE_EQ(pill->selectedProgress(), 1);
+    EXPECT_DOUBLE_EQ(pill->shadowAlpha(), 0.35);
+    EXPECT_DOUBLE_EQ(named<Chip>("Pill")->selectedProgress(), 0);
+    // A tile's check mark grows in over 0.15 s.
+    LookTile* ring = pane->widget()->findChildren<LookTile*>().value(1);
+    ASSERT_TRUE(ring);
+    ring->click();
+    settle();
+    EXPECT_TRUE(ring->selected());
+    clock->advance(0.07);
+    EXPECT_GT(ring->selectedProgress(), 0);
+    EXPECT_LT(ring->selectedProgress(), 1);
+    clock->advance(0.1);
+    EXPECT_DOUBLE_EQ(ring->selectedProgress(), 1);
+}
+
 TEST_F(LookWidgetsTest, CtrlClickMixesEffectsWithTheStackingPerk) {
     wordsAt(200000);
     prefs.setFaceShape(FaceShape::pill);
@@ -382,13 +471,14 @@ TEST_F(LookWidgetsTest, LeavingTheTabMarksTheRewardsSeenAndStartsItAfresh) {
     clock->advance(5);
 }
 
-TEST_F(LookWidgetsTest, TheTintSliderFadesInWhenAColourComes) {
+TEST_F(LookWidgetsTest, TheTintSliderFadesInWhenAColourComesAndOutWhenItGoes) {
     made();
-    EXPECT_FALSE(pane->widget()->findChild<QSlider*>());
-    prefs.setPillColor(PillColor::mint);
-    settle();
     auto* slider = pane->widget()->findChild<QSlider*>();
     ASSERT_TRUE(slider);
+    EXPECT_FALSE(slider->isVisibleTo(pane.get()));
+    prefs.setPillColor(PillColor::mint);
+    settle();
+    EXPECT_TRUE(slider->isVisibleTo(pane.get()));
     QWidget* group = slider->parentWidget();
     EXPECT_TRUE(group->graphicsEffect()) << "it appears at once";
     clock->advance(0.25);
@@ -397,6 +487,11 @@ TEST_F(LookWidgetsTest, TheTintSliderFadesInWhenAColourComes) {
     EXPECT_DOUBLE_EQ(prefs.glassTint(), 0.8);
     settle();
     EXPECT_EQ(pane->widget()->findChild<QSlider*>(), slider) << "moving it rebuilds nothing";
+    prefs.setPillColor(PillColor::off);
+    settle();
+    EXPECT_TRUE(slider->isVisibleTo(pane.get())) << "it fades before it goes";
+    clock->advance(0.25);
+    EXPECT_FALSE(slider->isVisibleTo(pane.get()));
 }
 
 TEST_F(LookWidgetsTest, AllUnlocksOpensTheListAndMarksEverythingSeen) {

@@ -1,6 +1,7 @@
 #include "IdleDictation.h"
 #include "ModelDownload.h"
 #include "Onboarding/ModelStatusView.h"
+#include "PageFit.h"
 #include "Platform/Sim/MemoryDefaults.h"
 #include "Platform/Sim/ScriptedLanguageModel.h"
 #include "Platform/Sim/SimAudioHardware.h"
@@ -482,6 +483,41 @@ TEST_F(SettingsPanesTest, ShowBringsTheSameWindowForwardOnTheAskedTab) {
     EXPECT_TRUE(first->isVisible());
     EXPECT_EQ(settings.model().tab(), SettingsTab::general);
     EXPECT_EQ(settings.view()->sidebar()->currentRow(), int(SettingsTab::general));
+}
+
+// Every tab filled as a long-time user fills it, at the window's smallest size and at a size
+// between that and the default: nothing of it may reach past the page's visible width.
+TEST_F(SettingsPanesTest, EveryTabFitsTheWindowFromItsSmallestSizeUp) {
+    auto counts = std::make_shared<Platform::Sim::MemoryDefaults>();
+    counts->set("usageWords", qint64(1500));
+    counts->set("usageStreak", qint64(12));
+    Usage usage(counts);
+    prefs->setPillColor(PillColor::mint);
+    prefs->setFaceShape(FaceShape::pill);
+    prefs->setPillEffects({PillEffect::face});
+    prefs->setFaceStyle(FaceStyle::cool);
+    prefs->setVocabulary({word("Parakeet", "para keet, pair a keet, parra keat", true,
+                               std::vector{C::messaging, C::email})});
+    prefs->setAppOverrides({{"org.xfce.mousepad", C::documents}});
+    QSet<QString> seen;
+    for (const SettingsTab tab : allSettingsTabs)
+        if (const SettingsTip* tip = SettingsTip::forTab(tab))
+            seen.insert(tip->id);
+    prefs->setSeenTips(seen);
+    SettingsWindowController settings(std::make_unique<IdleDictation>(), nullptr,
+                                      {prefs.get(), &usage, &Updates::shared(), store});
+    settings.show(SettingsTab::shortcut);
+    for (const QSize size : {SettingsWindowController::minimumSize, QSize(720, 580)})
+        for (const SettingsTab tab : allSettingsTabs) {
+            settings.show(tab);
+            settings.window()->resize(size);
+            for (int i = 0; i < 4; ++i)
+                QApplication::processEvents();
+            auto* page = qobject_cast<QAbstractScrollArea*>(settings.view()->detail());
+            ASSERT_TRUE(page) << rawValue(tab).toStdString();
+            EXPECT_EQ(cutOffWidgets(*page), QStringList())
+                << rawValue(tab).toStdString() << " at " << size.width() << "x" << size.height();
+        }
 }
 
 TEST_F(SettingsPanesTest, ClosingTheWindowEndsThePollAndTheRecording) {
