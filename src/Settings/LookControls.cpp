@@ -9,6 +9,7 @@
 
 #include <QConicalGradient>
 #include <QEasingCurve>
+#include <QFontDatabase>
 #include <QGraphicsDropShadowEffect>
 #include <QMouseEvent>
 #include <QPainter>
@@ -45,6 +46,23 @@ QFont font(double points, QFont::Weight weight) {
     chosen.setPixelSize(std::max(1, int(std::lround(points))));
     chosen.setWeight(weight);
     return chosen;
+}
+
+QFont monospacedDigits(const QFont& font) {
+    const QFontMetricsF metrics(font);
+    const double zero = metrics.horizontalAdvance(QLatin1Char('0'));
+    bool even = true;
+    for (char digit = '1'; digit <= '9'; ++digit)
+        even = even && metrics.horizontalAdvance(QLatin1Char(digit)) == zero;
+    if (even)
+        return font;
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    if (font.pixelSize() > 0)
+        fixed.setPixelSize(font.pixelSize());
+    else
+        fixed.setPointSizeF(font.pointSizeF());
+    fixed.setWeight(font.weight());
+    return fixed;
 }
 
 QPainterPath rounded(const QRectF& rect, double radius) {
@@ -301,9 +319,7 @@ namespace {
 constexpr double icon = 8;
 
 QFont titleFont() {
-    QFont font = LookPaint::font(10, QFont::DemiBold);
-    font.setStyleHint(QFont::Monospace);
-    return font;
+    return LookPaint::monospacedDigits(LookPaint::font(10, QFont::DemiBold));
 }
 
 } // namespace

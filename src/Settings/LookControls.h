@@ -25,6 +25,9 @@ QColor accent(const QWidget* widget);
 QColor windowBackground(const QWidget* widget);
 // The system font at `points` logical pixels.
 QFont font(double points, QFont::Weight weight = QFont::Normal);
+// `font` when its digits are all one width, else the system's fixed-width font at its size and
+// weight: counts set in it keep their width as they change.
+QFont monospacedDigits(const QFont& font);
 // A rounded rectangle or capsule with the pill's corners.
 QPainterPath rounded(const QRectF& rect, double radius);
 QPainterPath capsule(const QRectF& rect);

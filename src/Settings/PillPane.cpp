@@ -864,6 +864,7 @@ QWidget* PillPane::makeStageArea() {
     auto* overlay = new QGridLayout(stageBox);
     overlay->setContentsMargins(0, 0, 0, 0);
     stageView = new PillStage(usage.look(prefs), playing, behind, state->stageHeight(), stageBox);
+    stageView->setMinimumWidth(60);
     overlay->addWidget(stageView, 0, 0);
     auto* badgeBox = new QWidget(stageBox);
     badgeBox->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -13,7 +13,6 @@ PillStage::PillStage(const PillLook& look, StageMoment moment, StageBackdrop bac
                             look, std::nullopt, maxFPS),
       playing(moment), behind(backdrop), before(backdrop), began(OrbClock::animationTime()) {
     setFixedHeight(int(std::lround(height)));
-    setMinimumWidth(60);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     // The stage only shows what the choices say: nothing on it is for assistive technology.
     setAccessibleName({});
@@ -86,8 +85,7 @@ void PillStage::draw(QPainter& painter, const QRectF& rect, double t) {
 
 void PillStage::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.scale(shrink, shrink);
-    draw(painter, QRectF(QPointF(0, 0), QSizeF(size()) / shrink), view.clock());
+    draw(painter, QRectF(rect()), view.clock());
 }
 
 void PillStage::showEvent(QShowEvent*) {

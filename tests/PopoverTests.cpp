@@ -1,0 +1,50 @@
+#include "Settings/Popover.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A control on a screen whose free area is `area`: where does a 380 × 440 list open?
+TEST(PopoverPlacement, OpensWhereItFitsOnTheScreenAndNeverTallerThanIt) {
+    const QSize list(380, 440);
+    const int tall = list.height() + Popover::arrowHeight;
+    struct Case {
+        const char* what;
+        QRect area;
+        QRect anchor;
+        bool above;
+        int height;
+    };
+    const Case cases[] = {
+        {"room below", QRect(0, 0, 1440, 900), QRect(600, 100, 100, 24), false, tall},
+        {"a short screen, the button low", QRect(0, 0, 1440, 600), QRect(600, 500, 100, 24), true,
+         tall},
+        {"a screen shorter than the list, more room above", QRect(0, 0, 1024, 400),
+         QRect(400, 300, 100, 24), true, 300 - 2 - 4},
+        {"a screen shorter than the list, more room below", QRect(0, 0, 1024, 400),
+         QRect(400, 60, 100, 24), false, 400 - 4 - (84 + 2)},
+        {"a panel above the free area", QRect(0, 40, 1440, 560), QRect(600, 300, 100, 24), false,
+         600 - 4 - (324 + 2)},
+    };
+    for (const Case& c : cases) {
+        const Popover::Placement placed = Popover::place(list, c.anchor, c.area);
+        EXPECT_EQ(placed.above, c.above) << c.what;
+        EXPECT_EQ(placed.frame.height(), c.height) << c.what;
+        EXPECT_TRUE(c.area.contains(placed.frame)) << c.what;
+        if (placed.above)
+            EXPECT_LE(placed.frame.bottom(), c.anchor.top()) << c.what;
+        else
+            EXPECT_GE(placed.frame.top(), c.anchor.bottom()) << c.what;
+        EXPECT_EQ(placed.frame.left() + placed.arrowX, c.anchor.center().x()) << c.what;
+    }
+}
+
+TEST(PopoverPlacement, KeepsToTheScreenSidewaysWithTheArrowOnTheControl) {
+    const QRect area(0, 0, 800, 900);
+    const QRect nearRightEdge(740, 100, 50, 24);
+    const Popover::Placement placed = Popover::place({380, 440}, nearRightEdge, area);
+    EXPECT_EQ(placed.frame.right(), area.right() - 4);
+    EXPECT_EQ(placed.frame.left() + placed.arrowX, nearRightEdge.center().x());
+}
+
+} // namespace
