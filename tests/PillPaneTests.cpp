@@ -155,6 +155,21 @@ TEST(LookControls, AClickNeverTogglesTheSelectedTraitItself) {
     EXPECT_EQ(clicks, 2);
 }
 
+// Counts keep their width as they change: the interface font, and a font whose digits differ in
+// width, both give digits of one width.
+TEST(LookControls, CountsAreSetWithDigitsOfOneWidth) {
+    for (const QString& family : {QString(), QStringLiteral("D050000L")}) {
+        QFont font = LookPaint::font(11, QFont::Medium);
+        if (!family.isEmpty())
+            font.setFamily(family);
+        const QFontMetricsF metrics(LookPaint::monospacedDigits(font));
+        const double zero = metrics.horizontalAdvance(QLatin1Char('0'));
+        for (char digit = '1'; digit <= '9'; ++digit)
+            EXPECT_DOUBLE_EQ(metrics.horizontalAdvance(QLatin1Char(digit)), zero)
+                << family.toStdString() << " " << digit;
+    }
+}
+
 TEST(LookControls, OnlyAPointerThatMovesOntoAControlPointsAtIt) {
     Chip chip({0, 0}, {}, "Pill", false);
     int entered = 0;
@@ -329,6 +344,87 @@ TEST_F(LookWidgetsTest, AClickRestylesTheControlsInPlaceSoThePointedOneStays) {
     EXPECT_EQ(pane->badgeText(), "Trying on Comet");
     EXPECT_EQ(pane->caption(), "✓ Inside: Comet");
     EXPECT_EQ(pane->stage()->look().effects, PillEffects{PillEffect::comet});
+}
+
+// The tab's content drawn at twice its size, and where `widget` lies on it.
+struct Drawn {
+    QImage image;
+    QPointF origin;
+};
+
+Drawn rendered(PillPane& pane, QWidget& widget) {
+    QWidget* content = pane.widget();
+    QImage image(content->size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(content->palette().color(QPalette::Window));
+    content->render(&image);
+    return {image, widget.mapTo(content, QPointF(0, 0))};
+}
+
+// The strongest contrast a pixel of `box` has with `ground`.
+double strongest(const QImage& image, const QRectF& box, const QColor& ground) {
+    double most = 1;
+    for (int y = int(box.top() * 2); y < int(box.bottom() * 2); ++y)
+        for (int x = int(box.left() * 2); x < int(box.right() * 2); ++x)
+            most = std::max(most, LookPaint::contrast(image.pixelColor(x, y), ground));
+    return most;
+}
+
+// A symbol or border drawn in the look's colour stands out at least 3 to 1 from the chip it sits
+// on, the pale pastels too; the swatches keep their own colours.
+TEST_F(LookWidgetsTest, SelectedSymbolsAndBordersStandOutInEveryColour) {
+    wordsAt(200000);
+    prefs.setFaceShape(FaceShape::pill);
+    prefs.setPillEffects({PillEffect::comet});
+    using enum PillColor;
+    for (const PillColor color : {off, mint, sky, blush, peach, galaxy})
+        for (const bool selected : {true, false}) {
+            prefs.setPillColor(color);
+            made();
+            pane->show();
+            settle();
+            Chip* chip = named<Chip>(selected ? "Comet" : "Core");
+            ASSERT_TRUE(chip);
+            ASSERT_EQ(chip->selected(), selected);
+            const auto [image, origin] = rendered(*pane, *chip);
+            const QRectF box = chip->chipRect().translated(origin);
+            const QColor fill =
+                image.pixelColor(int(box.left() + 4) * 2, int(box.center().y()) * 2);
+            const QRectF symbol(box.center().x() - 7, box.center().y() - 7, 14, 14);
+            const std::string what =
+                rawValue(color).data() + std::string(selected ? ", selected" : ", not selected");
+            EXPECT_GE(strongest(image, symbol, fill), 3) << what << " symbol";
+            if (selected) {
+                const QRectF edge(box.left(), box.center().y() - 2, 2, 4);
+                EXPECT_GE(strongest(image, edge, fill), 3) << what << " border";
+            }
+            if (color != off) {
+                // The swatch itself keeps its colour: only strokes and symbols are darkened.
+                auto* swatch = named<SwatchButton>(title(color));
+                ASSERT_TRUE(swatch);
+                const auto [disc, at] = rendered(*pane, *swatch);
+                const QPointF middle = at + QRectF(swatch->rect()).center();
+                const QColor centre = disc.pixelColor(int(middle.x() + 3) * 2, int(middle.y()) * 2);
+                const QColor first = PillPalette::gradient(color).front();
+                EXPECT_LT(std::abs(centre.lightness() - first.lightness()), 60) << what;
+            }
+        }
+}
+
+TEST_F(LookWidgetsTest, ThePastelBarStandsOutFromItsTrack) {
+    wordsAt(1500);
+    prefs.setPillColor(PillColor::mint);
+    made();
+    pane->show();
+    settle();
+    ProgressTrack* track = pane->rewards()->progressTrack();
+    track->setFraction(0.5);
+    const auto [image, origin] = rendered(*pane, *track);
+    const QPointF middle = origin + QPointF(track->width() * 0.25, track->height() * 0.7);
+    const QPointF empty = origin + QPointF(track->width() * 0.9, track->height() * 0.7);
+    const QColor ground = image.pixelColor(int(empty.x()) * 2, int(empty.y()) * 2);
+    EXPECT_GE(
+        LookPaint::contrast(image.pixelColor(int(middle.x()) * 2, int(middle.y()) * 2), ground), 3);
 }
 
 TEST_F(LookWidgetsTest, ControlsThatStayPlayTheirMotions) {

@@ -101,7 +101,8 @@ double luminance(const QColor& color) {
 
 // Where black and white stand out equally: darker grounds take lighter inks.
 constexpr double middleLuminance = 0.179;
-constexpr double legibleContrast = 3;
+// A little over 3 to 1, so that rounding and smoothing on screen never take it under.
+constexpr double legibleContrast = 3.15;
 
 } // namespace
 
@@ -152,18 +153,13 @@ QList<QColor> legible(const QList<QColor>& inks, const QList<QColor>& grounds) {
 QList<QColor> chipGrounds(const QWidget* widget, const QList<QColor>& theme) {
     const QColor window = windowBackground(widget);
     const QColor chip = over(primary(widget, 0.055), window);
-    if (theme.isEmpty())
-        return {chip, window};
-    double r = 0, g = 0, b = 0;
-    for (const QColor& color : theme) {
-        const QColor solid = over(color, chip);
-        r += solid.redF();
-        g += solid.greenF();
-        b += solid.blueF();
+    // The tint runs through every theme colour across the chip.
+    QList<QColor> grounds{chip, window};
+    for (QColor color : theme) {
+        color.setAlphaF(color.alphaF() * 0.28f);
+        grounds << over(color, chip);
     }
-    const double n = double(theme.size());
-    const QColor tint = QColor::fromRgbF(float(r / n), float(g / n), float(b / n), 0.28f);
-    return {over(tint, chip), window};
+    return grounds;
 }
 
 void lockBadge(QPainter& painter, const QWidget* widget, QPointF centre) {
