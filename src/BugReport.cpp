@@ -3,6 +3,7 @@
 #include "Log.h"
 #include "Platform/Screens.h"
 #include "ProductSite.h"
+#include "Settings/Popover.h"
 #include "TextStyles.h"
 #include "WindowPlacement.h"
 
@@ -324,11 +325,23 @@ void BugReportView::emailInstead() {
         ProductSite::open(url);
 }
 
+namespace {
+
+// The text of "See exactly what's sent": 460 x 340 points where the screen has the room.
+class PreviewText : public QPlainTextEdit {
+public:
+    PreviewText() {
+        setFixedWidth(460);
+        setMinimumHeight(120);
+    }
+    QSize sizeHint() const override { return {460, 340}; }
+};
+
+} // namespace
+
 void BugReportView::showPreview() {
     if (!previewPopup) {
-        auto* popup = new QWidget(this, Qt::Popup);
-        popup->setFixedSize(460, 340);
-        auto* text = new QPlainTextEdit(popup);
+        auto* text = new PreviewText;
         text->setReadOnly(true);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -336,14 +349,10 @@ void BugReportView::showPreview() {
         text->setFont(mono);
         text->document()->setDocumentMargin(12);
         text->setFrameShape(QFrame::NoFrame);
-        auto* layout = new QVBoxLayout(popup);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(text);
-        previewPopup = popup;
+        previewPopup = new Popover(text, this);
     }
     previewPopup->findChild<QPlainTextEdit*>()->setPlainText(previewText());
-    previewPopup->move(seeWhatIsSent->mapToGlobal(QPoint(0, seeWhatIsSent->height())));
-    previewPopup->show();
+    previewPopup->popUp(seeWhatIsSent);
 }
 
 BugReportWindowController& BugReportWindowController::shared() {

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <functional>
 
+class Popover;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -75,7 +76,7 @@ private:
     QWidget* failureRow = nullptr;
     QLabel* failureLabel = nullptr;
     QLabel* thanksLabel = nullptr;
-    QPointer<QWidget> previewPopup;
+    QPointer<Popover> previewPopup;
 };
 
 // Opens the bug-report and feedback windows: one window per kind, built on first use, brought

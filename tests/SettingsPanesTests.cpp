@@ -8,6 +8,7 @@
 #include "Platform/Sim/SimLoginItems.h"
 #include "Platform/UserDefaults.h"
 #include "QtPrinters.h"
+#include "Settings/AppKinds.h"
 #include "Settings/DictionaryPane.h"
 #include "Settings/GeneralPane.h"
 #include "Settings/MicrophonePicker.h"
@@ -24,13 +25,16 @@
 #include "Updates.h"
 #include "Usage.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -164,6 +168,40 @@ TEST_F(SettingsPanesTest, WordEmptiedInPlaceIsNotStoredAndComesBackOnLeaving) {
     // A real edit is stored at once, as typed.
     emit written->textEdited("Parakeets");
     EXPECT_EQ(prefs->vocabulary()[0].written, "Parakeets");
+}
+
+TEST_F(SettingsPanesTest, AWordRowShowsItsTextFromTheStartAndItsScopeWithItsArrowBeside) {
+    prefs->setVocabulary(
+        {word("Parakeet", "para keet, pair a keet, parra keat, perry kit, para kit", true,
+              Scope{std::vector{C::messaging, C::email}})});
+    DictionaryPane pane(*prefs);
+    pane.resize(452, 900);
+    pane.show();
+    QApplication::processEvents();
+    auto* spoken = pane.widget()->findChild<QLineEdit*>("spoken");
+    ASSERT_TRUE(spoken);
+    EXPECT_EQ(spoken->cursorPosition(), 0) << "the field shows the end of its text";
+    spoken->end(false);
+    QFocusEvent left(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(spoken, &left);
+    EXPECT_EQ(spoken->cursorPosition(), 0) << "left, the field goes back to its start";
+    for (AppScopeMenu* menu : all<AppScopeMenu>(*pane.widget())) {
+        const std::string summary = menu->text().toStdString();
+        EXPECT_FALSE(menu->textRect().intersects(menu->arrowRect())) << summary;
+        EXPECT_GE(menu->textRect().width(), menu->fontMetrics().horizontalAdvance(menu->text()))
+            << summary;
+        EXPECT_TRUE(menu->rect().contains(menu->arrowRect())) << summary;
+        // The kinds read as their titles: an "&" is not taken for a keyboard mnemonic.
+        QStringList kinds;
+        for (QAction* action : menu->menu()->actions())
+            if (!action->isSeparator() && action->text() != "Everywhere")
+                kinds << action->iconText();
+        QStringList titles;
+        for (const AppCategory kind : allAppCategories)
+            titles << AppKinds::naming(kind).title;
+        EXPECT_EQ(kinds, titles);
+        EXPECT_TRUE(titles.contains("Messages & chat"));
+    }
 }
 
 TEST_F(SettingsPanesTest, ReturnInAWordRowNeverAddsTheFormsWord) {
