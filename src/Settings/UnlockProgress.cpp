@@ -299,7 +299,13 @@ UnlockProgress::UnlockProgress(Usage& usage, QList<QColor> colors, QWidget* pare
     column->addWidget(track);
     // The totals keep to one line while it has room and wrap in a narrow window.
     totals = new QWidget(this);
-    totalsFlow = new Flow(10, 2, totals);
+    auto* totalsFlow = new Flow(10, 2, totals);
+    // Words, streak and hours, with a dot between each two.
+    for (int part = 0; part < 5; ++part) {
+        auto* label = textLabel({}, countFont(11), LookPaint::secondary(this), totals);
+        totalsFlow->addWidget(label);
+        totalParts.push_back(label);
+    }
     column->addWidget(totals);
     auto* buttonRow = new QHBoxLayout;
     buttonRow->setSpacing(4);
@@ -339,12 +345,11 @@ void UnlockProgress::refresh() {
         toGo->clear();
     }
     track->setColors(Rewards::barColors(next, theme));
-    while (QLayoutItem* item = totalsFlow->takeAt(0)) {
-        delete item->widget();
-        delete item;
+    const QStringList parts = Rewards::totals(usage);
+    for (std::size_t i = 0; i < totalParts.size(); ++i) {
+        totalParts[i]->setText(parts.value(qsizetype(i)));
+        totalParts[i]->setVisible(qsizetype(i) < parts.size());
     }
-    for (const QString& part : Rewards::totals(usage))
-        totalsFlow->addWidget(textLabel(part, countFont(11), LookPaint::secondary(this), totals));
     newBadge->setVisible(usage.hasNew());
     setAccessibleName("Rewards");
     setAccessibleDescription(Rewards::accessibleValue(usage));

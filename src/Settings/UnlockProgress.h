@@ -11,8 +11,8 @@
 #include <QVariantAnimation>
 #include <QWidget>
 #include <memory>
+#include <vector>
 
-class Flow;
 class PillStage;
 class QLabel;
 class QPushButton;
@@ -119,7 +119,7 @@ private:
     QLabel* toGo;
     ProgressTrack* track;
     QWidget* totals;
-    Flow* totalsFlow;
+    std::vector<QLabel*> totalParts;
     QPushButton* allButton;
     QLabel* newBadge;
     QPointer<Popover> list;
