@@ -537,6 +537,13 @@ TEST_F(SettingsPanesTest, EveryTabFitsTheWindowFromItsSmallestSizeUp) {
     prefs->setVocabulary({word("Parakeet", "para keet, pair a keet, parra keat", true,
                                std::vector{C::messaging, C::email})});
     prefs->setAppOverrides({{"org.xfce.mousepad", C::documents}});
+    // A microphone named as this computer's sound server names its built-in one.
+    Platform::Sim::SimAudioDevice mic;
+    mic.id = 7;
+    mic.uid = "alsa_input.pci-0000_0a_00.6.analog-stereo";
+    mic.name = "Family 17h/19h HD Audio Controller Analog Stereo";
+    mic.inputChannels = {2};
+    hardware->add(mic);
     QSet<QString> seen;
     for (const SettingsTab tab : allSettingsTabs)
         if (const SettingsTip* tip = SettingsTip::forTab(tab))
