@@ -462,6 +462,13 @@ TEST_F(LookWidgetsTest, ControlsThatStayPlayTheirMotions) {
     EXPECT_DOUBLE_EQ(pill->selectedProgress(), 1);
     EXPECT_DOUBLE_EQ(pill->shadowAlpha(), 0.35);
     EXPECT_DOUBLE_EQ(named<Chip>("Pill")->selectedProgress(), 0);
+    // The badge's new text fades in over the old one in 0.15 s.
+    pointerOn(named<Chip>("Tavrin"));
+    EXPECT_EQ(pane->badgeText(), "Trying on Tavrin");
+    EXPECT_LT(pane->badgeProgress(), 1);
+    clock->advance(0.15);
+    EXPECT_DOUBLE_EQ(pane->badgeProgress(), 1);
+    pointerOff(named<Chip>("Tavrin"));
     // A tile's check mark grows in over 0.15 s.
     LookTile* ring = pane->widget()->findChildren<LookTile*>().value(1);
     ASSERT_TRUE(ring);

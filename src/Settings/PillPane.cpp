@@ -931,6 +931,10 @@ bool PillPane::badgeLocked() const {
     return badge->isLocked();
 }
 
+double PillPane::badgeProgress() const {
+    return badge->progress();
+}
+
 QString PillPane::caption() const {
     return captionLine->shown();
 }

@@ -35,6 +35,8 @@ public:
     PillStage* stage() const { return stageView; }
     QString badgeText() const;
     bool badgeLocked() const;
+    // 1 once the badge's text stands alone; less while a new one fades in over the old.
+    double badgeProgress() const;
     QString caption() const;
     StageMoment moment() const { return playing; }
     StageBackdrop backdrop() const { return behind; }
