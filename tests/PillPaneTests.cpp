@@ -308,6 +308,19 @@ TEST_F(LookWidgetsTest, PointingAtALockedChoicePreviewsItAndAClickTellsTheDistan
     EXPECT_EQ(pane->caption(), "Solid unlocks at 300 words. 180 to go.");
 }
 
+TEST_F(LookWidgetsTest, AnEffectTheShapeCannotHoldIsStillTriedOnWithItsHint) {
+    wordsAt(200000);
+    prefs.setFaceShape(FaceShape::tavrin);
+    made();
+    Chip* comet = named<Chip>("Comet");
+    ASSERT_TRUE(comet);
+    ASSERT_FALSE(comet->isEnabled());
+    pointerOn(comet);
+    EXPECT_EQ(pane->badgeText(), "Trying on Comet");
+    EXPECT_EQ(pane->caption(), "A light races around the rim. Ctrl-click to mix.");
+    EXPECT_TRUE(pane->stage()->look().effects.empty()) << "the stage shows the pill without it";
+}
+
 TEST_F(LookWidgetsTest, AnEarnedClickWearsTheLookAndConfirmsItForAWhile) {
     made();
     Chip* pill = named<Chip>("Pill");

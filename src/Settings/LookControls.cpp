@@ -375,10 +375,10 @@ void LookButton::leaveEvent(QEvent*) {
     setPointerOver(false);
 }
 
-void LookButton::mouseMoveEvent(QMouseEvent* event) {
-    if (pointerInside)
+bool LookButton::event(QEvent* event) {
+    if (event->type() == QEvent::MouseMove && pointerInside)
         setPointerOver(true);
-    QAbstractButton::mouseMoveEvent(event);
+    return QAbstractButton::event(event);
 }
 
 void LookButton::setPointerOver(bool over) {

@@ -124,7 +124,8 @@ protected:
     void nextCheckState() override {}
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
+    // Sees the pointer move also on a disabled control, which some rows still try on.
+    bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     // Runs on every frame of the hover and selection eases.
