@@ -170,6 +170,23 @@ TEST(LookControls, CountsAreSetWithDigitsOfOneWidth) {
     }
 }
 
+// A continuous corner starts to bend before a circular one of the same radius ends its straight
+// edge, and the capsule keeps its round ends.
+TEST(LookControls, RoundedRectanglesHaveContinuousCorners) {
+    const QRectF box(0, 0, 200, 100);
+    const QPainterPath smooth = LookPaint::rounded(box, 20);
+    QPainterPath circular;
+    circular.addRoundedRect(box, 20, 20);
+    const QPointF nearEdge(box.right() - 20, box.top() + 0.1);
+    EXPECT_TRUE(circular.contains(nearEdge));
+    EXPECT_FALSE(smooth.contains(nearEdge));
+    EXPECT_TRUE(smooth.contains(QPointF(box.right() - 35, box.top() + 0.1)));
+    EXPECT_NEAR(smooth.boundingRect().width(), box.width(), 1e-6);
+    const QPainterPath pill = LookPaint::capsule(QRectF(0, 0, 100, 20));
+    EXPECT_TRUE(pill.contains(QPointF(1, 10)));
+    EXPECT_FALSE(pill.contains(QPointF(1, 2)));
+}
+
 TEST(LookControls, OnlyAPointerThatMovesOntoAControlPointsAtIt) {
     Chip chip({0, 0}, {}, "Pill", false);
     int entered = 0;
@@ -438,6 +455,30 @@ TEST_F(LookWidgetsTest, ThePastelBarStandsOutFromItsTrack) {
     const QColor ground = image.pixelColor(int(empty.x()) * 2, int(empty.y()) * 2);
     EXPECT_GE(
         LookPaint::contrast(image.pixelColor(int(middle.x()) * 2, int(middle.y()) * 2), ground), 3);
+}
+
+// Status text keeps the pill shape: the whole shape row, its note too, is dimmed, while the
+// material row's note about marshmallow stays as it is.
+TEST_F(LookWidgetsTest, TheShapeRowsNoteIsDimmedWithTheRow) {
+    prefs.setFaceShape(FaceShape::pill);
+    prefs.setHudShowsText(true);
+    made();
+    pane->show();
+    settle();
+    const auto darkest = [&](const QString& text) {
+        QLabel* note = named<QLabel>(text);
+        EXPECT_TRUE(note && note->isVisible()) << text.toStdString();
+        if (!note)
+            return 255;
+        const auto [image, origin] = rendered(*pane, *note);
+        int least = 255;
+        for (int y = int(origin.y()) * 2; y < int(origin.y() + note->height()) * 2; ++y)
+            for (int x = int(origin.x()) * 2; x < int(origin.x() + note->width()) * 2; ++x)
+                least = std::min(least, qGray(image.pixel(x, y)));
+        return least;
+    };
+    EXPECT_GT(darkest("Status text keeps it a pill"),
+              darkest("Marshmallow is only for the Tavrin shape") + 20);
 }
 
 TEST_F(LookWidgetsTest, ControlsThatStayPlayTheirMotions) {

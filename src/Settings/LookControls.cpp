@@ -66,8 +66,40 @@ QFont monospacedDigits(const QFont& font) {
 }
 
 QPainterPath rounded(const QRectF& rect, double radius) {
+    // A continuous corner leaves each edge about 1.53 radii before the corner, so that the
+    // curvature grows smoothly instead of jumping where the arc begins.
+    constexpr double reach = 1.52866483;
     QPainterPath path;
-    path.addRoundedRect(rect, radius, radius);
+    const double r = std::min(radius, std::min(rect.width(), rect.height()) / 2 / reach);
+    if (r < radius || r <= 0) {
+        // No room for the smooth corner: a capsule, or the plain corner it would crowd out.
+        path.addRoundedRect(rect, radius, radius);
+        return path;
+    }
+    const double l = rect.left(), t = rect.top(), w = rect.right(), b = rect.bottom();
+    // One corner, from the end of one edge to the start of the next, in the corner's own frame:
+    // `along` runs along the edge just left, `across` towards the next edge.
+    const auto corner = [&](QPointF tip, QPointF along, QPointF across) {
+        const auto at = [&](double a, double c) {
+            return tip + along * (a * r) + across * (c * r);
+        };
+        path.cubicTo(at(1.08849323, 0), at(0.86840689, 0), at(0.66993427, 0.06549600));
+        path.lineTo(at(0.63149399, 0.07491100));
+        path.cubicTo(at(0.37282392, 0.16905899), at(0.16906013, 0.37282401),
+                     at(0.07491176, 0.63149399));
+        path.lineTo(at(0.06549600, 0.66993427));
+        path.cubicTo(at(0, 0.86840701), at(0, 1.08849299), at(0, reach));
+    };
+    path.moveTo(l + reach * r, t);
+    path.lineTo(w - reach * r, t);
+    corner({w, t}, {-1, 0}, {0, 1});
+    path.lineTo(w, b - reach * r);
+    corner({w, b}, {0, -1}, {-1, 0});
+    path.lineTo(l + reach * r, b);
+    corner({l, b}, {1, 0}, {0, -1});
+    path.lineTo(l, t + reach * r);
+    corner({l, t}, {0, 1}, {1, 0});
+    path.closeSubpath();
     return path;
 }
 

@@ -111,8 +111,7 @@ void LookTile::stateChanged() {
 
 void LookTile::drawPreview(QPainter& painter, const QRectF& rect) {
     const double t = tile.time();
-    QPainterPath shape;
-    shape.addRoundedRect(rect, previewRadius, previewRadius);
+    const QPainterPath shape = LookPaint::rounded(rect, previewRadius);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setClipPath(shape, Qt::IntersectClip);
@@ -143,12 +142,12 @@ void LookTile::paintEvent(QPaintEvent*) {
     if (chosen < 1) {
         p.setOpacity(1 - chosen);
         p.setPen(QPen(LookPaint::primary(this, 0.08 + 0.20 * hoverProgress()), 1));
-        p.drawRoundedRect(preview.adjusted(1.5, 1.5, -1.5, -1.5), previewRadius, previewRadius);
+        p.drawPath(LookPaint::rounded(preview.adjusted(1.5, 1.5, -1.5, -1.5), previewRadius));
     }
     if (chosen > 0) {
         p.setOpacity(chosen);
         p.setPen(QPen(LookPaint::accent(this), 2));
-        p.drawRoundedRect(preview.adjusted(1, 1, -1, -1), previewRadius, previewRadius);
+        p.drawPath(LookPaint::rounded(preview.adjusted(1, 1, -1, -1), previewRadius));
         // The check mark grows from nothing as it fades in, and shrinks away as it goes.
         const double mark = 13;
         const QRectF markRect(preview.right() - 5 - mark, preview.top() + 5, mark, mark);

@@ -495,8 +495,10 @@ struct PillPane::Rows {
                 }));
         QLabel* note = this->note("Status text keeps it a pill");
         layout->addWidget(note);
+        // The note tells why the whole row is out of use, and is dimmed with it.
         follow(LookRows::shape, bounds, [note](const LookRow& row, const Paint&) {
             note->setVisible(row.note.has_value());
+            dim(note, row.note ? 0.45 : 1);
         });
         return row(shape.label, host);
     }

@@ -2,6 +2,7 @@
 
 #include "Orb/OrbEngine.h"
 #include "Platform/Scheduler.h"
+#include "Settings/LookControls.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -53,11 +54,7 @@ void PillStage::setStageHeight(double height) {
 }
 
 void PillStage::draw(QPainter& painter, const QRectF& rect, double t) {
-    const QPainterPath shape = [&] {
-        QPainterPath path;
-        path.addRoundedRect(rect, cornerRadius, cornerRadius);
-        return path;
-    }();
+    const QPainterPath shape = LookPaint::rounded(rect, cornerRadius);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setClipPath(shape, Qt::IntersectClip);
@@ -78,8 +75,7 @@ void PillStage::draw(QPainter& painter, const QRectF& rect, double t) {
     QColor edge = palette().color(QPalette::WindowText);
     edge.setAlphaF(0.10f);
     painter.setPen(QPen(edge, 1));
-    painter.drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius - 0.5,
-                            cornerRadius - 0.5);
+    painter.drawPath(LookPaint::rounded(rect.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius - 0.5));
     painter.restore();
 }
 

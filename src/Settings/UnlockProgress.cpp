@@ -161,9 +161,7 @@ void RewardPreview::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setOpacity(dimmed ? 0.55 : 1);
     if (frame == Frame::listRow) {
-        QPainterPath clip;
-        clip.addRoundedRect(QRectF(rect()), listCorner, listCorner);
-        p.setClipPath(clip);
+        p.setClipPath(LookPaint::rounded(QRectF(rect()), listCorner));
     }
     const QRectF drawn = stageRect();
     const double scale = drawn.width() / stageSize.width();
