@@ -1,5 +1,9 @@
 #include "Settings/Popover.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -45,6 +49,25 @@ TEST(PopoverPlacement, KeepsToTheScreenSidewaysWithTheArrowOnTheControl) {
     const Popover::Placement placed = Popover::place({380, 440}, nearRightEdge, area);
     EXPECT_EQ(placed.frame.right(), area.right() - 4);
     EXPECT_EQ(placed.frame.left() + placed.arrowX, nearRightEdge.center().x());
+}
+
+TEST(PopoverWindow, OpensBesideItsControlAndEscClosesIt) {
+    QWidget window;
+    window.resize(300, 200);
+    auto* button = new QPushButton("All unlocks", &window);
+    button->move(20, 20);
+    window.show();
+    auto* content = new QLabel("Unlocks");
+    content->setFixedSize(200, 120);
+    Popover popover(content, &window);
+    popover.popUp(button);
+    ASSERT_TRUE(popover.isVisible());
+    const QRect control(button->mapToGlobal(QPoint(0, 0)), button->size());
+    EXPECT_EQ(popover.geometry(), popover.placement().frame);
+    EXPECT_EQ(popover.geometry().left() + popover.placement().arrowX, control.center().x());
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&popover, &esc);
+    EXPECT_FALSE(popover.isVisible());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "Settings/LookControls.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegion>
@@ -78,6 +79,13 @@ void Popover::paintEvent(QPaintEvent*) {
     p.fillPath(shape, LookPaint::windowBackground(this));
     p.setPen(QPen(LookPaint::primary(this, 0.18), 1));
     p.drawPath(shape);
+}
+
+void Popover::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape)
+        close();
+    else
+        QWidget::keyPressEvent(event);
 }
 
 void Popover::resizeEvent(QResizeEvent*) {

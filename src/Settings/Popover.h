@@ -6,7 +6,7 @@
 // A small window that opens next to a control with an arrow pointing at it: below the control,
 // or above it when the screen has no room below. It is never taller than the screen's free
 // area (its content then gets less height and scrolls) and is kept on the screen sideways.
-// A click elsewhere closes it.
+// A click elsewhere or Esc closes it.
 class Popover : public QWidget {
 public:
     static constexpr int arrowHeight = 9;
@@ -39,6 +39,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QPainterPath outline() const;
