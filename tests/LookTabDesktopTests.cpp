@@ -204,7 +204,8 @@ TEST_F(LookTabOnDesktop, TheWholeTabFitsFromTheSmallestWindowUp) {
     for (const QSize size : {SettingsWindowController::minimumSize, QSize(720, 580)}) {
         settings->window()->resize(size);
         ASSERT_TRUE(waitUntil([&] { return settings->window()->size() == size; }));
-        pause(500);
+        // The layout settles over a few passes on a busy machine.
+        waitUntil([&] { return cutOffWidgets(*pane).isEmpty(); }, 3000);
         EXPECT_EQ(cutOffWidgets(*pane), QStringList()) << size.width() << "x" << size.height();
         saveScreenshot(QString("look-tab-%1x%2.png").arg(size.width()).arg(size.height()));
     }
@@ -246,11 +247,13 @@ TEST_F(LookTabOnDesktop, TheRewardsListOpensAboveAButtonLowOnTheScreen) {
     window->resize(SettingsWindowController::contentSize);
     const QRect area = window->screen()->availableGeometry();
     window->move(window->x(), area.bottom() - window->frameGeometry().height());
-    pause(500);
     QPushButton* button = pane->rewards()->allUnlocksButton();
     scrollTo(pane, button);
+    // The list cannot open below a button this low.
+    ASSERT_TRUE(waitUntil([&] { return centreOf(button).y() + 460 > area.bottom(); }))
+        << "the window did not move down";
+    pause(300);
     const QPoint at = centreOf(button);
-    ASSERT_GT(at.y() + 460, area.bottom()) << "the button is not low enough to test this";
     pointer.click(at.x(), at.y());
     ASSERT_TRUE(waitUntil([&] { return pane->rewards()->showingAll(); }));
     Popover* list = pane->rewards()->allUnlocks();
