@@ -710,8 +710,10 @@ struct PillPane::Rows {
         PillPane* owner = &pane;
         for (std::size_t i = 0; i < bounds.size(); ++i) {
             const std::shared_ptr<Bound> bound = bounds[i];
-            const auto click = [owner, bound] {
-                LookRows::click(bound->choice, owner->model(), owner->prefs);
+            // The tile's spec, kept by the bound choice, holds it only weakly.
+            const auto click = [owner, held = std::weak_ptr<Bound>(bound)] {
+                if (const auto bound = held.lock())
+                    LookRows::click(bound->choice, owner->model(), owner->prefs);
             };
             const auto spec = [click](const LookChoice& choice) {
                 return TileSpec{choice.tryOn.title,
