@@ -204,11 +204,26 @@ UnlockList::UnlockList(Usage& usage, QWidget* parent) : QWidget(parent), usage(u
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     column->addWidget(scroll, 1);
     refresh();
-    // A rung reached while the list is open shows up in it, "New" badge and all.
-    connect(&usage, &Usage::changed, this, [this] { refresh(); });
+    // A rung reached while the list is open shows up in it, "New" badge and all. The rows are
+    // made anew later, never inside the change, which may come while windows close.
+    connect(&usage, &Usage::changed, this, [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { refresh(); }, Qt::QueuedConnection);
+    });
+}
+
+QString UnlockList::shows() const {
+    QString state;
+    for (const Milestone& rung : Milestone::all())
+        state += QString(usage.words() >= rung.words ? "r" : "-") + (usage.isNew(rung) ? "n" : "-");
+    return state;
 }
 
 void UnlockList::refresh() {
+    const QString state = shows();
+    if (state == shown && scroll->widget())
+        return;
+    shown = state;
     const int scrolled = scroll->verticalScrollBar()->value();
     auto* rows = new QWidget;
     auto* rowColumn = new QVBoxLayout(rows);

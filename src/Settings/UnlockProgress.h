@@ -83,10 +83,13 @@ public:
 
 private:
     void refresh();
+    // Which rungs are reached and which are new, as the rows show them.
+    QString shows() const;
     QWidget* row(const Milestone& rung);
 
     Usage& usage;
     QScrollArea* scroll;
+    QString shown;
 };
 
 // The rewards panel: the next reward's preview, the way to it and the totals, with the list of
