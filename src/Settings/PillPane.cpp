@@ -292,7 +292,7 @@ Chip::Picture facePicture(const MiniFace& drawn) {
     };
 }
 
-// The thinking tiles: as wide as the Part's columns while they fit five to a line, narrower
+// The thinking tiles: 92 points wide while five fit on a line, narrower
 // down to a floor in a narrow window, and wrapped onto a second line below that.
 class TileRow : public QWidget {
 public:
