@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QEnterEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <benchmark/benchmark.h>
 #include <memory>
@@ -44,6 +45,9 @@ void run(benchmark::State& state, const PillLook& look) {
             // Under the pointer a tile never rests.
             QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
             QCoreApplication::sendEvent(tiles.back().get(), &enter);
+            QMouseEvent move(QEvent::MouseMove, QPointF(2, 2), QPointF(2, 2), Qt::NoButton,
+                             Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(tiles.back().get(), &move);
         }
         QImage frame(int(stageSize.width() * 2), int((stageSize.height() + 10 + tileHeight) * 2),
                      QImage::Format_ARGB32_Premultiplied);

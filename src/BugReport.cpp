@@ -4,6 +4,7 @@
 #include "Platform/Pasteboard.h"
 #include "Platform/Screens.h"
 #include "ProductSite.h"
+#include "Settings/Popover.h"
 #include "TextStyles.h"
 #include "WindowPlacement.h"
 
@@ -430,11 +431,23 @@ void BugReportView::copyReport() {
         serviceLabel->setText("Copied. Paste it into a mail or a message to pass it on.");
 }
 
+namespace {
+
+// The text of "See exactly what's sent": 460 x 340 points where the screen has the room.
+class PreviewText : public QPlainTextEdit {
+public:
+    PreviewText() {
+        setFixedWidth(460);
+        setMinimumHeight(120);
+    }
+    QSize sizeHint() const override { return {460, 340}; }
+};
+
+} // namespace
+
 void BugReportView::showPreview() {
     if (!previewPopup) {
-        auto* popup = new QWidget(this, Qt::Popup);
-        popup->setFixedSize(460, 340);
-        auto* text = new QPlainTextEdit(popup);
+        auto* text = new PreviewText;
         text->setReadOnly(true);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -442,14 +455,10 @@ void BugReportView::showPreview() {
         text->setFont(mono);
         text->document()->setDocumentMargin(12);
         text->setFrameShape(QFrame::NoFrame);
-        auto* layout = new QVBoxLayout(popup);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(text);
-        previewPopup = popup;
+        previewPopup = new Popover(text, this);
     }
     previewPopup->findChild<QPlainTextEdit*>()->setPlainText(previewText());
-    previewPopup->move(seeWhatIsSent->mapToGlobal(QPoint(0, seeWhatIsSent->height())));
-    previewPopup->show();
+    previewPopup->popUp(seeWhatIsSent);
 }
 
 BugReportWindowController& BugReportWindowController::shared() {

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <functional>
 
+class Popover;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -106,7 +107,7 @@ private:
     QLabel* serviceLabel = nullptr;
     bool saveFailed = false;
     QLabel* thanksLabel = nullptr;
-    QPointer<QWidget> previewPopup;
+    QPointer<Popover> previewPopup;
 };
 
 // Opens the bug-report and feedback windows: one window per kind, built on first use, brought

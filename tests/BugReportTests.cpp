@@ -383,9 +383,9 @@ TEST_F(BugReportWindowTest, ThePreviewPopupShowsWhatIsSentNow) {
         if (child->windowType() == Qt::Popup)
             popup = child;
     ASSERT_NE(popup, nullptr);
-    EXPECT_EQ(popup->size(), QSize(460, 340));
     auto* text = popup->findChild<QPlainTextEdit*>();
     ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->size(), QSize(460, 340));
     EXPECT_TRUE(text->toPlainText().startsWith("first\n\nReply to: (no email)\n\nApp: "));
     EXPECT_TRUE(text->toPlainText().contains("\n\nRecent log:\n"));
 
@@ -398,6 +398,30 @@ TEST_F(BugReportWindowTest, ThePreviewPopupShowsWhatIsSentNow) {
             text = child->findChild<QPlainTextEdit*>();
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->toPlainText(), "first\n\nReply to: (no email)\n\n(No technical details.)");
+}
+
+// Wherever the window stands, the popup opens next to its link inside the screen's free area,
+// above the link when there is no room below.
+TEST_F(BugReportWindowTest, ThePreviewPopupStaysOnTheScreen) {
+    auto* view = open(false);
+    QWidget* window = windows.window(false);
+    const QRect area = window->screen()->availableGeometry();
+    const QPoint corners[] = {area.topLeft(),
+                              QPoint(area.right() - window->width() / 2, area.center().y()),
+                              QPoint(area.left(), area.bottom() - window->height() + 40)};
+    for (const QPoint corner : corners) {
+        window->move(corner);
+        view->showPreview();
+        QWidget* popup = nullptr;
+        for (auto* child : view->findChildren<QWidget*>())
+            if (child->windowType() == Qt::Popup && child->isVisible())
+                popup = child;
+        ASSERT_NE(popup, nullptr);
+        EXPECT_TRUE(area.contains(popup->geometry()))
+            << corner.x() << "," << corner.y() << ": " << popup->geometry().x() << ","
+            << popup->geometry().y() << " " << popup->width() << "x" << popup->height();
+        popup->close();
+    }
 }
 
 } // namespace

@@ -1,14 +1,17 @@
 #include "DesktopSupport.h"
 #include "IdleDictation.h"
+#include "PageFit.h"
 #include "Platform/Linux/JsonFileDefaults.h"
 #include "Platform/RealScheduler.h"
 #include "Platform/Sim/MemoryDefaults.h"
 #include "Settings/LookControls.h"
 #include "Settings/PillPane.h"
+#include "Settings/PillStage.h"
 #include "Settings/Preferences.h"
 #include "Settings/SettingsView.h"
 #include "Settings/SettingsViews.h"
 #include "Settings/SettingsWindowController.h"
+#include "Settings/UnlockProgress.h"
 #include "Updates.h"
 #include "Usage.h"
 #include "XTestClient.h"
@@ -18,6 +21,8 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -93,6 +98,12 @@ protected:
 
     QPoint centreOf(QWidget* widget) const { return widget->mapToGlobal(widget->rect().center()); }
 
+    // Scrolls the tab until `widget` is in view, and lets the window settle.
+    void scrollTo(PillPane* pane, QWidget* widget) {
+        pane->ensureWidgetVisible(widget, 20, 40);
+        pause(300);
+    }
+
     void saveScreenshot(const QString& name) {
         QWidget* window = settings->window();
         QImage shot(window->size() * 2, QImage::Format_ARGB32_Premultiplied);
@@ -151,6 +162,115 @@ TEST_F(LookTabOnDesktop, CtrlClickOnCometKeepsTheFaceStoredBesideIt) {
     EXPECT_TRUE(json.contains("comet") && json.contains("face")) << json.toStdString();
     pause(300);
     saveScreenshot("look-tab-mixed.png");
+}
+
+// The real pointer rests on Comet and clicks it: the chip stays where it was, the stage goes on
+// trying Comet on, and nothing the pointer never touched takes over.
+TEST_F(LookTabOnDesktop, ClickingCometKeepsTryingOnTheChipUnderThePointer) {
+    wordsAt(200000);
+    prefs->setFaceShape(FaceShape::pill);
+    ASSERT_TRUE(pointer.connected());
+    PillPane* pane = openLookTab();
+    ASSERT_TRUE(pane) << "no Customization tab";
+    Chip* comet = chipNamed(pane, "Comet");
+    ASSERT_TRUE(comet);
+    scrollTo(pane, comet);
+    const QPoint at = centreOf(comet);
+    pointer.move(at.x(), at.y());
+    ASSERT_TRUE(waitUntil([&] { return pane->badgeText() == "Trying on Comet"; }))
+        << pane->badgeText().toStdString();
+    pointer.click(at.x(), at.y());
+    EXPECT_TRUE(waitUntil([&] { return prefs->pillEffects() == PillEffects{PillEffect::comet}; }));
+    EXPECT_TRUE(waitUntil([&] { return pane->caption() == "✓ Inside: Comet"; }))
+        << pane->caption().toStdString();
+    // Long enough for any rebuild and the pointer's enter and leave events to have come.
+    pause(600);
+    EXPECT_EQ(pane->badgeText(), "Trying on Comet");
+    EXPECT_EQ(pane->stage()->look().effects, PillEffects{PillEffect::comet});
+    EXPECT_EQ(QApplication::widgetAt(QCursor::pos()), comet)
+        << "another control is under the pointer";
+    EXPECT_TRUE(comet->selected());
+    saveScreenshot("look-tab-after-click.png");
+}
+
+// At the window's smallest size and on the way to the default, every part of the tab lies
+// inside the page's width.
+TEST_F(LookTabOnDesktop, TheWholeTabFitsFromTheSmallestWindowUp) {
+    wordsAt(1500);
+    prefs->setFaceShape(FaceShape::pill);
+    prefs->setPillEffects({PillEffect::face});
+    PillPane* pane = openLookTab();
+    ASSERT_TRUE(pane) << "no Customization tab";
+    for (const QSize size : {SettingsWindowController::minimumSize, QSize(720, 580)}) {
+        settings->window()->resize(size);
+        ASSERT_TRUE(waitUntil([&] { return settings->window()->size() == size; }));
+        // The layout settles over a few passes on a busy machine.
+        waitUntil([&] { return cutOffWidgets(*pane).isEmpty(); }, 3000);
+        EXPECT_EQ(cutOffWidgets(*pane), QStringList()) << size.width() << "x" << size.height();
+        saveScreenshot(QString("look-tab-%1x%2.png").arg(size.width()).arg(size.height()));
+    }
+}
+
+// A pale colour: the selected symbol and border are darkened enough to be seen on the chip.
+TEST_F(LookTabOnDesktop, SelectedSymbolsStandOutInMint) {
+    wordsAt(200000);
+    prefs->setFaceShape(FaceShape::pill);
+    prefs->setPillColor(PillColor::mint);
+    prefs->setPillEffects({PillEffect::comet});
+    PillPane* pane = openLookTab();
+    ASSERT_TRUE(pane) << "no Customization tab";
+    Chip* comet = chipNamed(pane, "Comet");
+    ASSERT_TRUE(comet && comet->selected());
+    scrollTo(pane, comet);
+    QImage shot = settings->window()->grab().toImage();
+    const QPoint origin = comet->mapTo(settings->window(), QPoint(0, 0));
+    const QRectF box = comet->chipRect().translated(origin);
+    const double ratio = shot.devicePixelRatio();
+    const QColor fill =
+        shot.pixelColor(int((box.left() + 4) * ratio), int(box.center().y() * ratio));
+    double strongest = 1;
+    for (int y = int((box.center().y() - 7) * ratio); y < int((box.center().y() + 7) * ratio); ++y)
+        for (int x = int((box.center().x() - 7) * ratio); x < int((box.center().x() + 7) * ratio);
+             ++x)
+            strongest = std::max(strongest, LookPaint::contrast(shot.pixelColor(x, y), fill));
+    EXPECT_GE(strongest, 3);
+    saveScreenshot("look-tab-mint.png");
+}
+
+// With the button low on the screen the list opens above it, whole and on the screen.
+TEST_F(LookTabOnDesktop, TheRewardsListOpensAboveAButtonLowOnTheScreen) {
+    wordsAt(1500);
+    ASSERT_TRUE(pointer.connected());
+    PillPane* pane = openLookTab();
+    ASSERT_TRUE(pane) << "no Customization tab";
+    QWidget* window = settings->window();
+    window->resize(SettingsWindowController::contentSize);
+    const QRect area = window->screen()->availableGeometry();
+    window->move(window->x(), area.bottom() - window->frameGeometry().height());
+    QPushButton* button = pane->rewards()->allUnlocksButton();
+    scrollTo(pane, button);
+    // The list cannot open below a button this low.
+    ASSERT_TRUE(waitUntil([&] { return centreOf(button).y() + 460 > area.bottom(); }))
+        << "the window did not move down";
+    pause(300);
+    const QPoint at = centreOf(button);
+    pointer.click(at.x(), at.y());
+    ASSERT_TRUE(waitUntil([&] { return pane->rewards()->showingAll(); }));
+    Popover* list = pane->rewards()->allUnlocks();
+    pause(600);
+    const QRect frame = list->frameGeometry();
+    EXPECT_TRUE(area.contains(frame))
+        << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+    EXPECT_LE(frame.bottom(), button->mapToGlobal(QPoint(0, 0)).y());
+    EXPECT_TRUE(list->placement().above);
+    QImage shot(list->size() * 2, QImage::Format_ARGB32_Premultiplied);
+    shot.setDevicePixelRatio(2);
+    shot.fill(Qt::transparent);
+    QPainter painter(&shot);
+    list->render(&painter);
+    painter.end();
+    shot.save(artifactPath("unlocks-list.png"));
+    list->close();
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QEnterEvent>
+#include <QLabel>
 #include <QLocale>
 #include <QPushButton>
 #include <QScrollBar>
@@ -37,9 +38,13 @@ QColor pixelAt(const QImage& image, QPointF point) {
     return image.pixelColor(int(point.x() * ratio), int(point.y() * ratio));
 }
 
+// The pointer arrives and moves on the widget, as a real pointer does.
 void pointerOn(QWidget* widget) {
     QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
     QApplication::sendEvent(widget, &enter);
+    QMouseEvent move(QEvent::MouseMove, QPointF(3, 3), widget->mapToGlobal(QPointF(3, 3)),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
 }
 
 void pointerOff(QWidget* widget) {
@@ -148,6 +153,54 @@ TEST(LookControls, AClickNeverTogglesTheSelectedTraitItself) {
     chip.click();
     EXPECT_TRUE(chip.selected());
     EXPECT_EQ(clicks, 2);
+}
+
+// Counts keep their width as they change: the interface font, and a font whose digits differ in
+// width, both give digits of one width.
+TEST(LookControls, CountsAreSetWithDigitsOfOneWidth) {
+    for (const QString& family : {QString(), QStringLiteral("D050000L")}) {
+        QFont font = LookPaint::font(11, QFont::Medium);
+        if (!family.isEmpty())
+            font.setFamily(family);
+        const QFontMetricsF metrics(LookPaint::monospacedDigits(font));
+        const double zero = metrics.horizontalAdvance(QLatin1Char('0'));
+        for (char digit = '1'; digit <= '9'; ++digit)
+            EXPECT_DOUBLE_EQ(metrics.horizontalAdvance(QLatin1Char(digit)), zero)
+                << family.toStdString() << " " << digit;
+    }
+}
+
+// A continuous corner starts to bend before a circular one of the same radius ends its straight
+// edge, and the capsule keeps its round ends.
+TEST(LookControls, RoundedRectanglesHaveContinuousCorners) {
+    const QRectF box(0, 0, 200, 100);
+    const QPainterPath smooth = LookPaint::rounded(box, 20);
+    QPainterPath circular;
+    circular.addRoundedRect(box, 20, 20);
+    const QPointF nearEdge(box.right() - 20, box.top() + 0.1);
+    EXPECT_TRUE(circular.contains(nearEdge));
+    EXPECT_FALSE(smooth.contains(nearEdge));
+    EXPECT_TRUE(smooth.contains(QPointF(box.right() - 35, box.top() + 0.1)));
+    EXPECT_NEAR(smooth.boundingRect().width(), box.width(), 1e-6);
+    const QPainterPath pill = LookPaint::capsule(QRectF(0, 0, 100, 20));
+    EXPECT_TRUE(pill.contains(QPointF(1, 10)));
+    EXPECT_FALSE(pill.contains(QPointF(1, 2)));
+}
+
+TEST(LookControls, OnlyAPointerThatMovesOntoAControlPointsAtIt) {
+    Chip chip({0, 0}, {}, "Pill", false);
+    int entered = 0;
+    QObject::connect(&chip, &LookButton::pointerEntered, [&] { ++entered; });
+    // What a relayout sends when it slides the control under a pointer at rest.
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QApplication::sendEvent(&chip, &enter);
+    EXPECT_FALSE(chip.hovering());
+    EXPECT_EQ(entered, 0);
+    pointerOn(&chip);
+    EXPECT_TRUE(chip.hovering());
+    EXPECT_EQ(entered, 1);
+    pointerOff(&chip);
+    EXPECT_FALSE(chip.hovering());
 }
 
 class LookWidgetsTest : public ::testing::Test {
@@ -272,6 +325,19 @@ TEST_F(LookWidgetsTest, PointingAtALockedChoicePreviewsItAndAClickTellsTheDistan
     EXPECT_EQ(pane->caption(), "Solid unlocks at 300 words. 180 to go.");
 }
 
+TEST_F(LookWidgetsTest, AnEffectTheShapeCannotHoldIsStillTriedOnWithItsHint) {
+    wordsAt(200000);
+    prefs.setFaceShape(FaceShape::tavrin);
+    made();
+    Chip* comet = named<Chip>("Comet");
+    ASSERT_TRUE(comet);
+    ASSERT_FALSE(comet->isEnabled());
+    pointerOn(comet);
+    EXPECT_EQ(pane->badgeText(), "Trying on Comet");
+    EXPECT_EQ(pane->caption(), "A light races around the rim. Ctrl-click to mix.");
+    EXPECT_TRUE(pane->stage()->look().effects.empty()) << "the stage shows the pill without it";
+}
+
 TEST_F(LookWidgetsTest, AnEarnedClickWearsTheLookAndConfirmsItForAWhile) {
     made();
     Chip* pill = named<Chip>("Pill");
@@ -287,6 +353,187 @@ TEST_F(LookWidgetsTest, AnEarnedClickWearsTheLookAndConfirmsItForAWhile) {
     clock->advance(1.8);
     // The pointer is still on the shape: its hint shows again.
     EXPECT_EQ(pane->caption(), "Click to use it.");
+}
+
+TEST_F(LookWidgetsTest, AClickRestylesTheControlsInPlaceSoThePointedOneStays) {
+    wordsAt(200000);
+    prefs.setFaceShape(FaceShape::pill);
+    made();
+    pane->show();
+    settle();
+    Chip* comet = named<Chip>("Comet");
+    Chip* face = named<Chip>("Face");
+    ASSERT_TRUE(comet && face);
+    EXPECT_TRUE(face->selected());
+    pointerOn(comet);
+    comet->click();
+    settle();
+    EXPECT_EQ(named<Chip>("Comet"), comet) << "the chip under the pointer was replaced";
+    EXPECT_TRUE(comet->selected());
+    EXPECT_FALSE(face->selected());
+    EXPECT_EQ(pane->badgeText(), "Trying on Comet");
+    EXPECT_EQ(pane->caption(), "✓ Inside: Comet");
+    EXPECT_EQ(pane->stage()->look().effects, PillEffects{PillEffect::comet});
+}
+
+// The tab's content drawn at twice its size, and where `widget` lies on it.
+struct Drawn {
+    QImage image;
+    QPointF origin;
+};
+
+Drawn rendered(PillPane& pane, QWidget& widget) {
+    QWidget* content = pane.widget();
+    QImage image(content->size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(content->palette().color(QPalette::Window));
+    content->render(&image);
+    return {image, widget.mapTo(content, QPointF(0, 0))};
+}
+
+// The strongest contrast a pixel of `box` has with `ground`.
+double strongest(const QImage& image, const QRectF& box, const QColor& ground) {
+    double most = 1;
+    for (int y = int(box.top() * 2); y < int(box.bottom() * 2); ++y)
+        for (int x = int(box.left() * 2); x < int(box.right() * 2); ++x)
+            most = std::max(most, LookPaint::contrast(image.pixelColor(x, y), ground));
+    return most;
+}
+
+// A symbol or border drawn in the look's colour stands out at least 3 to 1 from the chip it sits
+// on, the pale pastels too; the swatches keep their own colours.
+TEST_F(LookWidgetsTest, SelectedSymbolsAndBordersStandOutInEveryColour) {
+    wordsAt(200000);
+    prefs.setFaceShape(FaceShape::pill);
+    prefs.setPillEffects({PillEffect::comet});
+    using enum PillColor;
+    for (const PillColor color : {off, mint, sky, blush, peach, galaxy})
+        for (const bool selected : {true, false}) {
+            prefs.setPillColor(color);
+            made();
+            pane->show();
+            settle();
+            Chip* chip = named<Chip>(selected ? "Comet" : "Core");
+            ASSERT_TRUE(chip);
+            ASSERT_EQ(chip->selected(), selected);
+            const auto [image, origin] = rendered(*pane, *chip);
+            const QRectF box = chip->chipRect().translated(origin);
+            const QColor fill =
+                image.pixelColor(int(box.left() + 4) * 2, int(box.center().y()) * 2);
+            const QRectF symbol(box.center().x() - 7, box.center().y() - 7, 14, 14);
+            const std::string what =
+                rawValue(color).data() + std::string(selected ? ", selected" : ", not selected");
+            EXPECT_GE(strongest(image, symbol, fill), 3) << what << " symbol";
+            if (selected) {
+                const QRectF edge(box.left(), box.center().y() - 2, 2, 4);
+                EXPECT_GE(strongest(image, edge, fill), 3) << what << " border";
+            }
+            if (color != off) {
+                // The swatch itself keeps its colour: only strokes and symbols are darkened.
+                auto* swatch = named<SwatchButton>(title(color));
+                ASSERT_TRUE(swatch);
+                const auto [disc, at] = rendered(*pane, *swatch);
+                const QPointF middle = at + QRectF(swatch->rect()).center();
+                const QColor centre = disc.pixelColor(int(middle.x() + 3) * 2, int(middle.y()) * 2);
+                const QColor first = PillPalette::gradient(color).front();
+                EXPECT_LT(std::abs(centre.lightness() - first.lightness()), 60) << what;
+            }
+        }
+}
+
+TEST_F(LookWidgetsTest, ThePastelBarStandsOutFromItsTrack) {
+    wordsAt(1500);
+    prefs.setPillColor(PillColor::mint);
+    made();
+    pane->show();
+    settle();
+    ProgressTrack* track = pane->rewards()->progressTrack();
+    track->setFraction(0.5);
+    const auto [image, origin] = rendered(*pane, *track);
+    const QPointF middle = origin + QPointF(track->width() * 0.25, track->height() * 0.7);
+    const QPointF empty = origin + QPointF(track->width() * 0.9, track->height() * 0.7);
+    const QColor ground = image.pixelColor(int(empty.x()) * 2, int(empty.y()) * 2);
+    EXPECT_GE(
+        LookPaint::contrast(image.pixelColor(int(middle.x()) * 2, int(middle.y()) * 2), ground), 3);
+}
+
+// Status text keeps the pill shape: the whole shape row, its note too, is dimmed, while the
+// material row's note about marshmallow stays as it is.
+TEST_F(LookWidgetsTest, TheShapeRowsNoteIsDimmedWithTheRow) {
+    prefs.setFaceShape(FaceShape::pill);
+    prefs.setHudShowsText(true);
+    made();
+    pane->show();
+    settle();
+    const auto darkest = [&](const QString& text) {
+        QLabel* note = named<QLabel>(text);
+        EXPECT_TRUE(note && note->isVisible()) << text.toStdString();
+        if (!note)
+            return 255;
+        const auto [image, origin] = rendered(*pane, *note);
+        int least = 255;
+        for (int y = int(origin.y()) * 2; y < int(origin.y() + note->height()) * 2; ++y)
+            for (int x = int(origin.x()) * 2; x < int(origin.x() + note->width()) * 2; ++x)
+                least = std::min(least, qGray(image.pixel(x, y)));
+        return least;
+    };
+    EXPECT_GT(darkest("Status text keeps it a pill"),
+              darkest("Marshmallow is only for the Tavrin shape") + 20);
+}
+
+TEST_F(LookWidgetsTest, ControlsThatStayPlayTheirMotions) {
+    wordsAt(200000);
+    made();
+    pane->show();
+    settle();
+    Chip* pill = named<Chip>("Pill");
+    ASSERT_TRUE(pill);
+    // A press squishes the chip to 0.94 over 0.12 s, and the release lets it go again.
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 10), QPointF(10, 10), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(pill, &press);
+    clock->advance(0.05);
+    EXPECT_GT(pill->squish(), 0.94);
+    EXPECT_LT(pill->squish(), 1);
+    clock->advance(0.1);
+    EXPECT_DOUBLE_EQ(pill->squish(), 0.94);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(10, 10), QPointF(10, 10),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(pill, &release);
+    settle();
+    ASSERT_EQ(prefs.faceShape(), FaceShape::pill);
+    clock->advance(0.2);
+    EXPECT_DOUBLE_EQ(pill->squish(), 1);
+    // The new choice eases into its selected look over 0.2 s, its shadow with it.
+    pill = named<Chip>("Circle");
+    pill->click();
+    settle();
+    clock->advance(0.1);
+    EXPECT_GT(pill->selectedProgress(), 0);
+    EXPECT_LT(pill->selectedProgress(), 1);
+    EXPECT_GT(pill->shadowAlpha(), 0);
+    clock->advance(0.1);
+    EXPECT_DOUBLE_EQ(pill->selectedProgress(), 1);
+    EXPECT_DOUBLE_EQ(pill->shadowAlpha(), 0.35);
+    EXPECT_DOUBLE_EQ(named<Chip>("Pill")->selectedProgress(), 0);
+    // The badge's new text fades in over the old one in 0.15 s.
+    pointerOn(named<Chip>("Tavrin"));
+    EXPECT_EQ(pane->badgeText(), "Trying on Tavrin");
+    EXPECT_LT(pane->badgeProgress(), 1);
+    clock->advance(0.15);
+    EXPECT_DOUBLE_EQ(pane->badgeProgress(), 1);
+    pointerOff(named<Chip>("Tavrin"));
+    // A tile's check mark grows in over 0.15 s.
+    LookTile* ring = pane->widget()->findChildren<LookTile*>().value(1);
+    ASSERT_TRUE(ring);
+    ring->click();
+    settle();
+    EXPECT_TRUE(ring->selected());
+    clock->advance(0.07);
+    EXPECT_GT(ring->selectedProgress(), 0);
+    EXPECT_LT(ring->selectedProgress(), 1);
+    clock->advance(0.1);
+    EXPECT_DOUBLE_EQ(ring->selectedProgress(), 1);
 }
 
 TEST_F(LookWidgetsTest, CtrlClickMixesEffectsWithTheStackingPerk) {
@@ -382,13 +629,14 @@ TEST_F(LookWidgetsTest, LeavingTheTabMarksTheRewardsSeenAndStartsItAfresh) {
     clock->advance(5);
 }
 
-TEST_F(LookWidgetsTest, TheTintSliderFadesInWhenAColourComes) {
+TEST_F(LookWidgetsTest, TheTintSliderFadesInWhenAColourComesAndOutWhenItGoes) {
     made();
-    EXPECT_FALSE(pane->widget()->findChild<QSlider*>());
-    prefs.setPillColor(PillColor::mint);
-    settle();
     auto* slider = pane->widget()->findChild<QSlider*>();
     ASSERT_TRUE(slider);
+    EXPECT_FALSE(slider->isVisibleTo(pane.get()));
+    prefs.setPillColor(PillColor::mint);
+    settle();
+    EXPECT_TRUE(slider->isVisibleTo(pane.get()));
     QWidget* group = slider->parentWidget();
     EXPECT_TRUE(group->graphicsEffect()) << "it appears at once";
     clock->advance(0.25);
@@ -397,6 +645,11 @@ TEST_F(LookWidgetsTest, TheTintSliderFadesInWhenAColourComes) {
     EXPECT_DOUBLE_EQ(prefs.glassTint(), 0.8);
     settle();
     EXPECT_EQ(pane->widget()->findChild<QSlider*>(), slider) << "moving it rebuilds nothing";
+    prefs.setPillColor(PillColor::off);
+    settle();
+    EXPECT_TRUE(slider->isVisibleTo(pane.get())) << "it fades before it goes";
+    clock->advance(0.25);
+    EXPECT_FALSE(slider->isVisibleTo(pane.get()));
 }
 
 TEST_F(LookWidgetsTest, AllUnlocksOpensTheListAndMarksEverythingSeen) {
@@ -410,6 +663,59 @@ TEST_F(LookWidgetsTest, AllUnlocksOpensTheListAndMarksEverythingSeen) {
     EXPECT_FALSE(usage->hasNew());
     panel->allUnlocksButton()->click();
     EXPECT_FALSE(panel->showingAll());
+}
+
+TEST_F(LookWidgetsTest, TheOpenListFollowsTheWordsAndMarksARungReachedMeanwhile) {
+    wordsAt(1990);
+    made();
+    UnlockProgress* panel = pane->rewards();
+    panel->allUnlocksButton()->click();
+    ASSERT_TRUE(panel->showingAll());
+    const auto badged = [&](const QString& title) {
+        for (QWidget* row : panel->allUnlocks()->findChildren<QWidget*>())
+            if (row->accessibleName() == title && row->isVisibleTo(panel->allUnlocks()))
+                for (QLabel* label : row->findChildren<QLabel*>())
+                    if (label->text() == "New")
+                        return true;
+        return false;
+    };
+    EXPECT_FALSE(badged("Robot face + Core"));
+    usage->record("one two three four five six seven eight nine ten");
+    settle();
+    EXPECT_TRUE(badged("Robot face + Core"));
+    EXPECT_FALSE(badged("Ring")) << "opening the list marked the earlier rungs seen";
+}
+
+// A row's preview is the 76 x 44 stage at 0.6 times its size, centred in its 44 x 26 frame:
+// the stage reaches every edge of the frame and the pill on it stands whole in the middle.
+TEST_F(LookWidgetsTest, AListPreviewIsItsStageCentredWithThePillWhole) {
+    for (const Milestone& rung : Milestone::all()) {
+        RewardPreview preview(rung, RewardPreview::Frame::listRow);
+        ASSERT_EQ(preview.size(), QSize(44, 26));
+        for (int i = 0; i < 45; ++i) {
+            clock->advance(1.0 / 30);
+            preview.grab();
+        }
+        const QImage image = preview.grab().toImage();
+        const double ratio = image.devicePixelRatio();
+        const int w = image.width(), h = image.height();
+        for (const QPoint edge :
+             {QPoint(0, h / 2), QPoint(w - 1, h / 2), QPoint(w / 2, 0), QPoint(w / 2, h - 1)})
+            EXPECT_EQ(image.pixelColor(edge).alpha(), 255)
+                << rung.title.toStdString() << " at " << edge.x() << "," << edge.y();
+        // The pill is what stands out from the dark backdrop; the rounded corners are left out.
+        int left = w, right = -1;
+        for (int y = int(6 * ratio); y < h - int(6 * ratio); ++y)
+            for (int x = 0; x < w; ++x)
+                if (qGray(image.pixel(x, y)) > 110) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        ASSERT_GE(right, left) << rung.title.toStdString() << ": no pill";
+        EXPECT_GT(left, 0) << rung.title.toStdString();
+        EXPECT_LT(right, w - 1) << rung.title.toStdString();
+        EXPECT_NEAR((left + right) / 2.0, (w - 1) / 2.0, 1.5 * ratio) << rung.title.toStdString();
+    }
 }
 
 TEST_F(LookWidgetsTest, TheStageGrowsToFillATallPageAndShrinksInAShortOne) {

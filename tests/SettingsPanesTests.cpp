@@ -2,6 +2,7 @@
 #include "ModelDownload.h"
 #include "Onboarding/ModelStatusView.h"
 #include "OpenedUrls.h"
+#include "PageFit.h"
 #include "Platform/Sim/MemoryDefaults.h"
 #include "Platform/Sim/ScriptedLanguageModel.h"
 #include "Platform/Sim/SimApplication.h"
@@ -9,6 +10,7 @@
 #include "Platform/Sim/SimLoginItems.h"
 #include "Platform/UserDefaults.h"
 #include "QtPrinters.h"
+#include "Settings/AppKinds.h"
 #include "Settings/DictionaryPane.h"
 #include "Settings/GeneralPane.h"
 #include "Settings/MicrophonePicker.h"
@@ -25,14 +27,17 @@
 #include "Updates.h"
 #include "Usage.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFocusEvent>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -170,6 +175,40 @@ TEST_F(SettingsPanesTest, WordEmptiedInPlaceIsNotStoredAndComesBackOnLeaving) {
     // A real edit is stored at once, as typed.
     emit written->textEdited("Parakeets");
     EXPECT_EQ(prefs->vocabulary()[0].written, "Parakeets");
+}
+
+TEST_F(SettingsPanesTest, AWordRowShowsItsTextFromTheStartAndItsScopeWithItsArrowBeside) {
+    prefs->setVocabulary(
+        {word("Parakeet", "para keet, pair a keet, parra keat, perry kit, para kit", true,
+              Scope{std::vector{C::messaging, C::email}})});
+    DictionaryPane pane(*prefs);
+    pane.resize(452, 900);
+    pane.show();
+    QApplication::processEvents();
+    auto* spoken = pane.widget()->findChild<QLineEdit*>("spoken");
+    ASSERT_TRUE(spoken);
+    EXPECT_EQ(spoken->cursorPosition(), 0) << "the field shows the end of its text";
+    spoken->end(false);
+    QFocusEvent left(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(spoken, &left);
+    EXPECT_EQ(spoken->cursorPosition(), 0) << "left, the field goes back to its start";
+    for (AppScopeMenu* menu : all<AppScopeMenu>(*pane.widget())) {
+        const std::string summary = menu->text().toStdString();
+        EXPECT_FALSE(menu->textRect().intersects(menu->arrowRect())) << summary;
+        EXPECT_GE(menu->textRect().width(), menu->fontMetrics().horizontalAdvance(menu->text()))
+            << summary;
+        EXPECT_TRUE(menu->rect().contains(menu->arrowRect())) << summary;
+        // The kinds read as their titles: an "&" is not taken for a keyboard mnemonic.
+        QStringList kinds;
+        for (QAction* action : menu->menu()->actions())
+            if (!action->isSeparator() && action->text() != "Everywhere")
+                kinds << action->iconText();
+        QStringList titles;
+        for (const AppCategory kind : allAppCategories)
+            titles << AppKinds::naming(kind).title;
+        EXPECT_EQ(kinds, titles);
+        EXPECT_TRUE(titles.contains("Messages & chat"));
+    }
 }
 
 TEST_F(SettingsPanesTest, ReturnInAWordRowNeverAddsTheFormsWord) {
@@ -545,6 +584,48 @@ TEST_F(SettingsPanesTest, ShowBringsTheSameWindowForwardOnTheAskedTab) {
     EXPECT_TRUE(first->isVisible());
     EXPECT_EQ(settings.model().tab(), SettingsTab::general);
     EXPECT_EQ(settings.view()->sidebar()->currentRow(), int(SettingsTab::general));
+}
+
+// Every tab filled as a long-time user fills it, at the window's smallest size and at a size
+// between that and the default: nothing of it may reach past the page's visible width.
+TEST_F(SettingsPanesTest, EveryTabFitsTheWindowFromItsSmallestSizeUp) {
+    auto counts = std::make_shared<Platform::Sim::MemoryDefaults>();
+    counts->set("usageWords", qint64(1500));
+    counts->set("usageStreak", qint64(12));
+    Usage usage(counts);
+    prefs->setPillColor(PillColor::mint);
+    prefs->setFaceShape(FaceShape::pill);
+    prefs->setPillEffects({PillEffect::face});
+    prefs->setFaceStyle(FaceStyle::cool);
+    prefs->setVocabulary({word("Parakeet", "para keet, pair a keet, parra keat", true,
+                               std::vector{C::messaging, C::email})});
+    prefs->setAppOverrides({{"org.xfce.mousepad", C::documents}});
+    // A microphone named as this computer's sound server names its built-in one.
+    Platform::Sim::SimAudioDevice mic;
+    mic.id = 7;
+    mic.uid = "alsa_input.pci-0000_0a_00.6.analog-stereo";
+    mic.name = "Family 17h/19h HD Audio Controller Analog Stereo";
+    mic.inputChannels = {2};
+    hardware->add(mic);
+    QSet<QString> seen;
+    for (const SettingsTab tab : allSettingsTabs)
+        if (const SettingsTip* tip = SettingsTip::forTab(tab))
+            seen.insert(tip->id);
+    prefs->setSeenTips(seen);
+    SettingsWindowController settings(std::make_unique<IdleDictation>(), nullptr,
+                                      {prefs.get(), &usage, &Updates::shared(), store});
+    settings.show(SettingsTab::shortcut);
+    for (const QSize size : {SettingsWindowController::minimumSize, QSize(720, 580)})
+        for (const SettingsTab tab : allSettingsTabs) {
+            settings.show(tab);
+            settings.window()->resize(size);
+            for (int i = 0; i < 4; ++i)
+                QApplication::processEvents();
+            auto* page = qobject_cast<QAbstractScrollArea*>(settings.view()->detail());
+            ASSERT_TRUE(page) << rawValue(tab).toStdString();
+            EXPECT_EQ(cutOffWidgets(*page), QStringList())
+                << rawValue(tab).toStdString() << " at " << size.width() << "x" << size.height();
+        }
 }
 
 TEST_F(SettingsPanesTest, ClosingTheWindowEndsThePollAndTheRecording) {

@@ -3,12 +3,16 @@
 #include "Settings/AppKinds.h"
 #include "Settings/SettingsViews.h"
 
+#include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainterPath>
 #include <QPushButton>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -21,6 +25,24 @@ bool holds(const AppScope& apps, AppCategory kind) {
 QString joinForms(const QStringList& forms) {
     return forms.join(", ");
 }
+
+// Brings a field back to the start of its text when the focus leaves it.
+class FromTheStart : public QObject {
+public:
+    explicit FromTheStart(QLineEdit* edit) : QObject(edit), edit(edit) {
+        edit->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::FocusOut)
+            edit->setCursorPosition(0);
+        return false;
+    }
+
+private:
+    QLineEdit* edit;
+};
 
 } // namespace
 
@@ -49,7 +71,8 @@ AppScopeMenu::AppScopeMenu(const AppScope& apps, bool compact,
     menu->addSeparator();
     for (const auto kind : allAppCategories) {
         const auto& naming = AppKinds::naming(kind);
-        auto* item = menu->addAction(naming.title);
+        // A menu takes "&" for a keyboard mnemonic; the title shows it as written.
+        auto* item = menu->addAction(QString(naming.title).replace("&", "&&"));
         item->setIcon(
             QIcon(SettingsViews::symbol(naming.symbol, palette.color(QPalette::Text), 14)));
         item->setCheckable(true);
@@ -58,6 +81,55 @@ AppScopeMenu::AppScopeMenu(const AppScope& apps, bool compact,
                 [apps, kind, changed](bool on) { changed(toggled(apps, kind, on)); });
     }
     setMenu(menu);
+}
+
+namespace {
+
+// The padding at the ends of the button, and the arrow after the summary.
+constexpr int sidePadding = 5;
+constexpr int arrowGap = 4;
+constexpr int arrowWidth = 7;
+constexpr int arrowHeight = 4;
+
+} // namespace
+
+QRect AppScopeMenu::textRect() const {
+    const int textWidth = fontMetrics().horizontalAdvance(text());
+    return {sidePadding, 0, textWidth, height()};
+}
+
+QRect AppScopeMenu::arrowRect() const {
+    const QRect label = textRect();
+    return {label.right() + 1 + arrowGap, (height() - arrowHeight) / 2 + 1, arrowWidth,
+            arrowHeight};
+}
+
+QSize AppScopeMenu::sizeHint() const {
+    const int width =
+        sidePadding + fontMetrics().horizontalAdvance(text()) + arrowGap + arrowWidth + sidePadding;
+    return {width, std::max(QToolButton::sizeHint().height(), fontMetrics().height() + 6)};
+}
+
+void AppScopeMenu::paintEvent(QPaintEvent*) {
+    QStylePainter painter(this);
+    QStyleOptionToolButton option;
+    initStyleOption(&option);
+    // The style would lay its own arrow over the end of the text: the button draws its own.
+    option.features &= ~(QStyleOptionToolButton::HasMenu | QStyleOptionToolButton::MenuButtonPopup);
+    option.text.clear();
+    option.icon = QIcon();
+    painter.drawComplexControl(QStyle::CC_ToolButton, option);
+    const QColor ink = palette().color(QPalette::ButtonText);
+    painter.setPen(ink);
+    painter.drawText(textRect(), Qt::AlignVCenter | Qt::AlignLeft, text());
+    const QRectF arrow(arrowRect());
+    QPainterPath chevron;
+    chevron.moveTo(arrow.topLeft());
+    chevron.lineTo(arrow.center().x(), arrow.bottom());
+    chevron.lineTo(arrow.topRight());
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(ink, 1.3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPath(chevron);
 }
 
 bool AppScopeMenu::isEverywhere(const AppScope& apps) {
@@ -282,8 +354,12 @@ QWidget* DictionaryPane::wordRow(const VocabEntry& entry) {
         storeInPlace(update([&](VocabEntry& e) { e.spoken = text; }));
     });
     // Return ends the editing of a row; it never adds the form's word.
-    for (auto* edit : {writtenEdit, spokenEdit})
+    for (auto* edit : {writtenEdit, spokenEdit}) {
         connect(edit, &QLineEdit::returnPressed, edit, [edit] { edit->clearFocus(); });
+        // A text wider than its field shows from its start, as it reads, not from its end.
+        edit->setCursorPosition(0);
+        new FromTheStart(edit);
+    }
     line->addWidget(new AppScopeMenu(entry.apps, true, [this, update](const AppScope& scope) {
         prefs.setVocabulary(update([&](VocabEntry& e) { e.apps = scope; }));
     }));

@@ -26,6 +26,15 @@ public:
     static AppScope toggled(const AppScope& apps, AppCategory kind, bool on);
     static QString summary(const AppScope& apps);
     static bool isEverywhere(const AppScope& apps);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+    // Where the summary and the menu's arrow are drawn: side by side, never over each other.
+    QRect textRect() const;
+    QRect arrowRect() const;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
 };
 
 // The Dictionary tab: a form to teach a word, the learning switches and the user's words.

@@ -9,6 +9,8 @@
 
 #include <QConicalGradient>
 #include <QEasingCurve>
+#include <QFontDatabase>
+#include <QGraphicsDropShadowEffect>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -46,9 +48,58 @@ QFont font(double points, QFont::Weight weight) {
     return chosen;
 }
 
+QFont monospacedDigits(const QFont& font) {
+    const QFontMetricsF metrics(font);
+    const double zero = metrics.horizontalAdvance(QLatin1Char('0'));
+    bool even = true;
+    for (char digit = '1'; digit <= '9'; ++digit)
+        even = even && metrics.horizontalAdvance(QLatin1Char(digit)) == zero;
+    if (even)
+        return font;
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    if (font.pixelSize() > 0)
+        fixed.setPixelSize(font.pixelSize());
+    else
+        fixed.setPointSizeF(font.pointSizeF());
+    fixed.setWeight(font.weight());
+    return fixed;
+}
+
 QPainterPath rounded(const QRectF& rect, double radius) {
+    // A continuous corner leaves each edge about 1.53 radii before the corner, so that the
+    // curvature grows smoothly instead of jumping where the arc begins.
+    constexpr double reach = 1.52866483;
     QPainterPath path;
-    path.addRoundedRect(rect, radius, radius);
+    const double r = std::min(radius, std::min(rect.width(), rect.height()) / 2 / reach);
+    if (r < radius || r <= 0) {
+        // No room for the smooth corner: a capsule, or the plain corner it would crowd out.
+        path.addRoundedRect(rect, radius, radius);
+        return path;
+    }
+    const double l = rect.left(), t = rect.top(), w = rect.right(), b = rect.bottom();
+    // One corner, from the end of one edge to the start of the next, in the corner's own frame:
+    // `along` runs along the edge just left, `across` towards the next edge.
+    const auto corner = [&](QPointF tip, QPointF along, QPointF across) {
+        const auto at = [&](double a, double c) {
+            return tip + along * (a * r) + across * (c * r);
+        };
+        path.cubicTo(at(1.08849323, 0), at(0.86840689, 0), at(0.66993427, 0.06549600));
+        path.lineTo(at(0.63149399, 0.07491100));
+        path.cubicTo(at(0.37282392, 0.16905899), at(0.16906013, 0.37282401),
+                     at(0.07491176, 0.63149399));
+        path.lineTo(at(0.06549600, 0.66993427));
+        path.cubicTo(at(0, 0.86840701), at(0, 1.08849299), at(0, reach));
+    };
+    path.moveTo(l + reach * r, t);
+    path.lineTo(w - reach * r, t);
+    corner({w, t}, {-1, 0}, {0, 1});
+    path.lineTo(w, b - reach * r);
+    corner({w, b}, {0, -1}, {-1, 0});
+    path.lineTo(l + reach * r, b);
+    corner({l, b}, {1, 0}, {0, -1});
+    path.lineTo(l, t + reach * r);
+    corner({l, t}, {0, 1}, {1, 0});
+    path.closeSubpath();
     return path;
 }
 
@@ -68,6 +119,79 @@ QLinearGradient gradient(const QList<QColor>& colors, QPointF from, QPointF to) 
     for (qsizetype i = 0; i < colors.size(); ++i)
         sweep.setColorAt(double(i) / double(colors.size() - 1), colors[i]);
     return sweep;
+}
+
+namespace {
+
+double luminance(const QColor& color) {
+    const auto linear = [](double v) {
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) +
+           0.0722 * linear(color.blueF());
+}
+
+// Where black and white stand out equally: darker grounds take lighter inks.
+constexpr double middleLuminance = 0.179;
+// A little over 3 to 1, so that rounding and smoothing on screen never take it under.
+constexpr double legibleContrast = 3.15;
+
+} // namespace
+
+double contrast(const QColor& a, const QColor& b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor over(const QColor& top, const QColor& bottom) {
+    const double a = top.alphaF();
+    const auto mix = [a](double t, double b) {
+        return float(t * a + b * (1 - a));
+    };
+    return QColor::fromRgbF(mix(top.redF(), bottom.redF()), mix(top.greenF(), bottom.greenF()),
+                            mix(top.blueF(), bottom.blueF()));
+}
+
+QColor legible(const QColor& ink, const QList<QColor>& grounds) {
+    if (grounds.isEmpty())
+        return ink;
+    const auto weakest = [&](const QColor& probe) {
+        double least = 21;
+        for (const QColor& ground : grounds)
+            least = std::min(least, contrast(over(probe, ground), ground));
+        return least;
+    };
+    double groundLuminance = 0;
+    for (const QColor& ground : grounds)
+        groundLuminance += luminance(ground) / double(grounds.size());
+    const bool darken = groundLuminance > middleLuminance;
+    QColor probe = ink;
+    for (int step = 0; step < 50 && weakest(probe) < legibleContrast; ++step) {
+        float h, s, l, a;
+        probe.getHslF(&h, &s, &l, &a);
+        l = darken ? std::max(0.f, l - 0.02f) : std::min(1.f, l + 0.02f);
+        probe = QColor::fromHslF(h, s, l, a);
+    }
+    return probe;
+}
+
+QList<QColor> legible(const QList<QColor>& inks, const QList<QColor>& grounds) {
+    QList<QColor> made;
+    for (const QColor& ink : inks)
+        made << legible(ink, grounds);
+    return made;
+}
+
+QList<QColor> chipGrounds(const QWidget* widget, const QList<QColor>& theme) {
+    const QColor window = windowBackground(widget);
+    const QColor chip = over(primary(widget, 0.055), window);
+    // The tint runs through every theme colour across the chip.
+    QList<QColor> grounds{chip, window};
+    for (QColor color : theme) {
+        color.setAlphaF(color.alphaF() * 0.28f);
+        grounds << over(color, chip);
+    }
+    return grounds;
 }
 
 void lockBadge(QPainter& painter, const QWidget* widget, QPointF centre) {
@@ -223,9 +347,7 @@ namespace {
 constexpr double icon = 8;
 
 QFont titleFont() {
-    QFont font = LookPaint::font(10, QFont::DemiBold);
-    font.setStyleHint(QFont::Monospace);
-    return font;
+    return LookPaint::monospacedDigits(LookPaint::font(10, QFont::DemiBold));
 }
 
 } // namespace
@@ -256,20 +378,17 @@ void paint(QPainter& painter, const QPointF& topLeft, const QString& title, cons
 
 } // namespace LockLabelStyle
 
-LookButton::LookButton(double hoverSeconds, QWidget* parent) : QAbstractButton(parent) {
+LookButton::LookButton(double hoverSeconds, double selectSeconds, QWidget* parent)
+    : QAbstractButton(parent), hover(hoverSeconds, [this] { update(); }),
+      selection(selectSeconds, [this] { update(); }) {
     setCheckable(true);
     setMouseTracking(true);
-    hover.setDuration(int(hoverSeconds * 1000));
-    hover.setEasingCurve(QEasingCurve::OutCubic);
-    hover.setStartValue(0.0);
-    hover.setEndValue(1.0);
-    connect(&hover, &QVariantAnimation::valueChanged, this, [this] { update(); });
 }
 
-double LookButton::hoverProgress() const {
-    if (hover.state() == QAbstractAnimation::Running)
-        return hover.currentValue().toDouble();
-    return pointerOver ? 1 : 0;
+void LookButton::setSelected(bool on) {
+    setChecked(on);
+    // A control out of sight has nothing to ease.
+    selection.to(on ? 1 : 0, isVisible());
 }
 
 void LookButton::setOpacity(double value) {
@@ -278,23 +397,27 @@ void LookButton::setOpacity(double value) {
 }
 
 void LookButton::enterEvent(QEnterEvent*) {
-    setPointerOver(true);
+    // Shown, hidden or moved widgets send this under a pointer at rest; the pointer's own move
+    // follows a real arrival.
+    pointerInside = true;
 }
 
 void LookButton::leaveEvent(QEvent*) {
+    pointerInside = false;
     setPointerOver(false);
+}
+
+bool LookButton::event(QEvent* event) {
+    if (event->type() == QEvent::MouseMove && pointerInside)
+        setPointerOver(true);
+    return QAbstractButton::event(event);
 }
 
 void LookButton::setPointerOver(bool over) {
     if (over == pointerOver)
         return;
     pointerOver = over;
-    hover.stop();
-    // A control out of sight has nothing to ease.
-    if (isVisible()) {
-        hover.setDirection(over ? QAbstractAnimation::Forward : QAbstractAnimation::Backward);
-        hover.start();
-    }
+    hover.to(over ? 1 : 0, isVisible());
     update();
     emit over ? pointerEntered() : pointerLeft();
 }
@@ -320,9 +443,46 @@ constexpr double badgeRoom = 4;
 } // namespace
 
 Chip::Chip(QSizeF pictureSize, Picture picture, QString text, bool square, QWidget* parent)
-    : LookButton(0.14, parent), pictureSize(pictureSize), picture(std::move(picture)),
-      name(std::move(text)), square(square) {
+    : LookButton(0.14, 0.2, parent), pictureSize(pictureSize), picture(std::move(picture)),
+      name(std::move(text)), square(square), press(0.12, [this] { update(); }) {
     setAccessibleName(name);
+    connect(this, &QAbstractButton::pressed, this, [this] { press.to(1); });
+    connect(this, &QAbstractButton::released, this, [this] { press.to(0); });
+}
+
+double Chip::squish() const {
+    return 1 - 0.06 * press.value();
+}
+
+double Chip::shadowAlpha() const {
+    return theme.isEmpty() ? 0 : 0.35 * selectedProgress();
+}
+
+QList<QColor> Chip::inkTheme() const {
+    return LookPaint::legible(theme, LookPaint::chipGrounds(this, theme));
+}
+
+void Chip::eased() {
+    updateShadow();
+    update();
+}
+
+void Chip::updateShadow() {
+    const double alpha = shadowAlpha();
+    auto* shadow = qobject_cast<QGraphicsDropShadowEffect*>(graphicsEffect());
+    if (alpha <= 0) {
+        if (shadow)
+            setGraphicsEffect(nullptr);
+        return;
+    }
+    if (!shadow) {
+        shadow = new QGraphicsDropShadowEffect(this);
+        // A blur of radius 6 each way.
+        shadow->setBlurRadius(12);
+        shadow->setOffset(0, 1);
+        setGraphicsEffect(shadow);
+    }
+    shadow->setColor(faded(theme.front(), alpha));
 }
 
 void Chip::setLocked(bool on) {
@@ -331,7 +491,10 @@ void Chip::setLocked(bool on) {
 }
 
 void Chip::setTheme(const QList<QColor>& colors) {
+    if (colors == theme)
+        return;
     theme = colors;
+    updateShadow();
     update();
 }
 
@@ -361,8 +524,8 @@ QSize Chip::sizeHint() const {
 }
 
 QRectF Chip::chipRect() const {
-    const bool lifted = hovering() && !selected() && isEnabled();
-    return {0, chipTop - (lifted ? 1 : 0), width() - badgeRoom, chipHeight};
+    const double lift = isEnabled() ? hoverProgress() * (1 - selectedProgress()) : 0;
+    return {0, chipTop - lift, width() - badgeRoom, chipHeight};
 }
 
 void Chip::showEvent(QShowEvent*) {
@@ -393,23 +556,27 @@ void Chip::paintEvent(QPaintEvent*) {
     const QRectF chip = chipRect();
     const bool live = isEnabled();
     const double over = live ? hoverProgress() : 0;
-    if (isDown()) {
-        p.translate(chip.center());
-        p.scale(0.94, 0.94);
-        p.translate(-chip.center());
-    }
+    const double chosen = selectedProgress();
+    p.translate(chip.center());
+    p.scale(squish(), squish());
+    p.translate(-chip.center());
     const QPainterPath shape = LookPaint::rounded(chip, 8);
     p.fillPath(shape, LookPaint::primary(this, 0.055 + 0.045 * over));
-    if (selected()) {
+    if (chosen > 0) {
         p.save();
-        p.setOpacity(p.opacity() * 0.28);
+        p.setOpacity(p.opacity() * 0.28 * chosen);
         p.fillPath(shape, LookPaint::gradient(theme, chip.topLeft(), chip.bottomRight()));
-        p.restore();
-        p.setPen(QPen(LookPaint::gradient(theme, chip.topLeft(), chip.bottomRight()), 1.5));
+        p.setOpacity(opacity() * chosen);
+        p.setPen(QPen(LookPaint::gradient(inkTheme(), chip.topLeft(), chip.bottomRight()), 1.5));
         p.drawPath(LookPaint::rounded(chip.adjusted(0.75, 0.75, -0.75, -0.75), 7.25));
-    } else {
+        p.restore();
+    }
+    if (chosen < 1) {
+        p.save();
+        p.setOpacity(p.opacity() * (1 - chosen));
         p.setPen(QPen(LookPaint::primary(this, 0.07 + 0.11 * over), 1));
         p.drawPath(LookPaint::rounded(chip.adjusted(0.5, 0.5, -0.5, -0.5), 7.5));
+        p.restore();
     }
     const double padding = square ? 8 : 11;
     double x = chip.left() + padding;
@@ -434,7 +601,7 @@ void Chip::paintEvent(QPaintEvent*) {
 }
 
 SwatchButton::SwatchButton(PillColor color, QWidget* parent)
-    : LookButton(0.12, parent), color(color) {
+    : LookButton(0.12, 0.2, parent), color(color) {
     setAccessibleName(color == PillColor::off ? QStringLiteral("No color") : title(color));
 }
 
@@ -444,9 +611,8 @@ void SwatchButton::setLocked(bool on) {
 }
 
 double SwatchButton::scale() const {
-    if (selected())
-        return 1.08;
-    return hovering() && !isLocked ? 1.1 : 1;
+    const double chosen = selectedProgress();
+    return 1 + 0.08 * chosen + (1 - chosen) * (isLocked ? 0 : 0.1 * hoverProgress());
 }
 
 void SwatchButton::paintEvent(QPaintEvent*) {
@@ -454,17 +620,18 @@ void SwatchButton::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setOpacity(opacity());
     const QPointF centre = QRectF(rect()).center();
-    const double grown = selected() ? 1.08 : 1 + (isLocked ? 0 : 0.1 * hoverProgress());
+    const double grown = scale();
+    const double chosen = selectedProgress();
     p.translate(centre);
     p.scale(grown, grown);
     p.translate(-centre);
     const QList<QColor> stops = PillPalette::gradient(color);
-    if (selected() && color != PillColor::off && !stops.isEmpty()) {
+    if (chosen > 0 && color != PillColor::off && !stops.isEmpty()) {
         // The glow: the first colour of the gradient, softly round the button.
         PillLayer glow(p, QRectF(rect()));
         glow.paint([&](QPainter& l) {
             l.setPen(Qt::NoPen);
-            l.setBrush(faded(stops.front(), 0.55));
+            l.setBrush(faded(stops.front(), 0.55 * chosen));
             l.drawEllipse(centre, 12, 12);
         });
         glow.blur(3);
@@ -474,25 +641,32 @@ void SwatchButton::paintEvent(QPaintEvent*) {
     p.setOpacity(p.opacity() * (isLocked && !hovering() ? 0.45 : 1));
     Swatch{color, 22}.paint(p, centre, this);
     p.restore();
-    if (selected()) {
+    if (chosen > 0) {
         QBrush ring = LookPaint::secondary(this);
         if (color != PillColor::off) {
+            // The ring is a stroke: a pale colour darkens to show on the window.
+            const QList<QColor> inks =
+                LookPaint::legible(stops, {LookPaint::windowBackground(this)});
             QConicalGradient sweep(centre, 0);
-            for (qsizetype i = 0; i < stops.size(); ++i)
-                sweep.setColorAt(double(i) / double(stops.size()), stops[i]);
-            if (!stops.isEmpty())
-                sweep.setColorAt(1, stops.front());
+            for (qsizetype i = 0; i < inks.size(); ++i)
+                sweep.setColorAt(double(i) / double(inks.size()), inks[i]);
+            if (!inks.isEmpty())
+                sweep.setColorAt(1, inks.front());
             ring = sweep;
         }
+        p.save();
+        p.setOpacity(p.opacity() * chosen);
         p.setPen(QPen(ring, 2));
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(centre, 13, 13);
+        p.restore();
     }
     if (isLocked)
         LookPaint::lockBadge(p, this, centre + QPointF(10, -10));
 }
 
-SizeChoice::SizeChoice(PillSize size, QWidget* parent) : LookButton(0.15, parent), size(size) {
+SizeChoice::SizeChoice(PillSize size, QWidget* parent)
+    : LookButton(0.15, 0.15, parent), size(size) {
     const QString name = QString::fromUtf8(rawValue(size).data(), qsizetype(rawValue(size).size()));
     setAccessibleName(name.left(1).toUpper() + name.mid(1) + " size");
     setText(name.left(1).toUpper() + name.mid(1));
@@ -511,27 +685,26 @@ QSizeF SizeChoice::capsule(PillSize size) {
 }
 
 double SizeChoice::capsuleAlpha() const {
-    if (selected())
-        return 1;
-    return 0.30 + 0.15 * hoverProgress();
+    const double chosen = selectedProgress();
+    return chosen + (1 - chosen) * (0.30 + 0.15 * hoverProgress());
 }
 
 double SizeChoice::backgroundAlpha() const {
-    if (selected())
-        return 0.09;
-    return 0.05 * hoverProgress();
+    const double chosen = selectedProgress();
+    return 0.09 * chosen + (1 - chosen) * 0.05 * hoverProgress();
 }
 
 void SizeChoice::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    const double chosen = selectedProgress();
     const QRectF box(0, 0, 58, 36);
     const QPainterPath shape = LookPaint::rounded(box, 7);
     if (backgroundAlpha() > 0)
         p.fillPath(shape, LookPaint::primary(this, backgroundAlpha()));
-    if (selected()) {
+    if (chosen > 0) {
         QColor border = LookPaint::accent(this);
-        border.setAlphaF(0.7f);
+        border.setAlphaF(float(0.7 * chosen));
         p.setPen(QPen(border, 1));
         p.drawPath(LookPaint::rounded(box.adjusted(0.5, 0.5, -0.5, -0.5), 6.5));
     }
@@ -541,8 +714,16 @@ void SizeChoice::paintEvent(QPaintEvent*) {
     const QSizeF pill = capsule(size);
     const QRectF capsuleRect(box.center().x() - pill.width() / 2, top + (13 - pill.height()) / 2,
                              pill.width(), pill.height());
-    p.fillPath(LookPaint::capsule(capsuleRect),
-               selected() ? LookPaint::accent(this) : LookPaint::primary(this, capsuleAlpha()));
+    const QPainterPath capsuleShape = LookPaint::capsule(capsuleRect);
+    const double resting = 0.30 + 0.15 * hoverProgress();
+    if (chosen < 1)
+        p.fillPath(capsuleShape, LookPaint::primary(this, resting * (1 - chosen)));
+    if (chosen > 0) {
+        p.save();
+        p.setOpacity(chosen);
+        p.fillPath(capsuleShape, LookPaint::accent(this));
+        p.restore();
+    }
     p.setFont(font);
     p.setPen(selected() ? LookPaint::primary(this) : LookPaint::secondary(this));
     p.drawText(QRectF(0, top + 16, box.width(), textHeight), Qt::AlignCenter, text());

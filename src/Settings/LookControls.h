@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Pill/PillStyle.h"
+#include "Settings/Ease.h"
 
 #include <QAbstractButton>
 #include <QColor>
@@ -9,7 +10,6 @@
 #include <QList>
 #include <QPainterPath>
 #include <QRectF>
-#include <QVariantAnimation>
 #include <functional>
 #include <optional>
 
@@ -25,11 +25,24 @@ QColor accent(const QWidget* widget);
 QColor windowBackground(const QWidget* widget);
 // The system font at `points` logical pixels.
 QFont font(double points, QFont::Weight weight = QFont::Normal);
+// `font` when its digits are all one width, else the system's fixed-width font at its size and
+// weight: counts set in it keep their width as they change.
+QFont monospacedDigits(const QFont& font);
 // A rounded rectangle or capsule with the pill's corners.
 QPainterPath rounded(const QRectF& rect, double radius);
 QPainterPath capsule(const QRectF& rect);
 // The theme colours spread evenly from `from` to `to`; one colour fills flat.
 QLinearGradient gradient(const QList<QColor>& colors, QPointF from, QPointF to);
+// The contrast ratio of two opaque colours by their relative luminance: 1 to 21.
+double contrast(const QColor& a, const QColor& b);
+// `top` laid over the opaque `bottom`.
+QColor over(const QColor& top, const QColor& bottom);
+// `ink` made darker (on light grounds) or lighter (on dark ones), hue kept, until it stands out
+// at least 3 to 1 from every ground; strokes and symbols drawn in a look colour use it.
+QColor legible(const QColor& ink, const QList<QColor>& grounds);
+QList<QColor> legible(const QList<QColor>& inks, const QList<QColor>& grounds);
+// The grounds a selected chip's symbol and border sit on: its own tinted fill and the window.
+QList<QColor> chipGrounds(const QWidget* widget, const QList<QColor>& theme);
 // The "lock.fill" badge: a small lock on a circle of the window background, centred on
 // `centre`.
 void lockBadge(QPainter& painter, const QWidget* widget, QPointF centre);
@@ -84,14 +97,19 @@ void paint(QPainter& painter, const QPointF& topLeft, const QString& title, cons
 
 // A look choice control: it carries the selected trait as its checked state but never changes
 // it itself, follows the pointer for its looks, and remembers the modifiers of the last click.
+// The pointer counts as over it only once it moves there: a control that a relayout slides
+// under a resting pointer is not pointed at.
 class LookButton : public QAbstractButton {
     Q_OBJECT
 public:
-    void setSelected(bool on) { setChecked(on); }
+    // Eases from the old look to the new one while on screen.
+    void setSelected(bool on);
     bool selected() const { return isChecked(); }
+    // 0 unselected, 1 selected, eased between.
+    double selectedProgress() const { return selection.value(); }
     bool hovering() const { return pointerOver; }
     // 0 without the pointer, 1 with it, eased between.
-    double hoverProgress() const;
+    double hoverProgress() const { return hover.value(); }
     Qt::KeyboardModifiers clickModifiers() const { return modifiers; }
     // Dims the whole control.
     void setOpacity(double value);
@@ -102,20 +120,26 @@ signals:
     void pointerLeft();
 
 protected:
-    LookButton(double hoverSeconds, QWidget* parent);
+    LookButton(double hoverSeconds, double selectSeconds, QWidget* parent);
     void nextCheckState() override {}
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
+    // Sees the pointer move also on a disabled control, which some rows still try on.
+    bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // Runs on every frame of the hover and selection eases.
+    virtual void eased() { update(); }
 
 private:
     void setPointerOver(bool over);
 
+    bool pointerInside = false;
     bool pointerOver = false;
     double dim = 1;
     Qt::KeyboardModifiers modifiers;
-    QVariantAnimation hover;
+    Ease hover;
+    Ease selection;
 };
 
 // A rounded button around a small picture and a name, tinted with the look's theme when
@@ -138,14 +162,22 @@ public:
 
     // The chip's own rectangle inside the widget, which leaves room for its lift.
     QRectF chipRect() const;
+    // How far the press has shrunk the chip: 1, down to 0.94 while held.
+    double squish() const;
+    // The opacity of the shadow's colour: the theme's first colour at 35 % once selected.
+    double shadowAlpha() const;
+    // The colours of the selected border, made to stand out from the chip and the window.
+    QList<QColor> inkTheme() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void showEvent(QShowEvent*) override;
+    void eased() override;
 
 private:
     QFont textFont() const;
     void tick();
+    void updateShadow();
 
     QSizeF pictureSize;
     Picture picture;
@@ -155,6 +187,7 @@ private:
     bool moving = false;
     bool ticking = false;
     QList<QColor> theme;
+    Ease press;
 };
 
 // A round colour button with its ring, glow and lock badge.

@@ -408,6 +408,10 @@ LookRow material(const LookContext& context) {
 std::optional<LookRow> flavor(const LookContext& context) {
     if (context.worn.material() != PillFinish::marshmallow || !TavrinFlavors::toastedShips)
         return std::nullopt;
+    return flavorChoices(context);
+}
+
+LookRow flavorChoices(const LookContext& context) {
     LookRow row{"Cooked", {}, std::nullopt};
     for (TavrinFlavor flavor : {TavrinFlavor::white, TavrinFlavor::toasted})
         row.choices.push_back(flavorChoice(flavor, context));
@@ -435,6 +439,10 @@ LookRow face(const LookContext& context) {
 std::optional<LookRow> glasses(const LookContext& context) {
     if (!context.worn.effects.contains(PillEffect::face) || context.worn.face != FaceStyle::cool)
         return std::nullopt;
+    return glassesChoices(context);
+}
+
+LookRow glassesChoices(const LookContext& context) {
     LookRow row{"Glasses", {}, std::nullopt};
     for (GlassesStyle style : {GlassesStyle::visor, GlassesStyle::retro}) {
         const QString title = ::title(style);

@@ -48,12 +48,16 @@ LookRow shape(const LookContext& context);
 LookRow material(const LookContext& context);
 // Shown only for a marshmallow look while toasted marshmallows are offered.
 std::optional<LookRow> flavor(const LookContext& context);
+// The flavour row as it would stand, whether the look offers it or not.
+LookRow flavorChoices(const LookContext& context);
 LookRow color(const LookContext& context);
 LookRow inside(const LookContext& context);
 // The face styles, then the "In color" checkbox as the last choice.
 LookRow face(const LookContext& context);
 // Shown only while the cool face is worn.
 std::optional<LookRow> glasses(const LookContext& context);
+// The glasses row as it would stand, whether the look offers it or not.
+LookRow glassesChoices(const LookContext& context);
 // One tile per thinking style; pointing plays the thinking moment on the stage.
 LookRow thinking(const LookContext& context);
 LookRow size(const LookContext& context);

@@ -24,11 +24,8 @@ constexpr double warmUp = 1;
 } // namespace
 
 LookTile::LookTile(TileSpec spec, std::function<void()> onLocked, QWidget* parent)
-    : LookButton(0.15, parent), tile(std::move(spec), std::move(onLocked)) {
-    setSelected(tile.spec().selected);
-    setAccessibleName(tile.spec().title);
-    setAccessibleDescription(tile.accessibleValue());
-    setToolTip(tile.toolTip());
+    : LookButton(0.15, 0.15, parent), tile(std::move(spec), std::move(onLocked)) {
+    describe();
     view = warmedView();
     tile.changed = [this] {
         stateChanged();
@@ -44,6 +41,22 @@ LookTile::LookTile(TileSpec spec, std::function<void()> onLocked, QWidget* paren
 }
 
 LookTile::~LookTile() = default;
+
+void LookTile::describe() {
+    setSelected(tile.spec().selected);
+    setAccessibleName(tile.spec().title);
+    setAccessibleDescription(tile.accessibleValue());
+    setToolTip(tile.toolTip());
+}
+
+void LookTile::setSpec(TileSpec spec) {
+    const bool sameLook = spec.look == tile.spec().look;
+    tile.setSpec(std::move(spec));
+    describe();
+    if (!sameLook)
+        view->setLook(previewLook());
+    update();
+}
 
 std::unique_ptr<PillView> LookTile::warmedView() const {
     const StageMoment moment = tile.spec().moment;
@@ -98,8 +111,7 @@ void LookTile::stateChanged() {
 
 void LookTile::drawPreview(QPainter& painter, const QRectF& rect) {
     const double t = tile.time();
-    QPainterPath shape;
-    shape.addRoundedRect(rect, previewRadius, previewRadius);
+    const QPainterPath shape = LookPaint::rounded(rect, previewRadius);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setClipPath(shape, Qt::IntersectClip);
@@ -126,11 +138,22 @@ void LookTile::paintEvent(QPaintEvent*) {
     p.setOpacity(tile.opacity());
     drawPreview(p, preview.adjusted(1, 1, -1, -1));
     p.setOpacity(1);
-    if (selected()) {
+    const double chosen = selectedProgress();
+    if (chosen < 1) {
+        p.setOpacity(1 - chosen);
+        p.setPen(QPen(LookPaint::primary(this, 0.08 + 0.20 * hoverProgress()), 1));
+        p.drawPath(LookPaint::rounded(preview.adjusted(1.5, 1.5, -1.5, -1.5), previewRadius));
+    }
+    if (chosen > 0) {
+        p.setOpacity(chosen);
         p.setPen(QPen(LookPaint::accent(this), 2));
-        p.drawRoundedRect(preview.adjusted(1, 1, -1, -1), previewRadius, previewRadius);
+        p.drawPath(LookPaint::rounded(preview.adjusted(1, 1, -1, -1), previewRadius));
+        // The check mark grows from nothing as it fades in, and shrinks away as it goes.
         const double mark = 13;
         const QRectF markRect(preview.right() - 5 - mark, preview.top() + 5, mark, mark);
+        p.translate(markRect.center());
+        p.scale(chosen, chosen);
+        p.translate(-markRect.center());
         p.setPen(Qt::NoPen);
         p.setBrush(Qt::white);
         p.drawEllipse(markRect.adjusted(2, 2, -2, -2));
@@ -138,9 +161,6 @@ void LookTile::paintEvent(QPaintEvent*) {
                      SettingsViews::symbol("checkmark.circle.fill", LookPaint::accent(this),
                                            int(mark), devicePixelRatioF()),
                      QRectF());
-    } else {
-        p.setPen(QPen(LookPaint::primary(this, hovering() ? 0.28 : 0.08), 1));
-        p.drawRoundedRect(preview.adjusted(1.5, 1.5, -1.5, -1.5), previewRadius, previewRadius);
     }
     p.restore();
     const QFont font = LookPaint::font(titleSize, selected() ? QFont::DemiBold : QFont::Normal);

@@ -21,6 +21,8 @@ public:
     ~LookTile() override;
 
     const LookTileState& state() const { return tile; }
+    // The row's new word on the tile: selection, lock, look and action; the tile keeps playing.
+    void setSpec(TileSpec spec);
     // A redraw is scheduled, and how soon.
     bool ticking() const { return ticker.ticking(); }
     double tickInterval() const { return tile.frameInterval(); }
@@ -38,6 +40,7 @@ protected:
 
 private:
     void stateChanged();
+    void describe();
     PillLook previewLook() const;
     std::unique_ptr<PillView> warmedView() const;
 

@@ -78,6 +78,12 @@ void LookTileState::click() {
         onLocked();
 }
 
+void LookTileState::setSpec(TileSpec spec) {
+    tile = std::move(spec);
+    if (changed)
+        changed();
+}
+
 void LookTileState::settle() {
     const bool wasResting = isSettled && !isHovering;
     isSettled = true;

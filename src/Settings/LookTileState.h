@@ -50,6 +50,8 @@ public:
 
     void setHovering(bool over);
     void click();
+    // What the row now says of the tile; its clock, rest and shake go on.
+    void setSpec(TileSpec spec);
 
 private:
     void settle();

@@ -2,6 +2,7 @@
 
 #include "Settings/SettingsViews.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -21,6 +22,10 @@ MicrophonePicker::MicrophonePicker(QString selection, bool preferBuiltIn,
     texts->addWidget(hintLabel);
     row->addLayout(texts, 1);
     picker = new QComboBox(this);
+    // A long device name must not widen the page past a narrow window: the picker keeps a
+    // modest width and its list opens as wide as the names.
+    picker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    picker->setMinimumContentsLength(18);
     row->addWidget(picker, 0, Qt::AlignTop);
     connect(picker, &QComboBox::activated, this,
             [this](int index) { this->choose(picker->itemData(index).toString()); });
@@ -40,6 +45,7 @@ void MicrophonePicker::refresh() {
             picker->setCurrentIndex(picker->count() - 1);
     }
     hintLabel->setText(hint(devices, selection, preferBuiltIn));
+    picker->view()->setMinimumWidth(picker->view()->sizeHintForColumn(0) + 24);
 }
 
 std::vector<std::pair<QString, QString>>

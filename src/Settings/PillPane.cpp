@@ -26,56 +26,91 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <array>
 
-// The badge in the stage's corner: what the stage shows.
+// The badge in the stage's corner: what the stage shows. A new text fades in over the old one
+// while the capsule takes the new width.
 class StageBadge : public QWidget {
 public:
-    explicit StageBadge(QWidget* parent) : QWidget(parent) {
+    explicit StageBadge(QWidget* parent)
+        : QWidget(parent), fade(
+                               0.15, [this] { eased(); }, 1) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     void display(const QString& value, bool lock) {
+        if (value == text && lock == locked)
+            return;
+        before = {text, locked, width()};
         text = value;
         locked = lock;
-        setFixedSize(sizeHint());
-        update();
+        fade.to(0, false);
+        fade.to(1, isVisible() && !before.text.isEmpty());
     }
     const QString& shown() const { return text; }
     bool isLocked() const { return locked; }
-    QSize sizeHint() const override {
-        const QFontMetricsF metrics(badgeFont());
-        const double icon = locked ? 9 + 4 : 0;
-        return {int(std::ceil(7 + icon + metrics.horizontalAdvance(text) + 7)),
-                int(std::ceil(metrics.height() + 6))};
-    }
+    // 0 as the text changes, 1 once the new text stands alone.
+    double progress() const { return fade.value(); }
+    QSize sizeHint() const override { return sized(text, locked); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QRectF box(rect());
-        p.fillPath(LookPaint::capsule(box), QColor::fromRgbF(0, 0, 0, 0.4f));
+        const double t = fade.value();
+        const double wide = before.width + (sizeHint().width() - before.width) * t;
+        p.fillPath(LookPaint::capsule(QRectF(0, 0, t < 1 ? wide : width(), height())),
+                   QColor::fromRgbF(0, 0, 0, 0.4f));
+        if (t < 1) {
+            p.setOpacity(1 - t);
+            draw(p, before.text, before.locked);
+        }
+        p.setOpacity(t);
+        draw(p, text, locked);
+    }
+
+private:
+    struct Shown {
+        QString text;
+        bool locked = false;
+        int width = 0;
+    };
+
+    static QFont badgeFont() { return LookPaint::font(10.5, QFont::DemiBold); }
+    static QSize sized(const QString& text, bool locked) {
+        const QFontMetricsF metrics(badgeFont());
+        const double icon = locked ? 9 + 4 : 0;
+        return {int(std::ceil(7 + icon + metrics.horizontalAdvance(text) + 7)),
+                int(std::ceil(metrics.height() + 6))};
+    }
+    void eased() {
+        // Wide enough for both texts while they cross.
+        const QSize wanted = sizeHint();
+        setFixedSize(fade.moving() ? wanted.expandedTo(QSize(before.width, wanted.height()))
+                                   : wanted);
+        update();
+    }
+    void draw(QPainter& p, const QString& line, bool lock) {
         const QColor ink = QColor::fromRgbF(1, 1, 1, 0.92f);
         double x = 7;
-        if (locked) {
-            p.drawPixmap(QRectF(x, box.center().y() - 4.5, 9, 9),
+        if (lock) {
+            p.drawPixmap(QRectF(x, height() / 2.0 - 4.5, 9, 9),
                          SettingsViews::symbol("lock.fill", ink, 9, devicePixelRatioF()), QRectF());
             x += 9 + 4;
         }
         p.setFont(badgeFont());
         p.setPen(ink);
-        p.drawText(QRectF(x, 0, box.width() - x, box.height()), Qt::AlignVCenter, text);
+        p.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignVCenter, line);
     }
-
-private:
-    static QFont badgeFont() { return LookPaint::font(10.5, QFont::DemiBold); }
 
     QString text;
     bool locked = false;
+    Shown before;
+    Ease fade;
 };
 
 // The caption under the stage: one line, cut off at the end when too long.
@@ -131,26 +166,44 @@ private:
 
 namespace {
 
-// Runs `entered` and `left` when the pointer crosses a widget that is no look button.
+// Runs `entered` and `left` when the pointer crosses a widget that is no look button. As with
+// the look buttons, the pointer arrives only once it moves onto the widget.
 class PointerWatch : public QObject {
 public:
     PointerWatch(QWidget* watched, std::function<void()> entered, std::function<void()> left)
         : QObject(watched), entered(std::move(entered)), left(std::move(left)) {
+        watched->setMouseTracking(true);
         watched->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Enter)
-            entered();
-        else if (event->type() == QEvent::Leave)
-            left();
+        switch (event->type()) {
+        case QEvent::Enter:
+            inside = true;
+            break;
+        case QEvent::MouseMove:
+            if (inside && !over) {
+                over = true;
+                entered();
+            }
+            break;
+        case QEvent::Leave:
+            inside = false;
+            if (std::exchange(over, false))
+                left();
+            break;
+        default:
+            break;
+        }
         return false;
     }
 
 private:
     std::function<void()> entered;
     std::function<void()> left;
+    bool inside = false;
+    bool over = false;
 };
 
 QLabel* styledLabel(const QString& text, QFont font, QColor color, QWidget* parent = nullptr) {
@@ -163,11 +216,39 @@ QLabel* styledLabel(const QString& text, QFont font, QColor color, QWidget* pare
 }
 
 void dim(QWidget* widget, double opacity) {
-    if (opacity >= 1)
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
+    if (opacity >= 1) {
+        if (effect)
+            widget->setGraphicsEffect(nullptr);
         return;
-    auto* effect = new QGraphicsOpacityEffect(widget);
+    }
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(widget);
+        widget->setGraphicsEffect(effect);
+    }
     effect->setOpacity(opacity);
-    widget->setGraphicsEffect(effect);
+}
+
+// Shows or hides a part that comes and goes with the look; once the tab is built, it fades.
+void reveal(QWidget* part, bool shown, bool fades) {
+    const QVariant wanted = part->property("revealed");
+    part->setProperty("revealed", shown);
+    if (!fades || !wanted.isValid()) {
+        part->setVisible(shown);
+        return;
+    }
+    if (wanted.toBool() == shown)
+        return;
+    if (shown) {
+        part->show();
+        OpacityFade::run(part, 0, 1, 0.2);
+        return;
+    }
+    QPointer<QWidget> going(part);
+    OpacityFade::run(part, 1, 0, 0.2, [going] {
+        if (going && !going->property("revealed").toBool())
+            going->hide();
+    });
 }
 
 // A system symbol filled with `brush`, centred in `box`.
@@ -205,19 +286,89 @@ PillColor faceSkin(const PillLook& worn) {
     return worn.color;
 }
 
+Chip::Picture facePicture(const MiniFace& drawn) {
+    return [drawn](QPainter& p, const QRectF& box) {
+        drawn.paint(p, box, OrbClock::animationTime());
+    };
+}
+
+// The thinking tiles: 92 points wide while five fit on a line, narrower
+// down to a floor in a narrow window, and wrapped onto a second line below that.
+class TileRow : public QWidget {
+public:
+    static constexpr double gap = 8;
+    static constexpr double lineGap = 10;
+    static constexpr double narrowest = 72;
+
+    TileRow() { new Flow(gap, lineGap, this); }
+    void add(LookTile* tile) {
+        tiles.push_back(tile);
+        layout()->addWidget(tile);
+        tile->setFixedWidth(int(LookTile::columnWidth));
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        const double count = double(std::max<std::size_t>(tiles.size(), 1));
+        const double fitting = std::floor((width() - gap * (count - 1)) / count);
+        const int wide = int(std::clamp(fitting, narrowest, LookTile::columnWidth));
+        for (LookTile* tile : tiles)
+            if (tile->width() != wide)
+                tile->setFixedWidth(wide);
+    }
+
+private:
+    std::vector<LookTile*> tiles;
+};
+
 } // namespace
 
-// Builds the rows of the tab from the stored settings and the rewards.
-struct PillPane::Rows {
-    PillPane& pane;
+// A control bound to the choice it shows now. Its handlers read the choice of the moment, so a
+// change of the settings repaints the control where it is instead of replacing it.
+struct PillPane::Bound {
+    LookChoice choice;
+    std::function<void(const LookChoice&, const Paint&)> show;
+};
+
+// What a refresh draws the controls with.
+struct PillPane::Paint {
     LookContext context;
     QList<QColor> theme;
-    bool hasColor;
+    // The theme as strokes and symbols on a selected chip draw it: legible on the chip.
+    QList<QColor> ink;
+};
 
-    // A part that was not there in the last build fades in.
-    void appearing(QWidget* part, bool wasShown) const {
-        if (pane.built && !wasShown)
-            OpacityFade::run(part, 0, 1, 0.2);
+// Builds the rows of the tab once; each row registers how it follows later changes.
+struct PillPane::Rows {
+    PillPane& pane;
+    // Only the fixed lists of choices are read from it; their state comes with each refresh.
+    const LookContext& first;
+
+    using Bounds = std::vector<std::shared_ptr<Bound>>;
+
+    static Bounds bind(const LookRow& row) {
+        Bounds bounds;
+        for (const LookChoice& choice : row.choices)
+            bounds.push_back(std::make_shared<Bound>(Bound{choice, {}}));
+        return bounds;
+    }
+
+    // The row's choices come from `rowOf` and are shown by their bounds; `more` follows the
+    // rest of the row (notes, parts that come and go).
+    void follow(std::function<LookRow(const LookContext&)> rowOf, Bounds bounds,
+                std::function<void(const LookRow&, const Paint&)> more = {}) const {
+        pane.refreshers.push_back([rowOf = std::move(rowOf), bounds = std::move(bounds),
+                                   more = std::move(more)](const Paint& paint) {
+            const LookRow row = rowOf(paint.context);
+            for (std::size_t i = 0; i < bounds.size() && i < row.choices.size(); ++i) {
+                bounds[i]->choice = row.choices[i];
+                if (bounds[i]->show)
+                    bounds[i]->show(row.choices[i], paint);
+            }
+            if (more)
+                more(row, paint);
+        });
     }
 
     QWidget* label(const QString& text) const {
@@ -258,91 +409,98 @@ struct PillPane::Rows {
         font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
         layout->addWidget(styledLabel(title.toUpper(), font, LookPaint::tertiary(&pane)));
         for (QWidget* line : lines)
-            if (line)
-                layout->addWidget(line);
+            layout->addWidget(line);
         return box;
     }
 
     // Hover tries the choice on, a click wears it or tells its distance.
-    void wire(LookButton* control, const LookChoice& choice) const {
+    void wire(LookButton* control, const std::shared_ptr<Bound>& bound) const {
+        PillPane* owner = &pane;
+        QObject::connect(control, &LookButton::pointerEntered, owner,
+                         [owner, bound] { LookRows::enter(bound->choice, owner->model()); });
+        QObject::connect(control, &LookButton::pointerLeft, owner,
+                         [owner, bound] { LookRows::leave(bound->choice, owner->model()); });
+        QObject::connect(control, &QAbstractButton::clicked, owner, [owner, bound, control] {
+            const bool mix = control->clickModifiers().testFlag(Qt::ControlModifier);
+            LookRows::click(bound->choice, owner->model(), owner->prefs, mix);
+        });
+    }
+
+    static void showButton(LookButton* control, const LookChoice& choice) {
         control->setSelected(choice.selected);
         control->setEnabled(choice.enabled);
         control->setOpacity(choice.opacity);
         control->setToolTip(choice.help);
-        PillPane* owner = &pane;
-        QObject::connect(control, &LookButton::pointerEntered, owner,
-                         [owner, choice] { LookRows::enter(choice, owner->model()); });
-        QObject::connect(control, &LookButton::pointerLeft, owner,
-                         [owner, choice] { LookRows::leave(choice, owner->model()); });
-        QObject::connect(control, &QAbstractButton::clicked, owner, [owner, choice, control] {
-            const bool mix = control->clickModifiers().testFlag(Qt::ControlModifier);
-            LookRows::click(choice, owner->model(), owner->prefs, mix);
-        });
     }
 
-    void wireWidget(QWidget* control, const LookChoice& choice) const {
+    void wireWidget(QWidget* control, const std::shared_ptr<Bound>& bound) const {
         PillPane* owner = &pane;
         new PointerWatch(
-            control, [owner, choice] { LookRows::enter(choice, owner->model()); },
-            [owner, choice] { LookRows::leave(choice, owner->model()); });
+            control, [owner, bound] { LookRows::enter(bound->choice, owner->model()); },
+            [owner, bound] { LookRows::leave(bound->choice, owner->model()); });
     }
 
-    Chip* chip(QSizeF pictureSize, Chip::Picture picture, const QString& text, bool square,
-               const LookChoice& choice) const {
-        auto* control = new Chip(pictureSize, std::move(picture), text, square);
-        control->setTheme(theme);
-        control->setLocked(choice.locked());
-        wire(control, choice);
+    // A chip whose picture is drawn anew for every choice it shows.
+    Chip* chip(QSizeF pictureSize, const QString& text, bool square,
+               const std::shared_ptr<Bound>& bound,
+               std::function<Chip::Picture(const LookChoice&, const Paint&)> picture) const {
+        auto* control = new Chip(pictureSize, {}, text, square);
+        wire(control, bound);
+        bound->show = [control, picture = std::move(picture)](const LookChoice& choice,
+                                                              const Paint& paint) {
+            showButton(control, choice);
+            control->setTheme(paint.theme);
+            control->setLocked(choice.locked());
+            if (picture)
+                control->setPicture(picture(choice, paint));
+        };
         return control;
     }
 
-    QCheckBox* checkbox(const QString& text, const LookChoice& choice) const {
+    QCheckBox* checkbox(const QString& text, const std::shared_ptr<Bound>& bound) const {
         auto* box = new QCheckBox(text);
-        box->setChecked(choice.selected);
-        box->setEnabled(choice.enabled);
-        box->setToolTip(choice.help);
         box->setFixedHeight(28);
-        dim(box, choice.opacity);
-        wireWidget(box, choice);
+        wireWidget(box, bound);
         PillPane* owner = &pane;
-        QObject::connect(box, &QCheckBox::clicked, owner, [owner, choice] {
-            LookRows::click(choice, owner->model(), owner->prefs);
+        QObject::connect(box, &QCheckBox::clicked, owner, [owner, bound] {
+            LookRows::click(bound->choice, owner->model(), owner->prefs);
         });
+        bound->show = [box](const LookChoice& choice, const Paint&) {
+            box->setChecked(choice.selected);
+            box->setEnabled(choice.enabled);
+            box->setToolTip(choice.help);
+            dim(box, choice.opacity);
+        };
         return box;
     }
 
-    QWidget* chips(const LookRow& row, double spacing, double lineSpacing,
-                   const std::function<QWidget*(std::size_t, const LookChoice&)>& make,
-                   QWidget* extra = nullptr) const {
-        auto [host, layout] = flow(spacing, lineSpacing);
-        for (std::size_t i = 0; i < row.choices.size(); ++i)
-            layout->addWidget(make(i, row.choices[i]));
-        if (row.note)
-            layout->addWidget(note(*row.note));
-        if (extra)
-            layout->addWidget(extra);
-        return this->row(row.label, host);
-    }
-
     QWidget* shapeRow() const {
-        const LookRow shape = LookRows::shape(context);
-        const QList<QColor> colors = theme;
+        const LookRow shape = LookRows::shape(first);
+        const Bounds bounds = bind(shape);
+        auto [host, layout] = flow(6, 8);
         const TavrinBuild build = pane.prefs.tavrinBuild();
-        QWidget* built = chips(shape, 6, 8, [&](std::size_t i, const LookChoice& choice) {
-            static const std::array<QSizeF, 3> sizes{QSizeF(13, 13), QSizeF(20, 11),
-                                                     QSizeF(12, 12)};
-            const auto glyph = [i, colors, build](QPainter& p, const QRectF& box) {
-                p.setRenderHint(QPainter::Antialiasing);
-                QPainterPath path;
-                if (i == 0)
-                    path = PillOutline{build, CornerStyle::continuous, 0}.path(box);
-                else
-                    path = LookPaint::capsule(box);
-                p.fillPath(path, LookPaint::gradient(colors, box.topLeft(), box.topRight()));
-            };
-            return chip(sizes[i], glyph, choice.tryOn.title, false, choice);
+        static const std::array<QSizeF, 3> sizes{QSizeF(13, 13), QSizeF(20, 11), QSizeF(12, 12)};
+        for (std::size_t i = 0; i < bounds.size(); ++i)
+            layout->addWidget(chip(
+                sizes[i], shape.choices[i].tryOn.title, false, bounds[i],
+                [i, build](const LookChoice&, const Paint& paint) {
+                    const QList<QColor> ink = paint.ink;
+                    return [i, build, ink](QPainter& p, const QRectF& box) {
+                        p.setRenderHint(QPainter::Antialiasing);
+                        const QPainterPath path =
+                            i == 0 ? PillOutline{build, CornerStyle::continuous, 0}.path(box)
+                                   : LookPaint::capsule(box);
+                        p.fillPath(path, LookPaint::gradient(ink, box.topLeft(), box.topRight()));
+                    };
+                }));
+        QLabel* note = this->note("Status text keeps it a pill");
+        layout->addWidget(note);
+        // The note tells why the whole row is out of use, and is dimmed with it.
+        follow(LookRows::shape, bounds, [note](const LookRow& row, const Paint&) {
+            note->setVisible(row.note.has_value());
+            dim(note, row.note ? 0.45 : 1);
         });
-        return built;
+        return row(shape.label, host);
     }
 
     QWidget* tintControl() const {
@@ -355,232 +513,280 @@ struct PillPane::Rows {
         auto* slider = new QSlider(Qt::Horizontal);
         slider->setFixedWidth(120);
         slider->setRange(0, 1000);
-        slider->setValue(int(std::lround(pane.prefs.glassTint() * 1000)));
         slider->setToolTip("How much color the glass takes on");
         Preferences* prefs = &pane.prefs;
         QObject::connect(slider, &QSlider::valueChanged, slider,
                          [prefs](int value) { prefs->setGlassTint(value / 1000.0); });
         layout->addWidget(slider);
-        appearing(group, pane.tintShown);
+        PillPane* owner = &pane;
+        pane.refreshers.push_back([group, slider, owner](const Paint& paint) {
+            const QSignalBlocker quiet(slider);
+            slider->setValue(int(std::lround(paint.context.prefs.glassTint() * 1000)));
+            reveal(group, LookRows::showsTint(paint.context), owner->built);
+        });
         return group;
     }
 
     QWidget* materialRow() const {
-        const LookRow material = LookRows::material(context);
+        const LookRow material = LookRows::material(first);
+        const Bounds bounds = bind(material);
         const std::array<PillFinish, 3> finishes{PillFinish::glass, PillFinish::solid,
                                                  PillFinish::marshmallow};
-        Chip* glassChip = nullptr;
-        // Kept by the tint's follower beyond this build: it holds only values.
-        const std::optional<QList<QColor>> colors = hasColor ? std::optional(theme) : std::nullopt;
-        const Preferences* prefs = &pane.prefs;
-        const PillLook worn = context.worn;
-        const auto sample = [finishes, colors, prefs, worn](std::size_t i) {
-            MaterialChip drawn;
-            drawn.finish = finishes[i];
-            drawn.theme = colors;
-            drawn.tint = prefs->glassTint();
-            drawn.marshmallow = TavrinFlavor::white;
-            if (finishes[i] == PillFinish::solid) {
-                PillLook solid = worn;
-                solid.finish = PillFinish::solid;
-                drawn.flat = solid.flatSolid();
-            }
-            return [drawn](QPainter& p, const QRectF& box) {
-                drawn.paint(p, box);
-            };
-        };
-        QWidget* built = chips(
-            material, 6, 8,
-            [&](std::size_t i, const LookChoice& choice) {
-                Chip* made = chip({MaterialChip::width, MaterialChip::height}, sample(i),
-                                  choice.tryOn.title, false, choice);
-                if (i == 0)
-                    glassChip = made;
-                return made;
-            },
-            LookRows::showsTint(context) ? tintControl() : nullptr);
-        QPointer<Chip> glass(glassChip);
-        pane.tintChanged = [glass, sample] {
-            if (glass)
-                glass->setPicture(sample(0));
-        };
-        return built;
+        auto [host, layout] = flow(6, 8);
+        for (std::size_t i = 0; i < bounds.size(); ++i) {
+            const PillFinish finish = finishes[i];
+            layout->addWidget(chip({MaterialChip::width, MaterialChip::height},
+                                   material.choices[i].tryOn.title, false, bounds[i],
+                                   [finish](const LookChoice&, const Paint& paint) {
+                                       MaterialChip drawn;
+                                       drawn.finish = finish;
+                                       if (paint.context.hasColor())
+                                           drawn.theme = paint.theme;
+                                       drawn.tint = paint.context.prefs.glassTint();
+                                       drawn.marshmallow = TavrinFlavor::white;
+                                       if (finish == PillFinish::solid) {
+                                           PillLook solid = paint.context.worn;
+                                           solid.finish = PillFinish::solid;
+                                           drawn.flat = solid.flatSolid();
+                                       }
+                                       return [drawn](QPainter& p, const QRectF& box) {
+                                           drawn.paint(p, box);
+                                       };
+                                   }));
+        }
+        QLabel* note = this->note("Marshmallow is only for the Tavrin shape");
+        layout->addWidget(note);
+        layout->addWidget(tintControl());
+        follow(LookRows::material, bounds, [note](const LookRow& row, const Paint&) {
+            note->setVisible(row.note.has_value());
+        });
+        return row(material.label, host);
+    }
+
+    // A row that exists only for some looks: built once with its fixed choices, shown while
+    // the look in force offers it.
+    QWidget* optionalRow(std::function<std::optional<LookRow>(const LookContext&)> rowOf,
+                         std::function<LookRow(const LookContext&)> choicesOf, double spacing,
+                         double lineSpacing,
+                         const std::function<QWidget*(std::size_t, const std::shared_ptr<Bound>&,
+                                                      const LookChoice&)>& make) const {
+        const LookRow offered = choicesOf(first);
+        const Bounds bounds = bind(offered);
+        auto [host, layout] = flow(spacing, lineSpacing);
+        for (std::size_t i = 0; i < bounds.size(); ++i)
+            layout->addWidget(make(i, bounds[i], offered.choices[i]));
+        QWidget* line = row(offered.label, host);
+        PillPane* owner = &pane;
+        follow(std::move(choicesOf), bounds,
+               [line, owner, rowOf = std::move(rowOf)](const LookRow&, const Paint& paint) {
+                   reveal(line, rowOf(paint.context).has_value(), owner->built);
+               });
+        return line;
     }
 
     QWidget* flavorRow() const {
-        const std::optional<LookRow> flavor = LookRows::flavor(context);
-        if (!flavor)
-            return nullptr;
         const std::array<TavrinFlavor, 2> flavors{TavrinFlavor::white, TavrinFlavor::toasted};
-        QWidget* built = chips(*flavor, 6, 8, [&](std::size_t i, const LookChoice& choice) {
-            MaterialChip drawn{PillFinish::marshmallow, std::nullopt, 0, flavors[i], std::nullopt};
-            return chip(
-                {MaterialChip::width, MaterialChip::height},
-                [drawn](QPainter& p, const QRectF& box) { drawn.paint(p, box); },
-                choice.tryOn.title, false, choice);
-        });
-        appearing(built, pane.flavorShown);
-        return built;
+        return optionalRow(
+            LookRows::flavor, LookRows::flavorChoices, 6, 8,
+            [&](std::size_t i, const std::shared_ptr<Bound>& bound, const LookChoice& choice) {
+                const MaterialChip drawn{PillFinish::marshmallow, std::nullopt, 0, flavors[i],
+                                         std::nullopt};
+                const Chip::Picture picture = [drawn](QPainter& p, const QRectF& box) {
+                    drawn.paint(p, box);
+                };
+                return chip({MaterialChip::width, MaterialChip::height}, choice.tryOn.title, false,
+                            bound, [picture](const LookChoice&, const Paint&) { return picture; });
+            });
     }
 
     QWidget* colorRow() const {
-        const LookRow color = LookRows::color(context);
+        const LookRow color = LookRows::color(first);
+        const Bounds bounds = bind(color);
         using enum PillColor;
         const std::array<PillColor, 6> colors{off, mint, sky, blush, peach, galaxy};
-        return chips(color, 2, 6, [&](std::size_t i, const LookChoice& choice) {
+        auto [host, layout] = flow(2, 6);
+        for (std::size_t i = 0; i < bounds.size(); ++i) {
             auto* swatch = new SwatchButton(colors[i]);
-            swatch->setLocked(choice.locked());
-            swatch->setAccessibleDescription(choice.locked()   ? QStringLiteral("Locked")
-                                             : choice.selected ? QStringLiteral("Selected")
-                                                               : QString());
-            wire(swatch, choice);
-            return swatch;
-        });
+            wire(swatch, bounds[i]);
+            bounds[i]->show = [swatch](const LookChoice& choice, const Paint&) {
+                showButton(swatch, choice);
+                swatch->setLocked(choice.locked());
+                swatch->setAccessibleDescription(choice.locked()   ? QStringLiteral("Locked")
+                                                 : choice.selected ? QStringLiteral("Selected")
+                                                                   : QString());
+            };
+            layout->addWidget(swatch);
+        }
+        follow(LookRows::color, bounds);
+        return row(color.label, host);
     }
 
     QWidget* insideRow() const {
-        const LookRow inside = LookRows::inside(context);
-        const QList<QColor> colors = theme;
-        QWidget* primary = &pane;
-        return chips(inside, 6, 8, [&](std::size_t i, const LookChoice& choice) {
+        const LookRow inside = LookRows::inside(first);
+        const Bounds bounds = bind(inside);
+        auto [host, layout] = flow(6, 8);
+        QWidget* style = &pane;
+        for (std::size_t i = 0; i < bounds.size(); ++i) {
             const QString symbol = insideSymbol(i);
-            const bool selected = choice.selected;
-            const auto drawn = [symbol, selected, colors, primary](QPainter& p, const QRectF& box) {
-                const QBrush brush =
-                    selected ? QBrush(LookPaint::gradient(colors, box.topLeft(), box.bottomRight()))
-                             : QBrush(LookPaint::primary(primary));
-                paintSymbol(p, symbol, box, 13, brush);
-            };
-            Chip* made = chip({18, 18}, drawn, {}, true, choice);
-            made->setAccessibleName(choice.tryOn.title);
-            return made;
-        });
+            Chip* made = chip(
+                {18, 18}, {}, true, bounds[i],
+                [symbol, style](const LookChoice& choice, const Paint& paint) {
+                    const QList<QColor> ink = paint.ink;
+                    const bool selected = choice.selected;
+                    return [symbol, selected, ink, style](QPainter& p, const QRectF& box) {
+                        const QBrush brush =
+                            selected
+                                ? QBrush(LookPaint::gradient(ink, box.topLeft(), box.bottomRight()))
+                                : QBrush(LookPaint::primary(style));
+                        paintSymbol(p, symbol, box, 13, brush);
+                    };
+                });
+            made->setAccessibleName(inside.choices[i].tryOn.title);
+            layout->addWidget(made);
+        }
+        follow(LookRows::inside, bounds);
+        return row(inside.label, host);
     }
 
-    MiniFace face(FaceStyle style, bool awake, GlassesStyle glasses) const {
-        return {style, faceSkin(context.worn), pane.prefs.faceColored(), awake, glasses};
-    }
-
-    static Chip::Picture facePicture(const MiniFace& drawn) {
-        return [drawn](QPainter& p, const QRectF& box) {
-            drawn.paint(p, box, OrbClock::animationTime());
-        };
+    static MiniFace face(const Paint& paint, FaceStyle style, bool awake, GlassesStyle glasses) {
+        return {style, faceSkin(paint.context.worn), paint.context.prefs.faceColored(), awake,
+                glasses};
     }
 
     QWidget* faceRow() const {
-        const LookRow faces = LookRows::face(context);
-        const bool faceOn = context.worn.effects.contains(PillEffect::face);
+        const LookRow faces = LookRows::face(first);
+        const Bounds bounds = bind(faces);
         using enum FaceStyle;
         const std::array<FaceStyle, 5> styles{classic, happy, cat, robot, cool};
-        const GlassesStyle glasses = pane.prefs.glassesStyle();
-        return chips(faces, 6, 8, [&](std::size_t i, const LookChoice& choice) -> QWidget* {
-            if (i >= styles.size())
-                return checkbox("In color", choice);
-            const MiniFace asleep = face(styles[i], false, glasses);
-            Chip* made =
-                chip({MiniFace::width, MiniFace::height}, facePicture(asleep), {}, true, choice);
-            made->setAccessibleName(choice.tryOn.title);
-            if (faceOn) {
-                // The face under the pointer wakes up and talks.
-                MiniFace awake = asleep;
-                awake.awake = true;
-                QObject::connect(made, &LookButton::pointerEntered, made, [made, awake] {
-                    made->setPicture(facePicture(awake));
-                    made->setAnimated(true);
-                });
-                QObject::connect(made, &LookButton::pointerLeft, made, [made, asleep] {
-                    made->setPicture(facePicture(asleep));
-                    made->setAnimated(false);
-                });
-            }
-            return made;
-        });
+        auto [host, layout] = flow(6, 8);
+        for (std::size_t i = 0; i < styles.size(); ++i) {
+            const FaceStyle style = styles[i];
+            Chip* made = chip({MiniFace::width, MiniFace::height}, {}, true, bounds[i], {});
+            made->setAccessibleName(faces.choices[i].tryOn.title);
+            // The face under the pointer wakes up and talks while the face is worn.
+            auto asleep = std::make_shared<MiniFace>();
+            const auto draw = [made, asleep] {
+                MiniFace drawn = *asleep;
+                drawn.awake = made->hovering() && made->isEnabled();
+                made->setPicture(facePicture(drawn));
+                made->setAnimated(drawn.awake);
+            };
+            const auto shown = bounds[i]->show;
+            bounds[i]->show = [shown, asleep, style, draw](const LookChoice& choice,
+                                                           const Paint& paint) {
+                shown(choice, paint);
+                *asleep = face(paint, style, false, paint.context.prefs.glassesStyle());
+                draw();
+            };
+            QObject::connect(made, &LookButton::pointerEntered, made, draw);
+            QObject::connect(made, &LookButton::pointerLeft, made, draw);
+            layout->addWidget(made);
+        }
+        layout->addWidget(checkbox("In color", bounds[styles.size()]));
+        follow(LookRows::face, bounds);
+        return row(faces.label, host);
     }
 
     QWidget* glassesRow() const {
-        const std::optional<LookRow> glasses = LookRows::glasses(context);
-        if (!glasses)
-            return nullptr;
         const std::array<GlassesStyle, 2> styles{GlassesStyle::visor, GlassesStyle::retro};
-        return chips(*glasses, 6, 8, [&](std::size_t i, const LookChoice& choice) {
-            Chip* made = chip({MiniFace::width, MiniFace::height},
-                              facePicture(face(FaceStyle::cool, false, styles[i])),
-                              choice.tryOn.title, false, choice);
-            made->setAccessibleName(choice.tryOn.title + " glasses");
-            return made;
-        });
+        return optionalRow(
+            LookRows::glasses, LookRows::glassesChoices, 6, 8,
+            [&](std::size_t i, const std::shared_ptr<Bound>& bound, const LookChoice& choice) {
+                const GlassesStyle glasses = styles[i];
+                Chip* made =
+                    chip({MiniFace::width, MiniFace::height}, choice.tryOn.title, false, bound,
+                         [glasses](const LookChoice&, const Paint& paint) {
+                             return facePicture(face(paint, FaceStyle::cool, false, glasses));
+                         });
+                made->setAccessibleName(choice.tryOn.title + " glasses");
+                return made;
+            });
     }
 
     QWidget* thinkingRow() const {
-        const LookRow thinking = LookRows::thinking(context);
-        auto* grid = new QWidget;
-        auto* layout = new QGridLayout(grid);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setHorizontalSpacing(8);
-        layout->setVerticalSpacing(10);
-        layout->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        const LookRow thinking = LookRows::thinking(first);
+        const Bounds bounds = bind(thinking);
+        auto* grid = new TileRow;
         PillPane* owner = &pane;
-        for (std::size_t i = 0; i < thinking.choices.size(); ++i) {
-            const LookChoice& choice = thinking.choices[i];
-            const auto click = [owner, choice] {
-                LookRows::click(choice, owner->model(), owner->prefs);
+        for (std::size_t i = 0; i < bounds.size(); ++i) {
+            const std::shared_ptr<Bound> bound = bounds[i];
+            // The tile's spec, kept by the bound choice, holds it only weakly.
+            const auto click = [owner, held = std::weak_ptr<Bound>(bound)] {
+                if (const auto bound = held.lock())
+                    LookRows::click(bound->choice, owner->model(), owner->prefs);
             };
-            TileSpec spec{choice.tryOn.title,
-                          choice.tryOn.look,
-                          StageMoment{StageMoment::thinking},
-                          choice.selected,
-                          choice.tryOn.lock,
-                          64,
-                          click};
-            auto* tile = new LookTile(std::move(spec), click);
-            tile->setFixedWidth(int(LookTile::columnWidth));
+            const auto spec = [click](const LookChoice& choice) {
+                return TileSpec{choice.tryOn.title,
+                                choice.tryOn.look,
+                                StageMoment{StageMoment::thinking},
+                                choice.selected,
+                                choice.tryOn.lock,
+                                64,
+                                click};
+            };
+            auto* tile = new LookTile(spec(thinking.choices[i]), click);
             QObject::connect(tile, &LookButton::pointerEntered, owner,
-                             [owner, choice] { LookRows::enter(choice, owner->model()); });
+                             [owner, bound] { LookRows::enter(bound->choice, owner->model()); });
             QObject::connect(tile, &LookButton::pointerLeft, owner,
-                             [owner, choice] { LookRows::leave(choice, owner->model()); });
-            layout->addWidget(tile, int(i) / 5, int(i) % 5);
+                             [owner, bound] { LookRows::leave(bound->choice, owner->model()); });
+            bound->show = [tile, spec](const LookChoice& choice, const Paint&) {
+                tile->setSpec(spec(choice));
+            };
+            grid->add(tile);
         }
+        follow(LookRows::thinking, bounds);
         return grid;
     }
 
     QWidget* sizeRow() const {
-        const LookRow sizes = LookRows::size(context);
+        const LookRow sizes = LookRows::size(first);
+        const Bounds bounds = bind(sizes);
         auto* host = new QWidget;
         host->setMinimumHeight(30);
         auto* layout = new QHBoxLayout(host);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(10);
         const std::array<PillSize, 3> all{PillSize::small, PillSize::medium, PillSize::large};
-        for (std::size_t i = 0; i < sizes.choices.size(); ++i) {
+        for (std::size_t i = 0; i < bounds.size(); ++i) {
             auto* button = new SizeChoice(all[i]);
-            wire(button, sizes.choices[i]);
+            wire(button, bounds[i]);
+            bounds[i]->show = [button](const LookChoice& choice, const Paint&) {
+                showButton(button, choice);
+            };
             layout->addWidget(button, 0, Qt::AlignVCenter);
         }
         layout->addStretch(1);
+        follow(LookRows::size, bounds);
         return row(sizes.label, host);
     }
 
     QWidget* optionsRow() const {
-        const LookRow options = LookRows::options(context);
+        const LookRow options = LookRows::options(first);
+        const Bounds bounds = bind(options);
         auto [host, layout] = flow(18, 6);
-        layout->addWidget(checkbox("Status text in the pill", options.choices[0]));
-        layout->addWidget(checkbox("Color the thinking dots", options.choices[1]));
+        layout->addWidget(checkbox("Status text in the pill", bounds[0]));
+        layout->addWidget(checkbox("Color the thinking dots", bounds[1]));
+        follow(LookRows::options, bounds);
         return row(options.label, host);
     }
 
     QWidget* resetRow() const {
-        const LookChoice reset = LookRows::reset(context);
+        const auto bound = std::make_shared<Bound>(Bound{LookRows::reset(first), {}});
         auto* line = new QWidget;
         auto* layout = new QHBoxLayout(line);
         layout->setContentsMargins(20, 14, 20, 14);
         layout->addStretch(1);
         auto* button = new QPushButton("Reset to the default look");
-        button->setEnabled(reset.enabled);
-        wireWidget(button, reset);
+        wireWidget(button, bound);
         PillPane* owner = &pane;
-        QObject::connect(button, &QPushButton::clicked, owner,
-                         [owner, reset] { LookRows::click(reset, owner->model(), owner->prefs); });
+        QObject::connect(button, &QPushButton::clicked, owner, [owner, bound] {
+            LookRows::click(bound->choice, owner->model(), owner->prefs);
+        });
         layout->addWidget(button);
+        pane.refreshers.push_back([bound, button](const Paint& paint) {
+            bound->choice = LookRows::reset(paint.context);
+            button->setEnabled(bound->choice.enabled);
+        });
         return line;
     }
 
@@ -615,29 +821,21 @@ PillPane::PillPane(Preferences& prefs, Usage& usage, QWidget* parent)
     divider->setFrameShadow(QFrame::Plain);
     divider->setStyleSheet("color: rgba(128,128,128,60);");
     column->addWidget(divider);
-    rows = new QWidget;
-    column->addWidget(rows);
+    const LookContext now = context();
+    const Rows rows{*this, now};
+    column->addWidget(rows.sections());
     auto* rewardsRow = new QWidget;
     auto* rewardsLayout = new QHBoxLayout(rewardsRow);
     rewardsLayout->setContentsMargins(20, 0, 20, 0);
     rewardsPanel = new UnlockProgress(usage, theme(), rewardsRow);
     rewardsLayout->addWidget(rewardsPanel);
     column->addWidget(rewardsRow);
-    // The reset row follows at index 4 and is rebuilt with the rows.
-    column->addWidget(new QWidget);
+    column->addWidget(rows.resetRow());
     column->addStretch(1);
     setWidget(content);
-    connect(&prefs, &Preferences::changed, this, [this](const QString& key) {
-        if (key == "glassTint") {
-            if (tintChanged)
-                tintChanged();
-            refreshStage();
-            return;
-        }
-        scheduleRebuild();
-    });
-    connect(&usage, &Usage::changed, this, [this] { scheduleRebuild(); });
-    rebuild();
+    connect(&prefs, &Preferences::changed, this, [this] { scheduleRefresh(); });
+    connect(&usage, &Usage::changed, this, [this] { scheduleRefresh(); });
+    refresh();
 }
 
 PillPane::~PillPane() {
@@ -670,6 +868,7 @@ QWidget* PillPane::makeStageArea() {
     auto* overlay = new QGridLayout(stageBox);
     overlay->setContentsMargins(0, 0, 0, 0);
     stageView = new PillStage(usage.look(prefs), playing, behind, state->stageHeight(), stageBox);
+    stageView->setMinimumWidth(60);
     overlay->addWidget(stageView, 0, 0);
     auto* badgeBox = new QWidget(stageBox);
     badgeBox->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -736,6 +935,10 @@ bool PillPane::badgeLocked() const {
     return badge->isLocked();
 }
 
+double PillPane::badgeProgress() const {
+    return badge->progress();
+}
+
 QString PillPane::caption() const {
     return captionLine->shown();
 }
@@ -771,48 +974,28 @@ void PillPane::refreshStage() {
     captionLine->setText(state->caption());
 }
 
-void PillPane::scheduleRebuild() {
-    if (std::exchange(rebuildQueued, true))
+void PillPane::scheduleRefresh() {
+    if (std::exchange(refreshQueued, true))
         return;
     QMetaObject::invokeMethod(
         this,
         [this] {
-            if (rebuildQueued)
-                rebuild();
+            if (refreshQueued)
+                refresh();
         },
         Qt::QueuedConnection);
 }
 
-void PillPane::rebuild() {
-    rebuildQueued = false;
-    const int scrolled = verticalScrollBar()->value();
-    const LookContext now = context();
+void PillPane::refresh() {
+    refreshQueued = false;
     const QList<QColor> colors = theme();
-    const Rows build{*this, now, colors, now.hasColor()};
-    QWidget* freshRows = build.sections();
-    QWidget* freshReset = build.resetRow();
-    for (auto [index, fresh] : {std::pair{2, freshRows}, std::pair{4, freshReset}}) {
-        QLayoutItem* old = column->itemAt(index);
-        column->insertWidget(index, fresh);
-        // Shown at once, so the tab never draws a frame without its rows.
-        if (isVisible())
-            fresh->show();
-        column->removeItem(old);
-        if (old->widget()) {
-            old->widget()->hide();
-            old->widget()->deleteLater();
-        }
-        delete old;
-    }
-    rows = freshRows;
+    const Paint paint{context(), colors,
+                      LookPaint::legible(colors, LookPaint::chipGrounds(this, colors))};
+    for (const auto& follow : refreshers)
+        follow(paint);
     built = true;
-    tintShown = LookRows::showsTint(now);
-    flavorShown = LookRows::flavor(now).has_value();
-    // Laid out now: a frame drawn before the queued layout would squeeze the new rows.
-    column->activate();
     rewardsPanel->setTheme(colors);
     refreshStage();
-    verticalScrollBar()->setValue(scrolled);
     scheduleRefit();
 }
 

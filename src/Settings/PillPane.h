@@ -10,6 +10,7 @@
 #include <QScrollArea>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class PillStage;
 class Preferences;
@@ -34,6 +35,8 @@ public:
     PillStage* stage() const { return stageView; }
     QString badgeText() const;
     bool badgeLocked() const;
+    // 1 once the badge's text stands alone; less while a new one fades in over the old.
+    double badgeProgress() const;
     QString caption() const;
     StageMoment moment() const { return playing; }
     StageBackdrop backdrop() const { return behind; }
@@ -43,8 +46,10 @@ public:
     QList<QColor> theme() const;
     UnlockProgress* rewards() const { return rewardsPanel; }
 
-    // Builds the rows now (first showing, tests); later changes rebuild them queued.
-    void rebuild();
+    // Brings every control up to the stored settings and the rewards now (first showing,
+    // tests); later changes do so queued. Controls are updated, never replaced, so the one
+    // under the pointer stays there.
+    void refresh();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -52,11 +57,13 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    struct Bound;
+    struct Paint;
     struct Rows;
 
     void makeModel();
     QWidget* makeStageArea();
-    void scheduleRebuild();
+    void scheduleRefresh();
     void scheduleRefit();
     void refit();
     void refreshStage();
@@ -73,14 +80,11 @@ private:
     QButtonGroup* backdropPicker = nullptr;
     QButtonGroup* momentPicker = nullptr;
     QVBoxLayout* column = nullptr;
-    QWidget* rows = nullptr;
     UnlockProgress* rewardsPanel = nullptr;
-    // Follows the glass tint while its slider moves, without rebuilding the rows.
-    std::function<void()> tintChanged;
-    // What the last build showed, so that the tint and the flavour row fade in when they come.
+    // Each brings one row, or one part of a row, up to date.
+    std::vector<std::function<void(const Paint&)>> refreshers;
+    // After the first refresh, parts that come and go fade.
     bool built = false;
-    bool tintShown = false;
-    bool flavorShown = false;
-    bool rebuildQueued = false;
+    bool refreshQueued = false;
     bool refitQueued = false;
 };

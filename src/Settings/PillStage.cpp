@@ -2,6 +2,7 @@
 
 #include "Orb/OrbEngine.h"
 #include "Platform/Scheduler.h"
+#include "Settings/LookControls.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -13,7 +14,6 @@ PillStage::PillStage(const PillLook& look, StageMoment moment, StageBackdrop bac
                             look, std::nullopt, maxFPS),
       playing(moment), behind(backdrop), before(backdrop), began(OrbClock::animationTime()) {
     setFixedHeight(int(std::lround(height)));
-    setMinimumWidth(60);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     // The stage only shows what the choices say: nothing on it is for assistive technology.
     setAccessibleName({});
@@ -54,11 +54,7 @@ void PillStage::setStageHeight(double height) {
 }
 
 void PillStage::draw(QPainter& painter, const QRectF& rect, double t) {
-    const QPainterPath shape = [&] {
-        QPainterPath path;
-        path.addRoundedRect(rect, cornerRadius, cornerRadius);
-        return path;
-    }();
+    const QPainterPath shape = LookPaint::rounded(rect, cornerRadius);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setClipPath(shape, Qt::IntersectClip);
@@ -79,15 +75,13 @@ void PillStage::draw(QPainter& painter, const QRectF& rect, double t) {
     QColor edge = palette().color(QPalette::WindowText);
     edge.setAlphaF(0.10f);
     painter.setPen(QPen(edge, 1));
-    painter.drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius - 0.5,
-                            cornerRadius - 0.5);
+    painter.drawPath(LookPaint::rounded(rect.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius - 0.5));
     painter.restore();
 }
 
 void PillStage::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.scale(shrink, shrink);
-    draw(painter, QRectF(QPointF(0, 0), QSizeF(size()) / shrink), view.clock());
+    draw(painter, QRectF(rect()), view.clock());
 }
 
 void PillStage::showEvent(QShowEvent*) {

@@ -26,14 +26,14 @@ public:
     // Fades to the new backdrop without restarting the moment.
     void setBackdrop(StageBackdrop backdrop);
     void setStageHeight(double height);
-    // Draws the whole stage scaled down about its top-left corner, as a smaller copy.
-    void setContentScale(double scale) { shrink = scale; }
 
     const PillLook& look() const { return view.look(); }
     StageMoment moment() const { return playing; }
     StageBackdrop backdrop() const { return behind; }
     // The clock time the current moment began.
     double start() const { return began; }
+    // The pill's clock now.
+    double clock() const { return view.clock(); }
     // A redraw is scheduled.
     bool ticking() const { return ticker.ticking(); }
 
@@ -51,7 +51,6 @@ private:
     StageBackdrop behind;
     StageBackdrop before;
     double began;
-    double shrink = 1;
     QVariantAnimation fade;
     FrameTicker ticker{this, [this] {
                            return 1 / maxFPS;

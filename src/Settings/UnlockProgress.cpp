@@ -1,13 +1,15 @@
 #include "Settings/UnlockProgress.h"
 
+#include "Pill/PillLayer.h"
 #include "Platform/Scheduler.h"
+#include "Settings/Flow.h"
 #include "Settings/LookControls.h"
 #include "Settings/PillStage.h"
+#include "Settings/Popover.h"
 #include "Settings/Rewards.h"
 #include "Settings/SettingsViews.h"
 #include "Usage.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -15,18 +17,28 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
 
-QLabel* textLabel(const QString& text, double points, QFont::Weight weight, QColor color,
-                  QWidget* parent) {
+QLabel* textLabel(const QString& text, QFont font, QColor color, QWidget* parent) {
     auto* label = new QLabel(text, parent);
-    label->setFont(LookPaint::font(points, weight));
+    label->setFont(font);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
     return label;
+}
+
+QLabel* textLabel(const QString& text, double points, QFont::Weight weight, QColor color,
+                  QWidget* parent) {
+    return textLabel(text, LookPaint::font(points, weight), color, parent);
+}
+
+// Counts are set with digits of one width, so they do not jiggle as they change.
+QFont countFont(double points, QFont::Weight weight = QFont::Normal) {
+    return LookPaint::monospacedDigits(LookPaint::font(points, weight));
 }
 
 QFrame* divider(QWidget* parent) {
@@ -36,6 +48,14 @@ QFrame* divider(QWidget* parent) {
     line->setStyleSheet("color: rgba(128,128,128,60);");
     return line;
 }
+
+StageMoment previewMoment(const Milestone& rung) {
+    return StageMoment{Rewards::previewThinks(rung) ? StageMoment::thinking : StageMoment::talking};
+}
+
+constexpr double listScale = 0.6;
+constexpr QSizeF listFrame{44, 26};
+constexpr double listCorner = 6;
 
 } // namespace
 
@@ -55,11 +75,36 @@ ProgressTrack::ProgressTrack(QWidget* parent) : QWidget(parent) {
 void ProgressTrack::setFraction(double value) {
     filled = value;
     update();
+    // The glow around the bar lies on the panel.
+    if (parentWidget())
+        parentWidget()->update(geometry().adjusted(-12, -12, 12, 12));
 }
 
 void ProgressTrack::setColors(const QList<QColor>& stops) {
     colors = stops;
     update();
+    if (parentWidget())
+        parentWidget()->update(geometry().adjusted(-12, -12, 12, 12));
+}
+
+QRectF ProgressTrack::filledRect() const {
+    return {0, 0, Rewards::filledWidth(filled, width(), height()), double(height())};
+}
+
+QList<QColor> ProgressTrack::inkColors() const {
+    // The bar lies on its track, on the panel's tint, on the window.
+    const QColor window = LookPaint::windowBackground(this);
+    const QColor track = LookPaint::over(LookPaint::primary(this, 0.09),
+                                         LookPaint::over(LookPaint::primary(this, 0.045), window));
+    return LookPaint::legible(colors, {track});
+}
+
+std::optional<QColor> ProgressTrack::glow() const {
+    if (colors.isEmpty())
+        return std::nullopt;
+    QColor color = colors.back();
+    color.setAlphaF(color.alphaF() * 0.55f);
+    return color;
 }
 
 void ProgressTrack::paintEvent(QPaintEvent*) {
@@ -67,41 +112,75 @@ void ProgressTrack::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const double w = width(), h = height();
     p.fillPath(LookPaint::capsule(QRectF(0, 0, w, h)), LookPaint::primary(this, 0.09));
-    const double fill = Rewards::filledWidth(filled, w, h);
-    if (fill <= 0)
+    const QRectF bar = filledRect();
+    if (bar.width() <= 0)
         return;
-    const QRectF bar(0, 0, fill, h);
-    p.fillPath(LookPaint::capsule(bar), LookPaint::gradient(colors, bar.topLeft(), bar.topRight()));
+    p.fillPath(LookPaint::capsule(bar),
+               LookPaint::gradient(inkColors(), bar.topLeft(), bar.topRight()));
     const double inset = 0.4 * h;
     if (bar.width() > 2 * inset)
         p.fillPath(LookPaint::capsule(QRectF(inset, 1.5, bar.width() - 2 * inset, 0.35 * h)),
                    QColor::fromRgbF(1, 1, 1, 0.28f));
 }
 
-RewardPreview::RewardPreview(const Milestone& milestone, double scale, QWidget* parent)
-    : QWidget(parent), rung(milestone) {
-    const QSize size(int(std::lround(76 * scale)), int(std::lround(44 * scale)));
-    setFixedSize(size);
-    stage = new PillStage(
-        Rewards::previewLook(rung),
-        StageMoment{Rewards::previewThinks(rung) ? StageMoment::thinking : StageMoment::talking},
-        StageBackdrop{StageBackdrop::dark}, size.height(), this);
-    stage->setContentScale(scale);
-    stage->setGeometry(QRect(QPoint(0, 0), size));
+RewardPreview::RewardPreview(const Milestone& milestone, Frame frame, QWidget* parent)
+    : QWidget(parent), rung(milestone), frame(frame),
+      stage(std::make_unique<PillStage>(Rewards::previewLook(rung), previewMoment(rung),
+                                        StageBackdrop{StageBackdrop::dark}, stageSize.height())),
+      ticker(this, [] { return 1 / PillStage::maxFPS; }) {
+    const QSizeF size = frame == Frame::panel ? stageSize : listFrame;
+    setFixedSize(size.toSize());
+    setAttribute(Qt::WA_TransparentForMouseEvents);
 }
+
+RewardPreview::~RewardPreview() = default;
 
 void RewardPreview::setMilestone(const Milestone& milestone) {
     if (milestone == rung)
         return;
     rung = milestone;
     stage->setLook(Rewards::previewLook(rung));
-    stage->setMoment(
-        StageMoment{Rewards::previewThinks(rung) ? StageMoment::thinking : StageMoment::talking});
+    stage->setMoment(previewMoment(rung));
+    update();
 }
 
-UnlockList::UnlockList(Usage& usage, QWidget* parent) : QFrame(parent, Qt::Popup), usage(usage) {
-    setFixedSize(380, 440);
-    setFrameShape(QFrame::StyledPanel);
+void RewardPreview::setDimmed(bool on) {
+    dimmed = on;
+    update();
+}
+
+QRectF RewardPreview::stageRect() const {
+    const double scale = frame == Frame::panel ? 1 : listScale;
+    const QSizeF drawn = stageSize * scale;
+    const QPointF centre = QRectF(rect()).center();
+    return {centre - QPointF(drawn.width() / 2, drawn.height() / 2), drawn};
+}
+
+void RewardPreview::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(dimmed ? 0.55 : 1);
+    if (frame == Frame::listRow) {
+        p.setClipPath(LookPaint::rounded(QRectF(rect()), listCorner));
+    }
+    const QRectF drawn = stageRect();
+    const double scale = drawn.width() / stageSize.width();
+    p.translate(drawn.topLeft());
+    p.scale(scale, scale);
+    stage->draw(p, QRectF(QPointF(0, 0), stageSize), stage->clock());
+}
+
+void RewardPreview::showEvent(QShowEvent*) {
+    ticker.start();
+}
+
+void RewardPreview::hideEvent(QHideEvent*) {
+    ticker.stop();
+}
+
+UnlockList::UnlockList(Usage& usage, QWidget* parent) : QWidget(parent), usage(usage) {
+    setFixedWidth(preferred.width());
+    setMinimumHeight(120);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -118,12 +197,35 @@ UnlockList::UnlockList(Usage& usage, QWidget* parent) : QFrame(parent, Qt::Popup
     headerColumn->addWidget(about);
     column->addWidget(header);
     column->addWidget(divider(this));
-    auto* scroll = new QScrollArea(this);
+    scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* rows = new QWidget(scroll);
+    column->addWidget(scroll, 1);
+    refresh();
+    // A rung reached while the list is open shows up in it, "New" badge and all. The rows are
+    // made anew later, never inside the change, which may come while windows close.
+    connect(&usage, &Usage::changed, this, [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { refresh(); }, Qt::QueuedConnection);
+    });
+}
+
+QString UnlockList::shows() const {
+    QString state;
+    for (const Milestone& rung : Milestone::all())
+        state += QString(usage.words() >= rung.words ? "r" : "-") + (usage.isNew(rung) ? "n" : "-");
+    return state;
+}
+
+void UnlockList::refresh() {
+    const QString state = shows();
+    if (state == shown && scroll->widget())
+        return;
+    shown = state;
+    const int scrolled = scroll->verticalScrollBar()->value();
+    auto* rows = new QWidget;
     auto* rowColumn = new QVBoxLayout(rows);
     rowColumn->setContentsMargins(0, 6, 0, 6);
     rowColumn->setSpacing(0);
@@ -139,22 +241,21 @@ UnlockList::UnlockList(Usage& usage, QWidget* parent) : QFrame(parent, Qt::Popup
         }
     }
     rowColumn->addStretch(1);
+    if (QWidget* old = scroll->takeWidget())
+        old->deleteLater();
     scroll->setWidget(rows);
-    column->addWidget(scroll, 1);
+    scroll->verticalScrollBar()->setValue(scrolled);
 }
 
 QWidget* UnlockList::row(const Milestone& rung) {
     const bool reached = usage.words() >= rung.words;
     auto* line = new QWidget;
+    line->setAccessibleName(rung.title);
     auto* layout = new QHBoxLayout(line);
     layout->setContentsMargins(16, 8, 16, 8);
     layout->setSpacing(12);
-    auto* preview = new RewardPreview(rung, 0.6, line);
-    if (!reached) {
-        auto* dim = new QGraphicsOpacityEffect(preview);
-        dim->setOpacity(0.55);
-        preview->setGraphicsEffect(dim);
-    }
+    auto* preview = new RewardPreview(rung, RewardPreview::Frame::listRow, line);
+    preview->setDimmed(!reached);
     layout->addWidget(preview);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
@@ -177,20 +278,16 @@ QWidget* UnlockList::row(const Milestone& rung) {
         tick->setPixmap(SettingsViews::symbol("checkmark.circle.fill", QColor(52, 199, 89), 16));
         layout->addWidget(tick);
     } else {
-        auto* lock = new QLabel(line);
-        lock->setPixmap(SettingsViews::symbol("lock.fill", LookPaint::secondary(this), 10));
-        layout->addWidget(lock);
-        layout->addWidget(textLabel(QLocale().toString(rung.words), 11, QFont::Medium,
-                                    LookPaint::secondary(this), line));
+        auto* lock = new QHBoxLayout;
+        lock->setSpacing(3);
+        auto* symbol = new QLabel(line);
+        symbol->setPixmap(SettingsViews::symbol("lock.fill", LookPaint::secondary(this), 10));
+        lock->addWidget(symbol);
+        lock->addWidget(textLabel(QLocale().toString(rung.words), countFont(11, QFont::Medium),
+                                  LookPaint::secondary(this), line));
+        layout->addLayout(lock);
     }
     return line;
-}
-
-void UnlockList::popUp(QWidget* anchor) {
-    const QPoint below =
-        anchor->mapToGlobal(QPoint(anchor->width() / 2 - width() / 2, anchor->height() + 4));
-    move(below);
-    show();
 }
 
 UnlockProgress::UnlockProgress(Usage& usage, QList<QColor> colors, QWidget* parent)
@@ -198,14 +295,14 @@ UnlockProgress::UnlockProgress(Usage& usage, QList<QColor> colors, QWidget* pare
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(14);
-    preview = new RewardPreview(Rewards::previewed(usage), 1, this);
+    preview = new RewardPreview(Rewards::previewed(usage), RewardPreview::Frame::panel, this);
     row->addWidget(preview, 0, Qt::AlignVCenter);
     auto* column = new QVBoxLayout;
     column->setSpacing(7);
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(6);
     title = textLabel({}, 12.5, QFont::Normal, LookPaint::primary(this), this);
-    toGo = textLabel({}, 12.5, QFont::Normal, LookPaint::secondary(this), this);
+    toGo = textLabel({}, countFont(12.5), LookPaint::secondary(this), this);
     titleRow->addWidget(title);
     titleRow->addStretch(1);
     titleRow->addSpacing(8);
@@ -213,7 +310,15 @@ UnlockProgress::UnlockProgress(Usage& usage, QList<QColor> colors, QWidget* pare
     column->addLayout(titleRow);
     track = new ProgressTrack(this);
     column->addWidget(track);
-    totals = textLabel({}, 11, QFont::Normal, LookPaint::secondary(this), this);
+    // The totals keep to one line while it has room and wrap in a narrow window.
+    totals = new QWidget(this);
+    auto* totalsFlow = new Flow(10, 2, totals);
+    // Words, streak and hours, with a dot between each two.
+    for (int part = 0; part < 5; ++part) {
+        auto* label = textLabel({}, countFont(11), LookPaint::secondary(this), totals);
+        totalsFlow->addWidget(label);
+        totalParts.push_back(label);
+    }
     column->addWidget(totals);
     auto* buttonRow = new QHBoxLayout;
     buttonRow->setSpacing(4);
@@ -253,7 +358,11 @@ void UnlockProgress::refresh() {
         toGo->clear();
     }
     track->setColors(Rewards::barColors(next, theme));
-    totals->setText(Rewards::totals(usage).join("  "));
+    const QStringList parts = Rewards::totals(usage);
+    for (std::size_t i = 0; i < totalParts.size(); ++i) {
+        totalParts[i]->setText(parts.value(qsizetype(i)));
+        totalParts[i]->setVisible(qsizetype(i) < parts.size());
+    }
     newBadge->setVisible(usage.hasNew());
     setAccessibleName("Rewards");
     setAccessibleDescription(Rewards::accessibleValue(usage));
@@ -288,7 +397,7 @@ void UnlockProgress::toggleList() {
         list->close();
         return;
     }
-    list = new UnlockList(usage, this);
+    list = new Popover(new UnlockList(usage), this);
     list->setAttribute(Qt::WA_DeleteOnClose);
     list->popUp(allButton);
 }
@@ -300,4 +409,13 @@ void UnlockProgress::paintEvent(QPaintEvent*) {
     p.fillPath(LookPaint::rounded(box, 12), LookPaint::primary(this, 0.045));
     p.setPen(QPen(LookPaint::primary(this, 0.07), 1));
     p.drawPath(LookPaint::rounded(box, 12));
+    // The bar's glow, behind the bar: a soft shadow of its last colour all round.
+    const QRectF bar = track->filledRect().translated(track->geometry().topLeft());
+    const std::optional<QColor> glow = track->glow();
+    if (bar.width() <= 0 || !glow)
+        return;
+    PillLayer layer(p, bar.adjusted(-12, -12, 12, 12));
+    layer.paint([&](QPainter& l) { l.fillPath(LookPaint::capsule(bar), *glow); });
+    layer.blur(5);
+    layer.drawInto(p);
 }

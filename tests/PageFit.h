@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QLabel>
+#include <QStringList>
+#include <QWidget>
+
+// The widgets of a scrolling page that reach past the left or right edge of what the page
+// shows, each named with its class, its text and its rectangle. A page whose content is wider
+// than its window cuts these off, since the pages never scroll sideways.
+inline QStringList cutOffWidgets(const QAbstractScrollArea& page) {
+    const QWidget* viewport = page.viewport();
+    const auto insideAnotherScroller = [&](const QWidget* widget) {
+        for (const QWidget* up = widget->parentWidget(); up && up != &page; up = up->parentWidget())
+            if (qobject_cast<const QAbstractScrollArea*>(up))
+                return true;
+        return false;
+    };
+    const auto named = [](const QWidget* widget) {
+        QString text = widget->accessibleName();
+        if (const auto* label = qobject_cast<const QLabel*>(widget))
+            text = label->text();
+        else if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+            text = button->text().isEmpty() ? text : button->text();
+        return QString::fromUtf8(widget->metaObject()->className()) + " \"" + text.left(40) + "\"";
+    };
+    QStringList cut;
+    for (const QWidget* widget : viewport->findChildren<QWidget*>()) {
+        if (widget->isWindow() || !widget->isVisibleTo(viewport) || insideAnotherScroller(widget))
+            continue;
+        const QRect box(widget->mapTo(viewport, QPoint(0, 0)), widget->size());
+        if (box.left() < 0 || box.right() >= viewport->width())
+            cut << named(widget) + QString(" at %1..%2 of %3")
+                                       .arg(box.left())
+                                       .arg(box.right() + 1)
+                                       .arg(viewport->width());
+    }
+    return cut;
+}
