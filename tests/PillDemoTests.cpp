@@ -231,6 +231,63 @@ TEST_F(PillDemoTest, EveryRowAndColumnOfTheTablesFitsItsFrame) {
     }
 }
 
+// The effect grid at its loudest, listening without end.
+class LoudEffectGrid : public EffectDemoView {
+public:
+    using EffectDemoView::EffectDemoView;
+
+protected:
+    PillInput input(std::size_t, double) const override {
+        PillInput loud;
+        loud.phase = Phase::listening;
+        loud.level = 1;
+        loud.presented = true;
+        return loud;
+    }
+};
+
+// The grid is scaled down to fit its frame, and a loud pill draws its glow and effects through
+// offscreen layers: drawn at one pixel per point, where those layers would want fewer, every pill
+// keeps its round right end instead of a tall flat cut.
+TEST_F(PillDemoTest, LoudPillsOfTheScaledEffectGridAreWhole) {
+    LoudEffectGrid grid(
+        0, {PillEffect::face, PillEffect::pixels, PillEffect::gradient, PillEffect::equalizer},
+        {PillColor::rainbow, PillColor::ocean, PillColor::galaxy, PillColor::gold});
+    grid.resize(grid.frame().toSize());
+    ASSERT_LT(grid.cellRect(0, 0).width(), 190) << "the case this guards: a grid scaled to fit";
+    play(grid, 1);
+    QImage image(grid.size(), QImage::Format_ARGB32_Premultiplied);
+    grid.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QRgb background = image.pixel(1, 1);
+    const auto inked = [&](int x, int y) {
+        const QRgb p = image.pixel(x, y);
+        return std::abs(qRed(p) - qRed(background)) + std::abs(qGreen(p) - qGreen(background)) +
+                   std::abs(qBlue(p) - qBlue(background)) >
+               60;
+    };
+    for (std::size_t row = 0; row < 4; ++row)
+        for (std::size_t column = 0; column < 4; ++column) {
+            SCOPED_TRACE(testing::Message() << "row " << row << ", column " << column);
+            const QRect cell = grid.cellRect(row, column).toRect();
+            QRect drawn;
+            for (int y = cell.top(); y <= cell.bottom(); ++y)
+                for (int x = cell.left(); x <= cell.right(); ++x)
+                    if (inked(x, y))
+                        drawn |= QRect(x, y, 1, 1);
+            ASSERT_FALSE(drawn.isEmpty());
+            EXPECT_NEAR(QRectF(drawn).center().x(), QRectF(cell).center().x(), 1.5);
+            // The height of the pill one pixel in from each end.
+            const auto endHeight = [&](int x) {
+                int height = 0;
+                for (int y = drawn.top(); y <= drawn.bottom(); ++y)
+                    height += inked(x, y);
+                return height;
+            };
+            EXPECT_LE(endHeight(drawn.right() - 1), endHeight(drawn.left() + 1) + 6)
+                << "a flat cut at the right end";
+        }
+}
+
 TEST_F(PillDemoTest, TheThinkingRowNeverLeavesTheThinkingPhase) {
     SkinDemoView sheet(1, 0, {PillColor::rainbow, PillColor::galaxy});
     QImage image(760, 820, QImage::Format_ARGB32_Premultiplied);

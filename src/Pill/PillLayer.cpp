@@ -196,7 +196,11 @@ void blurImage(QImage& image, double sigma) {
 PillLayer::PillLayer(const QPainter& target, const QRectF& area)
     : PillLayer(area, pixelRatio(target)) {}
 
-PillLayer::PillLayer(const QRectF& area, double ratio) {
+PillLayer::PillLayer(const QRectF& area, double wanted) {
+    // Under a scaled-down painter the target may want less than a pixel per point, but neither a
+    // painter on an image nor an image drawn untransformed scales below one: such a layer would
+    // be painted too large for its pixels and cut at its right and bottom edges.
+    const double ratio = std::max(wanted, 1.0);
     const QRectF aligned(std::floor(area.left() * ratio) / ratio,
                          std::floor(area.top() * ratio) / ratio, 0, 0);
     const int w = std::max(1, int(std::ceil((area.right() - aligned.left()) * ratio)));
