@@ -68,6 +68,43 @@ TEST(IconExporter, BitmapsShowTheSameIconAtEverySize) {
     EXPECT_FALSE(IconExporter::png(0));
 }
 
+// The bounds of the shapes in the 1024-pixel bitmap are the SVG's: the white body, the two eyes
+// and the mouth's arc with its round caps (from 448.5 to 575.5 across).
+TEST(IconExporter, TheLargeBitmapDrawsTheShapesOfTheSvg) {
+    const auto bytes = IconExporter::png(1024);
+    ASSERT_TRUE(bytes);
+    const QImage image = QImage::fromData(*bytes, "PNG");
+    struct Shape {
+        const char* name;
+        QRect searched;
+        bool white;
+        QRectF expected;
+    };
+    const double half = 27.3 / 2;
+    const Shape shapes[] = {
+        {"body", QRect(150, 300, 724, 420), true, QRectF(212, 355, 600, 330)},
+        {"left eye", QRect(380, 420, 80, 130), false, IconExporter::Face::eyes[0]},
+        {"right eye", QRect(570, 420, 80, 130), false, IconExporter::Face::eyes[1]},
+        {"mouth", QRect(420, 545, 190, 100), false,
+         QRectF(QPointF(462.114 - half, 577.631 - half),
+                QPointF(561.886 + half, 542.7 + 60.9 + half))},
+    };
+    for (const auto& shape : shapes) {
+        QRect found;
+        for (int y = shape.searched.top(); y <= shape.searched.bottom(); ++y)
+            for (int x = shape.searched.left(); x <= shape.searched.right(); ++x) {
+                const int grey = qGray(image.pixel(x, y));
+                if (shape.white ? grey > 127 : grey < 128)
+                    found |= QRect(x, y, 1, 1);
+            }
+        SCOPED_TRACE(shape.name);
+        EXPECT_NEAR(found.left(), shape.expected.left(), 1);
+        EXPECT_NEAR(found.right() + 1, shape.expected.right(), 1);
+        EXPECT_NEAR(found.top(), shape.expected.top(), 1);
+        EXPECT_NEAR(found.bottom() + 1, shape.expected.bottom(), 1);
+    }
+}
+
 TEST(IconExporter, ExportWritesEveryFileIntoAFreshIconSet) {
     QTemporaryDir root;
     const QString folder = root.filePath("made/for/icons");

@@ -78,10 +78,13 @@ void draw(QPainter& painter) {
     painter.setBrush(QColor::fromRgb(ink));
     painter.drawPath(eyes);
 
-    // Qt's angles grow counter-clockwise on screen, the design's clockwise.
-    QPainterPath mouth(onMouth(mouthFrom));
+    // Qt's angles grow counter-clockwise on screen, the design's clockwise. The path starts
+    // exactly where Qt's arc starts: a start a rounding error away would add a line of no length
+    // before it, whose unknown direction turns the round cap into a flat cut.
+    QPainterPath mouth;
     const QRectF circle(mouthCentre.x() - mouthRadius, mouthCentre.y() - mouthRadius,
                         2 * mouthRadius, 2 * mouthRadius);
+    mouth.arcMoveTo(circle, -mouthFrom);
     mouth.arcTo(circle, -mouthFrom, -(mouthTo - mouthFrom));
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(QColor::fromRgb(ink), mouthWidth, Qt::SolidLine, Qt::RoundCap));
