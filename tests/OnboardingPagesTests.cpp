@@ -12,6 +12,7 @@
 #include "Usage.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -462,6 +463,45 @@ TEST_F(TryItTest, AMissingGrantOrAnUnheardFnKeyShowsItsNeedCardAndDetours) {
     EXPECT_EQ(model->step(), Step::key);
     model->next();
     EXPECT_EQ(model->step(), Step::tryIt);
+}
+
+// Arriving with the model warm, the box takes the keys once the page has slid in, so the first
+// try lands without a click; it takes them again when the box comes back after a need card.
+// A dictation our own window receives while the box has lost the keys goes into the box.
+TEST_F(TryItTest, TheBoxHasTheKeysForATryWithoutAClick) {
+    engine.warmAlready = true;
+    model->setStep(Step::dock);
+    OnboardingView view(*model, *usage);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    ASSERT_TRUE(view.isActiveWindow());
+    model->setStep(Step::tryIt);
+    clock->advance(0.3);
+    auto* page = qobject_cast<TryItStep*>(view.page());
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->warmed());
+    EXPECT_EQ(QApplication::focusWidget(), page->box()) << "after the slide";
+
+    ax->trusted = false;
+    model->refresh();
+    ASSERT_TRUE(page->firstNeed());
+    ax->trusted = true;
+    model->refresh();
+    EXPECT_EQ(QApplication::focusWidget(), page->box()) << "back from the need card";
+
+    button(*page, "Skip")->setFocus();
+    Platform::RunningApplication tavrin;
+    tavrin.processIdentifier = pid_t(QCoreApplication::applicationPid());
+    workspace->frontmost = tavrin;
+    dictate("Hello there.");
+    EXPECT_EQ(page->box()->toPlainText(), "Hello there.");
+    EXPECT_TRUE(model->tryWorked());
+
+    // Typed into another application: nothing is put into the box.
+    model->setTryWorked(false);
+    workspace->frontmost->processIdentifier = 4242;
+    dictate("Elsewhere.");
+    EXPECT_EQ(page->box()->toPlainText(), "Hello there.");
 }
 
 TEST_F(TryItTest, AWarmUpThatNeverAnswersOpensTheBoxAfterTheLimit) {

@@ -4,6 +4,7 @@
 #include "Onboarding/KeyStep.h"
 #include "Onboarding/LoadingStep.h"
 #include "Onboarding/LookPickStep.h"
+#include "Onboarding/Motion.h"
 #include "Onboarding/OnboardingControls.h"
 #include "Onboarding/OnboardingPage.h"
 #include "Onboarding/OnboardingTheme.h"
@@ -17,9 +18,9 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QParallelAnimationGroup>
-#include <QPropertyAnimation>
 #include <QWindow>
+#include <cmath>
+#include <utility>
 
 using Step = OnboardingModel::Step;
 
@@ -30,8 +31,8 @@ constexpr int dotsTop = 22;
 constexpr int dotSize = 7;
 constexpr int footerHeight = 22;
 constexpr int footerBottom = 20;
-constexpr int slide = 24;
-constexpr int pageMoveMs = 250;
+constexpr int slideDistance = 24;
+constexpr double pageMoveSeconds = 0.25;
 
 class ProgressDots : public QWidget {
 public:
@@ -65,27 +66,23 @@ private:
     const OnboardingModel& model;
 };
 
-void slideIn(QWidget* page, QPoint target, int from, bool fadingIn, QObject* owner) {
+// Slides `page` in from `from` points beside its place while it fades in, or out to there while
+// it fades out; `done` follows.
+void slide(QWidget* page, int from, bool fadingIn, std::function<void()> done) {
     auto* fade = new QGraphicsOpacityEffect(page);
     page->setGraphicsEffect(fade);
-    auto* group = new QParallelAnimationGroup(owner);
-    auto* move = new QPropertyAnimation(page, "pos", group);
-    move->setDuration(pageMoveMs);
-    move->setEasingCurve(QEasingCurve::OutCubic);
-    move->setStartValue(fadingIn ? target + QPoint(from, 0) : target);
-    move->setEndValue(fadingIn ? target : target + QPoint(from, 0));
-    auto* opacity = new QPropertyAnimation(fade, "opacity", group);
-    opacity->setDuration(pageMoveMs);
-    opacity->setEasingCurve(QEasingCurve::OutCubic);
-    opacity->setStartValue(fadingIn ? 0.0 : 1.0);
-    opacity->setEndValue(fadingIn ? 1.0 : 0.0);
-    QObject::connect(group, &QAbstractAnimation::finished, page, [page, fadingIn] {
-        if (fadingIn)
-            page->setGraphicsEffect(nullptr);
-        else
-            page->deleteLater();
-    });
-    group->start(QAbstractAnimation::DeleteWhenStopped);
+    auto* motion = new Motion(pageMoveSeconds, Motion::Curve::easeOut, page);
+    motion->start(
+        [page, fade, from, fadingIn](double e) {
+            const double at = fadingIn ? 1 - e : e;
+            page->move(int(std::lround(at * from)), 0);
+            fade->setOpacity(1 - at);
+        },
+        [page, fadingIn, done = std::move(done)] {
+            if (fadingIn)
+                page->setGraphicsEffect(nullptr);
+            done();
+        });
 }
 
 } // namespace
@@ -152,6 +149,13 @@ void OnboardingView::resizeEvent(QResizeEvent*) {
     skipLink->setGeometry(width - 24 - skipWidth, footerTop, skipWidth, footerHeight);
 }
 
+void OnboardingView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The first page comes without a slide.
+    if (!std::exchange(everShown, true) && current)
+        current->arrived();
+}
+
 void OnboardingView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), OnboardingTheme::background(model.step()));
@@ -207,9 +211,15 @@ void OnboardingView::showStep(Step, bool) {
     current->show();
     if (leaving) {
         leaving->setEnabled(false);
-        slideIn(leaving, QPoint(0, 0), -slide, false, this);
+        slide(leaving, -slideDistance, false, [leaving] {
+            if (leaving)
+                leaving->deleteLater();
+        });
     }
-    slideIn(current, QPoint(0, 0), slide, true, this);
+    slide(current, slideDistance, true, [page = current] {
+        if (page)
+            page->arrived();
+    });
     dots->setAccessibleName(progressLabel(shown));
     update();
 }

@@ -33,6 +33,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
+    void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
@@ -49,4 +50,5 @@ private:
     OnboardingModel::Step shown;
     QuietLink* backLink;
     QuietLink* skipLink;
+    bool everShown = false;
 };
