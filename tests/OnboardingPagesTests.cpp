@@ -334,6 +334,28 @@ TEST_F(OnboardingPagesTest, DownloadPercentIsCutAndClampedAndNoNumberShowsNothin
     EXPECT_TRUE(texts(page).contains("Installing Tavrin's fluff…"));
 }
 
+// A failure message that wraps keeps every line in view, also when a new failure replaces a
+// shorter one on the page.
+TEST_F(OnboardingPagesTest, AWrappedFailureLineKeepsItsFullHeight) {
+    download->setState(ModelDownload::State::failed("No network."));
+    model->setStep(Step::loading);
+    OnboardingView view(*model, *usage);
+    view.show();
+    settle();
+    const QString longer = "Couldn't reach the model server. Some work networks block it, so try "
+                           "another network, or try again in a little while.";
+    download->setState(ModelDownload::State::failed(longer));
+    settle();
+    QLabel* message = nullptr;
+    for (auto* label : view.findChildren<QLabel*>())
+        if (label->isVisibleTo(&view) && label->text() == longer)
+            message = label;
+    ASSERT_NE(message, nullptr);
+    ASSERT_GT(message->heightForWidth(message->width()), QFontMetrics(message->font()).height())
+        << "the case this guards: a message over several lines";
+    EXPECT_GE(message->height(), message->heightForWidth(message->width()));
+}
+
 // Tips turn by themselves every 4.5 s, or by click instead while a screen reader runs.
 TEST_F(OnboardingPagesTest, TipsTurnByTimeOrByClickWithAScreenReader) {
     model->setStep(Step::loading);

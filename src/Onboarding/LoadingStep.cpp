@@ -257,7 +257,7 @@ void LoadingStep::drawBar() {
         delete item;
     }
     auto* box = new QWidget;
-    box->setMaximumWidth(380);
+    box->setFixedWidth(380);
     auto* stack = new QVBoxLayout(box);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(6);
@@ -285,8 +285,7 @@ void LoadingStep::drawBar() {
         }
         stack->addLayout(row);
     }
-    barSlot->addWidget(box, 0, Qt::AlignHCenter);
-    box->setMinimumWidth(380);
+    barSlot->addWidget(centred(box));
 }
 
 void LoadingStep::mousePressEvent(QMouseEvent*) {

@@ -61,7 +61,13 @@ QWidget* centred(QWidget* widget) {
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(widget, 0, Qt::AlignHCenter);
+    layout->setSpacing(0);
+    // Stretches on both sides rather than an alignment: a layout asks an aligned widget for its
+    // height at the whole row's width, so a wrapping text in a narrower widget would be given
+    // too few lines.
+    layout->addStretch(1);
+    layout->addWidget(widget);
+    layout->addStretch(1);
     return row;
 }
 
