@@ -21,6 +21,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <map>
 
 namespace {
 
@@ -201,6 +202,36 @@ TEST_F(OnboardingPagesTest, KeyPageOffersTheKeysThisKeyboardCanSend) {
     EXPECT_EQ(engine.hotkeysApplied, 1);
     EXPECT_TRUE(static_cast<KeyChoice*>(button(page, "Right Alt"))->selected());
     EXPECT_FALSE(texts(page).join(" ").contains("Fn never"));
+}
+
+// The key tiles stand in even rows, each centred on the page: four two over two, five three
+// over two, never one tile alone at the left.
+TEST_F(OnboardingPagesTest, KeyTilesStandInEvenCentredRows) {
+    model->setStep(Step::key);
+    for (const auto& [fnHeard, rows] :
+         {std::pair{false, std::vector<int>{2, 2}}, std::pair{true, std::vector<int>{3, 2}}}) {
+        SCOPED_TRACE(fnHeard ? "with Fn" : "without Fn");
+        keys->unseenKeys.clear();
+        if (!fnHeard)
+            keys->unseenKeys.insert(63);
+        KeyStep page(*model);
+        page.resize(464, 560);
+        page.show();
+        settle();
+        std::map<int, std::vector<QRect>> byRow;
+        for (auto* tile : page.findChildren<KeyChoice*>())
+            byRow[tile->mapTo(&page, QPoint(0, 0)).y()].push_back(
+                QRect(tile->mapTo(&page, QPoint(0, 0)), tile->size()));
+        std::vector<int> counts;
+        for (const auto& [top, tiles] : byRow) {
+            counts.push_back(int(tiles.size()));
+            QRect span;
+            for (const auto& tile : tiles)
+                span |= tile;
+            EXPECT_NEAR(span.center().x(), page.width() / 2, 1) << "row at " << top;
+        }
+        EXPECT_EQ(counts, rows);
+    }
 }
 
 TEST_F(OnboardingPagesTest, AKeyCombinationIsRecordedFromTheNextPressWithAModifier) {
