@@ -6,6 +6,7 @@
 #include "Onboarding/OnboardingControls.h"
 #include "Onboarding/OnboardingView.h"
 #include "Onboarding/PermissionStep.h"
+#include "Onboarding/ProgressDots.h"
 #include "Onboarding/TryItStep.h"
 #include "OnboardingSupport.h"
 #include "Platform/Linux/MacKeyCodes.h"
@@ -100,6 +101,41 @@ TEST_F(OnboardingPagesTest, DotsCountPlacesInTheOrderAndTheFooterFollowsTheStep)
     EXPECT_FALSE(buttons(view).contains("Skip for now"));
     EXPECT_TRUE(buttons(view).contains("Back"));
     EXPECT_EQ(view.shownStep(), Step::microphone);
+}
+
+// A change of step eases the dots over 0.22 s, and a page's done line grows in over 0.2 s.
+TEST_F(OnboardingPagesTest, TheDotsAndTheDoneLineEaseIntoPlace) {
+    grantNone();
+    model->refresh();
+    model->setStep(Step::microphone);
+    OnboardingView view(*model, *usage);
+    view.show();
+    const auto* dots = view.findChild<ProgressDots*>();
+    ASSERT_NE(dots, nullptr);
+    EXPECT_EQ(dots->shown(), ProgressDots::dotsFor(Step::microphone));
+    model->setStep(Step::key);
+    clock->advance(0.11);
+    const auto& midway = dots->shown();
+    EXPECT_GT(midway[1].width, ProgressDots::dotSize);
+    EXPECT_LT(midway[1].width, ProgressDots::wideDot);
+    EXPECT_GT(midway[2].width, ProgressDots::dotSize);
+    EXPECT_GT(midway[1].width + midway[2].width, ProgressDots::wideDot + ProgressDots::dotSize - 1)
+        << "the row keeps its length";
+    clock->advance(0.15);
+    EXPECT_EQ(dots->shown(), ProgressDots::dotsFor(Step::key));
+
+    model->setStep(Step::microphone);
+    clock->advance(1);
+    const StepLayout* page = view.page()->layoutView();
+    EXPECT_EQ(page->doneShown(), 0);
+    privacy->microphone = Platform::PrivacyAccess::MicrophoneStatus::authorized;
+    model->refresh();
+    EXPECT_TRUE(page->done());
+    clock->advance(0.1);
+    EXPECT_GT(page->doneShown(), 0.5) << "quick first";
+    EXPECT_LT(page->doneShown(), 1);
+    clock->advance(0.15);
+    EXPECT_EQ(page->doneShown(), 1);
 }
 
 TEST_F(OnboardingPagesTest, MicrophonePageGoesFromAskingToItsHintToAllowed) {

@@ -9,6 +9,7 @@
 #include "Onboarding/OnboardingPage.h"
 #include "Onboarding/OnboardingTheme.h"
 #include "Onboarding/PermissionStep.h"
+#include "Onboarding/ProgressDots.h"
 #include "Onboarding/TryItStep.h"
 #include "Platform/PrivacyAccess.h"
 #include "Settings/PCKeyNames.h"
@@ -28,50 +29,21 @@ namespace {
 
 constexpr int sideInset = 48;
 constexpr int dotsTop = 22;
-constexpr int dotSize = 7;
 constexpr int footerHeight = 22;
 constexpr int footerBottom = 20;
 constexpr int slideDistance = 24;
 constexpr double pageMoveSeconds = 0.25;
-
-class ProgressDots : public QWidget {
-public:
-    explicit ProgressDots(const OnboardingModel& model) : model(model) {
-        setFixedSize(22 + 9 * dotSize + 9 * dotSize, dotSize);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        const Step step = model.step();
-        const int at = OnboardingView::position(step);
-        const bool listed = std::find(OnboardingModel::steps.begin(), OnboardingModel::steps.end(),
-                                      step) != OnboardingModel::steps.end();
-        double x = 0;
-        for (int i = 0; i < int(OnboardingModel::steps.size()); ++i) {
-            const bool wide = listed && i == at;
-            QColor color = OnboardingTheme::ink();
-            if (!wide)
-                color.setAlphaF(i < at ? 0.45f : 0.16f);
-            p.setBrush(color);
-            const double w = wide ? 22 : dotSize;
-            p.drawRoundedRect(QRectF(x, 0, w, dotSize), dotSize / 2.0, dotSize / 2.0);
-            x += w + dotSize;
-        }
-    }
-
-private:
-    const OnboardingModel& model;
-};
+const QString slideName = QStringLiteral("slide");
 
 // Slides `page` in from `from` points beside its place while it fades in, or out to there while
 // it fades out; `done` follows.
 void slide(QWidget* page, int from, bool fadingIn, std::function<void()> done) {
+    // A page leaving before it has come in stops coming in.
+    delete page->findChild<Motion*>(slideName, Qt::FindDirectChildrenOnly);
     auto* fade = new QGraphicsOpacityEffect(page);
     page->setGraphicsEffect(fade);
     auto* motion = new Motion(pageMoveSeconds, Motion::Curve::easeOut, page);
+    motion->setObjectName(slideName);
     motion->start(
         [page, fade, from, fadingIn](double e) {
             const double at = fadingIn ? 1 - e : e;
@@ -133,7 +105,7 @@ OnboardingView::OnboardingView(OnboardingModel& model, Usage& usage, QWidget* pa
 }
 
 QRect OnboardingView::pageArea() const {
-    const int top = dotsTop + dotSize;
+    const int top = dotsTop + int(ProgressDots::dotSize);
     const int bottom = height - footerBottom - footerHeight;
     return QRect(sideInset, top, width - 2 * sideInset, bottom - top);
 }
@@ -221,13 +193,14 @@ void OnboardingView::showStep(Step, bool) {
             page->arrived();
     });
     dots->setAccessibleName(progressLabel(shown));
+    dots->follow();
     update();
 }
 
 void OnboardingView::refresh() {
     const Step step = model.step();
     dots->setAccessibleName(progressLabel(step));
-    dots->update();
+    dots->follow();
     backLink->setVisible(step != Step::welcome);
     const bool skippable = step == Step::microphone || step == Step::listen || step == Step::paste;
     skipLink->setVisible(skippable && !stepDone(model));

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class ProgressDots;
 class QuietLink;
 class Usage;
 
@@ -44,7 +45,7 @@ private:
 
     OnboardingModel& model;
     Usage& usage;
-    QWidget* dots;
+    ProgressDots* dots;
     QWidget* host;
     QPointer<OnboardingPage> current;
     OnboardingModel::Step shown;
