@@ -15,6 +15,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -421,6 +422,48 @@ TEST_F(OnboardingPagesTest, AWrappedFailureLineKeepsItsFullHeight) {
     ASSERT_GT(message->heightForWidth(message->width()), QFontMetrics(message->font()).height())
         << "the case this guards: a message over several lines";
     EXPECT_GE(message->height(), message->heightForWidth(message->width()));
+}
+
+// The tip cards on show, left to right, with how far each stands from its place and how opaque.
+std::vector<std::pair<int, double>> tipCards(const LoadingStep& page) {
+    settle();
+    std::vector<std::pair<int, double>> shown;
+    for (const auto* card : page.findChildren<QWidget*>("tip card"))
+        if (card->isVisibleTo(&page)) {
+            const auto* fade = qobject_cast<QGraphicsOpacityEffect*>(card->graphicsEffect());
+            shown.emplace_back(card->x(), fade ? fade->opacity() : 1.0);
+        }
+    std::sort(shown.begin(), shown.end());
+    return shown;
+}
+
+// A turn slides the new tip in from 40 points to the right while it fades in, and the old one
+// out to the left, over 0.45 s; with reduce motion on the new tip simply takes the old one's
+// place.
+TEST_F(OnboardingPagesTest, ATipTurnsBySlidingAndFading) {
+    model->setStep(Step::loading);
+    LoadingStep page(*model, *usage, false, false);
+    page.resize(464, 540);
+    page.show();
+    EXPECT_EQ(tipCards(page), (std::vector<std::pair<int, double>>{{0, 1.0}}));
+    clock->advance(4.5 + 0.225);
+    const auto midway = tipCards(page);
+    ASSERT_EQ(midway.size(), 2u);
+    EXPECT_GT(midway[0].first, -40);
+    EXPECT_LT(midway[0].first, 0) << "the old tip leaves to the left";
+    EXPECT_GT(midway[1].first, 0);
+    EXPECT_LT(midway[1].first, 40) << "the new tip comes from the right";
+    EXPECT_NEAR(midway[0].second + midway[1].second, 1, 0.01);
+    EXPECT_NEAR(midway[1].second, 0.5, 0.1) << "halfway, eased in and out";
+    clock->advance(0.25);
+    EXPECT_EQ(tipCards(page), (std::vector<std::pair<int, double>>{{0, 1.0}}));
+    EXPECT_EQ(page.current().title, "Hands-free");
+
+    LoadingStep still(*model, *usage, true, false);
+    still.resize(464, 540);
+    still.show();
+    clock->advance(4.5);
+    EXPECT_EQ(tipCards(still), (std::vector<std::pair<int, double>>{{0, 1.0}}));
 }
 
 // Tips turn by themselves every 4.5 s, or by click instead while a screen reader runs.
