@@ -4,6 +4,7 @@
 #include "Onboarding/LookPickStep.h"
 #include "Onboarding/ModelStatusView.h"
 #include "Onboarding/OnboardingControls.h"
+#include "Onboarding/OnboardingTheme.h"
 #include "Onboarding/OnboardingView.h"
 #include "Onboarding/PermissionStep.h"
 #include "Onboarding/ProgressDots.h"
@@ -400,6 +401,36 @@ TEST_F(OnboardingPagesTest, DownloadPercentIsCutAndClampedAndNoNumberShowsNothin
     EXPECT_TRUE(texts(page).contains("Downloading Tavrin's fluff…"));
     download->setState(ModelDownload::State::preparing());
     EXPECT_TRUE(texts(page).contains("Installing Tavrin's fluff…"));
+}
+
+// The download percentage counts up in the pages' own type with digits in equal cells, so it
+// keeps its width: shown here in a face whose digits differ in width.
+TEST_F(OnboardingPagesTest, PercentagesCountInDigitsOfOneWidth) {
+    download->setState(ModelDownload::State::downloading(0.37));
+    model->setStep(Step::loading);
+    LoadingStep loading(*model, *usage, true, false);
+    ModelStatusView status(*download, false, true);
+    for (QWidget* shown : std::initializer_list<QWidget*>{&loading, &status}) {
+        settle();
+        NumberLabel* number = nullptr;
+        for (auto* label : shown->findChildren<QLabel*>())
+            if (label->text() == "37%")
+                number = qobject_cast<NumberLabel*>(label);
+        ASSERT_NE(number, nullptr) << shown->metaObject()->className();
+        EXPECT_EQ(number->font().family(), OnboardingTheme::callout().family());
+    }
+
+    QFont uneven("D050000L");
+    uneven.setPixelSize(12);
+    const QFontMetricsF metrics(uneven);
+    ASSERT_NE(metrics.horizontalAdvance('1'), metrics.horizontalAdvance('8'))
+        << "the case this guards: digits of different widths";
+    NumberLabel ones("11%");
+    NumberLabel eights("88%");
+    for (auto* label : {&ones, &eights})
+        label->setFont(uneven);
+    EXPECT_EQ(ones.sizeHint().width(), eights.sizeHint().width());
+    EXPECT_EQ(ones.characterStarts(), eights.characterStarts());
 }
 
 // A failure message that wraps keeps every line in view, also when a new failure replaces a

@@ -356,9 +356,11 @@ void LoadingStep::drawBar() {
         row->addWidget(label(words, OnboardingTheme::callout(), OnboardingTheme::dim()));
         row->addStretch(1);
         if (state.kind == Case::downloading) {
-            auto* number = label(ModelStatusView::percent(state.fraction),
-                                 OnboardingTheme::callout(), OnboardingTheme::dim());
-            number->setObjectName("percent");
+            auto* number = new NumberLabel(ModelStatusView::percent(state.fraction));
+            number->setFont(OnboardingTheme::callout());
+            QPalette palette = number->palette();
+            palette.setColor(QPalette::WindowText, OnboardingTheme::dim());
+            number->setPalette(palette);
             row->addWidget(number);
         }
         stack->addLayout(row);
