@@ -1,3 +1,4 @@
+#include "DrawnPill.h"
 #include "HUDModes.h"
 #include "Install.h"
 #include "Orb/OrbEngine.h"
@@ -258,33 +259,15 @@ TEST_F(PillDemoTest, LoudPillsOfTheScaledEffectGridAreWhole) {
     play(grid, 1);
     QImage image(grid.size(), QImage::Format_ARGB32_Premultiplied);
     grid.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    const QRgb background = image.pixel(1, 1);
-    const auto inked = [&](int x, int y) {
-        const QRgb p = image.pixel(x, y);
-        return std::abs(qRed(p) - qRed(background)) + std::abs(qGreen(p) - qGreen(background)) +
-                   std::abs(qBlue(p) - qBlue(background)) >
-               60;
-    };
     for (std::size_t row = 0; row < 4; ++row)
         for (std::size_t column = 0; column < 4; ++column) {
             SCOPED_TRACE(testing::Message() << "row " << row << ", column " << column);
             const QRect cell = grid.cellRect(row, column).toRect();
-            QRect drawn;
-            for (int y = cell.top(); y <= cell.bottom(); ++y)
-                for (int x = cell.left(); x <= cell.right(); ++x)
-                    if (inked(x, y))
-                        drawn |= QRect(x, y, 1, 1);
-            ASSERT_FALSE(drawn.isEmpty());
-            EXPECT_NEAR(QRectF(drawn).center().x(), QRectF(cell).center().x(), 1.5);
-            // The height of the pill one pixel in from each end.
-            const auto endHeight = [&](int x) {
-                int height = 0;
-                for (int y = drawn.top(); y <= drawn.bottom(); ++y)
-                    height += inked(x, y);
-                return height;
-            };
-            EXPECT_LE(endHeight(drawn.right() - 1), endHeight(drawn.left() + 1) + 6)
-                << "a flat cut at the right end";
+            const DrawnPill pill = DrawnPill::in(image, cell);
+            ASSERT_FALSE(pill.bounds.isEmpty());
+            EXPECT_NEAR(QRectF(pill.bounds).center().x(), QRectF(cell).center().x(), 1.5);
+            EXPECT_TRUE(pill.roundAtBothEnds()) << "a flat cut at the right end: " << pill.rightEnd
+                                                << " tall, the left end " << pill.leftEnd;
         }
 }
 
