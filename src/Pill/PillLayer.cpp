@@ -11,12 +11,6 @@
 
 namespace {
 
-double pixelRatio(const QPainter& target) {
-    const double device = target.device() ? target.device()->devicePixelRatioF() : 1.0;
-    const double scale = std::hypot(target.transform().m11(), target.transform().m12());
-    return device * (scale > 0 ? scale : 1.0);
-}
-
 // Widths of three boxes whose repeated average approximates a Gaussian of `sigma`.
 std::array<int, 3> boxRadii(double sigma) {
     constexpr int passes = 3;
@@ -193,8 +187,14 @@ void blurImage(QImage& image, double sigma) {
     boxBlur(image, sigma);
 }
 
+double PillLayer::ratioFor(const QPainter& target) {
+    const double device = target.device() ? target.device()->devicePixelRatioF() : 1.0;
+    const double scale = std::hypot(target.transform().m11(), target.transform().m12());
+    return std::max(device * (scale > 0 ? scale : 1.0), 1.0);
+}
+
 PillLayer::PillLayer(const QPainter& target, const QRectF& area)
-    : PillLayer(area, pixelRatio(target)) {}
+    : PillLayer(area, ratioFor(target)) {}
 
 PillLayer::PillLayer(const QRectF& area, double wanted) {
     // Under a scaled-down painter the target may want less than a pixel per point, but neither a
