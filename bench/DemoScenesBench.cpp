@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <benchmark/benchmark.h>
+#include <ctime>
 
 // One whole frame of each demonstration scene at twice its size, as "--record --scale 2" draws
 // it: the clock moves one display frame per iteration, so every pill animates as on screen.
@@ -24,6 +25,9 @@ void run(benchmark::State& state, QStringList arguments) {
     const auto scene = PillDemoMode::makeScene(arguments, OrbClock::animationTime());
     QImage image(scene->size() * 2, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(2);
+    // The CPU of every thread: Qt hands some drawing to threads of its own, which on one core
+    // take their time from the frame.
+    const std::clock_t began = std::clock();
     for (auto _ : state) {
         clock->advance(1.0 / 60);
         if (!scene->testAttribute(Qt::WA_OpaquePaintEvent))
@@ -31,6 +35,8 @@ void run(benchmark::State& state, QStringList arguments) {
         scene->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
         benchmark::DoNotOptimize(image.constBits());
     }
+    state.counters["allThreadsMs"] =
+        1000.0 * double(std::clock() - began) / CLOCKS_PER_SEC / double(state.iterations());
     Platform::setScheduler(nullptr);
 }
 

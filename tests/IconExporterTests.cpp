@@ -1,8 +1,10 @@
+#include "FeedbackModes.h"
 #include "Orb/IconExporter.h"
 #include "QtPrinters.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -68,7 +70,45 @@ TEST(IconExporter, BitmapsShowTheSameIconAtEverySize) {
     EXPECT_FALSE(IconExporter::png(0));
 }
 
-TEST(IconExporter, ExportWritesEveryFileIntoAFreshIconSet) {
+// The bounds of the shapes in the 1024-pixel bitmap are the SVG's: the white body, the two eyes
+// and the mouth's arc with its round caps (from 448.5 to 575.5 across).
+TEST(IconExporter, TheLargeBitmapDrawsTheShapesOfTheSvg) {
+    const auto bytes = IconExporter::png(1024);
+    ASSERT_TRUE(bytes);
+    const QImage image = QImage::fromData(*bytes, "PNG");
+    struct Shape {
+        const char* name;
+        QRect searched;
+        bool white;
+        QRectF expected;
+    };
+    const double half = 27.3 / 2;
+    const Shape shapes[] = {
+        {"body", QRect(150, 300, 724, 420), true, QRectF(212, 355, 600, 330)},
+        {"left eye", QRect(380, 420, 80, 130), false, IconExporter::Face::eyes[0]},
+        {"right eye", QRect(570, 420, 80, 130), false, IconExporter::Face::eyes[1]},
+        {"mouth", QRect(420, 545, 190, 100), false,
+         QRectF(QPointF(462.114 - half, 577.631 - half),
+                QPointF(561.886 + half, 542.7 + 60.9 + half))},
+    };
+    for (const auto& shape : shapes) {
+        QRect found;
+        for (int y = shape.searched.top(); y <= shape.searched.bottom(); ++y)
+            for (int x = shape.searched.left(); x <= shape.searched.right(); ++x) {
+                const int grey = qGray(image.pixel(x, y));
+                if (shape.white ? grey > 127 : grey < 128)
+                    found |= QRect(x, y, 1, 1);
+            }
+        SCOPED_TRACE(shape.name);
+        EXPECT_NEAR(found.left(), shape.expected.left(), 1);
+        EXPECT_NEAR(found.right() + 1, shape.expected.right(), 1);
+        EXPECT_NEAR(found.top(), shape.expected.top(), 1);
+        EXPECT_NEAR(found.bottom() + 1, shape.expected.bottom(), 1);
+    }
+}
+
+// A second export replaces the icon set's ten files and leaves what the user put beside them.
+TEST(IconExporter, ExportWritesEveryFileAndReplacesOnlyItsOwn) {
     QTemporaryDir root;
     const QString folder = root.filePath("made/for/icons");
     IconExporter::exportTo(folder);
@@ -76,9 +116,14 @@ TEST(IconExporter, ExportWritesEveryFileIntoAFreshIconSet) {
     EXPECT_EQ(readAll(dir.filePath("AppIcon.svg")), IconExporter::svg().toUtf8());
     EXPECT_EQ(QImage(dir.filePath("AppIcon-1024.png")).size(), QSize(1024, 1024));
 
-    QFile stray(dir.filePath("AppIcon.iconset/stray.txt"));
+    QFile stray(dir.filePath("AppIcon.iconset/notes.txt"));
     ASSERT_TRUE(stray.open(QIODevice::WriteOnly));
+    stray.write("mine");
     stray.close();
+    QFile stale(dir.filePath("AppIcon.iconset/icon_16x16.png"));
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.write("old");
+    stale.close();
     IconExporter::exportTo(folder);
 
     QStringList expected;
@@ -87,16 +132,86 @@ TEST(IconExporter, ExportWritesEveryFileIntoAFreshIconSet) {
                  << QString("icon_%1x%1@2x.png").arg(points);
     QDir iconSet(dir.filePath("AppIcon.iconset"));
     QStringList found = iconSet.entryList(QDir::Files);
-    QStringList sortedExpected = expected;
+    QStringList sortedExpected = expected + QStringList{"notes.txt"};
     sortedExpected.sort();
     found.sort();
-    EXPECT_EQ(found, sortedExpected) << "ten files, the stray one gone";
+    EXPECT_EQ(found, sortedExpected) << "ten files and the user's own";
+    EXPECT_EQ(readAll(iconSet.filePath("notes.txt")), "mine");
     for (const auto& name : expected) {
         const int points = name.section('_', 1).section('x', 0, 0).toInt();
         const int pixels = name.contains("@2x") ? 2 * points : points;
         EXPECT_EQ(QImage(iconSet.filePath(name)).size(), QSize(pixels, pixels))
             << name.toStdString();
     }
+}
+
+// Any of the export's paths that is a symbolic link refuses the export before anything is
+// written: what the link points at, a folder or a file, stays as it was.
+TEST(IconExporter, ASymbolicLinkAmongItsPathsIsRefusedAndItsTargetUntouched) {
+    struct Case {
+        const char* linked;
+        bool folder; // the link points at a folder, else at a file
+    };
+    const Case cases[] = {{"AppIcon.iconset", true},
+                          {"AppIcon.iconset", false},
+                          {"AppIcon.svg", false},
+                          {"AppIcon-1024.png", false},
+                          {"AppIcon.iconset/icon_16x16.png", false},
+                          {"AppIcon.iconset/icon_512x512@2x.png", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.linked) + (c.folder ? " to a folder" : " to a file"));
+        QTemporaryDir root;
+        const QString kept = root.filePath(c.folder ? "kept" : "kept.txt");
+        if (c.folder) {
+            ASSERT_TRUE(QDir().mkpath(kept));
+            QFile inside(kept + "/precious.txt");
+            ASSERT_TRUE(inside.open(QIODevice::WriteOnly));
+            inside.write("precious");
+        } else {
+            QFile file(kept);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("precious");
+        }
+        const QString folder = root.filePath("icons");
+        const QString link = folder + "/" + c.linked;
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(link).path()));
+        ASSERT_TRUE(QFile::link(kept, link));
+        try {
+            IconExporter::exportTo(folder);
+            ADD_FAILURE() << "an export through a link";
+        } catch (const IconExporter::Error& error) {
+            EXPECT_EQ(error.description(), link + " is a symbolic link");
+        }
+        if (c.folder) {
+            EXPECT_EQ(QDir(kept).entryList(QDir::Files), QStringList{"precious.txt"});
+            EXPECT_EQ(readAll(kept + "/precious.txt"), "precious");
+        } else {
+            EXPECT_EQ(readAll(kept), "precious");
+        }
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+                  QStringList{QString(c.linked).section('/', 0, 0)})
+            << "nothing is written before the refusal";
+    }
+
+    // A link that points nowhere is refused the same way.
+    QTemporaryDir root;
+    ASSERT_TRUE(QFile::link(root.filePath("nowhere"), root.filePath("AppIcon.iconset")));
+    EXPECT_THROW(IconExporter::exportTo(root.path()), IconExporter::Error);
+    EXPECT_FALSE(QFile::exists(root.filePath("nowhere")));
+}
+
+// The command-line mode reports the refusal and fails.
+TEST(IconExporter, TheModeSaysWhichPathIsALinkAndFails) {
+    QTemporaryDir root;
+    ASSERT_TRUE(QDir().mkpath(root.filePath("elsewhere")));
+    ASSERT_TRUE(QFile::link(root.filePath("elsewhere"), root.filePath("AppIcon.iconset")));
+    testing::internal::CaptureStdout();
+    const int status = FeedbackModes::exportIcon(root.path());
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(printed, "ICON FAIL: " + root.filePath("AppIcon.iconset").toStdString() +
+                           " is a symbolic link\n");
+    EXPECT_TRUE(QDir(root.filePath("elsewhere")).isEmpty());
 }
 
 TEST(IconExporter, FailuresNameTheFileAndStopTheExport) {

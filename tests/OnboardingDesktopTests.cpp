@@ -72,8 +72,8 @@ protected:
 };
 
 // A first start walks the newcomer through set-up with the real buttons: the key page's Right
-// Ctrl, a dictation on the try-it page that lands in the practice box, and Done, which leaves
-// set-up done and the chosen key in the settings file.
+// Ctrl, a dictation on the try-it page that lands in the practice box without a click, and Done,
+// which leaves set-up done and the chosen key in the settings file.
 TEST_F(OnboardingOnDesktop, ANewcomerWalksThroughSetUpAndDictatesOnTheTryItPage) {
     switchOnAssistiveTechnologies();
     RunningApp tavrin(RunningApp::Settings::none);
@@ -82,6 +82,7 @@ TEST_F(OnboardingOnDesktop, ANewcomerWalksThroughSetUpAndDictatesOnTheTryItPage)
         << "a first start opened no set-up window" << tavrin.story();
 
     bool pickedKey = false;
+    bool tipKept = false;
     bool dictated = false;
     bool finished = false;
     for (int page = 0; page < 16 && !finished; ++page) {
@@ -90,7 +91,26 @@ TEST_F(OnboardingOnDesktop, ANewcomerWalksThroughSetUpAndDictatesOnTheTryItPage)
         const auto offers = [&](const std::vector<Shown>& shown) {
             return wayOn(shown) || (!dictated && named(shown, "Practice box"));
         };
-        if (!waitUntil([&] { return offers(shownBy(tavrin)); }, 150000)) {
+        // On the loading page the tips turn while the recogniser gets ready: the second one,
+        // slid into place, is kept as a picture.
+        const auto waitingOnTips = [&](const std::vector<Shown>& shown) {
+            if (tipKept || !named(shown, "Hands-free"))
+                return;
+            pause(700);
+            if (const auto frame = named(shownBy(tavrin), windowTitle)) {
+                const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(
+                    0, frame->frame.x(), frame->frame.y(), frame->frame.width(),
+                    frame->frame.height());
+                tipKept = shot.save(artifactPath("setup-loading-tip.png"));
+            }
+        };
+        if (!waitUntil(
+                [&] {
+                    const auto shown = shownBy(tavrin);
+                    waitingOnTips(shown);
+                    return offers(shown);
+                },
+                150000)) {
             if (const auto stuck = named(shownBy(tavrin), windowTitle))
                 keepScreenshot(stuck->frame, page, "stuck");
             FAIL() << "page " << page << " offered no way on" << tavrin.story();
@@ -115,9 +135,8 @@ TEST_F(OnboardingOnDesktop, ANewcomerWalksThroughSetUpAndDictatesOnTheTryItPage)
             pickedKey = true;
         }
         if (const auto box = named(shown, "Practice box"); box && !dictated) {
-            // As the page asks: the words go where the user clicked.
-            click(*box);
-            pause(300);
+            // As the page asks, the newcomer holds the key and talks, without a click: the box
+            // has the keys already.
             ASSERT_TRUE(dictate(tavrin, keyboard, clip))
                 << "the talk key started nothing" << tavrin.story();
             std::optional<Shown> filled;
@@ -133,6 +152,7 @@ TEST_F(OnboardingOnDesktop, ANewcomerWalksThroughSetUpAndDictatesOnTheTryItPage)
                 << tavrin.story();
             dictated = true;
             const auto after = shownBy(tavrin);
+            pause(400); // the done line grows in
             keepScreenshot(frame->frame, page, "it works");
             action = named(after, "Continue");
             ASSERT_TRUE(action) << "the try-it page offers no Continue once it worked";
@@ -152,6 +172,7 @@ TEST_F(OnboardingOnDesktop, ANewcomerWalksThroughSetUpAndDictatesOnTheTryItPage)
     }
     ASSERT_TRUE(finished) << "set-up never reached Done" << tavrin.story();
     EXPECT_TRUE(pickedKey) << "no key page";
+    EXPECT_TRUE(tipKept) << "no second tip on the loading page";
     EXPECT_TRUE(dictated) << "no try-it page";
     EXPECT_TRUE(waitUntil([&] { return !named(shownBy(tavrin), windowTitle); }))
         << "Done left the window open";

@@ -4,15 +4,19 @@
 #include "Onboarding/LookPickStep.h"
 #include "Onboarding/ModelStatusView.h"
 #include "Onboarding/OnboardingControls.h"
+#include "Onboarding/OnboardingTheme.h"
 #include "Onboarding/OnboardingView.h"
 #include "Onboarding/PermissionStep.h"
+#include "Onboarding/ProgressDots.h"
 #include "Onboarding/TryItStep.h"
 #include "OnboardingSupport.h"
 #include "Platform/Linux/MacKeyCodes.h"
 #include "Usage.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -20,6 +24,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <map>
 
 namespace {
 
@@ -98,6 +103,41 @@ TEST_F(OnboardingPagesTest, DotsCountPlacesInTheOrderAndTheFooterFollowsTheStep)
     EXPECT_FALSE(buttons(view).contains("Skip for now"));
     EXPECT_TRUE(buttons(view).contains("Back"));
     EXPECT_EQ(view.shownStep(), Step::microphone);
+}
+
+// A change of step eases the dots over 0.22 s, and a page's done line grows in over 0.2 s.
+TEST_F(OnboardingPagesTest, TheDotsAndTheDoneLineEaseIntoPlace) {
+    grantNone();
+    model->refresh();
+    model->setStep(Step::microphone);
+    OnboardingView view(*model, *usage);
+    view.show();
+    const auto* dots = view.findChild<ProgressDots*>();
+    ASSERT_NE(dots, nullptr);
+    EXPECT_EQ(dots->shown(), ProgressDots::dotsFor(Step::microphone));
+    model->setStep(Step::key);
+    clock->advance(0.11);
+    const auto& midway = dots->shown();
+    EXPECT_GT(midway[1].width, ProgressDots::dotSize);
+    EXPECT_LT(midway[1].width, ProgressDots::wideDot);
+    EXPECT_GT(midway[2].width, ProgressDots::dotSize);
+    EXPECT_GT(midway[1].width + midway[2].width, ProgressDots::wideDot + ProgressDots::dotSize - 1)
+        << "the row keeps its length";
+    clock->advance(0.15);
+    EXPECT_EQ(dots->shown(), ProgressDots::dotsFor(Step::key));
+
+    model->setStep(Step::microphone);
+    clock->advance(1);
+    const StepLayout* page = view.page()->layoutView();
+    EXPECT_EQ(page->doneShown(), 0);
+    privacy->microphone = Platform::PrivacyAccess::MicrophoneStatus::authorized;
+    model->refresh();
+    EXPECT_TRUE(page->done());
+    clock->advance(0.1);
+    EXPECT_GT(page->doneShown(), 0.5) << "quick first";
+    EXPECT_LT(page->doneShown(), 1);
+    clock->advance(0.15);
+    EXPECT_EQ(page->doneShown(), 1);
 }
 
 TEST_F(OnboardingPagesTest, MicrophonePageGoesFromAskingToItsHintToAllowed) {
@@ -200,6 +240,36 @@ TEST_F(OnboardingPagesTest, KeyPageOffersTheKeysThisKeyboardCanSend) {
     EXPECT_EQ(engine.hotkeysApplied, 1);
     EXPECT_TRUE(static_cast<KeyChoice*>(button(page, "Right Alt"))->selected());
     EXPECT_FALSE(texts(page).join(" ").contains("Fn never"));
+}
+
+// The key tiles stand in even rows, each centred on the page: four two over two, five three
+// over two, never one tile alone at the left.
+TEST_F(OnboardingPagesTest, KeyTilesStandInEvenCentredRows) {
+    model->setStep(Step::key);
+    for (const auto& [fnHeard, rows] :
+         {std::pair{false, std::vector<int>{2, 2}}, std::pair{true, std::vector<int>{3, 2}}}) {
+        SCOPED_TRACE(fnHeard ? "with Fn" : "without Fn");
+        keys->unseenKeys.clear();
+        if (!fnHeard)
+            keys->unseenKeys.insert(63);
+        KeyStep page(*model);
+        page.resize(464, 560);
+        page.show();
+        settle();
+        std::map<int, std::vector<QRect>> byRow;
+        for (auto* tile : page.findChildren<KeyChoice*>())
+            byRow[tile->mapTo(&page, QPoint(0, 0)).y()].push_back(
+                QRect(tile->mapTo(&page, QPoint(0, 0)), tile->size()));
+        std::vector<int> counts;
+        for (const auto& [top, tiles] : byRow) {
+            counts.push_back(int(tiles.size()));
+            QRect span;
+            for (const auto& tile : tiles)
+                span |= tile;
+            EXPECT_NEAR(span.center().x(), page.width() / 2, 1) << "row at " << top;
+        }
+        EXPECT_EQ(counts, rows);
+    }
 }
 
 TEST_F(OnboardingPagesTest, AKeyCombinationIsRecordedFromTheNextPressWithAModifier) {
@@ -333,6 +403,100 @@ TEST_F(OnboardingPagesTest, DownloadPercentIsCutAndClampedAndNoNumberShowsNothin
     EXPECT_TRUE(texts(page).contains("Installing Tavrin's fluff…"));
 }
 
+// The download percentage counts up in the pages' own type with digits in equal cells, so it
+// keeps its width: shown here in a face whose digits differ in width.
+TEST_F(OnboardingPagesTest, PercentagesCountInDigitsOfOneWidth) {
+    download->setState(ModelDownload::State::downloading(0.37));
+    model->setStep(Step::loading);
+    LoadingStep loading(*model, *usage, true, false);
+    ModelStatusView status(*download, false, true);
+    for (QWidget* shown : std::initializer_list<QWidget*>{&loading, &status}) {
+        settle();
+        NumberLabel* number = nullptr;
+        for (auto* label : shown->findChildren<QLabel*>())
+            if (label->text() == "37%")
+                number = qobject_cast<NumberLabel*>(label);
+        ASSERT_NE(number, nullptr) << shown->metaObject()->className();
+        EXPECT_EQ(number->font().family(), OnboardingTheme::callout().family());
+    }
+
+    QFont uneven("D050000L");
+    uneven.setPixelSize(12);
+    const QFontMetricsF metrics(uneven);
+    ASSERT_NE(metrics.horizontalAdvance('1'), metrics.horizontalAdvance('8'))
+        << "the case this guards: digits of different widths";
+    NumberLabel ones("11%");
+    NumberLabel eights("88%");
+    for (auto* label : {&ones, &eights})
+        label->setFont(uneven);
+    EXPECT_EQ(ones.sizeHint().width(), eights.sizeHint().width());
+    EXPECT_EQ(ones.characterStarts(), eights.characterStarts());
+}
+
+// A failure message that wraps keeps every line in view, also when a new failure replaces a
+// shorter one on the page.
+TEST_F(OnboardingPagesTest, AWrappedFailureLineKeepsItsFullHeight) {
+    download->setState(ModelDownload::State::failed("No network."));
+    model->setStep(Step::loading);
+    OnboardingView view(*model, *usage);
+    view.show();
+    settle();
+    const QString longer = "Couldn't reach the model server. Some work networks block it, so try "
+                           "another network, or try again in a little while.";
+    download->setState(ModelDownload::State::failed(longer));
+    settle();
+    QLabel* message = nullptr;
+    for (auto* label : view.findChildren<QLabel*>())
+        if (label->isVisibleTo(&view) && label->text() == longer)
+            message = label;
+    ASSERT_NE(message, nullptr);
+    ASSERT_GT(message->heightForWidth(message->width()), QFontMetrics(message->font()).height())
+        << "the case this guards: a message over several lines";
+    EXPECT_GE(message->height(), message->heightForWidth(message->width()));
+}
+
+// The tip cards on show, left to right, with how far each stands from its place and how opaque.
+std::vector<std::pair<int, double>> tipCards(const LoadingStep& page) {
+    settle();
+    std::vector<std::pair<int, double>> shown;
+    for (const auto* card : page.findChildren<QWidget*>("tip card"))
+        if (card->isVisibleTo(&page)) {
+            const auto* fade = qobject_cast<QGraphicsOpacityEffect*>(card->graphicsEffect());
+            shown.emplace_back(card->x(), fade ? fade->opacity() : 1.0);
+        }
+    std::sort(shown.begin(), shown.end());
+    return shown;
+}
+
+// A turn slides the new tip in from 40 points to the right while it fades in, and the old one
+// out to the left, over 0.45 s; with reduce motion on the new tip simply takes the old one's
+// place.
+TEST_F(OnboardingPagesTest, ATipTurnsBySlidingAndFading) {
+    model->setStep(Step::loading);
+    LoadingStep page(*model, *usage, false, false);
+    page.resize(464, 540);
+    page.show();
+    EXPECT_EQ(tipCards(page), (std::vector<std::pair<int, double>>{{0, 1.0}}));
+    clock->advance(4.5 + 0.225);
+    const auto midway = tipCards(page);
+    ASSERT_EQ(midway.size(), 2u);
+    EXPECT_GT(midway[0].first, -40);
+    EXPECT_LT(midway[0].first, 0) << "the old tip leaves to the left";
+    EXPECT_GT(midway[1].first, 0);
+    EXPECT_LT(midway[1].first, 40) << "the new tip comes from the right";
+    EXPECT_NEAR(midway[0].second + midway[1].second, 1, 0.01);
+    EXPECT_NEAR(midway[1].second, 0.5, 0.1) << "halfway, eased in and out";
+    clock->advance(0.25);
+    EXPECT_EQ(tipCards(page), (std::vector<std::pair<int, double>>{{0, 1.0}}));
+    EXPECT_EQ(page.current().title, "Hands-free");
+
+    LoadingStep still(*model, *usage, true, false);
+    still.resize(464, 540);
+    still.show();
+    clock->advance(4.5);
+    EXPECT_EQ(tipCards(still), (std::vector<std::pair<int, double>>{{0, 1.0}}));
+}
+
 // Tips turn by themselves every 4.5 s, or by click instead while a screen reader runs.
 TEST_F(OnboardingPagesTest, TipsTurnByTimeOrByClickWithAScreenReader) {
     model->setStep(Step::loading);
@@ -462,6 +626,45 @@ TEST_F(TryItTest, AMissingGrantOrAnUnheardFnKeyShowsItsNeedCardAndDetours) {
     EXPECT_EQ(model->step(), Step::key);
     model->next();
     EXPECT_EQ(model->step(), Step::tryIt);
+}
+
+// Arriving with the model warm, the box takes the keys once the page has slid in, so the first
+// try lands without a click; it takes them again when the box comes back after a need card.
+// A dictation our own window receives while the box has lost the keys goes into the box.
+TEST_F(TryItTest, TheBoxHasTheKeysForATryWithoutAClick) {
+    engine.warmAlready = true;
+    model->setStep(Step::dock);
+    OnboardingView view(*model, *usage);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    ASSERT_TRUE(view.isActiveWindow());
+    model->setStep(Step::tryIt);
+    clock->advance(0.3);
+    auto* page = qobject_cast<TryItStep*>(view.page());
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->warmed());
+    EXPECT_EQ(QApplication::focusWidget(), page->box()) << "after the slide";
+
+    ax->trusted = false;
+    model->refresh();
+    ASSERT_TRUE(page->firstNeed());
+    ax->trusted = true;
+    model->refresh();
+    EXPECT_EQ(QApplication::focusWidget(), page->box()) << "back from the need card";
+
+    button(*page, "Skip")->setFocus();
+    Platform::RunningApplication tavrin;
+    tavrin.processIdentifier = pid_t(QCoreApplication::applicationPid());
+    workspace->frontmost = tavrin;
+    dictate("Hello there.");
+    EXPECT_EQ(page->box()->toPlainText(), "Hello there.");
+    EXPECT_TRUE(model->tryWorked());
+
+    // Typed into another application: nothing is put into the box.
+    model->setTryWorked(false);
+    workspace->frontmost->processIdentifier = 4242;
+    dictate("Elsewhere.");
+    EXPECT_EQ(page->box()->toPlainText(), "Hello there.");
 }
 
 TEST_F(TryItTest, AWarmUpThatNeverAnswersOpensTheBoxAfterTheLimit) {

@@ -22,6 +22,8 @@ public:
     AppState& state() override { return appState; }
     Task<bool> warmUp() override {
         ++warmUps;
+        if (warmAlready)
+            co_return true;
         auto slot = std::make_shared<Pending>();
         pending.push_back(slot);
         // A raw pointer: GCC 12 may destroy a lambda awaited as a temporary twice.
@@ -46,6 +48,8 @@ public:
     std::size_t unanswered() const { return pending.size(); }
 
     AppState appState;
+    // A model the loading page has warmed: each warm-up answers at once.
+    bool warmAlready = false;
     int warmUps = 0;
     int hotkeysApplied = 0;
     bool suspended = false; // the talk key let go for a recording

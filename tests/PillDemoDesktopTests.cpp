@@ -1,5 +1,8 @@
 #include "DesktopSupport.h"
+#include "DrawnPill.h"
+#include "SkinDemo.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -8,6 +11,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -57,6 +61,54 @@ TEST(PillDemoOnDesktop, TheWindowLineNamesTheRectangleThePillsAreDrawnIn) {
     EXPECT_GT(drawn, all / 50) << "no pills in the rectangle";
     demo.kill();
     demo.waitForFinished(3000);
+}
+
+// The effect grid recorded as a user records it, a tenth of a second apart through more than
+// one turn of the scripted voice: at every level, from the quiet floor to the loudest, every pill
+// is whole. The loudest frame is kept as a picture.
+TEST(PillDemoOnDesktop, EveryRecordedFrameOfTheEffectGridShowsWholePills) {
+    if (!onTestDesktop() || qEnvironmentVariableIsEmpty("TAVRIN_EXE"))
+        GTEST_SKIP() << "needs the test desktop and TAVRIN_EXE";
+    QTemporaryDir home;
+    QTemporaryDir frames;
+    QProcess demo;
+    startWithHome(demo, qEnvironmentVariable("TAVRIN_EXE"),
+                  {"--effectdemo", "--record", frames.path(), "--fps", "10", "--seconds", "3"},
+                  home.path());
+    ASSERT_TRUE(demo.waitForFinished(60000));
+    EXPECT_EQ(demo.exitCode(), 0) << demo.readAllStandardError().toStdString();
+    const QStringList names = QDir(frames.path()).entryList({"f*.png"}, QDir::Files, QDir::Name);
+    ASSERT_GE(names.size(), 28);
+
+    const EffectDemoView grid; // the recorded scene's cells
+    QImage loudest;
+    int widest = 0;
+    int narrowest = std::numeric_limits<int>::max();
+    for (const QString& name : names) {
+        const QImage frame(QDir(frames.path()).filePath(name));
+        ASSERT_EQ(frame.size(), QSize(880, 560)) << name.toStdString();
+        int width = 0;
+        for (std::size_t row = 0; row < 4; ++row)
+            for (std::size_t column = 0; column < 4; ++column) {
+                const DrawnPill pill = DrawnPill::in(frame, grid.cellRect(row, column).toRect());
+                width += pill.bounds.width();
+                // The gradient's and the equalizer's bodies are solid capsules; the face's glow
+                // and the pixels' cells change their ends from frame to frame.
+                if (row >= 2) {
+                    EXPECT_TRUE(pill.roundAtBothEnds())
+                        << name.toStdString() << " row " << row << ", column " << column
+                        << ": a flat cut at the right end, " << pill.rightEnd
+                        << " pixels tall against " << pill.leftEnd << " at the left";
+                }
+            }
+        narrowest = std::min(narrowest, width);
+        if (width > widest) {
+            widest = width;
+            loudest = frame;
+        }
+    }
+    EXPECT_GT(widest, narrowest + 100) << "the frames went from quiet to loud";
+    loudest.save(artifactPath("effect-grid-loud.png"));
 }
 
 } // namespace

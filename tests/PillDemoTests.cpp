@@ -1,3 +1,4 @@
+#include "DrawnPill.h"
 #include "HUDModes.h"
 #include "Install.h"
 #include "Orb/OrbEngine.h"
@@ -229,6 +230,45 @@ TEST_F(PillDemoTest, EveryRowAndColumnOfTheTablesFitsItsFrame) {
         EXPECT_TRUE(frame.contains(table->cellRect(0, 0)));
         EXPECT_TRUE(frame.contains(table->cellRect(rows - 1, columns - 1)));
     }
+}
+
+// The effect grid at its loudest, listening without end.
+class LoudEffectGrid : public EffectDemoView {
+public:
+    using EffectDemoView::EffectDemoView;
+
+protected:
+    PillInput input(std::size_t, double) const override {
+        PillInput loud;
+        loud.phase = Phase::listening;
+        loud.level = 1;
+        loud.presented = true;
+        return loud;
+    }
+};
+
+// The grid is scaled down to fit its frame, and a loud pill draws its glow and effects through
+// offscreen layers: drawn at one pixel per point, where those layers would want fewer, every pill
+// keeps its round right end instead of a tall flat cut.
+TEST_F(PillDemoTest, LoudPillsOfTheScaledEffectGridAreWhole) {
+    LoudEffectGrid grid(
+        0, {PillEffect::face, PillEffect::pixels, PillEffect::gradient, PillEffect::equalizer},
+        {PillColor::rainbow, PillColor::ocean, PillColor::galaxy, PillColor::gold});
+    grid.resize(grid.frame().toSize());
+    ASSERT_LT(grid.cellRect(0, 0).width(), 190) << "the case this guards: a grid scaled to fit";
+    play(grid, 1);
+    QImage image(grid.size(), QImage::Format_ARGB32_Premultiplied);
+    grid.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    for (std::size_t row = 0; row < 4; ++row)
+        for (std::size_t column = 0; column < 4; ++column) {
+            SCOPED_TRACE(testing::Message() << "row " << row << ", column " << column);
+            const QRect cell = grid.cellRect(row, column).toRect();
+            const DrawnPill pill = DrawnPill::in(image, cell);
+            ASSERT_FALSE(pill.bounds.isEmpty());
+            EXPECT_NEAR(QRectF(pill.bounds).center().x(), QRectF(cell).center().x(), 1.5);
+            EXPECT_TRUE(pill.roundAtBothEnds()) << "a flat cut at the right end: " << pill.rightEnd
+                                                << " tall, the left end " << pill.leftEnd;
+        }
 }
 
 TEST_F(PillDemoTest, TheThinkingRowNeverLeavesTheThinkingPhase) {

@@ -7,14 +7,16 @@
 #include "Settings/PCKeyNames.h"
 #include "Settings/Preferences.h"
 
-#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QVBoxLayout>
 
 namespace {
 
 constexpr std::uint16_t fnKey = 63;
-constexpr int columns = 3;
+constexpr std::size_t maxColumns = 3;
+constexpr int tileGap = 10;
 
 Hotkey alone(std::uint16_t keyCode) {
     return {Hotkey::Kind::modifier, keyCode, 0};
@@ -22,6 +24,29 @@ Hotkey alone(std::uint16_t keyCode) {
 
 bool isFn(const Hotkey& hotkey) {
     return hotkey == alone(fnKey);
+}
+
+// The tiles in centred rows of at most three, as even as they can be: four stand two over two,
+// five three over two.
+QWidget* tileRows(const std::vector<QWidget*>& tiles) {
+    auto* grid = new QWidget;
+    auto* rows = new QVBoxLayout(grid);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(tileGap);
+    const std::size_t count = tiles.size();
+    const std::size_t rowCount = (count + maxColumns - 1) / maxColumns;
+    std::size_t next = 0;
+    for (std::size_t row = 0; row < rowCount; ++row) {
+        const std::size_t inRow = count / rowCount + (row < count % rowCount ? 1 : 0);
+        auto* line = new QHBoxLayout;
+        line->setSpacing(tileGap);
+        line->addStretch(1);
+        for (std::size_t i = 0; i < inRow; ++i)
+            line->addWidget(tiles[next++]);
+        line->addStretch(1);
+        rows->addLayout(line);
+    }
+    return grid;
 }
 
 } // namespace
@@ -92,11 +117,7 @@ void KeyStep::refresh() {
     if (std::exchange(drawn, state) == state)
         return;
     page->clearActions();
-    auto* grid = new QWidget;
-    auto* tiles = new QGridLayout(grid);
-    tiles->setContentsMargins(0, 0, 0, 0);
-    tiles->setSpacing(10);
-    int index = 0;
+    std::vector<QWidget*> tiles;
     for (const auto& offer : offers()) {
         const bool combination = !offer.hotkey;
         const bool selected = combination ? current.kind == Hotkey::Kind::combo && !listening
@@ -115,11 +136,9 @@ void KeyStep::refresh() {
                 stopListening();
                 model.pickKey(key);
             };
-        tiles->addWidget(new KeyChoice(name, line, selected, action), index / columns,
-                         index % columns);
-        ++index;
+        tiles.push_back(new KeyChoice(name, line, selected, action));
     }
-    page->actions()->addWidget(centred(grid));
+    page->actions()->addWidget(tileRows(tiles));
     if (listening) {
         page->actions()->addWidget(centred(new Hint(
             refusal.isEmpty() ? "Press the keys you want, with Ctrl, Alt or Super. Esc cancels."

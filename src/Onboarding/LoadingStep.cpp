@@ -3,6 +3,7 @@
 #include "ModelDownload.h"
 #include "Onboarding/LookStage.h"
 #include "Onboarding/ModelStatusView.h"
+#include "Onboarding/Motion.h"
 #include "Onboarding/OnboardingControls.h"
 #include "Onboarding/OnboardingTheme.h"
 #include "Onboarding/Symbols.h"
@@ -11,11 +12,14 @@
 #include "Settings/Preferences.h"
 #include "Usage.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
+#include <cmath>
+#include <utility>
 
 namespace {
 
@@ -124,6 +128,84 @@ QProgressBar* thinBar() {
 
 } // namespace
 
+// Where the tip cards stand: the card on show and, while a turn runs, the one leaving it, the
+// new card entering from the right while fading in as the old one leaves to the left.
+class TipCards : public QWidget {
+public:
+    static constexpr double turnSeconds = 0.45;
+    static constexpr double travel = 40;
+
+    TipCards() : motion(turnSeconds, Motion::Curve::easeInOut) {}
+
+    // Shows `card` in place of the one on show, sliding when `slide` is on.
+    void present(QWidget* card, bool slide) {
+        // A turn still under way ends at once.
+        motion.finish();
+        card->setObjectName("tip card");
+        card->setParent(this);
+        leaving = std::exchange(current, card);
+        if (!slide || !leaving) {
+            dismiss(leaving);
+            card->show();
+            place(0, 0);
+            updateGeometry();
+            return;
+        }
+        auto* enter = new QGraphicsOpacityEffect(card);
+        enter->setOpacity(0);
+        card->setGraphicsEffect(enter);
+        card->show();
+        auto* exit = new QGraphicsOpacityEffect(leaving);
+        leaving->setGraphicsEffect(exit);
+        updateGeometry();
+        motion.start(
+            [this, enter, exit](double e) {
+                enter->setOpacity(e);
+                exit->setOpacity(1 - e);
+                place(travel * (1 - e), -travel * e);
+            },
+            [this] {
+                current->setGraphicsEffect(nullptr);
+                dismiss(leaving);
+                place(0, 0);
+                updateGeometry();
+            });
+    }
+    QSize sizeHint() const override {
+        QSize size;
+        for (const QWidget* card : {current.data(), leaving.data()})
+            if (card)
+                size = size.expandedTo(card->sizeHint());
+        return size;
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { place(currentAt, leavingAt); }
+
+private:
+    void place(double currentX, double leavingX) {
+        currentAt = currentX;
+        leavingAt = leavingX;
+        for (const auto& [card, x] : {std::pair{current, currentX}, std::pair{leaving, leavingX}})
+            if (card)
+                card->setGeometry(int(std::lround(x)), 0, width(), height());
+    }
+    void dismiss(QPointer<QWidget>& card) {
+        if (!card)
+            return;
+        card->hide();
+        card->deleteLater();
+        card = nullptr;
+    }
+
+    QPointer<QWidget> current;
+    QPointer<QWidget> leaving;
+    double currentAt = 0;
+    double leavingAt = 0;
+    Motion motion;
+};
+
 std::vector<LoadingStep::Slide> LoadingStep::slides(const QString& key) {
     return {
         {StageMoment{StageMoment::talking}, "Hold to talk",
@@ -152,8 +234,8 @@ LoadingStep::LoadingStep(OnboardingModel& model, Usage& usage, bool reduceMotion
     column->setContentsMargins(0, 0, 0, 4);
     column->setSpacing(0);
     column->addStretch(1);
-    cardSlot = new QVBoxLayout;
-    column->addLayout(cardSlot);
+    cards = new TipCards;
+    column->addWidget(cards);
     column->addSpacing(14);
     dots = new Dots(turns);
     column->addWidget(dots, 0, Qt::AlignHCenter);
@@ -201,14 +283,10 @@ QWidget* LoadingStep::art(const Art& shown) {
     return holder;
 }
 
-void LoadingStep::drawCard() {
+void LoadingStep::drawCard(bool slideIn) {
     drawnKey = PCKeyNames::display(model.prefs().hotkey());
-    if (card) {
-        card->hide();
-        card->deleteLater();
-    }
     const Slide slide = current();
-    card = new QWidget;
+    auto* card = new QWidget;
     auto* stack = new QVBoxLayout(card);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(18);
@@ -236,7 +314,7 @@ void LoadingStep::drawCard() {
     stack->addWidget(words);
     card->setAccessibleName(slide.title + ". " + slide.line);
     card->setAccessibleDescription(screenReader ? "Click for the next tip" : QString());
-    cardSlot->addWidget(card);
+    cards->present(card, slideIn);
     dots->update();
 }
 
@@ -257,7 +335,7 @@ void LoadingStep::drawBar() {
         delete item;
     }
     auto* box = new QWidget;
-    box->setMaximumWidth(380);
+    box->setFixedWidth(380);
     auto* stack = new QVBoxLayout(box);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(6);
@@ -278,15 +356,16 @@ void LoadingStep::drawBar() {
         row->addWidget(label(words, OnboardingTheme::callout(), OnboardingTheme::dim()));
         row->addStretch(1);
         if (state.kind == Case::downloading) {
-            auto* number = label(ModelStatusView::percent(state.fraction),
-                                 OnboardingTheme::callout(), OnboardingTheme::dim());
-            number->setObjectName("percent");
+            auto* number = new NumberLabel(ModelStatusView::percent(state.fraction));
+            number->setFont(OnboardingTheme::callout());
+            QPalette palette = number->palette();
+            palette.setColor(QPalette::WindowText, OnboardingTheme::dim());
+            number->setPalette(palette);
             row->addWidget(number);
         }
         stack->addLayout(row);
     }
-    barSlot->addWidget(box, 0, Qt::AlignHCenter);
-    box->setMinimumWidth(380);
+    barSlot->addWidget(centred(box));
 }
 
 void LoadingStep::mousePressEvent(QMouseEvent*) {
@@ -304,7 +383,9 @@ void LoadingStep::hideEvent(QHideEvent*) {
 
 void LoadingStep::turn() {
     ++turns;
-    drawCard();
+    // Turned by a click for a screen reader, or with reduce motion on, the new tip simply takes
+    // the old one's place.
+    drawCard(!reduceMotion && !screenReader);
 }
 
 void LoadingStep::scheduleTurn() {

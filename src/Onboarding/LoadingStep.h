@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+class TipCards;
 class Usage;
 class QLabel;
 class QProgressBar;
@@ -52,7 +53,7 @@ private:
     void turn();
     void scheduleTurn();
     void stopTurning();
-    void drawCard();
+    void drawCard(bool slideIn = false);
     void drawBar();
     QWidget* art(const Art& art);
 
@@ -61,8 +62,7 @@ private:
     bool screenReader;
     int turns = 0;
     std::uint64_t timer = 0;
-    QWidget* card = nullptr;
-    QVBoxLayout* cardSlot;
+    TipCards* cards;
     QWidget* dots;
     QVBoxLayout* barSlot;
     int drawnBar = -1;

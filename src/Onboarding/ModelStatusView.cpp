@@ -80,8 +80,11 @@ void ModelStatusView::redraw() {
         row->setContentsMargins(0, 0, 0, 0);
         row->addWidget(text("Downloading the speech model (one time, about 450 MB)", {}));
         row->addStretch(1);
-        auto* number = text(percent(state.fraction), secondary);
-        number->setFont(QFont("monospace", OnboardingTheme::callout().pixelSize()));
+        auto* number = new NumberLabel(percent(state.fraction));
+        number->setFont(OnboardingTheme::callout());
+        QPalette palette = number->palette();
+        palette.setColor(QPalette::WindowText, secondary);
+        number->setPalette(palette);
         row->addWidget(number);
         column->addWidget(top);
         auto* bar = new QProgressBar;

@@ -13,6 +13,8 @@ public:
     OnboardingPage(OnboardingModel& model, QWidget* parent = nullptr);
     // Reads the model again.
     virtual void refresh() {}
+    // The page has come to rest in the window: slid in, or shown without a slide.
+    virtual void arrived() {}
     StepLayout* layoutView() const { return page; }
 
 protected:

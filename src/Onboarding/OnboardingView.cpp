@@ -4,10 +4,12 @@
 #include "Onboarding/KeyStep.h"
 #include "Onboarding/LoadingStep.h"
 #include "Onboarding/LookPickStep.h"
+#include "Onboarding/Motion.h"
 #include "Onboarding/OnboardingControls.h"
 #include "Onboarding/OnboardingPage.h"
 #include "Onboarding/OnboardingTheme.h"
 #include "Onboarding/PermissionStep.h"
+#include "Onboarding/ProgressDots.h"
 #include "Onboarding/TryItStep.h"
 #include "Platform/PrivacyAccess.h"
 #include "Settings/PCKeyNames.h"
@@ -17,9 +19,9 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QParallelAnimationGroup>
-#include <QPropertyAnimation>
 #include <QWindow>
+#include <cmath>
+#include <utility>
 
 using Step = OnboardingModel::Step;
 
@@ -27,65 +29,32 @@ namespace {
 
 constexpr int sideInset = 48;
 constexpr int dotsTop = 22;
-constexpr int dotSize = 7;
 constexpr int footerHeight = 22;
 constexpr int footerBottom = 20;
-constexpr int slide = 24;
-constexpr int pageMoveMs = 250;
+constexpr int slideDistance = 24;
+constexpr double pageMoveSeconds = 0.25;
+const QString slideName = QStringLiteral("slide");
 
-class ProgressDots : public QWidget {
-public:
-    explicit ProgressDots(const OnboardingModel& model) : model(model) {
-        setFixedSize(22 + 9 * dotSize + 9 * dotSize, dotSize);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        const Step step = model.step();
-        const int at = OnboardingView::position(step);
-        const bool listed = std::find(OnboardingModel::steps.begin(), OnboardingModel::steps.end(),
-                                      step) != OnboardingModel::steps.end();
-        double x = 0;
-        for (int i = 0; i < int(OnboardingModel::steps.size()); ++i) {
-            const bool wide = listed && i == at;
-            QColor color = OnboardingTheme::ink();
-            if (!wide)
-                color.setAlphaF(i < at ? 0.45f : 0.16f);
-            p.setBrush(color);
-            const double w = wide ? 22 : dotSize;
-            p.drawRoundedRect(QRectF(x, 0, w, dotSize), dotSize / 2.0, dotSize / 2.0);
-            x += w + dotSize;
-        }
-    }
-
-private:
-    const OnboardingModel& model;
-};
-
-void slideIn(QWidget* page, QPoint target, int from, bool fadingIn, QObject* owner) {
+// Slides `page` in from `from` points beside its place while it fades in, or out to there while
+// it fades out; `done` follows.
+void slide(QWidget* page, int from, bool fadingIn, std::function<void()> done) {
+    // A page leaving before it has come in stops coming in.
+    delete page->findChild<Motion*>(slideName, Qt::FindDirectChildrenOnly);
     auto* fade = new QGraphicsOpacityEffect(page);
     page->setGraphicsEffect(fade);
-    auto* group = new QParallelAnimationGroup(owner);
-    auto* move = new QPropertyAnimation(page, "pos", group);
-    move->setDuration(pageMoveMs);
-    move->setEasingCurve(QEasingCurve::OutCubic);
-    move->setStartValue(fadingIn ? target + QPoint(from, 0) : target);
-    move->setEndValue(fadingIn ? target : target + QPoint(from, 0));
-    auto* opacity = new QPropertyAnimation(fade, "opacity", group);
-    opacity->setDuration(pageMoveMs);
-    opacity->setEasingCurve(QEasingCurve::OutCubic);
-    opacity->setStartValue(fadingIn ? 0.0 : 1.0);
-    opacity->setEndValue(fadingIn ? 1.0 : 0.0);
-    QObject::connect(group, &QAbstractAnimation::finished, page, [page, fadingIn] {
-        if (fadingIn)
-            page->setGraphicsEffect(nullptr);
-        else
-            page->deleteLater();
-    });
-    group->start(QAbstractAnimation::DeleteWhenStopped);
+    auto* motion = new Motion(pageMoveSeconds, Motion::Curve::easeOut, page);
+    motion->setObjectName(slideName);
+    motion->start(
+        [page, fade, from, fadingIn](double e) {
+            const double at = fadingIn ? 1 - e : e;
+            page->move(int(std::lround(at * from)), 0);
+            fade->setOpacity(1 - at);
+        },
+        [page, fadingIn, done = std::move(done)] {
+            if (fadingIn)
+                page->setGraphicsEffect(nullptr);
+            done();
+        });
 }
 
 } // namespace
@@ -136,7 +105,7 @@ OnboardingView::OnboardingView(OnboardingModel& model, Usage& usage, QWidget* pa
 }
 
 QRect OnboardingView::pageArea() const {
-    const int top = dotsTop + dotSize;
+    const int top = dotsTop + int(ProgressDots::dotSize);
     const int bottom = height - footerBottom - footerHeight;
     return QRect(sideInset, top, width - 2 * sideInset, bottom - top);
 }
@@ -150,6 +119,13 @@ void OnboardingView::resizeEvent(QResizeEvent*) {
     backLink->setGeometry(24, footerTop, backLink->sizeHint().width(), footerHeight);
     const int skipWidth = skipLink->sizeHint().width();
     skipLink->setGeometry(width - 24 - skipWidth, footerTop, skipWidth, footerHeight);
+}
+
+void OnboardingView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The first page comes without a slide.
+    if (!std::exchange(everShown, true) && current)
+        current->arrived();
 }
 
 void OnboardingView::paintEvent(QPaintEvent*) {
@@ -207,17 +183,24 @@ void OnboardingView::showStep(Step, bool) {
     current->show();
     if (leaving) {
         leaving->setEnabled(false);
-        slideIn(leaving, QPoint(0, 0), -slide, false, this);
+        slide(leaving, -slideDistance, false, [leaving] {
+            if (leaving)
+                leaving->deleteLater();
+        });
     }
-    slideIn(current, QPoint(0, 0), slide, true, this);
+    slide(current, slideDistance, true, [page = current] {
+        if (page)
+            page->arrived();
+    });
     dots->setAccessibleName(progressLabel(shown));
+    dots->follow();
     update();
 }
 
 void OnboardingView::refresh() {
     const Step step = model.step();
     dots->setAccessibleName(progressLabel(step));
-    dots->update();
+    dots->follow();
     backLink->setVisible(step != Step::welcome);
     const bool skippable = step == Step::microphone || step == Step::listen || step == Step::paste;
     skipLink->setVisible(skippable && !stepDone(model));

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class ProgressDots;
 class QuietLink;
 class Usage;
 
@@ -33,6 +34,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
+    void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
@@ -43,10 +45,11 @@ private:
 
     OnboardingModel& model;
     Usage& usage;
-    QWidget* dots;
+    ProgressDots* dots;
     QWidget* host;
     QPointer<OnboardingPage> current;
     OnboardingModel::Step shown;
     QuietLink* backLink;
     QuietLink* skipLink;
+    bool everShown = false;
 };

@@ -1,5 +1,6 @@
 #include "Onboarding/StepLayout.h"
 
+#include "Onboarding/Motion.h"
 #include "Onboarding/OnboardingTheme.h"
 #include "Onboarding/Symbols.h"
 
@@ -37,17 +38,79 @@ private:
     std::optional<QColor> disc;
 };
 
-class DoneIcon : public QWidget {
+} // namespace
+
+// The done line: a tick and its words, growing from nothing while fading in when the step is
+// done, and shrinking away when it no longer is.
+class DoneLine : public QWidget {
 public:
-    DoneIcon() { setFixedSize(16, 16); }
+    static constexpr double iconSize = 16;
+    static constexpr double gap = 6;
+
+    DoneLine() : motion(0.2, Motion::Curve::easeOut) {
+        setFont(OnboardingTheme::font(14, QFont::Medium));
+        hide();
+    }
+    void setText(const QString& text) {
+        words = text;
+        setAccessibleName(text);
+        updateGeometry();
+        update();
+    }
+    void setDone(bool done) {
+        if (done == target)
+            return;
+        target = done;
+        const double start = presence;
+        if (done)
+            show();
+        motion.start(
+            [this, start, done](double e) {
+                presence = start + ((done ? 1.0 : 0.0) - start) * e;
+                update();
+            },
+            [this, done] {
+                if (!done)
+                    hide();
+            });
+    }
+    bool done() const { return target; }
+    double shown() const { return presence; }
+    QSize sizeHint() const override {
+        const QFontMetrics metrics(font());
+        return {int(iconSize + gap) + metrics.horizontalAdvance(words) + 2,
+                std::max(int(iconSize), metrics.height())};
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
+        if (presence <= 0)
+            return;
         QPainter p(this);
-        Symbols::draw(p, "checkmark.circle.fill", QRectF(rect()).adjusted(1, 1, -1, -1),
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setOpacity(presence);
+        const QSizeF line = sizeHint();
+        const QPointF centre = QRectF(rect()).center();
+        p.translate(centre);
+        p.scale(presence, presence);
+        p.translate(-line.width() / 2, -line.height() / 2);
+        Symbols::draw(p, "checkmark.circle.fill",
+                      QRectF(1, (line.height() - iconSize) / 2 + 1, iconSize - 2, iconSize - 2),
                       OnboardingTheme::good());
+        p.setFont(font());
+        p.setPen(OnboardingTheme::ink());
+        p.drawText(QRectF(iconSize + gap, 0, line.width() - iconSize - gap, line.height()),
+                   Qt::AlignLeft | Qt::AlignVCenter, words);
     }
+
+private:
+    QString words;
+    bool target = false;
+    double presence = 0;
+    Motion motion;
 };
+
+namespace {
 
 void colour(QWidget* widget, const QColor& color) {
     QPalette palette = widget->palette();
@@ -61,7 +124,13 @@ QWidget* centred(QWidget* widget) {
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(widget, 0, Qt::AlignHCenter);
+    layout->setSpacing(0);
+    // Stretches on both sides rather than an alignment: a layout asks an aligned widget for its
+    // height at the whole row's width, so a wrapping text in a narrower widget would be given
+    // too few lines.
+    layout->addStretch(1);
+    layout->addWidget(widget);
+    layout->addStretch(1);
     return row;
 }
 
@@ -91,18 +160,8 @@ StepLayout::StepLayout(const Spec& spec, QWidget* parent) : QWidget(parent) {
     column->addLayout(words);
     setMessage(spec.message);
 
-    doneRow = new QWidget;
-    auto* doneLayout = new QHBoxLayout(doneRow);
-    doneLayout->setContentsMargins(0, 0, 0, 0);
-    doneLayout->addStretch(1);
-    doneLayout->addWidget(new DoneIcon);
-    doneText = new QLabel;
-    doneText->setFont(OnboardingTheme::font(14, QFont::Medium));
-    colour(doneText, OnboardingTheme::ink());
-    doneLayout->addWidget(doneText);
-    doneLayout->addStretch(1);
-    doneRow->hide();
-    column->addWidget(doneRow);
+    doneLine = new DoneLine;
+    column->addWidget(doneLine, 0, Qt::AlignHCenter);
 
     actionRows = new QVBoxLayout;
     actionRows->setSpacing(10);
@@ -121,8 +180,16 @@ void StepLayout::setMessage(const QString& message) {
 }
 
 void StepLayout::setDone(bool done, const QString& text) {
-    doneText->setText(text);
-    doneRow->setVisible(done);
+    doneLine->setText(text);
+    doneLine->setDone(done);
+}
+
+bool StepLayout::done() const {
+    return doneLine->done();
+}
+
+double StepLayout::doneShown() const {
+    return doneLine->shown();
 }
 
 void StepLayout::clearActions() {

@@ -6,6 +6,8 @@
 #include <QWidget>
 #include <optional>
 
+class DoneLine;
+
 // A set-up page's layout: art over an optional disc, the title, the message, the done line and
 // the page's actions, centred one under the other.
 class StepLayout : public QWidget {
@@ -33,13 +35,14 @@ public:
 
     QString title() const { return titleLabel->text(); }
     QString message() const { return messageLabel->isHidden() ? QString() : messageLabel->text(); }
-    bool done() const { return !doneRow->isHidden(); }
+    bool done() const;
+    // How far the done line has come in: 0 gone, 1 whole.
+    double doneShown() const;
 
 private:
     QLabel* titleLabel;
     QLabel* messageLabel;
-    QWidget* doneRow;
-    QLabel* doneText;
+    DoneLine* doneLine;
     QVBoxLayout* actionRows;
 };
 

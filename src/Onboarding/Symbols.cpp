@@ -33,9 +33,22 @@ void mic(QPainter& p, const QRectF& b) {
     p.drawLine(at(b, 0.5, 0.75), at(b, 0.5, 0.93));
 }
 
+QPainterPath rounded(const QRectF& b, double x, double y, double w, double h, double r) {
+    QPainterPath path;
+    path.addRoundedRect(part(b, x, y, w, h), r * b.width(), r * b.width());
+    return path;
+}
+
+// The back of a hand seen from above, its index finger pointing down and the other three
+// fingers curled under the knuckles, the thumb tucked at its side, the cuff at the top.
 void hand(QPainter& p, const QRectF& b) {
-    p.drawRoundedRect(part(b, 0.42, 0.5, 0.16, 0.45), 0.08 * b.width(), 0.08 * b.width());
-    p.drawRoundedRect(part(b, 0.22, 0.05, 0.56, 0.5), 0.14 * b.width(), 0.14 * b.width());
+    QPainterPath shape = rounded(b, 0.26, 0.2, 0.52, 0.42, 0.13);
+    shape = shape.united(rounded(b, 0.27, 0.42, 0.17, 0.54, 0.085)); // the index finger
+    for (int knuckle = 0; knuckle < 3; ++knuckle)
+        shape = shape.united(rounded(b, 0.445 + 0.112 * knuckle, 0.46, 0.105, 0.27, 0.052));
+    shape = shape.united(rounded(b, 0.14, 0.32, 0.22, 0.18, 0.09)); // the thumb
+    p.drawPath(shape.simplified());
+    p.drawRoundedRect(part(b, 0.3, 0.02, 0.44, 0.12), 0.04 * b.width(), 0.04 * b.width());
 }
 
 void cursor(QPainter& p, const QRectF& b) {

@@ -8,15 +8,18 @@
 #include "Onboarding/TavrinAvatar.h"
 #include "Platform/KeyEvents.h"
 #include "Platform/Scheduler.h"
+#include "Platform/Workspace.h"
 #include "Settings/PCKeyNames.h"
 #include "Settings/Preferences.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
+#include <QTextCursor>
 
 using Step = OnboardingModel::Step;
 using Phase = AppState::Phase;
@@ -269,6 +272,9 @@ void TryItStep::drawActions() {
     if (std::exchange(drawnActions, key) == key)
         return;
     boxRow->setVisible(shown == Area::box);
+    // Back to the box from a need or the preparation: ready for the next try at once.
+    if (std::exchange(drawnArea, shown) != shown && shown == Area::box)
+        focusBox();
     while (auto* item = cards->takeAt(0)) {
         if (auto* widget = item->widget()) {
             widget->hide();
@@ -322,9 +328,30 @@ void TryItStep::drawActions() {
     leave->setText(model.tryWorked() ? "Continue" : "Skip");
 }
 
+void TryItStep::arrived() {
+    settled = true;
+    if (area() == Area::box)
+        focusBox();
+}
+
 void TryItStep::focusBox() {
-    if (practiceBox)
+    if (settled && practiceBox && boxRow->isVisibleTo(this))
         practiceBox->setFocus(Qt::OtherFocusReason);
+}
+
+void TryItStep::catchOwnDelivery(const QString& text) {
+    const auto front = Platform::workspace().frontmostApplication();
+    const bool ours =
+        front && front->processIdentifier == pid_t(QCoreApplication::applicationPid());
+    if (!ours || text.trimmed().isEmpty() || area() != Area::box || boxFocused())
+        return;
+    // The box is not focused now, so the paste keystroke still on its way cannot land in it
+    // as well.
+    QTextCursor end = practiceBox->textCursor();
+    end.movePosition(QTextCursor::End);
+    const QString before = practiceBox->toPlainText();
+    const bool spaced = before.isEmpty() || before.back().isSpace() || text.front().isSpace();
+    end.insertText(spaced ? text : " " + text);
 }
 
 void TryItStep::stateChanged() {
@@ -332,8 +359,10 @@ void TryItStep::stateChanged() {
     const Phase before = std::exchange(lastPhase, phase);
     if (before != phase)
         phaseChanged(before, phase);
-    if (std::exchange(lastText, state.lastText()) != state.lastText())
+    if (std::exchange(lastText, state.lastText()) != state.lastText()) {
+        catchOwnDelivery(state.lastText());
         checkLanded();
+    }
     const bool nowReady = ready();
     if (std::exchange(readyBefore, nowReady) != nowReady) {
         warmUp();

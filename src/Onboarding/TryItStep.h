@@ -48,6 +48,7 @@ public:
     static bool boxOpens(const ModelDownload::State& state, bool offlineModel = false);
     ~TryItStep() override;
     void refresh() override;
+    void arrived() override;
 
     QString title() const;
     QString message() const;
@@ -67,6 +68,9 @@ private:
     Area area() const;
     void drawActions();
     void focusBox();
+    // Puts a dictation that our own window received, while the box had no keyboard focus, into
+    // the box, where its paste keystroke could not reach.
+    void catchOwnDelivery(const QString& text);
     void cancelCheck();
     void warmUp();
     void stateChanged();
@@ -88,4 +92,7 @@ private:
     QVBoxLayout* cards;
     QAbstractButton* leave;
     QString drawnActions;
+    std::optional<Area> drawnArea;
+    // Set once the page has come to rest: focus given earlier is lost to the page leaving.
+    bool settled = false;
 };

@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLocale>
 #include <QPainter>
@@ -10,6 +11,8 @@
 #include <QSaveFile>
 #include <cmath>
 #include <numbers>
+#include <utility>
+#include <vector>
 
 namespace IconExporter {
 
@@ -78,10 +81,13 @@ void draw(QPainter& painter) {
     painter.setBrush(QColor::fromRgb(ink));
     painter.drawPath(eyes);
 
-    // Qt's angles grow counter-clockwise on screen, the design's clockwise.
-    QPainterPath mouth(onMouth(mouthFrom));
+    // Qt's angles grow counter-clockwise on screen, the design's clockwise. The path starts
+    // exactly where Qt's arc starts: a start a rounding error away would add a line of no length
+    // before it, whose unknown direction turns the round cap into a flat cut.
+    QPainterPath mouth;
     const QRectF circle(mouthCentre.x() - mouthRadius, mouthCentre.y() - mouthRadius,
                         2 * mouthRadius, 2 * mouthRadius);
+    mouth.arcMoveTo(circle, -mouthFrom);
     mouth.arcTo(circle, -mouthFrom, -(mouthTo - mouthFrom));
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(QColor::fromRgb(ink), mouthWidth, Qt::SolidLine, Qt::RoundCap));
@@ -162,19 +168,29 @@ std::optional<QByteArray> png(int pixels) {
 void exportTo(const QString& folder, const Renderer& render) {
     makeFolder(folder);
     const QDir dir(folder);
-    writeFile(dir.filePath("AppIcon.svg"), svg().toUtf8());
+    const QString vector = dir.filePath("AppIcon.svg");
     const QString iconSet = dir.filePath("AppIcon.iconset");
-    QDir(iconSet).removeRecursively();
-    makeFolder(iconSet);
-    for (int points : pointSizes)
-        for (int scale : {1, 2}) {
-            const QString name =
-                QString("icon_%1x%1%2.png").arg(points).arg(scale == 2 ? "@2x" : "");
-            const QString path = QDir(iconSet).filePath(name);
-            writeFile(path, rendered(render, points * scale, path));
-        }
-    // A missing 1024-pixel file is a failed export, not a finished one.
     const QString large = dir.filePath("AppIcon-1024.png");
+    std::vector<std::pair<QString, int>> bitmaps;
+    for (int points : pointSizes)
+        for (int scale : {1, 2})
+            bitmaps.emplace_back(
+                QDir(iconSet).filePath(
+                    QString("icon_%1x%1%2.png").arg(points).arg(scale == 2 ? "@2x" : "")),
+                points * scale);
+    // Only the export's own files are replaced, and never through a link: a link would have it
+    // write over, or into, what the link's owner keeps elsewhere.
+    QStringList written{vector, iconSet, large};
+    for (const auto& bitmap : bitmaps)
+        written << bitmap.first;
+    for (const QString& path : written)
+        if (QFileInfo(path).isSymLink())
+            throw Error(path.toStdString() + " is a symbolic link");
+    writeFile(vector, svg().toUtf8());
+    makeFolder(iconSet);
+    for (const auto& [path, pixels] : bitmaps)
+        writeFile(path, rendered(render, pixels, path));
+    // A missing 1024-pixel file is a failed export, not a finished one.
     writeFile(large, rendered(render, 1024, large));
 }
 

@@ -31,7 +31,9 @@ std::optional<QByteArray> png(int pixels);
 
 using Renderer = std::function<std::optional<QByteArray>(int pixels)>;
 // Writes "AppIcon.svg", "AppIcon.iconset" and "AppIcon-1024.png" into `folder`, making it and
-// its parents; throws Error at the first failure, leaving what was written.
+// its parents. Of an existing icon set only its ten files are replaced; anything else the user
+// keeps there stays. Refuses, before writing anything, when one of those paths is a symbolic
+// link. Throws Error at the first failure, leaving what was written.
 void exportTo(const QString& folder, const Renderer& render = png);
 
 } // namespace IconExporter

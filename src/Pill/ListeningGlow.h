@@ -39,4 +39,6 @@ struct ListeningGlow {
 
 private:
     void draw(QPainter& painter, QSizeF size, bool rim) const;
+    // The same for the plain capsule, in closed form.
+    void drawCapsule(QPainter& painter, QSizeF size, bool rim) const;
 };

@@ -11,12 +11,6 @@
 
 namespace {
 
-double pixelRatio(const QPainter& target) {
-    const double device = target.device() ? target.device()->devicePixelRatioF() : 1.0;
-    const double scale = std::hypot(target.transform().m11(), target.transform().m12());
-    return device * (scale > 0 ? scale : 1.0);
-}
-
 // Widths of three boxes whose repeated average approximates a Gaussian of `sigma`.
 std::array<int, 3> boxRadii(double sigma) {
     constexpr int passes = 3;
@@ -193,10 +187,20 @@ void blurImage(QImage& image, double sigma) {
     boxBlur(image, sigma);
 }
 
-PillLayer::PillLayer(const QPainter& target, const QRectF& area)
-    : PillLayer(area, pixelRatio(target)) {}
+double PillLayer::ratioFor(const QPainter& target) {
+    const double device = target.device() ? target.device()->devicePixelRatioF() : 1.0;
+    const double scale = std::hypot(target.transform().m11(), target.transform().m12());
+    return std::max(device * (scale > 0 ? scale : 1.0), 1.0);
+}
 
-PillLayer::PillLayer(const QRectF& area, double ratio) {
+PillLayer::PillLayer(const QPainter& target, const QRectF& area)
+    : PillLayer(area, ratioFor(target)) {}
+
+PillLayer::PillLayer(const QRectF& area, double wanted) {
+    // Under a scaled-down painter the target may want less than a pixel per point, but neither a
+    // painter on an image nor an image drawn untransformed scales below one: such a layer would
+    // be painted too large for its pixels and cut at its right and bottom edges.
+    const double ratio = std::max(wanted, 1.0);
     const QRectF aligned(std::floor(area.left() * ratio) / ratio,
                          std::floor(area.top() * ratio) / ratio, 0, 0);
     const int w = std::max(1, int(std::ceil((area.right() - aligned.left()) * ratio)));

@@ -13,6 +13,9 @@ public:
     PillLayer(const QPainter& target, const QRectF& area);
     PillLayer(const QRectF& area, double pixelRatio);
 
+    // The pixels per point of a layer made for `target`: its device's, under its scale.
+    static double ratioFor(const QPainter& target);
+
     // Paints in the target's points; the area outside the layer is cut off.
     QImage& image() { return pixels; }
     const QRectF& area() const { return bounds; }

@@ -2,6 +2,7 @@
 
 #include "Pill/MarshmallowImages.h"
 #include "Pill/PillLayer.h"
+#include "Pill/SoftCapsule.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -299,13 +300,36 @@ void GlassVoiceLight::draw(QPainter& painter, QSizeF size, const QColor& foregro
     const double width = (0.05 + 0.1 * level) * k;
     QColor color = foreground;
     color.setAlphaF(1);
+    const double opacity = std::clamp(foreground.alphaF() * (0.12 + 0.4 * level), 0.0, 1.0);
+    const double blur = (0.06 + 0.08 * level) * k;
+    if (!outline.tavrin) {
+        // The plain capsule's light in closed form: the blurred band cut off at the outline.
+        const QRectF capsule = rect.adjusted(outline.insetAmount, outline.insetAmount,
+                                             -outline.insetAmount, -outline.insetAmount);
+        if (capsule.isEmpty())
+            return;
+        PillLayer light(painter, rect);
+        const double pixel = 1 / light.image().devicePixelRatio();
+        const auto profile = SoftCapsule::Profile<>::of(
+            [&](double inside) {
+                return SoftCapsule::alpha255(opacity *
+                                             SoftCapsule::band(inside, width, blur, pixel));
+            },
+            -pixel / 2, width + SoftCapsule::Detail::reach * blur, pixel);
+        const QRgb rgb = color.rgb();
+        SoftCapsule::fill(light, capsule, profile, [rgb](std::uint8_t alpha, int, int) {
+            return SoftCapsule::premultiplied(rgb, alpha);
+        });
+        light.drawInto(painter);
+        return;
+    }
     // Stroked opaque and faded as a whole: Qt hands translucent strokes to other threads, which
     // costs more than the light itself.
     PillLayer light(painter, rect);
     light.paint([&](QPainter& p) {
         p.strokePath(outline.inset(width / 2).path(rect), borderPen(color, width));
     });
-    light.blur((0.06 + 0.08 * level) * k);
+    light.blur(blur);
     light.maskWith(outline.path(rect));
-    light.drawInto(painter, std::clamp(foreground.alphaF() * (0.12 + 0.4 * level), 0.0, 1.0));
+    light.drawInto(painter, opacity);
 }

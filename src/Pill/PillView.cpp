@@ -4,6 +4,7 @@
 #include "Pill/PillIcons.h"
 #include "Pill/PillLayer.h"
 #include "Pill/PillSurfaces.h"
+#include "Pill/SoftCapsule.h"
 #include "Pill/Tavrin.h"
 
 #include <QFont>
@@ -398,7 +399,10 @@ void PillView::paint(QPainter& painter, const QRectF& area, const PillFrame& fra
     const QPointF centre = area.center() + QPointF(0, frame.yOffset);
     const QPointF origin = centre - QPointF(size.width() / 2, size.height() / 2);
     painter.save();
-    if (frame.scale == 1 && frame.opacity >= 1) {
+    // The presence spring comes to rest a rounding error short of 1 as often as not; a group
+    // scaled or faded by less than shows costs an offscreen pass of the whole room every frame.
+    const bool whole = std::abs(frame.scale - 1) < 1e-3 && frame.opacity > 0.999;
+    if (whole) {
         painter.translate(origin);
         drawPill(painter, frame);
         painter.restore();
@@ -475,6 +479,10 @@ void PillView::drawGlass(QPainter& p, const PillFrame& frame) const {
         return;
     const PillMetrics m = metrics();
     const QRectF rect(QPointF(0, 0), frame.size);
+    if (!m.tavrin()) {
+        drawGlassCapsule(p, frame);
+        return;
+    }
     const QPainterPath shape = m.outline(CornerStyle::continuous).path(rect);
     // A dark, see-through pane with a light rim stands in for the platform's glass.
     p.fillPath(shape, QColor::fromRgbF(0.09f, 0.09f, 0.11f, 0.55f));
@@ -488,28 +496,116 @@ void PillView::drawGlass(QPainter& p, const PillFrame& frame) const {
     p.strokePath(m.outline(CornerStyle::continuous).inset(0.35).path(rect), QPen(white(0.3), 0.7));
 }
 
+namespace {
+
+// A premultiplied colour in floats, for laying translucent paints over one another.
+struct Paint {
+    double r = 0, g = 0, b = 0, a = 0;
+
+    static Paint of(const QColor& colour) {
+        const double alpha = colour.alphaF();
+        return {colour.redF() * alpha, colour.greenF() * alpha, colour.blueF() * alpha, alpha};
+    }
+    Paint over(const Paint& below) const {
+        const double rest = 1 - a;
+        return {r + below.r * rest, g + below.g * rest, b + below.b * rest, a + below.a * rest};
+    }
+    QRgb pixel() const {
+        const auto channel = [](double v) {
+            return int(std::clamp(v, 0.0, 1.0) * 255 + 0.5);
+        };
+        return qRgba(channel(r), channel(g), channel(b), channel(a));
+    }
+};
+
+// How much of a pixel `pixel` wide at `inside` a line `width` wide, lying just inside the
+// outline, covers.
+double lineCoverage(double inside, double width, double pixel) {
+    const double half = pixel / 2;
+    return std::clamp((std::min(inside + half, width) - std::max(inside - half, 0.0)) / pixel, 0.0,
+                      1.0);
+}
+
+} // namespace
+
+void PillView::drawGlassCapsule(QPainter& p, const PillFrame& frame) const {
+    const QRectF rect(QPointF(0, 0), frame.size);
+    // Painted straight into one layer: Qt hands translucent fills and strokes of this size to
+    // other threads, which costs more than the pane itself.
+    PillLayer pane(p, rect);
+    const double pixel = 1 / pane.image().devicePixelRatio();
+    constexpr double rimWidth = 0.7;
+    // How much of the pixel the pane covers, and the rim line over it.
+    const auto profile = SoftCapsule::Profile<std::uint16_t>::of(
+        [&](double inside) {
+            return std::uint16_t(SoftCapsule::alpha255(SoftCapsule::coverage(inside, pixel)) << 8 |
+                                 SoftCapsule::alpha255(lineCoverage(inside, rimWidth, pixel)));
+        },
+        -pixel, rimWidth + pixel, pixel, std::uint16_t(255 << 8));
+    // A dark, see-through pane, the tint and the sheen from the top, by row.
+    const Paint dark = Paint::of(QColor::fromRgbF(0.09f, 0.09f, 0.11f, 0.55f));
+    const Paint tinted = frame.glass == PillGlass::tinted ? Paint::of(frame.tint).over(dark) : dark;
+    std::vector<QRgb> rows(std::size_t(pane.image().height()));
+    for (std::size_t y = 0; y < rows.size(); ++y) {
+        const double at = (pane.area().top() + (double(y) + 0.5) * pixel) / rect.height();
+        const double sheen =
+            at < 0.5 ? 0.14 - 0.24 * std::max(at, 0.0) : 0.02 * (1 - std::min((at - 0.5) * 2, 1.0));
+        rows[y] = Paint{sheen, sheen, sheen, sheen}.over(tinted).pixel();
+    }
+    // The row's pane over what it covers of the pixel, the white rim at 0.3 over that.
+    SoftCapsule::fill(pane, rect, profile, [&](std::uint16_t shade, int, int y) {
+        const std::uint32_t cover = shade >> 8;
+        const std::uint32_t rim = ((shade & 0xff) * 77 + 127) / 255;
+        const QRgb base = rows[std::size_t(y)];
+        const auto channel = [&](std::uint32_t v) {
+            const std::uint32_t covered = (v * cover + 127) / 255;
+            return rim + (covered * (255 - rim) + 127) / 255;
+        };
+        return (channel(qAlpha(base)) << 24) | (channel(qRed(base)) << 16) |
+               (channel(qGreen(base)) << 8) | channel(qBlue(base));
+    });
+    pane.drawInto(p);
+}
+
 const PillLayer& PillView::shadow(const QPainter& p, QSizeF size) const {
-    const double ratio = p.device() ? p.device()->devicePixelRatioF() : 1;
+    const PillMetrics m = metrics();
+    // The capsule's shadow is worked out at the target's own resolution, so it is drawn pixel
+    // for pixel; the marshmallow's is blurred, which loses nothing at one pixel per point for so
+    // soft a shadow.
+    const double ratio = m.tavrin() ? softRatio : PillLayer::ratioFor(p);
     // Drawn for the size rounded to a quarter pixel, so a pill at rest reuses it while a frame
     // stays a function of its size alone.
     const auto quarter = [ratio](double v) {
         return std::round(v * 4 * ratio) / (4 * ratio);
     };
     const QSizeF rounded(quarter(size.width()), quarter(size.height()));
-    const PillMetrics m = metrics();
     const double s = m.scale();
     ShadowKey key{rounded, m.tavrin(), s, ratio};
     if (shadowCache && shadowCache->first == key)
         return shadowCache->second;
     const QRectF rect(QPointF(0, 0), rounded);
     const double blur = 6 * s;
-    // So soft a shadow loses nothing at one pixel per point.
-    PillLayer layer(rect.adjusted(-3 * blur, -3 * blur + 2, 3 * blur, 3 * blur + 2), softRatio);
-    layer.paint([&](QPainter& l) {
-        l.translate(0, 2);
-        l.fillPath(m.outline(CornerStyle::continuous).path(rect), QColor::fromRgbF(0, 0, 0, 0.35f));
-    });
-    layer.blur(blur);
+    // Further out than two deviations the capsule's shadow is too faint to show.
+    const double margin = m.tavrin() ? 3 * blur : 2 * blur;
+    PillLayer layer(rect.adjusted(-margin, -margin + 2, margin, margin + 2), ratio);
+    if (m.tavrin()) {
+        layer.paint([&](QPainter& l) {
+            l.translate(0, 2);
+            l.fillPath(m.outline(CornerStyle::continuous).path(rect),
+                       QColor::fromRgbF(0, 0, 0, 0.35f));
+        });
+        layer.blur(blur);
+    } else {
+        // Deeper in than its shift and a pixel it lies under the opaque body: left out.
+        const double pixel = 1 / ratio;
+        const auto profile = SoftCapsule::Profile<>::of(
+            [blur](double inside) {
+                return SoftCapsule::alpha255(0.35 * SoftCapsule::below(inside / blur));
+            },
+            -margin, 2 + pixel, pixel);
+        SoftCapsule::fill(layer, rect.translated(0, 2), profile,
+                          [](std::uint8_t alpha, int, int) { return QRgb(alpha) << 24; });
+    }
     shadowCache.emplace(key, std::move(layer));
     return shadowCache->second;
 }
@@ -519,7 +615,8 @@ void PillView::drawSurface(QPainter& p, const PillFrame& frame, double opacity) 
     const double s = m.scale();
     const auto draw = [&](QPainter& g) {
         g.save();
-        g.setRenderHint(QPainter::SmoothPixmapTransform);
+        // The marshmallow's shadow is drawn larger than its pixels; the capsule's pixel for pixel.
+        g.setRenderHint(QPainter::SmoothPixmapTransform, m.tavrin().has_value());
         shadow(g, frame.size).drawInto(g);
         g.restore();
         const double q = frame.orb ? m.orbSize() / 2 + 2 : 0;

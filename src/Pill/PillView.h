@@ -152,6 +152,7 @@ private:
     void drawContent(QPainter& p, const PillFrame& frame, double opacity) const;
     void drawHandsFree(QPainter& p, const PillFrame& frame, PillLayerKind kind) const;
     void drawGlass(QPainter& p, const PillFrame& frame) const;
+    void drawGlassCapsule(QPainter& p, const PillFrame& frame) const;
     void drawSparkles(QPainter& p, const PillFrame& frame) const;
     PillEffectsLayer effectsLayer(const PillEffects& effects, const PillFrame& frame,
                                   std::optional<double> bend) const;
