@@ -407,25 +407,63 @@ TEST_F(SpeechModelsTest, AServerThatOnlyDripsTimesOut) {
     EXPECT_TRUE(leftovers().isEmpty());
 }
 
-TEST_F(SpeechModelsTest, StagingThatNoFetchHoldsIsRemoved) {
+// Only the staging folders of the model being fetched, marked as ours, are swept: a user's
+// "thesis.partial-draft" beside a model folder in their own projects folder stays.
+TEST_F(SpeechModelsTest, StagingThatNoFetchHoldsIsRemovedAndNothingElse) {
+    using Platform::Linux::ModelStaging;
     const QString models = work.path() + "/models";
-    writeFile(models + "/.en-us-v2.partial-dead01/en-us/mdef", "left by a killed fetch");
-    writeFile(models + "/.en-us-v2.partial-alive1/en-us/mdef", "still being fetched");
+    const auto staged = [&](const QString& name) {
+        writeFile(models + "/" + name + "/en-us/mdef", "part of a model");
+        writeFile(models + "/" + name + "/" + ModelStaging::marker, "");
+    };
+    staged(".en-us-v2.partial-dead01");
+    staged(".en-us-v2.partial-alive1");
     QLockFile live(models + "/.en-us-v2.partial-alive1.lock");
     live.setStaleLockTime(0);
     ASSERT_TRUE(live.tryLock(0));
+    staged(".kws-110m.partial-other1");
+    writeFile(models + "/.en-us-v2.partial-nomark/notes.txt", "no marker: not ours");
+    writeFile(models + "/thesis.partial-draft/chapter1.txt", "a user's own work");
+    writeFile(models + "/.en-us-v2.partial-file", "a file, not a folder");
     writeFile(models + "/notes.txt", "mine");
+    const QStringList foreign{".en-us-v2.partial-file", ".en-us-v2.partial-nomark",
+                              ".kws-110m.partial-other1", "notes.txt", "thesis.partial-draft"};
 
-    Platform::Linux::ModelStaging::sweep(models);
-    EXPECT_EQ(leftovers(), QStringList({".en-us-v2.partial-alive1", ".en-us-v2.partial-alive1.lock",
-                                        "notes.txt"}));
+    ModelStaging::sweep(models, "en-us-v2");
+    QStringList expected = foreign;
+    expected << ".en-us-v2.partial-alive1"
+             << ".en-us-v2.partial-alive1.lock";
+    expected.sort();
+    EXPECT_EQ(leftovers(), expected);
 
     // A fetch sweeps before it stages, and leaves only the model behind.
     live.unlock();
     LinuxSpeechModels store(sources(distribution()));
     auto run = download(store);
     ASSERT_TRUE(run->outcome->succeeded());
-    EXPECT_EQ(leftovers(), QStringList({"en-us-v2", "notes.txt"}));
+    expected = foreign;
+    expected << "en-us-v2";
+    expected.sort();
+    EXPECT_EQ(leftovers(), expected);
+    EXPECT_EQ(readAll(models + "/thesis.partial-draft/chapter1.txt"), "a user's own work");
+    EXPECT_FALSE(QFileInfo::exists(target + "/" + ModelStaging::marker));
+}
+
+// The models folder and the folders above it that a fetch makes are the user's alone; a model's
+// own folder is never writable by others, whatever its parent allows.
+TEST_F(SpeechModelsTest, TheFoldersAFetchMakesAreClosedToOthers) {
+    QFile::setPermissions(work.path(), QFileDevice::Permissions(0x7777));
+    target = work.path() + "/data/tavrin/models/en-us-v2";
+    LinuxSpeechModels store(sources(distribution()));
+    ASSERT_TRUE(download(store)->outcome->succeeded());
+    const auto mode = [](const QString& path) {
+        return int(QFileInfo(path).permissions());
+    };
+    const int owner = 0x7700;
+    EXPECT_EQ(mode(work.path() + "/data"), owner);
+    EXPECT_EQ(mode(work.path() + "/data/tavrin/models"), owner);
+    EXPECT_EQ(mode(target), owner);
+    QFile::setPermissions(work.path(), QFileDevice::Permissions(0x7700));
 }
 
 TEST_F(SpeechModelsTest, AnInstalledModelCarriesItsManifest) {

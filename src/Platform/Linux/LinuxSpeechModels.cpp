@@ -50,6 +50,18 @@ std::unique_ptr<QLockFile> lockModel(const QString& target) {
     return lock;
 }
 
+// Makes `folder` and any missing folder above it, each closed to others as the user's own files
+// are; folders that are there already keep their mode.
+bool makePrivateFolder(const QString& folder) {
+    const QFileInfo info(folder);
+    if (info.isDir())
+        return true;
+    if (info.exists() || !makePrivateFolder(info.absolutePath()) || !QDir().mkdir(folder))
+        return QFileInfo(folder).isDir();
+    return QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                             QFileDevice::ExeOwner);
+}
+
 QUrl sourceFromEnvironment(const char* variable, const QString& fallback) {
     const QString given = qEnvironmentVariable(variable);
     return QUrl(given.isEmpty() ? fallback : given);
@@ -120,7 +132,9 @@ bool LinuxSpeechModels::verifyModels(ModelKind kind, const QString& folder) {
 }
 
 void LinuxSpeechModels::removeLeftovers() {
-    ModelStaging::sweep(defaultModelsFolder());
+    for (const auto kind : {ModelKind::transcriber, ModelKind::keywordSpotter,
+                            ModelKind::transducer, ModelKind::streamingTransducer})
+        ModelStaging::sweep(defaultModelsFolder(), modelFolderName(kind));
 }
 
 QString LinuxSpeechModels::repositoryHost() const {
@@ -156,9 +170,9 @@ void LinuxSpeechModels::fetch(ModelKind kind, const QString& target, bool force,
                               const ProgressHandler& progress, Job& job) const {
     try {
         const QString parent = QFileInfo(target).path();
-        if (!QDir().mkpath(parent))
+        if (!makePrivateFolder(parent))
             throw cannotWrite(parent);
-        ModelStaging::sweep(parent);
+        ModelStaging::sweep(parent, QFileInfo(target).fileName());
         ModelStaging staging(parent, QFileInfo(target).fileName());
         const auto records = gather(kind, staging.path(), progress, job);
         // The hub's fetch says so itself, before its checks.
@@ -250,6 +264,7 @@ void LinuxSpeechModels::install(ModelKind kind, const QString& stagingFolder, co
         fs::rename(stagingFolder.toStdString(), target.toStdString(), failed);
         if (failed)
             throw cannotWrite(target);
+        QFile::remove(target + "/" + ModelStaging::marker);
         return;
     }
     // The folder holds other things too (the caller's own files): only the model's own files
