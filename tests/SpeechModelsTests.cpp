@@ -1,5 +1,6 @@
 #include "Install.h"
 #include "LocalModelServer.h"
+#include "LogLines.h"
 #include "Platform/Linux/LinuxSpeechModels.h"
 #include "Platform/Linux/ModelManifest.h"
 #include "Platform/Linux/ModelStaging.h"
@@ -17,9 +18,11 @@
 #include <QJsonObject>
 #include <QLockFile>
 #include <QTemporaryDir>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <map>
 #include <mutex>
+#include <sys/stat.h>
 
 using Platform::ModelKind;
 using Platform::SpeechModels;
@@ -474,11 +477,14 @@ TEST_F(SpeechModelsTest, AnInstalledModelCarriesItsManifest) {
     EXPECT_EQ(*manifest, pinnedFor(200));
 }
 
+// Every damage shows before a load: a changed size at once, a change that keeps the size in the
+// digests. The model is set aside, and its repair says so in the log.
 TEST_F(SpeechModelsTest, ADamagedModelIsSetAsideAndInstalledAgain) {
     struct Case {
         const char* what;
         std::function<void(const QString& folder)> damage;
-        bool sizeShows; // the cheap check before a load sees it
+        bool sizeShows; // the cheap presence check sees it
+        QString found;
     };
     const Case cases[]{
         {"mdef cut in half",
@@ -486,35 +492,77 @@ TEST_F(SpeechModelsTest, ADamagedModelIsSetAsideAndInstalledAgain) {
              QFile file(folder + "/en-us/mdef");
              file.resize(file.size() / 2);
          },
-         true},
+         true, "en-us/mdef is missing or not of its installed size"},
         {"a file gone",
-         [](const QString& folder) { QFile::remove(folder + "/cmudict-en-us.dict"); }, true},
+         [](const QString& folder) { QFile::remove(folder + "/cmudict-en-us.dict"); }, true,
+         "cmudict-en-us.dict is missing or not of its installed size"},
         {"bytes changed in place",
          [](const QString& folder) {
              QByteArray body = readAll(folder + "/en-us/means");
              body[10] = body[10] ^ 1;
              writeFile(folder + "/en-us/means", body);
          },
-         false},
+         false, "en-us/means is not the file that was installed"},
     };
     for (const auto& c : cases) {
         QDir(work.path() + "/models").removeRecursively();
         LinuxSpeechModels store(sources(distribution()));
         ASSERT_TRUE(download(store)->outcome->succeeded()) << c.what;
-        ASSERT_TRUE(store.verifyModels(ModelKind::transcriber, target)) << c.what;
+        ASSERT_FALSE(store.damageIn(ModelKind::transcriber, target)) << c.what;
         c.damage(target);
         EXPECT_EQ(store.modelsExist(ModelKind::transcriber, target), !c.sizeShows) << c.what;
+        const qint64 mark = logMark();
         if (!c.sizeShows) {
-            // Only the digests after a failed load find it; the model is then set aside.
-            EXPECT_FALSE(store.verifyModels(ModelKind::transcriber, target)) << c.what;
+            EXPECT_EQ(store.damageIn(ModelKind::transcriber, target), c.found) << c.what;
             EXPECT_FALSE(store.modelsExist(ModelKind::transcriber, target)) << c.what;
         }
         auto run = download(store);
         ASSERT_TRUE(run->outcome->succeeded()) << c.what;
         EXPECT_TRUE(holdsTheModel(target, 200)) << c.what;
-        EXPECT_TRUE(store.verifyModels(ModelKind::transcriber, target)) << c.what;
+        EXPECT_FALSE(store.damageIn(ModelKind::transcriber, target)) << c.what;
         EXPECT_EQ(leftovers(), QStringList({".en-us-v2.damaged", "en-us-v2"})) << c.what;
+        // A model found cut by the presence check is repaired by the download itself.
+        EXPECT_EQ(loggedSince(mark).contains("model: the model in " + target +
+                                             " was incomplete or damaged; it was set aside and "
+                                             "installed again"),
+                  c.sizeShows)
+            << c.what;
     }
+}
+
+// A file found intact is noted by its size, time and inode: later checks read only what changed.
+TEST_F(SpeechModelsTest, AFileIsReadAgainOnlyOnceItChanged) {
+    namespace Manifest = Platform::Linux::ModelManifest;
+    LinuxSpeechModels store(sources(distribution()));
+    ASSERT_TRUE(download(store)->outcome->succeeded());
+    EXPECT_EQ(Manifest::readStamps(target), Manifest::stamp(ModelKind::transcriber, target));
+
+    const QString means = target + "/en-us/means";
+    const auto before = Manifest::stampOf(means);
+    ASSERT_TRUE(before);
+    QFile file(means);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.seek(10);
+    file.write("X");
+    file.close();
+    // Put back as it was noted, the changed file is not read: the note stands for its bytes.
+    const timespec times[2]{{0, UTIME_OMIT},
+                            {time_t(before->modified / 1000000000), before->modified % 1000000000}};
+    ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(means).constData(), times, 0), 0);
+    EXPECT_FALSE(store.damageIn(ModelKind::transcriber, target));
+    // Its time moved on, it is read, and found changed.
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.write("Y");
+    file.close();
+    EXPECT_EQ(store.damageIn(ModelKind::transcriber, target),
+              "en-us/means is not the file that was installed");
+
+    // A model installed without notes gets them at its first check.
+    ASSERT_TRUE(download(store)->outcome->succeeded());
+    Manifest::write(target, *Manifest::read(ModelKind::transcriber, target));
+    EXPECT_TRUE(Manifest::readStamps(target).empty());
+    EXPECT_FALSE(store.damageIn(ModelKind::transcriber, target));
+    EXPECT_EQ(Manifest::readStamps(target), Manifest::stamp(ModelKind::transcriber, target));
 }
 
 TEST(PinnedModelFilesTest, AreTheDistributionsFiles) {
@@ -531,7 +579,7 @@ TEST_F(SpeechModelsTest, AModelFromBeforeManifestsIsHeldToThePinnedSizes) {
     const QString copy = distribution();
     LinuxSpeechModels store(sources(copy));
     EXPECT_TRUE(store.modelsExist(ModelKind::transcriber, copy));
-    EXPECT_TRUE(store.verifyModels(ModelKind::transcriber, copy));
+    EXPECT_FALSE(store.damageIn(ModelKind::transcriber, copy));
     QFile file(copy + "/en-us/mdef");
     file.resize(file.size() - 1);
     EXPECT_FALSE(store.modelsExist(ModelKind::transcriber, copy));
@@ -609,7 +657,7 @@ TEST_F(ModelHubTest, TheWholeModelArrivesCheckedWithItsPhases) {
         << Platform::localizedDescription(run->outcome->error()).toStdString();
     EXPECT_TRUE(holdsTheHubModel());
     EXPECT_TRUE(store.modelsExist(ModelKind::transducer, target));
-    EXPECT_TRUE(store.verifyModels(ModelKind::transducer, target));
+    EXPECT_FALSE(store.damageIn(ModelKind::transducer, target));
     EXPECT_EQ(leftovers(), QStringList{"parakeet-tdt-0.6b-v2-int8"});
     EXPECT_EQ(repository.requests.first(), listingPath());
     EXPECT_EQ(store.repositoryHost(), "127.0.0.1");
@@ -739,7 +787,7 @@ TEST_F(ModelHubTest, OverlappingFetchesLeaveOneWholeModel) {
     for (const auto& run : runs)
         EXPECT_TRUE(run->outcome->succeeded());
     EXPECT_TRUE(holdsTheHubModel());
-    EXPECT_TRUE(store.verifyModels(ModelKind::transducer, target));
+    EXPECT_FALSE(store.damageIn(ModelKind::transducer, target));
     EXPECT_EQ(leftovers(), QStringList{"parakeet-tdt-0.6b-v2-int8"});
 }
 
@@ -768,7 +816,7 @@ TEST_F(ModelHubTest, FilesPutInByHandCountOnceNoneIsEmpty) {
     for (const auto& path : Platform::modelFiles(ModelKind::transducer))
         writeFile(target + "/" + path, hubContent(path));
     EXPECT_TRUE(store.modelsExist(ModelKind::transducer, target));
-    EXPECT_TRUE(store.verifyModels(ModelKind::transducer, target));
+    EXPECT_FALSE(store.damageIn(ModelKind::transducer, target));
     writeFile(target + "/tokens.txt", "");
     EXPECT_FALSE(store.modelsExist(ModelKind::transducer, target));
 }

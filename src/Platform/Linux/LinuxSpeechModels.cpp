@@ -1,5 +1,6 @@
 #include "Platform/Linux/LinuxSpeechModels.h"
 
+#include "Log.h"
 #include "Platform/Linux/ModelRepositoryFetch.h"
 #include "Platform/Linux/ModelStaging.h"
 #include "Platform/Scheduler.h"
@@ -111,24 +112,57 @@ bool LinuxSpeechModels::modelsExist(ModelKind kind, const QString& folder) const
     return true;
 }
 
-bool LinuxSpeechModels::verifyModels(ModelKind kind, const QString& folder) {
+std::optional<QString> LinuxSpeechModels::damageIn(ModelKind kind, const QString& folder) {
     if (!QFileInfo(folder).isDir())
-        return false;
+        return std::nullopt;
     // A folder whose lock cannot be taken (read-only) is still checked; it just stays put.
     QLockFile lock(folder + ".lock");
     const bool locked = lock.lock();
     const auto records = expected(kind, folder);
-    // Files put in by hand have no manifest to be held to.
-    if (records.empty())
-        return true;
-    const auto found = ModelManifest::measure(kind, folder);
-    const bool intact = std::all_of(found.begin(), found.end(), [&](const auto& file) {
-        const auto record = records.find(file.first);
-        return record == records.end() || record->second == file.second;
-    });
-    if (!intact && locked)
+    const auto known = ModelManifest::readStamps(folder);
+    ModelStamps stamps;
+    bool read = false;
+    std::optional<QString> damage;
+    for (const auto& file : modelFiles(kind)) {
+        const auto record = records.find(file);
+        if (record == records.end())
+            continue;
+        const auto now = ModelManifest::stampOf(folder + "/" + file);
+        if (!now || now->size != record->second.size) {
+            damage = file + " is missing or not of its installed size";
+            break;
+        }
+        if (const auto last = known.find(file); last == known.end() || last->second != *now) {
+            read = true;
+            if (ModelManifest::sha256Of(folder + "/" + file) != record->second.sha256) {
+                damage = file + " is not the file that was installed";
+                break;
+            }
+        }
+        stamps[file] = *now;
+    }
+    if (damage && locked)
         ModelStaging::setAside(kind, folder);
-    return intact;
+    else if (!damage && read && locked)
+        ModelManifest::write(folder, records, stamps);
+    return damage;
+}
+
+void LinuxSpeechModels::setAside(ModelKind kind, const QString& folder) {
+    // What an earlier check set aside is kept: there is nothing of the model left to move.
+    if (QLockFile lock(folder + ".lock"); lock.lock() && holdsAnyOf(kind, folder))
+        ModelStaging::setAside(kind, folder);
+}
+
+void LinuxSpeechModels::recordModels(ModelKind kind, const QString& folder) {
+    QLockFile lock(folder + ".lock");
+    if (!lock.lock() || !expected(kind, folder).empty())
+        return;
+    const auto stamps = ModelManifest::stamp(kind, folder);
+    const auto records = ModelManifest::measure(kind, folder);
+    // A file changed while it was read is noted as it was before: the next load reads it again.
+    if (ModelManifest::stamp(kind, folder) == stamps)
+        ModelManifest::write(folder, records, stamps);
 }
 
 void LinuxSpeechModels::removeLeftovers() {
@@ -178,7 +212,10 @@ void LinuxSpeechModels::fetch(ModelKind kind, const QString& target, bool force,
         // The hub's fetch says so itself, before its checks.
         if (progress && !fromHub(kind))
             progress({1.0, Phase::compiling});
-        if (!ModelManifest::write(staging.path(), records))
+        // The files were read for their digests as they arrived: their stamps spare the first
+        // load reading them again.
+        if (!ModelManifest::write(staging.path(), records,
+                                  ModelManifest::stamp(kind, staging.path())))
             throw cannotWrite(staging.path());
         install(kind, staging.path(), target, force);
     } catch (...) {
@@ -255,8 +292,11 @@ void LinuxSpeechModels::install(ModelKind kind, const QString& stagingFolder, co
     if (!force && modelsExist(kind, target))
         return;
     // What is there of the model is damaged or incomplete: it is kept aside, not mixed in.
-    if (!force && holdsAnyOf(kind, target))
+    if (!force && holdsAnyOf(kind, target)) {
         ModelStaging::setAside(kind, target);
+        Log::info("model: the model in " + target +
+                  " was incomplete or damaged; it was set aside and installed again");
+    }
     namespace fs = std::filesystem;
     std::error_code failed;
     if (!QFileInfo::exists(target) || isEmptyFolder(target)) {

@@ -34,7 +34,9 @@ public:
     explicit LinuxSpeechModels(Sources sources);
 
     bool modelsExist(ModelKind kind, const QString& folder) const override;
-    bool verifyModels(ModelKind kind, const QString& folder) override;
+    std::optional<QString> damageIn(ModelKind kind, const QString& folder) override;
+    void setAside(ModelKind kind, const QString& folder) override;
+    void recordModels(ModelKind kind, const QString& folder) override;
     void removeLeftovers() override;
     Task<QString> download(ModelKind kind, std::optional<QString> folder, bool force,
                            ProgressHandler progress, std::stop_token stop) override;
