@@ -78,8 +78,10 @@ struct LinuxSpeechModels::Job {
 LinuxSpeechModels::Sources LinuxSpeechModels::defaultSources() {
     Sources sources;
     sources.distributionFolder = "/usr/share/pocketsphinx/model/en-us";
+    // No repository is published: the placeholder's reserved name reaches no one's host, and
+    // TAVRIN_MODEL_REPOSITORY names a real one.
     sources.repository =
-        sourceFromEnvironment("TAVRIN_MODEL_REPOSITORY", "https://models.tavrin.app/speech");
+        sourceFromEnvironment("TAVRIN_MODEL_REPOSITORY", "https://models.tavrin.invalid/speech");
     sources.hub = sourceFromEnvironment("TAVRIN_MODEL_HUB", "https://huggingface.co");
     return sources;
 }

@@ -47,7 +47,7 @@ public:
     int leftoverSweeps = 0;
     std::map<ModelKind, Script> scripts;
     std::map<ModelKind, int> downloadsStarted;
-    QString host = "models.tavrin.app";
+    QString host = "models.tavrin.invalid";
 
 private:
     std::map<ModelKind, ProgressHandler> handlers;
