@@ -26,6 +26,17 @@ bool present(ModelKind kind) {
     return Platform::speechModels().modelsExist(kind, Platform::defaultModelFolder(kind));
 }
 
+// A fetch stopped as the application quits changes nothing the user would see.
+bool cancelled(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const CancellationError&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 Task<void> installOfflineModel() {
     co_await Platform::speechModels().download(ModelKind::transcriber, std::nullopt, false, nullptr,
                                                {});
@@ -37,6 +48,7 @@ Task<void> fetchKeywordSpotter() {
         co_await Platform::speechModels().download(ModelKind::keywordSpotter, std::nullopt, false,
                                                    nullptr, {});
         Log::info("model: vocabulary boost downloaded");
+    } catch (const CancellationError&) {
     } catch (...) {
         Log::info("model: vocabulary boost download failed: " +
                   Platform::localizedDescription(std::current_exception()));
@@ -182,6 +194,8 @@ void ModelDownload::armWatchdog(const std::shared_ptr<Transfer>& watched) {
 
 void ModelDownload::finish(std::exception_ptr error) {
     transfer.reset();
+    if (error && cancelled(error))
+        return;
     if (!error) {
         setState(State::ready());
         Log::info("model: downloaded");
@@ -207,6 +221,8 @@ void ModelDownload::installOffline() {
             emit self->stateChanged();
             return;
         }
+        if (cancelled(outcome.error()))
+            return;
         Log::info("model: offline model install failed: " +
                   Platform::localizedDescription(outcome.error()));
         self->offlineFailure = self->explain(outcome.error());

@@ -276,6 +276,15 @@ void Transcriber::dropOutdatedEngine() {
 
 namespace {
 
+// The engine's thread while the engine lives; a load outliving it ends.
+Platform::DispatchQueue& living(const std::weak_ptr<Platform::DispatchQueue>& queue) {
+    const auto held = queue.lock();
+    if (!held)
+        throw CancellationError();
+    // The engine, its owner, can go only between two steps on the main thread, not within one.
+    return *held;
+}
+
 Platform::ModelKind kindOf(const QString& folder) {
     return folder == Platform::defaultModelFolder(Platform::ModelKind::transducer)
                ? Platform::ModelKind::transducer
@@ -287,8 +296,7 @@ Platform::ModelKind kindOf(const QString& folder) {
 // A transducer that cannot be loaded leaves the dictation to the offline model, which is fetched
 // first when missing; the refusal is logged once and shown, and further loads skip it.
 Task<std::shared_ptr<Transcriber::Engine>>
-Transcriber::loadEngine(ModelSource source, std::shared_ptr<Platform::DispatchQueue> queue,
-                        QPointer<ModelDownload> status) {
+Transcriber::loadEngine(ModelSource source, WeakQueue queue, QPointer<ModelDownload> status) {
     const QString folder = co_await source();
     const auto kind = kindOf(folder);
     if (!status || kind != Platform::ModelKind::transducer)
@@ -316,19 +324,18 @@ Transcriber::loadEngine(ModelSource source, std::shared_ptr<Platform::DispatchQu
 // recogniser. A damaged offline model is fetched or copied again and loaded once more; a damaged
 // transducer is set aside and refused with what is wrong.
 Task<std::shared_ptr<Transcriber::Engine>>
-Transcriber::loadChecked(Platform::ModelKind kind, QString folder,
-                         std::shared_ptr<Platform::DispatchQueue> queue) {
+Transcriber::loadChecked(Platform::ModelKind kind, QString folder, WeakQueue queue) {
     std::function<std::optional<QString>()> check = [kind, folder] {
         return Platform::speechModels().damageIn(kind, folder);
     };
-    auto damage = co_await awaiting(runOn(*queue, std::move(check)));
+    auto damage = co_await awaiting(runOn(living(queue), std::move(check)));
     if (damage && kind == Platform::ModelKind::transducer)
         throw SpeechRecognition::UnusableModel(*damage);
     const bool fetched = damage.has_value();
     if (damage)
         folder = co_await refetch(kind, folder, *damage);
     try {
-        co_return co_await awaiting(loadEngineFrom(kind, folder, *queue));
+        co_return co_await awaiting(loadEngineFrom(kind, folder, living(queue)));
     } catch (const SpeechRecognition::UnusableModel& unusable) {
         damage = unusable.description;
         if (fetched)
@@ -338,11 +345,11 @@ Transcriber::loadChecked(Platform::ModelKind kind, QString folder,
         Platform::speechModels().setAside(kind, folder);
         return true;
     };
-    co_await awaiting(runOn(*queue, std::move(setAside)));
+    co_await awaiting(runOn(living(queue), std::move(setAside)));
     if (kind == Platform::ModelKind::transducer)
         throw SpeechRecognition::UnusableModel(*damage);
     folder = co_await refetch(kind, folder, *damage);
-    co_return co_await awaiting(loadEngineFrom(kind, folder, *queue));
+    co_return co_await awaiting(loadEngineFrom(kind, folder, living(queue)));
 }
 
 std::shared_ptr<Transcriber::Pending<std::shared_ptr<Transcriber::Engine>>>

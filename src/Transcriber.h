@@ -105,12 +105,13 @@ private:
     std::shared_ptr<Pending<Detector>> startDetector();
     void dropOutdatedEngine();
     template <class T> std::shared_ptr<Pending<T>> onWorker(std::function<T()> work);
-    static Task<std::shared_ptr<Engine>> loadEngine(ModelSource source,
-                                                    std::shared_ptr<Platform::DispatchQueue> queue,
+    // The load holds the engine's thread weakly: once the engine is gone the load ends, and the
+    // thread, joined by the engine's end, outlives no work of it.
+    using WeakQueue = std::weak_ptr<Platform::DispatchQueue>;
+    static Task<std::shared_ptr<Engine>> loadEngine(ModelSource source, WeakQueue queue,
                                                     QPointer<ModelDownload> status);
-    static Task<std::shared_ptr<Engine>>
-    loadChecked(Platform::ModelKind kind, QString folder,
-                std::shared_ptr<Platform::DispatchQueue> queue);
+    static Task<std::shared_ptr<Engine>> loadChecked(Platform::ModelKind kind, QString folder,
+                                                     WeakQueue queue);
     static std::shared_ptr<Pending<std::shared_ptr<Engine>>>
     loadEngineFrom(Platform::ModelKind kind, const QString& folder, Platform::DispatchQueue& queue);
     static Task<QString> refetch(Platform::ModelKind kind, QString folder, QString damage);

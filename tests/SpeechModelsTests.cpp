@@ -11,6 +11,7 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -407,6 +408,33 @@ TEST_F(SpeechModelsTest, AServerThatOnlyDripsTimesOut) {
     LinuxSpeechModels store(sources());
     auto run = download(store);
     EXPECT_EQ(run->error(), std::pair(Platform::UrlError::domain, -1001));
+    EXPECT_TRUE(leftovers().isEmpty());
+}
+
+// As the process ends, every fetch under way is stopped, whichever store started it, and has
+// ended, its thread joined and its caller told, when the call returns.
+TEST_F(SpeechModelsTest, StoppingFetchesEndsEachBeforeReturning) {
+    publish([](const QString&, QByteArray&, Serving& serving) { serving = Serving::dripped; });
+    auto made = sources();
+    made.limits = {60, 1};
+    LinuxSpeechModels first(made);
+    LinuxSpeechModels second(made);
+    auto one = start(first);
+    target = work.path() + "/other/en-us-v2";
+    auto other = start(second);
+    QDeadlineTimer started(2000);
+    while (!started.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_FALSE(one->outcome || other->outcome) << "the fetches ended by themselves";
+
+    QElapsedTimer timer;
+    timer.start();
+    first.stopFetches(10);
+    EXPECT_LT(timer.elapsed(), 5000);
+    for (const auto& run : {one, other}) {
+        ASSERT_TRUE(run->outcome);
+        EXPECT_EQ(run->error(), std::pair(QString("cancelled"), 0));
+    }
     EXPECT_TRUE(leftovers().isEmpty());
 }
 

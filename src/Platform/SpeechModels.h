@@ -107,6 +107,10 @@ public:
                                    ProgressHandler progress, std::stop_token stop) = 0;
     // The host name of the model repository.
     virtual QString repositoryHost() const = 0;
+    // Stops every fetch of this process and returns once each has ended, its caller resumed
+    // with CancellationError, or after `seconds`. The event loop runs meanwhile. The process's
+    // exit calls it, so that no fetch outlives the memory it uses.
+    virtual void stopFetches(double seconds) = 0;
 };
 
 // The folder that holds every model: $XDG_DATA_HOME/tavrin/models.

@@ -5,16 +5,19 @@
 #include "Platform/Linux/ModelStaging.h"
 #include "Platform/Scheduler.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QStorageInfo>
-#include <QThread>
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <set>
+#include <thread>
 
 namespace Platform::Linux {
 
@@ -74,6 +77,27 @@ struct LinuxSpeechModels::Job {
     std::atomic<bool> cancelled = false;
     std::exception_ptr error;
 };
+
+namespace {
+
+// The fetches under way in this process, whatever store started them; main thread only.
+std::set<std::shared_ptr<LinuxSpeechModels::Job>>& running() {
+    static std::set<std::shared_ptr<LinuxSpeechModels::Job>> jobs;
+    return jobs;
+}
+
+// A fetch still running as the process ends would work on memory the exit frees.
+void stopFetchesAtQuit() {
+    static bool connected = false;
+    if (std::exchange(connected, true) || !QCoreApplication::instance())
+        return;
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
+        constexpr double bound = 10;
+        speechModels().stopFetches(bound);
+    });
+}
+
+} // namespace
 
 LinuxSpeechModels::Sources LinuxSpeechModels::defaultSources() {
     Sources sources;
@@ -177,6 +201,14 @@ QString LinuxSpeechModels::repositoryHost() const {
     return sources.hub.host();
 }
 
+void LinuxSpeechModels::stopFetches(double seconds) {
+    for (const auto& job : running())
+        job->cancelled = true;
+    QDeadlineTimer deadline(std::chrono::milliseconds(qint64(seconds * 1000)));
+    while (!running().empty() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
 Task<QString> LinuxSpeechModels::download(ModelKind kind, std::optional<QString> folder, bool force,
                                           ProgressHandler progress, std::stop_token stop) {
     const QString target =
@@ -186,17 +218,21 @@ Task<QString> LinuxSpeechModels::download(ModelKind kind, std::optional<QString>
     auto job = std::make_shared<Job>();
     std::stop_callback onStop(stop, [job] { job->cancelled = true; });
     auto& clock = Platform::scheduler();
+    stopFetchesAtQuit();
+    running().insert(job);
+    std::thread worker;
     Handover done([&](std::coroutine_handle<> caller) {
         // The worker keeps its own copy of the store, so replacing the service cannot pull it away.
-        auto* worker = QThread::create([store = LinuxSpeechModels(sources), kind, target, force,
-                                        progress, job, &clock, caller] {
+        worker = std::thread([store = LinuxSpeechModels(sources), kind, target, force, progress,
+                              job, &clock, caller] {
             store.fetch(kind, target, force, progress, *job);
             clock.post([caller] { caller.resume(); });
         });
-        QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-        worker->start();
     });
     co_await done;
+    // The thread ends right after handing the result over.
+    worker.join();
+    running().erase(job);
     if (job->error)
         std::rethrow_exception(job->error);
     co_return target;

@@ -34,6 +34,8 @@ public:
     Task<QString> download(ModelKind kind, std::optional<QString> folder, bool force,
                            ProgressHandler progress, std::stop_token stop) override;
     QString repositoryHost() const override { return host; }
+    // Simulated fetches run on the scheduler alone: nothing outlives the process's memory.
+    void stopFetches(double) override {}
 
     // Delivers a report through the handler of the latest download of `kind`, as a report the
     // package sent late would arrive.
