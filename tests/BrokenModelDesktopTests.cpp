@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <functional>
@@ -142,6 +143,74 @@ TEST_F(BrokenModelOnDesktop, AHandPlacedTransducerThatWillNotLoadLeavesDictation
     ASSERT_TRUE(dictatesThroughPocketsphinx(tavrin)) << tavrin.story();
     EXPECT_EQ(tavrin.logCount("speech: the transducer could not be loaded"), 1);
     EXPECT_EQ(tavrin.process().state(), QProcess::Running) << "the app ended" << tavrin.story();
+}
+
+// A first start without the network: set-up's loading page says that dictation works offline and
+// why the larger model isn't here, as one calm line with Try Again, and the try-it page
+// dictates through pocketsphinx.
+TEST_F(BrokenModelOnDesktop, OfflineTheSetUpSaysDictationWorksOfflineAndTheTryItPageDictates) {
+    using AccessibleTree::named;
+    RunningApp tavrin(RunningApp::Settings::none);
+    ASSERT_TRUE(tavrin.start());
+    const auto shown = [&] {
+        return AccessibleTree::showing(tavrin.pid());
+    };
+    const auto offlineLine = [&]() -> std::optional<AccessibleTree::Shown> {
+        for (const auto& item : shown())
+            if (item.role == "label" && item.name.startsWith("Dictation works offline. The larger "
+                                                             "speech model isn't here yet: "))
+                return item;
+        return std::nullopt;
+    };
+    const auto wayOn = [&]() -> std::optional<AccessibleTree::Shown> {
+        const auto now = shown();
+        if (const auto key = named(now, "Right Ctrl"); key && !key->checked)
+            return key;
+        for (const QString name : {"Get Started", "Continue", "Next"})
+            if (auto found = named(now, name))
+                return found;
+        return std::nullopt;
+    };
+    std::optional<AccessibleTree::Shown> line;
+    for (int page = 0; page < 12 && !line; ++page) {
+        std::optional<AccessibleTree::Shown> next;
+        ASSERT_TRUE(waitUntil([&] { return (line = offlineLine()) || (next = wayOn()); }, 60000))
+            << "page " << page << " offered no way on" << tavrin.story();
+        if (line)
+            break;
+        pause(600); // the slide ends before the click
+        keyboard.click(next->frame.center().x(), next->frame.center().y());
+        pause(600);
+    }
+    ASSERT_TRUE(line) << "the loading page never said that dictation works offline"
+                      << tavrin.story();
+    // Whichever way the network is missing here: no route, or no host to reach.
+    EXPECT_TRUE(
+        QRegularExpression("isn't here yet: (couldn't reach [^ ]+|no internet connection)\\.$")
+            .match(line->name)
+            .hasMatch())
+        << line->name.toStdString();
+    EXPECT_TRUE(named(shown(), "Try Again"));
+    EXPECT_FALSE(named(shown(), "Warning")) << "a warning sign beside the calm line";
+    QGuiApplication::primaryScreen()->grabWindow(0).save(artifactPath("offline-loading.png"));
+
+    // On to the try-it page, whose box takes a dictation at once.
+    std::optional<AccessibleTree::Shown> box;
+    ASSERT_TRUE(
+        waitUntil([&] { return (box = named(shown(), "Practice box")).has_value(); }, 150000))
+        << "set-up never reached the try-it page" << tavrin.story();
+    pause(600);
+    keyboard.click(box->frame.center().x(), box->frame.center().y());
+    pause(300);
+    ASSERT_TRUE(dictate(tavrin, keyboard, clip)) << tavrin.story();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const auto now = named(shown(), "Practice box");
+            return now && now->text.contains(heard, Qt::CaseInsensitive);
+        },
+        40000))
+        << tavrin.story();
+    EXPECT_TRUE(tavrin.logHas("speech: pocketsphinx (en-us) loaded")) << tavrin.story();
 }
 
 // Damage the app meets at its next start: each damaged model is found before it is loaded, the
