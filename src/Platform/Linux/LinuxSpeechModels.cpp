@@ -220,11 +220,11 @@ Task<QString> LinuxSpeechModels::download(ModelKind kind, std::optional<QString>
     auto& clock = Platform::scheduler();
     stopFetchesAtQuit();
     running().insert(job);
-    std::thread worker;
+    std::jthread worker;
     Handover done([&](std::coroutine_handle<> caller) {
         // The worker keeps its own copy of the store, so replacing the service cannot pull it away.
-        worker = std::thread([store = LinuxSpeechModels(sources), kind, target, force, progress,
-                              job, &clock, caller] {
+        worker = std::jthread([store = LinuxSpeechModels(sources), kind, target, force, progress,
+                               job, &clock, caller] {
             store.fetch(kind, target, force, progress, *job);
             clock.post([caller] { caller.resume(); });
         });
