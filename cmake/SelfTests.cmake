@@ -196,6 +196,10 @@ if(NOT TAVRIN_SANITIZE)
     $<TARGET_FILE:tavrin_tests> --gtest_filter=OwnWidgetsOnDesktop.*)
   tavrin_desktop_test(modelSwitch ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_tests> --gtest_filter=ModelSwitchOnDesktop.*)
+  tavrin_desktop_test(brokenModels ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
+    $<TARGET_FILE:tavrin_tests> --gtest_filter=BrokenModelOnDesktop.*)
+  tavrin_desktop_test(damagedModels ${CMAKE_SOURCE_DIR}/tests/desktop/damaged-models
+    $<TARGET_FILE:tavrin>)
   tavrin_desktop_test(lookTab $<TARGET_FILE:tavrin_tests> --gtest_filter=LookTabOnDesktop.*)
   # Apart: the walk-through reads the app's widgets on the test's own thread.
   tavrin_desktop_test(setupWalkThrough ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>

@@ -26,6 +26,17 @@ bool present(ModelKind kind) {
     return Platform::speechModels().modelsExist(kind, Platform::defaultModelFolder(kind));
 }
 
+// A fetch stopped as the application quits changes nothing the user would see.
+bool cancelled(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const CancellationError&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 Task<void> installOfflineModel() {
     co_await Platform::speechModels().download(ModelKind::transcriber, std::nullopt, false, nullptr,
                                                {});
@@ -37,6 +48,7 @@ Task<void> fetchKeywordSpotter() {
         co_await Platform::speechModels().download(ModelKind::keywordSpotter, std::nullopt, false,
                                                    nullptr, {});
         Log::info("model: vocabulary boost downloaded");
+    } catch (const CancellationError&) {
     } catch (...) {
         Log::info("model: vocabulary boost download failed: " +
                   Platform::localizedDescription(std::current_exception()));
@@ -62,7 +74,25 @@ ModelDownload& ModelDownload::shared() {
 
 void ModelDownload::setState(const State& value) {
     current = value;
+    reason.clear();
     emit stateChanged();
+}
+
+void ModelDownload::fail(const QString& message, const QString& why) {
+    current = State::failed(message);
+    reason = why;
+    emit stateChanged();
+}
+
+void ModelDownload::refuseTransducer(const QString& why) {
+    refused = true;
+    fail("The speech model couldn't be loaded: " + why + ".",
+         "it couldn't be loaded (" + why + ")");
+}
+
+void ModelDownload::tryAgain() {
+    refused = false;
+    ensure();
 }
 
 bool ModelDownload::hasUsableModel() const {
@@ -79,6 +109,8 @@ void ModelDownload::ensure() {
     // Boosting runs over whichever recogniser dictates, so its model is fetched either way.
     if (!present(ModelKind::keywordSpotter))
         fetchBooster();
+    if (refused)
+        return;
     if (present(ModelKind::transducer)) {
         setState(State::ready());
         return;
@@ -162,6 +194,8 @@ void ModelDownload::armWatchdog(const std::shared_ptr<Transfer>& watched) {
 
 void ModelDownload::finish(std::exception_ptr error) {
     transfer.reset();
+    if (error && cancelled(error))
+        return;
     if (!error) {
         setState(State::ready());
         Log::info("model: downloaded");
@@ -170,7 +204,7 @@ void ModelDownload::finish(std::exception_ptr error) {
         return;
     }
     Log::info("model: download failed: " + Platform::localizedDescription(error));
-    setState(State::failed(explain(error)));
+    fail(explain(error), shortReason(error));
 }
 
 void ModelDownload::installOffline() {
@@ -182,7 +216,12 @@ void ModelDownload::installOffline() {
         if (!self)
             return;
         self->offlineInFlight = false;
-        if (outcome.succeeded())
+        if (outcome.succeeded()) {
+            // A failure shown before now reads differently once the offline model dictates.
+            emit self->stateChanged();
+            return;
+        }
+        if (cancelled(outcome.error()))
             return;
         Log::info("model: offline model install failed: " +
                   Platform::localizedDescription(outcome.error()));
@@ -200,6 +239,31 @@ void ModelDownload::fetchBooster() {
         if (self)
             self->boosterInFlight = false;
     });
+}
+
+QString ModelDownload::shortReason(const std::exception_ptr& error) const {
+    try {
+        std::rethrow_exception(error);
+    } catch (const Platform::ModelStoreError& failure) {
+        using namespace Platform::UrlError;
+        if (failure.domain == domain) {
+            switch (failure.code) {
+            case notConnectedToInternet:
+            case networkConnectionLost:
+                return "no internet connection";
+            case cannotConnectToHost:
+            case cannotFindHost:
+            case timedOut:
+            case secureConnectionFailed:
+            case serverCertificateUntrusted:
+                return "couldn't reach " + Platform::speechModels().repositoryHost();
+            default:
+                break;
+            }
+        }
+    } catch (...) {
+    }
+    return "its download failed (" + Platform::localizedDescription(error) + ")";
 }
 
 QString ModelDownload::explain(const std::exception_ptr& error) const {

@@ -13,8 +13,9 @@
 // Makes sure the speech model is on disk and tells the user interface how far that has got.
 // `state` follows the transducer model's download from the hub. Dictation does not wait for it:
 // the offline model installed from this machine's own copy serves until the transducer arrives,
-// and whenever its download fails. Main thread only; every change of `state` is announced
-// through `stateChanged()`.
+// whenever its download fails, and when it is on disk but cannot be loaded. Main thread only;
+// every change of `state`, and the offline model's arrival, is announced through
+// `stateChanged()`.
 class ModelDownload : public QObject {
     Q_OBJECT
 public:
@@ -71,6 +72,17 @@ public:
     bool isDownloading() const { return transfer != nullptr; }
     // A model a dictation can run on is on disk: the offline one or the transducer.
     bool hasUsableModel() const;
+    // Why the transducer isn't there to dictate, in a few words that follow "isn't here yet: "
+    // ("no internet connection"); empty unless `state` is a failure this instance met itself.
+    const QString& missingReason() const { return reason; }
+
+    // The transducer on disk could not be loaded, for `why`: dictation goes on with the offline
+    // model, and `state` says so until `tryAgain()` or the next start; its download does not
+    // start before then.
+    void refuseTransducer(const QString& why);
+    bool transducerRefused() const { return refused; }
+    // What "Try Again" does: forgets a refused transducer, then ensures.
+    void tryAgain();
 
     // Finds the model present, or starts its download when none runs; installs the offline
     // model and fetches the keyword spotter's model in the background when they are missing.
@@ -89,9 +101,11 @@ private:
     void receive(Transfer& from, Platform::SpeechModels::Progress progress);
     static void armWatchdog(const std::shared_ptr<Transfer>& transfer);
     void finish(std::exception_ptr error);
+    void fail(const QString& message, const QString& why);
     void fetchBooster();
     void installOffline();
     QString explain(const std::exception_ptr& error) const;
+    QString shortReason(const std::exception_ptr& error) const;
 
     State current;
     std::shared_ptr<Transfer> transfer;
@@ -99,4 +113,6 @@ private:
     bool offlineInFlight = false;
     std::optional<QString> offlineFailure; // why the offline model could not be installed
     bool swept = false;
+    bool refused = false;
+    QString reason;
 };

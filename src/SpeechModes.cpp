@@ -155,6 +155,7 @@ Task<int> boostTest(QString path, QStringList arguments, Printer print) {
     }
     print("plain:   " + plain);
     print("boosted: " + boosted);
+    print("heard by: " + transcriber.recognizerName().value_or("(none)"));
     co_return 0;
 }
 
@@ -232,6 +233,7 @@ Task<int> speechCheck(QStringList files, Printer print) {
         print(speechCheckLine(name, kept.size() / sampleRate, voice.value_or(0), heard.confidence,
                               heard.text, typed));
     }
+    print("heard by: " + transcriber.recognizerName().value_or("(none)"));
     co_return status;
 }
 

@@ -152,6 +152,8 @@ Task<bool> transcribe(QString path, AppCategory category, float gain, std::optio
     printLine(QString::asprintf("TRANSCRIBE %s (%.2fs, %.1fs audio)", passed ? "OK" : "FAIL",
                                 elapsed, audioSeconds));
     printLine("  raw:      " + result.raw);
+    if (const auto recogniser = transcriber.recognizerName())
+        printLine("  heard by: " + *recogniser);
     if (result.polished)
         printLine("  polished: " + *result.polished);
     printLine("  " + QString::fromLatin1(rawValue(category).data()) + ": " +

@@ -1,6 +1,7 @@
 #include "Transcriber.h"
 
 #include "Log.h"
+#include "ModelDownload.h"
 #include "Platform/Scheduler.h"
 #include "Platform/SpeechModels.h"
 
@@ -49,6 +50,7 @@ struct Transcriber::Engine {
     std::shared_ptr<SpeechRecognition::Recognizer> manager;
     int decoderLayers = 2;
     QString folder;
+    QString name;
 };
 
 struct Transcriber::Booster {
@@ -64,6 +66,7 @@ struct Transcriber::Booster {
 struct Transcriber::BoosterLoad {
     std::shared_ptr<Booster> booster;
     std::optional<QString> failure;
+    std::optional<QString> damage; // the model's files were found damaged and set aside
 };
 
 // The booster's pass over a recording: the terms it could spell in phones, and where it spotted
@@ -165,8 +168,10 @@ bool isDefaultSource(const Transcriber::ModelSource& source) {
 
 } // namespace
 
-Transcriber::Transcriber(ModelSource source, SwapGuard guard)
-    : source(std::move(source)), followsTransducer(isDefaultSource(this->source)),
+Transcriber::Transcriber(ModelSource source, SwapGuard guard, ModelDownload* status)
+    : source(std::move(source)),
+      status(isDefaultSource(this->source) ? (status ? status : &ModelDownload::shared())
+                                           : nullptr),
       guard(std::move(guard)), queue(Platform::makeSerialQueue("tavrin.speech")),
       spotQueue(Platform::makeSerialQueue("tavrin.speech.spotting")),
       detectorQueue(Platform::makeSerialQueue("tavrin.speech.detector")) {}
@@ -205,6 +210,10 @@ bool Transcriber::isLoaded() const {
     return engine != nullptr;
 }
 
+std::optional<QString> Transcriber::recognizerName() const {
+    return engine ? std::optional(engine->name) : std::nullopt;
+}
+
 std::optional<double> Transcriber::lastHeardEnd() const {
     return heardEnd;
 }
@@ -233,7 +242,7 @@ Task<void> Transcriber::load() {
     // The load is a task of its own, not the caller's: a caller that gives up does not stop it.
     auto started = std::make_shared<Pending<std::shared_ptr<Engine>>>();
     loading = started;
-    spawn(loadEngine(source, queue), [started](Outcome<std::shared_ptr<Engine>> outcome) {
+    spawn(loadEngine(source, queue, status), [started](Outcome<std::shared_ptr<Engine>> outcome) {
         if (outcome.succeeded())
             started->finish(outcome.take());
         else
@@ -254,9 +263,9 @@ Task<void> Transcriber::load() {
 }
 
 // A transducer model that arrived while another recogniser was loaded takes over from the next
-// dictation on.
+// dictation on, unless it was refused.
 void Transcriber::dropOutdatedEngine() {
-    if (!engine || !followsTransducer)
+    if (!engine || !status || status->transducerRefused())
         return;
     const auto transducer = Platform::speechRecognition().transducerModel();
     if (!transducer || *transducer == engine->folder)
@@ -265,27 +274,89 @@ void Transcriber::dropOutdatedEngine() {
     engine.reset();
 }
 
+namespace {
+
+// The engine's thread while the engine lives; a load outliving it ends.
+Platform::DispatchQueue& living(const std::weak_ptr<Platform::DispatchQueue>& queue) {
+    const auto held = queue.lock();
+    if (!held)
+        throw CancellationError();
+    // The engine, its owner, can go only between two steps on the main thread, not within one.
+    return *held;
+}
+
+Platform::ModelKind kindOf(const QString& folder) {
+    return folder == Platform::defaultModelFolder(Platform::ModelKind::transducer)
+               ? Platform::ModelKind::transducer
+               : Platform::ModelKind::transcriber;
+}
+
+} // namespace
+
+// A transducer that cannot be loaded leaves the dictation to the offline model, which is fetched
+// first when missing; the refusal is logged once and shown, and further loads skip it.
 Task<std::shared_ptr<Transcriber::Engine>>
-Transcriber::loadEngine(ModelSource source, std::shared_ptr<Platform::DispatchQueue> queue) {
+Transcriber::loadEngine(ModelSource source, WeakQueue queue, QPointer<ModelDownload> status) {
     const QString folder = co_await source();
-    std::exception_ptr failure;
-    try {
-        co_return co_await awaiting(loadEngineFrom(folder, *queue));
-    } catch (...) {
-        failure = std::current_exception();
+    const auto kind = kindOf(folder);
+    if (!status || kind != Platform::ModelKind::transducer)
+        co_return co_await loadChecked(kind, folder, queue);
+    if (!status->transducerRefused()) {
+        std::exception_ptr failure;
+        try {
+            co_return co_await loadChecked(kind, folder, queue);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        const QString reason = Platform::localizedDescription(failure);
+        Log::info("speech: the transducer could not be loaded (" + reason +
+                  "); dictating with pocketsphinx");
+        if (status)
+            status->refuseTransducer(reason);
     }
-    // Sizes are checked before every load; only the digests tell a model changed in place.
-    const auto kind = folder == Platform::defaultModelFolder(Platform::ModelKind::transducer)
-                          ? Platform::ModelKind::transducer
-                          : Platform::ModelKind::transcriber;
-    const QString fetched = co_await refetchDamaged(kind, folder, *queue, failure);
-    co_return co_await awaiting(loadEngineFrom(fetched, *queue));
+    const auto offline = Platform::ModelKind::transcriber;
+    const QString fallback =
+        co_await Platform::speechModels().download(offline, std::nullopt, false, {}, {});
+    co_return co_await loadChecked(offline, fallback, queue);
+}
+
+// The model is checked before it is loaded, since a damaged file can end the process inside the
+// recogniser. A damaged offline model is fetched or copied again and loaded once more; a damaged
+// transducer is set aside and refused with what is wrong.
+Task<std::shared_ptr<Transcriber::Engine>>
+Transcriber::loadChecked(Platform::ModelKind kind, QString folder, WeakQueue queue) {
+    std::function<std::optional<QString>()> check = [kind, folder] {
+        return Platform::speechModels().damageIn(kind, folder);
+    };
+    auto damage = co_await awaiting(runOn(living(queue), std::move(check)));
+    if (damage && kind == Platform::ModelKind::transducer)
+        throw SpeechRecognition::UnusableModel(*damage);
+    const bool fetched = damage.has_value();
+    if (damage)
+        folder = co_await refetch(kind, folder, *damage);
+    try {
+        co_return co_await awaiting(loadEngineFrom(kind, folder, living(queue)));
+    } catch (const SpeechRecognition::UnusableModel& unusable) {
+        damage = unusable.description;
+        if (fetched)
+            throw;
+    }
+    std::function<bool()> setAside = [kind, folder] {
+        Platform::speechModels().setAside(kind, folder);
+        return true;
+    };
+    co_await awaiting(runOn(living(queue), std::move(setAside)));
+    if (kind == Platform::ModelKind::transducer)
+        throw SpeechRecognition::UnusableModel(*damage);
+    folder = co_await refetch(kind, folder, *damage);
+    co_return co_await awaiting(loadEngineFrom(kind, folder, living(queue)));
 }
 
 std::shared_ptr<Transcriber::Pending<std::shared_ptr<Transcriber::Engine>>>
-Transcriber::loadEngineFrom(const QString& folder, Platform::DispatchQueue& queue) {
+Transcriber::loadEngineFrom(Platform::ModelKind kind, const QString& folder,
+                            Platform::DispatchQueue& queue) {
     auto* package = &Platform::speechRecognition();
-    std::function<std::shared_ptr<Engine>()> load = [package, folder] {
+    std::function<std::shared_ptr<Engine>()> load = [package, kind, folder] {
         QElapsedTimer timer;
         timer.start();
         const auto models = package->loadModels(folder, SpeechRecognition::ModelVersion::v2);
@@ -295,22 +366,17 @@ Transcriber::loadEngineFrom(const QString& folder, Platform::DispatchQueue& queu
             models->version() == SpeechRecognition::ModelVersion::smallCombined ? 1 : 2;
         Log::info("speech: " + models->name() + " loaded in " +
                   QString::number(double(timer.elapsed()) / 1000, 'f', 2) + " s");
-        return std::make_shared<Engine>(Engine{std::move(recognizer), layers, folder});
+        Platform::speechModels().recordModels(kind, folder);
+        return std::make_shared<Engine>(
+            Engine{std::move(recognizer), layers, folder, models->name()});
     };
     return runOn(queue, std::move(load));
 }
 
-// After a failed load: when the store finds the model damaged (and sets it aside), it is fetched
-// or copied again and its folder answered; otherwise the load's own failure is thrown.
-Task<QString> Transcriber::refetchDamaged(Platform::ModelKind kind, QString folder,
-                                          Platform::DispatchQueue& queue,
-                                          std::exception_ptr failure) {
-    std::function<bool()> verify = [kind, folder] {
-        return Platform::speechModels().verifyModels(kind, folder);
-    };
-    if (co_await awaiting(runOn(queue, std::move(verify))))
-        std::rethrow_exception(failure);
-    Log::info("speech: the model in " + folder + " was damaged; fetching it again");
+// The damaged model was set aside: it is fetched or copied again and its folder answered.
+Task<QString> Transcriber::refetch(Platform::ModelKind kind, QString folder, QString damage) {
+    Log::info("speech: the model in " + folder + " was damaged (" + damage +
+              "); fetching it again");
     co_return co_await Platform::speechModels().download(kind, folder, false, {}, {});
 }
 
@@ -473,44 +539,48 @@ Task<void> Transcriber::loadBooster() {
     auto loading = runOn(*spotQueue, boosterLoad());
     boosterLoading = loading;
     auto loaded = co_await awaiting(loading);
-    if (loaded.failure && co_await spotterRefetched()) {
-        Log::info("vocabulary boost: " + *loaded.failure + "; its model was fetched again");
-        loaded = co_await awaiting(runOn(*spotQueue, boosterLoad()));
+    if (loaded.damage) {
+        Log::info("vocabulary boost: its model was damaged (" + *loaded.damage +
+                  "); fetching it again");
+        if (co_await spotterRefetched())
+            loaded = co_await awaiting(runOn(*spotQueue, boosterLoad()));
     }
     if (boosterLoading == loading)
         boosterLoading.reset();
-    if (loaded.failure)
-        Log::info("vocabulary boost unavailable: " + *loaded.failure);
+    if (const auto failure = loaded.failure ? loaded.failure : loaded.damage)
+        Log::info("vocabulary boost unavailable: " + *failure);
     if (loaded.booster && !booster)
         booster = loaded.booster;
 }
 
+// The booster's model is checked before it is loaded, as the recogniser's is.
 std::function<Transcriber::BoosterLoad()> Transcriber::boosterLoad() {
     auto* package = &Platform::speechRecognition();
     return [package]() -> BoosterLoad {
+        const auto kind = Platform::ModelKind::keywordSpotter;
         const QString folder = package->keywordSpotterFolder();
         if (!package->keywordSpotterPresent(folder))
             return {};
+        if (auto damage = Platform::speechModels().damageIn(kind, folder))
+            return {nullptr, std::nullopt, std::move(damage)};
         try {
             const auto models = package->loadKeywordSpotterModels(folder);
             auto tokenizer = package->loadTokenizer(folder);
             auto spotter = package->makeKeywordSpotter(models, models->vocabularySize());
             return {std::make_shared<Booster>(Booster{spotter, tokenizer, folder}), std::nullopt};
+        } catch (const SpeechRecognition::UnusableModel& unusable) {
+            Platform::speechModels().setAside(kind, folder);
+            return {nullptr, std::nullopt, unusable.description};
         } catch (const std::exception& error) {
             return {nullptr, describe(error)};
         }
     };
 }
 
-// Whether the booster's model was found damaged after its load failed, and fetched again.
+// Whether the booster's damaged model, set aside, was fetched again.
 Task<bool> Transcriber::spotterRefetched() {
     const auto kind = Platform::ModelKind::keywordSpotter;
     const QString folder = Platform::speechRecognition().keywordSpotterFolder();
-    std::function<bool()> verify = [kind, folder] {
-        return Platform::speechModels().verifyModels(kind, folder);
-    };
-    if (co_await awaiting(runOn(*spotQueue, std::move(verify))))
-        co_return false;
     try {
         co_await Platform::speechModels().download(kind, folder, false, {}, {});
         co_return true;

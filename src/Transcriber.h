@@ -5,6 +5,7 @@
 #include "Platform/SpeechRecognition.h"
 #include "Task.h"
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <exception>
@@ -12,6 +13,8 @@
 #include <memory>
 #include <optional>
 #include <vector>
+
+class ModelDownload;
 
 // The one speech engine of the process: loads the recogniser, the voice-activity detector and the
 // vocabulary booster lazily and once, answers whether a recording holds a voice, turns 16 kHz
@@ -45,13 +48,18 @@ public:
     static Task<QString> downloadedModel();
 
     // Every swap is allowed when no guard is given. Only the default source follows the
-    // transducer model when it arrives; another source keeps the model it chose.
-    explicit Transcriber(ModelSource source = downloadedModel, SwapGuard guard = {});
+    // transducer model when it arrives; another source keeps the model it chose. With the
+    // default source, a transducer that cannot be loaded is reported to `status` (the shared
+    // download state when none is given) and the offline model dictates in its place.
+    explicit Transcriber(ModelSource source = downloadedModel, SwapGuard guard = {},
+                         ModelDownload* status = nullptr);
     ~Transcriber();
     Transcriber(const Transcriber&) = delete;
     Transcriber& operator=(const Transcriber&) = delete;
 
     bool isLoaded() const;
+    // The loaded recogniser as the log names it.
+    std::optional<QString> recognizerName() const;
     Task<void> load();
     Task<Heard> transcribeWithConfidence(std::vector<float> samples, std::vector<BoostTerm> boost);
     Task<QString> transcribe(std::vector<float> samples, std::vector<BoostTerm> boost);
@@ -97,15 +105,20 @@ private:
     std::shared_ptr<Pending<Detector>> startDetector();
     void dropOutdatedEngine();
     template <class T> std::shared_ptr<Pending<T>> onWorker(std::function<T()> work);
-    static Task<std::shared_ptr<Engine>> loadEngine(ModelSource source,
-                                                    std::shared_ptr<Platform::DispatchQueue> queue);
+    // The load holds the engine's thread weakly: once the engine is gone the load ends, and the
+    // thread, joined by the engine's end, outlives no work of it.
+    using WeakQueue = std::weak_ptr<Platform::DispatchQueue>;
+    static Task<std::shared_ptr<Engine>> loadEngine(ModelSource source, WeakQueue queue,
+                                                    QPointer<ModelDownload> status);
+    static Task<std::shared_ptr<Engine>> loadChecked(Platform::ModelKind kind, QString folder,
+                                                     WeakQueue queue);
     static std::shared_ptr<Pending<std::shared_ptr<Engine>>>
-    loadEngineFrom(const QString& folder, Platform::DispatchQueue& queue);
-    static Task<QString> refetchDamaged(Platform::ModelKind kind, QString folder,
-                                        Platform::DispatchQueue& queue, std::exception_ptr failure);
+    loadEngineFrom(Platform::ModelKind kind, const QString& folder, Platform::DispatchQueue& queue);
+    static Task<QString> refetch(Platform::ModelKind kind, QString folder, QString damage);
 
     ModelSource source;
-    bool followsTransducer;
+    // Set only for the default source, which follows the transducer.
+    QPointer<ModelDownload> status;
     SwapGuard guard;
     std::shared_ptr<Platform::DispatchQueue> queue;
     // The booster's own: spotting runs next to recognition.

@@ -29,7 +29,7 @@ namespace {
 const QString noInternet =
     "No internet connection. Tavrin needs it once to download its speech model.";
 const QString cannotReach =
-    "Couldn't reach models.tavrin.app. Some work networks block it: try another network.";
+    "Couldn't reach models.tavrin.invalid. Some work networks block it: try another network.";
 
 SimSpeechModels::Step report(double after, double fraction, Phase phase = Phase::downloading) {
     return {after, {fraction, phase}};

@@ -40,6 +40,8 @@ public:
     QProcess& process() { return app; }
     pid_t pid() const { return pid_t(app.processId()); }
 
+    // The user's home the app runs in, where a test can put files before the start.
+    QString home() const { return user.path(); }
     QString settingsPath() const;
     // The settings file as the app last wrote it (empty when unreadable), and the talk key in it
     // decoded from its data form.

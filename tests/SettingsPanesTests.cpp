@@ -445,7 +445,7 @@ TEST_F(SettingsPanesTest, TheSpeechModelSectionIsTheSharedStatusViewWhileTheDown
     ASSERT_TRUE(shown);
     ASSERT_TRUE(shown->findChild<ModelStatusView*>());
     const QStringList downloading = shownTexts(*shown);
-    EXPECT_TRUE(downloading.contains("Downloading the speech model (one time, about 450 MB)"))
+    EXPECT_TRUE(downloading.contains("Downloading the speech model (one time, about 630 MB)"))
         << downloading.join(" | ").toStdString();
     EXPECT_TRUE(downloading.contains("42%"));
     EXPECT_FALSE(downloading.contains("You can try it as soon as it's done."));

@@ -1,5 +1,6 @@
 #include "Install.h"
 #include "LocalModelServer.h"
+#include "LogLines.h"
 #include "Platform/Linux/LinuxSpeechModels.h"
 #include "Platform/Linux/ModelManifest.h"
 #include "Platform/Linux/ModelStaging.h"
@@ -10,6 +11,7 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -17,9 +19,11 @@
 #include <QJsonObject>
 #include <QLockFile>
 #include <QTemporaryDir>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <map>
 #include <mutex>
+#include <sys/stat.h>
 
 using Platform::ModelKind;
 using Platform::SpeechModels;
@@ -407,25 +411,90 @@ TEST_F(SpeechModelsTest, AServerThatOnlyDripsTimesOut) {
     EXPECT_TRUE(leftovers().isEmpty());
 }
 
-TEST_F(SpeechModelsTest, StagingThatNoFetchHoldsIsRemoved) {
+// As the process ends, every fetch under way is stopped, whichever store started it, and has
+// ended, its thread joined and its caller told, when the call returns.
+TEST_F(SpeechModelsTest, StoppingFetchesEndsEachBeforeReturning) {
+    publish([](const QString&, QByteArray&, Serving& serving) { serving = Serving::dripped; });
+    auto made = sources();
+    made.limits = {60, 1};
+    LinuxSpeechModels first(made);
+    LinuxSpeechModels second(made);
+    auto one = start(first);
+    target = work.path() + "/other/en-us-v2";
+    auto other = start(second);
+    QDeadlineTimer started(2000);
+    while (!started.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_FALSE(one->outcome || other->outcome) << "the fetches ended by themselves";
+
+    QElapsedTimer timer;
+    timer.start();
+    first.stopFetches(10);
+    EXPECT_LT(timer.elapsed(), 5000);
+    for (const auto& run : {one, other}) {
+        ASSERT_TRUE(run->outcome);
+        EXPECT_EQ(run->error(), std::pair(QString("cancelled"), 0));
+    }
+    EXPECT_TRUE(leftovers().isEmpty());
+}
+
+// Only the staging folders of the model being fetched, marked as ours, are swept: a user's
+// "thesis.partial-draft" beside a model folder in their own projects folder stays.
+TEST_F(SpeechModelsTest, StagingThatNoFetchHoldsIsRemovedAndNothingElse) {
+    using Platform::Linux::ModelStaging;
     const QString models = work.path() + "/models";
-    writeFile(models + "/.en-us-v2.partial-dead01/en-us/mdef", "left by a killed fetch");
-    writeFile(models + "/.en-us-v2.partial-alive1/en-us/mdef", "still being fetched");
+    const auto staged = [&](const QString& name) {
+        writeFile(models + "/" + name + "/en-us/mdef", "part of a model");
+        writeFile(models + "/" + name + "/" + ModelStaging::marker, "");
+    };
+    staged(".en-us-v2.partial-dead01");
+    staged(".en-us-v2.partial-alive1");
     QLockFile live(models + "/.en-us-v2.partial-alive1.lock");
     live.setStaleLockTime(0);
     ASSERT_TRUE(live.tryLock(0));
+    staged(".kws-110m.partial-other1");
+    writeFile(models + "/.en-us-v2.partial-nomark/notes.txt", "no marker: not ours");
+    writeFile(models + "/thesis.partial-draft/chapter1.txt", "a user's own work");
+    writeFile(models + "/.en-us-v2.partial-file", "a file, not a folder");
     writeFile(models + "/notes.txt", "mine");
+    const QStringList foreign{".en-us-v2.partial-file", ".en-us-v2.partial-nomark",
+                              ".kws-110m.partial-other1", "notes.txt", "thesis.partial-draft"};
 
-    Platform::Linux::ModelStaging::sweep(models);
-    EXPECT_EQ(leftovers(), QStringList({".en-us-v2.partial-alive1", ".en-us-v2.partial-alive1.lock",
-                                        "notes.txt"}));
+    ModelStaging::sweep(models, "en-us-v2");
+    QStringList expected = foreign;
+    expected << ".en-us-v2.partial-alive1"
+             << ".en-us-v2.partial-alive1.lock";
+    expected.sort();
+    EXPECT_EQ(leftovers(), expected);
 
     // A fetch sweeps before it stages, and leaves only the model behind.
     live.unlock();
     LinuxSpeechModels store(sources(distribution()));
     auto run = download(store);
     ASSERT_TRUE(run->outcome->succeeded());
-    EXPECT_EQ(leftovers(), QStringList({"en-us-v2", "notes.txt"}));
+    expected = foreign;
+    expected << "en-us-v2";
+    expected.sort();
+    EXPECT_EQ(leftovers(), expected);
+    EXPECT_EQ(readAll(models + "/thesis.partial-draft/chapter1.txt"), "a user's own work");
+    EXPECT_FALSE(QFileInfo::exists(target + "/" + ModelStaging::marker));
+}
+
+// The models folder and the folders above it that a fetch makes are the user's alone; a model's
+// own folder is never writable by others, whatever its parent allows.
+TEST_F(SpeechModelsTest, TheFoldersAFetchMakesAreClosedToOthers) {
+    QFile::setPermissions(work.path(), QFileDevice::Permissions(0x7777));
+    target = work.path() + "/data/tavrin/models/en-us-v2";
+    LinuxSpeechModels store(sources(distribution()));
+    ASSERT_TRUE(download(store)->outcome->succeeded());
+    const auto mode = [](const QString& path) {
+        return int(QFileInfo(path).permissions());
+    };
+    const int owner = 0x7700;
+    EXPECT_EQ(mode(work.path() + "/data"), owner);
+    EXPECT_EQ(mode(work.path() + "/data/tavrin/models"), owner);
+    EXPECT_EQ(mode(target), owner);
+    QFile::setPermissions(work.path(), QFileDevice::Permissions(0x7700));
 }
 
 TEST_F(SpeechModelsTest, AnInstalledModelCarriesItsManifest) {
@@ -436,11 +505,14 @@ TEST_F(SpeechModelsTest, AnInstalledModelCarriesItsManifest) {
     EXPECT_EQ(*manifest, pinnedFor(200));
 }
 
+// Every damage shows before a load: a changed size at once, a change that keeps the size in the
+// digests. The model is set aside, and its repair says so in the log.
 TEST_F(SpeechModelsTest, ADamagedModelIsSetAsideAndInstalledAgain) {
     struct Case {
         const char* what;
         std::function<void(const QString& folder)> damage;
-        bool sizeShows; // the cheap check before a load sees it
+        bool sizeShows; // the cheap presence check sees it
+        QString found;
     };
     const Case cases[]{
         {"mdef cut in half",
@@ -448,35 +520,77 @@ TEST_F(SpeechModelsTest, ADamagedModelIsSetAsideAndInstalledAgain) {
              QFile file(folder + "/en-us/mdef");
              file.resize(file.size() / 2);
          },
-         true},
+         true, "en-us/mdef is missing or not of its installed size"},
         {"a file gone",
-         [](const QString& folder) { QFile::remove(folder + "/cmudict-en-us.dict"); }, true},
+         [](const QString& folder) { QFile::remove(folder + "/cmudict-en-us.dict"); }, true,
+         "cmudict-en-us.dict is missing or not of its installed size"},
         {"bytes changed in place",
          [](const QString& folder) {
              QByteArray body = readAll(folder + "/en-us/means");
              body[10] = body[10] ^ 1;
              writeFile(folder + "/en-us/means", body);
          },
-         false},
+         false, "en-us/means is not the file that was installed"},
     };
     for (const auto& c : cases) {
         QDir(work.path() + "/models").removeRecursively();
         LinuxSpeechModels store(sources(distribution()));
         ASSERT_TRUE(download(store)->outcome->succeeded()) << c.what;
-        ASSERT_TRUE(store.verifyModels(ModelKind::transcriber, target)) << c.what;
+        ASSERT_FALSE(store.damageIn(ModelKind::transcriber, target)) << c.what;
         c.damage(target);
         EXPECT_EQ(store.modelsExist(ModelKind::transcriber, target), !c.sizeShows) << c.what;
+        const qint64 mark = logMark();
         if (!c.sizeShows) {
-            // Only the digests after a failed load find it; the model is then set aside.
-            EXPECT_FALSE(store.verifyModels(ModelKind::transcriber, target)) << c.what;
+            EXPECT_EQ(store.damageIn(ModelKind::transcriber, target), c.found) << c.what;
             EXPECT_FALSE(store.modelsExist(ModelKind::transcriber, target)) << c.what;
         }
         auto run = download(store);
         ASSERT_TRUE(run->outcome->succeeded()) << c.what;
         EXPECT_TRUE(holdsTheModel(target, 200)) << c.what;
-        EXPECT_TRUE(store.verifyModels(ModelKind::transcriber, target)) << c.what;
+        EXPECT_FALSE(store.damageIn(ModelKind::transcriber, target)) << c.what;
         EXPECT_EQ(leftovers(), QStringList({".en-us-v2.damaged", "en-us-v2"})) << c.what;
+        // A model found cut by the presence check is repaired by the download itself.
+        EXPECT_EQ(loggedSince(mark).contains("model: the model in " + target +
+                                             " was incomplete or damaged; it was set aside and "
+                                             "installed again"),
+                  c.sizeShows)
+            << c.what;
     }
+}
+
+// A file found intact is noted by its size, time and inode: later checks read only what changed.
+TEST_F(SpeechModelsTest, AFileIsReadAgainOnlyOnceItChanged) {
+    namespace Manifest = Platform::Linux::ModelManifest;
+    LinuxSpeechModels store(sources(distribution()));
+    ASSERT_TRUE(download(store)->outcome->succeeded());
+    EXPECT_EQ(Manifest::readStamps(target), Manifest::stamp(ModelKind::transcriber, target));
+
+    const QString means = target + "/en-us/means";
+    const auto before = Manifest::stampOf(means);
+    ASSERT_TRUE(before);
+    QFile file(means);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.seek(10);
+    file.write("X");
+    file.close();
+    // Put back as it was noted, the changed file is not read: the note stands for its bytes.
+    const timespec times[2]{{0, UTIME_OMIT},
+                            {time_t(before->modified / 1000000000), before->modified % 1000000000}};
+    ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(means).constData(), times, 0), 0);
+    EXPECT_FALSE(store.damageIn(ModelKind::transcriber, target));
+    // Its time moved on, it is read, and found changed.
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.write("Y");
+    file.close();
+    EXPECT_EQ(store.damageIn(ModelKind::transcriber, target),
+              "en-us/means is not the file that was installed");
+
+    // A model installed without notes gets them at its first check.
+    ASSERT_TRUE(download(store)->outcome->succeeded());
+    Manifest::write(target, *Manifest::read(ModelKind::transcriber, target));
+    EXPECT_TRUE(Manifest::readStamps(target).empty());
+    EXPECT_FALSE(store.damageIn(ModelKind::transcriber, target));
+    EXPECT_EQ(Manifest::readStamps(target), Manifest::stamp(ModelKind::transcriber, target));
 }
 
 TEST(PinnedModelFilesTest, AreTheDistributionsFiles) {
@@ -493,7 +607,7 @@ TEST_F(SpeechModelsTest, AModelFromBeforeManifestsIsHeldToThePinnedSizes) {
     const QString copy = distribution();
     LinuxSpeechModels store(sources(copy));
     EXPECT_TRUE(store.modelsExist(ModelKind::transcriber, copy));
-    EXPECT_TRUE(store.verifyModels(ModelKind::transcriber, copy));
+    EXPECT_FALSE(store.damageIn(ModelKind::transcriber, copy));
     QFile file(copy + "/en-us/mdef");
     file.resize(file.size() - 1);
     EXPECT_FALSE(store.modelsExist(ModelKind::transcriber, copy));
@@ -571,7 +685,7 @@ TEST_F(ModelHubTest, TheWholeModelArrivesCheckedWithItsPhases) {
         << Platform::localizedDescription(run->outcome->error()).toStdString();
     EXPECT_TRUE(holdsTheHubModel());
     EXPECT_TRUE(store.modelsExist(ModelKind::transducer, target));
-    EXPECT_TRUE(store.verifyModels(ModelKind::transducer, target));
+    EXPECT_FALSE(store.damageIn(ModelKind::transducer, target));
     EXPECT_EQ(leftovers(), QStringList{"parakeet-tdt-0.6b-v2-int8"});
     EXPECT_EQ(repository.requests.first(), listingPath());
     EXPECT_EQ(store.repositoryHost(), "127.0.0.1");
@@ -701,7 +815,7 @@ TEST_F(ModelHubTest, OverlappingFetchesLeaveOneWholeModel) {
     for (const auto& run : runs)
         EXPECT_TRUE(run->outcome->succeeded());
     EXPECT_TRUE(holdsTheHubModel());
-    EXPECT_TRUE(store.verifyModels(ModelKind::transducer, target));
+    EXPECT_FALSE(store.damageIn(ModelKind::transducer, target));
     EXPECT_EQ(leftovers(), QStringList{"parakeet-tdt-0.6b-v2-int8"});
 }
 
@@ -730,7 +844,7 @@ TEST_F(ModelHubTest, FilesPutInByHandCountOnceNoneIsEmpty) {
     for (const auto& path : Platform::modelFiles(ModelKind::transducer))
         writeFile(target + "/" + path, hubContent(path));
     EXPECT_TRUE(store.modelsExist(ModelKind::transducer, target));
-    EXPECT_TRUE(store.verifyModels(ModelKind::transducer, target));
+    EXPECT_FALSE(store.damageIn(ModelKind::transducer, target));
     writeFile(target + "/tokens.txt", "");
     EXPECT_FALSE(store.modelsExist(ModelKind::transducer, target));
 }

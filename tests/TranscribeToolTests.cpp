@@ -1,6 +1,8 @@
 #include "Bench/Bench.h"
 #include "Install.h"
 #include "Log.h"
+#include "LogLines.h"
+#include "ModelDownload.h"
 #include "Platform/Sim/ScriptedLanguageModel.h"
 #include "Platform/Sim/ScriptedSpeechRecognition.h"
 #include "Platform/Sim/SimSpeechModels.h"
@@ -48,6 +50,9 @@ protected:
     void hears(const QString& text) {
         package->script().defaultTranscription = {text, 0.9f, std::nullopt};
     }
+    static QString heardBy(Platform::ModelKind kind) {
+        return "  heard by: the scripted recogniser of " + Platform::defaultModelFolder(kind);
+    }
 
     struct Run {
         bool passed = false;
@@ -80,14 +85,15 @@ protected:
 TEST_F(TranscribeTool, ReportsEachStageAndPassesOnHeardWords) {
     const Run run = tool({"--no-polish"});
     EXPECT_TRUE(run.passed);
-    ASSERT_EQ(run.lines.size(), 4);
+    ASSERT_EQ(run.lines.size(), 5);
     EXPECT_TRUE(run.lines[0].startsWith("  audio 3.00s → ")) << run.lines[0].toStdString();
     EXPECT_TRUE(QRegularExpression("^TRANSCRIBE OK \\([0-9.]+s, 3\\.0s audio\\)$")
                     .match(run.lines[1])
                     .hasMatch())
         << run.lines[1].toStdString();
     EXPECT_EQ(run.lines[2], "  raw:      hello there");
-    EXPECT_EQ(run.lines[3], "  other: Hello there.");
+    EXPECT_EQ(run.lines[3], heardBy(Platform::ModelKind::transcriber));
+    EXPECT_EQ(run.lines[4], "  other: Hello there.");
 }
 
 TEST_F(TranscribeTool, RoomToneGoesAroundTheSoundOrReplacesIt) {
@@ -114,7 +120,9 @@ TEST_F(TranscribeTool, RoomToneGoesAroundTheSoundOrReplacesIt) {
 TEST_F(TranscribeTool, RoomToneAlonePassesOnlyWhenNothingIsTyped) {
     Run run = tool({"--room-only"}, AppCategory::other, false, QString("hello"));
     EXPECT_TRUE(run.passed);
-    EXPECT_EQ(run.lines.mid(2), (QStringList{"  raw:      ", "  other: ", "  expected: hello"}));
+    EXPECT_EQ(run.lines.mid(2),
+              (QStringList{"  raw:      ", heardBy(Platform::ModelKind::transcriber),
+                           "  other: ", "  expected: hello"}));
 }
 
 TEST_F(TranscribeTool, TheExpectedTextMustMatchExactly) {
@@ -163,6 +171,26 @@ TEST_F(TranscribeTool, ARecognitionFailureIsReportedAfterTheAudioLine) {
     EXPECT_FALSE(run.passed);
     ASSERT_EQ(run.lines.size(), 2);
     EXPECT_TRUE(run.lines[1].startsWith("TRANSCRIBE FAIL: ")) << run.lines[1].toStdString();
+}
+
+// A transducer put in by hand that will not load: the clip is heard through pocketsphinx, the
+// tool says so, and the log names the reason.
+TEST_F(TranscribeTool, ATransducerThatWillNotLoadLeavesTheClipToPocketsphinx) {
+    const auto transducer = Platform::ModelKind::transducer;
+    package->script().transducerFolder = Platform::defaultModelFolder(transducer);
+    package->script().unusableModels = {"tokens.txt does not match the encoder's vocabulary"};
+    models->present[transducer] = true;
+    const qint64 mark = logMark();
+    const Run run = tool({"--no-polish"});
+    EXPECT_TRUE(run.passed) << run.lines.join('\n').toStdString();
+    EXPECT_TRUE(run.lines.contains(heardBy(Platform::ModelKind::transcriber)));
+    EXPECT_TRUE(loggedSince(mark).contains(
+        "speech: the transducer could not be loaded (tokens.txt does not match the encoder's "
+        "vocabulary); dictating with pocketsphinx"));
+    // The refusal belongs to this run's process alone.
+    ModelDownload::shared().tryAgain();
+    clock->runUntilIdle();
+    ModelDownload::shared().setState(ModelDownload::State::checking());
 }
 
 } // namespace

@@ -63,6 +63,9 @@ protected:
         return path;
     }
 
+    // The line that names the recogniser that ran: the offline model, as nothing else is there.
+    const QString heardBy = "heard by: the scripted recogniser of " +
+                            Platform::defaultModelFolder(Platform::ModelKind::transcriber);
     Platform::Sim::VirtualScheduler* clock = nullptr;
     Scripted* package = nullptr;
     Platform::Sim::SimSpeechModels* store = nullptr;
@@ -79,9 +82,10 @@ TEST_F(TranscriberModesTest, TextIsTypedFromAVoiceOfPointSixUp) {
         printed.clear();
         package->script().voiceProbabilities = {0.1f, voice};
         EXPECT_EQ(run(SpeechModes::speechCheck({toneFile("tone.wav")}, print)), 0);
-        ASSERT_EQ(printed.size(), 1);
+        ASSERT_EQ(printed.size(), 2);
         EXPECT_TRUE(printed[0].endsWith("heard \"hello\"  → types \"" + typed + "\""))
             << printed[0].toStdString();
+        EXPECT_EQ(printed[1], heardBy);
         EXPECT_TRUE(printed[0].contains(QString("voice %1").arg(voice, 0, 'f', 2)));
     }
 }
@@ -92,7 +96,7 @@ TEST_F(TranscriberModesTest, AnUnreadableFileIsReportedAndFailsTheRun) {
     const int status =
         run(SpeechModes::speechCheck({dir.filePath("missing.wav"), toneFile("tone.wav")}, print));
     EXPECT_EQ(status, 1);
-    ASSERT_EQ(printed.size(), 2);
+    ASSERT_EQ(printed.size(), 3);
     EXPECT_TRUE(printed[0].startsWith("missing.wav")) << printed[0].toStdString();
     EXPECT_TRUE(printed[0].contains("cannot be read: ")) << printed[0].toStdString();
     EXPECT_TRUE(printed[1].contains("→ types \"hello\""));
@@ -102,7 +106,7 @@ TEST_F(TranscriberModesTest, AFailedRecognitionShowsAsNothingHeard) {
     package->script().voiceProbabilities = {0.9f};
     package->script().transcriptions = {Scripted::Outcome::failure("broken")};
     EXPECT_EQ(run(SpeechModes::speechCheck({toneFile("tone.wav")}, print)), 0);
-    ASSERT_EQ(printed.size(), 1);
+    ASSERT_EQ(printed.size(), 2);
     EXPECT_TRUE(printed[0].contains("conf 0.00  heard \"\"  → types \"\""))
         << printed[0].toStdString();
 }
@@ -158,7 +162,7 @@ TEST_F(TranscriberModesTest, BoostTestPrintsThePlainAndTheBoostedText) {
     const QString file = toneFile("tone.wav");
 
     EXPECT_EQ(run(SpeechModes::boostTest(file, {"tavrin", "--boosttest", file}, print)), 0);
-    EXPECT_EQ(printed, (QStringList{"plain:   use tavern", "boosted: use tavern"}));
+    EXPECT_EQ(printed, (QStringList{"plain:   use tavern", "boosted: use tavern", heardBy}));
     EXPECT_EQ(store->downloadsStarted[Platform::ModelKind::keywordSpotter], 1);
 
     printed.clear();
@@ -166,7 +170,7 @@ TEST_F(TranscriberModesTest, BoostTestPrintsThePlainAndTheBoostedText) {
                   file, {"tavrin", "--boosttest", file, "--words", "Tavrin", "--screen", "Grafana"},
                   print)),
               0);
-    EXPECT_EQ(printed, (QStringList{"plain:   use tavern", "boosted: use Tavrin"}));
+    EXPECT_EQ(printed, (QStringList{"plain:   use tavern", "boosted: use Tavrin", heardBy}));
     const auto record = package->record();
     ASSERT_EQ(record.contexts.size(), 1u);
     ASSERT_EQ(record.contexts[0].terms.size(), 2u);
@@ -218,7 +222,7 @@ TEST_F(TranscriberModesTest, ABoostTestRefusesAClipOverTenMinutes) {
     printed.clear();
     const QString longest = clip("longest.wav", 600);
     EXPECT_EQ(run(SpeechModes::boostTest(longest, {"tavrin", "--boosttest", longest}, print)), 0);
-    EXPECT_EQ(printed.size(), 2);
+    EXPECT_EQ(printed.size(), 3);
 }
 
 TEST_F(TranscriberModesTest, BoostTestShowsAFailedTranscription) {
@@ -228,7 +232,7 @@ TEST_F(TranscriberModesTest, BoostTestShowsAFailedTranscription) {
                                         Scripted::Outcome::failure("broken")};
     const QString file = toneFile("tone.wav");
     EXPECT_EQ(run(SpeechModes::boostTest(file, {"tavrin", "--boosttest", file}, print)), 0);
-    EXPECT_EQ(printed, (QStringList{"plain:   (failed)", "boosted: (failed)"}));
+    EXPECT_EQ(printed, (QStringList{"plain:   (failed)", "boosted: (failed)", heardBy}));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "Install.h"
 #include "Log.h"
+#include "ModelDownload.h"
 #include "Platform/Sim/ScriptedSpeechRecognition.h"
 #include "Platform/Sim/SimSpeechModels.h"
 #include "Platform/Sim/VirtualScheduler.h"
@@ -212,54 +213,137 @@ TEST_F(TranscriberTest, AFailedLoadIsThrownToEveryWaiterAndTriedAgainNextTime) {
     EXPECT_EQ(package->record().loads, 2);
 }
 
-// A model changed in place keeps its sizes: only its digests, read after a failed load, show the
-// damage. The store then sets it aside; it is fetched again and loaded once more.
-TEST_F(TranscriberTest, AModelFoundDamagedAfterAFailedLoadIsFetchedAgainAndTriedOnce) {
+// A model is checked before its first load, since a damaged file can end the process inside the
+// recogniser. A damaged offline model is set aside, fetched again and loaded once more; a
+// transducer that will not load leaves the dictation to the offline model.
+TEST_F(TranscriberTest, AModelIsCheckedBeforeItLoadsAndADamagedOneIsReplacedOrPassedOver) {
     using Kind = Platform::ModelKind;
     using Ending = Platform::Sim::SimSpeechModels::Ending;
+    const QString offline = Platform::defaultModelFolder(Kind::transcriber);
+    const QString transducer = Platform::defaultModelFolder(Kind::transducer);
     struct Case {
         const char* name;
         Kind kind;
-        bool damaged;
+        bool damaged;                 // the check before the load finds it
+        std::deque<QString> unusable; // the loads find the files unusable
+        std::deque<QString> failures; // the loads fail for other reasons
         Ending fetch;
-        std::deque<QString> loadFailures;
         std::optional<QString> thrown; // else the dictation is heard
-        int loads;
+        QStringList loaded;
         int fetches;
+        int setAside;
+        QString logged; // the one line it logs; empty: no damage is logged
     };
+    const QString again = "; fetching it again";
+    const QString passedOver = "; dictating with pocketsphinx";
     const std::vector<Case> cases{
-        {"damaged offline model", Kind::transcriber, true, Ending::success, {"bad"}, {}, 2, 1},
-        {"damaged transducer", Kind::transducer, true, Ending::success, {"bad"}, {}, 2, 1},
-        {"intact model", Kind::transcriber, false, Ending::success, {"bad"}, "bad", 1, 0},
-        {"fetched again, still failing",
-         Kind::transducer,
-         true,
-         Ending::success,
-         {"bad", "worse"},
-         "worse",
-         2,
-         1},
-        {"cannot fetch again",
+        {"damaged offline model",
          Kind::transcriber,
          true,
-         Ending::failure,
-         {"bad"},
-         "simulated failure -1009",
+         {},
+         {},
+         Ending::success,
+         {},
+         {offline},
          1,
-         1},
+         1,
+         "speech: the model in " + offline + " was damaged (a simulated damaged file)" + again},
+        {"offline model its load finds cut",
+         Kind::transcriber,
+         false,
+         {"mdef is damaged"},
+         {},
+         Ending::success,
+         {},
+         {offline, offline},
+         1,
+         1,
+         "speech: the model in " + offline + " was damaged (mdef is damaged)" + again},
+        {"intact model that fails to load",
+         Kind::transcriber,
+         false,
+         {},
+         {"bad"},
+         Ending::success,
+         "bad",
+         {offline},
+         0,
+         0,
+         {}},
+        {"fetched again, still unusable",
+         Kind::transcriber,
+         false,
+         {"cut", "cut again"},
+         {},
+         Ending::success,
+         "cut again",
+         {offline, offline},
+         1,
+         1,
+         "was damaged (cut)"},
+        {"damaged, cannot be fetched again",
+         Kind::transcriber,
+         true,
+         {},
+         {},
+         Ending::failure,
+         "simulated failure -1009",
+         {},
+         1,
+         1,
+         "was damaged"},
+        {"damaged transducer",
+         Kind::transducer,
+         true,
+         {},
+         {},
+         Ending::success,
+         {},
+         {offline},
+         0,
+         1,
+         "speech: the transducer could not be loaded (a simulated damaged file)" + passedOver},
+        {"transducer in the wrong role",
+         Kind::transducer,
+         false,
+         {"decoder.int8.onnx is not a transducer's decoder"},
+         {},
+         Ending::success,
+         {},
+         {transducer, offline},
+         0,
+         1,
+         "speech: the transducer could not be loaded (decoder.int8.onnx is not a transducer's "
+         "decoder)" +
+             passedOver},
+        {"transducer without its library",
+         Kind::transducer,
+         false,
+         {},
+         {"cannot load sherpa"},
+         Ending::success,
+         {},
+         {transducer, offline},
+         0,
+         0,
+         "speech: the transducer could not be loaded (cannot load sherpa)" + passedOver},
     };
     for (const auto& c : cases) {
         TearDown();
         SetUp();
+        store->present[Kind::transcriber] = true;
         store->present[c.kind] = true;
         store->damaged[c.kind] = c.damaged;
         store->scripts[c.kind].ending = c.fetch;
         store->scripts[c.kind].errorDomain = "test";
         if (c.kind == Kind::transducer)
-            package->script().transducerFolder = Platform::defaultModelFolder(c.kind);
-        package->script().loadFailures = c.loadFailures;
+            package->script().transducerFolder = transducer;
+        package->script().unusableModels = c.unusable;
+        package->script().loadFailures = c.failures;
         package->script().defaultTranscription = heard("works", 0.9f);
-        transcriber = std::make_unique<Transcriber>();
+        ModelDownload status;
+        transcriber = std::make_unique<Transcriber>(Transcriber::downloadedModel,
+                                                    Transcriber::SwapGuard{}, &status);
 
         auto outcome = run(transcriber->transcribe(speech, {}));
         if (c.thrown) {
@@ -272,21 +356,66 @@ TEST_F(TranscriberTest, AModelFoundDamagedAfterAFailedLoadIsFetchedAgainAndTried
         } else {
             EXPECT_EQ(outcome.take(), "works") << c.name;
         }
-        EXPECT_EQ(package->record().loads, c.loads) << c.name;
+        EXPECT_EQ(package->record().loadedFolders, c.loaded) << c.name;
         EXPECT_EQ(store->downloadsStarted[c.kind], c.fetches) << c.name;
+        EXPECT_EQ(store->setAsides[c.kind], c.setAside) << c.name;
+        if (c.logged.isEmpty())
+            EXPECT_FALSE(logged().contains("damaged")) << c.name;
+        else
+            EXPECT_EQ(logged().count(c.logged), 1) << c.name << "\n" << logged().toStdString();
+        EXPECT_EQ(status.transducerRefused(), c.kind == Kind::transducer) << c.name;
+        transcriber.reset();
     }
 }
 
-TEST_F(TranscriberTest, ADamagedBoosterModelIsFetchedAgainAndBoosts) {
+// The refusal is shown until the user tries again; meanwhile every dictation goes straight to
+// the offline model, and the reason is logged once.
+TEST_F(TranscriberTest, ARefusedTransducerIsPassedOverUntilTriedAgain) {
+    const QString transducer = Platform::defaultModelFolder(Platform::ModelKind::transducer);
+    store->present[Platform::ModelKind::transcriber] = true;
+    package->script().transducerFolder = transducer;
+    package->script().unusableModels = {"tokens.txt does not match the encoder's vocabulary"};
+    package->script().defaultTranscription = heard("works", 0.9f);
+    ModelDownload status;
+    transcriber = std::make_unique<Transcriber>(Transcriber::downloadedModel,
+                                                Transcriber::SwapGuard{}, &status);
+
+    EXPECT_EQ(hear(speech).text, "works");
+    EXPECT_EQ(transcriber->recognizerName(),
+              "the scripted recogniser of " +
+                  Platform::defaultModelFolder(Platform::ModelKind::transcriber));
+    ASSERT_EQ(status.state().kind, ModelDownload::State::Case::failed);
+    EXPECT_EQ(status.missingReason(),
+              "it couldn't be loaded (tokens.txt does not match the encoder's vocabulary)");
+    transcriber->unload();
+    EXPECT_EQ(hear(speech).text, "works");
+    EXPECT_EQ(package->record().loadedFolders.count(transducer), 1);
+    EXPECT_EQ(logged().count("speech: the transducer could not be loaded"), 1);
+
+    // Dictations do not start its download; trying again does, and a transducer that loads
+    // then takes over.
+    status.ensure();
+    EXPECT_EQ(store->downloadsStarted[Platform::ModelKind::transducer], 0);
+    store->present[Platform::ModelKind::transducer] = true;
+    status.tryAgain();
+    EXPECT_FALSE(status.transducerRefused());
+    EXPECT_EQ(status.state(), ModelDownload::State::ready());
+    hear(speech);
+    EXPECT_EQ(package->record().loadedFolders.count(transducer), 2);
+    EXPECT_EQ(transcriber->recognizerName(), "the scripted recogniser of " + transducer);
+}
+
+TEST_F(TranscriberTest, ADamagedBoosterModelIsSetAsideBeforeItsLoadAndFetchedAgain) {
     scriptBooster({"Tavrin"}, "use Tavrin", {{"tavern", QString("Tavrin"), true}});
-    package->script().keywordSpotterLoadFailures = {"damaged spotter"};
     package->script().defaultTranscription = heard("use tavern", 0.9f, {1.0});
     store->present[Platform::ModelKind::keywordSpotter] = true;
     store->damaged[Platform::ModelKind::keywordSpotter] = true;
     EXPECT_EQ(hear(speech, {{"Tavrin", {}, false}}).text, "use Tavrin");
-    EXPECT_EQ(package->record().keywordSpotterLoads, 2);
+    EXPECT_EQ(package->record().keywordSpotterLoads, 1);
+    EXPECT_EQ(store->setAsides[Platform::ModelKind::keywordSpotter], 1);
     EXPECT_EQ(store->downloadsStarted[Platform::ModelKind::keywordSpotter], 1);
-    EXPECT_TRUE(logged().contains("its model was fetched again"));
+    EXPECT_TRUE(logged().contains(
+        "vocabulary boost: its model was damaged (a simulated damaged file); fetching it again"));
 }
 
 TEST_F(TranscriberTest, ATranscriptionFailureIsThrownUnchanged) {

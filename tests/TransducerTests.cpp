@@ -1,15 +1,24 @@
+#include "Install.h"
+#include "LogLines.h"
+#include "ModelDownload.h"
 #include "Platform/Linux/LinuxSpeechModels.h"
 #include "Platform/Linux/ModelManifest.h"
 #include "Platform/Linux/PocketsphinxSpeech.h"
 #include "Platform/Linux/SherpaTransducer.h"
+#include "Platform/RealScheduler.h"
+#include "Transcriber.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
+#include <random>
 #include <thread>
 
 using Platform::SpeechRecognition;
@@ -68,47 +77,219 @@ TEST(TransducerThreads, AreHalfTheCoresUpToFour) {
     EXPECT_EQ(Transducer::threads(), std::clamp(cores / 2, 1, 4));
 }
 
-// The library ends the process on a file it cannot use: each damage is found before it sees it.
-TEST_F(TransducerTest, ADamagedModelIsRefusedWithItsReason) {
-    const auto rewrite = [this](const QString& name,
-                                const std::function<QByteArray(QByteArray)>& change) {
-        QFile file(folder + "/" + name);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const QByteArray changed = change(file.readAll());
-        file.close();
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(changed);
+// Ways a hand-placed model can be broken, each with the reason it is refused for. The library
+// ends the process on some of them and crashes on others at its first pass, so each is found
+// before it sees the files.
+struct Damage {
+    const char* what;
+    std::function<void(const QString& folder)> apply;
+    QString reason;
+};
+
+void rewrite(const QString& path, const std::function<QByteArray(QByteArray)>& change) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray changed = change(file.readAll());
+    file.close();
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(changed);
+}
+
+void swap(const QString& folder, const QString& a, const QString& b) {
+    QFile::rename(folder + "/" + a, folder + "/swapped");
+    QFile::rename(folder + "/" + b, folder + "/" + a);
+    QFile::rename(folder + "/swapped", folder + "/" + b);
+}
+
+// Runs Python with the onnx package over the model file at `path` as `model`, saving it after.
+void editModel(const QString& path, const QString& code) {
+    QProcess python;
+    python.start("/usr/bin/python3", {"-c", "import onnx\nmodel = onnx.load('" + path + "')\n" +
+                                                code + "\nonnx.save(model, '" + path + "')"});
+    ASSERT_TRUE(python.waitForFinished(60000));
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+}
+
+const std::vector<Damage>& damages() {
+    const auto file = [](const char* name) {
+        return [name](const QString& folder) {
+            return folder + "/" + name;
+        };
     };
-    struct Case {
-        QString file;
-        std::function<QByteArray(QByteArray)> change;
-        QString reason;
-    };
-    const std::vector<Case> cases{
-        {"encoder.int8.onnx", [](QByteArray bytes) { return bytes.left(bytes.size() / 2); },
+    static const std::vector<Damage> table{
+        {"truncated encoder",
+         [=](const QString& folder) {
+             rewrite(file("encoder.int8.onnx")(folder),
+                     [](QByteArray bytes) { return bytes.left(bytes.size() / 2); });
+         },
          "encoder.int8.onnx is not a complete model file"},
-        {"joiner.int8.onnx", [](QByteArray bytes) { return bytes.left(bytes.size() - 3); },
+        {"joiner three bytes short",
+         [=](const QString& folder) {
+             rewrite(file("joiner.int8.onnx")(folder),
+                     [](QByteArray bytes) { return bytes.left(bytes.size() - 3); });
+         },
          "joiner.int8.onnx is not a complete model file"},
-        {"decoder.int8.onnx", [](QByteArray) { return QByteArray("<html>not found</html>"); },
+        {"random decoder",
+         [=](const QString& folder) {
+             rewrite(file("decoder.int8.onnx")(folder), [](QByteArray bytes) {
+                 std::mt19937 random(7);
+                 for (auto& byte : bytes)
+                     byte = char(random());
+                 return bytes;
+             });
+         },
          "decoder.int8.onnx is not a complete model file"},
-        {"tokens.txt", [](QByteArray bytes) { return bytes.replace("<blk> 3\n", ""); },
-         "tokens.txt does not end with the blank token"},
-        {"tokens.txt",
-         [](QByteArray bytes) { return bytes.replace("<unk> 0\n", "<unk> 0\nx 1\n"); },
-         "tokens.txt is damaged at line 3"},
-        {"tokens.txt", [](QByteArray bytes) { return bytes + "<blk> 4\n"; },
+        {"a web page for a decoder",
+         [=](const QString& folder) {
+             rewrite(file("decoder.int8.onnx")(folder),
+                     [](QByteArray) { return QByteArray("<html>not found</html>"); });
+         },
+         "decoder.int8.onnx is not a complete model file"},
+        {"decoder and joiner swapped",
+         [](const QString& folder) { swap(folder, "decoder.int8.onnx", "joiner.int8.onnx"); },
+         "decoder.int8.onnx is not a transducer's decoder: its inputs are encoder_outputs, "
+         "decoder_outputs and its outputs outputs"},
+        {"encoder and joiner swapped",
+         [](const QString& folder) { swap(folder, "encoder.int8.onnx", "joiner.int8.onnx"); },
+         "encoder.int8.onnx is not a transducer's encoder: its inputs are encoder_outputs, "
+         "decoder_outputs and its outputs outputs"},
+        {"tokens.txt with one line too many",
+         [=](const QString& folder) {
+             rewrite(file("tokens.txt")(folder), [](QByteArray bytes) {
+                 return bytes.replace("<blk> 3\n", "\u2581again 3\n<blk> 4\n");
+             });
+         },
          "tokens.txt does not match the encoder's vocabulary"},
+        {"blank token not last",
+         [=](const QString& folder) {
+             rewrite(file("tokens.txt")(folder),
+                     [](QByteArray bytes) { return bytes.replace("<blk> 3\n", ""); });
+         },
+         "tokens.txt does not end with the blank token"},
+        {"a token twice",
+         [=](const QString& folder) {
+             rewrite(file("tokens.txt")(folder),
+                     [](QByteArray bytes) { return bytes.replace("<unk> 0\n", "<blk> 0\n"); });
+         },
+         "tokens.txt is damaged at line 4"},
+        {"a token of two words",
+         [=](const QString& folder) {
+             rewrite(file("tokens.txt")(folder),
+                     [](QByteArray bytes) { return bytes.replace("<unk> 0\n", "<u nk> 0\n"); });
+         },
+         "tokens.txt is damaged at line 1"},
+        {"encoder without its vocabulary size",
+         [=](const QString& folder) {
+             editModel(file("encoder.int8.onnx")(folder),
+                       "kept = [p for p in model.metadata_props if p.key != 'vocab_size']\n"
+                       "del model.metadata_props[:]\nmodel.metadata_props.extend(kept)");
+         },
+         "the encoder lacks its vocab_size"},
+        {"encoder metadata of another decoder",
+         [=](const QString& folder) {
+             editModel(file("encoder.int8.onnx")(folder),
+                       "[p for p in model.metadata_props if p.key == 'pred_hidden'][0].value = "
+                       "'640'");
+         },
+         "the decoder's state does not match the encoder's metadata"},
     };
-    for (const auto& damage : cases) {
+    return table;
+}
+
+TEST_F(TransducerTest, ABrokenModelIsRefusedWithItsReasonBeforeTheLibrarySeesIt) {
+    for (const auto& damage : damages()) {
+        QDir(folder).removeRecursively();
         makeModel(folder);
-        rewrite(damage.file, damage.change);
+        damage.apply(folder);
         try {
             package.loadModels(folder, SpeechRecognition::ModelVersion::v2);
-            ADD_FAILURE() << damage.reason.toStdString() << ": loaded";
-        } catch (const SpeechRecognition::Error& error) {
-            EXPECT_EQ(error.description, damage.reason);
+            ADD_FAILURE() << damage.what << ": loaded";
+        } catch (const SpeechRecognition::UnusableModel& error) {
+            EXPECT_TRUE(error.description.startsWith(damage.reason))
+                << damage.what << ": " << error.description.toStdString();
         }
     }
+}
+
+// The engine as the application runs it, on the real speech package and model store, with the
+// offline model copied from the distribution and a transducer put in its folder by hand.
+class TransducerFallbackTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!QFileInfo::exists(
+                Platform::Linux::LinuxSpeechModels::defaultSources().distributionFolder))
+            GTEST_SKIP() << "pocketsphinx-en-us is not installed";
+        install<Platform::RealScheduler>(Platform::setScheduler);
+        Platform::setSpeechModels(std::make_unique<Platform::Linux::LinuxSpeechModels>());
+        Platform::setSpeechRecognition(std::make_unique<Platform::Linux::PocketsphinxSpeech>());
+        folder = Platform::defaultModelFolder(Platform::ModelKind::transducer);
+    }
+    void TearDown() override {
+        QDir(folder).removeRecursively();
+        QDir(aside()).removeRecursively();
+        Platform::setSpeechRecognition(nullptr);
+        Platform::setSpeechModels(nullptr);
+        Platform::setScheduler(nullptr);
+    }
+
+    static QString aside() {
+        return Platform::defaultModelsFolder() + "/.parakeet-tdt-0.6b-v2-int8.damaged";
+    }
+
+    // One dictation of quiet noise through a fresh engine; what it heard, or why it failed.
+    std::pair<std::optional<QString>, QString> dictate(ModelDownload& status) {
+        Transcriber transcriber(Transcriber::downloadedModel, {}, &status);
+        std::optional<Outcome<QString>> outcome;
+        spawn(transcriber.transcribe(std::vector<float>(16000, 0.001f), {}),
+              [&](Outcome<QString> done) { outcome = std::move(done); });
+        QDeadlineTimer deadline(120000);
+        while (!outcome && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (!outcome)
+            return {std::nullopt, "no answer"};
+        if (!outcome->succeeded())
+            return {std::nullopt, Platform::localizedDescription(outcome->error())};
+        outcome->take();
+        return {transcriber.recognizerName(), {}};
+    }
+
+    QString folder;
+};
+
+TEST_F(TransducerFallbackTest, ABrokenTransducerIsSetAsideAndPocketsphinxDictates) {
+    for (const auto& damage : damages()) {
+        QDir(folder).removeRecursively();
+        makeModel(folder);
+        damage.apply(folder);
+        const qint64 mark = logMark();
+        ModelDownload status;
+        const auto [recogniser, failure] = dictate(status);
+        EXPECT_EQ(recogniser, "pocketsphinx (en-us)")
+            << damage.what << ": " << failure.toStdString();
+        const auto lines = loggedSince(mark).filter("speech: the transducer could not be loaded (");
+        ASSERT_EQ(lines.size(), 1) << damage.what;
+        EXPECT_TRUE(lines[0].contains("(" + damage.reason)) << lines[0].toStdString();
+        EXPECT_TRUE(lines[0].endsWith("; dictating with pocketsphinx")) << damage.what;
+        EXPECT_TRUE(status.transducerRefused()) << damage.what;
+        EXPECT_FALSE(Platform::speechRecognition().transducerModel()) << damage.what;
+        EXPECT_TRUE(QFileInfo::exists(aside() + "/tokens.txt")) << damage.what;
+    }
+}
+
+// Files put in by hand that load get a manifest, and are held to it from then on.
+TEST_F(TransducerFallbackTest, AnIntactHandPlacedModelDictatesAndGetsAManifest) {
+    namespace Manifest = Platform::Linux::ModelManifest;
+    makeModel(folder);
+    ModelDownload status;
+    EXPECT_EQ(dictate(status).first, "the transducer (parakeet-tdt-0.6b-v2)");
+    const auto manifest = Manifest::read(Platform::ModelKind::transducer, folder);
+    ASSERT_TRUE(manifest);
+    EXPECT_EQ(*manifest, Manifest::measure(Platform::ModelKind::transducer, folder));
+
+    rewrite(folder + "/tokens.txt",
+            [](QByteArray bytes) { return bytes.replace("hello", "jello"); });
+    EXPECT_EQ(dictate(status).first, "pocketsphinx (en-us)");
+    EXPECT_TRUE(status.transducerRefused());
 }
 
 TEST_F(TransducerTest, AFolderWithAFileMissingOrEmptyIsNoTransducerModel) {

@@ -28,7 +28,10 @@ QLabel* text(const QString& words, const QColor& color) {
 
 class WarningIcon : public QWidget {
 public:
-    explicit WarningIcon(QColor color) : color(color) { setFixedSize(14, 14); }
+    explicit WarningIcon(QColor color) : color(color) {
+        setFixedSize(14, 14);
+        setAccessibleName("Warning");
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -46,6 +49,13 @@ double ModelStatusView::shownFraction(double fraction) {
     if (std::isnan(fraction))
         return 0;
     return std::clamp(fraction, 0.0, 1.0);
+}
+
+QString ModelStatusView::offlineLine(const ModelDownload& download) {
+    const QString& reason = download.missingReason();
+    return "Dictation works offline. " +
+           (reason.isEmpty() ? download.state().message
+                             : "The larger speech model isn't here yet: " + reason + ".");
 }
 
 QString ModelStatusView::percent(double fraction) {
@@ -78,7 +88,7 @@ void ModelStatusView::redraw() {
         auto* top = new QWidget;
         auto* row = new QHBoxLayout(top);
         row->setContentsMargins(0, 0, 0, 0);
-        row->addWidget(text("Downloading the speech model (one time, about 450 MB)", {}));
+        row->addWidget(text("Downloading the speech model (one time, about 630 MB)", {}));
         row->addStretch(1);
         auto* number = new NumberLabel(percent(state.fraction));
         number->setFont(OnboardingTheme::callout());
@@ -105,7 +115,7 @@ void ModelStatusView::redraw() {
         busy->setFixedSize(16, 6);
         busy->setTextVisible(false);
         row->addWidget(busy);
-        row->addWidget(text("Setting up the speech model for this Mac. Almost there…", {}));
+        row->addWidget(text("Setting up the speech model for this computer. Almost there…", {}));
         column->addWidget(top);
     } else if (state.kind == Case::failed) {
         column->setSpacing(8);
@@ -113,14 +123,17 @@ void ModelStatusView::redraw() {
         auto* top = new QWidget;
         auto* row = new QHBoxLayout(top);
         row->setContentsMargins(0, 0, 0, 0);
-        row->addWidget(new WarningIcon(themed ? OnboardingTheme::warn() : QColor(255, 149, 0)), 0,
-                       Qt::AlignTop);
-        auto* message = text(state.message, {});
+        // While the offline model dictates, the larger one's absence is news, not a warning.
+        const bool dictates = download.hasUsableModel();
+        if (!dictates)
+            row->addWidget(new WarningIcon(themed ? OnboardingTheme::warn() : QColor(255, 149, 0)),
+                           0, Qt::AlignTop);
+        auto* message = text(dictates ? offlineLine(download) : state.message, {});
         message->setAlignment(align);
         row->addWidget(message, 1);
         column->addWidget(top);
         auto retry = [this] {
-            download.ensure();
+            download.tryAgain();
         };
         QWidget* control = nullptr;
         if (themed)

@@ -6,7 +6,8 @@ class ModelDownload;
 class QVBoxLayout;
 
 // The speech model's download as a status block: the bar and percentage while downloading,
-// a spinner line while preparing, the failure with "Try Again", nothing otherwise.
+// a spinner line while preparing, the failure with "Try Again", nothing otherwise. A failure
+// while the offline model dictates reads as one calm line saying so, without the warning sign.
 class ModelStatusView : public QWidget {
     Q_OBJECT
 public:
@@ -15,6 +16,8 @@ public:
     static double shownFraction(double fraction);
     // "42%": the fraction's percentage cut toward zero.
     static QString percent(double fraction);
+    // The failure as it reads while the offline model dictates.
+    static QString offlineLine(const ModelDownload& download);
 
     ModelStatusView(ModelDownload& download, bool compact, bool themed, QWidget* parent = nullptr);
 

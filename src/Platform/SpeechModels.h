@@ -84,11 +84,19 @@ public:
     // True only when every file the model needs is in `folder` (the model's own folder) with the
     // size noted when it was installed. Cheap: call it before every load.
     virtual bool modelsExist(ModelKind kind, const QString& folder) const = 0;
-    // Reads every file of the model in `folder` against the digests noted when it was installed.
-    // A damaged model is set aside, so the next download fetches or copies it again. Answers
-    // false when it was damaged. Reads every byte: call it after a load failed, off the main
+    // Checks the model in `folder` before it is loaded, against the digests noted when it was
+    // installed (or pinned): a file is read again only when its size, modification time or inode
+    // changed since it was last found intact, as the manifest notes. A damaged model is set aside,
+    // so the next download fetches or copies it again, and the answer says what is damaged.
+    // Nothing is answered for an intact model, nor for one with nothing to hold it to (files put
+    // in by hand). May read every byte: call it off the main thread.
+    virtual std::optional<QString> damageIn(ModelKind kind, const QString& folder) = 0;
+    // Moves the model in `folder` aside, as a damaged one is, once a load refused its files.
+    virtual void setAside(ModelKind kind, const QString& folder) = 0;
+    // A model that loaded without a manifest (its files put in by hand) gets one that notes its
+    // files as they are now, so later loads hold them to that. Reads every byte: off the main
     // thread.
-    virtual bool verifyModels(ModelKind kind, const QString& folder) = 0;
+    virtual void recordModels(ModelKind kind, const QString& folder) = 0;
     // Removes what fetches that did not finish (a killed process) left in the models folder.
     virtual void removeLeftovers() = 0;
     // Makes sure the model is in `folder` (its default folder when absent) and answers that
@@ -99,6 +107,10 @@ public:
                                    ProgressHandler progress, std::stop_token stop) = 0;
     // The host name of the model repository.
     virtual QString repositoryHost() const = 0;
+    // Stops every fetch of this process and returns once each has ended, its caller resumed
+    // with CancellationError, or after `seconds`. The event loop runs meanwhile. The process's
+    // exit calls it, so that no fetch outlives the memory it uses.
+    virtual void stopFetches(double seconds) = 0;
 };
 
 // The folder that holds every model: $XDG_DATA_HOME/tavrin/models.

@@ -28,6 +28,12 @@ public:
     private:
         std::string utf8;
     };
+    // What a load throws when the model's own files cannot be used (cut, overwritten, in the
+    // wrong role): such a model is set aside and fetched again.
+    class UnusableModel : public Error {
+    public:
+        using Error::Error;
+    };
 
     enum class ModelVersion { v2, smallCombined };
 

@@ -1,19 +1,23 @@
 #include "Platform/Linux/LinuxSpeechModels.h"
 
+#include "Log.h"
 #include "Platform/Linux/ModelRepositoryFetch.h"
 #include "Platform/Linux/ModelStaging.h"
 #include "Platform/Scheduler.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QStorageInfo>
-#include <QThread>
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <set>
+#include <thread>
 
 namespace Platform::Linux {
 
@@ -50,6 +54,18 @@ std::unique_ptr<QLockFile> lockModel(const QString& target) {
     return lock;
 }
 
+// Makes `folder` and any missing folder above it, each closed to others as the user's own files
+// are; folders that are there already keep their mode.
+bool makePrivateFolder(const QString& folder) {
+    const QFileInfo info(folder);
+    if (info.isDir())
+        return true;
+    if (info.exists() || !makePrivateFolder(info.absolutePath()) || !QDir().mkdir(folder))
+        return QFileInfo(folder).isDir();
+    return QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                             QFileDevice::ExeOwner);
+}
+
 QUrl sourceFromEnvironment(const char* variable, const QString& fallback) {
     const QString given = qEnvironmentVariable(variable);
     return QUrl(given.isEmpty() ? fallback : given);
@@ -62,11 +78,34 @@ struct LinuxSpeechModels::Job {
     std::exception_ptr error;
 };
 
+namespace {
+
+// The fetches under way in this process, whatever store started them; main thread only.
+std::set<std::shared_ptr<LinuxSpeechModels::Job>>& running() {
+    static std::set<std::shared_ptr<LinuxSpeechModels::Job>> jobs;
+    return jobs;
+}
+
+// A fetch still running as the process ends would work on memory the exit frees.
+void stopFetchesAtQuit() {
+    static bool connected = false;
+    if (std::exchange(connected, true) || !QCoreApplication::instance())
+        return;
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
+        constexpr double bound = 10;
+        speechModels().stopFetches(bound);
+    });
+}
+
+} // namespace
+
 LinuxSpeechModels::Sources LinuxSpeechModels::defaultSources() {
     Sources sources;
     sources.distributionFolder = "/usr/share/pocketsphinx/model/en-us";
+    // No repository is published: the placeholder's reserved name reaches no one's host, and
+    // TAVRIN_MODEL_REPOSITORY names a real one.
     sources.repository =
-        sourceFromEnvironment("TAVRIN_MODEL_REPOSITORY", "https://models.tavrin.app/speech");
+        sourceFromEnvironment("TAVRIN_MODEL_REPOSITORY", "https://models.tavrin.invalid/speech");
     sources.hub = sourceFromEnvironment("TAVRIN_MODEL_HUB", "https://huggingface.co");
     return sources;
 }
@@ -99,32 +138,75 @@ bool LinuxSpeechModels::modelsExist(ModelKind kind, const QString& folder) const
     return true;
 }
 
-bool LinuxSpeechModels::verifyModels(ModelKind kind, const QString& folder) {
+std::optional<QString> LinuxSpeechModels::damageIn(ModelKind kind, const QString& folder) {
     if (!QFileInfo(folder).isDir())
-        return false;
+        return std::nullopt;
     // A folder whose lock cannot be taken (read-only) is still checked; it just stays put.
     QLockFile lock(folder + ".lock");
     const bool locked = lock.lock();
     const auto records = expected(kind, folder);
-    // Files put in by hand have no manifest to be held to.
-    if (records.empty())
-        return true;
-    const auto found = ModelManifest::measure(kind, folder);
-    const bool intact = std::all_of(found.begin(), found.end(), [&](const auto& file) {
-        const auto record = records.find(file.first);
-        return record == records.end() || record->second == file.second;
-    });
-    if (!intact && locked)
+    const auto known = ModelManifest::readStamps(folder);
+    ModelStamps stamps;
+    bool read = false;
+    std::optional<QString> damage;
+    for (const auto& file : modelFiles(kind)) {
+        const auto record = records.find(file);
+        if (record == records.end())
+            continue;
+        const auto now = ModelManifest::stampOf(folder + "/" + file);
+        if (!now || now->size != record->second.size) {
+            damage = file + " is missing or not of its installed size";
+            break;
+        }
+        if (const auto last = known.find(file); last == known.end() || last->second != *now) {
+            read = true;
+            if (ModelManifest::sha256Of(folder + "/" + file) != record->second.sha256) {
+                damage = file + " is not the file that was installed";
+                break;
+            }
+        }
+        stamps[file] = *now;
+    }
+    if (damage && locked)
         ModelStaging::setAside(kind, folder);
-    return intact;
+    else if (!damage && read && locked)
+        ModelManifest::write(folder, records, stamps);
+    return damage;
+}
+
+void LinuxSpeechModels::setAside(ModelKind kind, const QString& folder) {
+    // What an earlier check set aside is kept: there is nothing of the model left to move.
+    if (QLockFile lock(folder + ".lock"); lock.lock() && holdsAnyOf(kind, folder))
+        ModelStaging::setAside(kind, folder);
+}
+
+void LinuxSpeechModels::recordModels(ModelKind kind, const QString& folder) {
+    QLockFile lock(folder + ".lock");
+    if (!lock.lock() || !expected(kind, folder).empty())
+        return;
+    const auto stamps = ModelManifest::stamp(kind, folder);
+    const auto records = ModelManifest::measure(kind, folder);
+    // A file changed while it was read is noted as it was before: the next load reads it again.
+    if (ModelManifest::stamp(kind, folder) == stamps)
+        ModelManifest::write(folder, records, stamps);
 }
 
 void LinuxSpeechModels::removeLeftovers() {
-    ModelStaging::sweep(defaultModelsFolder());
+    for (const auto kind : {ModelKind::transcriber, ModelKind::keywordSpotter,
+                            ModelKind::transducer, ModelKind::streamingTransducer})
+        ModelStaging::sweep(defaultModelsFolder(), modelFolderName(kind));
 }
 
 QString LinuxSpeechModels::repositoryHost() const {
     return sources.hub.host();
+}
+
+void LinuxSpeechModels::stopFetches(double seconds) {
+    for (const auto& job : running())
+        job->cancelled = true;
+    QDeadlineTimer deadline(std::chrono::milliseconds(qint64(seconds * 1000)));
+    while (!running().empty() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 
 Task<QString> LinuxSpeechModels::download(ModelKind kind, std::optional<QString> folder, bool force,
@@ -136,17 +218,21 @@ Task<QString> LinuxSpeechModels::download(ModelKind kind, std::optional<QString>
     auto job = std::make_shared<Job>();
     std::stop_callback onStop(stop, [job] { job->cancelled = true; });
     auto& clock = Platform::scheduler();
+    stopFetchesAtQuit();
+    running().insert(job);
+    std::jthread worker;
     Handover done([&](std::coroutine_handle<> caller) {
         // The worker keeps its own copy of the store, so replacing the service cannot pull it away.
-        auto* worker = QThread::create([store = LinuxSpeechModels(sources), kind, target, force,
-                                        progress, job, &clock, caller] {
+        worker = std::jthread([store = LinuxSpeechModels(sources), kind, target, force, progress,
+                               job, &clock, caller] {
             store.fetch(kind, target, force, progress, *job);
             clock.post([caller] { caller.resume(); });
         });
-        QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-        worker->start();
     });
     co_await done;
+    // The thread ends right after handing the result over.
+    worker.join();
+    running().erase(job);
     if (job->error)
         std::rethrow_exception(job->error);
     co_return target;
@@ -156,15 +242,18 @@ void LinuxSpeechModels::fetch(ModelKind kind, const QString& target, bool force,
                               const ProgressHandler& progress, Job& job) const {
     try {
         const QString parent = QFileInfo(target).path();
-        if (!QDir().mkpath(parent))
+        if (!makePrivateFolder(parent))
             throw cannotWrite(parent);
-        ModelStaging::sweep(parent);
+        ModelStaging::sweep(parent, QFileInfo(target).fileName());
         ModelStaging staging(parent, QFileInfo(target).fileName());
         const auto records = gather(kind, staging.path(), progress, job);
         // The hub's fetch says so itself, before its checks.
         if (progress && !fromHub(kind))
             progress({1.0, Phase::compiling});
-        if (!ModelManifest::write(staging.path(), records))
+        // The files were read for their digests as they arrived: their stamps spare the first
+        // load reading them again.
+        if (!ModelManifest::write(staging.path(), records,
+                                  ModelManifest::stamp(kind, staging.path())))
             throw cannotWrite(staging.path());
         install(kind, staging.path(), target, force);
     } catch (...) {
@@ -241,8 +330,11 @@ void LinuxSpeechModels::install(ModelKind kind, const QString& stagingFolder, co
     if (!force && modelsExist(kind, target))
         return;
     // What is there of the model is damaged or incomplete: it is kept aside, not mixed in.
-    if (!force && holdsAnyOf(kind, target))
+    if (!force && holdsAnyOf(kind, target)) {
         ModelStaging::setAside(kind, target);
+        Log::info("model: the model in " + target +
+                  " was incomplete or damaged; it was set aside and installed again");
+    }
     namespace fs = std::filesystem;
     std::error_code failed;
     if (!QFileInfo::exists(target) || isEmptyFolder(target)) {
@@ -250,6 +342,7 @@ void LinuxSpeechModels::install(ModelKind kind, const QString& stagingFolder, co
         fs::rename(stagingFolder.toStdString(), target.toStdString(), failed);
         if (failed)
             throw cannotWrite(target);
+        QFile::remove(target + "/" + ModelStaging::marker);
         return;
     }
     // The folder holds other things too (the caller's own files): only the model's own files

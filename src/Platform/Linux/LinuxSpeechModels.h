@@ -34,14 +34,20 @@ public:
     explicit LinuxSpeechModels(Sources sources);
 
     bool modelsExist(ModelKind kind, const QString& folder) const override;
-    bool verifyModels(ModelKind kind, const QString& folder) override;
+    std::optional<QString> damageIn(ModelKind kind, const QString& folder) override;
+    void setAside(ModelKind kind, const QString& folder) override;
+    void recordModels(ModelKind kind, const QString& folder) override;
     void removeLeftovers() override;
     Task<QString> download(ModelKind kind, std::optional<QString> folder, bool force,
                            ProgressHandler progress, std::stop_token stop) override;
     QString repositoryHost() const override;
+    // Fetches of every store of the process; stopped as the application is about to quit too.
+    void stopFetches(double seconds) override;
+
+    // One fetch under way.
+    struct Job;
 
 private:
-    struct Job;
     // What the model's files must be: the install manifest's records, else the pinned ones.
     ModelRecords expected(ModelKind kind, const QString& folder) const;
     void fetch(ModelKind kind, const QString& target, bool force, const ProgressHandler& progress,

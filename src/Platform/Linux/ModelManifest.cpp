@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QSaveFile>
 #include <cctype>
+#include <sys/stat.h>
 
 namespace Platform::Linux::ModelManifest {
 
@@ -34,11 +35,37 @@ std::optional<ModelRecords> read(ModelKind kind, const QString& folder) {
     return records;
 }
 
-bool write(const QString& folder, const ModelRecords& records) {
+ModelStamps readStamps(const QString& folder) {
+    QFile file(folder + "/" + fileName);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > manifestLimit)
+        return {};
+    const auto listed = QJsonDocument::fromJson(file.readAll()).object().value("files").toArray();
+    ModelStamps stamps;
+    for (const auto& item : listed) {
+        const auto verified = item.toObject().value("verified").toObject();
+        bool sized = false, timed = false, numbered = false;
+        const FileStamp stamp{verified.value("size").toString().toLongLong(&sized),
+                              verified.value("modified").toString().toLongLong(&timed),
+                              verified.value("inode").toString().toULongLong(&numbered)};
+        if (sized && timed && numbered)
+            stamps[item.toObject().value("path").toString()] = stamp;
+    }
+    return stamps;
+}
+
+bool write(const QString& folder, const ModelRecords& records, const ModelStamps& stamps) {
     QJsonArray listed;
-    for (const auto& [path, record] : records)
-        listed.append(QJsonObject{
-            {"path", path}, {"size", record.size}, {"sha256", QString::fromLatin1(record.sha256)}});
+    for (const auto& [path, record] : records) {
+        QJsonObject entry{
+            {"path", path}, {"size", record.size}, {"sha256", QString::fromLatin1(record.sha256)}};
+        // Written as text: a time in nanoseconds and an inode lose digits as JSON numbers.
+        if (const auto found = stamps.find(path); found != stamps.end())
+            entry.insert("verified",
+                         QJsonObject{{"size", QString::number(found->second.size)},
+                                     {"modified", QString::number(found->second.modified)},
+                                     {"inode", QString::number(found->second.inode)}});
+        listed.append(entry);
+    }
     QSaveFile file(folder + "/" + fileName);
     if (!file.open(QIODevice::WriteOnly))
         return false;
@@ -55,6 +82,23 @@ ModelRecords measure(ModelKind kind, const QString& folder) {
             info.isFile() ? ModelFileRecord{info.size(), sha256Of(full)} : ModelFileRecord{-1, {}};
     }
     return records;
+}
+
+std::optional<FileStamp> stampOf(const QString& path) {
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    return FileStamp{qint64(status.st_size),
+                     qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec,
+                     quint64(status.st_ino)};
+}
+
+ModelStamps stamp(ModelKind kind, const QString& folder) {
+    ModelStamps stamps;
+    for (const auto& path : modelFiles(kind))
+        if (const auto found = stampOf(folder + "/" + path))
+            stamps[path] = *found;
+    return stamps;
 }
 
 QByteArray sha256Of(const QString& path) {

@@ -18,8 +18,20 @@ struct ModelFileRecord {
 // Records by path relative to the model's folder.
 using ModelRecords = std::map<QString, ModelFileRecord>;
 
+// How a file was when it was last found to match its digest. A file of the same size,
+// modification time and inode has not been written since, short of someone setting its time
+// back, so it need not be read again.
+struct FileStamp {
+    qint64 size = 0;
+    qint64 modified = 0; // nanoseconds since the epoch
+    quint64 inode = 0;
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+using ModelStamps = std::map<QString, FileStamp>;
+
 // The install manifest, "manifest.json" in a model's folder: the size and digest of every file
-// as it was installed, so damage shows before a load (sizes) and after a failed one (digests).
+// as it was installed, and the stamp of each file found to match them, so damage that keeps a
+// file's size shows before a load without reading every byte at every start.
 namespace ModelManifest {
 
 inline const QString fileName = QStringLiteral("manifest.json");
@@ -27,8 +39,14 @@ inline const QString fileName = QStringLiteral("manifest.json");
 // The manifest's records; absent when there is no manifest, and when it cannot be read or does
 // not list every file `kind` needs (such a manifest proves nothing).
 std::optional<ModelRecords> read(ModelKind kind, const QString& folder);
+// The stamps of the files last found intact; none when there is no manifest.
+ModelStamps readStamps(const QString& folder);
 // Writes the manifest atomically; false when it could not be written.
-bool write(const QString& folder, const ModelRecords& records);
+bool write(const QString& folder, const ModelRecords& records, const ModelStamps& stamps = {});
+// A file's stamp as it is now; absent when it is no regular file.
+std::optional<FileStamp> stampOf(const QString& path);
+// The stamps of `kind`'s files in `folder` as they are now, of those that are there.
+ModelStamps stamp(ModelKind kind, const QString& folder);
 // The records of `kind`'s files as they are in `folder` now; a missing file has size -1.
 ModelRecords measure(ModelKind kind, const QString& folder);
 // The SHA-256 of a file (lower-case hex); empty when it cannot be read.

@@ -29,7 +29,14 @@ std::unique_ptr<QLockFile> lockFor(const QString& stagingFolder) {
     return lock;
 }
 
+// A folder is as open as its parent, but never writable by others.
+QFileDevice::Permissions closedToWriters(QFileDevice::Permissions permissions) {
+    return permissions & ~(QFileDevice::WriteGroup | QFileDevice::WriteOther);
+}
+
 } // namespace
+
+const QString ModelStaging::marker = QStringLiteral(".tavrin-staging");
 
 ModelStaging::ModelStaging(const QString& parent, const QString& modelName) {
     for (int attempt = 0; attempt < nameAttempts && folder.isEmpty(); ++attempt) {
@@ -42,32 +49,36 @@ ModelStaging::ModelStaging(const QString& parent, const QString& modelName) {
             folder = candidate;
         }
     }
+    const auto cannotWrite = [&] {
+        return ModelStoreError(StoreError::domain, StoreError::cannotWrite,
+                               "Couldn't write " + parent + ".");
+    };
     if (folder.isEmpty())
-        throw ModelStoreError(StoreError::domain, StoreError::cannotWrite,
-                              "Couldn't write " + parent + ".");
+        throw cannotWrite();
+    if (QFile mark(folder + "/" + marker); !mark.open(QIODevice::WriteOnly)) {
+        QDir(folder).removeRecursively();
+        throw cannotWrite();
+    }
     // The model's folder is as readable as its neighbours once it is moved into place.
-    QFile::setPermissions(folder, QFileInfo(parent).permissions());
+    QFile::setPermissions(folder, closedToWriters(QFileInfo(parent).permissions()));
 }
 
 ModelStaging::~ModelStaging() {
     QDir(folder).removeRecursively();
 }
 
-void ModelStaging::sweep(const QString& parent) {
+void ModelStaging::sweep(const QString& parent, const QString& modelName) {
     const QDir models(parent);
-    QStringList folders;
-    for (const auto& name : models.entryList(
-             {"*" + partialMark + "*"}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
-        const QString base = name.endsWith(".lock") ? name.chopped(5) : name;
-        if (!folders.contains(base))
-            folders << base;
-    }
-    for (const auto& base : folders) {
-        const QString folder = models.filePath(base);
-        auto lock = lockFor(folder);
+    const auto found = models.entryInfoList({"." + modelName + partialMark + "*"},
+                                            QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo& staging : found) {
+        const QFileInfo mark(staging.filePath() + "/" + marker);
+        if (staging.isSymLink() || !mark.isFile() || mark.isSymLink())
+            continue;
+        auto lock = lockFor(staging.filePath());
         if (!lock->tryLock(0))
             continue;
-        QDir(folder).removeRecursively();
+        QDir(staging.filePath()).removeRecursively();
         lock->unlock();
     }
 }

@@ -10,8 +10,8 @@ namespace Platform::Linux {
 
 // A hidden staging folder beside a model's folder, ".<name>.partial-XXXXXX", where a fetch
 // gathers the model's files. A lock file beside it is held while the fetch runs, so a sweep can
-// tell a live folder from one a killed process left behind. Removed when the fetch ends, unless
-// it was moved into place.
+// tell a live folder from one a killed process left behind, and a marker file inside it tells
+// it from anything else of that name. Removed when the fetch ends, unless it was moved into place.
 class ModelStaging {
 public:
     // Throws ModelStoreError when the folder cannot be made.
@@ -21,9 +21,12 @@ public:
     ModelStaging& operator=(const ModelStaging&) = delete;
 
     const QString& path() const { return folder; }
+    // The marker's name inside a staging folder; a model moved into place drops it.
+    static const QString marker;
 
-    // Removes every staging folder under `parent` whose fetch no longer runs.
-    static void sweep(const QString& parent);
+    // Removes the staging folders of the model `modelName` under `parent` whose fetch no longer
+    // runs; a folder without the marker is not ours and stays.
+    static void sweep(const QString& parent, const QString& modelName);
     // Moves what is in `folder` of `kind`'s files and its manifest into ".<name>.damaged" beside
     // it (replacing an older one), so a fetch can put the model in again.
     static void setAside(ModelKind kind, const QString& folder);

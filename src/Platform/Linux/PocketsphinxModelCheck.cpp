@@ -64,7 +64,9 @@ public:
             throw damaged();
     }
 
-    Error damaged() const { return Error("the speech model file " + name + " is damaged"); }
+    SpeechRecognition::UnusableModel damaged() const {
+        return SpeechRecognition::UnusableModel("the speech model file " + name + " is damaged");
+    }
 
 private:
     QFile file;

@@ -10,6 +10,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -167,27 +169,40 @@ const Library& library() {
 
 // ---- What the library needs of the files, checked before it sees them
 
-// The number of tokens, after checking that tokens.txt names each with its line's number and
-// ends with the blank token.
+using Unusable = SpeechRecognition::UnusableModel;
+using OnnxModelFile::Tensor;
+
+// A vocabulary of this size is no speech model's.
+constexpr qint64 largestTokenFile = 4 << 20;
+
+// The number of tokens, after checking that tokens.txt names each once, as one word, with its
+// line's number, and ends with the blank token: the library reads it word by word and ends the
+// process when its count or its blank token is not what the encoder says.
 int tokenCount(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw Error("cannot read " + path);
+    if (file.size() > largestTokenFile)
+        throw Unusable("tokens.txt is too large to be a vocabulary");
     int count = 0;
     QByteArray last;
+    QSet<QByteArray> seen;
     while (!file.atEnd()) {
         const QByteArray line = file.readLine().trimmed();
         if (line.isEmpty())
             continue;
         const auto space = line.lastIndexOf(' ');
+        const QByteArray token = line.left(space);
         bool number = false;
-        if (space <= 0 || line.mid(space + 1).toInt(&number) != count || !number)
-            throw Error("tokens.txt is damaged at line " + QString::number(count + 1));
-        last = line.left(space);
+        if (space <= 0 || line.mid(space + 1).toInt(&number) != count || !number ||
+            token.simplified() != token || token.contains(' ') || seen.contains(token))
+            throw Unusable("tokens.txt is damaged at line " + QString::number(count + 1));
+        seen.insert(token);
+        last = token;
         ++count;
     }
     if (last != "<blk>")
-        throw Error("tokens.txt does not end with the blank token");
+        throw Unusable("tokens.txt does not end with the blank token");
     return count;
 }
 
@@ -195,23 +210,120 @@ int metadataNumber(const QHash<QByteArray, QByteArray>& metadata, const char* ke
     bool number = false;
     const int value = metadata.value(key).toInt(&number);
     if (!number || value < 0)
-        throw Error(QString("the encoder lacks its ") + key);
+        throw Unusable(QString("the encoder lacks its ") + key);
     return value;
+}
+
+// What one of the three files must take in and give out, in the order the library passes them:
+// a name where the model gives its own (the rest are the exporter's), an element type (0: any)
+// and a rank. The library reads as many outputs as listed, so a file with fewer would have it
+// read past them.
+struct Slot {
+    const char* name;
+    int type;
+    std::size_t rank;
+};
+struct Role {
+    const char* file;
+    const char* part;
+    std::vector<Slot> inputs;
+    std::vector<Slot> outputs;
+};
+
+const Role& encoderRole() {
+    using namespace OnnxModelFile;
+    static const Role role{"encoder.int8.onnx",
+                           "encoder",
+                           {{"audio_signal", float32, 3}, {"length", int64, 1}},
+                           {{nullptr, float32, 3}, {nullptr, int64, 1}}};
+    return role;
+}
+
+const Role& decoderRole() {
+    using namespace OnnxModelFile;
+    static const Role role{
+        "decoder.int8.onnx",
+        "decoder",
+        {{"targets", int32, 2},
+         {"target_length", int32, 1},
+         {nullptr, float32, 3},
+         {nullptr, float32, 3}},
+        {{nullptr, float32, 3}, {nullptr, 0, 1}, {nullptr, float32, 3}, {nullptr, float32, 3}}};
+    return role;
+}
+
+const Role& joinerRole() {
+    using namespace OnnxModelFile;
+    static const Role role{"joiner.int8.onnx",
+                           "joiner",
+                           {{"encoder_outputs", float32, 3}, {"decoder_outputs", float32, 3}},
+                           {{nullptr, float32, 4}}};
+    return role;
+}
+
+bool fits(const Tensor& tensor, const Slot& slot) {
+    return (!slot.name || tensor.name == slot.name) &&
+           (!slot.type || tensor.elementType == slot.type) && tensor.shape.size() == slot.rank;
+}
+
+QString names(const std::vector<Tensor>& tensors) {
+    QStringList listed;
+    for (const auto& tensor : tensors)
+        listed << QString::fromUtf8(tensor.name);
+    return listed.join(", ");
+}
+
+// The file in `folder` that must play `role`, read and checked for it.
+OnnxModelFile::Model checkedPart(const QString& folder, const Role& role) {
+    auto model = OnnxModelFile::read(folder + "/" + role.file);
+    const bool inputsFit =
+        model.inputs.size() == role.inputs.size() &&
+        std::equal(role.inputs.begin(), role.inputs.end(), model.inputs.begin(),
+                   [](const Slot& slot, const Tensor& tensor) { return fits(tensor, slot); });
+    const bool outputsFit =
+        model.outputs.size() >= role.outputs.size() &&
+        std::equal(role.outputs.begin(), role.outputs.end(), model.outputs.begin(),
+                   [](const Slot& slot, const Tensor& tensor) { return fits(tensor, slot); });
+    if (!inputsFit || !outputsFit)
+        throw Unusable(QString(role.file) + " is not a transducer's " + role.part +
+                       ": its inputs are " + names(model.inputs) + " and its outputs " +
+                       names(model.outputs));
+    return model;
+}
+
+// Two sizes agree unless both are given and differ.
+bool agree(std::optional<qint64> a, std::optional<qint64> b) {
+    return !a || !b || *a == *b;
 }
 
 void check(const QString& folder) {
     for (const QString& name : files())
         if (QFileInfo(folder + "/" + name).size() <= 0)
-            throw Error("missing model file " + folder + "/" + name);
+            throw Unusable("missing model file " + folder + "/" + name);
     const int tokens = tokenCount(folder + "/tokens.txt");
-    const auto encoder = OnnxModelFile::metadata(folder + "/encoder.int8.onnx");
-    for (const char* key : {"subsampling_factor", "pred_rnn_layers", "pred_hidden"})
-        metadataNumber(encoder, key);
+    const auto encoder = checkedPart(folder, encoderRole());
+    const auto& metadata = encoder.metadata;
+    metadataNumber(metadata, "subsampling_factor");
+    const int layers = metadataNumber(metadata, "pred_rnn_layers");
+    const int hidden = metadataNumber(metadata, "pred_hidden");
     // NeMo counts its vocabulary without the blank token.
-    if (metadataNumber(encoder, "vocab_size") + 1 != tokens)
-        throw Error("tokens.txt does not match the encoder's vocabulary");
-    for (const char* name : {"decoder.int8.onnx", "joiner.int8.onnx"})
-        OnnxModelFile::metadata(folder + "/" + name);
+    if (metadataNumber(metadata, "vocab_size") + 1 != tokens)
+        throw Unusable("tokens.txt does not match the encoder's vocabulary");
+    bool given = false;
+    const int features = metadata.value("feat_dim").toInt(&given);
+    if (given && !agree(encoder.inputs[0].shape[1], features))
+        throw Unusable("the encoder does not take the features its metadata names");
+    const auto decoder = checkedPart(folder, decoderRole());
+    for (std::size_t state : {2, 3})
+        if (!agree(decoder.inputs[state].shape[0], layers) ||
+            !agree(decoder.inputs[state].shape[2], hidden))
+            throw Unusable("the decoder's state does not match the encoder's metadata");
+    const auto joiner = checkedPart(folder, joinerRole());
+    const auto scores = joiner.outputs[0].shape[3];
+    if (!agree(joiner.inputs[0].shape[1], encoder.outputs[0].shape[1]) ||
+        !agree(joiner.inputs[1].shape[1], decoder.outputs[0].shape[1]) ||
+        (scores && *scores < tokens))
+        throw Unusable("the encoder, decoder and joiner are not parts of one model");
 }
 
 // ---- The model set and the recogniser
@@ -232,9 +344,22 @@ public:
         config.model.provider = "cpu";
         config.model.modelType = "nemo_transducer";
         config.decodingMethod = "greedy_search";
-        recognizer = sherpa.create(&config);
+        // The library's runtime reports a model it cannot run by throwing.
+        try {
+            recognizer = sherpa.create(&config);
+        } catch (const std::exception& error) {
+            throw Unusable("sherpa-onnx could not load it: " + QString::fromUtf8(error.what()));
+        }
         if (!recognizer)
-            throw Error("sherpa-onnx refused the transducer model in " + folder);
+            throw Unusable("sherpa-onnx refused the transducer model in " + folder);
+        // A model whose parts do not work together fails on its first pass: better here than
+        // on the first dictation.
+        try {
+            decode(std::vector<float>(trialSamples, 0.0f));
+        } catch (const std::exception& error) {
+            sherpa.destroy(recognizer);
+            throw Unusable("it failed on a moment of silence: " + QString::fromUtf8(error.what()));
+        }
     }
     ~Models() override { library().destroy(recognizer); }
     Models(const Models&) = delete;
@@ -245,7 +370,26 @@ public:
     }
     QString name() const override { return "the transducer (parakeet-tdt-0.6b-v2)"; }
 
+    // The library's result for one pass over `samples`.
+    QJsonObject decode(const std::vector<float>& samples) const {
+        const auto& sherpa = library();
+        const void* stream = sherpa.createStream(recognizer);
+        if (!stream)
+            throw Error("sherpa-onnx could not start a pass");
+        const auto freeStream = qScopeGuard([&] { sherpa.destroyStream(stream); });
+        sherpa.acceptWaveform(stream, 16000, samples.data(), std::int32_t(samples.size()));
+        sherpa.decode(recognizer, stream);
+        const char* json = sherpa.resultJson(stream);
+        const auto result = QJsonDocument::fromJson(QByteArray(json)).object();
+        sherpa.destroyJson(json);
+        return result;
+    }
+
     const void* recognizer = nullptr;
+
+private:
+    // Half a second at 16 kHz.
+    static constexpr std::size_t trialSamples = 8000;
 };
 
 class State : public SpeechRecognition::DecoderState {};
@@ -300,17 +444,7 @@ public:
                                                 std::optional<QString>) override {
         if (!models)
             throw Error("the recogniser has no model");
-        const auto& sherpa = library();
-        const void* stream = sherpa.createStream(models->recognizer);
-        if (!stream)
-            throw Error("sherpa-onnx could not start a pass");
-        sherpa.acceptWaveform(stream, 16000, samples.data(), std::int32_t(samples.size()));
-        sherpa.decode(models->recognizer, stream);
-        const char* json = sherpa.resultJson(stream);
-        const auto result = QJsonDocument::fromJson(QByteArray(json)).object();
-        sherpa.destroyJson(json);
-        sherpa.destroyStream(stream);
-        return transcription(result);
+        return transcription(models->decode(samples));
     }
 
     void cleanup() override { models.reset(); }

@@ -163,6 +163,11 @@ ScriptedSpeechRecognition::loadModels(const QString& folder, ModelVersion) {
     std::lock_guard guard(state->lock);
     ++state->record.loads;
     state->record.loadedFolders << folder;
+    if (!state->script.unusableModels.empty()) {
+        const QString failure = state->script.unusableModels.front();
+        state->script.unusableModels.pop_front();
+        throw UnusableModel(failure);
+    }
     if (!state->script.loadFailures.empty()) {
         const QString failure = state->script.loadFailures.front();
         state->script.loadFailures.pop_front();

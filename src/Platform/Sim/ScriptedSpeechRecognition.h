@@ -27,7 +27,8 @@ public:
     struct Script {
         ModelVersion version = ModelVersion::v2;
         std::optional<QString> transducerFolder; // where the transducer model is, when it is
-        std::deque<QString> loadFailures;        // the next loads fail with these, one each
+        std::deque<QString> unusableModels;      // the next loads find the files unusable, one each
+        std::deque<QString> loadFailures;        // then the next loads fail with these, one each
         std::deque<Outcome> transcriptions;      // one per pass; then `defaultTranscription`
         Transcription defaultTranscription;
         std::optional<QString> detectorFailure; // every creation fails

@@ -12,12 +12,18 @@ bool SimSpeechModels::modelsExist(ModelKind kind, const QString&) const {
     return found != present.end() && found->second;
 }
 
-bool SimSpeechModels::verifyModels(ModelKind kind, const QString&) {
+std::optional<QString> SimSpeechModels::damageIn(ModelKind kind, const QString& folder) {
+    ++checks[kind];
     if (!damaged[kind])
-        return true;
+        return std::nullopt;
     damaged[kind] = false;
+    setAside(kind, folder);
+    return "a simulated damaged file";
+}
+
+void SimSpeechModels::setAside(ModelKind kind, const QString&) {
+    ++setAsides[kind];
     present[kind] = false;
-    return false;
 }
 
 Task<QString> SimSpeechModels::download(ModelKind kind, std::optional<QString> folder, bool force,

@@ -27,11 +27,15 @@ public:
 
     bool modelsExist(ModelKind kind, const QString& folder) const override;
     // A model a test marked damaged is set aside: absent until downloaded again.
-    bool verifyModels(ModelKind kind, const QString& folder) override;
+    std::optional<QString> damageIn(ModelKind kind, const QString& folder) override;
+    void setAside(ModelKind kind, const QString& folder) override;
+    void recordModels(ModelKind kind, const QString&) override { ++recorded[kind]; }
     void removeLeftovers() override { ++leftoverSweeps; }
     Task<QString> download(ModelKind kind, std::optional<QString> folder, bool force,
                            ProgressHandler progress, std::stop_token stop) override;
     QString repositoryHost() const override { return host; }
+    // Simulated fetches run on the scheduler alone: nothing outlives the process's memory.
+    void stopFetches(double) override {}
 
     // Delivers a report through the handler of the latest download of `kind`, as a report the
     // package sent late would arrive.
@@ -39,10 +43,13 @@ public:
 
     std::map<ModelKind, bool> present;
     std::map<ModelKind, bool> damaged;
+    std::map<ModelKind, int> checks;
+    std::map<ModelKind, int> setAsides;
+    std::map<ModelKind, int> recorded;
     int leftoverSweeps = 0;
     std::map<ModelKind, Script> scripts;
     std::map<ModelKind, int> downloadsStarted;
-    QString host = "models.tavrin.app";
+    QString host = "models.tavrin.invalid";
 
 private:
     std::map<ModelKind, ProgressHandler> handlers;

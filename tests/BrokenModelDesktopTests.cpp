@@ -1,0 +1,275 @@
+#include "AccessibleTree.h"
+#include "DesktopSupport.h"
+#include "Platform/Backend.h"
+#include "Platform/RealScheduler.h"
+#include "RunningApp.h"
+#include "XTestClient.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace DesktopSupport;
+
+// What pocketsphinx hears of the sentence flite speaks.
+const QString sentence = "Please call me when you get home.";
+const QString heard = "call me when you get";
+
+QString modelsFolder(const RunningApp& app) {
+    return app.home() + "/.local/share/tavrin/models";
+}
+
+// Changes bytes in the middle of a file and keeps its size, as a disk fault would.
+void changeInPlace(const QString& path) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite)) << path.toStdString();
+    const qint64 middle = file.size() / 2;
+    file.seek(middle);
+    QByteArray bytes = file.read(64);
+    for (auto& byte : bytes)
+        byte = char(~byte);
+    file.seek(middle);
+    file.write(bytes);
+}
+
+void makeTransducer(const QString& folder) {
+    ASSERT_EQ(QProcess::execute("/usr/bin/python3",
+                                {TAVRIN_SOURCE_DIR "/scripts/make-transducer-model", folder}),
+              0);
+}
+
+class BrokenModelOnDesktop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!onTestDesktop())
+            GTEST_SKIP() << "needs the test desktop";
+        if (qEnvironmentVariableIsEmpty("TAVRIN_EXE"))
+            GTEST_SKIP() << "needs TAVRIN_EXE";
+        Platform::setBackend(Platform::Backend::linux);
+        Platform::setScheduler(std::make_unique<Platform::RealScheduler>());
+        switchOnAssistiveTechnologies();
+        clip = work.filePath("sentence.wav");
+        ASSERT_EQ(QProcess::execute("flite", {"-voice", "kal16", "-t", sentence, "-o", clip}), 0);
+    }
+    void TearDown() override {
+        if (editor.state() != QProcess::NotRunning) {
+            editor.kill();
+            editor.waitForFinished(3000);
+        }
+        Platform::setScheduler(nullptr);
+        Platform::setBackend(Platform::Backend::sim);
+    }
+
+    // Dictates the sentence into Mousepad and answers whether pocketsphinx's words landed there.
+    bool dictatesThroughPocketsphinx(RunningApp& tavrin) {
+        if (editorPid == 0)
+            editorPid = launchInFront(editor, "mousepad", {}, work.filePath("editor-home"));
+        if (editorPid == 0 || !dictate(tavrin, keyboard, clip))
+            return false;
+        return waitUntil([&] { return AccessibleTree::showsText(editorPid, heard); }, 40000);
+    }
+
+    QTemporaryDir work;
+    QString clip;
+    XTestClient keyboard;
+    QProcess editor;
+    pid_t editorPid = 0;
+};
+
+// A transducer put in by hand whose tokens.txt has a line too many: the dictation lands through
+// pocketsphinx, the log names the reason, the General pane's model status shows it, and the app
+// keeps running and dictating.
+TEST_F(BrokenModelOnDesktop, AHandPlacedTransducerThatWillNotLoadLeavesDictationToPocketsphinx) {
+    RunningApp tavrin;
+    const QString transducer = modelsFolder(tavrin) + "/parakeet-tdt-0.6b-v2-int8";
+    makeTransducer(transducer);
+    QFile tokens(transducer + "/tokens.txt");
+    ASSERT_TRUE(tokens.open(QIODevice::ReadWrite));
+    const QByteArray listed = tokens.readAll().replace("<blk> 3\n", "\u2581again 3\n<blk> 4\n");
+    tokens.resize(0);
+    tokens.write(listed);
+    tokens.close();
+    ASSERT_TRUE(tavrin.start());
+    ASSERT_TRUE(waitUntil([&] { return tavrin.hasModel(); }, 60000)) << tavrin.story();
+
+    ASSERT_TRUE(dictatesThroughPocketsphinx(tavrin)) << tavrin.story();
+    const QString reason = "tokens.txt does not match the encoder's vocabulary";
+    EXPECT_EQ(tavrin.logCount("speech: the transducer could not be loaded (" + reason +
+                              "); dictating with pocketsphinx"),
+              1)
+        << tavrin.story();
+    EXPECT_TRUE(
+        QFile::exists(modelsFolder(tavrin) + "/.parakeet-tdt-0.6b-v2-int8.damaged/tokens.txt"));
+
+    EXPECT_EQ(tavrin.runAgain().status, 0); // the running app's settings open
+    std::optional<AccessibleTree::Shown> general;
+    ASSERT_TRUE(waitUntil([&] {
+        return (general = AccessibleTree::named(AccessibleTree::showing(tavrin.pid()), "General",
+                                                "list item"))
+            .has_value();
+    })) << "the settings window has no General tab"
+        << tavrin.story();
+    keyboard.click(general->frame.center().x(), general->frame.center().y());
+    // A user scrolls the pane down to the speech model's section.
+    const QString why = "Dictation works offline. The larger speech model isn't here yet: it "
+                        "couldn't be loaded (" +
+                        reason + ").";
+    const QPoint overPane(general->frame.right() + 250, general->frame.center().y());
+    bool shown = false;
+    for (int step = 0; step < 30 && !shown; ++step) {
+        pause(300);
+        shown =
+            AccessibleTree::named(AccessibleTree::showing(tavrin.pid()), why, "label").has_value();
+        keyboard.scroll(overPane.x(), overPane.y(), 2);
+    }
+    EXPECT_TRUE(shown) << "the General pane does not show why" << tavrin.story();
+    EXPECT_TRUE(AccessibleTree::named(AccessibleTree::showing(tavrin.pid()), "Try Again"));
+    QGuiApplication::primaryScreen()->grabWindow(0).save(artifactPath("broken-transducer.png"));
+
+    // Back in the editor, a second dictation goes straight to pocketsphinx.
+    constexpr unsigned leftAlt = 64, f4 = 70;
+    keyboard.key(leftAlt, true);
+    keyboard.tap(f4);
+    keyboard.key(leftAlt, false);
+    ASSERT_TRUE(dictatesThroughPocketsphinx(tavrin)) << tavrin.story();
+    EXPECT_EQ(tavrin.logCount("speech: the transducer could not be loaded"), 1);
+    EXPECT_EQ(tavrin.process().state(), QProcess::Running) << "the app ended" << tavrin.story();
+}
+
+// A first start without the network: set-up's loading page says that dictation works offline and
+// why the larger model isn't here, as one calm line with Try Again, and the try-it page
+// dictates through pocketsphinx.
+TEST_F(BrokenModelOnDesktop, OfflineTheSetUpSaysDictationWorksOfflineAndTheTryItPageDictates) {
+    using AccessibleTree::named;
+    RunningApp tavrin(RunningApp::Settings::none);
+    ASSERT_TRUE(tavrin.start());
+    const auto shown = [&] {
+        return AccessibleTree::showing(tavrin.pid());
+    };
+    const auto offlineLine = [&]() -> std::optional<AccessibleTree::Shown> {
+        for (const auto& item : shown())
+            if (item.role == "label" && item.name.startsWith("Dictation works offline. The larger "
+                                                             "speech model isn't here yet: "))
+                return item;
+        return std::nullopt;
+    };
+    const auto wayOn = [&]() -> std::optional<AccessibleTree::Shown> {
+        const auto now = shown();
+        if (const auto key = named(now, "Right Ctrl"); key && !key->checked)
+            return key;
+        for (const QString name : {"Get Started", "Continue", "Next"})
+            if (auto found = named(now, name))
+                return found;
+        return std::nullopt;
+    };
+    std::optional<AccessibleTree::Shown> line;
+    for (int page = 0; page < 12 && !line; ++page) {
+        std::optional<AccessibleTree::Shown> next;
+        ASSERT_TRUE(waitUntil([&] { return (line = offlineLine()) || (next = wayOn()); }, 60000))
+            << "page " << page << " offered no way on" << tavrin.story();
+        if (line)
+            break;
+        pause(600); // the slide ends before the click
+        keyboard.click(next->frame.center().x(), next->frame.center().y());
+        pause(600);
+    }
+    ASSERT_TRUE(line) << "the loading page never said that dictation works offline"
+                      << tavrin.story();
+    // Whichever way the network is missing here: no route, or no host to reach.
+    EXPECT_TRUE(
+        QRegularExpression("isn't here yet: (couldn't reach [^ ]+|no internet connection)\\.$")
+            .match(line->name)
+            .hasMatch())
+        << line->name.toStdString();
+    EXPECT_TRUE(named(shown(), "Try Again"));
+    EXPECT_FALSE(named(shown(), "Warning")) << "a warning sign beside the calm line";
+    QGuiApplication::primaryScreen()->grabWindow(0).save(artifactPath("offline-loading.png"));
+
+    // On to the try-it page, whose box takes a dictation at once.
+    std::optional<AccessibleTree::Shown> box;
+    ASSERT_TRUE(
+        waitUntil([&] { return (box = named(shown(), "Practice box")).has_value(); }, 150000))
+        << "set-up never reached the try-it page" << tavrin.story();
+    pause(600);
+    keyboard.click(box->frame.center().x(), box->frame.center().y());
+    pause(300);
+    ASSERT_TRUE(dictate(tavrin, keyboard, clip)) << tavrin.story();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const auto now = named(shown(), "Practice box");
+            return now && now->text.contains(heard, Qt::CaseInsensitive);
+        },
+        40000))
+        << tavrin.story();
+    EXPECT_TRUE(tavrin.logHas("speech: pocketsphinx (en-us) loaded")) << tavrin.story();
+}
+
+// Damage the app meets at its next start: each damaged model is found before it is loaded, the
+// log says why, and the dictation lands through whichever recogniser is intact.
+TEST_F(BrokenModelOnDesktop, EachDamagedModelIsFoundBeforeItLoadsAndTheIntactOneDictates) {
+    struct Case {
+        const char* what;
+        bool transducer; // a transducer is put in by hand
+        std::function<void(const QString& models)> damage;
+        QString logged;
+    };
+    const auto inPlace = [](const char* path) {
+        return [path](const QString& models) {
+            changeInPlace(models + "/" + path);
+        };
+    };
+    const Case cases[]{
+        {"the recogniser's means changed in place", false, inPlace("en-us-v2/en-us/means"),
+         "was damaged (en-us/means is not the file that was installed); fetching it again"},
+        {"the booster's transition matrices changed in place", false,
+         inPlace("kws-110m/en-us/transition_matrices"),
+         "vocabulary boost: its model was damaged (en-us/transition_matrices is not the file "
+         "that was installed); fetching it again"},
+        {"the transducer's decoder and joiner swapped", true,
+         [](const QString& models) {
+             const QString folder = models + "/parakeet-tdt-0.6b-v2-int8";
+             QFile::rename(folder + "/decoder.int8.onnx", folder + "/swap");
+             QFile::rename(folder + "/joiner.int8.onnx", folder + "/decoder.int8.onnx");
+             QFile::rename(folder + "/swap", folder + "/joiner.int8.onnx");
+         },
+         "speech: the transducer could not be loaded (decoder.int8.onnx is not a transducer's "
+         "decoder"},
+        {"the transducer's encoder cut short", true,
+         [](const QString& models) {
+             QFile encoder(models + "/parakeet-tdt-0.6b-v2-int8/encoder.int8.onnx");
+             encoder.resize(encoder.size() - 100);
+         },
+         "speech: the transducer could not be loaded (encoder.int8.onnx is not a complete model "
+         "file)"},
+    };
+    for (const auto& c : cases) {
+        RunningApp tavrin;
+        // Both pocketsphinx models installed, as the boost test leaves them.
+        const auto installed = tavrin.runAgain({"--boosttest", clip}, 60000);
+        ASSERT_EQ(installed.status, 0) << c.what << installed.output.toStdString();
+        if (c.transducer)
+            makeTransducer(modelsFolder(tavrin) + "/parakeet-tdt-0.6b-v2-int8");
+        c.damage(modelsFolder(tavrin));
+        ASSERT_TRUE(tavrin.start()) << c.what;
+        ASSERT_TRUE(waitUntil([&] { return tavrin.logHas("launch v"); }, 30000)) << c.what;
+        pause(1000);
+        EXPECT_TRUE(dictatesThroughPocketsphinx(tavrin)) << c.what << tavrin.story();
+        EXPECT_TRUE(waitUntil([&] { return tavrin.logHas(c.logged); }, 20000))
+            << c.what << tavrin.story();
+        EXPECT_EQ(tavrin.process().state(), QProcess::Running) << c.what << tavrin.story();
+        editor.kill();
+        editor.waitForFinished(3000);
+        editorPid = 0;
+    }
+}
+
+} // namespace
