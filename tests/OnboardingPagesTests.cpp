@@ -447,7 +447,7 @@ TEST_F(OnboardingPagesTest, AWrappedFailureLineKeepsItsFullHeight) {
     settle();
     QLabel* message = nullptr;
     for (auto* label : view.findChildren<QLabel*>())
-        if (label->isVisibleTo(&view) && label->text() == longer)
+        if (label->isVisibleTo(&view) && label->text().contains(longer))
             message = label;
     ASSERT_NE(message, nullptr);
     ASSERT_GT(message->heightForWidth(message->width()), QFontMetrics(message->font()).height())
