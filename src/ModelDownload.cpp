@@ -241,54 +241,59 @@ void ModelDownload::fetchBooster() {
     });
 }
 
-QString ModelDownload::shortReason(const std::exception_ptr& error) const {
+namespace {
+
+enum class Trouble { noInternet, unreachable, other };
+
+// What stopped a fetch, as far as the user can do something about it.
+Trouble troubleOf(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const Platform::ModelStoreError& failure) {
         using namespace Platform::UrlError;
-        if (failure.domain == domain) {
-            switch (failure.code) {
-            case notConnectedToInternet:
-            case networkConnectionLost:
-                return "no internet connection";
-            case cannotConnectToHost:
-            case cannotFindHost:
-            case timedOut:
-            case secureConnectionFailed:
-            case serverCertificateUntrusted:
-                return "couldn't reach " + Platform::speechModels().repositoryHost();
-            default:
-                break;
-            }
+        if (failure.domain != domain)
+            return Trouble::other;
+        switch (failure.code) {
+        case notConnectedToInternet:
+        case networkConnectionLost:
+            return Trouble::noInternet;
+        case cannotConnectToHost:
+        case cannotFindHost:
+        case timedOut:
+        case secureConnectionFailed:
+        case serverCertificateUntrusted:
+            return Trouble::unreachable;
+        default:
+            return Trouble::other;
         }
     } catch (...) {
+        return Trouble::other;
+    }
+}
+
+} // namespace
+
+QString ModelDownload::shortReason(const std::exception_ptr& error) const {
+    switch (troubleOf(error)) {
+    case Trouble::noInternet:
+        return "no internet connection";
+    case Trouble::unreachable:
+        return "couldn't reach " + Platform::speechModels().repositoryHost();
+    case Trouble::other:
+        break;
     }
     return "its download failed (" + Platform::localizedDescription(error) + ")";
 }
 
 QString ModelDownload::explain(const std::exception_ptr& error) const {
-    try {
-        std::rethrow_exception(error);
-    } catch (const Platform::ModelStoreError& failure) {
-        using namespace Platform::UrlError;
-        if (failure.domain == domain) {
-            switch (failure.code) {
-            case notConnectedToInternet:
-            case networkConnectionLost:
-                return "No internet connection. Tavrin needs it once to download its speech "
-                       "model.";
-            case cannotConnectToHost:
-            case cannotFindHost:
-            case timedOut:
-            case secureConnectionFailed:
-            case serverCertificateUntrusted:
-                return "Couldn't reach " + Platform::speechModels().repositoryHost() +
-                       ". Some work networks block it: try another network.";
-            default:
-                break;
-            }
-        }
-    } catch (...) {
+    switch (troubleOf(error)) {
+    case Trouble::noInternet:
+        return "No internet connection. Tavrin needs it once to download its speech model.";
+    case Trouble::unreachable:
+        return "Couldn't reach " + Platform::speechModels().repositoryHost() +
+               ". Some work networks block it: try another network.";
+    case Trouble::other:
+        break;
     }
     return "The speech model didn't download: " + Platform::localizedDescription(error);
 }

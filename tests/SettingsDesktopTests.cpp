@@ -36,6 +36,23 @@ namespace {
 
 using namespace DesktopSupport;
 
+// The push button named `name` among the running app's showing widgets.
+std::optional<AccessibleTree::Shown> appButton(const RunningApp& tavrin, const QString& name) {
+    return AccessibleTree::named(AccessibleTree::showing(tavrin.pid()), name, "push button");
+}
+
+// Opens the running app's settings through a second start and starts its recorder, which shows
+// the stored key `shown`, with a click as a person does.
+void startRecording(const RunningApp& tavrin, XTestClient& keyboard, const QString& shown) {
+    EXPECT_EQ(tavrin.runAgain().status, 0);
+    std::optional<AccessibleTree::Shown> recorder;
+    ASSERT_TRUE(waitUntil([&] { return (recorder = appButton(tavrin, shown)).has_value(); }, 20000))
+        << "the shortcut page never showed the recorder" << tavrin.story();
+    keyboard.click(recorder->frame.center().x(), recorder->frame.center().y());
+    ASSERT_TRUE(waitUntil([&] { return appButton(tavrin, "Press a key…").has_value(); }))
+        << "the click started no recording" << tavrin.story();
+}
+
 int settingsWindows() {
     int count = 0;
     for (auto* widget : QApplication::topLevelWidgets())
@@ -178,23 +195,13 @@ TEST(RunningAppSettingsOnDesktop, ARecordedTalkKeyDictatesWithoutARestart) {
     RunningApp tavrin(RunningApp::Settings::rightShiftTalkKey);
     ASSERT_TRUE(tavrin.start());
     ASSERT_TRUE(waitUntil([&] { return tavrin.hasModel(); }, 60000)) << tavrin.story();
-    EXPECT_EQ(tavrin.runAgain().status, 0);
-
-    const auto button = [&](const QString& name) {
-        return AccessibleTree::named(AccessibleTree::showing(tavrin.pid()), name, "push button");
-    };
-    std::optional<AccessibleTree::Shown> recorder;
-    ASSERT_TRUE(waitUntil([&] { return (recorder = button("Right Shift")).has_value(); }, 20000))
-        << "the shortcut page never showed the recorder" << tavrin.story();
     XTestClient keyboard;
     ASSERT_TRUE(keyboard.connected());
-    keyboard.click(recorder->frame.center().x(), recorder->frame.center().y());
-    ASSERT_TRUE(waitUntil([&] { return button("Press a key…").has_value(); }))
-        << "the click started no recording" << tavrin.story();
+    ASSERT_NO_FATAL_FAILURE(startRecording(tavrin, keyboard, "Right Shift"));
     keyboard.tap(RunningApp::talkKeycode);
     ASSERT_TRUE(waitUntil([&] { return tavrin.storedHotkey()["keyCode"].toInt() == 62; }))
         << "right Control was not stored" << tavrin.story();
-    EXPECT_TRUE(waitUntil([&] { return button("Right Ctrl").has_value(); }));
+    EXPECT_TRUE(waitUntil([&] { return appButton(tavrin, "Right Ctrl").has_value(); }));
     QGuiApplication::primaryScreen()->grabWindow(0).save(
         artifactPath("settings-recorded-right-ctrl.png"));
 
@@ -226,19 +233,9 @@ TEST(RunningAppSettingsOnDesktop, ARefusedCombinationLeavesTheTalkKeyAsItWas) {
     RunningApp tavrin(RunningApp::Settings::rightShiftTalkKey);
     ASSERT_TRUE(tavrin.start());
     ASSERT_TRUE(waitUntil([&] { return tavrin.logHas("launch v"); }, 20000)) << tavrin.story();
-    EXPECT_EQ(tavrin.runAgain().status, 0);
-
-    const auto button = [&](const QString& name) {
-        return AccessibleTree::named(AccessibleTree::showing(tavrin.pid()), name, "push button");
-    };
-    std::optional<AccessibleTree::Shown> recorder;
-    ASSERT_TRUE(waitUntil([&] { return (recorder = button("Right Shift")).has_value(); }, 20000))
-        << "the shortcut page never showed the recorder" << tavrin.story();
     XTestClient keyboard;
     ASSERT_TRUE(keyboard.connected());
-    keyboard.click(recorder->frame.center().x(), recorder->frame.center().y());
-    ASSERT_TRUE(waitUntil([&] { return button("Press a key…").has_value(); }))
-        << "the click started no recording" << tavrin.story();
+    ASSERT_NO_FATAL_FAILURE(startRecording(tavrin, keyboard, "Right Shift"));
     const auto storedKey = [&] {
         const QJsonObject hotkey = tavrin.storedHotkey();
         return hotkey["kind"].toString().toStdString() + " " +
@@ -261,7 +258,7 @@ TEST(RunningAppSettingsOnDesktop, ARefusedCombinationLeavesTheTalkKeyAsItWas) {
         keyboard.key(combination.modifier, false);
         pause(500);
         EXPECT_EQ(storedKey(), "modifier 60") << tavrin.story();
-        EXPECT_TRUE(button("Press a key…").has_value()) << "the recording ended";
+        EXPECT_TRUE(appButton(tavrin, "Press a key…").has_value()) << "the recording ended";
     }
     // The keys did reach the recorder: right Control alone is taken.
     keyboard.tap(RunningApp::talkKeycode);
