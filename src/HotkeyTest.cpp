@@ -81,7 +81,7 @@ QStringList pasteProblems(const std::vector<Platform::KeyEvent>& events) {
                          .arg(unsigned(event.type))
                          .arg(event.keyCode)
                          .arg(boolText(hasCommand(event)));
-        problems << "  ✗ paste is not ⌘ down, V down, V up, ⌘ up: " + found.join(", ");
+        problems << "  ✗ paste is not Ctrl down, V down, V up, Ctrl up: " + found.join(", ");
     }
 
     bool looksLikeTalkKey = false;
@@ -91,36 +91,36 @@ QStringList pasteProblems(const std::vector<Platform::KeyEvent>& events) {
         untagged |= event.sourceUserData != Paster::ownEventTag;
     }
     if (looksLikeTalkKey)
-        problems << "  ✗ the paste's ⌘ looks like the Right ⌘ talk key";
+        problems << "  ✗ the paste's Ctrl looks like the Right Super talk key";
     if (untagged)
-        problems
-            << "  ✗ a paste key is missing Tavrin's own tag, so a Left ⌘ talk key would see it";
+        problems << "  ✗ a paste key is missing Tavrin's own tag, so a talk key on the same key "
+                    "would see it";
     return problems;
 }
 
 const std::vector<TriggerCase>& triggerCases() {
     static const std::vector<TriggerCase> cases{
-        {"right ⌘ alone", 54, 0x100010, true, false},
-        {"right ⌘ released", 54, 0x0, false, false},
-        {"left ⌘ alone is not the trigger", 54, 0x100008, false, true},
-        {"right ⌘ released while left ⌘ held", 54, 0x100008, false, true},
-        {"both ⌘ = a chord", 54, 0x100018, true, true},
-        {"right ⌘ + ⌥ = a chord", 54, 0x180030, true, true},
-        {"right ⌥ alone", 61, 0x80040, true, false},
+        {"right Super alone", 54, 0x100010, true, false},
+        {"right Super released", 54, 0x0, false, false},
+        {"left Super alone is not the trigger", 54, 0x100008, false, true},
+        {"right Super released while left Super held", 54, 0x100008, false, true},
+        {"both Super = a chord", 54, 0x100018, true, true},
+        {"right Super + Alt = a chord", 54, 0x180030, true, true},
+        {"right Alt alone", 61, 0x80040, true, false},
         {"Fn alone", 63, 0x800000, true, false},
-        {"Fn + ⌘ = a chord", 63, 0x900008, true, true},
+        {"Fn + Super = a chord", 63, 0x900008, true, true},
     };
     return cases;
 }
 
 const std::vector<PasteItemCase>& pasteItemCases() {
     static const std::vector<PasteItemCase> cases{
-        {"V", 0, true, "Paste (⌘V)"},
+        {"V", 0, true, "Paste (Ctrl+V)"},
         {"v", std::nullopt, false, "a V item whose modifiers couldn't be read"},
-        {"V", 3, false, "Paste and Match Style (⌥⇧⌘V)"},
-        {"V", 1, false, "⇧⌘V"},
-        {"V", 8, false, "V with no ⌘"},
-        {"C", 0, false, "Copy (⌘C)"},
+        {"V", 3, false, "Paste and Match Style (Ctrl+Alt+Shift+V)"},
+        {"V", 1, false, "Ctrl+Shift+V"},
+        {"V", 8, false, "V with no Ctrl"},
+        {"C", 0, false, "Copy (Ctrl+C)"},
         {std::nullopt, std::nullopt, false, "an item with no shortcut"},
     };
     return cases;

@@ -209,10 +209,10 @@ MenuPaste MenuSearch::run() {
     const AXValue barValue = read(app, AXName::menuBar);
     const auto* bar = std::get_if<AXElementRef>(&barValue);
     if (!bar || !*bar)
-        return MenuPaste::skip(error
-                                   ? "couldn't read the menu bar" + why() + ", " + elapsed() + " ms"
-                                   : "no menu bar, " + elapsed() + " ms");
-    if (!timeFor(*bar, "the menu bar"))
+        return MenuPaste::skip(error ? "couldn't read the app's menus" + why() + ", " + elapsed() +
+                                           " ms"
+                                     : "no app menus, " + elapsed() + " ms");
+    if (!timeFor(*bar, "the app's menus"))
         return MenuPaste::skip(*outOfTime);
     const QList<AXElementRef> menus = children(*bar);
     for (const int index : menuOrder(int(menus.size()))) {
@@ -232,9 +232,9 @@ MenuPaste MenuSearch::run() {
     }
     const QString count = QString::number(menus.size());
     if (error)
-        return MenuPaste::skip("no ⌘V Paste item found, some menus couldn't be read" + why() +
+        return MenuPaste::skip("no Ctrl+V Paste item found, some menus couldn't be read" + why() +
                                ", " + count + " menus, " + elapsed() + " ms");
-    return MenuPaste::skip("no ⌘V Paste item, " + count + " menus, " + elapsed() + " ms");
+    return MenuPaste::skip("no Ctrl+V Paste item, " + count + " menus, " + elapsed() + " ms");
 }
 
 QList<PasteboardItem> snapshot(Pasteboard& board) {
@@ -356,7 +356,7 @@ Delivery deliver(const QString& text, bool restoreClipboard, bool thenKey) {
     if (description.isEmpty()) {
         // Nothing reached the target: the text stays on the clipboard for the user to paste.
         Log::info("paste #" + QString::number(pasteCount) +
-                  " failed: couldn't build ⌘V, text left on the clipboard (menu skipped: " +
+                  " failed: couldn't build Ctrl+V, text left on the clipboard (menu skipped: " +
                   outcome.reason + ")");
         return Delivery::failed;
     }

@@ -111,7 +111,7 @@ TEST_F(EndToEndOnDesktop, TheUserDictatesIntoAnEditorCancelsWithEscAndQuits) {
     ASSERT_TRUE(tavrin.start());
     ASSERT_TRUE(waitUntil([&] { return tavrin.hasModel() && logHas("launch v"); }, 60000))
         << story();
-    EXPECT_TRUE(logHas("hotkey=Right ⌃ listening=true ax=true")) << story();
+    EXPECT_TRUE(logHas("hotkey=Right Ctrl listening=true ax=true")) << story();
 
     editorPid = launchInFront(editor, "mousepad", {}, work.filePath("editor-home"));
     ASSERT_NE(editorPid, 0) << "mousepad never came to the front";

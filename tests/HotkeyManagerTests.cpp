@@ -105,10 +105,10 @@ class HotkeySelfTestPaste : public SimDesktop {};
 
 // Each fault of a paste's events is reported by its own check and by no other.
 TEST_F(HotkeySelfTestPaste, EachFaultFailsOnlyItsOwnCheck) {
-    const QString shape = "  ✗ paste is not ⌘ down, V down, V up, ⌘ up: ";
-    const QString lookAlike = "  ✗ the paste's ⌘ looks like the Right ⌘ talk key";
+    const QString shape = "  ✗ paste is not Ctrl down, V down, V up, Ctrl up: ";
+    const QString lookAlike = "  ✗ the paste's Ctrl looks like the Right Super talk key";
     const QString untagged =
-        "  ✗ a paste key is missing Tavrin's own tag, so a Left ⌘ talk key would see it";
+        "  ✗ a paste key is missing Tavrin's own tag, so a talk key on the same key would see it";
     struct Case {
         const char* label;
         std::function<void(std::vector<KeyEvent>&)> spoil;
@@ -146,8 +146,9 @@ TEST_F(HotkeySelfTestPaste, APasteThatCannotBeBuiltFailsTheMode) {
     const int status = HotkeyTest::run();
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(out, "  ✗ paste is not ⌘ down, V down, V up, ⌘ up: (12, 55, true), (12, 55, false)\n"
-                   "HOTKEYTEST FAILED: 1\n");
+    EXPECT_EQ(out,
+              "  ✗ paste is not Ctrl down, V down, V up, Ctrl up: (12, 55, true), (12, 55, false)\n"
+              "HOTKEYTEST FAILED: 1\n");
 }
 
 TEST(HotkeyCarbonModifiers, FamiliesMapAndOtherBitsDrop) {

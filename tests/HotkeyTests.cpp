@@ -5,6 +5,7 @@
 #include "Platform/Sim/SimKeyboardLayout.h"
 #include "QtPrinters.h"
 #include "Settings/Hotkey.h"
+#include "Settings/PCKeyNames.h"
 
 #include <QSet>
 #include <gtest/gtest.h>
@@ -32,15 +33,15 @@ Hotkey combo(std::uint16_t keyCode, std::uint64_t modifiers) {
 TEST_F(HotkeyTest, DefaultIsTheFnKeyHeldAlone) {
     const Hotkey key;
     EXPECT_EQ(key, (Hotkey{Kind::modifier, 63, 0}));
-    EXPECT_EQ(key.display(), QStringLiteral("Fn \U0001F310"));
+    EXPECT_EQ(key.display(), QStringLiteral("Fn"));
 }
 
 TEST_F(HotkeyTest, QuickPicksAreTheFourSingleModifierKeys) {
     const std::vector<std::pair<std::uint16_t, QString>> expected{
-        {63, QStringLiteral("Fn \U0001F310")},
-        {61, QStringLiteral("Right ⌥")},
-        {54, QStringLiteral("Right ⌘")},
-        {62, QStringLiteral("Right ⌃")}};
+        {63, QStringLiteral("Fn")},
+        {61, QStringLiteral("Right Alt")},
+        {54, QStringLiteral("Right Super")},
+        {62, QStringLiteral("Right Ctrl")}};
     ASSERT_EQ(Hotkey::modifierPresets.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const auto& preset = Hotkey::modifierPresets[i];
@@ -51,33 +52,33 @@ TEST_F(HotkeyTest, QuickPicksAreTheFourSingleModifierKeys) {
 
 TEST_F(HotkeyTest, SingleModifierKeysDisplayByKeyCodeAlone) {
     const std::vector<std::tuple<std::uint16_t, std::uint64_t, QString>> cases{
-        {60, 0, QStringLiteral("Right ⇧")},
-        {58, 0, QStringLiteral("Key 58")},
-        {0, 0, QStringLiteral("Key 0")},
-        {54, Hotkey::shift | Hotkey::control, QStringLiteral("Right ⌘")}};
+        {60, 0, QStringLiteral("Right Shift")},
+        {58, 0, QStringLiteral("Left Alt")},
+        {105, 0, QStringLiteral("Key 105")},
+        {54, Hotkey::shift | Hotkey::control, QStringLiteral("Right Super")}};
     for (const auto& [keyCode, modifiers, expected] : cases)
         EXPECT_EQ((Hotkey{Kind::modifier, keyCode, modifiers}).display(), expected);
 }
 
-TEST_F(HotkeyTest, CombinationsShowModifierGlyphsInFixedOrderThenTheKeyName) {
+TEST_F(HotkeyTest, CombinationsNameTheirModifiersInFixedOrderThenTheKey) {
     const auto all = Hotkey::control | Hotkey::option | Hotkey::shift | Hotkey::command;
     const std::vector<std::pair<Hotkey, QString>> cases{
-        {combo(0, Hotkey::control), QStringLiteral("⌃A")},
-        {combo(0, Hotkey::option), QStringLiteral("⌥A")},
-        {combo(0, Hotkey::shift), QStringLiteral("⇧A")},
-        {combo(0, Hotkey::command), QStringLiteral("⌘A")},
-        {combo(49, 0x120000), QStringLiteral("⇧⌘Space")},
-        {combo(36, all), QStringLiteral("⌃⌥⇧⌘↩")},
+        {combo(0, Hotkey::control), QStringLiteral("Ctrl+A")},
+        {combo(0, Hotkey::option), QStringLiteral("Alt+A")},
+        {combo(0, Hotkey::shift), QStringLiteral("Shift+A")},
+        {combo(0, Hotkey::command), QStringLiteral("Super+A")},
+        {combo(49, 0x120000), QStringLiteral("Shift+Super+Space")},
+        {combo(36, all), QStringLiteral("Ctrl+Alt+Shift+Super+Return")},
         {combo(122, 0), QStringLiteral("F1")},
         // Caps Lock and other flag bits add nothing.
-        {combo(40, Hotkey::command | 0x10000 | 0x800000), QStringLiteral("⌘K")},
-        {combo(48, Hotkey::option), QStringLiteral("⌥⇥")},
-        {combo(51, Hotkey::command), QStringLiteral("⌘⌫")},
-        {combo(53, Hotkey::control), QStringLiteral("⌃⎋")},
-        {combo(27, Hotkey::command), QStringLiteral("⌘-")},
-        {combo(89, Hotkey::control), QStringLiteral("⌃7")},
+        {combo(40, Hotkey::command | 0x10000 | 0x800000), QStringLiteral("Super+K")},
+        {combo(48, Hotkey::option), QStringLiteral("Alt+Tab")},
+        {combo(51, Hotkey::command), QStringLiteral("Super+Backspace")},
+        {combo(53, Hotkey::control), QStringLiteral("Ctrl+Esc")},
+        {combo(27, Hotkey::command), QStringLiteral("Super+-")},
+        {combo(89, Hotkey::control), QStringLiteral("Ctrl+7")},
         // A key the layout gives no character.
-        {combo(123, Hotkey::command), QStringLiteral("⌘Key 123")}};
+        {combo(127, Hotkey::command), QStringLiteral("Super+Key 127")}};
     for (const auto& [key, expected] : cases)
         EXPECT_EQ(key.display(), expected) << expected.toStdString();
 }
@@ -85,17 +86,17 @@ TEST_F(HotkeyTest, CombinationsShowModifierGlyphsInFixedOrderThenTheKeyName) {
 TEST_F(HotkeyTest, FunctionKeysHaveFixedNames) {
     const std::vector<std::uint16_t> codes{122, 120, 99, 118, 96, 97, 98, 100, 101, 109, 103, 111};
     for (std::size_t i = 0; i < codes.size(); ++i)
-        EXPECT_EQ(KeyNames::name(codes[i]), QStringLiteral("F%1").arg(i + 1));
+        EXPECT_EQ(PCKeyNames::key(codes[i]), QStringLiteral("F%1").arg(i + 1));
 }
 
 TEST_F(HotkeyTest, KeyNamesFollowTheCurrentLayoutOnEveryCall) {
-    EXPECT_EQ(KeyNames::name(16), "Y");
+    EXPECT_EQ(PCKeyNames::key(16), "Y");
     layout->overrides[16] = QStringLiteral("z");
-    EXPECT_EQ(KeyNames::name(16), "Z");
+    EXPECT_EQ(PCKeyNames::key(16), "Z");
     layout->overrides[41] = QStringLiteral("ö");
-    EXPECT_EQ(combo(41, Hotkey::command).display(), QStringLiteral("⌘Ö"));
+    EXPECT_EQ(combo(41, Hotkey::command).display(), QStringLiteral("Super+Ö"));
     layout->overrides[49] = QStringLiteral("x");
-    EXPECT_EQ(KeyNames::name(49), "Space") << "fixed names come before the layout";
+    EXPECT_EQ(PCKeyNames::key(49), "Space") << "fixed names come before the layout";
 }
 
 TEST_F(HotkeyTest, JsonRoundTripsAndNeedsAllThreeMembers) {
@@ -128,9 +129,9 @@ TEST_F(HotkeyTest, ValuesDifferingOnlyInModifiersAreDifferentKeys) {
 TEST_F(HotkeyTest, WithoutADisplayThereIsNoLayoutAndKeysShowTheirNumber) {
     Platform::setKeyboardLayout(
         std::make_unique<Platform::Linux::XKeyboardLayout>(":no-such-display"));
-    EXPECT_EQ(KeyNames::name(0), "Key 0");
-    EXPECT_EQ(combo(0, Hotkey::command).display(), "⌘Key 0");
-    EXPECT_EQ(KeyNames::name(36), "↩") << "fixed names need no layout";
+    EXPECT_EQ(PCKeyNames::key(0), "Key 0");
+    EXPECT_EQ(combo(0, Hotkey::command).display(), "Super+Key 0");
+    EXPECT_EQ(PCKeyNames::key(36), "Return") << "fixed names need no layout";
 }
 
 TEST(MacKeyCodesTest, KeysMapToTheXKeycodesAtTheSamePosition) {

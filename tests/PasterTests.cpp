@@ -161,7 +161,7 @@ TEST_F(PasterTest, EveryMenuSkipFallsBackToTheKeys) {
          "keys: press failed (-25206)"},
         {"only Command-Shift-V",
          [](PasterTest& t) { t.paste->set(AXName::menuItemCmdModifiers, 1.0); }, false,
-         "keys: no ⌘V Paste item, 4 menus, 0 ms"},
+         "keys: no Ctrl+V Paste item, 4 menus, 0 ms"},
         {"another app has the keyboard",
          [](PasterTest& t) {
              t.ax->systemWideElement->set(AXName::focusedApplication,
@@ -180,23 +180,24 @@ TEST_F(PasterTest, EveryMenuSkipFallsBackToTheKeys) {
          },
          false, "keys: couldn't read which app has the keyboard, timed out, 0 ms"},
         {"no menu bar", [](PasterTest& t) { t.app->attributes.remove(AXName::menuBar); }, false,
-         "keys: no menu bar, 0 ms"},
+         "keys: no app menus, 0 ms"},
         {"menu bar unreadable",
          [](PasterTest& t) { t.app->fail(AXName::menuBar, AXError::invalidUIElement); }, false,
-         "keys: couldn't read the menu bar, error -25202, 0 ms"},
+         "keys: couldn't read the app's menus, error -25202, 0 ms"},
         {"a menu unreadable",
          [](PasterTest& t) {
              t.paste->set(AXName::menuItemCmdChar, QStringLiteral("X"));
              t.menus[1]->fail(AXName::children, AXError::failure);
          },
          false,
-         "keys: no ⌘V Paste item found, some menus couldn't be read, error -25200, 4 menus, 0 ms"},
+         "keys: no Ctrl+V Paste item found, some menus couldn't be read, error -25200, 4 menus, 0 "
+         "ms"},
         {"an app that exposes nothing",
          [](PasterTest& t) {
              t.ax->systemWideElement->attributes.remove(AXName::focusedApplication);
              t.app->attributes.clear();
          },
-         false, "keys: no menu bar, 0 ms, the app in front gave no keyboard answer"},
+         false, "keys: no app menus, 0 ms, the app in front gave no keyboard answer"},
     };
     for (const auto& row : cases) {
         TearDown();
@@ -231,7 +232,7 @@ TEST_F(PasterTest, MenusAreSearchedThirdFirstAndNeverTheSystemMenu) {
             if (titles[index].get() == reader)
                 readOrder.push_back(index);
     EXPECT_EQ(readOrder, (std::vector<int>{3, 1, 2, 4, 5}));
-    EXPECT_EQ(lastDelivery(), "keys: no ⌘V Paste item, 6 menus, 0 ms");
+    EXPECT_EQ(lastDelivery(), "keys: no Ctrl+V Paste item, 6 menus, 0 ms");
 }
 
 TEST_F(PasterTest, ThreeMenusAreSearchedAtOneAndTwoOnly) {
@@ -339,10 +340,11 @@ TEST_F(PasterTest, AKeystrokeThatCannotBePostedFailsAndLeavesTheText) {
         row.arrange(*this);
         EXPECT_EQ(Paster::deliver("dictated", true, true), Paster::Delivery::failed) << row.label;
         const QString line = logged().last();
-        EXPECT_TRUE(QRegularExpression("^paste #\\d+ failed: couldn't build ⌘V, text left on the "
-                                       "clipboard \\(menu skipped: a key follows\\)$")
-                        .match(line)
-                        .hasMatch())
+        EXPECT_TRUE(
+            QRegularExpression("^paste #\\d+ failed: couldn't build Ctrl\\+V, text left on the "
+                               "clipboard \\(menu skipped: a key follows\\)$")
+                .match(line)
+                .hasMatch())
             << line.toStdString();
         clock->advance(3);
         EXPECT_EQ(clipboardText(), "dictated") << row.label << ": the restore wiped the text";

@@ -200,7 +200,7 @@ TEST_F(SettingsModelTest, RecordingSuspendsTheKeyAndAppliesTheOldThenTheNew) {
     EXPECT_EQ(monitors, 1);
     model->handleRecorderEvent(flags(62, Flag::control));
     model->handleRecorderEvent(flags(62, 0));
-    EXPECT_EQ(dictation.calls, (QStringList{"suspend", "apply Right ⌘", "apply Right ⌃"}));
+    EXPECT_EQ(dictation.calls, (QStringList{"suspend", "apply Right Super", "apply Right Ctrl"}));
     EXPECT_FALSE(model->recording());
 }
 
@@ -209,7 +209,7 @@ TEST_F(SettingsModelTest, PickDuringRecordingEndsItAndAppliesTheKeyOnce) {
     model->startRecording();
     EXPECT_EQ(dictation.calls, QStringList{"suspend"});
     model->pickHotkey(Hotkey{Kind::modifier, 62, 0});
-    EXPECT_EQ(dictation.calls, (QStringList{"suspend", "apply Right ⌃"}));
+    EXPECT_EQ(dictation.calls, (QStringList{"suspend", "apply Right Ctrl"}));
     EXPECT_FALSE(model->recording());
     model->stopRecording();
     EXPECT_EQ(dictation.calls.size(), 2);

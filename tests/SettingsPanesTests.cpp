@@ -366,7 +366,7 @@ TEST_F(SettingsPanesTest, ChoosingAMicHidesPreferBuiltInAndAutomaticBringsItBack
     EXPECT_TRUE(preferShown(pane));
 }
 
-// "Show in Dock" cannot work where there is no Dock, so it is not shown there.
+// "Show in taskbar" needs a desktop that can keep Tavrin there, so elsewhere it is not shown.
 TEST_F(SettingsPanesTest, ShowInDockStandsOnlyWhereThereIsADock) {
     auto* app = install<Platform::Sim::SimApplication>(Platform::setApplication);
     for (const bool dock : {true, false}) {
@@ -375,7 +375,7 @@ TEST_F(SettingsPanesTest, ShowInDockStandsOnlyWhereThereIsADock) {
         QStringList switches;
         for (auto* box : all<QCheckBox>(*pane.widget()))
             switches << box->text();
-        EXPECT_EQ(switches.contains("Show in Dock"), dock) << switches.join(" | ").toStdString();
+        EXPECT_EQ(switches.contains("Show in taskbar"), dock) << switches.join(" | ").toStdString();
         EXPECT_TRUE(switches.contains("Launch at login"));
     }
     Platform::setApplication(nullptr);

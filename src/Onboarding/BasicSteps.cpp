@@ -96,20 +96,20 @@ OnboardingPage* microphone(OnboardingModel& model) {
 }
 
 OnboardingPage* dock(OnboardingModel& model) {
-    return fixedPage(
-        model,
-        pageSpec(model, new OnboardingTile("dock.rectangle", tileSize), "Keep Tavrin in the Dock?"),
-        [](LivePage& page) {
-            auto& model = page.data();
-            page.add(new BigButton("Yes", [&model] {
-                model.prefs().setShowInDock(true);
-                model.next();
-            }));
-            page.add(new OutlineButton("No", [&model] {
-                model.prefs().setShowInDock(false);
-                model.next();
-            }));
-        });
+    return fixedPage(model,
+                     pageSpec(model, new OnboardingTile("dock.rectangle", tileSize),
+                              "Keep Tavrin in the taskbar?"),
+                     [](LivePage& page) {
+                         auto& model = page.data();
+                         page.add(new BigButton("Yes", [&model] {
+                             model.prefs().setShowInDock(true);
+                             model.next();
+                         }));
+                         page.add(new OutlineButton("No", [&model] {
+                             model.prefs().setShowInDock(false);
+                             model.next();
+                         }));
+                     });
 }
 
 OnboardingPage* done(OnboardingModel& model, bool reduceMotion) {

@@ -146,7 +146,7 @@ void KeyStep::refresh() {
     } else if (isFn(current)) {
         page->actions()->addWidget(centred(new Hint(
             Platform::keyEvents().canSeeKey(fnKey)
-                ? QStringLiteral("Set \U0001F310 to Do Nothing in Keyboard settings.")
+                ? QStringLiteral("Set Fn to do nothing in the keyboard settings.")
                 : QStringLiteral("Fn never reaches this desktop, so Tavrin can't hear it. Pick "
                                  "another key."))));
     }

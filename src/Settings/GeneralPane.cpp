@@ -304,8 +304,8 @@ QWidget* GeneralPane::behavior() {
     section->addSwitch("Launch at login", {}, model.launchAtLogin(),
                        [this](bool on) { model.setLaunchAtLogin(on); });
     if (Platform::application().hasDock())
-        section->addSwitch("Show in Dock",
-                           "Keep Tavrin in the Dock and Alt+Tab too. Click it to open Settings.",
+        section->addSwitch("Show in taskbar",
+                           "Keep Tavrin in the taskbar and Alt+Tab too. Click it to open Settings.",
                            prefs.showInDock(), [this](bool on) { prefs.setShowInDock(on); });
     return section;
 }

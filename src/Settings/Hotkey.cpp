@@ -1,63 +1,14 @@
 #include "Settings/Hotkey.h"
 
-#include "Platform/KeyboardLayout.h"
+#include "Settings/PCKeyNames.h"
 
 #include <QHashFunctions>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cmath>
 #include <limits>
-#include <map>
 
 namespace {
-
-QString keyNumber(std::uint16_t keyCode) {
-    return QStringLiteral("Key %1").arg(keyCode);
-}
-
-QString modifierKeyDisplay(std::uint16_t keyCode) {
-    switch (keyCode) {
-    case 54:
-        return QStringLiteral("Right ⌘");
-    case 60:
-        return QStringLiteral("Right ⇧");
-    case 61:
-        return QStringLiteral("Right ⌥");
-    case 62:
-        return QStringLiteral("Right ⌃");
-    case 63:
-        return QStringLiteral("Fn \U0001F310");
-    default:
-        return keyNumber(keyCode);
-    }
-}
-
-QString modifierGlyphs(std::uint64_t modifiers) {
-    QString glyphs;
-    if (modifiers & Hotkey::control)
-        glyphs += QStringLiteral("⌃");
-    if (modifiers & Hotkey::option)
-        glyphs += QStringLiteral("⌥");
-    if (modifiers & Hotkey::shift)
-        glyphs += QStringLiteral("⇧");
-    if (modifiers & Hotkey::command)
-        glyphs += QStringLiteral("⌘");
-    return glyphs;
-}
-
-std::optional<QString> fixedKeyName(std::uint16_t keyCode) {
-    static const std::map<std::uint16_t, QString> names{
-        {36, QStringLiteral("↩")},    {48, QStringLiteral("⇥")},   {49, QStringLiteral("Space")},
-        {51, QStringLiteral("⌫")},    {53, QStringLiteral("⎋")},   {122, QStringLiteral("F1")},
-        {120, QStringLiteral("F2")},  {99, QStringLiteral("F3")},  {118, QStringLiteral("F4")},
-        {96, QStringLiteral("F5")},   {97, QStringLiteral("F6")},  {98, QStringLiteral("F7")},
-        {100, QStringLiteral("F8")},  {101, QStringLiteral("F9")}, {109, QStringLiteral("F10")},
-        {103, QStringLiteral("F11")}, {111, QStringLiteral("F12")}};
-    const auto name = names.find(keyCode);
-    if (name == names.end())
-        return std::nullopt;
-    return name->second;
-}
 
 // A JSON number that is a whole number within 0...max.
 template <class Unsigned> std::optional<Unsigned> wholeNumber(const QJsonValue& value) {
@@ -87,9 +38,7 @@ const std::array<Hotkey, 4> Hotkey::modifierPresets{
     Hotkey{Kind::modifier, 62, 0}};
 
 QString Hotkey::display() const {
-    if (kind == Kind::modifier)
-        return modifierKeyDisplay(keyCode);
-    return modifierGlyphs(modifiers) + KeyNames::name(keyCode);
+    return PCKeyNames::display(*this);
 }
 
 QByteArray Hotkey::toJson() const {
@@ -119,16 +68,3 @@ std::optional<Hotkey> Hotkey::fromJson(const QByteArray& json) {
 std::size_t qHash(const Hotkey& hotkey, std::size_t seed) noexcept {
     return qHashMulti(seed, int(hotkey.kind), hotkey.keyCode, quint64(hotkey.modifiers));
 }
-
-namespace KeyNames {
-
-QString name(std::uint16_t keyCode) {
-    if (auto fixed = fixedKeyName(keyCode))
-        return *fixed;
-    const QString characters = Platform::keyboardLayout().displayCharacters(keyCode);
-    if (characters.isEmpty())
-        return keyNumber(keyCode);
-    return characters.toUpper();
-}
-
-} // namespace KeyNames

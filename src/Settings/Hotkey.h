@@ -24,7 +24,7 @@ struct Hotkey {
     // The quick choices: Fn, right Option, right Command, right Control.
     static const std::array<Hotkey, 4> modifierPresets;
 
-    // The talk key as shown to people, e.g. "Fn 🌐" or "⇧⌘Space".
+    // The talk key as people read it, e.g. "Right Ctrl" or "Ctrl+Shift+Space".
     QString display() const;
 
     // {"kind":"modifier","keyCode":63,"modifiers":0}
@@ -36,8 +36,3 @@ struct Hotkey {
 };
 
 std::size_t qHash(const Hotkey& hotkey, std::size_t seed = 0) noexcept;
-
-namespace KeyNames {
-// The label printed on a key; never empty.
-QString name(std::uint16_t keyCode);
-} // namespace KeyNames

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 // Keys as a PC keyboard prints them, for everything shown to people: "Right Ctrl",
-// "Ctrl+Shift+D". Stored values and log lines keep `Hotkey::display()`.
+// "Ctrl+Shift+D". Stored values keep the key codes and flag bits.
 namespace PCKeyNames {
 
 // One key by its virtual key code: "Right Alt", "Return", "F5", or the layout's character.
