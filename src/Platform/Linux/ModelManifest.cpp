@@ -13,16 +13,25 @@
 namespace Platform::Linux::ModelManifest {
 
 namespace {
-constexpr qint64 manifestLimit = 1 << 20;
-} // namespace
 
-std::optional<ModelRecords> read(ModelKind kind, const QString& folder) {
+constexpr qint64 manifestLimit = 1 << 20;
+
+// The manifest's list of files; nothing when it cannot be read or is too large to be one.
+std::optional<QJsonArray> listedFiles(const QString& folder) {
     QFile file(folder + "/" + fileName);
     if (!file.open(QIODevice::ReadOnly) || file.size() > manifestLimit)
         return std::nullopt;
-    const auto listed = QJsonDocument::fromJson(file.readAll()).object().value("files").toArray();
+    return QJsonDocument::fromJson(file.readAll()).object().value("files").toArray();
+}
+
+} // namespace
+
+std::optional<ModelRecords> read(ModelKind kind, const QString& folder) {
+    const auto listed = listedFiles(folder);
+    if (!listed)
+        return std::nullopt;
     ModelRecords records;
-    for (const auto& item : listed) {
+    for (const auto& item : *listed) {
         const auto entry = item.toObject();
         const ModelFileRecord record{static_cast<qint64>(entry.value("size").toDouble(-1)),
                                      entry.value("sha256").toString().toLatin1().toLower()};
@@ -36,12 +45,8 @@ std::optional<ModelRecords> read(ModelKind kind, const QString& folder) {
 }
 
 ModelStamps readStamps(const QString& folder) {
-    QFile file(folder + "/" + fileName);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > manifestLimit)
-        return {};
-    const auto listed = QJsonDocument::fromJson(file.readAll()).object().value("files").toArray();
     ModelStamps stamps;
-    for (const auto& item : listed) {
+    for (const auto& item : listedFiles(folder).value_or(QJsonArray())) {
         const auto verified = item.toObject().value("verified").toObject();
         bool sized = false, timed = false, numbered = false;
         const FileStamp stamp{verified.value("size").toString().toLongLong(&sized),
