@@ -415,9 +415,20 @@ TEST_F(PocketsphinxBoosterTest, TermsBecomeTheModelsPhones) {
     EXPECT_EQ(models->vocabularySize(), 40);
     EXPECT_EQ(tokenizer->encode("Dashboard"), ids("D AE SH B AO R D"));
     EXPECT_EQ(tokenizer->encode("new york"), ids("N UW Y AO R K"));
-    // A word the dictionary lacks is sounded out.
-    EXPECT_EQ(tokenizer->encode("Tavrin"), ids("T AE V R IH N"));
     EXPECT_TRUE(tokenizer->encode("").empty());
+}
+
+// Words the dictionary lacks are sounded out by flite's lexicon and rules: a name, brands, a
+// hyphenated name whose parts it lacks, letters without a vowel and a digit. A hyphenated word
+// the dictionary holds whole keeps its entry.
+TEST_F(PocketsphinxBoosterTest, WordsTheDictionaryLacksAreSoundedOut) {
+    const std::vector<std::pair<QString, QString>> cases{
+        {"Tavrin", "T AE V R IH N"},          {"Grafana", "G R EY F AE N AH"},
+        {"Kubernetes", "K AH B ER N IY T S"}, {"Okonjo-Iweala", "AH K AH N JH OW AY W IY L AH"},
+        {"mp3", "EH M P IY TH R IY"},         {"able-bodied", "EY B AH L B AA D IY D"},
+    };
+    for (const auto& [word, phones] : cases)
+        EXPECT_EQ(tokenizer->encode(word), ids(phones)) << word.toStdString();
 }
 
 TEST_F(PocketsphinxBoosterTest, ASpottedTermReplacesTheWordsHeardForIt) {
@@ -434,6 +445,36 @@ TEST_F(PocketsphinxBoosterTest, EachSpottingUsesItsOwnTerms) {
     EXPECT_FALSE(boost(sentence, {"Grafana"}).second.contains("Grafana"));
     EXPECT_TRUE(boost(sentence, {"Tavrin"}).second.contains("Tavrin"));
     EXPECT_FALSE(boost(sentence, {"Grafana"}).second.contains("Grafana"));
+}
+
+// Names and brands the dictionary lacks, each said in a sentence of its own, take the place of
+// what the recogniser heard for them; the next term of the table, favoured too, stays out.
+TEST_F(PocketsphinxBoosterTest, EachTermOfTheTableIsSpottedInItsSentence) {
+    const std::vector<std::pair<QString, QString>> table{
+        {"Tavrin", "please ask Tavrin to open the dashboard"},
+        {"Grafana", "the graphs are in Grafana now"},
+        {"Postgres", "the data lives in Postgres"},
+        {"Anthropic", "I read the paper from Anthropic"},
+        {"Figma", "the mockups are in Figma"},
+        {"Zendesk", "open a ticket in Zendesk"},
+        {"Vercel", "we host the site on Vercel"},
+        {"Datadog", "check the alerts in Datadog"},
+        {"Terraform", "change the Terraform plan"},
+        {"Ansible", "run the Ansible playbook again"},
+        {"Kotlin", "the app is written in Kotlin"},
+        {"Trello", "move the card in Trello"},
+        {"Asana", "the tasks are in Asana"},
+        {"GitLab", "push the branch to GitLab"},
+        {"NumPy", "the arrays come from NumPy"},
+    };
+    for (std::size_t row = 0; row < table.size(); ++row) {
+        const auto& [term, sentence] = table[row];
+        const QString other = table[(row + 1) % table.size()].first;
+        const auto [plain, boosted] = boost(sentence, {term, other});
+        EXPECT_TRUE(boosted.contains(term))
+            << plain.toStdString() << " / " << boosted.toStdString();
+        EXPECT_FALSE(boosted.contains(other)) << boosted.toStdString();
+    }
 }
 
 TEST_F(PocketsphinxBoosterTest, SpeechWithoutTheTermsIsLeftAlone) {

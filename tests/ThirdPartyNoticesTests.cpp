@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -42,17 +43,41 @@ QSet<QString> librariesNamed(const QString& notices) {
     return names;
 }
 
-TEST(ThirdPartyNotices, NameEveryLibraryTheProgramLoads) {
+QString notices() {
     const auto path = Platform::Bundle::resourcePath("ThirdPartyNotices", "txt", {});
-    ASSERT_TRUE(path) << "no ThirdPartyNotices.txt among the resources";
-    QFile file(*path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QSet<QString> named = librariesNamed(QString::fromUtf8(file.readAll()));
+    QFile file(path.value_or(QString()));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
 
-    const QString program = QCoreApplication::applicationDirPath() + "/tavrin";
+QString program() {
+    return QCoreApplication::applicationDirPath() + "/tavrin";
+}
+
+// The licence of each library the notices name: the text after an entry's "Licence:" up to the
+// next blank line.
+QHash<QString, QString> licenceOfEachLibrary(const QString& notices) {
+    static const QRegularExpression rule("^=+$", QRegularExpression::MultilineOption);
+    QHash<QString, QString> licences;
+    for (const QString& entry : notices.split(rule)) {
+        const auto start = entry.indexOf("\nLicence:");
+        if (start < 0)
+            continue;
+        const auto end = entry.indexOf("\n\n", start + 1);
+        const QString licence = entry.mid(start + 9, end < 0 ? -1 : end - start - 9).simplified();
+        for (const QString& library : librariesNamed(entry))
+            licences.insert(library, licence);
+    }
+    return licences;
+}
+
+TEST(ThirdPartyNotices, NameEveryLibraryTheProgramLoads) {
+    const QString text = notices();
+    ASSERT_FALSE(text.isEmpty()) << "no ThirdPartyNotices.txt among the resources";
+    const QSet<QString> named = librariesNamed(text);
+
     const QString sherpa = Platform::Linux::SherpaLibrary::packagesFolder() +
                            "/sherpa-onnx-linux-x64/libsherpa-onnx-c-api.so";
-    QStringList objects{program};
+    QStringList objects{program()};
     if (QFileInfo::exists(sherpa))
         objects << sherpa << QFileInfo(sherpa).path() + "/libonnxruntime.so";
     for (const QString& object : objects) {
@@ -66,6 +91,21 @@ TEST(ThirdPartyNotices, NameEveryLibraryTheProgramLoads) {
     if (QFileInfo::exists(sherpa)) {
         EXPECT_TRUE(named.contains("libsherpa-onnx-c-api.so"));
         EXPECT_TRUE(named.contains("libonnxruntime.so"));
+    }
+}
+
+// The program is the owner's to licence as they choose: no library it links asks, under its
+// notices' licence, that a program linking it be given under the GNU GPL.
+TEST(ThirdPartyNotices, NoLibraryTheProgramLinksBindsItToTheGpl) {
+    const auto licences = licenceOfEachLibrary(notices());
+    const QStringList needed = neededBy(program());
+    ASSERT_FALSE(needed.isEmpty());
+    for (const QString& library : needed) {
+        ASSERT_TRUE(licences.contains(library)) << library.toStdString() << " has no entry";
+        const QString& licence = licences[library];
+        EXPECT_FALSE(licence.startsWith("GNU General Public License") &&
+                     !licence.contains("Exception"))
+            << library.toStdString() << ": " << licence.toStdString();
     }
 }
 

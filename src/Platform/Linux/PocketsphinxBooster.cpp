@@ -1,5 +1,6 @@
 #include "Platform/Linux/PocketsphinxBooster.h"
 
+#include "Platform/Linux/FliteLexicon.h"
 #include "Platform/Linux/PocketsphinxLog.h"
 #include "Platform/Linux/PocketsphinxModelCheck.h"
 #include "Platform/Linux/PronouncingDictionary.h"
@@ -11,7 +12,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <espeak-ng/speak_lib.h>
 #include <mutex>
 #include <pocketsphinx.h>
 
@@ -26,70 +26,6 @@ constexpr float notSpotted = -1e30f;
 constexpr double secondsPerPhone = 0.05;
 constexpr float surest = -0.22f;
 
-// espeak-ng's English phoneme mnemonics and the model's phones for them, longest first.
-const std::vector<std::pair<QString, QString>>& espeakPhones() {
-    static const std::vector<std::pair<QString, QString>> table = [] {
-        std::vector<std::pair<QString, QString>> made{
-            {"aI@", "AY ER"}, {"aU@", "AW ER"}, {"i@3", "IY ER"}, {"A:", "AA"},   {"A@", "AA R"},
-            {"aI", "AY"},     {"aU", "AW"},     {"a#", "AH"},     {"aa", "AA"},   {"a", "AE"},
-            {"e@", "EH R"},   {"eI", "EY"},     {"e", "EH"},      {"E", "EH"},    {"3:", "ER"},
-            {"3", "ER"},      {"@L", "AH L"},   {"@2", "AH"},     {"@5", "AH"},   {"@", "AH"},
-            {"i@", "IY ER"},  {"i:", "IY"},     {"i", "IY"},      {"I2", "IH"},   {"I#", "IH"},
-            {"I", "IH"},      {"0", "AA"},      {"O:", "AO"},     {"O@", "AO R"}, {"o@", "AO R"},
-            {"OI", "OY"},     {"O", "AO"},      {"oU", "OW"},     {"U@", "UH R"}, {"U", "UH"},
-            {"u:", "UW"},     {"u", "UW"},      {"V", "AH"},      {"tS", "CH"},   {"dZ", "JH"},
-            {"t#", "T"},      {"D", "DH"},      {"T", "TH"},      {"S", "SH"},    {"Z", "ZH"},
-            {"N", "NG"},      {"j", "Y"},       {"h", "HH"},      {"r-", "R"},    {"l/", "L"},
-            {"n-", "N"},      {"m-", "M"},      {"b", "B"},       {"d", "D"},     {"f", "F"},
-            {"g", "G"},       {"k", "K"},       {"l", "L"},       {"m", "M"},     {"n", "N"},
-            {"p", "P"},       {"r", "R"},       {"s", "S"},       {"t", "T"},     {"v", "V"},
-            {"w", "W"},       {"z", "Z"},       {"x", "K"}};
-        std::stable_sort(made.begin(), made.end(), [](const auto& a, const auto& b) {
-            return a.first.size() > b.first.size();
-        });
-        return made;
-    }();
-    return table;
-}
-
-QStringList fromEspeak(const QString& mnemonics) {
-    QStringList result;
-    qsizetype at = 0;
-    while (at < mnemonics.size()) {
-        bool matched = false;
-        for (const auto& [mnemonic, phones] : espeakPhones())
-            if (mnemonics.mid(at, mnemonic.size()) == mnemonic) {
-                result << phones.split(' ');
-                at += mnemonic.size();
-                matched = true;
-                break;
-            }
-        if (!matched)
-            ++at; // stress marks, syllable breaks and pauses
-    }
-    return result;
-}
-
-// espeak-ng keeps global state: one caller at a time.
-QStringList letterToSound(const QString& word) {
-    static std::mutex lock;
-    static bool ready = false;
-    std::lock_guard guard(lock);
-    if (!ready) {
-        if (espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT) < 0)
-            return {};
-        espeak_SetVoiceByName("en-us");
-        ready = true;
-    }
-    const QByteArray text = word.toUtf8();
-    const void* cursor = text.constData();
-    QString mnemonics;
-    while (cursor)
-        if (const char* phonemes = espeak_TextToPhonemes(&cursor, espeakCHARS_UTF8, 0))
-            mnemonics += QString::fromUtf8(phonemes) + " ";
-    return fromEspeak(mnemonics);
-}
-
 std::atomic<int> reads{0};
 
 class Models : public SpeechRecognition::KeywordSpotterModels {
@@ -103,13 +39,10 @@ public:
 
     // The phones of a text, word by word; nothing when a word has none.
     QStringList phonesOf(const QString& text) const {
+        static const QRegularExpression unspoken("[^a-z0-9'-]");
         QStringList result;
         for (const QString& word : text.toLower().split(' ', Qt::SkipEmptyParts)) {
-            QString cleaned = word;
-            cleaned.remove(QRegularExpression("[^a-z0-9']"));
-            QStringList found = pronunciations.phonesOf(cleaned);
-            if (found.isEmpty())
-                found = soundedOut(cleaned);
+            const QStringList found = phonesOfWord(QString(word).remove(unspoken));
             if (found.isEmpty())
                 return {};
             result << found;
@@ -120,13 +53,32 @@ public:
     QString folder;
 
 private:
-    // Screen words come back at every dictation; espeak-ng is asked about each once.
+    // The dictionary's own entry, hyphen and all ("able-bodied"), or the word written without
+    // its hyphens ("wifi"); else each part of it on its own, so that "T-Mobile" is a letter and
+    // a word rather than one made-up word.
+    QStringList phonesOfWord(const QString& word) const {
+        for (const QString& written : {word, QString(word).remove('-')})
+            if (QStringList found = pronunciations.phonesOf(written); !found.isEmpty())
+                return found;
+        QStringList result;
+        for (const QString& part : word.split('-', Qt::SkipEmptyParts)) {
+            QStringList found = pronunciations.phonesOf(part);
+            if (found.isEmpty())
+                found = soundedOut(part);
+            if (found.isEmpty())
+                return {};
+            result << found;
+        }
+        return result;
+    }
+
+    // Screen words come back at every dictation; flite is asked about each once.
     QStringList soundedOut(const QString& word) const {
         std::lock_guard guard(soundedLock);
         const auto known = sounded.constFind(word);
         if (known != sounded.constEnd())
             return *known;
-        return *sounded.insert(word, letterToSound(word));
+        return *sounded.insert(word, FliteLexicon::phonesOf(word));
     }
 
     PronouncingDictionary pronunciations;

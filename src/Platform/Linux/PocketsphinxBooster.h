@@ -6,9 +6,9 @@ namespace Platform::Linux {
 
 // The vocabulary booster on pocketsphinx's keyphrase spotting over the recogniser's acoustic
 // model. Terms become phone ids: the pronouncing dictionary's phones, or for words it lacks,
-// espeak-ng's letter-to-sound rules mapped to the model's phones. Spotting runs every term over
-// the samples; rescoring swaps the heard words under a spotted term for the term when their
-// phones are similar enough.
+// flite's CMU lexicon and its letter-to-sound rules. Spotting runs every term over the samples;
+// rescoring swaps the heard words under a spotted term for the term when their phones are
+// similar enough.
 namespace PocketsphinxBooster {
 
 // The model's phones; a phone id is its index.
