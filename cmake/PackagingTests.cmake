@@ -1,8 +1,13 @@
-# Set-up on a machine of its own making: stand-ins for npm and the package database, so that
-# nothing is fetched or installed.
+# Set-up and installation, each with a machine of its own making: set-up with stand-ins for npm
+# and the package database (no network, nothing installed), the installed copy in a temporary
+# prefix with the checkout hidden from it.
 foreach(case dryRunWithoutNpm dryRunWithNpm fetchChecksDigests digestMismatch)
   add_test(NAME setup.${case}
     COMMAND ${CMAKE_SOURCE_DIR}/tests/setup-script ${case} ${CMAKE_SOURCE_DIR})
   set_tests_properties(setup.${case} PROPERTIES LABELS packaging)
 endforeach()
 
+add_test(NAME install.installedCopy
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/installed-copy ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR}
+    ${CMAKE_SOURCE_DIR})
+set_tests_properties(install.installedCopy PROPERTIES LABELS packaging SKIP_RETURN_CODE 77)

@@ -18,11 +18,13 @@ QString& replaced() {
 QString resourcesFolder() {
     if (!replaced().isEmpty())
         return replaced();
+    // Canonical, so that files kept beside the resources (the shipped corpus) are found beside
+    // the folder the build tree's link points to.
     const QString beside = QCoreApplication::applicationDirPath();
     for (const QString& candidate : {beside + "/resources", beside + "/../share/tavrin/resources"})
         if (QFileInfo(candidate).isDir())
-            return QDir(candidate).absolutePath();
-    return QStringLiteral(TAVRIN_SOURCE_DIR "/resources");
+            return QDir(candidate).canonicalPath();
+    return beside + "/../share/tavrin/resources";
 }
 
 void setResourcesFolder(const QString& folder) {

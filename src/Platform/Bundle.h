@@ -3,8 +3,8 @@
 #include <QString>
 #include <optional>
 
-// The application's resources: the "resources" folder beside the executable, else the one of
-// an installed copy, else the source tree's.
+// The application's resources: the "resources" folder beside the executable (in the build tree,
+// a link to the source tree's), else the one of an installed copy.
 namespace Platform::Bundle {
 
 QString resourcesFolder();

@@ -2,6 +2,8 @@
 
 #include "Platform/SpeechRecognition.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <dlfcn.h>
 #include <mutex>
 
@@ -42,7 +44,17 @@ const Opened& opened() {
 
 QString packagesFolder() {
     const QString chosen = qEnvironmentVariable("TAVRIN_NPM_DIR");
-    return chosen.isEmpty() ? QString(TAVRIN_SOURCE_DIR "/third_party/npm") : chosen;
+    if (!chosen.isEmpty())
+        return chosen;
+    // Found from the executable, never from a path built into it, so that an installed copy
+    // reads nothing of the tree it was built in.
+    const QString programFolder = QFileInfo(QFileInfo("/proc/self/exe").canonicalFilePath()).path();
+    const QString installed = QDir::cleanPath(programFolder + "/../lib/tavrin");
+    if (QFileInfo(installed).isDir())
+        return installed;
+    const QString buildTree = programFolder + "/third_party/npm";
+    // With neither, the load failure names where an installed copy keeps them.
+    return QFileInfo(buildTree).isDir() ? buildTree : installed;
 }
 
 void* address(const char* name) {

@@ -13,7 +13,8 @@ namespace Platform::Linux::SherpaLibrary {
 // The library version this build was written against.
 inline constexpr const char* version = "1.13.8";
 
-// Where the pinned npm packages are: third_party/npm, or TAVRIN_NPM_DIR.
+// Where the pinned npm packages are: TAVRIN_NPM_DIR; else lib/tavrin beside the bin folder of
+// an installed copy; else third_party/npm beside a program in its build tree.
 QString packagesFolder();
 
 // The address of the library's function `name`. Throws SpeechRecognition::Error when the
