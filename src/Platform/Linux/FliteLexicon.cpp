@@ -13,8 +13,9 @@ namespace {
 // flite writes the recogniser's phone set in lower case with a stress digit on each vowel, and
 // an unstressed schwa of its own, which the recogniser hears as AH.
 QString recognizerPhone(const char* flitePhone) {
+    static const QRegularExpression stress("[0-9]");
     QString phone = QString::fromLatin1(flitePhone).toUpper();
-    phone.remove(QRegularExpression("[0-9]"));
+    phone.remove(stress);
     return phone == "AX" ? QStringLiteral("AH") : phone;
 }
 

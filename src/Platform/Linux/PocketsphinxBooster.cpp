@@ -54,8 +54,8 @@ public:
 
 private:
     // The dictionary's own entry, hyphen and all ("able-bodied"), or the word written without
-    // its hyphens ("wifi"); else each part of it on its own, so that "T-Mobile" is a letter and
-    // a word rather than one made-up word.
+    // its hyphens ("wi-fi"); else each part on its own, so that a double-barrelled name the
+    // dictionary lacks is sounded out as its two names rather than as one made-up word.
     QStringList phonesOfWord(const QString& word) const {
         for (const QString& written : {word, QString(word).remove('-')})
             if (QStringList found = pronunciations.phonesOf(written); !found.isEmpty())
