@@ -15,12 +15,14 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -296,6 +298,27 @@ TEST_F(OnboardingPagesTest, AKeyCombinationIsRecordedFromTheNextPressWithAModifi
     press(53, {});
     EXPECT_FALSE(page.recording());
     EXPECT_EQ(prefs->hotkey().keyCode, 2);
+}
+
+// While a combination is recorded every key is the recorder's: Return presses no Continue and
+// Ctrl+V pastes nothing into the practice text.
+TEST_F(OnboardingPagesTest, TheWindowsShortcutsLeaveTheKeysToTheRecorder) {
+    model->setStep(Step::key);
+    OnboardingView view(*model, *usage);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    QGuiApplication::clipboard()->setText("on the clipboard");
+    auto* page = qobject_cast<KeyStep*>(view.page());
+    ASSERT_NE(page, nullptr);
+    button(*page, "Key combination")->click();
+    ASSERT_TRUE(page->recording());
+    settle();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    // A shortcut presses its button at once and clicks it a moment later.
+    EXPECT_FALSE(button(*page, "Continue")->isDown());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(model->practiceText(), "");
+    EXPECT_TRUE(page->recording());
 }
 
 // The registered talk key is let go while a key is recorded, so pressing it then does not
@@ -616,6 +639,13 @@ protected:
         state.setLastText(text);
         state.setPhase(end);
     }
+    // The paste a dictation delivered into set-up's window: its text on the clipboard, then
+    // Ctrl+V arriving where the window's keys are.
+    static void pasteInto(QWidget& window, const QString& text) {
+        QGuiApplication::clipboard()->setText(text);
+        QWidget* keys = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
+        QTest::keyClick(keys, Qt::Key_V, Qt::ControlModifier);
+    }
 };
 
 TEST_F(TryItTest, ThePageWarmsUpThenInvitesATry) {
@@ -728,18 +758,70 @@ TEST_F(TryItTest, TheBoxHasTheKeysForATryWithoutAClick) {
     EXPECT_EQ(QApplication::focusWidget(), page->box()) << "back from the need card";
 
     button(*page, "Skip")->setFocus();
-    Platform::RunningApplication tavrin;
-    tavrin.processIdentifier = pid_t(QCoreApplication::applicationPid());
-    workspace->frontmost = tavrin;
     dictate("Hello there.");
+    pasteInto(view, "Hello there.");
     EXPECT_EQ(page->box()->toPlainText(), "Hello there.");
     EXPECT_TRUE(model->tryWorked());
 
     // Typed into another application: nothing is put into the box.
     model->setTryWorked(false);
-    workspace->frontmost->processIdentifier = 4242;
     dictate("Elsewhere.");
     EXPECT_EQ(page->box()->toPlainText(), "Hello there.");
+}
+
+// The loading page invites a first try. Its words are pasted into set-up's window, where no
+// field takes them yet: they wait in the practice text, and the try-it page shows them in its
+// box and counts them as its first try, with no trouble line, also when they arrive only once the
+// try-it page is there. The loading page still stays its minimum time.
+TEST_F(TryItTest, ADictationOnTheLoadingPageIsTheTryItPagesFirstTry) {
+    const QString said = "Hello from the loading page.";
+    for (bool arrivesLate : {false, true}) {
+        SCOPED_TRACE(arrivesLate ? "words arrive on the try-it page" : "words arrive at once");
+        engine.warmAlready = false;
+        model = makeModel();
+        model->setStep(Step::color);
+        model->start();
+        OnboardingView view(*model, *usage);
+        view.show();
+        QApplication::setActiveWindow(&view);
+        model->next();
+        ASSERT_EQ(model->step(), Step::loading);
+        const double entered = clock->now();
+        clock->advance(2);
+        engine.answer(true);
+        // Once warm, the try-it page's own warm-up answers at once.
+        engine.warmAlready = true;
+
+        auto& state = engine.appState;
+        clock->advance(arrivesLate ? 5 : 0.5);
+        state.setPhase(Phase::listening);
+        state.setPhase(Phase::transcribing);
+        if (!arrivesLate) {
+            state.setLastText(said);
+            state.setPhase(Phase::idle);
+            pasteInto(view, said);
+        }
+        clock->advance(entered + OnboardingModel::loadingMinimum - 0.05 - clock->now());
+        EXPECT_EQ(model->step(), Step::loading) << "the loading page keeps its minimum";
+        clock->advance(0.1 + 0.3);
+        ASSERT_EQ(model->step(), Step::tryIt);
+        auto* page = qobject_cast<TryItStep*>(view.page());
+        ASSERT_NE(page, nullptr);
+        if (arrivesLate) {
+            state.setLastText(said);
+            state.setPhase(Phase::idle);
+            pasteInto(view, said);
+        }
+        clock->advance(TryItStep::checkDelay + 0.1);
+        EXPECT_EQ(page->box()->toPlainText(), said);
+        EXPECT_TRUE(page->box()->textCursor().atEnd()) << "a next try goes after the words";
+        EXPECT_TRUE(model->tryWorked());
+        EXPECT_EQ(page->title(), "It works!");
+        EXPECT_EQ(page->message(), "");
+        EXPECT_EQ(page->trouble(), std::nullopt);
+        EXPECT_EQ(buttons(*page), QStringList{"Continue"});
+        model->stop();
+    }
 }
 
 TEST_F(TryItTest, AWarmUpThatNeverAnswersOpensTheBoxAfterTheLimit) {

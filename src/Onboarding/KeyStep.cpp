@@ -184,6 +184,15 @@ void KeyStep::endRecording() {
     refresh();
 }
 
+bool KeyStep::event(QEvent* event) {
+    // While recording, every key is the recorder's: none presses a button or pastes.
+    if (event->type() == QEvent::ShortcutOverride && listening) {
+        event->accept();
+        return true;
+    }
+    return OnboardingPage::event(event);
+}
+
 void KeyStep::keyPressEvent(QKeyEvent* event) {
     if (!listening) {
         OnboardingPage::keyPressEvent(event);

@@ -65,7 +65,8 @@ std::optional<Step> OnboardingModel::fromRawValue(int raw) {
 OnboardingModel::OnboardingModel(Engine& engine, Preferences& prefs, ModelDownload& download,
                                  Options options)
     : engine(engine), preferences(prefs), models(download), options(options),
-      life(std::make_shared<OnboardingModel*>(this)) {
+      life(std::make_shared<OnboardingModel*>(this)), phaseBefore(engine.state().phase()) {
+    connect(&engine.state(), &AppState::changed, this, &OnboardingModel::followDictation);
     refresh();
 }
 
@@ -102,6 +103,27 @@ void OnboardingModel::cancel(std::optional<Platform::Scheduler::TimerId>& timer)
 void OnboardingModel::setPracticeText(const QString& text) {
     practice = text;
     emit changed();
+}
+
+void OnboardingModel::addToPractice(const QString& text) {
+    if (text.trimmed().isEmpty())
+        return;
+    const bool spaced = practice.isEmpty() || practice.back().isSpace() || text.front().isSpace();
+    setPracticeText(practice + (spaced ? text : " " + text));
+}
+
+std::optional<QString> OnboardingModel::takeEarlyTry() {
+    return std::exchange(earlyTry, std::nullopt);
+}
+
+void OnboardingModel::followDictation() {
+    const AppState& state = engine.state();
+    const AppState::Phase before = std::exchange(phaseBefore, state.phase());
+    if (!open || before == state.phase() || state.phase() != AppState::Phase::listening)
+        return;
+    // The loading page invites a first try before the try-it page is there to watch it.
+    if (current != Step::tryIt && !worked)
+        earlyTry = state.lastText();
 }
 
 void OnboardingModel::setAskedForCurrentStep(bool value) {
@@ -206,6 +228,7 @@ void OnboardingModel::back() {
 // ---- Grants
 
 void OnboardingModel::start() {
+    open = true;
     if (!options.preview)
         models.ensure();
     refresh();
@@ -220,6 +243,8 @@ void OnboardingModel::start() {
 }
 
 void OnboardingModel::stop() {
+    open = false;
+    earlyTry.reset();
     cancel(poll);
     if (warming) {
         warming->cancelled = true;

@@ -96,6 +96,12 @@ public:
     bool pasteGranted() const { return paste; }
     const QString& practiceText() const { return practice; }
     void setPracticeText(const QString& text);
+    // A paste that reached the window outside the practice box: the box is the window's only
+    // field, so the text goes at the end of the practice text.
+    void addToPractice(const QString& text);
+    // A dictation begun while another page was on screen, as the last text was when it began;
+    // the try-it page takes it, once, as its first try.
+    std::optional<QString> takeEarlyTry();
     const std::optional<QString>& fixMessage() const { return fix; }
     bool askedForCurrentStep() const { return asked; }
     void setAskedForCurrentStep(bool value);
@@ -139,6 +145,7 @@ private:
 
     void assignStep(Step step, bool animated);
     void observe(Step old);
+    void followDictation();
     void tick();
     void moveAfterGrant(Step noted);
     void awaitDownload(std::shared_ptr<Preparation> preparation);
@@ -173,4 +180,8 @@ private:
     std::optional<Platform::Scheduler::TimerId> leaveDelay;
     std::shared_ptr<bool> resetPending;
     bool worked = false;
+    // The window is open: dictations are followed for the try-it page.
+    bool open = false;
+    AppState::Phase phaseBefore = AppState::Phase::idle;
+    std::optional<QString> earlyTry;
 };

@@ -15,10 +15,13 @@
 #include "Settings/PCKeyNames.h"
 #include "Settings/Preferences.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QShortcut>
 #include <QWindow>
 #include <cmath>
 #include <utility>
@@ -87,6 +90,11 @@ bool OnboardingView::stepDone(const OnboardingModel& model) {
 OnboardingView::OnboardingView(OnboardingModel& model, Usage& usage, QWidget* parent)
     : QWidget(parent), model(model), usage(usage), shown(model.step()) {
     setFixedSize(width, height);
+    // A dictation pastes into the window in front. Outside the practice box, which takes its own
+    // pastes, no page has a field for it, so the words would be lost.
+    auto* paste = new QShortcut(QKeySequence::Paste, this);
+    paste->setContext(Qt::WindowShortcut);
+    connect(paste, &QShortcut::activated, this, &OnboardingView::pasteIntoPractice);
     dots = new ProgressDots(model);
     dots->setParent(this);
     host = new QWidget(this);
@@ -137,6 +145,12 @@ void OnboardingView::mousePressEvent(QMouseEvent* event) {
     // Dragging the background moves the window.
     if (event->button() == Qt::LeftButton && window()->windowHandle())
         window()->windowHandle()->startSystemMove();
+}
+
+// Read from the clipboard the practice box pastes from, so a paste lands the same wherever the
+// keys are.
+void OnboardingView::pasteIntoPractice() {
+    model.addToPractice(QGuiApplication::clipboard()->text());
 }
 
 OnboardingPage* OnboardingView::makePage(Step step) {

@@ -42,6 +42,7 @@ private:
     OnboardingPage* makePage(OnboardingModel::Step step);
     void refresh();
     QRect pageArea() const;
+    void pasteIntoPractice();
 
     OnboardingModel& model;
     Usage& usage;
