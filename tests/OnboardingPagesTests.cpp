@@ -166,6 +166,29 @@ TEST_F(OnboardingPagesTest, MicrophonePageGoesFromAskingToItsHintToAllowed) {
     EXPECT_TRUE(view.page()->layoutView()->done());
 }
 
+// The closing page says all is loaded only when it is: warm, and with the larger model here, not
+// only the offline one.
+TEST_F(OnboardingPagesTest, TheClosingPageSaysAllIsLoadedOnlyWithTheLargerModelWarm) {
+    const QString lives = "It lives in your tray, and more looks are in Settings.";
+    const std::vector<std::tuple<const char*, bool, ModelDownload::State, QString>> cases{
+        {"warm, the larger model here", true, ModelDownload::State::ready(),
+         "Tavrin is all loaded up. " + lives},
+        {"the offline model warm, the larger one failed", true,
+         ModelDownload::State::failed("No internet connection."), lives},
+        {"the offline model warm, the larger one coming", true,
+         ModelDownload::State::downloading(0.4), lives},
+        {"not warm", false, ModelDownload::State::ready(), lives},
+    };
+    for (const auto& [name, warm, state, message] : cases) {
+        download->setState(state);
+        model->setModelWarm(warm);
+        model->setStep(Step::done);
+        std::unique_ptr<OnboardingPage> page(BasicSteps::done(*model, true));
+        EXPECT_TRUE(texts(*page).contains(message))
+            << name << ": " << texts(*page).join(" | ").toStdString();
+    }
+}
+
 // The typing page's waiting state: the system's card and links where privacy lists exist, the
 // accessibility bus's own words where they do not, and the repair only with a tool for it.
 TEST_F(OnboardingPagesTest, TypingPageWaitsInTheDesktopsOwnWords) {
