@@ -10,18 +10,23 @@
 #include "Onboarding/ProgressDots.h"
 #include "Onboarding/TryItStep.h"
 #include "OnboardingSupport.h"
+#include "Platform/Linux/DesktopPrivacyAccess.h"
 #include "Platform/Linux/MacKeyCodes.h"
+#include "Platform/Sim/SimAudioHardware.h"
 #include "Usage.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QFile>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -164,6 +169,36 @@ TEST_F(OnboardingPagesTest, MicrophonePageGoesFromAskingToItsHintToAllowed) {
     model->refresh();
     EXPECT_EQ(buttons(*view.page()), QStringList{"Continue"});
     EXPECT_TRUE(view.page()->layoutView()->done());
+}
+
+// Nobody on this desktop is asked for the microphone: without one, the first "Allow Microphone"
+// opens the desktop's sound settings through the platform's microphone pane, the call General's
+// "Allow…" makes.
+TEST_F(OnboardingPagesTest, AllowMicrophoneOpensTheDesktopsSoundSettingsAtTheFirstClick) {
+    QTemporaryDir bin;
+    QFile program(bin.filePath("pavucontrol"));
+    ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+    program.write("#!/bin/sh\n");
+    program.close();
+    program.setPermissions(program.permissions() | QFileDevice::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    const auto restore = qScopeGuard([&path] {
+        qputenv("PATH", path);
+        Platform::setAudioHardware(nullptr);
+    });
+    qputenv("PATH", bin.path().toUtf8());
+    install<Platform::Sim::SimAudioHardware>(Platform::setAudioHardware)->clear();
+    Platform::setPrivacyAccess(std::make_unique<Platform::Linux::DesktopPrivacyAccess>());
+    model->refresh();
+    ASSERT_FALSE(model->micGranted()) << "no default input";
+    model->setStep(Step::microphone);
+    std::unique_ptr<OnboardingPage> page(BasicSteps::microphone(*model));
+    button(*page, "Allow Microphone")->click();
+    clock->runUntilIdle();
+    const QList<QStringList> opened{{bin.filePath("pavucontrol"), "--tab=4"}};
+    EXPECT_EQ(app->processes, opened);
+    EXPECT_TRUE(texts(*page).contains(
+        "No microphone answered. Plug one in or choose an input in your sound settings."));
 }
 
 // The closing page says all is loaded only when it is: warm, and with the larger model here, not
