@@ -90,15 +90,17 @@ protected:
 } // namespace
 
 TEST_F(OnboardingPagesTest, DotsCountPlacesInTheOrderAndTheFooterFollowsTheStep) {
+    grantNone();
+    model->refresh();
+    const std::vector<Step> everyPage = model->shownSteps();
+    ASSERT_EQ(everyPage.size(), 10u) << "nothing allowed, a taskbar: every page is shown";
     const std::vector<std::pair<Step, QString>> labels{
         {Step::welcome, "Step 1 of 10"}, {Step::privacy, "Step 1 of 10"},
         {Step::listen, "Step 1 of 10"},  {Step::paste, "Step 4 of 10"},
         {Step::loading, "Step 7 of 10"}, {Step::done, "Step 10 of 10"}};
     for (const auto& [step, label] : labels)
-        EXPECT_EQ(OnboardingView::progressLabel(step), label);
+        EXPECT_EQ(OnboardingView::progressLabel(everyPage, step), label);
 
-    grantNone();
-    model->refresh();
     OnboardingView view(*model, *usage);
     view.show();
     EXPECT_FALSE(buttons(view).contains("Back"));
@@ -121,7 +123,7 @@ TEST_F(OnboardingPagesTest, TheDotsAndTheDoneLineEaseIntoPlace) {
     view.show();
     const auto* dots = view.findChild<ProgressDots*>();
     ASSERT_NE(dots, nullptr);
-    EXPECT_EQ(dots->shown(), ProgressDots::dotsFor(Step::microphone));
+    EXPECT_EQ(dots->shown(), ProgressDots::dotsFor(model->shownSteps(), Step::microphone));
     model->setStep(Step::key);
     clock->advance(0.11);
     const auto& midway = dots->shown();
@@ -131,7 +133,7 @@ TEST_F(OnboardingPagesTest, TheDotsAndTheDoneLineEaseIntoPlace) {
     EXPECT_GT(midway[1].width + midway[2].width, ProgressDots::wideDot + ProgressDots::dotSize - 1)
         << "the row keeps its length";
     clock->advance(0.15);
-    EXPECT_EQ(dots->shown(), ProgressDots::dotsFor(Step::key));
+    EXPECT_EQ(dots->shown(), ProgressDots::dotsFor(model->shownSteps(), Step::key));
 
     model->setStep(Step::microphone);
     clock->advance(1);
@@ -145,6 +147,69 @@ TEST_F(OnboardingPagesTest, TheDotsAndTheDoneLineEaseIntoPlace) {
     EXPECT_LT(page->doneShown(), 1);
     clock->advance(0.15);
     EXPECT_EQ(page->doneShown(), 1);
+}
+
+// The dots count the pages this user is shown: a page next() passes over for them (an allowed
+// permission, a warm model's loading page, the taskbar question without a taskbar) has no dot,
+// and a page once shown keeps its dot when its grant comes. Walking set-up through, each dot
+// lights in turn and the count never changes.
+TEST_F(OnboardingPagesTest, TheDotsCountThePagesThisUserIsShownAndLightEachInTurn) {
+    struct Case {
+        const char* name;
+        bool taskbar;
+        bool allowed;
+        bool warm;
+        int pages;
+    };
+    const Case cases[]{
+        {"nothing allowed, a taskbar", true, false, false, 10},
+        {"nothing allowed, no taskbar", false, false, false, 9},
+        {"everything allowed, no taskbar", false, true, false, 7},
+        {"everything allowed, a warm model, no taskbar", false, true, true, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        app->dock = c.taskbar;
+        c.allowed ? grantAll() : grantNone();
+        model = makeModel();
+        model->setModelWarm(c.warm);
+        OnboardingView view(*model, *usage);
+        view.show();
+        const auto* dots = view.findChild<ProgressDots*>();
+        ASSERT_NE(dots, nullptr);
+        QStringList labels;
+        std::vector<int> lit;
+        for (int page = 0; page < 12; ++page) {
+            clock->advance(1);
+            labels << dots->accessibleName();
+            const auto& shown = dots->shown();
+            EXPECT_EQ(int(shown.size()), c.pages);
+            const auto wide = std::find_if(shown.begin(), shown.end(), [](const auto& dot) {
+                return dot.width == ProgressDots::wideDot;
+            });
+            lit.push_back(int(wide - shown.begin()));
+            if (model->step() == Step::done)
+                break;
+            // What the user does on the page: allow what it asks for; the model warms up while
+            // the loading page is shown.
+            if (model->step() == Step::microphone)
+                privacy->microphone = Platform::PrivacyAccess::MicrophoneStatus::authorized;
+            if (model->step() == Step::paste)
+                ax->trusted = true;
+            if (model->step() == Step::loading)
+                model->setModelWarm(true);
+            model->refresh();
+            model->next();
+        }
+        QStringList expectedLabels;
+        std::vector<int> expectedLit;
+        for (int page = 1; page <= c.pages; ++page) {
+            expectedLabels << QString("Step %1 of %2").arg(page).arg(c.pages);
+            expectedLit.push_back(page - 1);
+        }
+        EXPECT_EQ(labels, expectedLabels);
+        EXPECT_EQ(lit, expectedLit);
+    }
 }
 
 TEST_F(OnboardingPagesTest, MicrophonePageGoesFromAskingToItsHintToAllowed) {

@@ -66,6 +66,7 @@ OnboardingModel::OnboardingModel(Engine& engine, Preferences& prefs, ModelDownlo
                                  Options options)
     : engine(engine), preferences(prefs), models(download), options(options),
       life(std::make_shared<OnboardingModel*>(this)), phaseBefore(engine.state().phase()) {
+    seen.insert(current);
     connect(&engine.state(), &AppState::changed, this, &OnboardingModel::followDictation);
     refresh();
 }
@@ -174,6 +175,7 @@ void OnboardingModel::observe(Step old) {
         observe(retired);
         return;
     }
+    seen.insert(current);
     if (current == Step::loading && old != Step::loading)
         loadingStart = Platform::scheduler().now();
     if (current != Step::loading)
@@ -195,13 +197,22 @@ void OnboardingModel::next() {
     if (current == Step::tryIt)
         preferences.setHasOnboarded(true);
     std::size_t candidate = *at + 1;
-    const auto notNeeded = [this](Step step) {
-        return (step == Step::microphone && mic) || (step == Step::paste && paste) ||
-               (step == Step::loading && warm) || (step == Step::dock && !hasDock());
-    };
-    while (candidate + 1 < steps.size() && notNeeded(steps[candidate]))
+    while (candidate + 1 < steps.size() && passedOver(steps[candidate]))
         ++candidate;
     assignStep(steps[candidate], true);
+}
+
+bool OnboardingModel::passedOver(Step step) const {
+    return (step == Step::microphone && mic) || (step == Step::paste && paste) ||
+           (step == Step::loading && warm) || (step == Step::dock && !hasDock());
+}
+
+std::vector<Step> OnboardingModel::shownSteps() const {
+    std::vector<Step> shown;
+    for (const Step step : steps)
+        if (step == current || seen.contains(step) || !passedOver(step))
+            shown.push_back(step);
+    return shown;
 }
 
 void OnboardingModel::back() {

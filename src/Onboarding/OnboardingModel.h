@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
+#include <vector>
 
 class ModelDownload;
 class Preferences;
@@ -89,6 +91,9 @@ public:
     void setStep(Step step);
     void next();
     void back();
+    // The pages of the order this user sees: those already shown, the one on screen and those
+    // ahead that next() does not pass over.
+    std::vector<Step> shownSteps() const;
 
     std::optional<double> loadingSince() const { return loadingStart; }
     bool micGranted() const { return mic; }
@@ -145,6 +150,8 @@ private:
 
     void assignStep(Step step, bool animated);
     void observe(Step old);
+    // Whether next() goes past `step` for this user.
+    bool passedOver(Step step) const;
     void followDictation();
     void tick();
     void moveAfterGrant(Step noted);
@@ -164,6 +171,7 @@ private:
     Options options;
     std::shared_ptr<OnboardingModel*> life;
     Step current = Step::welcome;
+    std::set<Step> seen;
     std::optional<double> loadingStart;
     bool mic = false;
     bool listen = false;

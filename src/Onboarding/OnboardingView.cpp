@@ -62,16 +62,13 @@ void slide(QWidget* page, int from, bool fadingIn, std::function<void()> done) {
 
 } // namespace
 
-int OnboardingView::position(Step step) {
-    const auto& order = OnboardingModel::steps;
-    const auto found = std::find(order.begin(), order.end(), step);
-    return found == order.end() ? 0 : int(found - order.begin());
+int OnboardingView::position(const std::vector<Step>& shown, Step step) {
+    const auto found = std::find(shown.begin(), shown.end(), step);
+    return found == shown.end() ? 0 : int(found - shown.begin());
 }
 
-QString OnboardingView::progressLabel(Step step) {
-    return QStringLiteral("Step %1 of %2")
-        .arg(position(step) + 1)
-        .arg(OnboardingModel::steps.size());
+QString OnboardingView::progressLabel(const std::vector<Step>& shown, Step step) {
+    return QStringLiteral("Step %1 of %2").arg(position(shown, step) + 1).arg(shown.size());
 }
 
 bool OnboardingView::stepDone(const OnboardingModel& model) {
@@ -206,14 +203,14 @@ void OnboardingView::showStep(Step, bool) {
         if (page)
             page->arrived();
     });
-    dots->setAccessibleName(progressLabel(shown));
+    dots->setAccessibleName(progressLabel(model.shownSteps(), shown));
     dots->follow();
     update();
 }
 
 void OnboardingView::refresh() {
     const Step step = model.step();
-    dots->setAccessibleName(progressLabel(step));
+    dots->setAccessibleName(progressLabel(model.shownSteps(), step));
     dots->follow();
     backLink->setVisible(step != Step::welcome);
     const bool skippable = step == Step::microphone || step == Step::listen || step == Step::paste;

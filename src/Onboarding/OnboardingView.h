@@ -5,23 +5,28 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <vector>
 
 class ProgressDots;
 class QuietLink;
 class Usage;
 
-// The set-up window's content: the page colour, ten progress dots, the current step's page,
-// which slides in when the step changes, and the footer's "Back" and "Skip for now".
+// The set-up window's content: the page colour, a progress dot for each page this user sees, the
+// current step's page, which slides in when the step changes, and the footer's "Back" and "Skip
+// for now".
 class OnboardingView : public QWidget {
     Q_OBJECT
 public:
     static constexpr int width = 560;
     static constexpr int height = 610;
 
-    // The dot position of a step: its place in the order, 0 for the retired steps.
-    static int position(OnboardingModel::Step step);
-    // "Step N of 10".
-    static QString progressLabel(OnboardingModel::Step step);
+    // The dot position of a step among the pages shown: its place there, 0 for a step not
+    // among them (the retired steps).
+    static int position(const std::vector<OnboardingModel::Step>& shown,
+                        OnboardingModel::Step step);
+    // "Step N of M", M counting the pages shown.
+    static QString progressLabel(const std::vector<OnboardingModel::Step>& shown,
+                                 OnboardingModel::Step step);
     // Whether the step's grant is on, for the footer's "Skip for now".
     static bool stepDone(const OnboardingModel& model);
 
