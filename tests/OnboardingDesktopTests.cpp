@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QPixmap>
 #include <QProcess>
 #include <QScreen>
@@ -278,6 +279,68 @@ TEST_F(OnboardingOnDesktop,
             compositor.waitForFinished(3000);
         }
     }
+}
+
+// The place and size of the visible window of `pid` called `title`, as the X server has them.
+QRect placeOnScreen(pid_t pid, const QString& title) {
+    QProcess xdotool;
+    xdotool.start("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid), "--name",
+                              title, "getwindowgeometry", "--shell"});
+    if (!xdotool.waitForFinished(5000))
+        return {};
+    QMap<QString, int> values;
+    for (const QString& line : QString::fromUtf8(xdotool.readAllStandardOutput()).split('\n'))
+        if (const auto parts = line.split('='); parts.size() == 2)
+            values[parts[0]] = parts[1].toInt();
+    return QRect(values.value("X"), values.value("Y"), values.value("WIDTH"),
+                 values.value("HEIGHT"));
+}
+
+// A click on the window's background, its press and release arriving together as a touchpad's
+// tap sends them, leaves the window where it is while the pointer goes on its way; a drag moves
+// it.
+TEST_F(OnboardingOnDesktop, AClickOnTheBackgroundLeavesTheWindowWhereItIsAndADragMovesIt) {
+    switchOnAssistiveTechnologies();
+    RunningApp tavrin(RunningApp::Settings::none);
+    ASSERT_TRUE(tavrin.start());
+    ASSERT_TRUE(waitUntil([&] { return named(shownBy(tavrin), windowTitle).has_value(); }, 30000))
+        << "a first start opened no set-up window" << tavrin.story();
+    // Where the X server has the window: the accessibility bus hears of a move the window
+    // manager makes only once it has ended.
+    const auto frame = [&] {
+        return placeOnScreen(tavrin.pid(), windowTitle);
+    };
+    pause(1000); // the window manager has placed it
+    const QRect before = frame();
+    ASSERT_FALSE(before.isEmpty());
+    const QPoint background = before.topLeft() + QPoint(20, 300);
+    // The pointer comes to the background, then a tap.
+    keyboard.move(background.x(), background.y());
+    pause(300);
+    keyboard.click(background.x(), background.y());
+    pause(300);
+    for (const QPoint away : {QPoint(150, 80), QPoint(250, 120)}) {
+        keyboard.move(background.x() + away.x(), background.y() + away.y());
+        pause(300);
+    }
+    const QRect afterClick = frame();
+    EXPECT_EQ(afterClick, before) << "the window followed the pointer after a click, from "
+                                  << before.x() << "," << before.y() << " to " << afterClick.x()
+                                  << "," << afterClick.y();
+
+    keyboard.move(background.x(), background.y());
+    pause(200);
+    keyboard.button(true);
+    for (int step = 1; step <= 10; ++step) {
+        keyboard.move(background.x() + 10 * step, background.y() + 5 * step);
+        pause(50);
+    }
+    keyboard.button(false);
+    EXPECT_TRUE(waitUntil([&] {
+        const QRect after = frame();
+        return after.x() - before.x() > 40 && after.y() - before.y() > 20;
+    })) << "a drag left the window at "
+        << frame().x() << "," << frame().y() << " from " << before.x() << "," << before.y();
 }
 
 // Set-up done but no key ever chosen: right Control dictates into an editor, and the answer is

@@ -212,6 +212,55 @@ TEST_F(OnboardingPagesTest, TheDotsCountThePagesThisUserIsShownAndLightEachInTur
     }
 }
 
+// A click on the window's background leaves the window where it is, also when its press and
+// release arrive together, as a touchpad's tap sends them; only a drag hands the window to the
+// window manager to move.
+TEST_F(OnboardingPagesTest, OnlyADragOnTheBackgroundMovesTheWindow) {
+    OnboardingView view(*model, *usage);
+    view.show();
+    int moves = 0;
+    view.moveWindow = [&moves](QWindow&) {
+        ++moves;
+    };
+    struct Mouse {
+        QEvent::Type type;
+        QPoint at;
+        Qt::MouseButtons held;
+    };
+    const QPoint at(20, 300);
+    const Mouse press{QEvent::MouseButtonPress, at, Qt::LeftButton};
+    const auto release = [](QPoint where) {
+        return Mouse{QEvent::MouseButtonRelease, where, Qt::NoButton};
+    };
+    const auto moveTo = [](QPoint where, Qt::MouseButtons held) {
+        return Mouse{QEvent::MouseMove, where, held};
+    };
+    const std::vector<std::tuple<const char*, std::vector<Mouse>, int>> cases{
+        {"a click", {press, release(at)}, 0},
+        {"a tap, then the pointer goes on its way",
+         {press, release(at), moveTo(at + QPoint(120, 40), Qt::NoButton)},
+         0},
+        {"a press that trembles by a pixel",
+         {press, moveTo(at + QPoint(1, 1), Qt::LeftButton), release(at + QPoint(1, 1))},
+         0},
+        {"a drag",
+         {press, moveTo(at + QPoint(30, 0), Qt::LeftButton),
+          moveTo(at + QPoint(60, 10), Qt::LeftButton), release(at + QPoint(60, 10))},
+         1},
+    };
+    for (const auto& [name, events, expected] : cases) {
+        moves = 0;
+        for (const Mouse& mouse : events) {
+            const Qt::MouseButton button =
+                mouse.type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+            QMouseEvent event(mouse.type, QPointF(mouse.at), view.mapToGlobal(QPointF(mouse.at)),
+                              button, mouse.held, {});
+            QCoreApplication::sendEvent(&view, &event);
+        }
+        EXPECT_EQ(moves, expected) << name;
+    }
+}
+
 TEST_F(OnboardingPagesTest, MicrophonePageGoesFromAskingToItsHintToAllowed) {
     grantNone();
     privacy->microphoneAnswer = false;

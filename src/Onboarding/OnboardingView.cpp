@@ -85,7 +85,8 @@ bool OnboardingView::stepDone(const OnboardingModel& model) {
 }
 
 OnboardingView::OnboardingView(OnboardingModel& model, Usage& usage, QWidget* parent)
-    : QWidget(parent), model(model), usage(usage), shown(model.step()) {
+    : QWidget(parent), moveWindow([](QWindow& window) { window.startSystemMove(); }), model(model),
+      usage(usage), shown(model.step()) {
     setFixedSize(width, height);
     // A dictation pastes into the window in front. Outside the practice box, which takes its own
     // pastes, no page has a field for it, so the words would be lost.
@@ -138,10 +139,28 @@ void OnboardingView::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), OnboardingTheme::background(model.step()));
 }
 
+// Dragging the background moves the window. The move starts only once the pointer has gone
+// a drag's distance: a move started on the press itself outlives a click whose release arrives
+// with it, and the window then follows the pointer until the next click.
 void OnboardingView::mousePressEvent(QMouseEvent* event) {
-    // Dragging the background moves the window.
-    if (event->button() == Qt::LeftButton && window()->windowHandle())
-        window()->windowHandle()->startSystemMove();
+    if (event->button() == Qt::LeftButton)
+        pressedAt = event->position().toPoint();
+}
+
+void OnboardingView::mouseMoveEvent(QMouseEvent* event) {
+    if (!pressedAt || !(event->buttons() & Qt::LeftButton))
+        return;
+    const QPoint travelled = event->position().toPoint() - *pressedAt;
+    if (travelled.manhattanLength() < QApplication::startDragDistance())
+        return;
+    pressedAt.reset();
+    if (auto* handle = window()->windowHandle())
+        moveWindow(*handle);
+}
+
+void OnboardingView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        pressedAt.reset();
 }
 
 // Read from the clipboard the practice box pastes from, so a paste lands the same wherever the

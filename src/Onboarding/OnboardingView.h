@@ -5,6 +5,8 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
+#include <optional>
 #include <vector>
 
 class ProgressDots;
@@ -36,11 +38,16 @@ public:
     // The step whose page is on screen.
     OnboardingModel::Step shownStep() const { return shown; }
 
+    // Hands the window to the window manager to follow the pointer; replaceable for tests.
+    std::function<void(QWindow&)> moveWindow;
+
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
     void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void showStep(OnboardingModel::Step from, bool animated);
@@ -58,4 +65,6 @@ private:
     QuietLink* backLink;
     QuietLink* skipLink;
     bool everShown = false;
+    // Where the left button went down on the background, while it is held.
+    std::optional<QPoint> pressedAt;
 };
