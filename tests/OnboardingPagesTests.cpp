@@ -941,6 +941,20 @@ TEST_F(TryItTest, TheBoxHasTheKeysForATryWithoutAClick) {
     EXPECT_EQ(page->box()->toPlainText(), "Hello there.");
 }
 
+// Tab in the practice box goes on to Skip instead of typing a tab.
+TEST_F(TryItTest, TabLeavesThePracticeBox) {
+    auto page = open();
+    engine.answer(true);
+    QApplication::setActiveWindow(page.get());
+    page->box()->setPlainText("hello");
+    page->box()->setFocus();
+    ASSERT_TRUE(page->boxFocused());
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, {}, "\t");
+    QCoreApplication::sendEvent(page->box(), &tab);
+    EXPECT_EQ(page->box()->toPlainText(), "hello");
+    EXPECT_EQ(QApplication::focusWidget(), button(*page, "Skip"));
+}
+
 // The loading page invites a first try. Its words are pasted into set-up's window, where no
 // field takes them yet: they wait in the practice text, and the try-it page shows them in its
 // box and counts them as its first try, with no trouble line, also when they arrive only once the

@@ -92,6 +92,8 @@ public:
         setMaximumHeight(4 * line + 24);
         setViewportMargins(12, 12, 12, 12);
         setAccessibleName("Practice box");
+        // A practice line has no use for a tab: Tab goes on to the page's buttons.
+        setTabChangesFocus(true);
         viewport()->setAutoFillBackground(false);
         setStyleSheet("background: transparent;");
     }
