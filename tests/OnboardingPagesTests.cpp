@@ -784,8 +784,46 @@ TEST_F(OnboardingPagesTest, TipsTurnByTimeOrByClickWithAScreenReader) {
         EXPECT_FALSE(page.rotating());
     }
     prefs->setHotkey(Hotkey{Hotkey::Kind::modifier, 62, 0});
-    EXPECT_EQ(LoadingStep::slides("Right Ctrl")[0].line,
+    EXPECT_EQ(LoadingStep::slides(prefs->hotkey())[0].line,
               "Hold Right Ctrl and talk. Let go and Tavrin types it.");
+}
+
+// The first two tips name the talk key only when Tavrin can hear it here: a stored Fn, which
+// never reaches this desktop and leaves Tavrin listening to no key, is not one to hold.
+TEST_F(OnboardingPagesTest, TheTipsNameATalkKeyTavrinCanHear) {
+    const Hotkey fn{Hotkey::Kind::modifier, 63, 0};
+    struct Case {
+        Hotkey key;
+        bool fnHeard;
+        QString hold;
+        QString doubleTap;
+    };
+    const Case cases[]{
+        {{Hotkey::Kind::modifier, 62, 0},
+         false,
+         "Hold Right Ctrl and talk. Let go and Tavrin types it.",
+         "Double-tap Right Ctrl. Tap once more when you're done."},
+        {{Hotkey::Kind::combo, 2, Hotkey::control | Hotkey::shift},
+         false,
+         "Hold Ctrl+Shift+D and talk. Let go and Tavrin types it.",
+         "Double-tap Ctrl+Shift+D. Tap once more when you're done."},
+        {fn, true, "Hold Fn and talk. Let go and Tavrin types it.",
+         "Double-tap Fn. Tap once more when you're done."},
+        {fn, false, "Tavrin can't hear Fn here. Pick another key, then hold it and talk.",
+         "Double-tap your talk key. Tap once more when you're done."},
+    };
+    model->setStep(Step::loading);
+    for (const auto& c : cases) {
+        keys->unseenKeys.clear();
+        if (!c.fnHeard)
+            keys->unseenKeys.insert(63);
+        prefs->setHotkey(c.key);
+        LoadingStep page(*model, *usage, true, false);
+        EXPECT_TRUE(texts(page).contains(c.hold)) << texts(page).join(" | ").toStdString();
+        const auto tips = LoadingStep::slides(c.key);
+        EXPECT_EQ(tips[0].line, c.hold);
+        EXPECT_EQ(tips[1].line, c.doubleTap);
+    }
 }
 
 class TryItTest : public OnboardingPagesTest {
