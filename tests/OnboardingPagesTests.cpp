@@ -472,6 +472,30 @@ TEST_F(OnboardingPagesTest, AKeyCombinationIsRecordedFromTheNextPressWithAModifi
     EXPECT_EQ(prefs->hotkey().keyCode, 2);
 }
 
+// While a combination is recorded its tile is the marked one, and no other.
+TEST_F(OnboardingPagesTest, TheCombinationTileIsMarkedWhileItIsRecorded) {
+    prefs->setHotkey(Hotkey{Hotkey::Kind::modifier, 62, 0});
+    model->setStep(Step::key);
+    KeyStep page(*model);
+    page.show();
+    const auto marked = [&page] {
+        settle();
+        QStringList names;
+        for (auto* tile : page.findChildren<KeyChoice*>())
+            if (tile->isVisibleTo(&page) && tile->selected())
+                names << tile->text();
+        return names;
+    };
+    EXPECT_EQ(marked(), QStringList{"Right Ctrl"});
+    button(page, "Key combination")->click();
+    ASSERT_TRUE(page.recording());
+    EXPECT_EQ(marked(), QStringList{"Key combination"});
+    const QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, {},
+                        Platform::Linux::xKeycodeFor(53).value(), 0, 0);
+    QCoreApplication::sendEvent(&page, const_cast<QKeyEvent*>(&esc));
+    EXPECT_EQ(marked(), QStringList{"Right Ctrl"}) << "cancelled, the stored key is marked again";
+}
+
 // While a combination is recorded every key is the recorder's: Return presses no Continue and
 // Ctrl+V pastes nothing into the practice text.
 TEST_F(OnboardingPagesTest, TheWindowsShortcutsLeaveTheKeysToTheRecorder) {

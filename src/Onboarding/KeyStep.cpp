@@ -120,8 +120,9 @@ void KeyStep::refresh() {
     std::vector<QWidget*> tiles;
     for (const auto& offer : offers()) {
         const bool combination = !offer.hotkey;
-        const bool selected = combination ? current.kind == Hotkey::Kind::combo && !listening
-                                          : current == *offer.hotkey;
+        // While a combination is recorded its tile is the one being chosen.
+        const bool selected = combination ? current.kind == Hotkey::Kind::combo || listening
+                                          : current == *offer.hotkey && !listening;
         QString line = offer.line;
         if (combination && current.kind == Hotkey::Kind::combo)
             line = PCKeyNames::display(current);
