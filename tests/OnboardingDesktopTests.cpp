@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QPixmap>
 #include <QProcess>
 #include <QScreen>
@@ -180,6 +181,166 @@ TEST_F(OnboardingOnDesktop, ANewcomerWalksThroughSetUpAndDictatesOnTheTryItPage)
     const QJsonObject key = tavrin.storedHotkey();
     EXPECT_EQ(key["kind"].toString(), "modifier");
     EXPECT_EQ(key["keyCode"].toInt(), 62) << "right Control";
+}
+
+// The lines of the set-up window that hold `words`, in its items' names and texts.
+QStringList linesWith(const std::vector<Shown>& shown, const QString& words) {
+    QStringList found;
+    for (const Shown& item : shown)
+        for (const QString& line : {item.name, item.text})
+            if (line.contains(words, Qt::CaseInsensitive))
+                found << line;
+    return found;
+}
+
+// The loading page's first tip invites a try, and the newcomer holds Right Ctrl and talks there,
+// pressing nothing the pages do not ask for. When the try-it page comes, the words are in its box
+// once, the page says it works, and no line calls the try a failure, also once the check after a
+// try has had its time. With and without a compositing manager.
+TEST_F(OnboardingOnDesktop,
+       DictatesOnTheLoadingPageAndFindsTheWordsInTheTryItBoxWithNoFailureLine) {
+    switchOnAssistiveTechnologies();
+    const QString firstTip = "Hold Right Ctrl and talk. Let go and Tavrin types it.";
+    const QStringList failures{"That didn't work yet", "Click inside the box",
+                               "Tavrin didn't catch that", "Your words were copied"};
+    for (bool composited : {false, true}) {
+        SCOPED_TRACE(composited ? "with xcompmgr" : "without a compositing manager");
+        QProcess compositor;
+        if (composited) {
+            compositor.start("xcompmgr", {});
+            ASSERT_TRUE(compositor.waitForStarted(5000));
+        }
+        RunningApp tavrin(RunningApp::Settings::none);
+        ASSERT_TRUE(tavrin.start());
+        ASSERT_TRUE(
+            waitUntil([&] { return named(shownBy(tavrin), windowTitle).has_value(); }, 30000))
+            << "a first start opened no set-up window" << tavrin.story();
+
+        const auto onLoadingPage = [&](const std::vector<Shown>& shown) {
+            return named(shown, firstTip).has_value();
+        };
+        bool loading = false;
+        for (int page = 0; page < 12 && !loading; ++page) {
+            std::vector<Shown> shown;
+            ASSERT_TRUE(waitUntil(
+                [&] {
+                    shown = shownBy(tavrin);
+                    return onLoadingPage(shown) || wayOn(shown);
+                },
+                60000))
+                << "page " << page << " offered no way on" << tavrin.story();
+            if (!onLoadingPage(shown)) {
+                pause(600); // the slide ends before the click
+                shown = shownBy(tavrin);
+            }
+            loading = onLoadingPage(shown);
+            const auto action = wayOn(shown);
+            if (loading || !action)
+                continue;
+            click(*action);
+            ASSERT_TRUE(waitUntil(
+                [&] {
+                    const auto still = named(shownBy(tavrin), action->name);
+                    return !still || still->frame != action->frame;
+                },
+                10000))
+                << action->name.toStdString() << " moved nowhere";
+        }
+        ASSERT_TRUE(loading) << "set-up showed no loading page with its first tip"
+                             << tavrin.story();
+
+        ASSERT_TRUE(dictate(tavrin, keyboard, clip))
+            << "the talk key started nothing" << tavrin.story();
+        std::optional<Shown> box;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                const auto now = shownBy(tavrin);
+                box = named(now, "Practice box");
+                return box && box->text.contains(heard, Qt::CaseInsensitive) &&
+                       named(now, "It works!");
+            },
+            40000))
+            << "practice box: " << (box ? box->text.toStdString() : "not shown") << tavrin.story();
+        pause(2000); // the check after a try has run
+        const auto shown = shownBy(tavrin);
+        QGuiApplication::primaryScreen()->grabWindow(0).save(artifactPath(
+            QString("setup-first-try-from-loading%1.png").arg(composited ? "-composited" : "")));
+        box = named(shown, "Practice box");
+        ASSERT_TRUE(box) << tavrin.story();
+        EXPECT_EQ(box->text.count(heard, Qt::CaseInsensitive), 1)
+            << "practice box: " << box->text.toStdString();
+        EXPECT_TRUE(named(shown, "It works!"));
+        EXPECT_TRUE(named(shown, "Continue"));
+        for (const QString& failure : failures)
+            EXPECT_EQ(linesWith(shown, failure), QStringList()) << failure.toStdString();
+        EXPECT_TRUE(tavrin.logHas("paste sent")) << tavrin.story();
+        if (composited) {
+            compositor.terminate();
+            compositor.waitForFinished(3000);
+        }
+    }
+}
+
+// The place and size of the visible window of `pid` called `title`, as the X server has them.
+QRect placeOnScreen(pid_t pid, const QString& title) {
+    QProcess xdotool;
+    xdotool.start("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid), "--name",
+                              title, "getwindowgeometry", "--shell"});
+    if (!xdotool.waitForFinished(5000))
+        return {};
+    QMap<QString, int> values;
+    for (const QString& line : QString::fromUtf8(xdotool.readAllStandardOutput()).split('\n'))
+        if (const auto parts = line.split('='); parts.size() == 2)
+            values[parts[0]] = parts[1].toInt();
+    return QRect(values.value("X"), values.value("Y"), values.value("WIDTH"),
+                 values.value("HEIGHT"));
+}
+
+// A click on the window's background, its press and release arriving together as a touchpad's
+// tap sends them, leaves the window where it is while the pointer goes on its way; a drag moves
+// it.
+TEST_F(OnboardingOnDesktop, AClickOnTheBackgroundLeavesTheWindowWhereItIsAndADragMovesIt) {
+    switchOnAssistiveTechnologies();
+    RunningApp tavrin(RunningApp::Settings::none);
+    ASSERT_TRUE(tavrin.start());
+    ASSERT_TRUE(waitUntil([&] { return named(shownBy(tavrin), windowTitle).has_value(); }, 30000))
+        << "a first start opened no set-up window" << tavrin.story();
+    // Where the X server has the window: the accessibility bus hears of a move the window
+    // manager makes only once it has ended.
+    const auto frame = [&] {
+        return placeOnScreen(tavrin.pid(), windowTitle);
+    };
+    pause(1000); // the window manager has placed it
+    const QRect before = frame();
+    ASSERT_FALSE(before.isEmpty());
+    const QPoint background = before.topLeft() + QPoint(20, 300);
+    // The pointer comes to the background, then a tap.
+    keyboard.move(background.x(), background.y());
+    pause(300);
+    keyboard.click(background.x(), background.y());
+    pause(300);
+    for (const QPoint away : {QPoint(150, 80), QPoint(250, 120)}) {
+        keyboard.move(background.x() + away.x(), background.y() + away.y());
+        pause(300);
+    }
+    const QRect afterClick = frame();
+    EXPECT_EQ(afterClick, before) << "the window followed the pointer after a click, from "
+                                  << before.x() << "," << before.y() << " to " << afterClick.x()
+                                  << "," << afterClick.y();
+
+    keyboard.move(background.x(), background.y());
+    pause(200);
+    keyboard.button(true);
+    for (int step = 1; step <= 10; ++step) {
+        keyboard.move(background.x() + 10 * step, background.y() + 5 * step);
+        pause(50);
+    }
+    keyboard.button(false);
+    EXPECT_TRUE(waitUntil([&] {
+        const QRect after = frame();
+        return after.x() - before.x() > 40 && after.y() - before.y() > 20;
+    })) << "a drag left the window at "
+        << frame().x() << "," << frame().y() << " from " << before.x() << "," << before.y();
 }
 
 // Set-up done but no key ever chosen: right Control dictates into an editor, and the answer is

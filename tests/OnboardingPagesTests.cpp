@@ -10,17 +10,24 @@
 #include "Onboarding/ProgressDots.h"
 #include "Onboarding/TryItStep.h"
 #include "OnboardingSupport.h"
+#include "Platform/Linux/DesktopPrivacyAccess.h"
 #include "Platform/Linux/MacKeyCodes.h"
+#include "Platform/Sim/SimAudioHardware.h"
 #include "Usage.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QFile>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -83,15 +90,17 @@ protected:
 } // namespace
 
 TEST_F(OnboardingPagesTest, DotsCountPlacesInTheOrderAndTheFooterFollowsTheStep) {
+    grantNone();
+    model->refresh();
+    const std::vector<Step> everyPage = model->shownSteps();
+    ASSERT_EQ(everyPage.size(), 10u) << "nothing allowed, a taskbar: every page is shown";
     const std::vector<std::pair<Step, QString>> labels{
         {Step::welcome, "Step 1 of 10"}, {Step::privacy, "Step 1 of 10"},
         {Step::listen, "Step 1 of 10"},  {Step::paste, "Step 4 of 10"},
         {Step::loading, "Step 7 of 10"}, {Step::done, "Step 10 of 10"}};
     for (const auto& [step, label] : labels)
-        EXPECT_EQ(OnboardingView::progressLabel(step), label);
+        EXPECT_EQ(OnboardingView::progressLabel(everyPage, step), label);
 
-    grantNone();
-    model->refresh();
     OnboardingView view(*model, *usage);
     view.show();
     EXPECT_FALSE(buttons(view).contains("Back"));
@@ -114,7 +123,7 @@ TEST_F(OnboardingPagesTest, TheDotsAndTheDoneLineEaseIntoPlace) {
     view.show();
     const auto* dots = view.findChild<ProgressDots*>();
     ASSERT_NE(dots, nullptr);
-    EXPECT_EQ(dots->shown(), ProgressDots::dotsFor(Step::microphone));
+    EXPECT_EQ(dots->shown(), ProgressDots::dotsFor(model->shownSteps(), Step::microphone));
     model->setStep(Step::key);
     clock->advance(0.11);
     const auto& midway = dots->shown();
@@ -124,7 +133,7 @@ TEST_F(OnboardingPagesTest, TheDotsAndTheDoneLineEaseIntoPlace) {
     EXPECT_GT(midway[1].width + midway[2].width, ProgressDots::wideDot + ProgressDots::dotSize - 1)
         << "the row keeps its length";
     clock->advance(0.15);
-    EXPECT_EQ(dots->shown(), ProgressDots::dotsFor(Step::key));
+    EXPECT_EQ(dots->shown(), ProgressDots::dotsFor(model->shownSteps(), Step::key));
 
     model->setStep(Step::microphone);
     clock->advance(1);
@@ -138,6 +147,118 @@ TEST_F(OnboardingPagesTest, TheDotsAndTheDoneLineEaseIntoPlace) {
     EXPECT_LT(page->doneShown(), 1);
     clock->advance(0.15);
     EXPECT_EQ(page->doneShown(), 1);
+}
+
+// The dots count the pages this user is shown: a page next() passes over for them (an allowed
+// permission, a warm model's loading page, the taskbar question without a taskbar) has no dot,
+// and a page once shown keeps its dot when its grant comes. Walking set-up through, each dot
+// lights in turn and the count never changes.
+TEST_F(OnboardingPagesTest, TheDotsCountThePagesThisUserIsShownAndLightEachInTurn) {
+    struct Case {
+        const char* name;
+        bool taskbar;
+        bool allowed;
+        bool warm;
+        int pages;
+    };
+    const Case cases[]{
+        {"nothing allowed, a taskbar", true, false, false, 10},
+        {"nothing allowed, no taskbar", false, false, false, 9},
+        {"everything allowed, no taskbar", false, true, false, 7},
+        {"everything allowed, a warm model, no taskbar", false, true, true, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        app->dock = c.taskbar;
+        c.allowed ? grantAll() : grantNone();
+        model = makeModel();
+        model->setModelWarm(c.warm);
+        OnboardingView view(*model, *usage);
+        view.show();
+        const auto* dots = view.findChild<ProgressDots*>();
+        ASSERT_NE(dots, nullptr);
+        QStringList labels;
+        std::vector<int> lit;
+        for (int page = 0; page < 12; ++page) {
+            clock->advance(1);
+            labels << dots->accessibleName();
+            const auto& shown = dots->shown();
+            EXPECT_EQ(int(shown.size()), c.pages);
+            const auto wide = std::find_if(shown.begin(), shown.end(), [](const auto& dot) {
+                return dot.width == ProgressDots::wideDot;
+            });
+            lit.push_back(int(wide - shown.begin()));
+            if (model->step() == Step::done)
+                break;
+            // What the user does on the page: allow what it asks for; the model warms up while
+            // the loading page is shown.
+            if (model->step() == Step::microphone)
+                privacy->microphone = Platform::PrivacyAccess::MicrophoneStatus::authorized;
+            if (model->step() == Step::paste)
+                ax->trusted = true;
+            if (model->step() == Step::loading)
+                model->setModelWarm(true);
+            model->refresh();
+            model->next();
+        }
+        QStringList expectedLabels;
+        std::vector<int> expectedLit;
+        for (int page = 1; page <= c.pages; ++page) {
+            expectedLabels << QString("Step %1 of %2").arg(page).arg(c.pages);
+            expectedLit.push_back(page - 1);
+        }
+        EXPECT_EQ(labels, expectedLabels);
+        EXPECT_EQ(lit, expectedLit);
+    }
+}
+
+// A click on the window's background leaves the window where it is, also when its press and
+// release arrive together, as a touchpad's tap sends them; only a drag hands the window to the
+// window manager to move.
+TEST_F(OnboardingPagesTest, OnlyADragOnTheBackgroundMovesTheWindow) {
+    OnboardingView view(*model, *usage);
+    view.show();
+    int moves = 0;
+    view.moveWindow = [&moves](QWindow&) {
+        ++moves;
+    };
+    struct Mouse {
+        QEvent::Type type;
+        QPoint at;
+        Qt::MouseButtons held;
+    };
+    const QPoint at(20, 300);
+    const Mouse press{QEvent::MouseButtonPress, at, Qt::LeftButton};
+    const auto release = [](QPoint where) {
+        return Mouse{QEvent::MouseButtonRelease, where, Qt::NoButton};
+    };
+    const auto moveTo = [](QPoint where, Qt::MouseButtons held) {
+        return Mouse{QEvent::MouseMove, where, held};
+    };
+    const std::vector<std::tuple<const char*, std::vector<Mouse>, int>> cases{
+        {"a click", {press, release(at)}, 0},
+        {"a tap, then the pointer goes on its way",
+         {press, release(at), moveTo(at + QPoint(120, 40), Qt::NoButton)},
+         0},
+        {"a press that trembles by a pixel",
+         {press, moveTo(at + QPoint(1, 1), Qt::LeftButton), release(at + QPoint(1, 1))},
+         0},
+        {"a drag",
+         {press, moveTo(at + QPoint(30, 0), Qt::LeftButton),
+          moveTo(at + QPoint(60, 10), Qt::LeftButton), release(at + QPoint(60, 10))},
+         1},
+    };
+    for (const auto& [name, events, expected] : cases) {
+        moves = 0;
+        for (const Mouse& mouse : events) {
+            const Qt::MouseButton button =
+                mouse.type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+            QMouseEvent event(mouse.type, QPointF(mouse.at), view.mapToGlobal(QPointF(mouse.at)),
+                              button, mouse.held, {});
+            QCoreApplication::sendEvent(&view, &event);
+        }
+        EXPECT_EQ(moves, expected) << name;
+    }
 }
 
 TEST_F(OnboardingPagesTest, MicrophonePageGoesFromAskingToItsHintToAllowed) {
@@ -162,6 +283,59 @@ TEST_F(OnboardingPagesTest, MicrophonePageGoesFromAskingToItsHintToAllowed) {
     model->refresh();
     EXPECT_EQ(buttons(*view.page()), QStringList{"Continue"});
     EXPECT_TRUE(view.page()->layoutView()->done());
+}
+
+// Nobody on this desktop is asked for the microphone: without one, the first "Allow Microphone"
+// opens the desktop's sound settings through the platform's microphone pane, the call General's
+// "Allow…" makes.
+TEST_F(OnboardingPagesTest, AllowMicrophoneOpensTheDesktopsSoundSettingsAtTheFirstClick) {
+    QTemporaryDir bin;
+    QFile program(bin.filePath("pavucontrol"));
+    ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+    program.write("#!/bin/sh\n");
+    program.close();
+    program.setPermissions(program.permissions() | QFileDevice::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    const auto restore = qScopeGuard([&path] {
+        qputenv("PATH", path);
+        Platform::setAudioHardware(nullptr);
+    });
+    qputenv("PATH", bin.path().toUtf8());
+    install<Platform::Sim::SimAudioHardware>(Platform::setAudioHardware)->clear();
+    Platform::setPrivacyAccess(std::make_unique<Platform::Linux::DesktopPrivacyAccess>());
+    model->refresh();
+    ASSERT_FALSE(model->micGranted()) << "no default input";
+    model->setStep(Step::microphone);
+    std::unique_ptr<OnboardingPage> page(BasicSteps::microphone(*model));
+    button(*page, "Allow Microphone")->click();
+    clock->runUntilIdle();
+    const QList<QStringList> opened{{bin.filePath("pavucontrol"), "--tab=4"}};
+    EXPECT_EQ(app->processes, opened);
+    EXPECT_TRUE(texts(*page).contains(
+        "No microphone answered. Plug one in or choose an input in your sound settings."));
+}
+
+// The closing page says all is loaded only when it is: warm, and with the larger model here, not
+// only the offline one.
+TEST_F(OnboardingPagesTest, TheClosingPageSaysAllIsLoadedOnlyWithTheLargerModelWarm) {
+    const QString lives = "It lives in your tray, and more looks are in Settings.";
+    const std::vector<std::tuple<const char*, bool, ModelDownload::State, QString>> cases{
+        {"warm, the larger model here", true, ModelDownload::State::ready(),
+         "Tavrin is all loaded up. " + lives},
+        {"the offline model warm, the larger one failed", true,
+         ModelDownload::State::failed("No internet connection."), lives},
+        {"the offline model warm, the larger one coming", true,
+         ModelDownload::State::downloading(0.4), lives},
+        {"not warm", false, ModelDownload::State::ready(), lives},
+    };
+    for (const auto& [name, warm, state, message] : cases) {
+        download->setState(state);
+        model->setModelWarm(warm);
+        model->setStep(Step::done);
+        std::unique_ptr<OnboardingPage> page(BasicSteps::done(*model, true));
+        EXPECT_TRUE(texts(*page).contains(message))
+            << name << ": " << texts(*page).join(" | ").toStdString();
+    }
 }
 
 // The typing page's waiting state: the system's card and links where privacy lists exist, the
@@ -296,6 +470,51 @@ TEST_F(OnboardingPagesTest, AKeyCombinationIsRecordedFromTheNextPressWithAModifi
     press(53, {});
     EXPECT_FALSE(page.recording());
     EXPECT_EQ(prefs->hotkey().keyCode, 2);
+}
+
+// While a combination is recorded its tile is the marked one, and no other.
+TEST_F(OnboardingPagesTest, TheCombinationTileIsMarkedWhileItIsRecorded) {
+    prefs->setHotkey(Hotkey{Hotkey::Kind::modifier, 62, 0});
+    model->setStep(Step::key);
+    KeyStep page(*model);
+    page.show();
+    const auto marked = [&page] {
+        settle();
+        QStringList names;
+        for (auto* tile : page.findChildren<KeyChoice*>())
+            if (tile->isVisibleTo(&page) && tile->selected())
+                names << tile->text();
+        return names;
+    };
+    EXPECT_EQ(marked(), QStringList{"Right Ctrl"});
+    button(page, "Key combination")->click();
+    ASSERT_TRUE(page.recording());
+    EXPECT_EQ(marked(), QStringList{"Key combination"});
+    const QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, {},
+                        Platform::Linux::xKeycodeFor(53).value(), 0, 0);
+    QCoreApplication::sendEvent(&page, const_cast<QKeyEvent*>(&esc));
+    EXPECT_EQ(marked(), QStringList{"Right Ctrl"}) << "cancelled, the stored key is marked again";
+}
+
+// While a combination is recorded every key is the recorder's: Return presses no Continue and
+// Ctrl+V pastes nothing into the practice text.
+TEST_F(OnboardingPagesTest, TheWindowsShortcutsLeaveTheKeysToTheRecorder) {
+    model->setStep(Step::key);
+    OnboardingView view(*model, *usage);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    QGuiApplication::clipboard()->setText("on the clipboard");
+    auto* page = qobject_cast<KeyStep*>(view.page());
+    ASSERT_NE(page, nullptr);
+    button(*page, "Key combination")->click();
+    ASSERT_TRUE(page->recording());
+    settle();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    // A shortcut presses its button at once and clicks it a moment later.
+    EXPECT_FALSE(button(*page, "Continue")->isDown());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(model->practiceText(), "");
+    EXPECT_TRUE(page->recording());
 }
 
 // The registered talk key is let go while a key is recorded, so pressing it then does not
@@ -589,8 +808,46 @@ TEST_F(OnboardingPagesTest, TipsTurnByTimeOrByClickWithAScreenReader) {
         EXPECT_FALSE(page.rotating());
     }
     prefs->setHotkey(Hotkey{Hotkey::Kind::modifier, 62, 0});
-    EXPECT_EQ(LoadingStep::slides("Right Ctrl")[0].line,
+    EXPECT_EQ(LoadingStep::slides(prefs->hotkey())[0].line,
               "Hold Right Ctrl and talk. Let go and Tavrin types it.");
+}
+
+// The first two tips name the talk key only when Tavrin can hear it here: a stored Fn, which
+// never reaches this desktop and leaves Tavrin listening to no key, is not one to hold.
+TEST_F(OnboardingPagesTest, TheTipsNameATalkKeyTavrinCanHear) {
+    const Hotkey fn{Hotkey::Kind::modifier, 63, 0};
+    struct Case {
+        Hotkey key;
+        bool fnHeard;
+        QString hold;
+        QString doubleTap;
+    };
+    const Case cases[]{
+        {{Hotkey::Kind::modifier, 62, 0},
+         false,
+         "Hold Right Ctrl and talk. Let go and Tavrin types it.",
+         "Double-tap Right Ctrl. Tap once more when you're done."},
+        {{Hotkey::Kind::combo, 2, Hotkey::control | Hotkey::shift},
+         false,
+         "Hold Ctrl+Shift+D and talk. Let go and Tavrin types it.",
+         "Double-tap Ctrl+Shift+D. Tap once more when you're done."},
+        {fn, true, "Hold Fn and talk. Let go and Tavrin types it.",
+         "Double-tap Fn. Tap once more when you're done."},
+        {fn, false, "Tavrin can't hear Fn here. Pick another key, then hold it and talk.",
+         "Double-tap your talk key. Tap once more when you're done."},
+    };
+    model->setStep(Step::loading);
+    for (const auto& c : cases) {
+        keys->unseenKeys.clear();
+        if (!c.fnHeard)
+            keys->unseenKeys.insert(63);
+        prefs->setHotkey(c.key);
+        LoadingStep page(*model, *usage, true, false);
+        EXPECT_TRUE(texts(page).contains(c.hold)) << texts(page).join(" | ").toStdString();
+        const auto tips = LoadingStep::slides(c.key);
+        EXPECT_EQ(tips[0].line, c.hold);
+        EXPECT_EQ(tips[1].line, c.doubleTap);
+    }
 }
 
 class TryItTest : public OnboardingPagesTest {
@@ -615,6 +872,13 @@ protected:
         state.setPhase(Phase::transcribing);
         state.setLastText(text);
         state.setPhase(end);
+    }
+    // The paste a dictation delivered into set-up's window: its text on the clipboard, then
+    // Ctrl+V arriving where the window's keys are.
+    static void pasteInto(QWidget& window, const QString& text) {
+        QGuiApplication::clipboard()->setText(text);
+        QWidget* keys = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
+        QTest::keyClick(keys, Qt::Key_V, Qt::ControlModifier);
     }
 };
 
@@ -728,18 +992,84 @@ TEST_F(TryItTest, TheBoxHasTheKeysForATryWithoutAClick) {
     EXPECT_EQ(QApplication::focusWidget(), page->box()) << "back from the need card";
 
     button(*page, "Skip")->setFocus();
-    Platform::RunningApplication tavrin;
-    tavrin.processIdentifier = pid_t(QCoreApplication::applicationPid());
-    workspace->frontmost = tavrin;
     dictate("Hello there.");
+    pasteInto(view, "Hello there.");
     EXPECT_EQ(page->box()->toPlainText(), "Hello there.");
     EXPECT_TRUE(model->tryWorked());
 
     // Typed into another application: nothing is put into the box.
     model->setTryWorked(false);
-    workspace->frontmost->processIdentifier = 4242;
     dictate("Elsewhere.");
     EXPECT_EQ(page->box()->toPlainText(), "Hello there.");
+}
+
+// Tab in the practice box goes on to Skip instead of typing a tab.
+TEST_F(TryItTest, TabLeavesThePracticeBox) {
+    auto page = open();
+    engine.answer(true);
+    QApplication::setActiveWindow(page.get());
+    page->box()->setPlainText("hello");
+    page->box()->setFocus();
+    ASSERT_TRUE(page->boxFocused());
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, {}, "\t");
+    QCoreApplication::sendEvent(page->box(), &tab);
+    EXPECT_EQ(page->box()->toPlainText(), "hello");
+    EXPECT_EQ(QApplication::focusWidget(), button(*page, "Skip"));
+}
+
+// The loading page invites a first try. Its words are pasted into set-up's window, where no
+// field takes them yet: they wait in the practice text, and the try-it page shows them in its
+// box and counts them as its first try, with no trouble line, also when they arrive only once the
+// try-it page is there. The loading page still stays its minimum time.
+TEST_F(TryItTest, ADictationOnTheLoadingPageIsTheTryItPagesFirstTry) {
+    const QString said = "Hello from the loading page.";
+    for (bool arrivesLate : {false, true}) {
+        SCOPED_TRACE(arrivesLate ? "words arrive on the try-it page" : "words arrive at once");
+        engine.warmAlready = false;
+        model = makeModel();
+        model->setStep(Step::color);
+        model->start();
+        OnboardingView view(*model, *usage);
+        view.show();
+        QApplication::setActiveWindow(&view);
+        model->next();
+        ASSERT_EQ(model->step(), Step::loading);
+        const double entered = clock->now();
+        clock->advance(2);
+        engine.answer(true);
+        // Once warm, the try-it page's own warm-up answers at once.
+        engine.warmAlready = true;
+
+        auto& state = engine.appState;
+        clock->advance(arrivesLate ? 5 : 0.5);
+        state.setPhase(Phase::listening);
+        state.setPhase(Phase::transcribing);
+        if (!arrivesLate) {
+            state.setLastText(said);
+            state.setPhase(Phase::idle);
+            pasteInto(view, said);
+        }
+        clock->advance(entered + OnboardingModel::loadingMinimum - 0.05 - clock->now());
+        EXPECT_EQ(model->step(), Step::loading) << "the loading page keeps its minimum";
+        clock->advance(0.1 + 0.3);
+        ASSERT_EQ(model->step(), Step::tryIt);
+        auto* page = qobject_cast<TryItStep*>(view.page());
+        ASSERT_NE(page, nullptr);
+        if (arrivesLate) {
+            state.setLastText(said);
+            state.setPhase(Phase::idle);
+            pasteInto(view, said);
+        }
+        clock->advance(TryItStep::checkDelay + 0.1);
+        EXPECT_EQ(page->box()->toPlainText(), said);
+        EXPECT_TRUE(page->box()->textCursor().atEnd()) << "a next try goes after the words";
+        EXPECT_TRUE(model->tryWorked());
+        EXPECT_EQ(page->title(), "It works!");
+        EXPECT_EQ(page->message(), "");
+        EXPECT_EQ(page->trouble(), std::nullopt);
+        EXPECT_EQ(buttons(*page), QStringList{"Continue"});
+        model->stop();
+    }
 }
 
 TEST_F(TryItTest, AWarmUpThatNeverAnswersOpensTheBoxAfterTheLimit) {

@@ -52,6 +52,11 @@ void XTestClient::click(int x, int y) {
     XFlush(display);
 }
 
+void XTestClient::button(bool press) {
+    XTestFakeButtonEvent(display, 1, press ? True : False, CurrentTime);
+    XFlush(display);
+}
+
 void XTestClient::scroll(int x, int y, int notches) {
     XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
     const unsigned button = notches < 0 ? 4 : 5;

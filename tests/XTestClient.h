@@ -25,6 +25,8 @@ public:
     void move(int x, int y);
     // A left click at a point of the screen, the pointer moved there first.
     void click(int x, int y);
+    // Presses or releases the left button where the pointer is.
+    void button(bool press);
     // Turns the wheel `notches` steps down (up when negative) with the pointer at a point.
     void scroll(int x, int y, int notches);
     // Takes the key with these X modifiers for this client alone, as a hot key of its own.

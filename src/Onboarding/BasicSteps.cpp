@@ -1,5 +1,6 @@
 #include "Onboarding/BasicSteps.h"
 
+#include "ModelDownload.h"
 #include "Notifications.h"
 #include "Onboarding/AppIdentity.h"
 #include "Onboarding/OnboardingControls.h"
@@ -114,7 +115,10 @@ OnboardingPage* dock(OnboardingModel& model) {
 
 OnboardingPage* done(OnboardingModel& model, bool reduceMotion) {
     const QString lives = "It lives in your tray, and more looks are in Settings.";
-    const QString message = model.modelWarm() ? "Tavrin is all loaded up. " + lives : lives;
+    // Warm may mean the offline model: all is loaded only once the larger model is here too.
+    const bool loaded =
+        model.modelWarm() && model.download().state().kind == ModelDownload::State::Case::ready;
+    const QString message = loaded ? "Tavrin is all loaded up. " + lives : lives;
     auto* avatar = new TavrinAvatar(AppState::Phase::idle, 0, true, reduceMotion);
     return fixedPage(model, pageSpec(model, avatar, "You're good to go!", message),
                      [](LivePage& page) {

@@ -120,8 +120,9 @@ void KeyStep::refresh() {
     std::vector<QWidget*> tiles;
     for (const auto& offer : offers()) {
         const bool combination = !offer.hotkey;
-        const bool selected = combination ? current.kind == Hotkey::Kind::combo && !listening
-                                          : current == *offer.hotkey;
+        // While a combination is recorded its tile is the one being chosen.
+        const bool selected = combination ? current.kind == Hotkey::Kind::combo || listening
+                                          : current == *offer.hotkey && !listening;
         QString line = offer.line;
         if (combination && current.kind == Hotkey::Kind::combo)
             line = PCKeyNames::display(current);
@@ -182,6 +183,15 @@ void KeyStep::endRecording() {
     stopListening();
     model.controller().applyHotkey();
     refresh();
+}
+
+bool KeyStep::event(QEvent* event) {
+    // While recording, every key is the recorder's: none presses a button or pastes.
+    if (event->type() == QEvent::ShortcutOverride && listening) {
+        event->accept();
+        return true;
+    }
+    return OnboardingPage::event(event);
 }
 
 void KeyStep::keyPressEvent(QKeyEvent* event) {

@@ -42,6 +42,7 @@ public:
     bool recording() const { return listening; }
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

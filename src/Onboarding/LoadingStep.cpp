@@ -7,6 +7,7 @@
 #include "Onboarding/OnboardingControls.h"
 #include "Onboarding/OnboardingTheme.h"
 #include "Onboarding/Symbols.h"
+#include "Platform/KeyEvents.h"
 #include "Platform/Scheduler.h"
 #include "Settings/PCKeyNames.h"
 #include "Settings/Preferences.h"
@@ -206,12 +207,16 @@ private:
     Motion motion;
 };
 
-std::vector<LoadingStep::Slide> LoadingStep::slides(const QString& key) {
+std::vector<LoadingStep::Slide> LoadingStep::slides(const Hotkey& talkKey) {
+    const QString key = PCKeyNames::display(talkKey);
+    const bool heard = Platform::keyEvents().canSeeKey(talkKey.keyCode);
     return {
         {StageMoment{StageMoment::talking}, "Hold to talk",
-         "Hold " + key + " and talk. Let go and Tavrin types it."},
+         heard ? "Hold " + key + " and talk. Let go and Tavrin types it."
+               : "Tavrin can't hear " + key + " here. Pick another key, then hold it and talk."},
         {StageMoment{StageMoment::handsFree}, "Hands-free",
-         "Double-tap " + key + ". Tap once more when you're done."},
+         "Double-tap " + (heard ? key : QStringLiteral("your talk key")) +
+             ". Tap once more when you're done."},
         {Example{"Meet at five, um, actually six", "Meet at six."}, "Change your mind",
          "Tavrin keeps the six and skips the ums."},
         {QString("escape"), "The oops key",
@@ -255,11 +260,11 @@ LoadingStep::~LoadingStep() {
 }
 
 LoadingStep::Slide LoadingStep::current() const {
-    return slides(PCKeyNames::display(model.prefs().hotkey()))[std::size_t(turns % slideCount)];
+    return slides(model.prefs().hotkey())[std::size_t(turns % slideCount)];
 }
 
 void LoadingStep::refresh() {
-    if (PCKeyNames::display(model.prefs().hotkey()) != drawnKey)
+    if (slides(model.prefs().hotkey())[0].line != drawnKeyLine)
         drawCard();
     drawBar();
 }
@@ -284,7 +289,7 @@ QWidget* LoadingStep::art(const Art& shown) {
 }
 
 void LoadingStep::drawCard(bool slideIn) {
-    drawnKey = PCKeyNames::display(model.prefs().hotkey());
+    drawnKeyLine = slides(model.prefs().hotkey())[0].line;
     const Slide slide = current();
     auto* card = new QWidget;
     auto* stack = new QVBoxLayout(card);

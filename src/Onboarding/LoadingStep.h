@@ -2,6 +2,7 @@
 
 #include "Onboarding/OnboardingPage.h"
 #include "Pill/StageMoment.h"
+#include "Settings/Hotkey.h"
 
 #include <QString>
 #include <variant>
@@ -31,8 +32,9 @@ public:
         QString title;
         QString line;
     };
-    // The tips, the first two naming the talk key.
-    static std::vector<Slide> slides(const QString& key);
+    // The tips, the first two naming the talk key; a key this desktop never passes on is not
+    // one to hold, so they then say to pick another.
+    static std::vector<Slide> slides(const Hotkey& key);
 
     LoadingStep(OnboardingModel& model, Usage& usage, bool reduceMotion, bool screenReader,
                 QWidget* parent = nullptr);
@@ -66,5 +68,5 @@ private:
     QWidget* dots;
     QVBoxLayout* barSlot;
     int drawnBar = -1;
-    QString drawnKey;
+    QString drawnKeyLine;
 };

@@ -65,7 +65,9 @@ std::optional<Step> OnboardingModel::fromRawValue(int raw) {
 OnboardingModel::OnboardingModel(Engine& engine, Preferences& prefs, ModelDownload& download,
                                  Options options)
     : engine(engine), preferences(prefs), models(download), options(options),
-      life(std::make_shared<OnboardingModel*>(this)) {
+      life(std::make_shared<OnboardingModel*>(this)), phaseBefore(engine.state().phase()) {
+    seen.insert(current);
+    connect(&engine.state(), &AppState::changed, this, &OnboardingModel::followDictation);
     refresh();
 }
 
@@ -102,6 +104,27 @@ void OnboardingModel::cancel(std::optional<Platform::Scheduler::TimerId>& timer)
 void OnboardingModel::setPracticeText(const QString& text) {
     practice = text;
     emit changed();
+}
+
+void OnboardingModel::addToPractice(const QString& text) {
+    if (text.trimmed().isEmpty())
+        return;
+    const bool spaced = practice.isEmpty() || practice.back().isSpace() || text.front().isSpace();
+    setPracticeText(practice + (spaced ? text : " " + text));
+}
+
+std::optional<QString> OnboardingModel::takeEarlyTry() {
+    return std::exchange(earlyTry, std::nullopt);
+}
+
+void OnboardingModel::followDictation() {
+    const AppState& state = engine.state();
+    const AppState::Phase before = std::exchange(phaseBefore, state.phase());
+    if (!open || before == state.phase() || state.phase() != AppState::Phase::listening)
+        return;
+    // The loading page invites a first try before the try-it page is there to watch it.
+    if (current != Step::tryIt && !worked)
+        earlyTry = state.lastText();
 }
 
 void OnboardingModel::setAskedForCurrentStep(bool value) {
@@ -152,6 +175,7 @@ void OnboardingModel::observe(Step old) {
         observe(retired);
         return;
     }
+    seen.insert(current);
     if (current == Step::loading && old != Step::loading)
         loadingStart = Platform::scheduler().now();
     if (current != Step::loading)
@@ -173,13 +197,22 @@ void OnboardingModel::next() {
     if (current == Step::tryIt)
         preferences.setHasOnboarded(true);
     std::size_t candidate = *at + 1;
-    const auto notNeeded = [this](Step step) {
-        return (step == Step::microphone && mic) || (step == Step::paste && paste) ||
-               (step == Step::loading && warm) || (step == Step::dock && !hasDock());
-    };
-    while (candidate + 1 < steps.size() && notNeeded(steps[candidate]))
+    while (candidate + 1 < steps.size() && passedOver(steps[candidate]))
         ++candidate;
     assignStep(steps[candidate], true);
+}
+
+bool OnboardingModel::passedOver(Step step) const {
+    return (step == Step::microphone && mic) || (step == Step::paste && paste) ||
+           (step == Step::loading && warm) || (step == Step::dock && !hasDock());
+}
+
+std::vector<Step> OnboardingModel::shownSteps() const {
+    std::vector<Step> shown;
+    for (const Step step : steps)
+        if (step == current || seen.contains(step) || !passedOver(step))
+            shown.push_back(step);
+    return shown;
 }
 
 void OnboardingModel::back() {
@@ -206,6 +239,7 @@ void OnboardingModel::back() {
 // ---- Grants
 
 void OnboardingModel::start() {
+    open = true;
     if (!options.preview)
         models.ensure();
     refresh();
@@ -220,6 +254,8 @@ void OnboardingModel::start() {
 }
 
 void OnboardingModel::stop() {
+    open = false;
+    earlyTry.reset();
     cancel(poll);
     if (warming) {
         warming->cancelled = true;

@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
+#include <vector>
 
 class ModelDownload;
 class Preferences;
@@ -89,6 +91,9 @@ public:
     void setStep(Step step);
     void next();
     void back();
+    // The pages of the order this user sees: those already shown, the one on screen and those
+    // ahead that next() does not pass over.
+    std::vector<Step> shownSteps() const;
 
     std::optional<double> loadingSince() const { return loadingStart; }
     bool micGranted() const { return mic; }
@@ -96,6 +101,12 @@ public:
     bool pasteGranted() const { return paste; }
     const QString& practiceText() const { return practice; }
     void setPracticeText(const QString& text);
+    // A paste that reached the window outside the practice box: the box is the window's only
+    // field, so the text goes at the end of the practice text.
+    void addToPractice(const QString& text);
+    // A dictation begun while another page was on screen, as the last text was when it began;
+    // the try-it page takes it, once, as its first try.
+    std::optional<QString> takeEarlyTry();
     const std::optional<QString>& fixMessage() const { return fix; }
     bool askedForCurrentStep() const { return asked; }
     void setAskedForCurrentStep(bool value);
@@ -139,6 +150,9 @@ private:
 
     void assignStep(Step step, bool animated);
     void observe(Step old);
+    // Whether next() goes past `step` for this user.
+    bool passedOver(Step step) const;
+    void followDictation();
     void tick();
     void moveAfterGrant(Step noted);
     void awaitDownload(std::shared_ptr<Preparation> preparation);
@@ -157,6 +171,7 @@ private:
     Options options;
     std::shared_ptr<OnboardingModel*> life;
     Step current = Step::welcome;
+    std::set<Step> seen;
     std::optional<double> loadingStart;
     bool mic = false;
     bool listen = false;
@@ -173,4 +188,8 @@ private:
     std::optional<Platform::Scheduler::TimerId> leaveDelay;
     std::shared_ptr<bool> resetPending;
     bool worked = false;
+    // The window is open: dictations are followed for the try-it page.
+    bool open = false;
+    AppState::Phase phaseBefore = AppState::Phase::idle;
+    std::optional<QString> earlyTry;
 };

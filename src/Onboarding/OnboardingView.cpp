@@ -15,10 +15,13 @@
 #include "Settings/PCKeyNames.h"
 #include "Settings/Preferences.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QShortcut>
 #include <QWindow>
 #include <cmath>
 #include <utility>
@@ -59,16 +62,13 @@ void slide(QWidget* page, int from, bool fadingIn, std::function<void()> done) {
 
 } // namespace
 
-int OnboardingView::position(Step step) {
-    const auto& order = OnboardingModel::steps;
-    const auto found = std::find(order.begin(), order.end(), step);
-    return found == order.end() ? 0 : int(found - order.begin());
+int OnboardingView::position(const std::vector<Step>& shown, Step step) {
+    const auto found = std::find(shown.begin(), shown.end(), step);
+    return found == shown.end() ? 0 : int(found - shown.begin());
 }
 
-QString OnboardingView::progressLabel(Step step) {
-    return QStringLiteral("Step %1 of %2")
-        .arg(position(step) + 1)
-        .arg(OnboardingModel::steps.size());
+QString OnboardingView::progressLabel(const std::vector<Step>& shown, Step step) {
+    return QStringLiteral("Step %1 of %2").arg(position(shown, step) + 1).arg(shown.size());
 }
 
 bool OnboardingView::stepDone(const OnboardingModel& model) {
@@ -85,8 +85,14 @@ bool OnboardingView::stepDone(const OnboardingModel& model) {
 }
 
 OnboardingView::OnboardingView(OnboardingModel& model, Usage& usage, QWidget* parent)
-    : QWidget(parent), model(model), usage(usage), shown(model.step()) {
+    : QWidget(parent), moveWindow([](QWindow& window) { window.startSystemMove(); }), model(model),
+      usage(usage), shown(model.step()) {
     setFixedSize(width, height);
+    // A dictation pastes into the window in front. Outside the practice box, which takes its own
+    // pastes, no page has a field for it, so the words would be lost.
+    auto* paste = new QShortcut(QKeySequence::Paste, this);
+    paste->setContext(Qt::WindowShortcut);
+    connect(paste, &QShortcut::activated, this, &OnboardingView::pasteIntoPractice);
     dots = new ProgressDots(model);
     dots->setParent(this);
     host = new QWidget(this);
@@ -133,10 +139,34 @@ void OnboardingView::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), OnboardingTheme::background(model.step()));
 }
 
+// Dragging the background moves the window. The move starts only once the pointer has gone
+// a drag's distance: a move started on the press itself outlives a click whose release arrives
+// with it, and the window then follows the pointer until the next click.
 void OnboardingView::mousePressEvent(QMouseEvent* event) {
-    // Dragging the background moves the window.
-    if (event->button() == Qt::LeftButton && window()->windowHandle())
-        window()->windowHandle()->startSystemMove();
+    if (event->button() == Qt::LeftButton)
+        pressedAt = event->position().toPoint();
+}
+
+void OnboardingView::mouseMoveEvent(QMouseEvent* event) {
+    if (!pressedAt || !(event->buttons() & Qt::LeftButton))
+        return;
+    const QPoint travelled = event->position().toPoint() - *pressedAt;
+    if (travelled.manhattanLength() < QApplication::startDragDistance())
+        return;
+    pressedAt.reset();
+    if (auto* handle = window()->windowHandle())
+        moveWindow(*handle);
+}
+
+void OnboardingView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        pressedAt.reset();
+}
+
+// Read from the clipboard the practice box pastes from, so a paste lands the same wherever the
+// keys are.
+void OnboardingView::pasteIntoPractice() {
+    model.addToPractice(QGuiApplication::clipboard()->text());
 }
 
 OnboardingPage* OnboardingView::makePage(Step step) {
@@ -192,14 +222,14 @@ void OnboardingView::showStep(Step, bool) {
         if (page)
             page->arrived();
     });
-    dots->setAccessibleName(progressLabel(shown));
+    dots->setAccessibleName(progressLabel(model.shownSteps(), shown));
     dots->follow();
     update();
 }
 
 void OnboardingView::refresh() {
     const Step step = model.step();
-    dots->setAccessibleName(progressLabel(step));
+    dots->setAccessibleName(progressLabel(model.shownSteps(), step));
     dots->follow();
     backLink->setVisible(step != Step::welcome);
     const bool skippable = step == Step::microphone || step == Step::listen || step == Step::paste;

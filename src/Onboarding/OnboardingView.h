@@ -5,23 +5,30 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
+#include <optional>
+#include <vector>
 
 class ProgressDots;
 class QuietLink;
 class Usage;
 
-// The set-up window's content: the page colour, ten progress dots, the current step's page,
-// which slides in when the step changes, and the footer's "Back" and "Skip for now".
+// The set-up window's content: the page colour, a progress dot for each page this user sees, the
+// current step's page, which slides in when the step changes, and the footer's "Back" and "Skip
+// for now".
 class OnboardingView : public QWidget {
     Q_OBJECT
 public:
     static constexpr int width = 560;
     static constexpr int height = 610;
 
-    // The dot position of a step: its place in the order, 0 for the retired steps.
-    static int position(OnboardingModel::Step step);
-    // "Step N of 10".
-    static QString progressLabel(OnboardingModel::Step step);
+    // The dot position of a step among the pages shown: its place there, 0 for a step not
+    // among them (the retired steps).
+    static int position(const std::vector<OnboardingModel::Step>& shown,
+                        OnboardingModel::Step step);
+    // "Step N of M", M counting the pages shown.
+    static QString progressLabel(const std::vector<OnboardingModel::Step>& shown,
+                                 OnboardingModel::Step step);
     // Whether the step's grant is on, for the footer's "Skip for now".
     static bool stepDone(const OnboardingModel& model);
 
@@ -31,17 +38,23 @@ public:
     // The step whose page is on screen.
     OnboardingModel::Step shownStep() const { return shown; }
 
+    // Hands the window to the window manager to follow the pointer; replaceable for tests.
+    std::function<void(QWindow&)> moveWindow;
+
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
     void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void showStep(OnboardingModel::Step from, bool animated);
     OnboardingPage* makePage(OnboardingModel::Step step);
     void refresh();
     QRect pageArea() const;
+    void pasteIntoPractice();
 
     OnboardingModel& model;
     Usage& usage;
@@ -52,4 +65,6 @@ private:
     QuietLink* backLink;
     QuietLink* skipLink;
     bool everShown = false;
+    // Where the left button went down on the background, while it is held.
+    std::optional<QPoint> pressedAt;
 };

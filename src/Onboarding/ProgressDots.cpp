@@ -5,13 +5,13 @@
 #include <QPainter>
 #include <algorithm>
 
-std::vector<ProgressDots::Dot> ProgressDots::dotsFor(OnboardingModel::Step step) {
-    const auto& order = OnboardingModel::steps;
-    const auto found = std::find(order.begin(), order.end(), step);
-    const int at = found == order.end() ? 0 : int(found - order.begin());
-    std::vector<Dot> dots(order.size());
+std::vector<ProgressDots::Dot>
+ProgressDots::dotsFor(const std::vector<OnboardingModel::Step>& shown, OnboardingModel::Step step) {
+    const auto found = std::find(shown.begin(), shown.end(), step);
+    const int at = found == shown.end() ? 0 : int(found - shown.begin());
+    std::vector<Dot> dots(shown.size());
     for (int i = 0; i < int(dots.size()); ++i) {
-        if (found != order.end() && i == at)
+        if (found != shown.end() && i == at)
             dots[std::size_t(i)] = {wideDot, 1};
         else
             dots[std::size_t(i)] = {dotSize, i < at ? 0.45 : 0.16};
@@ -20,16 +20,23 @@ std::vector<ProgressDots::Dot> ProgressDots::dotsFor(OnboardingModel::Step step)
 }
 
 ProgressDots::ProgressDots(const OnboardingModel& model, QWidget* parent)
-    : QWidget(parent), model(model), to(dotsFor(model.step())), now(to),
+    : QWidget(parent), model(model), to(dotsFor(model.shownSteps(), model.step())), now(to),
       motion(easeSeconds, Motion::Curve::easeOut) {
+    // Room for every page of the order; the row is centred in it.
     const double dots = double(OnboardingModel::steps.size());
     setFixedSize(int(wideDot + (dots - 1) * dotSize + (dots - 1) * dotSize), int(dotSize));
 }
 
 void ProgressDots::follow() {
-    const std::vector<Dot> target = dotsFor(model.step());
+    const std::vector<Dot> target = dotsFor(model.shownSteps(), model.step());
     if (target == to)
         return;
+    if (target.size() != to.size()) {
+        motion.finish();
+        to = now = target;
+        update();
+        return;
+    }
     from = now;
     to = target;
     motion.start([this](double e) {

@@ -6,8 +6,9 @@
 #include <QWidget>
 #include <vector>
 
-// The row of ten dots over the set-up pages: the current step's dot wide and dark, the dots
-// before it half faded, those after it faint. A change of step eases there over 0.22 s.
+// The row of dots over the set-up pages, one for each page this user sees: the current step's dot
+// wide and dark, the dots before it half faded, those after it faint. A change of step eases
+// there over 0.22 s; a change in the number of pages shown takes effect at once.
 class ProgressDots : public QWidget {
 public:
     static constexpr double easeSeconds = 0.22;
@@ -20,8 +21,10 @@ public:
 
         bool operator==(const Dot&) const = default;
     };
-    // The dots at rest for `step`; a retired step has no wide dot.
-    static std::vector<Dot> dotsFor(OnboardingModel::Step step);
+    // The dots at rest for `step` among the pages `shown`; a step not among them (a retired
+    // step) has no wide dot.
+    static std::vector<Dot> dotsFor(const std::vector<OnboardingModel::Step>& shown,
+                                    OnboardingModel::Step step);
 
     explicit ProgressDots(const OnboardingModel& model, QWidget* parent = nullptr);
 

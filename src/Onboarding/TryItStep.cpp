@@ -8,11 +8,9 @@
 #include "Onboarding/TavrinAvatar.h"
 #include "Platform/KeyEvents.h"
 #include "Platform/Scheduler.h"
-#include "Platform/Workspace.h"
 #include "Settings/PCKeyNames.h"
 #include "Settings/Preferences.h"
 
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -94,6 +92,8 @@ public:
         setMaximumHeight(4 * line + 24);
         setViewportMargins(12, 12, 12, 12);
         setAccessibleName("Practice box");
+        // A practice line has no use for a tab: Tab goes on to the page's buttons.
+        setTabChangesFocus(true);
         viewport()->setAutoFillBackground(false);
         setStyleSheet("background: transparent;");
     }
@@ -142,7 +142,7 @@ TryItStep::TryItStep(OnboardingModel& model, bool reduceMotion, QWidget* parent)
     avatar = new TavrinAvatar(state.phase(), state.level(), model.tryWorked(), reduceMotion);
     setLayoutView(new StepLayout(pageSpec(model, avatar, "Try it")));
     practiceBox = new PracticeBox;
-    practiceBox->setPlainText(model.practiceText());
+    showPracticeText();
     connect(practiceBox, &QPlainTextEdit::textChanged, this, [this] {
         this->model.setPracticeText(practiceBox->toPlainText());
         checkLanded();
@@ -157,8 +157,15 @@ TryItStep::TryItStep(OnboardingModel& model, bool reduceMotion, QWidget* parent)
     leave = new BigButton("Skip", [this] { this->model.next(); });
     page->actions()->addWidget(centred(leave));
     readyBefore = ready();
+    // A dictation begun before this page came (the loading page invites one) is this page's
+    // first try: its words count once they are in the box.
+    if (const auto before = model.takeEarlyTry()) {
+        triedHere = true;
+        heardBefore = *before;
+    }
     connect(&state, &AppState::changed, this, &TryItStep::stateChanged);
     connect(&model.download(), &ModelDownload::stateChanged, this, &TryItStep::stateChanged);
+    checkLanded();
     refresh();
     warmUp();
 }
@@ -254,6 +261,7 @@ TryItStep::Area TryItStep::area() const {
 }
 
 void TryItStep::refresh() {
+    showPracticeText();
     page->setTitle(title());
     page->setMessage(message());
     page->setDone(model.tryWorked(), "It works");
@@ -339,19 +347,11 @@ void TryItStep::focusBox() {
         practiceBox->setFocus(Qt::OtherFocusReason);
 }
 
-void TryItStep::catchOwnDelivery(const QString& text) {
-    const auto front = Platform::workspace().frontmostApplication();
-    const bool ours =
-        front && front->processIdentifier == pid_t(QCoreApplication::applicationPid());
-    if (!ours || text.trimmed().isEmpty() || area() != Area::box || boxFocused())
+void TryItStep::showPracticeText() {
+    if (practiceBox->toPlainText() == model.practiceText())
         return;
-    // The box is not focused now, so the paste keystroke still on its way cannot land in it
-    // as well.
-    QTextCursor end = practiceBox->textCursor();
-    end.movePosition(QTextCursor::End);
-    const QString before = practiceBox->toPlainText();
-    const bool spaced = before.isEmpty() || before.back().isSpace() || text.front().isSpace();
-    end.insertText(spaced ? text : " " + text);
+    practiceBox->setPlainText(model.practiceText());
+    practiceBox->moveCursor(QTextCursor::End);
 }
 
 void TryItStep::stateChanged() {
@@ -359,10 +359,8 @@ void TryItStep::stateChanged() {
     const Phase before = std::exchange(lastPhase, phase);
     if (before != phase)
         phaseChanged(before, phase);
-    if (std::exchange(lastText, state.lastText()) != state.lastText()) {
-        catchOwnDelivery(state.lastText());
+    if (std::exchange(lastText, state.lastText()) != state.lastText())
         checkLanded();
-    }
     const bool nowReady = ready();
     if (std::exchange(readyBefore, nowReady) != nowReady) {
         warmUp();

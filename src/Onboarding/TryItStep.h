@@ -68,9 +68,9 @@ private:
     Area area() const;
     void drawActions();
     void focusBox();
-    // Puts a dictation that our own window received, while the box had no keyboard focus, into
-    // the box, where its paste keystroke could not reach.
-    void catchOwnDelivery(const QString& text);
+    // Shows the practice text, which may also come in without the box's own paste, with the
+    // caret after it for the next try.
+    void showPracticeText();
     void cancelCheck();
     void warmUp();
     void stateChanged();

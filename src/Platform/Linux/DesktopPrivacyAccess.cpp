@@ -22,18 +22,15 @@ constexpr int propertyTimeoutMs = 300;
 
 } // namespace
 
+// Nobody is asked here, so no answer is ever pending: without a default input "Allow" goes
+// straight to the sound settings, the first time as every time.
 PrivacyAccess::MicrophoneStatus DesktopPrivacyAccess::microphoneStatus() {
-    if (audioHardware().defaultInputDevice())
-        return MicrophoneStatus::authorized;
-    return refused->load() ? MicrophoneStatus::denied : MicrophoneStatus::notDetermined;
+    return audioHardware().defaultInputDevice() ? MicrophoneStatus::authorized
+                                                : MicrophoneStatus::denied;
 }
 
 void DesktopPrivacyAccess::requestMicrophone(std::function<void(bool)> done) {
-    captureAccess().requestAccess([refused = refused, done = std::move(done)](bool granted) {
-        if (!granted)
-            refused->store(true);
-        done(granted);
-    });
+    captureAccess().requestAccess(std::move(done));
 }
 
 void DesktopPrivacyAccess::requestAccessibility() {

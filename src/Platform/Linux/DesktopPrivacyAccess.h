@@ -2,14 +2,13 @@
 
 #include "Platform/PrivacyAccess.h"
 
-#include <atomic>
-
 namespace Platform::Linux {
 
 // A Linux desktop asks no per-application question. The microphone counts as allowed while
-// PulseAudio has a default input; Accessibility is the AT-SPI bus, which we ask the session bus
-// to start and switch on; key listening needs nothing on X11. Sound settings stand in for the
-// microphone's pane; there are no privacy lists and no tool to reset them.
+// PulseAudio has a default input, and as refused otherwise; Accessibility is the AT-SPI bus,
+// which we ask the session bus to start and switch on; key listening needs nothing on X11. Sound
+// settings stand in for the microphone's pane; there are no privacy lists and no tool to reset
+// them.
 class DesktopPrivacyAccess : public PrivacyAccess {
 public:
     MicrophoneStatus microphoneStatus() override;
@@ -26,9 +25,6 @@ public:
     bool hasPrivacyLists() override { return false; }
     bool reduceMotion() override { return false; }
     bool screenReaderRunning() override;
-
-private:
-    std::shared_ptr<std::atomic<bool>> refused = std::make_shared<std::atomic<bool>>(false);
 };
 
 } // namespace Platform::Linux
