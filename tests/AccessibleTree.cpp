@@ -87,8 +87,11 @@ std::vector<Shown> showing(pid_t pid) {
         const guint owner = atspi_accessible_get_process_id(application, &error);
         g_clear_error(&error);
         if (pid_t(owner) == pid) {
-            // Pages are rebuilt on every step: nothing cached from the last look is trusted.
+            // Pages are rebuilt on every step: nothing cached from the last look is trusted, and
+            // nothing is cached from this one (a cached list of children misses a pane built
+            // after the first look).
             atspi_accessible_clear_cache(application);
+            atspi_accessible_set_cache_mask(application, ATSPI_CACHE_NONE);
             visit(application, 0, found);
         }
         g_object_unref(application);
