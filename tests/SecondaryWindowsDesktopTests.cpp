@@ -39,6 +39,15 @@ protected:
         // settings.
         ASSERT_TRUE(waitUntil([&] { return tavrin.logHas("launch v"); }, 20000)) << tavrin.story();
         ASSERT_EQ(tavrin.runAgain().status, 0) << tavrin.story();
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const auto shown = ScreenCapture::shownWindows(tavrin.pid());
+                return std::any_of(shown.begin(), shown.end(), [](unsigned long window) {
+                    return ScreenCapture::frameOf(window).width() >= 600;
+                });
+            },
+            20000))
+            << "no settings window on screen" << tavrin.story();
         ASSERT_TRUE(waitUntil([&] { return settingsFrame().isValid(); }, 20000))
             << "no settings window" << tavrin.story();
     }
