@@ -201,6 +201,13 @@ if(NOT TAVRIN_SANITIZE)
   tavrin_desktop_test(damagedModels ${CMAKE_SOURCE_DIR}/tests/desktop/damaged-models
     $<TARGET_FILE:tavrin>)
   tavrin_desktop_test(lookTab $<TARGET_FILE:tavrin_tests> --gtest_filter=LookTabOnDesktop.*)
+  # Windows off the accessibility bus, and the start that switches the bus on.
+  tavrin_desktop_test(offTheBus ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
+    TAVRIN_PLAIN_WINDOW=$<TARGET_FILE:tavrin_plain_window>
+    $<TARGET_FILE:tavrin_tests> --gtest_filter=OffTheBusOnDesktop.*)
+  # The windows the settings open, read from the screen on a bare X server and under xcompmgr.
+  tavrin_desktop_test(secondaryWindows ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
+    $<TARGET_FILE:tavrin_tests> --gtest_filter=*SecondaryWindowsOnDesktop.*)
   # Apart: the walk-through reads the app's widgets on the test's own thread.
   tavrin_desktop_test(setupWalkThrough ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_tests> --gtest_filter=OnboardingOnDesktop.ANewcomer*)

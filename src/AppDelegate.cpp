@@ -231,6 +231,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     Platform::menuBar().setMainMenu(mainMenu(this, offersUpdates()));
     installEarlyObservers();
     announceLaunch();
+    exposeApplications();
     controller->start();
     services.ensureModel();
     services.startReviewPrompt();
@@ -285,6 +286,20 @@ void AppDelegate::announceLaunch() {
         if (self)
             self->controller->showNotice(notice);
     });
+}
+
+// Browsers and Electron applications show their windows and fields to the accessibility service
+// only when the desktop asks applications to expose themselves, which no desktop does by default.
+void AppDelegate::exposeApplications() {
+    auto& service = Platform::accessibility();
+    if (service.applicationsExposed() != false)
+        return;
+    if (service.exposeApplications())
+        Log::info("accessibility: switched on assistive technologies, so that browsers and "
+                  "Electron apps started from now on show their windows and fields");
+    else
+        Log::info("accessibility: could not switch on assistive technologies; browsers and "
+                  "Electron apps keep their windows and fields to themselves");
 }
 
 void AppDelegate::scheduleTrustCheck() {

@@ -149,6 +149,7 @@ private:
     void installLateObservers();
     void announceLaunch();
     void scheduleTrustCheck();
+    void exposeApplications();
     void logLaunch();
     bool offersUpdates() const;
     void makeUpdaterOnce();

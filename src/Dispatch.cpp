@@ -24,6 +24,7 @@
 #include "Platform/Application.h"
 #include "Platform/Backend.h"
 #include "Platform/PrivateFiles.h"
+#include "Platform/Screens.h"
 #include "Platform/UserDefaults.h"
 #include "QualityCheck.h"
 #include "SelfTests.h"
@@ -537,6 +538,7 @@ int run(int argc, char** argv) {
     Platform::setBackend(Platform::backendFromEnvironment());
     Platform::reserveMainContextForAccessibility();
     QApplication app(argc, argv);
+    Platform::prepareWindows(app);
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);

@@ -211,6 +211,54 @@ TEST_F(CaptureTest, TheFrontmostApplicationItsWindowTitleAndCategory) {
     EXPECT_EQ(untrusted.category, terminal);
 }
 
+// Browsers started while assistive technologies were off and terminals that draw their own
+// window show no window to the accessibility service; the window server still has its title.
+TEST_F(CaptureTest, AWindowOffTheAccessibilityServiceIsKnownByItsWindowServerTitle) {
+    struct Case {
+        const char* label;
+        QString bundleID;
+        std::optional<QString> accessibleTitle;
+        bool trusted;
+        QString serverTitle;
+        QString expectedTitle;
+        AppCategory expected;
+    };
+    const Case cases[] = {
+        {"kitty running an agent", "kitty", {}, true, "claude", "claude", aiChat},
+        {"Alacritty running an agent", "Alacritty", {}, true, "claude", "claude", aiChat},
+        {"a browser's mail tab",
+         "Chromium",
+         {},
+         true,
+         "Inbox (3) - Gmail",
+         "Inbox (3) - Gmail",
+         email},
+        {"the bus not answering",
+         "google-chrome",
+         {},
+         false,
+         "Inbox (3) - Gmail",
+         "Inbox (3) - Gmail",
+         email},
+        {"the service's own title first", "kitty", "vim notes.txt", true, "claude", "vim notes.txt",
+         terminal},
+    };
+    for (const auto& row : cases) {
+        frontmost(row.bundleID, row.bundleID);
+        ax->applications.clear();
+        if (row.accessibleTitle) {
+            auto window = ax->make(42);
+            window->set(AXName::title, *row.accessibleTitle);
+            ax->app(42)->set(AXName::focusedWindow, AXValue(Platform::AXElementRef(window)));
+        }
+        ax->trusted = row.trusted;
+        workspace->frontWindowTitle = row.serverTitle;
+        const DictationTarget target = AppContext::capture({});
+        EXPECT_EQ(target.windowTitle, row.expectedTitle) << row.label;
+        EXPECT_EQ(target.category, row.expected) << row.label;
+    }
+}
+
 TEST_F(CaptureTest, NoFrontmostApplicationStillReadsTheField) {
     answersRanges("ab");
     caretAt(2);
@@ -228,9 +276,11 @@ TEST_F(CaptureTest, TheTitleIsNotReadFromThisProcessOrAWrongType) {
     window->set(AXName::title, QStringLiteral("Settings"));
     ax->app(pid_t(QCoreApplication::applicationPid()))
         ->set(AXName::focusedWindow, AXValue(Platform::AXElementRef(window)));
+    workspace->frontWindowTitle = QStringLiteral("Tavrin");
     DictationTarget target = AppContext::capture({});
     EXPECT_EQ(target.windowTitle, std::nullopt);
     EXPECT_EQ(target.appName, "Unknown app") << "an empty name";
+    workspace->frontWindowTitle.reset();
 
     frontmost("dev.example.other", "Other");
     ax->app(42)->set(AXName::focusedWindow, QStringLiteral("a string, not an element"));

@@ -593,6 +593,38 @@ TEST_F(AppDelegateTest, LaunchNoticeTwoSecondsAfterAnUpdateOrARename) {
     }
 }
 
+// Browsers and Electron applications expose their windows only on a desktop that asks them to.
+TEST_F(AppDelegateTest, TheStartAsksTheDesktopToExposeApplicationsOnceWhenItDoesNot) {
+    const QString switched = "accessibility: switched on assistive technologies";
+    const QString refused = "accessibility: could not switch on assistive technologies";
+    struct Case {
+        std::optional<bool> exposed;
+        bool refuses;
+        int requests;
+        QString line;
+    };
+    const Case cases[]{
+        {false, false, 1, switched},
+        {false, true, 1, refused},
+        {true, false, 0, {}},
+        {std::nullopt, false, 0, {}}, // the desktop does not say: nothing to switch
+    };
+    for (const auto& c : cases) {
+        TearDown();
+        SetUp();
+        accessibility->exposed = c.exposed;
+        accessibility->exposeRefused = c.refuses;
+        launch();
+        clock->advance(30);
+        EXPECT_EQ(accessibility->exposeRequests, c.requests);
+        const QString log = logged();
+        EXPECT_EQ(log.count("assistive technologies"), c.line.isEmpty() ? 0 : 1)
+            << log.toStdString();
+        if (!c.line.isEmpty())
+            EXPECT_TRUE(log.contains(c.line)) << log.toStdString();
+    }
+}
+
 TEST_F(AppDelegateTest, TrustIsCheckedEveryThreeSecondsWhileTheDelegateLives) {
     launch();
     const int start = controller->trustChecks;

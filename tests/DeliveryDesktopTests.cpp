@@ -89,14 +89,20 @@ protected:
         return waitUntil([] { return focusedRole() == "terminal"; }, 8000);
     }
 
-    // An editor in front that takes keys, which it does once it is on the accessibility bus
-    // (its window's title can be read); 0 when it never gets there.
+    // Whether the application shows its focused window on the accessibility bus. (Its title
+    // alone says nothing: the window server has that from the start.)
+    static bool onBus(pid_t pid) {
+        const auto window =
+            accessibility().application(pid)->copyAttributeValue(AXName::focusedWindow);
+        return window.ok() && window.as<AXElementRef>().value_or(nullptr);
+    }
+
+    // An editor in front that takes keys, which it does once it is on the accessibility bus;
+    // 0 when it never gets there.
     pid_t openEditor() {
         const pid_t editor = launch("mousepad", {});
-        const bool onBus =
-            editor != 0 &&
-            waitUntil([] { return AppContext::capture({}).windowTitle.has_value(); }, 8000);
-        return onBus ? editor : 0;
+        const bool ready = editor != 0 && waitUntil([&] { return onBus(editor); }, 8000);
+        return ready ? editor : 0;
     }
 
     // The line the shell read; nothing when no line reached it.
@@ -274,11 +280,9 @@ TEST_F(DeliveryOnDesktop, TheClipboardComesBackOnlyOnceTheEditorHasReadThePaste)
 TEST_F(DeliveryOnDesktop, TheFrontmostApplicationAndItsKindComeFromTheRealWindows) {
     const pid_t editor = launch("mousepad", {});
     ASSERT_NE(editor, 0);
-    DictationTarget target;
-    ASSERT_TRUE(waitUntil([&] {
-        target = AppContext::capture({});
-        return target.windowTitle.has_value();
-    })) << "no window title read";
+    ASSERT_TRUE(waitUntil([&] { return onBus(editor); })) << "the editor never joined the bus";
+    const DictationTarget target = AppContext::capture({});
+    ASSERT_TRUE(target.windowTitle) << "no window title read";
     EXPECT_EQ(target.pid, editor);
     EXPECT_EQ(target.bundleID, QStringLiteral("org.xfce.mousepad"));
     EXPECT_EQ(target.appName, "Mousepad");

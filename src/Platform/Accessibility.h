@@ -123,6 +123,13 @@ public:
     virtual bool isProcessTrusted() = 0;
     virtual AXElementRef systemWide() = 0;
     virtual AXElementRef application(pid_t pid) = 0;
+    // Whether the system asks every application to expose its interface to assistive
+    // technologies (on Linux the accessibility bus's "IsEnabled", which browsers and Electron
+    // applications read as they start); nothing when the system does not say.
+    virtual std::optional<bool> applicationsExposed() = 0;
+    // Asks the system to have every application expose its interface; whether it took the
+    // request.
+    virtual bool exposeApplications() = 0;
 };
 
 Accessibility& accessibility();

@@ -2,6 +2,7 @@
 
 #include "Platform/Backend.h"
 #include "Platform/Linux/QtScreens.h"
+#include "Platform/Linux/ScreenColormap.h"
 #include "Platform/Sim/SimScreens.h"
 
 namespace Platform {
@@ -18,6 +19,10 @@ Screens& screens() {
 
 void setScreens(std::unique_ptr<Screens> replacement) {
     slot().set(std::move(replacement));
+}
+
+void prepareWindows(QCoreApplication& application) {
+    Linux::ScreenColormap::install(application);
 }
 
 } // namespace Platform

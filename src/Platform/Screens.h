@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+class QCoreApplication;
 class QWidget;
 
 namespace Platform {
@@ -76,5 +77,9 @@ public:
 
 // The platform window of a Qt top-level widget.
 std::unique_ptr<Window> windowFor(QWidget* widget);
+
+// Every window the application opens shows to programs that capture the screen as it draws
+// itself, also over another window of ours. Call once, as soon as the application object exists.
+void prepareWindows(QCoreApplication& application);
 
 } // namespace Platform

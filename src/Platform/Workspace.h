@@ -47,6 +47,9 @@ public:
     // The number the window server gives the window that receives key presses, while that window
     // lasts; nothing when no window has them or it cannot be told.
     virtual std::optional<std::uint64_t> frontmostWindowNumber() { return std::nullopt; }
+    // The title the window server holds for the window that receives key presses, whether or
+    // not its application tells assistive technologies anything; nothing when it has none.
+    virtual std::optional<QString> frontmostWindowTitle() { return std::nullopt; }
     // Every running application, in the order the system lists them (oldest first).
     virtual std::vector<RunningApplication> runningApplications() = 0;
     // Where the application with this identity is installed (on Linux its desktop file);

@@ -160,15 +160,25 @@ std::optional<AppCategory> identifierCategory(const QString& bundleID, const QSt
     return std::nullopt;
 }
 
-std::optional<QString> focusedWindowTitle(std::optional<pid_t> pid) {
-    if (!pid || *pid == pid_t(QCoreApplication::applicationPid()) ||
-        !accessibility().isProcessTrusted())
+std::optional<QString> accessibleWindowTitle(pid_t pid) {
+    if (!accessibility().isProcessTrusted())
         return std::nullopt;
-    const AXElementRef app = accessibility().application(*pid);
+    const AXElementRef app = accessibility().application(pid);
     const auto window = app->copyAttributeValue(AXName::focusedWindow).as<AXElementRef>();
     if (!window || !*window)
         return std::nullopt;
     return (*window)->copyAttributeValue(AXName::title).as<QString>();
+}
+
+std::optional<QString> focusedWindowTitle(std::optional<pid_t> pid) {
+    if (!pid || *pid == pid_t(QCoreApplication::applicationPid()))
+        return std::nullopt;
+    if (auto title = accessibleWindowTitle(*pid))
+        return title;
+    // Applications off the accessibility service (a browser started while assistive
+    // technologies were off, terminals that draw their own window) still title their window for
+    // the window server.
+    return workspace().frontmostWindowTitle();
 }
 
 // The last user-perceived characters of `text`, at most `count` of them.

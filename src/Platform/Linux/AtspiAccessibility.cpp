@@ -801,6 +801,14 @@ bool AtspiAccessibility::isProcessTrusted() {
     return up;
 }
 
+std::optional<bool> AtspiAccessibility::applicationsExposed() {
+    return AccessibilityStatus::isEnabled();
+}
+
+bool AtspiAccessibility::exposeApplications() {
+    return AccessibilityStatus::setEnabled(true);
+}
+
 AXElementRef AtspiAccessibility::systemWide() {
     return make(Element::Kind::systemWide, nullptr);
 }

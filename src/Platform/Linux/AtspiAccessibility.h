@@ -14,6 +14,8 @@ public:
     bool isProcessTrusted() override;
     AXElementRef systemWide() override;
     AXElementRef application(pid_t pid) override;
+    std::optional<bool> applicationsExposed() override;
+    bool exposeApplications() override;
 };
 
 // A menu item's command character and command modifiers from its AT-SPI key binding

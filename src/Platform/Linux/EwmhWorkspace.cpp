@@ -45,6 +45,38 @@ std::optional<long> cardinal(Display* display, Window window, const char* name, 
     return *reinterpret_cast<const long*>(bytes->constData());
 }
 
+// A text property in the encoding its client chose: UTF-8, Latin-1 or compound text.
+std::optional<QString> textProperty(Display* display, Window window, Atom name) {
+    XTextProperty text{};
+    if (!XGetTextProperty(display, window, &text, name) || !text.value)
+        return std::nullopt;
+    const QByteArray bytes(reinterpret_cast<const char*>(text.value), int(text.nitems));
+    std::optional<QString> decoded;
+    if (text.encoding == XInternAtom(display, "UTF8_STRING", False)) {
+        decoded = QString::fromUtf8(bytes);
+    } else if (text.encoding == XA_STRING) {
+        decoded = QString::fromLatin1(bytes);
+    } else {
+        char** lines = nullptr;
+        int count = 0;
+        if (Xutf8TextPropertyToTextList(display, &text, &lines, &count) >= Success && lines &&
+            count > 0)
+            decoded = QString::fromUtf8(lines[0]);
+        if (lines)
+            XFreeStringList(lines);
+    }
+    XFree(text.value);
+    return decoded;
+}
+
+// A window's title: EWMH's _NET_WM_NAME, else the ICCCM WM_NAME. Clients do not all give the
+// former the UTF-8 type it should have.
+std::optional<QString> titleOf(Display* display, Window window) {
+    if (auto title = textProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False)))
+        return title;
+    return textProperty(display, window, XA_WM_NAME);
+}
+
 // The file name of the program an "Exec" line runs, past any "env VAR=value" prefix, and the
 // arguments after it other than the launcher's field codes.
 void readExec(const QString& exec, DesktopEntry& entry) {
@@ -291,6 +323,16 @@ std::optional<std::uint64_t> EwmhWorkspace::frontmostWindowNumber() {
     if (!active || *active == None)
         return std::nullopt;
     return std::uint64_t(*active);
+}
+
+std::optional<QString> EwmhWorkspace::frontmostWindowTitle() {
+    auto* x = XConnection::shared();
+    if (!x)
+        return std::nullopt;
+    const auto active = cardinal(x->display(), x->root(), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+    if (!active || *active == None)
+        return std::nullopt;
+    return titleOf(x->display(), Window(*active));
 }
 
 std::vector<RunningApplication> EwmhWorkspace::runningApplications() {

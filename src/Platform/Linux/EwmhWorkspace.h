@@ -19,6 +19,7 @@ public:
 
     std::optional<RunningApplication> frontmostApplication() override;
     std::optional<std::uint64_t> frontmostWindowNumber() override;
+    std::optional<QString> frontmostWindowTitle() override;
     std::vector<RunningApplication> runningApplications() override;
     std::optional<QString> urlForApplication(const QString& bundleIdentifier) override;
     void open(const QStringList& documents, const QString& applicationPath, bool activates,

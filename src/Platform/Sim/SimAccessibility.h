@@ -80,7 +80,21 @@ public:
     std::shared_ptr<SimAXElement> systemWideElement;
     std::map<pid_t, std::shared_ptr<SimAXElement>> applications;
 
+    // The desktop's switch for exposing applications; nothing when it cannot be read, and a
+    // request is refused while `exposeRefused` holds.
+    std::optional<bool> exposed = true;
+    bool exposeRefused = false;
+    int exposeRequests = 0;
+
     bool isProcessTrusted() override { return trusted; }
+    std::optional<bool> applicationsExposed() override { return exposed; }
+    bool exposeApplications() override {
+        ++exposeRequests;
+        if (exposeRefused)
+            return false;
+        exposed = true;
+        return true;
+    }
     AXElementRef systemWide() override { return systemWideElement; }
     AXElementRef application(pid_t pid) override;
 

@@ -12,6 +12,7 @@ class SimWorkspace : public Workspace {
 public:
     std::optional<RunningApplication> frontmost;
     std::optional<std::uint64_t> frontWindow;
+    std::optional<QString> frontWindowTitle;
     std::vector<RunningApplication> running;
     // Installed applications: identity to where they are.
     std::map<QString, QString> installed;
@@ -27,6 +28,7 @@ public:
 
     std::optional<RunningApplication> frontmostApplication() override { return frontmost; }
     std::optional<std::uint64_t> frontmostWindowNumber() override { return frontWindow; }
+    std::optional<QString> frontmostWindowTitle() override { return frontWindowTitle; }
     std::vector<RunningApplication> runningApplications() override { return running; }
     std::optional<QString> urlForApplication(const QString& bundleIdentifier) override {
         const auto found = installed.find(bundleIdentifier);

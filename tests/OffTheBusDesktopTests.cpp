@@ -1,0 +1,114 @@
+#include "DesktopSupport.h"
+#include "Platform/Linux/AccessibilityStatus.h"
+#include "Platform/Linux/AtspiAccessibility.h"
+#include "Platform/Linux/EwmhWorkspace.h"
+#include "Platform/RealScheduler.h"
+#include "QtPrinters.h"
+#include "RunningApp.h"
+#include "Text/AppContext.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace Platform;
+using namespace DesktopSupport;
+
+// Applications that never join the accessibility bus: terminals that draw their own window and
+// browsers started while assistive technologies were off. They tell the window server their
+// class and title, and nothing else.
+class OffTheBusOnDesktop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!onTestDesktop() || qEnvironmentVariableIsEmpty("TAVRIN_PLAIN_WINDOW") ||
+            qEnvironmentVariableIsEmpty("TAVRIN_EXE"))
+            GTEST_SKIP() << "needs the test desktop, TAVRIN_PLAIN_WINDOW and TAVRIN_EXE";
+        setScheduler(std::make_unique<RealScheduler>());
+        setAccessibility(std::make_unique<Linux::AtspiAccessibility>());
+        setWorkspace(std::make_unique<Linux::EwmhWorkspace>());
+    }
+    void TearDown() override {
+        if (window.state() != QProcess::NotRunning) {
+            window.kill();
+            window.waitForFinished(3000);
+        }
+        setWorkspace(nullptr);
+        setAccessibility(nullptr);
+        setScheduler(nullptr);
+    }
+
+    // Opens a plain window of this class, titled in WM_NAME alone when a title is given, and
+    // answers its X id once it is the active window; empty when it never gets there.
+    QString openInFront(const QString& instance, const QString& windowClass,
+                        const QStringList& title) {
+        window.start(qEnvironmentVariable("TAVRIN_PLAIN_WINDOW"),
+                     QStringList{instance, windowClass} + title);
+        if (!window.waitForStarted(5000) || !waitUntil([&] { return window.canReadLine(); }))
+            return {};
+        const QString id = QString::fromLatin1(window.readLine()).trimmed();
+        const bool inFront = waitUntil([&] {
+            const auto front = workspace().frontmostApplication();
+            return front && front->processIdentifier == pid_t(window.processId());
+        });
+        return inFront ? id : QString();
+    }
+
+    QProcess window;
+};
+
+TEST_F(OffTheBusOnDesktop, TheKindOfAWindowComesFromItsTitleOnTheWindowServer) {
+    // As a user's desktop is with assistive technologies on: the bus answers, the windows are
+    // still not on it.
+    switchOnAssistiveTechnologies();
+    struct Case {
+        QString instance;
+        QString windowClass;
+        QString title;
+        bool namedByXdotool; // else the window's own WM_NAME alone
+        AppCategory expected;
+    };
+    const Case cases[] = {
+        {"kitty", "kitty", "claude", true, AppCategory::aiChat},
+        {"Alacritty", "Alacritty", "claude", true, AppCategory::aiChat},
+        {"kitty", "kitty", "vim notes.txt", true, AppCategory::terminal},
+        {"google-chrome", "Google-chrome", "Inbox (3) - Gmail", true, AppCategory::email},
+        {"chromium", "Chromium", "Inbox (3) - Gmail", false, AppCategory::email},
+    };
+    for (const auto& row : cases) {
+        const std::string label = (row.windowClass + " titled " + row.title).toStdString();
+        const QString id = openInFront(row.instance, row.windowClass,
+                                       row.namedByXdotool ? QStringList() : QStringList{row.title});
+        ASSERT_FALSE(id.isEmpty()) << label << ": the window never came to the front";
+        if (row.namedByXdotool)
+            ASSERT_EQ(QProcess::execute("xdotool", {"set_window", "--name", row.title, id}), 0);
+        DictationTarget target;
+        waitUntil([&] {
+            target = AppContext::capture({});
+            return target.windowTitle == row.title;
+        });
+        EXPECT_EQ(target.bundleID, row.windowClass) << label;
+        EXPECT_EQ(target.windowTitle, row.title) << label;
+        EXPECT_EQ(target.category, row.expected) << label;
+        window.kill();
+        window.waitForFinished(3000);
+    }
+}
+
+// Started on a desktop whose assistive technologies are off, the app switches them on once, so
+// that browsers and Electron apps started after it join the bus.
+TEST_F(OffTheBusOnDesktop, TheStartSwitchesAssistiveTechnologiesOnAndSaysSoOnce) {
+    ASSERT_TRUE(Linux::AccessibilityStatus::setEnabled(false));
+    ASSERT_EQ(Linux::AccessibilityStatus::isEnabled(), false);
+    RunningApp tavrin;
+    ASSERT_TRUE(tavrin.start());
+    ASSERT_TRUE(waitUntil([&] { return tavrin.logHas("launch v"); }, 20000)) << tavrin.story();
+    EXPECT_TRUE(waitUntil([] { return Linux::AccessibilityStatus::isEnabled() == true; }))
+        << tavrin.story();
+    // Later on, with the speech model loaded, the line has not come again.
+    ASSERT_TRUE(waitUntil([&] { return tavrin.hasModel(); }, 60000)) << tavrin.story();
+    EXPECT_EQ(tavrin.logCount("switched on assistive technologies"), 1) << tavrin.story();
+}
+
+} // namespace

@@ -1,0 +1,175 @@
+#include "ScreenCapture.h"
+
+#include <QProcess>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+
+namespace ScreenCapture {
+
+namespace {
+
+// How far a channel of the same pixel may differ between two readings: a compositing manager
+// may round a colour on its way to the screen.
+constexpr int sameStep = 8;
+
+Display* display() {
+    static Display* connection = XOpenDisplay(nullptr);
+    return connection;
+}
+
+// Windows vanish between two requests (a popup closing): their errors are ignored.
+int ignoreErrors(Display*, XErrorEvent*) {
+    return 0;
+}
+
+struct QuietErrors {
+    QuietErrors() : previous(XSetErrorHandler(ignoreErrors)) {}
+    ~QuietErrors() {
+        XSync(display(), False);
+        XSetErrorHandler(previous);
+    }
+    int (*previous)(Display*, XErrorEvent*);
+};
+
+std::optional<pid_t> pidOf(Display* x, ::Window window) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    std::optional<pid_t> pid;
+    if (XGetWindowProperty(x, window, XInternAtom(x, "_NET_WM_PID", False), 0, 1, False,
+                           XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+        data && format == 32 && count == 1)
+        pid = pid_t(*reinterpret_cast<long*>(data));
+    if (data)
+        XFree(data);
+    return pid;
+}
+
+void collect(Display* x, ::Window parent, pid_t pid, std::vector<unsigned long>& found) {
+    ::Window root = 0;
+    ::Window up = 0;
+    ::Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(x, parent, &root, &up, &children, &count))
+        return;
+    for (unsigned index = 0; index < count; ++index) {
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(x, children[index], &attributes) ||
+            attributes.map_state != IsViewable || attributes.c_class != InputOutput)
+            continue;
+        if (pidOf(x, children[index]) == pid)
+            found.push_back(children[index]);
+        else
+            collect(x, children[index], pid, found);
+    }
+    if (children)
+        XFree(children);
+}
+
+} // namespace
+
+std::vector<unsigned long> shownWindows(pid_t pid) {
+    std::vector<unsigned long> found;
+    if (auto* x = display()) {
+        QuietErrors quiet;
+        collect(x, DefaultRootWindow(x), pid, found);
+    }
+    return found;
+}
+
+QRect frameOf(unsigned long window) {
+    auto* x = display();
+    if (!x)
+        return {};
+    QuietErrors quiet;
+    XWindowAttributes attributes{};
+    ::Window child = 0;
+    int left = 0;
+    int top = 0;
+    if (!XGetWindowAttributes(x, window, &attributes) ||
+        !XTranslateCoordinates(x, window, attributes.root, 0, 0, &left, &top, &child))
+        return {};
+    return {left, top, attributes.width, attributes.height};
+}
+
+QRegion shapeOf(unsigned long window) {
+    const QRect frame = frameOf(window);
+    QRegion shape(QRect(QPoint(0, 0), frame.size()));
+    auto* x = display();
+    if (!x)
+        return shape;
+    QuietErrors quiet;
+    int count = 0;
+    int ordering = 0;
+    XRectangle* rectangles = XShapeGetRectangles(x, window, ShapeBounding, &count, &ordering);
+    if (!rectangles)
+        return shape;
+    QRegion cut;
+    for (int index = 0; index < count; ++index)
+        cut += QRect(rectangles[index].x, rectangles[index].y, rectangles[index].width,
+                     rectangles[index].height);
+    XFree(rectangles);
+    return shape & cut;
+}
+
+QImage ownImage(unsigned long window) {
+    auto* x = display();
+    const QRect frame = frameOf(window);
+    if (!x || frame.isEmpty())
+        return {};
+    QuietErrors quiet;
+    XImage* read = XGetImage(x, window, 0, 0, unsigned(frame.width()), unsigned(frame.height()),
+                             AllPlanes, ZPixmap);
+    if (!read)
+        return {};
+    QImage image(frame.size(), QImage::Format_RGB32);
+    for (int y = 0; y < frame.height(); ++y)
+        for (int column = 0; column < frame.width(); ++column)
+            image.setPixel(column, y, 0xff000000u | (XGetPixel(read, column, y) & 0xffffffu));
+    XDestroyImage(read);
+    return image;
+}
+
+QImage screenImage(const QRect& area) {
+    QProcess capture;
+    capture.start("sh", {"-c", "xwd -root -silent | xwdtopnm 2>/dev/null"});
+    if (!capture.waitForFinished(20000) || capture.exitCode() != 0)
+        return {};
+    const QImage screen = QImage::fromData(capture.readAllStandardOutput(), "PPM");
+    return screen.copy(area).convertToFormat(QImage::Format_RGB32);
+}
+
+double alike(const QImage& first, const QImage& second, const QRegion& shape) {
+    if (first.size() != second.size() || first.isNull())
+        return 0;
+    long same = 0;
+    long counted = 0;
+    for (const QRect& part : shape& QRegion(first.rect()))
+        for (int y = part.top(); y <= part.bottom(); ++y)
+            for (int x = part.left(); x <= part.right(); ++x) {
+                const QRgb a = first.pixel(x, y);
+                const QRgb b = second.pixel(x, y);
+                ++counted;
+                same += std::abs(qRed(a) - qRed(b)) <= sameStep &&
+                        std::abs(qGreen(a) - qGreen(b)) <= sameStep &&
+                        std::abs(qBlue(a) - qBlue(b)) <= sameStep;
+            }
+    return counted ? double(same) / double(counted) : 0;
+}
+
+bool compositing() {
+    auto* x = display();
+    if (!x)
+        return false;
+    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(DefaultScreen(x));
+    return XGetSelectionOwner(x, XInternAtom(x, name.constData(), False)) != None;
+}
+
+} // namespace ScreenCapture

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <QRegion>
+#include <sys/types.h>
+#include <vector>
+
+// The test desktop's screen and windows as other X clients read them: a screenshot tool, a
+// screen-sharing program, a compositing manager.
+namespace ScreenCapture {
+
+// The windows of process `pid` that the X server shows now, the window manager's frames left
+// out.
+std::vector<unsigned long> shownWindows(pid_t pid);
+
+// Where `window` lies on the screen; empty when it is gone.
+QRect frameOf(unsigned long window);
+
+// The part of the window's rectangle that its shape leaves on screen, in its own coordinates.
+QRegion shapeOf(unsigned long window);
+
+// The window's own pixels, read from the window alone (`xwd -id`).
+QImage ownImage(unsigned long window);
+
+// The screen as `xwd -root` captures it, cut to `area`. The tool rebuilds the screen window by
+// window from each one's visual and colour map, as capture tools of the X desktop do, so a
+// window whose attributes mislead them comes out wrong here.
+QImage screenImage(const QRect& area);
+
+// The share of the pixels inside `shape` that look the same in both images (each channel within
+// a small step).
+double alike(const QImage& first, const QImage& second, const QRegion& shape);
+
+// Whether a compositing manager owns the screen's compositing selection.
+bool compositing();
+
+} // namespace ScreenCapture
