@@ -15,6 +15,7 @@
 #include "Settings/GeneralPane.h"
 #include "Settings/MicrophonePicker.h"
 #include "Settings/OpacityFade.h"
+#include "Settings/PCKeyNames.h"
 #include "Settings/Preferences.h"
 #include "Settings/SettingsModel.h"
 #include "Settings/SettingsPreview.h"
@@ -38,6 +39,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -689,6 +691,77 @@ TEST_F(SettingsPanesTest, ShortcutStatusSaysWhetherTheKeyIsHeardAndHowToFixIt) {
     pane.rebuild();
     EXPECT_TRUE(showsText(*pane.widget(), "Paused while Minecraft is running."));
     EXPECT_FALSE(buttonTexts(*pane.widget()).contains("Use Right Ctrl"));
+}
+
+// A widget as drawn on a white page.
+QImage onWhite(QWidget& widget) {
+    const QPixmap drawn = widget.grab();
+    QImage page(drawn.size(), QImage::Format_RGB32);
+    page.setDevicePixelRatio(drawn.devicePixelRatio());
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    painter.drawPixmap(0, 0, drawn);
+    return page;
+}
+
+// The columns of an image that hold ink darker than `level`, as a range; empty when none.
+std::pair<int, int> inkColumns(const QImage& image, int level) {
+    int first = image.width(), last = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < level) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+    return {first, last};
+}
+
+int darkestGray(const QImage& image) {
+    int darkest = 255;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            darkest = std::min(darkest, qGray(image.pixel(x, y)));
+    return darkest;
+}
+
+// The quick picks' key caps in 12-pixel semibold, their descriptions in the secondary colour,
+// and ten pixels of room on each side of the recorder's text.
+TEST_F(SettingsPanesTest, ShortcutKeyCapsDescriptionsAndRecorderAreDrawnToMeasure) {
+    prefs->setHotkey(Hotkey{Hotkey::Kind::combo, 49,
+                            Hotkey::control | Hotkey::option | Hotkey::shift | Hotkey::command});
+    ShortcutPane pane(*model, *prefs, dictation.appState);
+    pane.resize(560, 900);
+    pane.show();
+    QApplication::processEvents();
+    for (const auto& pick : ShortcutPane::quickPicks()) {
+        const QString name = PCKeyNames::display(pick.hotkey);
+        SCOPED_TRACE(name.toStdString());
+        QLabel* cap = nullptr;
+        QLabel* description = nullptr;
+        for (auto* row : all<QPushButton>(*pane.widget()))
+            if (row->accessibleName() == name)
+                for (auto* label : row->findChildren<QLabel*>()) {
+                    if (label->text() == name)
+                        cap = label;
+                    if (label->text() == pick.description)
+                        description = label;
+                }
+        ASSERT_TRUE(cap && description);
+        EXPECT_EQ(cap->fontInfo().pixelSize(), 12);
+        EXPECT_GE(cap->fontInfo().weight(), QFont::DemiBold);
+        EXPECT_GT(darkestGray(onWhite(*description)), 70)
+            << "the description is drawn in the primary colour";
+    }
+
+    auto* recorder = pane.widget()->findChild<ShortcutRecorder*>();
+    ASSERT_TRUE(recorder);
+    ASSERT_EQ(recorder->text(), "Ctrl+Alt+Shift+Super+Space");
+    const QImage shot = onWhite(*recorder);
+    const auto [left, right] = inkColumns(shot, 100);
+    ASSERT_LE(left, right) << "no text drawn";
+    const double ratio = shot.devicePixelRatio();
+    EXPECT_GE(left / ratio, 9.5) << "the text starts too near the left edge";
+    EXPECT_GE((shot.width() - 1 - right) / ratio, 9.5) << "the text ends too near the right edge";
 }
 
 TEST(ShortcutRecorderPulse, TheSymbolFadesToItsLowestMidwayAndBack) {

@@ -82,6 +82,8 @@ QLabel* secondaryLabel(const QString& text, QWidget* parent) {
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, secondary(label));
     label->setPalette(palette);
+    // Inside a button a label would take the button's text colour, the primary one.
+    label->setForegroundRole(QPalette::WindowText);
     return label;
 }
 

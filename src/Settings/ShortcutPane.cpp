@@ -25,17 +25,27 @@ const QColor orange(0xFF, 0x95, 0x00);
 const QColor gray(0x8E, 0x8E, 0x93);
 const QColor red(0xFF, 0x3B, 0x30);
 
+// The text colour at an opacity, as style-sheet text.
+QString primaryAt(const QWidget* widget, double opacity) {
+    const QColor text = widget->palette().color(QPalette::WindowText);
+    return QString("rgba(%1,%2,%3,%4)")
+        .arg(text.red())
+        .arg(text.green())
+        .arg(text.blue())
+        .arg(qRound(opacity * 255));
+}
+
 QLabel* keyCap(const QString& text, QWidget* parent) {
     auto* cap = new QLabel(text, parent);
     QFont font = cap->font();
-    font.setPointSizeF(12);
+    font.setPixelSize(12);
     font.setWeight(QFont::DemiBold);
     cap->setFont(font);
     cap->setAlignment(Qt::AlignCenter);
     cap->setMinimumWidth(64);
-    cap->setStyleSheet(
-        "QLabel { padding: 3px 7px; border-radius: 5px;"
-        " background: rgba(128,128,128,18); border: 1px solid rgba(128,128,128,31); }");
+    cap->setStyleSheet(QString("QLabel { padding: 3px 7px; border-radius: 5px;"
+                               " background: %1; border: 1px solid %2; }")
+                           .arg(primaryAt(cap, 0.07), primaryAt(cap, 0.12)));
     return cap;
 }
 
@@ -71,7 +81,7 @@ const std::array<ShortcutPane::QuickPick, 4>& ShortcutPane::quickPicks() {
         {Hotkey{Hotkey::Kind::modifier, 61, 0}, "Easy to reach, rarely used on its own."},
         {Hotkey{Hotkey::Kind::modifier, 54, 0}, "Right-thumb friendly."},
         {rightControl, "For full-size keyboards."},
-        {controlOptionD, "Combo. Works without any permission."},
+        {controlOptionD, "Combo. Works where a single key isn't passed on."},
     }};
     return picks;
 }
@@ -192,7 +202,7 @@ QWidget* ShortcutPane::statusRow() {
         buttons->addWidget(allow);
     }
     auto* combo = new QPushButton("Use " + PCKeyNames::display(controlOptionD) + " instead");
-    combo->setToolTip("Key combos work without any permission");
+    combo->setToolTip("A combo works where a single key isn't passed on");
     connect(combo, &QPushButton::clicked, this, [this] { model.pickHotkey(controlOptionD); });
     buttons->addWidget(combo);
     buttons->addStretch(1);
@@ -233,7 +243,6 @@ ShortcutRecorder::ShortcutRecorder(SettingsModel& model, const Hotkey& hotkey, b
     const bool recording = model.recording();
     setText(recording ? QString("Press a key…") : PCKeyNames::display(hotkey));
     setToolTip(recording ? "Press Esc to cancel" : "Click to record a new shortcut");
-    setMinimumWidth(110);
     setFocusPolicy(Qt::NoFocus);
     connect(this, &QPushButton::clicked, this, [&model] {
         if (model.recording())
@@ -242,6 +251,28 @@ ShortcutRecorder::ShortcutRecorder(SettingsModel& model, const Hotkey& hotkey, b
             model.startRecording();
     });
     tick();
+}
+
+QFont ShortcutRecorder::labelFont() const {
+    QFont medium = font();
+    medium.setWeight(QFont::Medium);
+    return medium;
+}
+
+int ShortcutRecorder::iconWidth() const {
+    return model.recording() ? 14 + 6 : 0;
+}
+
+QSize ShortcutRecorder::sizeHint() const {
+    const QFontMetrics metrics(labelFont());
+    const int content = iconWidth() + metrics.horizontalAdvance(text());
+    return {std::max(leastWidth, content + 2 * sideInset), metrics.height() + 2 * edgeInset};
+}
+
+QRect ShortcutRecorder::textRect() const {
+    const int textWidth = QFontMetrics(labelFont()).horizontalAdvance(text());
+    const int x = (width() - textWidth - iconWidth()) / 2 + iconWidth();
+    return {x, 0, textWidth, height()};
 }
 
 double ShortcutRecorder::symbolOpacity() const {
@@ -283,19 +314,14 @@ void ShortcutRecorder::paintEvent(QPaintEvent*) {
     painter.fillPath(shape, fill);
     painter.setPen(QPen(edge, 1));
     painter.drawPath(shape);
-    QFont font = this->font();
-    font.setWeight(QFont::Medium);
-    painter.setFont(font);
-    const QFontMetrics metrics(font);
-    const int textWidth = metrics.horizontalAdvance(this->text());
-    const int iconWidth = recording ? 14 + 6 : 0;
-    int x = (width() - textWidth - iconWidth) / 2;
+    painter.setFont(labelFont());
+    const QRect label = textRect();
     if (recording) {
         painter.setOpacity(symbolOpacity());
-        painter.drawPixmap(x, (height() - 14) / 2, SettingsViews::symbol("record.circle", red, 14));
+        painter.drawPixmap(label.left() - iconWidth(), (height() - 14) / 2,
+                           SettingsViews::symbol("record.circle", red, 14));
         painter.setOpacity(1);
-        x += iconWidth;
     }
     painter.setPen(text);
-    painter.drawText(QRect(x, 0, textWidth + 2, height()), Qt::AlignVCenter, this->text());
+    painter.drawText(label.adjusted(0, 0, 2, 0), Qt::AlignVCenter, this->text());
 }

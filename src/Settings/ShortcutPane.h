@@ -50,10 +50,16 @@ private:
 // The talk key as a button: a click starts a recording, a second click cancels it.
 // Its look eases between idle and recording; while recording its symbol pulses.
 class ShortcutRecorder : public QPushButton {
+    Q_OBJECT
+
 public:
     static constexpr double lookSeconds = 0.15;
     static constexpr double pulseSeconds = 1.0;
     static constexpr double frameInterval = 1.0 / 30;
+    // Room around the text, and the least width.
+    static constexpr int sideInset = 10;
+    static constexpr int edgeInset = 4;
+    static constexpr int leastWidth = 110;
 
     // The record symbol's opacity `seconds` into its pulse: 1 at each period's start, 0.35 at
     // its middle.
@@ -66,11 +72,17 @@ public:
     // 0 idle, 1 recording; between them while the look eases.
     double lookShown() const { return look; }
     double symbolOpacity() const;
+    // Where the label's text is drawn.
+    QRect textRect() const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    QFont labelFont() const;
+    int iconWidth() const;
     void tick();
 
     SettingsModel& model;
