@@ -1,3 +1,4 @@
+#include "DrawnText.h"
 #include "IdleDictation.h"
 #include "ModelDownload.h"
 #include "Onboarding/ModelStatusView.h"
@@ -36,12 +37,15 @@
 #include <QFocusEvent>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 namespace {
@@ -217,7 +221,7 @@ TEST_F(SettingsPanesTest, ReturnInAWordRowNeverAddsTheFormsWord) {
     prefs->setVocabulary({word("Parakeet", "")});
     DictionaryPane pane(*prefs);
     pane.written = "Loom";
-    pane.rebuild();
+    pane.refresh();
     auto* spoken = pane.widget()->findChild<QLineEdit*>("spoken");
     ASSERT_TRUE(spoken);
     emit spoken->returnPressed();
@@ -350,9 +354,9 @@ TEST_F(SettingsPanesTest, MicrophoneHintsAndTheChosenMicThatIsGone) {
 
 TEST_F(SettingsPanesTest, ChoosingAMicHidesPreferBuiltInAndAutomaticBringsItBack) {
     const auto preferShown = [this](GeneralPane& pane) {
-        pane.rebuild();
+        pane.refresh();
         for (auto* box : all<QCheckBox>(*pane.widget()))
-            if (box->text() == "Prefer this computer's mic")
+            if (box->text() == "Prefer this computer's mic" && box->isVisibleTo(pane.widget()))
                 return true;
         return false;
     };
@@ -387,9 +391,9 @@ TEST_F(SettingsPanesTest, ShowInDockStandsOnlyWhereThereIsADock) {
 // says where the input is chosen instead.
 TEST_F(SettingsPanesTest, TheMicrophonesAllowOpensSoundSettingsOrSaysWhereToChoose) {
     const auto hint = [](GeneralPane& pane) {
-        pane.rebuild();
+        pane.refresh();
         auto* line = pane.widget()->findChild<QLabel*>("soundSettingsHint");
-        return line ? line->text() : QString();
+        return line && line->isVisibleTo(pane.widget()) ? line->text() : QString();
     };
     model->refreshPermissions();
     ASSERT_EQ(model->micStatus(), SettingsModel::MicStatus::denied) << "no default input";
@@ -436,9 +440,10 @@ TEST_F(SettingsPanesTest, TheSpeechModelSectionIsTheSharedStatusViewWhileTheDown
                 texts << button->text();
         return texts;
     };
-    const auto section = [](GeneralPane& pane) {
+    const auto section = [](GeneralPane& pane) -> QWidget* {
         QCoreApplication::processEvents();
-        return pane.widget()->findChild<QWidget*>("speechModel");
+        auto* shown = pane.widget()->findChild<QWidget*>("speechModel");
+        return shown && shown->isVisibleTo(pane.widget()) ? shown : nullptr;
     };
 
     download.setState(ModelDownload::State::downloading(0.427));
@@ -503,17 +508,19 @@ TEST_F(SettingsPanesTest, AWaitingUpdateIsNamedFirstAndBadgedUpdate) {
     Usage usage(std::make_shared<Platform::Sim::MemoryDefaults>());
     SettingsView view(*model, *prefs, usage, updates);
     GeneralPane pane(*model, *prefs, updates);
+    // The sections shown, as they are laid out down the page.
     const auto order = [&pane] {
         QStringList ids;
-        for (auto* child : pane.widget()->children())
-            if (auto* widget = qobject_cast<QWidget*>(child);
-                widget && !widget->objectName().isEmpty())
+        QLayout* column = pane.widget()->layout();
+        for (int i = 0; i < column->count(); ++i)
+            if (QWidget* widget = column->itemAt(i)->widget();
+                widget && widget->isVisibleTo(pane.widget()) && !widget->objectName().isEmpty())
                 ids << widget->objectName();
         return ids;
     };
     EXPECT_EQ(order().indexOf("whatsNew"), order().indexOf("games") + 1);
     updates.setAvailable(QString("9.9"));
-    pane.rebuild();
+    pane.refresh();
     EXPECT_EQ(order().indexOf("whatsNew"), 1);
     EXPECT_EQ(view.badge(SettingsTab::general), "Update");
     bool named = false;
@@ -645,6 +652,160 @@ TEST_F(SettingsPanesTest, ClosingTheWindowEndsThePollAndTheRecording) {
     EXPECT_FALSE(settings.model().recording());
 }
 
+// Prompt needs the on-device language model: where there is none it is no kind's default, and
+// a kind the user set to Prompt keeps it and says what it gives. Choosing a style stores that kind
+// alone, so the others go on following their default.
+TEST_F(SettingsPanesTest, AStyleThatNeedsTheMissingLanguageModelIsNoDefaultAndSaysSo) {
+    using Style = WritingStyle;
+    const auto modelThere = [this](bool there) {
+        language->setStatus({there ? Platform::LanguageModel::Availability::available
+                                   : Platform::LanguageModel::Availability::unavailable,
+                             Platform::LanguageModel::UnavailableReason::other,
+                             there ? QString() : "Linux has no system language model."});
+    };
+    struct Case {
+        const char* name;
+        bool model;
+        std::optional<Style> chosen;
+        Style effective;
+        QString shown;
+        bool saysWhatItGives;
+    };
+    const Case cases[] = {
+        {"model, nothing chosen", true, std::nullopt, Style::prompt, "Prompt", false},
+        {"no model, nothing chosen", false, std::nullopt, Style::formal, "Formal", false},
+        {"no model, Prompt chosen", false, Style::prompt, Style::prompt, "Prompt", true},
+        {"model, Prompt chosen", true, Style::prompt, Style::prompt, "Prompt", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        modelThere(c.model);
+        auto suite = std::make_shared<Platform::Sim::MemoryDefaults>();
+        if (c.chosen)
+            suite->set("styles", QByteArray(R"(["aiChat","prompt"])"));
+        Preferences stored(suite);
+        EXPECT_EQ(stored.style(AppCategory::aiChat), c.effective);
+        EXPECT_EQ(stored.textOptions(AppCategory::aiChat).style, c.effective);
+        WritingPane pane(stored);
+        auto* picker = pane.widget()->findChild<QComboBox*>("aiChat");
+        ASSERT_TRUE(picker);
+        EXPECT_EQ(drawnTexts(*picker).join(""), c.shown);
+        bool says = false;
+        for (auto* label : picker->parentWidget()->findChildren<QLabel*>())
+            says = says || (label->isVisibleTo(pane.widget()) &&
+                            label->text().contains("written as Formal"));
+        EXPECT_EQ(says, c.saysWhatItGives);
+    }
+
+    modelThere(false);
+    auto suite = std::make_shared<Platform::Sim::MemoryDefaults>();
+    Preferences fresh(suite);
+    WritingPane pane(fresh);
+    auto* email = pane.widget()->findChild<QComboBox*>("email");
+    ASSERT_TRUE(email);
+    emit email->activated(int(Style::casual));
+    Preferences reread(suite);
+    EXPECT_EQ(reread.style(AppCategory::email), Style::casual);
+    EXPECT_EQ(reread.style(AppCategory::aiChat), Style::formal) << "a default was stored";
+    modelThere(true);
+    EXPECT_EQ(reread.style(AppCategory::aiChat), Style::prompt);
+}
+
+// A change of a setting, from the pane or from elsewhere, updates the pane's controls in place:
+// the switch is the same widget, shows the new value, and the page stays scrolled where it was.
+TEST_F(SettingsPanesTest, AChangeKeepsThePanesControlsAndItsScroll) {
+    prefs->setVocabulary({word("Parakeet", "para keet"), word("Loom", "")});
+    struct Case {
+        const char* name;
+        std::function<QScrollArea*()> make;
+        QString control;
+        std::function<bool()> value;
+        std::function<void(bool)> change;
+    };
+    const Case cases[] = {
+        {"General", [&] { return new GeneralPane(*model, *prefs, Updates::shared()); },
+         "Play sounds", [&] { return prefs->playSounds(); },
+         [&](bool on) {
+             prefs->setPlaySounds(on);
+         }},
+        {"Shortcut", [&] { return new ShortcutPane(*model, *prefs, dictation.appState); }, "Esc",
+         [&] { return prefs->escToCancel(); },
+         [&](bool on) {
+             prefs->setEscToCancel(on);
+         }},
+        {"Writing", [&] { return new WritingPane(*prefs); }, "Lists",
+         [&] { return prefs->smartLists(); },
+         [&](bool on) {
+             prefs->setSmartLists(on);
+         }},
+        {"Dictionary", [&] { return new DictionaryPane(*prefs); }, "Learn from my fixes",
+         [&] { return prefs->learnFromFixes(); },
+         [&](bool on) {
+             prefs->setLearnFromFixes(on);
+         }},
+    };
+    const auto check = [](const Case& c) {
+        std::unique_ptr<QScrollArea> pane(c.make());
+        pane->resize(452, 260);
+        pane->show();
+        QApplication::processEvents();
+        QPointer<QCheckBox> control;
+        for (auto* box : pane->widget()->findChildren<QCheckBox*>())
+            if (box->text() == c.control || box->accessibleName() == c.control)
+                control = box;
+        ASSERT_TRUE(control);
+        QScrollBar* bar = pane->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 200);
+        bar->setValue(200);
+        const bool before = c.value();
+        for (const bool on : {!before, before}) {
+            c.change(on);
+            QApplication::processEvents();
+            EXPECT_EQ(bar->value(), 200);
+            ASSERT_TRUE(control) << "the pane made its controls anew";
+            EXPECT_EQ(control->isChecked(), on);
+        }
+        // The pane's own switch changes the setting the same way.
+        control->click();
+        QApplication::processEvents();
+        EXPECT_EQ(c.value(), !before);
+        EXPECT_EQ(bar->value(), 200);
+        EXPECT_TRUE(control) << "the pane made its controls anew";
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        check(c);
+    }
+}
+
+// A word added comes first in "Your words" and first to Tab among them, before the older words.
+TEST_F(SettingsPanesTest, TabFollowsTheWordsAsTheyStandAlsoAfterOneIsAdded) {
+    prefs->setVocabulary({word("Parakeet", "para keet")});
+    DictionaryPane pane(*prefs);
+    pane.resize(452, 900);
+    pane.show();
+    pane.written = "Loom";
+    pane.add();
+    QApplication::processEvents();
+    QList<QLineEdit*> fields;
+    for (auto* edit : pane.widget()->findChildren<QLineEdit*>("written"))
+        fields << edit;
+    ASSERT_EQ(fields.size(), 2);
+    QLineEdit* loom = fields[0]->text() == "Loom" ? fields[0] : fields[1];
+    QLineEdit* parakeet = loom == fields[0] ? fields[1] : fields[0];
+    EXPECT_EQ(parakeet->text(), "Parakeet");
+    EXPECT_LT(loom->mapTo(pane.widget(), QPoint()).y(),
+              parakeet->mapTo(pane.widget(), QPoint()).y());
+    int steps = 0;
+    QWidget* reached = loom;
+    while (reached != parakeet && steps < 20) {
+        reached = reached->nextInFocusChain();
+        steps += reached->focusPolicy() & Qt::TabFocus ? 1 : 0;
+    }
+    EXPECT_EQ(reached, parakeet) << "Tab goes from the new word elsewhere first";
+    EXPECT_LE(steps, 4) << "Tab goes from the new word elsewhere first";
+}
+
 TEST(SettingsMarkdown, BoldSpansAreEscapedRichText) {
     EXPECT_EQ(SettingsViews::markdown("Use **Right Ctrl** <now>"),
               "Use <b>Right Ctrl</b> &lt;now&gt;");
@@ -655,16 +816,18 @@ TEST(SettingsMarkdown, BoldSpansAreEscapedRichText) {
 
 namespace {
 
+// The texts of the buttons that show.
 QStringList buttonTexts(QWidget& root) {
     QStringList texts;
     for (auto* button : root.findChildren<QPushButton*>())
-        texts << button->text();
+        if (button->isVisibleTo(&root))
+            texts << button->text();
     return texts;
 }
 
 bool showsText(QWidget& root, const QString& text) {
     for (auto* label : root.findChildren<QLabel*>())
-        if (label->text() == text)
+        if (label->text() == text && label->isVisibleTo(&root))
             return true;
     return false;
 }
@@ -680,15 +843,15 @@ TEST_F(SettingsPanesTest, ShortcutStatusSaysWhetherTheKeyIsHeardAndHowToFixIt) {
     ax->trusted = true;
     keys->listenAccess = false;
     model->refreshPermissions();
-    pane.rebuild();
+    pane.refresh();
     EXPECT_TRUE(buttonTexts(*pane.widget()).contains("Allow Input Monitoring…"));
     EXPECT_FALSE(buttonTexts(*pane.widget()).contains("Allow Accessibility…"));
 
     state.setHotkeyListening(true);
-    pane.rebuild();
+    pane.refresh();
     EXPECT_TRUE(showsText(*pane.widget(), "Ready. Hold Right Ctrl anywhere to dictate."));
     state.setPausedFor(QString("Minecraft"));
-    pane.rebuild();
+    pane.refresh();
     EXPECT_TRUE(showsText(*pane.widget(), "Paused while Minecraft is running."));
     EXPECT_FALSE(buttonTexts(*pane.widget()).contains("Use Right Ctrl"));
 }
@@ -779,7 +942,7 @@ TEST_F(SettingsPanesTest, TheRecorderEasesIntoTheRecordingLookAndOutAgain) {
         return std::make_unique<QObject>();
     };
     const auto recorder = [&pane] {
-        pane.rebuild();
+        pane.refresh();
         return pane.widget()->findChild<ShortcutRecorder*>();
     };
     clock->advance(ShortcutRecorder::lookSeconds);
@@ -819,7 +982,7 @@ TEST_F(SettingsPanesTest, FnOffersRightCtrlWhichEndsARecordingFirst) {
         return std::make_unique<QObject>();
     };
     model->startRecording();
-    pane.rebuild();
+    pane.refresh();
     QPushButton* use = nullptr;
     for (auto* button : pane.widget()->findChildren<QPushButton*>())
         if (button->text() == "Use Right Ctrl")
@@ -828,7 +991,7 @@ TEST_F(SettingsPanesTest, FnOffersRightCtrlWhichEndsARecordingFirst) {
     use->click();
     EXPECT_FALSE(model->recording());
     EXPECT_EQ(prefs->hotkey(), (Hotkey{Hotkey::Kind::modifier, 62, 0}));
-    pane.rebuild();
+    pane.refresh();
     EXPECT_FALSE(buttonTexts(*pane.widget()).contains("Use Right Ctrl"));
 }
 

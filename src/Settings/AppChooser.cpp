@@ -149,8 +149,7 @@ AppLabel::AppLabel(const QString& bundleID, std::function<void()> onRemove, QWid
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     if (onRemove) {
-        auto* remove = new QPushButton(this);
-        remove->setFlat(true);
+        auto* remove = new FlatButton(this);
         remove->setObjectName("remove");
         remove->setAccessibleName("Remove " + bundleID);
         remove->setIcon(
