@@ -30,6 +30,8 @@
 #include <QMenu>
 #include <QProcess>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -157,6 +159,45 @@ TEST_F(SettingsOnDesktop, ASwitchReachedWithTabTogglesTwiceWithSpaceAndKeepsItsF
         shot.save(artifactPath(QString("settings-switch-toggled-%1.png").arg(expected)));
         EXPECT_GT(focusPixels(shot, *now), 20) << "the focus no longer shows on the switch";
     }
+}
+
+// The wheel turned one notch over the microphone picker, which does not have the focus: the
+// pane scrolls under the pointer and the microphone stays as it was.
+TEST_F(SettingsOnDesktop, TheWheelOverTheMicrophonePickerScrollsThePaneAndChangesNothing) {
+    auto settings = window();
+    settings->show(SettingsTab::general);
+    QWidget* shown = settings->window();
+    ASSERT_TRUE(waitUntil([&] { return shown->isVisible(); }));
+    auto* pane = qobject_cast<QScrollArea*>(settings->view()->detail());
+    ASSERT_TRUE(pane);
+    // Looked for afresh each time: nothing here may rely on the pane keeping its widgets.
+    const auto picker = [&]() -> QComboBox* {
+        for (auto* menu : pane->widget()->findChildren<QComboBox*>())
+            if (menu->itemText(0) == "Automatic")
+                return menu;
+        return nullptr;
+    };
+    // The test desktop's microphone is listed after "Automatic".
+    ASSERT_TRUE(waitUntil([&] { return picker() && picker()->count() > 1; }))
+        << "the picker lists no microphone";
+    ASSERT_EQ(picker()->currentText(), "Automatic");
+    pane->ensureWidgetVisible(picker(), 0, pane->viewport()->height() / 3);
+    pause(300);
+    QScrollBar* bar = pane->verticalScrollBar();
+    const int scrolled = bar->value();
+    ASSERT_LT(scrolled, bar->maximum()) << "the pane has nowhere to scroll";
+    const QPoint at = picker()->mapToGlobal(picker()->rect().center());
+    XTestClient pointer;
+    ASSERT_TRUE(pointer.connected());
+    pointer.scroll(at.x(), at.y(), 1);
+    EXPECT_TRUE(waitUntil([&] { return bar->value() > scrolled; })) << "the pane did not scroll";
+    pause(300);
+    EXPECT_EQ(prefs->microphoneUID(), "");
+    ASSERT_TRUE(picker());
+    EXPECT_EQ(picker()->currentText(), "Automatic");
+    EXPECT_LT(picker()->mapToGlobal(picker()->rect().center()).y(), at.y())
+        << "the picker did not move up the screen";
+    screen().save(artifactPath("settings-wheel-over-picker.png"));
 }
 
 TEST_F(SettingsOnDesktop, TheRecorderTakesRightCtrlPressedOnTheKeyboard) {

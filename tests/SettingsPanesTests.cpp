@@ -36,6 +36,7 @@
 #include <QFile>
 #include <QFocusEvent>
 #include <QGraphicsOpacityEffect>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -46,6 +47,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 namespace {
@@ -652,9 +654,84 @@ TEST_F(SettingsPanesTest, ClosingTheWindowEndsThePollAndTheRecording) {
     EXPECT_FALSE(settings.model().recording());
 }
 
-// Prompt needs the on-device language model: where there is none it is no kind's default, and
-// a kind the user set to Prompt keeps it and says what it gives. Choosing a style stores that kind
-// alone, so the others go on following their default.
+// In a pane as narrow as the smallest window gives it, a text too long for its place stays
+// inside the page, ends with "…" and shows whole in a tooltip; a text that fits shows whole.
+TEST_F(SettingsPanesTest, CutTextEndsWithAnEllipsisAndShowsWholeInATooltip) {
+    const QString spokenForms = "tav rin, tav reen, tavin, tavran, tavren, tovrin";
+    const QString deviceName = "Family 17h/19h HD Audio Controller Analog Stereo";
+    const QString appID = "org.example.SomeApplicationWithAVeryLongIdentifier";
+    prefs->setVocabulary({word("Tavrin", spokenForms)});
+    Platform::Sim::SimAudioDevice mic;
+    mic.id = 7;
+    mic.uid = "alsa_input.pci-0000_0a_00.6.analog-stereo";
+    mic.name = deviceName;
+    mic.inputChannels = {2};
+    hardware->add(mic);
+    prefs->setMicrophoneUID(*mic.uid);
+    prefs->setPauseApps({appID});
+    DictionaryPane dictionary(*prefs);
+    GeneralPane general(*model, *prefs, Updates::shared());
+    for (QScrollArea* pane : std::initializer_list<QScrollArea*>{&dictionary, &general}) {
+        pane->resize(452, 700);
+        pane->show();
+    }
+    QApplication::processEvents();
+
+    const auto field = [&](const QString& name) -> QWidget* {
+        return dictionary.widget()->findChild<QLineEdit*>(name);
+    };
+    const auto picker = [&]() -> QWidget* {
+        for (auto* menu : general.widget()->findChildren<QComboBox*>())
+            if (menu->currentText() == deviceName)
+                return menu;
+        return nullptr;
+    };
+    const auto appName = [&]() -> QWidget* {
+        for (auto* label : general.widget()->findChildren<QLabel*>())
+            if (label->text() == appID)
+                return label;
+        return nullptr;
+    };
+    struct Place {
+        const char* name;
+        QScrollArea* pane;
+        QString whole;
+        std::function<QWidget*()> widget;
+        bool cut;
+    };
+    const Place places[] = {
+        {"a written form that fits", &dictionary, "Tavrin", [&] { return field("written"); },
+         false},
+        {"the spoken forms", &dictionary, spokenForms, [&] { return field("spoken"); }, true},
+        {"the microphone picker's device", &general, deviceName, picker, true},
+        {"a paused app's name", &general, appID, appName, true},
+    };
+    for (const Place& place : places) {
+        SCOPED_TRACE(place.name);
+        QWidget* shown = place.widget();
+        ASSERT_TRUE(shown);
+        QWidget* page = place.pane->viewport();
+        const QRect box(shown->mapTo(page, QPoint(0, 0)), shown->size());
+        EXPECT_LE(box.right(), page->width()) << "reaches past the page";
+        const QString drawn = drawnTexts(*shown).join("");
+        if (!place.cut) {
+            EXPECT_EQ(drawn, place.whole);
+            continue;
+        }
+        EXPECT_TRUE(drawn.endsWith("…")) << drawn.toStdString();
+        EXPECT_TRUE(drawn.size() > 1 && place.whole.startsWith(drawn.chopped(1)))
+            << drawn.toStdString();
+        const QPoint middle = shown->rect().center();
+        QHelpEvent ask(QEvent::ToolTip, middle, shown->mapToGlobal(middle));
+        QApplication::sendEvent(shown, &ask);
+        EXPECT_EQ(QToolTip::text(), place.whole);
+        QToolTip::hideText();
+    }
+}
+
+// Prompt needs the on-device language model: where there is none it is no kind's default, the
+// picker's list says what it needs, and a kind the user set to Prompt keeps it and says what it
+// gives. Choosing a style stores that kind alone, so the others go on following their default.
 TEST_F(SettingsPanesTest, AStyleThatNeedsTheMissingLanguageModelIsNoDefaultAndSaysSo) {
     using Style = WritingStyle;
     const auto modelThere = [this](bool there) {
@@ -690,6 +767,9 @@ TEST_F(SettingsPanesTest, AStyleThatNeedsTheMissingLanguageModelIsNoDefaultAndSa
         auto* picker = pane.widget()->findChild<QComboBox*>("aiChat");
         ASSERT_TRUE(picker);
         EXPECT_EQ(drawnTexts(*picker).join(""), c.shown);
+        const QString offered = picker->itemText(int(Style::prompt));
+        EXPECT_EQ(offered.contains("needs the on-device language model"), !c.model)
+            << offered.toStdString();
         bool says = false;
         for (auto* label : picker->parentWidget()->findChildren<QLabel*>())
             says = says || (label->isVisibleTo(pane.widget()) &&

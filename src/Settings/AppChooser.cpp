@@ -1,5 +1,6 @@
 #include "Settings/AppChooser.h"
 
+#include "Settings/ElidedLabel.h"
 #include "Settings/SettingsViews.h"
 
 #include <QDialog>
@@ -161,7 +162,7 @@ AppLabel::AppLabel(const QString& bundleID, std::function<void()> onRemove, QWid
     auto* image = new QLabel(this);
     image->setPixmap(AppChooser::icon(bundleID).pixmap(20, 20));
     row->addWidget(image);
-    auto* title = new QLabel(AppChooser::name(bundleID), this);
+    auto* title = new ElidedLabel(AppChooser::name(bundleID), this);
     title->setObjectName("appName");
     row->addWidget(title, 1);
 }

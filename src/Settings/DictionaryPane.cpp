@@ -1,6 +1,7 @@
 #include "Settings/DictionaryPane.h"
 
 #include "Settings/AppKinds.h"
+#include "Settings/ElidedField.h"
 #include "Settings/KeyedRows.h"
 #include "Settings/SettingsViews.h"
 
@@ -349,7 +350,7 @@ QWidget* DictionaryPane::wordRow(const QUuid& id, QWidget* parent) {
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(12);
-    auto* writtenEdit = new QLineEdit(row);
+    auto* writtenEdit = new ElidedField({}, row);
     writtenEdit->setObjectName("written");
     writtenEdit->setAccessibleName("Written");
     writtenEdit->setFrame(false);
@@ -362,7 +363,7 @@ QWidget* DictionaryPane::wordRow(const QUuid& id, QWidget* parent) {
     badge->setStyleSheet("QLabel { padding: 1px 5px; border-radius: 7px; font-weight: 600;"
                          " background: rgba(128,128,128,40); }");
     line->addWidget(badge);
-    auto* spokenEdit = new QLineEdit(row);
+    auto* spokenEdit = new ElidedField({}, row);
     spokenEdit->setObjectName("spoken");
     spokenEdit->setAccessibleName("Spoken forms");
     spokenEdit->setPlaceholderText("Near-misses only");

@@ -1,5 +1,6 @@
 #include "Settings/MicrophonePicker.h"
 
+#include "Settings/Picker.h"
 #include "Settings/SettingsViews.h"
 
 #include <QAbstractItemView>
@@ -22,7 +23,7 @@ MicrophonePicker::MicrophonePicker(QString selection, bool preferBuiltIn,
     hintLabel = SettingsViews::secondaryLabel({}, this);
     texts->addWidget(hintLabel);
     row->addLayout(texts, 1);
-    picker = new QComboBox(this);
+    picker = new Picker(this);
     picker->setAccessibleName("Microphone");
     // A long device name must not widen the page past a narrow window: the picker keeps a
     // modest width and its list opens as wide as the names.

@@ -8,6 +8,7 @@
 
 class QComboBox;
 class QLabel;
+class Picker;
 
 // The microphone choice: "Automatic" or one of the inputs connected now, with a line that says
 // what the choice means for headphones.
@@ -42,6 +43,6 @@ private:
     bool preferBuiltIn;
     std::function<void(const QString&)> choose;
     std::vector<Microphones::Device> devices;
-    QComboBox* picker;
+    Picker* picker;
     QLabel* hintLabel;
 };

@@ -3,13 +3,14 @@
 #include "Settings/AppChooser.h"
 #include "Settings/AppKinds.h"
 #include "Settings/KeyedRows.h"
+#include "Settings/Picker.h"
 #include "Settings/Preferences.h"
 #include "Settings/SettingsViews.h"
 #include "Text/AppContext.h"
 #include "Text/Polisher.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -36,12 +37,26 @@ QWidget* kindLabel(AppCategory kind, QWidget* parent) {
     return label;
 }
 
-// A picker of the writing styles, titled as the settings name them.
-QComboBox* stylePicker(QWidget* parent) {
-    auto* picker = new QComboBox(parent);
-    for (const auto style : allWritingStyles)
+// A picker of the writing styles, titled as the settings name them. A style that needs the
+// language model says so in the list while the model is unavailable.
+Picker* stylePicker(QWidget* parent) {
+    auto* picker = new Picker(parent);
+    int longest = 0;
+    for (const auto style : allWritingStyles) {
         picker->addItem(AppKinds::title(style), int(style));
+        longest = std::max<int>(longest, int(AppKinds::title(style).size()));
+    }
+    // The picker is as wide as the titles; its list opens as wide as its lines.
+    picker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    picker->setMinimumContentsLength(longest);
     return picker;
+}
+
+// The line that offers a style in a picker's list.
+QString offered(WritingStyle style, bool modelAvailable) {
+    if (needsLanguageModel(style) && !modelAvailable)
+        return AppKinds::title(style) + " (needs the on-device language model)";
+    return AppKinds::title(style);
 }
 
 } // namespace
@@ -100,6 +115,12 @@ QWidget* WritingPane::styleRow(AppCategory kind, QWidget* parent) {
     stack->addWidget(fallback);
     follow(picker, [this, kind, picker, fallback] {
         const bool modelAvailable = polishAvailable();
+        for (const auto style : allWritingStyles) {
+            const int index = int(style);
+            picker->setItemText(index, offered(style, modelAvailable));
+            picker->setItemData(index, AppKinds::title(style), Picker::chosenTitleRole);
+        }
+        picker->view()->setMinimumWidth(picker->view()->sizeHintForColumn(0) + 24);
         const WritingStyle shown = prefs.style(kind);
         picker->setCurrentIndex(int(shown));
         fallback->setVisible(needsLanguageModel(shown) && !modelAvailable);
@@ -179,7 +200,7 @@ QWidget* WritingPane::overrideRow(const QString& id, QWidget* parent) {
                         },
                         row),
                     1);
-    auto* picker = new QComboBox(row);
+    auto* picker = new Picker(row);
     for (const auto kind : allAppCategories)
         picker->addItem(AppKinds::naming(kind).title, int(kind));
     connect(picker, &QComboBox::activated, this, [this, id](int index) {
