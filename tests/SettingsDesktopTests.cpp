@@ -24,11 +24,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QMenu>
 #include <QProcess>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -87,6 +90,115 @@ protected:
     std::unique_ptr<Preferences> prefs;
     Usage usage{std::make_shared<Platform::Sim::MemoryDefaults>()};
 };
+
+// The General pane's switch with this title, as shown now.
+QCheckBox* generalSwitch(SettingsWindowController& settings, const QString& title) {
+    for (auto* box : settings.view()->detail()->findChildren<QCheckBox*>())
+        if (box->text() == title && box->isVisible())
+            return box;
+    return nullptr;
+}
+
+QImage screen() {
+    return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+}
+
+// The pixels of the screen around a widget drawn in the colour the window marks the keyboard
+// focus with; none where no focus shows.
+int focusPixels(const QImage& shot, const QWidget& widget) {
+    const QColor mark = widget.palette().color(QPalette::Highlight);
+    const QRect area =
+        QRect(widget.mapToGlobal(QPoint(0, 0)), widget.size()).adjusted(-3, -3, 3, 3);
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor seen = shot.pixelColor(x, y);
+            // The focus frame is the highlight's hue, darker or paler.
+            count += seen.hsvSaturation() > 60 && std::abs(seen.hsvHue() - mark.hsvHue()) < 20;
+        }
+    return count;
+}
+
+constexpr unsigned tabKey = 23;
+constexpr unsigned spaceKey = 65;
+
+// As a person at the keyboard: Tab until "Play sounds" has the focus, then Space twice. The
+// switch keeps the focus, shows it, and the setting goes over and back.
+TEST_F(SettingsOnDesktop, ASwitchReachedWithTabTogglesTwiceWithSpaceAndKeepsItsFocus) {
+    auto settings = window();
+    settings->show(SettingsTab::general);
+    QWidget* shown = settings->window();
+    shown->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return shown->isActiveWindow(); })) << "the window took no keys";
+    XTestClient keyboard;
+    ASSERT_TRUE(keyboard.connected());
+    const bool before = prefs->playSounds();
+    QCheckBox* sounds = generalSwitch(*settings, "Play sounds");
+    ASSERT_TRUE(sounds);
+    ASSERT_EQ(focusPixels(screen(), *sounds), 0) << "the switch shows a focus it does not have";
+    for (int presses = 0; presses < 80 && QApplication::focusWidget() != sounds; ++presses) {
+        QWidget* from = QApplication::focusWidget();
+        keyboard.tap(tabKey);
+        waitUntil([&] { return QApplication::focusWidget() != from; }, 2000);
+    }
+    ASSERT_EQ(QApplication::focusWidget(), sounds) << "Tab never reached the switch";
+    pause(200);
+    screen().save(artifactPath("settings-switch-focused.png"));
+    EXPECT_GT(focusPixels(screen(), *sounds), 20) << "no focus shows on the switch";
+
+    for (const bool expected : {!before, before}) {
+        keyboard.tap(spaceKey);
+        EXPECT_TRUE(waitUntil([&] { return prefs->playSounds() == expected; }))
+            << "Space left the setting " << (expected ? "off" : "on");
+        // Long enough for the pane to have followed the change.
+        pause(400);
+        QCheckBox* now = generalSwitch(*settings, "Play sounds");
+        ASSERT_TRUE(now);
+        EXPECT_EQ(now->isChecked(), expected);
+        const QImage shot = screen();
+        shot.save(artifactPath(QString("settings-switch-toggled-%1.png").arg(expected)));
+        EXPECT_GT(focusPixels(shot, *now), 20) << "the focus no longer shows on the switch";
+    }
+}
+
+// The wheel turned one notch over the microphone picker, which does not have the focus: the
+// pane scrolls under the pointer and the microphone stays as it was.
+TEST_F(SettingsOnDesktop, TheWheelOverTheMicrophonePickerScrollsThePaneAndChangesNothing) {
+    auto settings = window();
+    settings->show(SettingsTab::general);
+    QWidget* shown = settings->window();
+    ASSERT_TRUE(waitUntil([&] { return shown->isVisible(); }));
+    auto* pane = qobject_cast<QScrollArea*>(settings->view()->detail());
+    ASSERT_TRUE(pane);
+    // Looked for afresh each time: nothing here may rely on the pane keeping its widgets.
+    const auto picker = [&]() -> QComboBox* {
+        for (auto* menu : pane->widget()->findChildren<QComboBox*>())
+            if (menu->itemText(0) == "Automatic")
+                return menu;
+        return nullptr;
+    };
+    // The test desktop's microphone is listed after "Automatic".
+    ASSERT_TRUE(waitUntil([&] { return picker() && picker()->count() > 1; }))
+        << "the picker lists no microphone";
+    ASSERT_EQ(picker()->currentText(), "Automatic");
+    pane->ensureWidgetVisible(picker(), 0, pane->viewport()->height() / 3);
+    pause(300);
+    QScrollBar* bar = pane->verticalScrollBar();
+    const int scrolled = bar->value();
+    ASSERT_LT(scrolled, bar->maximum()) << "the pane has nowhere to scroll";
+    const QPoint at = picker()->mapToGlobal(picker()->rect().center());
+    XTestClient pointer;
+    ASSERT_TRUE(pointer.connected());
+    pointer.scroll(at.x(), at.y(), 1);
+    EXPECT_TRUE(waitUntil([&] { return bar->value() > scrolled; })) << "the pane did not scroll";
+    pause(300);
+    EXPECT_EQ(prefs->microphoneUID(), "");
+    ASSERT_TRUE(picker());
+    EXPECT_EQ(picker()->currentText(), "Automatic");
+    EXPECT_LT(picker()->mapToGlobal(picker()->rect().center()).y(), at.y())
+        << "the picker did not move up the screen";
+    screen().save(artifactPath("settings-wheel-over-picker.png"));
+}
 
 TEST_F(SettingsOnDesktop, TheRecorderTakesRightCtrlPressedOnTheKeyboard) {
     auto settings = window();

@@ -1,3 +1,4 @@
+#include "DrawnText.h"
 #include "IdleDictation.h"
 #include "ModelDownload.h"
 #include "Onboarding/ModelStatusView.h"
@@ -15,6 +16,7 @@
 #include "Settings/GeneralPane.h"
 #include "Settings/MicrophonePicker.h"
 #include "Settings/OpacityFade.h"
+#include "Settings/PCKeyNames.h"
 #include "Settings/Preferences.h"
 #include "Settings/SettingsModel.h"
 #include "Settings/SettingsPreview.h"
@@ -34,12 +36,18 @@
 #include <QFile>
 #include <QFocusEvent>
 #include <QGraphicsOpacityEffect>
+#include <QHelpEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 namespace {
@@ -215,7 +223,7 @@ TEST_F(SettingsPanesTest, ReturnInAWordRowNeverAddsTheFormsWord) {
     prefs->setVocabulary({word("Parakeet", "")});
     DictionaryPane pane(*prefs);
     pane.written = "Loom";
-    pane.rebuild();
+    pane.refresh();
     auto* spoken = pane.widget()->findChild<QLineEdit*>("spoken");
     ASSERT_TRUE(spoken);
     emit spoken->returnPressed();
@@ -348,9 +356,9 @@ TEST_F(SettingsPanesTest, MicrophoneHintsAndTheChosenMicThatIsGone) {
 
 TEST_F(SettingsPanesTest, ChoosingAMicHidesPreferBuiltInAndAutomaticBringsItBack) {
     const auto preferShown = [this](GeneralPane& pane) {
-        pane.rebuild();
+        pane.refresh();
         for (auto* box : all<QCheckBox>(*pane.widget()))
-            if (box->text() == "Prefer this computer's mic")
+            if (box->text() == "Prefer this computer's mic" && box->isVisibleTo(pane.widget()))
                 return true;
         return false;
     };
@@ -385,9 +393,9 @@ TEST_F(SettingsPanesTest, ShowInDockStandsOnlyWhereThereIsADock) {
 // says where the input is chosen instead.
 TEST_F(SettingsPanesTest, TheMicrophonesAllowOpensSoundSettingsOrSaysWhereToChoose) {
     const auto hint = [](GeneralPane& pane) {
-        pane.rebuild();
+        pane.refresh();
         auto* line = pane.widget()->findChild<QLabel*>("soundSettingsHint");
-        return line ? line->text() : QString();
+        return line && line->isVisibleTo(pane.widget()) ? line->text() : QString();
     };
     model->refreshPermissions();
     ASSERT_EQ(model->micStatus(), SettingsModel::MicStatus::denied) << "no default input";
@@ -434,9 +442,10 @@ TEST_F(SettingsPanesTest, TheSpeechModelSectionIsTheSharedStatusViewWhileTheDown
                 texts << button->text();
         return texts;
     };
-    const auto section = [](GeneralPane& pane) {
+    const auto section = [](GeneralPane& pane) -> QWidget* {
         QCoreApplication::processEvents();
-        return pane.widget()->findChild<QWidget*>("speechModel");
+        auto* shown = pane.widget()->findChild<QWidget*>("speechModel");
+        return shown && shown->isVisibleTo(pane.widget()) ? shown : nullptr;
     };
 
     download.setState(ModelDownload::State::downloading(0.427));
@@ -501,17 +510,19 @@ TEST_F(SettingsPanesTest, AWaitingUpdateIsNamedFirstAndBadgedUpdate) {
     Usage usage(std::make_shared<Platform::Sim::MemoryDefaults>());
     SettingsView view(*model, *prefs, usage, updates);
     GeneralPane pane(*model, *prefs, updates);
+    // The sections shown, as they are laid out down the page.
     const auto order = [&pane] {
         QStringList ids;
-        for (auto* child : pane.widget()->children())
-            if (auto* widget = qobject_cast<QWidget*>(child);
-                widget && !widget->objectName().isEmpty())
+        QLayout* column = pane.widget()->layout();
+        for (int i = 0; i < column->count(); ++i)
+            if (QWidget* widget = column->itemAt(i)->widget();
+                widget && widget->isVisibleTo(pane.widget()) && !widget->objectName().isEmpty())
                 ids << widget->objectName();
         return ids;
     };
     EXPECT_EQ(order().indexOf("whatsNew"), order().indexOf("games") + 1);
     updates.setAvailable(QString("9.9"));
-    pane.rebuild();
+    pane.refresh();
     EXPECT_EQ(order().indexOf("whatsNew"), 1);
     EXPECT_EQ(view.badge(SettingsTab::general), "Update");
     bool named = false;
@@ -643,6 +654,238 @@ TEST_F(SettingsPanesTest, ClosingTheWindowEndsThePollAndTheRecording) {
     EXPECT_FALSE(settings.model().recording());
 }
 
+// In a pane as narrow as the smallest window gives it, a text too long for its place stays
+// inside the page, ends with "…" and shows whole in a tooltip; a text that fits shows whole.
+TEST_F(SettingsPanesTest, CutTextEndsWithAnEllipsisAndShowsWholeInATooltip) {
+    const QString spokenForms = "tav rin, tav reen, tavin, tavran, tavren, tovrin";
+    const QString deviceName = "Family 17h/19h HD Audio Controller Analog Stereo";
+    const QString appID = "org.example.SomeApplicationWithAVeryLongIdentifier";
+    prefs->setVocabulary({word("Tavrin", spokenForms)});
+    Platform::Sim::SimAudioDevice mic;
+    mic.id = 7;
+    mic.uid = "alsa_input.pci-0000_0a_00.6.analog-stereo";
+    mic.name = deviceName;
+    mic.inputChannels = {2};
+    hardware->add(mic);
+    prefs->setMicrophoneUID(*mic.uid);
+    prefs->setPauseApps({appID});
+    DictionaryPane dictionary(*prefs);
+    GeneralPane general(*model, *prefs, Updates::shared());
+    for (QScrollArea* pane : std::initializer_list<QScrollArea*>{&dictionary, &general}) {
+        pane->resize(452, 700);
+        pane->show();
+    }
+    QApplication::processEvents();
+
+    const auto field = [&](const QString& name) -> QWidget* {
+        return dictionary.widget()->findChild<QLineEdit*>(name);
+    };
+    const auto picker = [&]() -> QWidget* {
+        for (auto* menu : general.widget()->findChildren<QComboBox*>())
+            if (menu->currentText() == deviceName)
+                return menu;
+        return nullptr;
+    };
+    const auto appName = [&]() -> QWidget* {
+        for (auto* label : general.widget()->findChildren<QLabel*>())
+            if (label->text() == appID)
+                return label;
+        return nullptr;
+    };
+    struct Place {
+        const char* name;
+        QScrollArea* pane;
+        QString whole;
+        std::function<QWidget*()> widget;
+        bool cut;
+    };
+    const Place places[] = {
+        {"a written form that fits", &dictionary, "Tavrin", [&] { return field("written"); },
+         false},
+        {"the spoken forms", &dictionary, spokenForms, [&] { return field("spoken"); }, true},
+        {"the microphone picker's device", &general, deviceName, picker, true},
+        {"a paused app's name", &general, appID, appName, true},
+    };
+    for (const Place& place : places) {
+        SCOPED_TRACE(place.name);
+        QWidget* shown = place.widget();
+        ASSERT_TRUE(shown);
+        QWidget* page = place.pane->viewport();
+        const QRect box(shown->mapTo(page, QPoint(0, 0)), shown->size());
+        EXPECT_LE(box.right(), page->width()) << "reaches past the page";
+        const QString drawn = drawnTexts(*shown).join("");
+        if (!place.cut) {
+            EXPECT_EQ(drawn, place.whole);
+            continue;
+        }
+        EXPECT_TRUE(drawn.endsWith("…")) << drawn.toStdString();
+        EXPECT_TRUE(drawn.size() > 1 && place.whole.startsWith(drawn.chopped(1)))
+            << drawn.toStdString();
+        const QPoint middle = shown->rect().center();
+        QHelpEvent ask(QEvent::ToolTip, middle, shown->mapToGlobal(middle));
+        QApplication::sendEvent(shown, &ask);
+        EXPECT_EQ(QToolTip::text(), place.whole);
+        QToolTip::hideText();
+    }
+}
+
+// Prompt needs the on-device language model: where there is none it is no kind's default, the
+// picker's list says what it needs, and a kind the user set to Prompt keeps it and says what it
+// gives. Choosing a style stores that kind alone, so the others go on following their default.
+TEST_F(SettingsPanesTest, AStyleThatNeedsTheMissingLanguageModelIsNoDefaultAndSaysSo) {
+    using Style = WritingStyle;
+    const auto modelThere = [this](bool there) {
+        language->setStatus({there ? Platform::LanguageModel::Availability::available
+                                   : Platform::LanguageModel::Availability::unavailable,
+                             Platform::LanguageModel::UnavailableReason::other,
+                             there ? QString() : "Linux has no system language model."});
+    };
+    struct Case {
+        const char* name;
+        bool model;
+        std::optional<Style> chosen;
+        Style effective;
+        QString shown;
+        bool saysWhatItGives;
+    };
+    const Case cases[] = {
+        {"model, nothing chosen", true, std::nullopt, Style::prompt, "Prompt", false},
+        {"no model, nothing chosen", false, std::nullopt, Style::formal, "Formal", false},
+        {"no model, Prompt chosen", false, Style::prompt, Style::prompt, "Prompt", true},
+        {"model, Prompt chosen", true, Style::prompt, Style::prompt, "Prompt", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        modelThere(c.model);
+        auto suite = std::make_shared<Platform::Sim::MemoryDefaults>();
+        if (c.chosen)
+            suite->set("styles", QByteArray(R"(["aiChat","prompt"])"));
+        Preferences stored(suite);
+        EXPECT_EQ(stored.style(AppCategory::aiChat), c.effective);
+        EXPECT_EQ(stored.textOptions(AppCategory::aiChat).style, c.effective);
+        WritingPane pane(stored);
+        auto* picker = pane.widget()->findChild<QComboBox*>("aiChat");
+        ASSERT_TRUE(picker);
+        EXPECT_EQ(drawnTexts(*picker).join(""), c.shown);
+        const QString offered = picker->itemText(int(Style::prompt));
+        EXPECT_EQ(offered.contains("needs the on-device language model"), !c.model)
+            << offered.toStdString();
+        bool says = false;
+        for (auto* label : picker->parentWidget()->findChildren<QLabel*>())
+            says = says || (label->isVisibleTo(pane.widget()) &&
+                            label->text().contains("written as Formal"));
+        EXPECT_EQ(says, c.saysWhatItGives);
+    }
+
+    modelThere(false);
+    auto suite = std::make_shared<Platform::Sim::MemoryDefaults>();
+    Preferences fresh(suite);
+    WritingPane pane(fresh);
+    auto* email = pane.widget()->findChild<QComboBox*>("email");
+    ASSERT_TRUE(email);
+    emit email->activated(int(Style::casual));
+    Preferences reread(suite);
+    EXPECT_EQ(reread.style(AppCategory::email), Style::casual);
+    EXPECT_EQ(reread.style(AppCategory::aiChat), Style::formal) << "a default was stored";
+    modelThere(true);
+    EXPECT_EQ(reread.style(AppCategory::aiChat), Style::prompt);
+}
+
+// A change of a setting, from the pane or from elsewhere, updates the pane's controls in place:
+// the switch is the same widget, shows the new value, and the page stays scrolled where it was.
+TEST_F(SettingsPanesTest, AChangeKeepsThePanesControlsAndItsScroll) {
+    prefs->setVocabulary({word("Parakeet", "para keet"), word("Loom", "")});
+    struct Case {
+        const char* name;
+        std::function<QScrollArea*()> make;
+        QString control;
+        std::function<bool()> value;
+        std::function<void(bool)> change;
+    };
+    const Case cases[] = {
+        {"General", [&] { return new GeneralPane(*model, *prefs, Updates::shared()); },
+         "Play sounds", [&] { return prefs->playSounds(); },
+         [&](bool on) {
+             prefs->setPlaySounds(on);
+         }},
+        {"Shortcut", [&] { return new ShortcutPane(*model, *prefs, dictation.appState); }, "Esc",
+         [&] { return prefs->escToCancel(); },
+         [&](bool on) {
+             prefs->setEscToCancel(on);
+         }},
+        {"Writing", [&] { return new WritingPane(*prefs); }, "Lists",
+         [&] { return prefs->smartLists(); },
+         [&](bool on) {
+             prefs->setSmartLists(on);
+         }},
+        {"Dictionary", [&] { return new DictionaryPane(*prefs); }, "Learn from my fixes",
+         [&] { return prefs->learnFromFixes(); },
+         [&](bool on) {
+             prefs->setLearnFromFixes(on);
+         }},
+    };
+    const auto check = [](const Case& c) {
+        std::unique_ptr<QScrollArea> pane(c.make());
+        pane->resize(452, 260);
+        pane->show();
+        QApplication::processEvents();
+        QPointer<QCheckBox> control;
+        for (auto* box : pane->widget()->findChildren<QCheckBox*>())
+            if (box->text() == c.control || box->accessibleName() == c.control)
+                control = box;
+        ASSERT_TRUE(control);
+        QScrollBar* bar = pane->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 200);
+        bar->setValue(200);
+        const bool before = c.value();
+        for (const bool on : {!before, before}) {
+            c.change(on);
+            QApplication::processEvents();
+            EXPECT_EQ(bar->value(), 200);
+            ASSERT_TRUE(control) << "the pane made its controls anew";
+            EXPECT_EQ(control->isChecked(), on);
+        }
+        // The pane's own switch changes the setting the same way.
+        control->click();
+        QApplication::processEvents();
+        EXPECT_EQ(c.value(), !before);
+        EXPECT_EQ(bar->value(), 200);
+        EXPECT_TRUE(control) << "the pane made its controls anew";
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        check(c);
+    }
+}
+
+// A word added comes first in "Your words" and first to Tab among them, before the older words.
+TEST_F(SettingsPanesTest, TabFollowsTheWordsAsTheyStandAlsoAfterOneIsAdded) {
+    prefs->setVocabulary({word("Parakeet", "para keet")});
+    DictionaryPane pane(*prefs);
+    pane.resize(452, 900);
+    pane.show();
+    pane.written = "Loom";
+    pane.add();
+    QApplication::processEvents();
+    QList<QLineEdit*> fields;
+    for (auto* edit : pane.widget()->findChildren<QLineEdit*>("written"))
+        fields << edit;
+    ASSERT_EQ(fields.size(), 2);
+    QLineEdit* loom = fields[0]->text() == "Loom" ? fields[0] : fields[1];
+    QLineEdit* parakeet = loom == fields[0] ? fields[1] : fields[0];
+    EXPECT_EQ(parakeet->text(), "Parakeet");
+    EXPECT_LT(loom->mapTo(pane.widget(), QPoint()).y(),
+              parakeet->mapTo(pane.widget(), QPoint()).y());
+    int steps = 0;
+    QWidget* reached = loom;
+    while (reached != parakeet && steps < 20) {
+        reached = reached->nextInFocusChain();
+        steps += reached->focusPolicy() & Qt::TabFocus ? 1 : 0;
+    }
+    EXPECT_EQ(reached, parakeet) << "Tab goes from the new word elsewhere first";
+    EXPECT_LE(steps, 4) << "Tab goes from the new word elsewhere first";
+}
+
 TEST(SettingsMarkdown, BoldSpansAreEscapedRichText) {
     EXPECT_EQ(SettingsViews::markdown("Use **Right Ctrl** <now>"),
               "Use <b>Right Ctrl</b> &lt;now&gt;");
@@ -653,16 +896,18 @@ TEST(SettingsMarkdown, BoldSpansAreEscapedRichText) {
 
 namespace {
 
+// The texts of the buttons that show.
 QStringList buttonTexts(QWidget& root) {
     QStringList texts;
     for (auto* button : root.findChildren<QPushButton*>())
-        texts << button->text();
+        if (button->isVisibleTo(&root))
+            texts << button->text();
     return texts;
 }
 
 bool showsText(QWidget& root, const QString& text) {
     for (auto* label : root.findChildren<QLabel*>())
-        if (label->text() == text)
+        if (label->text() == text && label->isVisibleTo(&root))
             return true;
     return false;
 }
@@ -678,17 +923,88 @@ TEST_F(SettingsPanesTest, ShortcutStatusSaysWhetherTheKeyIsHeardAndHowToFixIt) {
     ax->trusted = true;
     keys->listenAccess = false;
     model->refreshPermissions();
-    pane.rebuild();
+    pane.refresh();
     EXPECT_TRUE(buttonTexts(*pane.widget()).contains("Allow Input Monitoring…"));
     EXPECT_FALSE(buttonTexts(*pane.widget()).contains("Allow Accessibility…"));
 
     state.setHotkeyListening(true);
-    pane.rebuild();
+    pane.refresh();
     EXPECT_TRUE(showsText(*pane.widget(), "Ready. Hold Right Ctrl anywhere to dictate."));
     state.setPausedFor(QString("Minecraft"));
-    pane.rebuild();
+    pane.refresh();
     EXPECT_TRUE(showsText(*pane.widget(), "Paused while Minecraft is running."));
     EXPECT_FALSE(buttonTexts(*pane.widget()).contains("Use Right Ctrl"));
+}
+
+// A widget as drawn on a white page.
+QImage onWhite(QWidget& widget) {
+    const QPixmap drawn = widget.grab();
+    QImage page(drawn.size(), QImage::Format_RGB32);
+    page.setDevicePixelRatio(drawn.devicePixelRatio());
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    painter.drawPixmap(0, 0, drawn);
+    return page;
+}
+
+// The columns of an image that hold ink darker than `level`, as a range; empty when none.
+std::pair<int, int> inkColumns(const QImage& image, int level) {
+    int first = image.width(), last = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < level) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+    return {first, last};
+}
+
+int darkestGray(const QImage& image) {
+    int darkest = 255;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            darkest = std::min(darkest, qGray(image.pixel(x, y)));
+    return darkest;
+}
+
+// The quick picks' key caps in 12-pixel semibold, their descriptions in the secondary colour,
+// and ten pixels of room on each side of the recorder's text.
+TEST_F(SettingsPanesTest, ShortcutKeyCapsDescriptionsAndRecorderAreDrawnToMeasure) {
+    prefs->setHotkey(Hotkey{Hotkey::Kind::combo, 49,
+                            Hotkey::control | Hotkey::option | Hotkey::shift | Hotkey::command});
+    ShortcutPane pane(*model, *prefs, dictation.appState);
+    pane.resize(560, 900);
+    pane.show();
+    QApplication::processEvents();
+    for (const auto& pick : ShortcutPane::quickPicks()) {
+        const QString name = PCKeyNames::display(pick.hotkey);
+        SCOPED_TRACE(name.toStdString());
+        QLabel* cap = nullptr;
+        QLabel* description = nullptr;
+        for (auto* row : all<QPushButton>(*pane.widget()))
+            if (row->accessibleName() == name)
+                for (auto* label : row->findChildren<QLabel*>()) {
+                    if (label->text() == name)
+                        cap = label;
+                    if (label->text() == pick.description)
+                        description = label;
+                }
+        ASSERT_TRUE(cap && description);
+        EXPECT_EQ(cap->fontInfo().pixelSize(), 12);
+        EXPECT_GE(cap->fontInfo().weight(), QFont::DemiBold);
+        EXPECT_GT(darkestGray(onWhite(*description)), 70)
+            << "the description is drawn in the primary colour";
+    }
+
+    auto* recorder = pane.widget()->findChild<ShortcutRecorder*>();
+    ASSERT_TRUE(recorder);
+    ASSERT_EQ(recorder->text(), "Ctrl+Alt+Shift+Super+Space");
+    const QImage shot = onWhite(*recorder);
+    const auto [left, right] = inkColumns(shot, 100);
+    ASSERT_LE(left, right) << "no text drawn";
+    const double ratio = shot.devicePixelRatio();
+    EXPECT_GE(left / ratio, 9.5) << "the text starts too near the left edge";
+    EXPECT_GE((shot.width() - 1 - right) / ratio, 9.5) << "the text ends too near the right edge";
 }
 
 TEST(ShortcutRecorderPulse, TheSymbolFadesToItsLowestMidwayAndBack) {
@@ -706,7 +1022,7 @@ TEST_F(SettingsPanesTest, TheRecorderEasesIntoTheRecordingLookAndOutAgain) {
         return std::make_unique<QObject>();
     };
     const auto recorder = [&pane] {
-        pane.rebuild();
+        pane.refresh();
         return pane.widget()->findChild<ShortcutRecorder*>();
     };
     clock->advance(ShortcutRecorder::lookSeconds);
@@ -746,7 +1062,7 @@ TEST_F(SettingsPanesTest, FnOffersRightCtrlWhichEndsARecordingFirst) {
         return std::make_unique<QObject>();
     };
     model->startRecording();
-    pane.rebuild();
+    pane.refresh();
     QPushButton* use = nullptr;
     for (auto* button : pane.widget()->findChildren<QPushButton*>())
         if (button->text() == "Use Right Ctrl")
@@ -755,7 +1071,7 @@ TEST_F(SettingsPanesTest, FnOffersRightCtrlWhichEndsARecordingFirst) {
     use->click();
     EXPECT_FALSE(model->recording());
     EXPECT_EQ(prefs->hotkey(), (Hotkey{Hotkey::Kind::modifier, 62, 0}));
-    pane.rebuild();
+    pane.refresh();
     EXPECT_FALSE(buttonTexts(*pane.widget()).contains("Use Right Ctrl"));
 }
 

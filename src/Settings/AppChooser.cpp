@@ -1,5 +1,6 @@
 #include "Settings/AppChooser.h"
 
+#include "Settings/ElidedLabel.h"
 #include "Settings/SettingsViews.h"
 
 #include <QDialog>
@@ -149,8 +150,7 @@ AppLabel::AppLabel(const QString& bundleID, std::function<void()> onRemove, QWid
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     if (onRemove) {
-        auto* remove = new QPushButton(this);
-        remove->setFlat(true);
+        auto* remove = new FlatButton(this);
         remove->setObjectName("remove");
         remove->setAccessibleName("Remove " + bundleID);
         remove->setIcon(
@@ -162,7 +162,7 @@ AppLabel::AppLabel(const QString& bundleID, std::function<void()> onRemove, QWid
     auto* image = new QLabel(this);
     image->setPixmap(AppChooser::icon(bundleID).pixmap(20, 20));
     row->addWidget(image);
-    auto* title = new QLabel(AppChooser::name(bundleID), this);
+    auto* title = new ElidedLabel(AppChooser::name(bundleID), this);
     title->setObjectName("appName");
     row->addWidget(title, 1);
 }

@@ -1,8 +1,11 @@
 #include "Settings/DictionaryPane.h"
 
 #include "Settings/AppKinds.h"
+#include "Settings/ElidedField.h"
+#include "Settings/KeyedRows.h"
 #include "Settings/SettingsViews.h"
 
+#include <QCheckBox>
 #include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -11,6 +14,7 @@
 #include <QMenu>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
 #include <QVBoxLayout>
@@ -48,8 +52,7 @@ private:
 
 AppScopeMenu::AppScopeMenu(const AppScope& apps, bool compact,
                            std::function<void(const AppScope&)> changed, QWidget* parent)
-    : QToolButton(parent) {
-    setText(summary(apps));
+    : QToolButton(parent), compact(compact) {
     setToolTip("Which apps this word is used in");
     setPopupMode(QToolButton::InstantPopup);
     setAutoRaise(true);
@@ -57,30 +60,41 @@ AppScopeMenu::AppScopeMenu(const AppScope& apps, bool compact,
     if (compact)
         font.setPointSizeF(font.pointSizeF() * 0.85);
     setFont(font);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::ButtonText, compact && isEverywhere(apps)
-                                               ? SettingsViews::tertiary(this)
-                                               : SettingsViews::secondary(this));
-    setPalette(palette);
+    const QColor ink = palette().color(QPalette::Text);
     auto* menu = new QMenu(this);
-    auto* everywhere = menu->addAction("Everywhere");
-    if (isEverywhere(apps))
-        everywhere->setIcon(
-            QIcon(SettingsViews::symbol("checkmark", palette.color(QPalette::Text), 14)));
+    everywhere = menu->addAction("Everywhere");
     connect(everywhere, &QAction::triggered, this, [changed] { changed(std::nullopt); });
     menu->addSeparator();
     for (const auto kind : allAppCategories) {
         const auto& naming = AppKinds::naming(kind);
         // A menu takes "&" for a keyboard mnemonic; the title shows it as written.
         auto* item = menu->addAction(QString(naming.title).replace("&", "&&"));
-        item->setIcon(
-            QIcon(SettingsViews::symbol(naming.symbol, palette.color(QPalette::Text), 14)));
+        item->setIcon(QIcon(SettingsViews::symbol(naming.symbol, ink, 14)));
         item->setCheckable(true);
-        item->setChecked(holds(apps, kind));
         connect(item, &QAction::toggled, this,
-                [apps, kind, changed](bool on) { changed(toggled(apps, kind, on)); });
+                [this, kind, changed](bool on) { changed(toggled(scope, kind, on)); });
+        kindItems.emplace_back(kind, item);
     }
     setMenu(menu);
+    setScope(apps);
+}
+
+void AppScopeMenu::setScope(const AppScope& apps) {
+    scope = apps;
+    setText(summary(apps));
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::ButtonText, compact && isEverywhere(apps)
+                                               ? SettingsViews::tertiary(this)
+                                               : SettingsViews::secondary(this));
+    setPalette(palette);
+    everywhere->setIcon(isEverywhere(apps) ? QIcon(SettingsViews::symbol(
+                                                 "checkmark", palette.color(QPalette::Text), 14))
+                                           : QIcon());
+    for (const auto& [kind, item] : kindItems) {
+        const QSignalBlocker quiet(item);
+        item->setChecked(holds(apps, kind));
+    }
+    updateGeometry();
 }
 
 namespace {
@@ -195,11 +209,8 @@ DictionaryPane::added(const Preferences::Vocabulary& list, const QString& writte
 }
 
 DictionaryPane::DictionaryPane(Preferences& prefs) : prefs(prefs) {
-    connect(&prefs, &Preferences::changed, this, [this] {
-        if (!storing)
-            scheduleRebuild();
-    });
-    rebuild();
+    connect(&prefs, &Preferences::changed, this, [this] { scheduleRefresh(); });
+    assemble();
 }
 
 void DictionaryPane::add() {
@@ -208,14 +219,19 @@ void DictionaryPane::add() {
         return;
     written.clear();
     spoken.clear();
-    focusWritten = true;
+    writtenInput->clear();
+    spokenInput->clear();
+    addButton->setEnabled(false);
+    // The caret goes back to the written form, for the next word.
+    writtenInput->setFocus();
     prefs.setVocabulary(*list);
 }
 
-void DictionaryPane::storeInPlace(const Preferences::Vocabulary& list) {
-    storing = true;
-    prefs.setVocabulary(list);
-    storing = false;
+const VocabEntry* DictionaryPane::entry(const QUuid& id) const {
+    for (const auto& candidate : prefs.vocabulary())
+        if (candidate.id == id)
+            return &candidate;
+    return nullptr;
 }
 
 void DictionaryPane::build(QVBoxLayout* column) {
@@ -228,21 +244,21 @@ void DictionaryPane::build(QVBoxLayout* column) {
 void DictionaryPane::buildForm(QVBoxLayout* column) {
     auto* section = new FormSection("Teach Tavrin a word");
     auto* form = new QFormLayout;
-    writtenInput = new QLineEdit(written);
+    writtenInput = new QLineEdit;
     writtenInput->setPlaceholderText("Parakeet, ZNQX, loom-tracker");
-    auto* spokenInput = new QLineEdit(spoken);
+    spokenInput = new QLineEdit;
     spokenInput->setPlaceholderText("Optional: para keet, z n q x");
     form->addRow("Write it as", writtenInput);
     form->addRow("When I say", spokenInput);
-    form->addRow("Use in", new AppScopeMenu(apps, false, [this](const AppScope& scope) {
-                     apps = scope;
-                     scheduleRebuild();
-                 }));
+    formScope = new AppScopeMenu(apps, false, [this](const AppScope& scope) {
+        apps = scope;
+        formScope->setScope(apps);
+    });
+    form->addRow("Use in", formScope);
     section->addLayoutRow(form);
     auto* addRow = new QHBoxLayout;
     addRow->addStretch(1);
     addButton = new QPushButton("Add Word");
-    addButton->setEnabled(!trimBlanks(written).isEmpty());
     addRow->addWidget(addButton);
     section->addLayoutRow(addRow);
     section->setFooter("Near-misses get fixed automatically, so “para keet” becomes “Parakeet” "
@@ -257,20 +273,31 @@ void DictionaryPane::buildForm(QVBoxLayout* column) {
     connect(writtenInput, &QLineEdit::returnPressed, this, [this] { add(); });
     connect(spokenInput, &QLineEdit::returnPressed, this, [this] { add(); });
     connect(addButton, &QPushButton::clicked, this, [this] { add(); });
-    if (std::exchange(focusWritten, false))
-        writtenInput->setFocus();
+    // The form's state may be set from outside the fields (tests).
+    follow(section, [this] {
+        if (writtenInput->text() != written)
+            writtenInput->setText(written);
+        if (spokenInput->text() != spoken)
+            spokenInput->setText(spoken);
+        formScope->setScope(apps);
+        addButton->setEnabled(!trimBlanks(written).isEmpty());
+    });
     column->addWidget(section);
 }
 
 void DictionaryPane::buildLearning(QVBoxLayout* column) {
     auto* section = new FormSection("Learning");
-    section->addSwitch("Learn from my fixes",
-                       "Fix a name Tavrin got wrong, and it's added here so it's right next time.",
-                       prefs.learnFromFixes(), [this](bool on) { prefs.setLearnFromFixes(on); });
-    section->addSwitch("Listen for names on screen",
-                       "Names and terms in the app you're typing in (like the email you're "
-                       "answering) are easier to get right.",
-                       prefs.learnFromScreen(), [this](bool on) { prefs.setLearnFromScreen(on); });
+    addSwitch(
+        section, "Learn from my fixes",
+        "Fix a name Tavrin got wrong, and it's added here so it's right next time.",
+        [this] { return prefs.learnFromFixes(); },
+        [this](bool on) { prefs.setLearnFromFixes(on); });
+    addSwitch(
+        section, "Listen for names on screen",
+        "Names and terms in the app you're typing in (like the email you're answering) are "
+        "easier to get right.",
+        [this] { return prefs.learnFromScreen(); },
+        [this](bool on) { prefs.setLearnFromScreen(on); });
     section->setFooter("All on this computer. Tavrin reads the text only while you dictate or just "
                        "after, keeps nothing but the words you see in this list, and never sends "
                        "anything anywhere.");
@@ -279,32 +306,39 @@ void DictionaryPane::buildLearning(QVBoxLayout* column) {
 
 void DictionaryPane::buildWords(QVBoxLayout* column) {
     auto* section = new FormSection("Your words");
-    if (prefs.vocabulary().empty()) {
-        auto* empty = new QWidget;
-        auto* stack = new QVBoxLayout(empty);
-        auto* icon = new QLabel;
-        icon->setPixmap(
-            SettingsViews::symbol("character.book.closed", SettingsViews::secondary(empty), 32));
-        stack->addWidget(icon, 0, Qt::AlignHCenter);
-        auto* title = new QLabel("No words yet");
-        QFont font = title->font();
-        font.setWeight(QFont::DemiBold);
-        title->setFont(font);
-        stack->addWidget(title, 0, Qt::AlignHCenter);
-        auto* text = SettingsViews::secondaryLabel(
-            "Add names, product names and jargon Tavrin keeps getting wrong. Nothing you dictate "
-            "is saved, only the words you add here.");
-        text->setAlignment(Qt::AlignHCenter);
-        stack->addWidget(text);
-        section->addRow(empty);
-    }
-    for (const auto& entry : prefs.vocabulary())
-        section->addRow(wordRow(entry));
+    auto* empty = new QWidget;
+    auto* stack = new QVBoxLayout(empty);
+    auto* icon = new QLabel;
+    icon->setPixmap(
+        SettingsViews::symbol("character.book.closed", SettingsViews::secondary(empty), 32));
+    stack->addWidget(icon, 0, Qt::AlignHCenter);
+    auto* title = new QLabel("No words yet");
+    QFont font = title->font();
+    font.setWeight(QFont::DemiBold);
+    title->setFont(font);
+    stack->addWidget(title, 0, Qt::AlignHCenter);
+    auto* text = SettingsViews::secondaryLabel(
+        "Add names, product names and jargon Tavrin keeps getting wrong. Nothing you dictate "
+        "is saved, only the words you add here.");
+    text->setAlignment(Qt::AlignHCenter);
+    stack->addWidget(text);
+    section->addRow(empty);
+    auto* rows = new KeyedRows(
+        [this, section](const QString& id) { return wordRow(QUuid::fromString(id), section); }, 10,
+        section);
+    section->addRow(rows);
+    // Newest additions on top, as the list stands.
+    follow(section, [this, empty, rows] {
+        QStringList ids;
+        for (const auto& word : prefs.vocabulary())
+            ids << word.id.toString();
+        empty->setVisible(ids.isEmpty());
+        rows->showKeys(ids);
+    });
     column->addWidget(section);
 }
 
-QWidget* DictionaryPane::wordRow(const VocabEntry& entry) {
-    const QUuid id = entry.id;
+QWidget* DictionaryPane::wordRow(const QUuid& id, QWidget* parent) {
     const auto update = [this, id](const std::function<void(VocabEntry&)>& change) {
         auto list = prefs.vocabulary();
         for (auto& candidate : list)
@@ -312,11 +346,11 @@ QWidget* DictionaryPane::wordRow(const VocabEntry& entry) {
                 change(candidate);
         return list;
     };
-    auto* row = new QWidget;
+    auto* row = new QWidget(parent);
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(12);
-    auto* writtenEdit = new QLineEdit(entry.written, row);
+    auto* writtenEdit = new ElidedField({}, row);
     writtenEdit->setObjectName("written");
     writtenEdit->setAccessibleName("Written");
     writtenEdit->setFrame(false);
@@ -324,14 +358,12 @@ QWidget* DictionaryPane::wordRow(const VocabEntry& entry) {
     medium.setWeight(QFont::Medium);
     writtenEdit->setFont(medium);
     line->addWidget(writtenEdit, 1);
-    if (entry.learned.value_or(false)) {
-        auto* badge = new QLabel("Learned", row);
-        badge->setToolTip("Tavrin added this after you fixed it. Remove it if it's wrong.");
-        badge->setStyleSheet("QLabel { padding: 1px 5px; border-radius: 7px; font-weight: 600;"
-                             " background: rgba(128,128,128,40); }");
-        line->addWidget(badge);
-    }
-    auto* spokenEdit = new QLineEdit(entry.spoken, row);
+    auto* badge = new QLabel("Learned", row);
+    badge->setToolTip("Tavrin added this after you fixed it. Remove it if it's wrong.");
+    badge->setStyleSheet("QLabel { padding: 1px 5px; border-radius: 7px; font-weight: 600;"
+                         " background: rgba(128,128,128,40); }");
+    line->addWidget(badge);
+    auto* spokenEdit = new ElidedField({}, row);
     spokenEdit->setObjectName("spoken");
     spokenEdit->setAccessibleName("Spoken forms");
     spokenEdit->setPlaceholderText("Near-misses only");
@@ -341,40 +373,53 @@ QWidget* DictionaryPane::wordRow(const VocabEntry& entry) {
     // back when the field is left.
     connect(writtenEdit, &QLineEdit::textEdited, this, [this, update](const QString& text) {
         if (!trimBlanks(text).isEmpty())
-            storeInPlace(update([&](VocabEntry& e) { e.written = text; }));
+            prefs.setVocabulary(update([&](VocabEntry& e) { e.written = text; }));
     });
     connect(writtenEdit, &QLineEdit::editingFinished, this, [this, writtenEdit, id] {
         if (!trimBlanks(writtenEdit->text()).isEmpty())
             return;
-        for (const auto& candidate : prefs.vocabulary())
-            if (candidate.id == id)
-                writtenEdit->setText(candidate.written);
+        if (const VocabEntry* stored = entry(id))
+            writtenEdit->setText(stored->written);
     });
     connect(spokenEdit, &QLineEdit::textEdited, this, [this, update](const QString& text) {
-        storeInPlace(update([&](VocabEntry& e) { e.spoken = text; }));
+        prefs.setVocabulary(update([&](VocabEntry& e) { e.spoken = text; }));
     });
     // Return ends the editing of a row; it never adds the form's word.
     for (auto* edit : {writtenEdit, spokenEdit}) {
         connect(edit, &QLineEdit::returnPressed, edit, [edit] { edit->clearFocus(); });
-        // A text wider than its field shows from its start, as it reads, not from its end.
-        edit->setCursorPosition(0);
         new FromTheStart(edit);
     }
-    line->addWidget(new AppScopeMenu(entry.apps, true, [this, update](const AppScope& scope) {
-        prefs.setVocabulary(update([&](VocabEntry& e) { e.apps = scope; }));
-    }));
-    auto* remove = new QPushButton(row);
+    auto* scope = new AppScopeMenu(std::nullopt, true, [this, update](const AppScope& apps) {
+        prefs.setVocabulary(update([&](VocabEntry& e) { e.apps = apps; }));
+    });
+    line->addWidget(scope);
+    auto* remove = new FlatButton(row);
     remove->setObjectName("remove");
-    remove->setFlat(true);
     remove->setFixedSize(22, 22);
     remove->setIcon(
         QIcon(SettingsViews::symbol("minus.circle.fill", SettingsViews::secondary(row), 16)));
-    remove->setToolTip("Remove " + entry.written);
     connect(remove, &QPushButton::clicked, this, [this, id] {
         auto list = prefs.vocabulary();
         std::erase_if(list, [&](const VocabEntry& e) { return e.id == id; });
         prefs.setVocabulary(list);
     });
     line->addWidget(remove);
+    follow(row, [this, id, writtenEdit, spokenEdit, badge, scope, remove] {
+        const VocabEntry* stored = entry(id);
+        if (!stored)
+            return;
+        // A field being typed in shows what is typed; the others show what is stored, from
+        // the start of their text.
+        for (const auto& [edit, text] :
+             {std::pair{writtenEdit, stored->written}, std::pair{spokenEdit, stored->spoken}})
+            if (!edit->hasFocus() && edit->text() != text) {
+                edit->setText(text);
+                edit->setCursorPosition(0);
+            }
+        badge->setVisible(stored->learned.value_or(false));
+        scope->setScope(stored->apps);
+        remove->setToolTip("Remove " + stored->written);
+        remove->setAccessibleName("Remove " + stored->written);
+    });
     return row;
 }

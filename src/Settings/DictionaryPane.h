@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+class QAction;
 class QLineEdit;
 class QPushButton;
 
@@ -27,6 +28,9 @@ public:
     static QString summary(const AppScope& apps);
     static bool isEverywhere(const AppScope& apps);
 
+    // Shows this scope, in the summary and in the menu's checks.
+    void setScope(const AppScope& apps);
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
     // Where the summary and the menu's arrow are drawn: side by side, never over each other.
@@ -35,6 +39,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+
+private:
+    AppScope scope;
+    bool compact;
+    QAction* everywhere;
+    std::vector<std::pair<AppCategory, QAction*>> kindItems;
 };
 
 // The Dictionary tab: a form to teach a word, the learning switches and the user's words.
@@ -64,13 +74,13 @@ private:
     void buildForm(QVBoxLayout* column);
     void buildLearning(QVBoxLayout* column);
     void buildWords(QVBoxLayout* column);
-    QWidget* wordRow(const VocabEntry& entry);
-    // Stores a change made in a row without rebuilding the row being typed in.
-    void storeInPlace(const Preferences::Vocabulary& list);
+    QWidget* wordRow(const QUuid& id, QWidget* parent);
+    // The stored entry with this id, if it is still there.
+    const VocabEntry* entry(const QUuid& id) const;
 
     Preferences& prefs;
-    bool storing = false;
-    bool focusWritten = false;
     QLineEdit* writtenInput = nullptr;
+    QLineEdit* spokenInput = nullptr;
+    AppScopeMenu* formScope = nullptr;
     QPushButton* addButton = nullptr;
 };

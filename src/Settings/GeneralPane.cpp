@@ -12,6 +12,7 @@
 #include "ReviewPrompt.h"
 #include "RichReleaseNote.h"
 #include "Settings/AppChooser.h"
+#include "Settings/KeyedRows.h"
 #include "Settings/MicrophonePicker.h"
 #include "Settings/Preferences.h"
 #include "Settings/SettingsModel.h"
@@ -44,28 +45,6 @@ QWidget* textColumn(const QString& title, const QString& detail, QWidget* parent
     stack->addWidget(new QLabel(title, column));
     stack->addWidget(SettingsViews::secondaryLabel(detail, column));
     return column;
-}
-
-QWidget* permissionRow(const QString& title, const QString& detail, bool granted,
-                       std::function<void()> action) {
-    auto* row = new QWidget;
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(10);
-    auto* icon = new QLabel(row);
-    icon->setPixmap(
-        SettingsViews::symbol(granted ? "checkmark.circle.fill" : "exclamationmark.circle.fill",
-                              granted ? green : orange, 16));
-    line->addWidget(icon);
-    line->addWidget(textColumn(title, detail, row), 1);
-    if (granted) {
-        line->addWidget(SettingsViews::secondaryLabel("Allowed", row));
-    } else {
-        auto* allow = new QPushButton("Allow…", row);
-        QObject::connect(allow, &QPushButton::clicked, row, std::move(action));
-        line->addWidget(allow);
-    }
-    return row;
 }
 
 QLabel* badgeLabel(const QString& text, const QColor& fill) {
@@ -116,23 +95,26 @@ void GeneralPane::leave(Updates& updates) {
 }
 
 GeneralPane::GeneralPane(SettingsModel& model, Preferences& prefs, Updates& updates)
-    : choose(AppChooser::choose), model(model), prefs(prefs), updates(updates) {
-    connect(&model, &SettingsModel::changed, this, [this] { scheduleRebuild(); });
-    connect(&prefs, &Preferences::changed, this, [this] { scheduleRebuild(); });
-    connect(&updates, &Updates::availableChanged, this, [this] { scheduleRebuild(); });
-    connect(&updates, &Updates::justUpdatedChanged, this, [this] { scheduleRebuild(); });
-    // The status view follows the download itself; the pane only adds or drops its section.
+    : choose(AppChooser::choose), model(model), prefs(prefs), updates(updates),
+      pausedShown(model.controller.state().pausedFor()),
+      downloadShown(ModelDownload::shared().state().kind) {
+    connect(&model, &SettingsModel::changed, this, [this] { scheduleRefresh(); });
+    connect(&prefs, &Preferences::changed, this, [this] { scheduleRefresh(); });
+    connect(&updates, &Updates::availableChanged, this, [this] { scheduleRefresh(); });
+    connect(&updates, &Updates::justUpdatedChanged, this, [this] { scheduleRefresh(); });
+    // The status view follows the download itself; the pane only shows or hides its section
+    // and names the model that dictates.
     connect(&ModelDownload::shared(), &ModelDownload::stateChanged, this, [this] {
-        if (downloadBusy() != modelShown)
-            scheduleRebuild();
+        const auto kind = ModelDownload::shared().state().kind;
+        if (std::exchange(downloadShown, kind) != kind)
+            scheduleRefresh();
     });
     connect(&model.controller.state(), &AppState::changed, this, [this] {
         if (std::exchange(pausedShown, this->model.controller.state().pausedFor()) !=
             this->model.controller.state().pausedFor())
-            scheduleRebuild();
+            scheduleRefresh();
     });
-    pausedShown = model.controller.state().pausedFor();
-    rebuild();
+    assemble();
 }
 
 QStringList GeneralPane::sections(bool updateNews, bool modelBusy) {
@@ -159,110 +141,153 @@ QString GeneralPane::date(const QString& stored) {
 }
 
 void GeneralPane::build(QVBoxLayout* column) {
-    modelShown = downloadBusy();
-    const bool news = updates.available() || updates.justUpdated();
-    for (const auto& id : sections(news, modelShown))
-        addSection(id, column);
+    page = column;
+    for (const auto& id : sections(false, true)) {
+        QWidget* made = makeSection(id);
+        made->setObjectName(id);
+        sectionWidgets[id] = made;
+        column->addWidget(made);
+    }
+    follow(this, [this] { arrange(); });
 }
 
-void GeneralPane::addSection(const QString& id, QVBoxLayout* column) {
-    QWidget* section = nullptr;
+void GeneralPane::arrange() {
+    const bool news = updates.available() || updates.justUpdated();
+    // The speech model's section keeps its place and shows only while the download is busy.
+    const QStringList order = sections(news, true);
+    for (int i = 0; i < order.size(); ++i) {
+        QWidget* placed = sectionWidgets.at(order[i]);
+        if (page->indexOf(placed) != i) {
+            page->removeWidget(placed);
+            page->insertWidget(i, placed);
+        }
+    }
+    sectionWidgets.at("speechModel")->setVisible(downloadBusy());
+}
+
+QWidget* GeneralPane::makeSection(const QString& id) {
     if (id == "header")
-        section = new PaneHeader(SettingsTab::general);
-    else if (id == "whatsNew")
-        section = whatsNew();
-    else if (id == "permissions")
-        section = permissions();
-    else if (id == "speechModel")
-        section = speechModel();
-    else if (id == "behavior")
-        section = behavior();
-    else if (id == "games")
-        section = games();
-    else if (id == "bugReport")
-        section = bugReport();
-    else
-        section = aboutFooter();
-    section->setObjectName(id);
-    column->addWidget(section);
+        return new PaneHeader(SettingsTab::general);
+    if (id == "whatsNew")
+        return whatsNew();
+    if (id == "permissions")
+        return permissions();
+    if (id == "speechModel")
+        return speechModel();
+    if (id == "behavior")
+        return behavior();
+    if (id == "games")
+        return games();
+    if (id == "bugReport")
+        return bugReport();
+    return aboutFooter();
 }
 
 QWidget* GeneralPane::whatsNew() {
     auto* section = new FormSection("What's new");
-    if (const auto version = updates.available()) {
-        auto* row = new QHBoxLayout;
-        row->setSpacing(10);
-        auto* icon = new QLabel;
-        icon->setPixmap(SettingsViews::symbol("arrow.down.circle.fill", blue, 22));
-        row->addWidget(icon);
-        auto* ready = textColumn("Tavrin " + *version + " is ready to install",
-                                 "Your settings, words and unlocks stay as they are.", section);
-        ready->setObjectName("updateRow");
-        row->addWidget(ready, 1);
-        auto* install = new QPushButton("Install Update…");
-        install->setDefault(true);
-        connect(install, &QPushButton::clicked, this,
-                [] { Notifications::post("CorvaneCheckForUpdates"); });
-        row->addWidget(install);
-        section->addLayoutRow(row);
-    }
-    const auto& notes = ReleaseNote::all();
-    const QString current = Updates::current();
-    const auto& justUpdated = updates.justUpdated();
-    for (std::size_t i = 0; i < std::min<std::size_t>(3, notes.size()); ++i) {
-        const auto& note = notes[i];
-        std::optional<QString> badge;
-        if (note.version == current)
-            badge = justUpdated == note.version ? "New" : "Installed";
-        if (note.sections && note.version == notes.front().version) {
-            section->addRow(new RichReleaseNote(note, *note.sections, badge, date(note.date)));
-            continue;
-        }
-        auto* row = new QWidget;
-        auto* stack = new QVBoxLayout(row);
-        stack->setContentsMargins(0, 2, 0, 2);
-        stack->setSpacing(4);
-        auto* line = new QHBoxLayout;
-        line->setSpacing(6);
-        auto* title = new QLabel("Version " + note.version);
-        QFont font = title->font();
-        font.setWeight(QFont::DemiBold);
-        title->setFont(font);
-        line->addWidget(title);
-        if (badge) {
-            auto* label = badgeLabel(*badge, *badge == "New" ? pink : gray);
-            label->setObjectName("noteBadge");
-            line->addWidget(label);
-        }
-        line->addStretch(1);
-        line->addWidget(SettingsViews::secondaryLabel(date(note.date)));
-        stack->addLayout(line);
-        stack->addWidget(SettingsViews::secondaryLabel(note.notes));
-        section->addRow(row);
-    }
+    auto* update = new QWidget(section);
+    auto* row = new QHBoxLayout(update);
+    row->setContentsMargins(0, 2, 0, 2);
+    row->setSpacing(10);
+    auto* icon = new QLabel(update);
+    icon->setPixmap(SettingsViews::symbol("arrow.down.circle.fill", blue, 22));
+    row->addWidget(icon);
+    auto* ready = textColumn({}, "Your settings, words and unlocks stay as they are.", update);
+    ready->setObjectName("updateRow");
+    row->addWidget(ready, 1);
+    auto* install = new QPushButton("Install Update…", update);
+    install->setDefault(true);
+    connect(install, &QPushButton::clicked, this,
+            [] { Notifications::post("CorvaneCheckForUpdates"); });
+    row->addWidget(install);
+    section->addRow(update);
+    auto* readyTitle = ready->findChild<QLabel*>();
+    follow(update, [this, update, readyTitle] {
+        const auto version = updates.available();
+        readyTitle->setText("Tavrin " + version.value_or(QString()) + " is ready to install");
+        update->setVisible(version.has_value());
+    });
+    section->addRow(releaseNotes(section));
     auto* versionRow = new QHBoxLayout;
     versionRow->addWidget(
-        SettingsViews::secondaryLabel("You have Tavrin " + current +
+        SettingsViews::secondaryLabel("You have Tavrin " + Updates::current() +
                                       ". Your package manager keeps it up to date."),
         1);
     section->addLayoutRow(versionRow);
     return section;
 }
 
+// The first three notes, made again only when their badges change: they hold no control.
+QWidget* GeneralPane::releaseNotes(QWidget* parent) {
+    auto* notesArea = new QWidget(parent);
+    auto* column = new QVBoxLayout(notesArea);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    follow(notesArea, [this, notesArea, column, shown = std::optional<QString>()]() mutable {
+        const auto& justUpdated = updates.justUpdated();
+        if (std::exchange(shown, justUpdated.value_or(QString())) == shown)
+            return;
+        while (QLayoutItem* item = column->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        const auto& notes = ReleaseNote::all();
+        const QString current = Updates::current();
+        for (std::size_t i = 0; i < std::min<std::size_t>(3, notes.size()); ++i) {
+            const auto& note = notes[i];
+            std::optional<QString> badge;
+            if (note.version == current)
+                badge = justUpdated == note.version ? "New" : "Installed";
+            if (note.sections && note.version == notes.front().version) {
+                column->addWidget(
+                    new RichReleaseNote(note, *note.sections, badge, date(note.date), notesArea));
+                continue;
+            }
+            auto* row = new QWidget(notesArea);
+            auto* stack = new QVBoxLayout(row);
+            stack->setContentsMargins(0, 2, 0, 2);
+            stack->setSpacing(4);
+            auto* line = new QHBoxLayout;
+            line->setSpacing(6);
+            auto* title = new QLabel("Version " + note.version);
+            QFont font = title->font();
+            font.setWeight(QFont::DemiBold);
+            title->setFont(font);
+            line->addWidget(title);
+            if (badge) {
+                auto* label = badgeLabel(*badge, *badge == "New" ? pink : gray);
+                label->setObjectName("noteBadge");
+                line->addWidget(label);
+            }
+            line->addStretch(1);
+            line->addWidget(SettingsViews::secondaryLabel(date(note.date)));
+            stack->addLayout(line);
+            stack->addWidget(SettingsViews::secondaryLabel(note.notes));
+            column->addWidget(row);
+        }
+        notesArea->setVisible(column->count() > 0);
+    });
+    return notesArea;
+}
+
 QWidget* GeneralPane::permissions() {
     auto* section = new FormSection("Permissions");
-    const bool micGranted = model.micStatus() == SettingsModel::MicStatus::authorized;
+    const auto micGranted = [this] {
+        return model.micStatus() == SettingsModel::MicStatus::authorized;
+    };
     section->addRow(permissionRow("Microphone", "To hear you. Audio never leaves this computer.",
                                   micGranted, [this] { model.requestMic(); }));
-    if (!micGranted && model.noSoundSettings()) {
-        auto* where = SettingsViews::secondaryLabel(
-            "Choose your microphone as the input in your desktop's sound settings.");
-        where->setObjectName("soundSettingsHint");
-        section->addRow(where);
-    }
+    auto* where = SettingsViews::secondaryLabel(
+        "Choose your microphone as the input in your desktop's sound settings.");
+    where->setObjectName("soundSettingsHint");
+    section->addRow(where);
+    follow(where, [this, where, micGranted] {
+        where->setVisible(!micGranted() && model.noSoundSettings());
+    });
     section->addRow(permissionRow(
         "Accessibility", "To notice your key and type for you. It never records your keystrokes.",
-        model.accessibilityGranted(), [this] { model.open("Privacy_Accessibility"); }));
+        [this] { return model.accessibilityGranted(); },
+        [this] { model.open("Privacy_Accessibility"); }));
     auto* setup = new QHBoxLayout;
     setup->addStretch(1);
     auto* again = new QPushButton("Run Setup Again…");
@@ -273,6 +298,33 @@ QWidget* GeneralPane::permissions() {
     return section;
 }
 
+QWidget* GeneralPane::permissionRow(const QString& title, const QString& detail,
+                                    std::function<bool()> granted, std::function<void()> action) {
+    auto* row = new QWidget;
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(10);
+    auto* icon = new QLabel(row);
+    line->addWidget(icon);
+    line->addWidget(textColumn(title, detail, row), 1);
+    auto* allowed = SettingsViews::secondaryLabel("Allowed", row);
+    line->addWidget(allowed);
+    auto* allow = new QPushButton("Allow…", row);
+    connect(allow, &QPushButton::clicked, row, std::move(action));
+    line->addWidget(allow);
+    follow(row, [=, shown = std::optional<bool>()]() mutable {
+        const bool now = granted();
+        if (std::exchange(shown, now) == now)
+            return;
+        icon->setPixmap(
+            SettingsViews::symbol(now ? "checkmark.circle.fill" : "exclamationmark.circle.fill",
+                                  now ? green : orange, 16));
+        allowed->setVisible(now);
+        allow->setVisible(!now);
+    });
+    return row;
+}
+
 QWidget* GeneralPane::speechModel() {
     auto* section = new FormSection("Speech model");
     section->addRow(new ModelStatusView(ModelDownload::shared(), true, false));
@@ -281,54 +333,78 @@ QWidget* GeneralPane::speechModel() {
 
 QWidget* GeneralPane::behavior() {
     auto* section = new FormSection("Behavior");
-    section->addRow(
+    auto* picker =
         new MicrophonePicker(prefs.microphoneUID(), prefs.preferBuiltInMic(),
-                             [this](const QString& uid) { prefs.setMicrophoneUID(uid); }));
-    if (prefs.microphoneUID().isEmpty())
-        section->addSwitch("Prefer this computer's mic",
-                           "Automatic uses a mic you plugged in, otherwise this computer's mic, so "
-                           "a Bluetooth headset keeps full-quality sound while you talk. With the "
-                           "lid closed, it uses your headset.",
-                           prefs.preferBuiltInMic(),
-                           [this](bool on) { prefs.setPreferBuiltInMic(on); });
-    section->addSwitch("Lower speaker sound while dictating",
-                       "So music playing out loud doesn’t drown out your voice. Headphones are "
-                       "left alone.",
-                       prefs.duckSpeakers(), [this](bool on) { prefs.setDuckSpeakers(on); });
-    section->addSwitch("Play sounds",
-                       "A soft keyboard thock when it starts and stops listening, and a double tap "
-                       "when your text lands.",
-                       prefs.playSounds(), [this](bool on) { prefs.setPlaySounds(on); });
-    section->addSwitch("Put my clipboard back after pasting", {}, prefs.restoreClipboard(),
-                       [this](bool on) { prefs.setRestoreClipboard(on); });
-    section->addSwitch("Launch at login", {}, model.launchAtLogin(),
-                       [this](bool on) { model.setLaunchAtLogin(on); });
+                             [this](const QString& uid) { prefs.setMicrophoneUID(uid); });
+    section->addRow(picker);
+    follow(picker,
+           [this, picker] { picker->present(prefs.microphoneUID(), prefs.preferBuiltInMic()); });
+    auto* prefer = addSwitch(
+        section, "Prefer this computer's mic",
+        "Automatic uses a mic you plugged in, otherwise this computer's mic, so a Bluetooth "
+        "headset keeps full-quality sound while you talk. With the lid closed, it uses your "
+        "headset.",
+        [this] { return prefs.preferBuiltInMic(); },
+        [this](bool on) { prefs.setPreferBuiltInMic(on); });
+    // The switch's row, with its description, stands only while the choice is Automatic.
+    QWidget* preferRow = prefer->parentWidget();
+    follow(preferRow,
+           [this, preferRow] { preferRow->setVisible(prefs.microphoneUID().isEmpty()); });
+    addSwitch(
+        section, "Lower speaker sound while dictating",
+        "So music playing out loud doesn’t drown out your voice. Headphones are left alone.",
+        [this] { return prefs.duckSpeakers(); }, [this](bool on) { prefs.setDuckSpeakers(on); });
+    addSwitch(
+        section, "Play sounds",
+        "A soft keyboard thock when it starts and stops listening, and a double tap when your "
+        "text lands.",
+        [this] { return prefs.playSounds(); }, [this](bool on) { prefs.setPlaySounds(on); });
+    addSwitch(
+        section, "Put my clipboard back after pasting", {},
+        [this] { return prefs.restoreClipboard(); },
+        [this](bool on) { prefs.setRestoreClipboard(on); });
+    addSwitch(
+        section, "Launch at login", {}, [this] { return model.launchAtLogin(); },
+        [this](bool on) { model.setLaunchAtLogin(on); });
     if (Platform::application().hasDock())
-        section->addSwitch("Show in taskbar",
-                           "Keep Tavrin in the taskbar and Alt+Tab too. Click it to open Settings.",
-                           prefs.showInDock(), [this](bool on) { prefs.setShowInDock(on); });
+        addSwitch(
+            section, "Show in taskbar",
+            "Keep Tavrin in the taskbar and Alt+Tab too. Click it to open Settings.",
+            [this] { return prefs.showInDock(); }, [this](bool on) { prefs.setShowInDock(on); });
     return section;
 }
 
 QWidget* GeneralPane::games() {
     auto* section = new FormSection("Games & performance");
-    section->addSwitch("Pause while games are running",
-                       "Frees the shortcut and the speech model until you quit the game.",
-                       prefs.pauseForGames(), [this](bool on) {
-                           prefs.setPauseForGames(on);
-                           model.evaluateGuard();
-                       });
-    auto* hot = section->addSwitch("Also pause when the computer is running hot", {},
-                                   prefs.pauseWhenHot(), [this](bool on) {
-                                       prefs.setPauseWhenHot(on);
-                                       model.evaluateGuard();
-                                   });
-    hot->setEnabled(prefs.pauseForGames());
-    for (const auto& id : prefs.pauseApps())
-        section->addRow(new AppLabel(id, [this, id] { removePauseApp(id); }));
+    addSwitch(
+        section, "Pause while games are running",
+        "Frees the shortcut and the speech model until you quit the game.",
+        [this] { return prefs.pauseForGames(); },
+        [this](bool on) {
+            prefs.setPauseForGames(on);
+            model.evaluateGuard();
+        });
+    auto* hot = addSwitch(
+        section, "Also pause when the computer is running hot", {},
+        [this] { return prefs.pauseWhenHot(); },
+        [this](bool on) {
+            prefs.setPauseWhenHot(on);
+            model.evaluateGuard();
+        });
+    follow(hot, [this, hot] { hot->setEnabled(prefs.pauseForGames()); });
+    auto* apps = new KeyedRows(
+        [this](const QString& id) { return new AppLabel(id, [this, id] { removePauseApp(id); }); },
+        10, section);
+    section->addRow(apps);
+    follow(apps, [this, apps] { apps->showKeys(prefs.pauseApps()); });
     auto* last = new QHBoxLayout;
-    if (const auto& reason = model.controller.state().pausedFor())
-        last->addWidget(new StatusLine(gray, "pause.circle.fill", "Paused for " + *reason));
+    auto* paused = new StatusLine(gray, "pause.circle.fill", {});
+    last->addWidget(paused);
+    follow(paused, [this, paused] {
+        const auto& reason = model.controller.state().pausedFor();
+        paused->set(gray, "pause.circle.fill", "Paused for " + reason.value_or(QString()));
+        paused->setVisible(reason.has_value());
+    });
     last->addStretch(1);
     auto* add = new QPushButton("Add App…");
     add->setToolTip("Pause for another app too, like a video editor");
@@ -386,7 +462,9 @@ QWidget* GeneralPane::aboutFooter() {
     font.setWeight(QFont::DemiBold);
     name->setFont(font);
     texts->addWidget(name);
-    texts->addWidget(SettingsViews::secondaryLabel(creditLine()));
+    auto* credit = SettingsViews::secondaryLabel(creditLine());
+    follow(credit, [credit] { credit->setText(creditLine()); });
+    texts->addWidget(credit);
     // One wrapping line of links, so a narrow window never overflows.
     const std::pair<QString, QString> pages[] = {
         {"Support", ProductSite::support().toString()},

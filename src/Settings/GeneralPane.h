@@ -1,10 +1,12 @@
 #pragma once
 
+#include "ModelDownload.h"
 #include "Settings/SettingsPane.h"
 
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <map>
 #include <optional>
 
 class Preferences;
@@ -39,9 +41,14 @@ protected:
 private:
     // The shared download is under way or failed: the "Speech model" section shows.
     static bool downloadBusy();
-    void addSection(const QString& id, QVBoxLayout* column);
+    QWidget* makeSection(const QString& id);
+    // Puts "What's new" where it stands now and shows the speech model's section while busy.
+    void arrange();
     QWidget* whatsNew();
+    QWidget* releaseNotes(QWidget* parent);
     QWidget* permissions();
+    QWidget* permissionRow(const QString& title, const QString& detail,
+                           std::function<bool()> granted, std::function<void()> action);
     QWidget* speechModel();
     QWidget* behavior();
     QWidget* games();
@@ -51,6 +58,8 @@ private:
     SettingsModel& model;
     Preferences& prefs;
     Updates& updates;
+    QVBoxLayout* page = nullptr;
+    std::map<QString, QWidget*> sectionWidgets;
     std::optional<QString> pausedShown;
-    bool modelShown = false;
+    ModelDownload::State::Case downloadShown;
 };

@@ -1,5 +1,6 @@
 #include "Settings/MicrophonePicker.h"
 
+#include "Settings/Picker.h"
 #include "Settings/SettingsViews.h"
 
 #include <QAbstractItemView>
@@ -7,6 +8,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 MicrophonePicker::MicrophonePicker(QString selection, bool preferBuiltIn,
@@ -21,7 +23,8 @@ MicrophonePicker::MicrophonePicker(QString selection, bool preferBuiltIn,
     hintLabel = SettingsViews::secondaryLabel({}, this);
     texts->addWidget(hintLabel);
     row->addLayout(texts, 1);
-    picker = new QComboBox(this);
+    picker = new Picker(this);
+    picker->setAccessibleName("Microphone");
     // A long device name must not widen the page past a narrow window: the picker keeps a
     // modest width and its list opens as wide as the names.
     picker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -36,16 +39,44 @@ MicrophonePicker::MicrophonePicker(QString selection, bool preferBuiltIn,
     refresh();
 }
 
+QComboBox* MicrophonePicker::menu() const {
+    return picker;
+}
+
+void MicrophonePicker::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        refresh();
+}
+
+void MicrophonePicker::present(const QString& chosen, bool preferred) {
+    selection = chosen;
+    preferBuiltIn = preferred;
+    showItems();
+}
+
 void MicrophonePicker::refresh() {
     devices = Microphones::all();
-    picker->clear();
-    for (const auto& [title, uid] : items(devices, selection)) {
-        picker->addItem(title, uid);
-        if (uid == selection)
-            picker->setCurrentIndex(picker->count() - 1);
+    showItems();
+}
+
+void MicrophonePicker::showItems() {
+    const auto listed = items(devices, selection);
+    bool same = picker->count() == int(listed.size());
+    for (int i = 0; same && i < picker->count(); ++i)
+        same = picker->itemText(i) == listed[std::size_t(i)].first &&
+               picker->itemData(i).toString() == listed[std::size_t(i)].second;
+    // The same list stays as it is, so an open list is not pulled from under the pointer.
+    if (!same) {
+        picker->clear();
+        for (const auto& [title, uid] : listed)
+            picker->addItem(title, uid);
+        picker->view()->setMinimumWidth(picker->view()->sizeHintForColumn(0) + 24);
     }
+    for (int i = 0; i < picker->count(); ++i)
+        if (picker->itemData(i).toString() == selection)
+            picker->setCurrentIndex(i);
     hintLabel->setText(hint(devices, selection, preferBuiltIn));
-    picker->view()->setMinimumWidth(picker->view()->sizeHintForColumn(0) + 24);
 }
 
 std::vector<std::pair<QString, QString>>

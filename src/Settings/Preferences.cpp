@@ -3,6 +3,7 @@
 #include "Log.h"
 #include "Notifications.h"
 #include "Platform/KeyEvents.h"
+#include "Platform/LanguageModel.h"
 #include "Settings/HotkeyCapture.h"
 
 #include <QHash>
@@ -258,7 +259,9 @@ Preferences::Preferences(std::shared_ptr<UserDefaults> suite, QObject* parent)
     : QObject(parent), defaults(std::move(suite)) {
     loadHotkey();
     loadVocabulary();
-    values.styles = load(*defaults, "styles", &decodeStyles).value_or(defaultStyles());
+    const auto storedStyles = load(*defaults, "styles", &decodeStyles);
+    values.styles = storedStyles.value_or(defaultStyles());
+    values.stylesChosen = storedStyles.has_value();
     values.appOverrides =
         load(*defaults, "appOverrides", &decodeOverrides).value_or(AppOverrides{});
     loadSimpleValues();
@@ -473,12 +476,21 @@ Preferences::Seeding Preferences::seedBuiltInWords(Vocabulary entries,
     return {std::move(entries), std::move(alreadySeeded)};
 }
 
+WritingStyle Preferences::defaultStyle(AppCategory category) {
+    const auto& table = defaultStyles();
+    const auto builtIn = table.find(category);
+    if (builtIn == table.end())
+        return WritingStyle::formal;
+    if (needsLanguageModel(builtIn->second) && !Platform::languageModel().status().isAvailable())
+        return WritingStyle::formal;
+    return builtIn->second;
+}
+
 WritingStyle Preferences::style(AppCategory category) const {
-    if (const auto chosen = values.styles.find(category); chosen != values.styles.end())
-        return chosen->second;
-    const auto& fallback = defaultStyles();
-    const auto builtIn = fallback.find(category);
-    return builtIn != fallback.end() ? builtIn->second : WritingStyle::formal;
+    if (values.stylesChosen)
+        if (const auto chosen = values.styles.find(category); chosen != values.styles.end())
+            return chosen->second;
+    return defaultStyle(category);
 }
 
 TextOptions Preferences::textOptions(AppCategory category) const {
@@ -537,6 +549,7 @@ void Preferences::setVocabulary(const Vocabulary& vocabulary) {
 
 void Preferences::setStyles(const Styles& styles) {
     values.styles = styles;
+    values.stylesChosen = true;
     defaults->set("styles", encodeStyles(styles));
     emit changed("styles");
 }

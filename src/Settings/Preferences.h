@@ -35,6 +35,9 @@ public:
     static Preferences& shared();
 
     static const Styles& defaultStyles();
+    // The style of a kind the user has given none: the table's, unless that style needs the
+    // on-device language model and this system has none, which gives Formal.
+    static WritingStyle defaultStyle(AppCategory category);
     static Vocabulary tidy(const Vocabulary& entries);
     struct Seeding {
         Vocabulary vocabulary;
@@ -51,6 +54,8 @@ public:
     static Hotkey defaultHotkey();
     const Vocabulary& vocabulary() const { return values.vocabulary; }
     const Styles& styles() const { return values.styles; }
+    // The kinds the user has given a style, with those styles; none before the first choice.
+    Styles chosenStyles() const { return values.stylesChosen ? values.styles : Styles{}; }
     const AppOverrides& appOverrides() const { return values.appOverrides; }
     bool removeFillers() const { return values.removeFillers; }
     bool voiceCommands() const { return values.voiceCommands; }
@@ -139,6 +144,8 @@ private:
         Hotkey hotkey;
         Vocabulary vocabulary;
         Styles styles;
+        // `styles` was stored or set, rather than the table taken while nothing was stored.
+        bool stylesChosen = false;
         AppOverrides appOverrides;
         bool removeFillers = true;
         bool voiceCommands = true;

@@ -11,6 +11,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace SettingsViews {
@@ -82,7 +83,25 @@ QLabel* secondaryLabel(const QString& text, QWidget* parent) {
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, secondary(label));
     label->setPalette(palette);
+    // Inside a button a label would take the button's text colour, the primary one.
+    label->setForegroundRole(QPalette::WindowText);
     return label;
+}
+
+void showChecked(QAbstractButton* button, bool on) {
+    const QSignalBlocker quiet(button);
+    button->setChecked(on);
+}
+
+void drawFocusRing(QPainter& painter, const QWidget& widget, const QRectF& shape, qreal radius) {
+    if (!widget.hasFocus() || !widget.window()->testAttribute(Qt::WA_KeyboardFocusChange))
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(widget.palette().color(QPalette::Highlight), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(shape.adjusted(1, 1, -1, -1), radius, radius);
+    painter.restore();
 }
 
 QLabel* wrappingLabel(const QString& text, QWidget* parent) {
@@ -93,6 +112,17 @@ QLabel* wrappingLabel(const QString& text, QWidget* parent) {
 }
 
 } // namespace SettingsViews
+
+FlatButton::FlatButton(QWidget* parent) : QPushButton(parent) {
+    setFlat(true);
+}
+
+void FlatButton::paintEvent(QPaintEvent* event) {
+    QPushButton::paintEvent(event);
+    // Without a frame of its own the style shows no focus on it; the ring does.
+    QPainter painter(this);
+    SettingsViews::drawFocusRing(painter, *this, rect(), 6);
+}
 
 IconTile::IconTile(QString symbol, QColor tint, int size, QWidget* parent)
     : QWidget(parent), symbolName(std::move(symbol)), tint(std::move(tint)), tileSize(size) {
@@ -146,15 +176,24 @@ StatusLine::StatusLine(const QColor& color, const QString& symbol, const QString
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    auto* icon = new QLabel(this);
-    icon->setPixmap(SettingsViews::symbol(symbol, color, 16));
+    icon = new QLabel(this);
     row->addWidget(icon, 0, Qt::AlignTop);
-    label = SettingsViews::wrappingLabel(text, this);
+    label = SettingsViews::wrappingLabel({}, this);
     row->addWidget(label, 1);
+    set(color, symbol, text);
 }
 
 QString StatusLine::text() const {
     return label->text();
+}
+
+void StatusLine::set(const QColor& color, const QString& symbol, const QString& text) {
+    if (symbol != shownSymbol || color != shownColor) {
+        icon->setPixmap(SettingsViews::symbol(symbol, color, 16));
+        shownSymbol = symbol;
+        shownColor = color;
+    }
+    label->setText(text);
 }
 
 FormSection::FormSection(const QString& header, QWidget* parent) : QWidget(parent) {
@@ -208,8 +247,11 @@ QCheckBox* FormSection::addSwitch(const QString& title, const QString& descripti
     toggle->setChecked(on);
     QObject::connect(toggle, &QCheckBox::toggled, row, std::move(changed));
     column->addWidget(toggle);
-    if (!description.isEmpty())
-        column->addWidget(SettingsViews::secondaryLabel(description, row));
+    if (!description.isEmpty()) {
+        auto* line = SettingsViews::secondaryLabel(description, row);
+        line->setObjectName("description");
+        column->addWidget(line);
+    }
     addRow(row);
     return toggle;
 }

@@ -5,13 +5,16 @@
 #include <QColor>
 #include <QFrame>
 #include <QPixmap>
+#include <QPushButton>
 #include <QString>
 #include <QWidget>
 #include <functional>
 #include <utility>
 #include <vector>
 
+class QAbstractButton;
 class QLabel;
+class QPainter;
 class QVBoxLayout;
 
 // The small views the settings panes share.
@@ -29,10 +32,24 @@ QColor secondary(const QWidget* widget);
 QColor tertiary(const QWidget* widget);
 
 QLabel* secondaryLabel(const QString& text, QWidget* parent = nullptr);
+// Shows a switch on or off as a setting is, without the switch reporting a change of its own.
+void showChecked(QAbstractButton* button, bool on);
+// A ring in the accent colour round `shape`, while `widget` has the focus that the keyboard
+// moved; a control that draws itself shows its focus with it.
+void drawFocusRing(QPainter& painter, const QWidget& widget, const QRectF& shape, qreal radius);
 // A label whose text wraps over as many lines as it needs.
 QLabel* wrappingLabel(const QString& text, QWidget* parent = nullptr);
 
 } // namespace SettingsViews
+
+// A borderless button of a settings row, such as a quick pick or a remove button.
+class FlatButton : public QPushButton {
+public:
+    explicit FlatButton(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
 
 // A rounded tile filled with the tint's gradient and the symbol in white.
 class IconTile : public QWidget {
@@ -63,9 +80,13 @@ public:
     StatusLine(const QColor& color, const QString& symbol, const QString& text,
                QWidget* parent = nullptr);
     QString text() const;
+    void set(const QColor& color, const QString& symbol, const QString& text);
 
 private:
+    QLabel* icon;
     QLabel* label;
+    QString shownSymbol;
+    QColor shownColor;
 };
 
 // One rounded group of rows of a grouped form, with an optional header above and footer below.

@@ -25,17 +25,27 @@ const QColor orange(0xFF, 0x95, 0x00);
 const QColor gray(0x8E, 0x8E, 0x93);
 const QColor red(0xFF, 0x3B, 0x30);
 
+// The text colour at an opacity, as style-sheet text.
+QString primaryAt(const QWidget* widget, double opacity) {
+    const QColor text = widget->palette().color(QPalette::WindowText);
+    return QString("rgba(%1,%2,%3,%4)")
+        .arg(text.red())
+        .arg(text.green())
+        .arg(text.blue())
+        .arg(qRound(opacity * 255));
+}
+
 QLabel* keyCap(const QString& text, QWidget* parent) {
     auto* cap = new QLabel(text, parent);
     QFont font = cap->font();
-    font.setPointSizeF(12);
+    font.setPixelSize(12);
     font.setWeight(QFont::DemiBold);
     cap->setFont(font);
     cap->setAlignment(Qt::AlignCenter);
     cap->setMinimumWidth(64);
-    cap->setStyleSheet(
-        "QLabel { padding: 3px 7px; border-radius: 5px;"
-        " background: rgba(128,128,128,18); border: 1px solid rgba(128,128,128,31); }");
+    cap->setStyleSheet(QString("QLabel { padding: 3px 7px; border-radius: 5px;"
+                               " background: %1; border: 1px solid %2; }")
+                           .arg(primaryAt(cap, 0.07), primaryAt(cap, 0.12)));
     return cap;
 }
 
@@ -71,7 +81,7 @@ const std::array<ShortcutPane::QuickPick, 4>& ShortcutPane::quickPicks() {
         {Hotkey{Hotkey::Kind::modifier, 61, 0}, "Easy to reach, rarely used on its own."},
         {Hotkey{Hotkey::Kind::modifier, 54, 0}, "Right-thumb friendly."},
         {rightControl, "For full-size keyboards."},
-        {controlOptionD, "Combo. Works without any permission."},
+        {controlOptionD, "Combo. Works where a single key isn't passed on."},
     }};
     return picks;
 }
@@ -86,45 +96,126 @@ QString ShortcutPane::description(const Hotkey& hotkey) {
 ShortcutPane::ShortcutPane(SettingsModel& model, Preferences& prefs, AppState& state)
     : model(model), prefs(prefs), state(state),
       stateShown(state.pausedFor(), state.hotkeyListening()) {
-    connect(&model, &SettingsModel::changed, this, [this] { scheduleRebuild(); });
-    connect(&prefs, &Preferences::changed, this, [this] { scheduleRebuild(); });
+    connect(&model, &SettingsModel::changed, this, [this] { scheduleRefresh(); });
+    connect(&prefs, &Preferences::changed, this, [this] { scheduleRefresh(); });
     // The level moves many times a second while dictating: only what the status row shows
-    // redraws the pane.
+    // refreshes the pane.
     connect(&state, &AppState::changed, this, [this] {
         const auto shown = std::pair(this->state.pausedFor(), this->state.hotkeyListening());
         if (std::exchange(stateShown, shown) != shown)
-            scheduleRebuild();
+            scheduleRefresh();
     });
-    rebuild();
+    assemble();
 }
 
 void ShortcutPane::build(QVBoxLayout* column) {
     column->addWidget(new PaneHeader(SettingsTab::shortcut));
+    column->addWidget(keySection());
+    auto* picks = new FormSection("Quick picks");
+    for (const auto& pick : quickPicks())
+        picks->addRow(quickPickRow(pick, picks));
+    column->addWidget(picks);
+    column->addWidget(gestureSection());
+    column->addWidget(fnSection());
+}
 
+QWidget* ShortcutPane::keySection() {
     auto* key = new FormSection;
     auto* holdRow = new QHBoxLayout;
     holdRow->addWidget(new QLabel("Hold to talk"));
     holdRow->addStretch(1);
-    const bool wasRecording = recorderLook.value_or(model.recording());
-    recorderLook = model.recording();
-    holdRow->addWidget(new ShortcutRecorder(model, prefs.hotkey(), wasRecording));
+    auto* recorder = new ShortcutRecorder(model);
+    holdRow->addWidget(recorder);
     key->addLayoutRow(holdRow);
-    if (const auto& refusal = model.recorderRefusal()) {
-        auto* why = new StatusLine(orange, "exclamationmark.triangle.fill", *refusal);
-        why->setObjectName("recorderRefusal");
-        key->addRow(why);
-    }
-    key->addRow(statusRow());
+    follow(recorder, [this, recorder] { recorder->present(prefs.hotkey()); });
+    auto* why = new StatusLine(orange, "exclamationmark.triangle.fill", {}, key);
+    why->setObjectName("recorderRefusal");
+    key->addRow(why);
+    follow(why, [this, why] {
+        const auto& refusal = model.recorderRefusal();
+        why->set(orange, "exclamationmark.triangle.fill", refusal.value_or(QString()));
+        why->setVisible(refusal.has_value());
+    });
+    key->addRow(statusRow(key));
     key->setFooter("Click the shortcut, then press the key you want. A single modifier like Right "
                    "Ctrl or Right Alt works as a hold key, or use a combo like Ctrl+Shift+Space. "
                    "Esc cancels.");
-    column->addWidget(key);
+    return key;
+}
 
-    auto* picks = new FormSection("Quick picks");
-    for (const auto& pick : quickPicks())
-        picks->addRow(quickPickRow(pick));
-    column->addWidget(picks);
+// The first match wins: paused, ready, or the key cannot be heard, with the ways out.
+QWidget* ShortcutPane::statusRow(QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* column = new QVBoxLayout(row);
+    column->setSpacing(8);
+    auto* line = new StatusLine(gray, "pause.circle.fill", {}, row);
+    column->addWidget(line);
+    auto* why = SettingsViews::secondaryLabel(
+        "Another program may hold this key, or this desktop never passes it on. Pick another key "
+        "or a combo.",
+        row);
+    column->addWidget(why);
+    auto* buttons = new QWidget(row);
+    auto* buttonRow = new QHBoxLayout(buttons);
+    buttonRow->setContentsMargins(0, 0, 0, 0);
+    auto* allow = new QPushButton(buttons);
+    connect(allow, &QPushButton::clicked, this, [this] {
+        if (!model.accessibilityGranted()) {
+            model.open("Privacy_Accessibility");
+            return;
+        }
+        model.open("Privacy_ListenEvent");
+        model.revealApp();
+    });
+    buttonRow->addWidget(allow);
+    auto* combo =
+        new QPushButton("Use " + PCKeyNames::display(controlOptionD) + " instead", buttons);
+    combo->setToolTip("A combo works where a single key isn't passed on");
+    connect(combo, &QPushButton::clicked, this, [this] { model.pickHotkey(controlOptionD); });
+    buttonRow->addWidget(combo);
+    buttonRow->addStretch(1);
+    column->addWidget(buttons);
+    follow(row, [this, column, line, why, buttons, allow] {
+        const QString keyName = PCKeyNames::display(prefs.hotkey());
+        const bool unheard = !state.pausedFor() && !state.hotkeyListening();
+        if (const auto& reason = state.pausedFor())
+            line->set(gray, "pause.circle.fill", "Paused while " + *reason + " is running.");
+        else if (state.hotkeyListening())
+            line->set(green, "checkmark.circle.fill",
+                      "Ready. Hold " + keyName + " anywhere to dictate.");
+        else
+            line->set(orange, "exclamationmark.triangle.fill",
+                      "Tavrin can't hear " + keyName + " yet.");
+        column->setContentsMargins(0, unheard ? 2 : 0, 0, unheard ? 2 : 0);
+        why->setVisible(unheard);
+        buttons->setVisible(unheard);
+        allow->setText(model.accessibilityGranted() ? "Allow Input Monitoring…"
+                                                    : "Allow Accessibility…");
+        allow->setVisible(!model.accessibilityGranted() || !model.inputMonitoringGranted());
+    });
+    return row;
+}
 
+QWidget* ShortcutPane::quickPickRow(const QuickPick& pick, QWidget* parent) {
+    auto* row = new FlatButton(parent);
+    row->setAccessibleName(PCKeyNames::display(pick.hotkey));
+    row->setMinimumHeight(30);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(4, 2, 4, 2);
+    line->addWidget(keyCap(PCKeyNames::display(pick.hotkey), row));
+    line->addWidget(SettingsViews::secondaryLabel(pick.description, row), 1);
+    auto* check = new QLabel(row);
+    check->setObjectName("checkmark");
+    check->setPixmap(
+        SettingsViews::symbol("checkmark", row->palette().color(QPalette::Highlight), 14));
+    line->addWidget(check);
+    const Hotkey hotkey = pick.hotkey;
+    follow(check, [this, check, hotkey] { check->setVisible(hotkey == prefs.hotkey()); });
+    connect(row, &QPushButton::clicked, this, [this, hotkey] { model.pickHotkey(hotkey); });
+    return row;
+}
+
+QWidget* ShortcutPane::gestureSection() {
     auto* gestures = new FormSection("How it works");
     gestures->addRow(gestureRow("hand.point.down.fill", "Hold",
                                 "Talk while holding, let go to type it.", gestures));
@@ -135,90 +226,32 @@ void ShortcutPane::build(QVBoxLayout* column) {
         gestureRow("escape", "Esc", "Cancel while recording. Nothing gets typed.", gestures), 1);
     auto* escSwitch = new QCheckBox;
     escSwitch->setAccessibleName("Esc");
-    escSwitch->setChecked(prefs.escToCancel());
     connect(escSwitch, &QCheckBox::toggled, this, [this](bool on) { prefs.setEscToCancel(on); });
+    follow(escSwitch,
+           [this, escSwitch] { SettingsViews::showChecked(escSwitch, prefs.escToCancel()); });
     escRow->addWidget(escSwitch);
     gestures->addLayoutRow(escRow);
-    column->addWidget(gestures);
-
-    if (prefs.hotkey() == fn) {
-        auto* fn = new FormSection;
-        auto* row = new QHBoxLayout;
-        row->setSpacing(10);
-        auto* globe = new QLabel;
-        globe->setPixmap(SettingsViews::symbol("globe", SettingsViews::secondary(fn), 20));
-        row->addWidget(globe);
-        row->addWidget(richLabel("Fn never reaches this desktop, so Tavrin can't hear it. Use "
-                                 "**Right Ctrl** instead.",
-                                 fn),
-                       1);
-        auto* use = new QPushButton("Use Right Ctrl");
-        connect(use, &QPushButton::clicked, this, [this] { model.pickHotkey(rightControl); });
-        row->addWidget(use);
-        fn->addLayoutRow(row);
-        column->addWidget(fn);
-    }
+    return gestures;
 }
 
-QWidget* ShortcutPane::statusRow() {
-    const QString keyName = PCKeyNames::display(prefs.hotkey());
-    if (const auto& reason = state.pausedFor())
-        return new StatusLine(gray, "pause.circle.fill",
-                              "Paused while " + *reason + " is running.");
-    if (state.hotkeyListening())
-        return new StatusLine(green, "checkmark.circle.fill",
-                              "Ready. Hold " + keyName + " anywhere to dictate.");
-    auto* block = new QWidget;
-    auto* column = new QVBoxLayout(block);
-    column->setContentsMargins(0, 2, 0, 2);
-    column->setSpacing(8);
-    column->addWidget(new StatusLine(orange, "exclamationmark.triangle.fill",
-                                     "Tavrin can't hear " + keyName + " yet."));
-    column->addWidget(SettingsViews::secondaryLabel(
-        "Another program may hold this key, or this desktop never passes it on. Pick another key "
-        "or a combo."));
-    auto* buttons = new QHBoxLayout;
-    if (!model.accessibilityGranted()) {
-        auto* allow = new QPushButton("Allow Accessibility…");
-        connect(allow, &QPushButton::clicked, this,
-                [this] { model.open("Privacy_Accessibility"); });
-        buttons->addWidget(allow);
-    } else if (!model.inputMonitoringGranted()) {
-        auto* allow = new QPushButton("Allow Input Monitoring…");
-        connect(allow, &QPushButton::clicked, this, [this] {
-            model.open("Privacy_ListenEvent");
-            model.revealApp();
-        });
-        buttons->addWidget(allow);
-    }
-    auto* combo = new QPushButton("Use " + PCKeyNames::display(controlOptionD) + " instead");
-    combo->setToolTip("Key combos work without any permission");
-    connect(combo, &QPushButton::clicked, this, [this] { model.pickHotkey(controlOptionD); });
-    buttons->addWidget(combo);
-    buttons->addStretch(1);
-    column->addLayout(buttons);
-    return block;
-}
-
-QWidget* ShortcutPane::quickPickRow(const QuickPick& pick) {
-    auto* row = new QPushButton;
-    row->setFlat(true);
-    row->setAccessibleName(PCKeyNames::display(pick.hotkey));
-    row->setMinimumHeight(30);
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(4, 2, 4, 2);
-    line->addWidget(keyCap(PCKeyNames::display(pick.hotkey), row));
-    line->addWidget(SettingsViews::secondaryLabel(pick.description, row), 1);
-    if (pick.hotkey == prefs.hotkey()) {
-        auto* check = new QLabel(row);
-        check->setObjectName("checkmark");
-        check->setPixmap(
-            SettingsViews::symbol("checkmark", row->palette().color(QPalette::Highlight), 14));
-        line->addWidget(check);
-    }
-    const Hotkey hotkey = pick.hotkey;
-    connect(row, &QPushButton::clicked, this, [this, hotkey] { model.pickHotkey(hotkey); });
-    return row;
+// Fn never reaches this desktop: a stored Fn says so, with its fix.
+QWidget* ShortcutPane::fnSection() {
+    auto* section = new FormSection;
+    auto* row = new QHBoxLayout;
+    row->setSpacing(10);
+    auto* globe = new QLabel;
+    globe->setPixmap(SettingsViews::symbol("globe", SettingsViews::secondary(section), 20));
+    row->addWidget(globe);
+    row->addWidget(richLabel("Fn never reaches this desktop, so Tavrin can't hear it. Use "
+                             "**Right Ctrl** instead.",
+                             section),
+                   1);
+    auto* use = new QPushButton("Use Right Ctrl");
+    connect(use, &QPushButton::clicked, this, [this] { model.pickHotkey(rightControl); });
+    row->addWidget(use);
+    section->addLayoutRow(row);
+    follow(section, [this, section] { section->setVisible(prefs.hotkey() == fn); });
+    return section;
 }
 
 double ShortcutRecorder::pulseOpacity(double seconds) {
@@ -226,21 +259,26 @@ double ShortcutRecorder::pulseOpacity(double seconds) {
     return 0.35 + 0.65 * (0.5 + 0.5 * std::cos(2 * M_PI * phase));
 }
 
-ShortcutRecorder::ShortcutRecorder(SettingsModel& model, const Hotkey& hotkey, bool wasRecording,
-                                   QWidget* parent)
-    : QPushButton(parent), model(model), look(wasRecording ? 1 : 0), lookFrom(look),
-      started(Platform::scheduler().now()) {
-    const bool recording = model.recording();
-    setText(recording ? QString("Press a key…") : PCKeyNames::display(hotkey));
-    setToolTip(recording ? "Press Esc to cancel" : "Click to record a new shortcut");
-    setMinimumWidth(110);
-    setFocusPolicy(Qt::NoFocus);
+ShortcutRecorder::ShortcutRecorder(SettingsModel& model, QWidget* parent)
+    : QPushButton(parent), model(model), recordingShown(model.recording()),
+      look(recordingShown ? 1 : 0), lookFrom(look), started(Platform::scheduler().now()) {
     connect(this, &QPushButton::clicked, this, [&model] {
         if (model.recording())
             model.stopRecording();
         else
             model.startRecording();
     });
+}
+
+void ShortcutRecorder::present(const Hotkey& hotkey) {
+    const bool recording = model.recording();
+    setText(recording ? QString("Press a key…") : PCKeyNames::display(hotkey));
+    setToolTip(recording ? "Press Esc to cancel" : "Click to record a new shortcut");
+    updateGeometry();
+    if (std::exchange(recordingShown, recording) == recording)
+        return;
+    lookFrom = look;
+    started = Platform::scheduler().now();
     tick();
 }
 
@@ -249,22 +287,43 @@ double ShortcutRecorder::symbolOpacity() const {
 }
 
 void ShortcutRecorder::tick() {
-    const double target = model.recording() ? 1 : 0;
+    const double target = recordingShown ? 1 : 0;
     const double progress =
         std::clamp((Platform::scheduler().now() - started) / lookSeconds, 0.0, 1.0);
     look = lookFrom + (target - lookFrom) * OpacityFade::eased(progress);
     update();
-    if (progress < 1 || model.recording())
+    if (progress < 1 || recordingShown)
         Platform::scheduler().after(frameInterval, [self = QPointer(this)] {
             if (self)
                 self->tick();
         });
 }
 
+QFont ShortcutRecorder::labelFont() const {
+    QFont medium = font();
+    medium.setWeight(QFont::Medium);
+    return medium;
+}
+
+int ShortcutRecorder::iconWidth() const {
+    return model.recording() ? 14 + 6 : 0;
+}
+
+QSize ShortcutRecorder::sizeHint() const {
+    const QFontMetrics metrics(labelFont());
+    const int content = iconWidth() + metrics.horizontalAdvance(text());
+    return {std::max(leastWidth, content + 2 * sideInset), metrics.height() + 2 * edgeInset};
+}
+
+QRect ShortcutRecorder::textRect() const {
+    const int textWidth = QFontMetrics(labelFont()).horizontalAdvance(text());
+    const int x = (width() - textWidth - iconWidth()) / 2 + iconWidth();
+    return {x, 0, textWidth, height()};
+}
+
 void ShortcutRecorder::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const bool recording = model.recording();
     const QColor accent = palette().color(QPalette::Highlight);
     QColor text = palette().color(QPalette::ButtonText);
     const auto blend = [this](QColor idle, float idleAlpha, QColor busy, float busyAlpha) {
@@ -283,19 +342,15 @@ void ShortcutRecorder::paintEvent(QPaintEvent*) {
     painter.fillPath(shape, fill);
     painter.setPen(QPen(edge, 1));
     painter.drawPath(shape);
-    QFont font = this->font();
-    font.setWeight(QFont::Medium);
-    painter.setFont(font);
-    const QFontMetrics metrics(font);
-    const int textWidth = metrics.horizontalAdvance(this->text());
-    const int iconWidth = recording ? 14 + 6 : 0;
-    int x = (width() - textWidth - iconWidth) / 2;
-    if (recording) {
+    SettingsViews::drawFocusRing(painter, *this, rect(), 6);
+    painter.setFont(labelFont());
+    const QRect label = textRect();
+    if (model.recording()) {
         painter.setOpacity(symbolOpacity());
-        painter.drawPixmap(x, (height() - 14) / 2, SettingsViews::symbol("record.circle", red, 14));
+        painter.drawPixmap(label.left() - iconWidth(), (height() - 14) / 2,
+                           SettingsViews::symbol("record.circle", red, 14));
         painter.setOpacity(1);
-        x += iconWidth;
     }
     painter.setPen(text);
-    painter.drawText(QRect(x, 0, textWidth + 2, height()), Qt::AlignVCenter, this->text());
+    painter.drawText(label.adjusted(0, 0, 2, 0), Qt::AlignVCenter, this->text());
 }

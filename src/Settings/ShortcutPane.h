@@ -36,44 +36,60 @@ protected:
     void build(QVBoxLayout* column) override;
 
 private:
-    QWidget* statusRow();
-    QWidget* quickPickRow(const QuickPick& pick);
+    QWidget* keySection();
+    QWidget* statusRow(QWidget* parent);
+    QWidget* quickPickRow(const QuickPick& pick, QWidget* parent);
+    QWidget* gestureSection();
+    QWidget* fnSection();
 
     SettingsModel& model;
     Preferences& prefs;
     AppState& state;
     std::pair<std::optional<QString>, bool> stateShown;
-    // Whether the last recorder built showed the recording look, so a new one eases from it.
-    std::optional<bool> recorderLook;
 };
 
-// The talk key as a button: a click starts a recording, a second click cancels it.
-// Its look eases between idle and recording; while recording its symbol pulses.
+// The talk key as a button: a click, or Space or Return while it has the focus, starts a
+// recording; a second one cancels it. Its look eases between idle and recording; while
+// recording its symbol pulses.
 class ShortcutRecorder : public QPushButton {
+    Q_OBJECT
+
 public:
     static constexpr double lookSeconds = 0.15;
     static constexpr double pulseSeconds = 1.0;
     static constexpr double frameInterval = 1.0 / 30;
+    // Room around the text, and the least width.
+    static constexpr int sideInset = 10;
+    static constexpr int edgeInset = 4;
+    static constexpr int leastWidth = 110;
 
     // The record symbol's opacity `seconds` into its pulse: 1 at each period's start, 0.35 at
     // its middle.
     static double pulseOpacity(double seconds);
 
-    // `wasRecording`: the look shown before this button, eased from when it differs.
-    ShortcutRecorder(SettingsModel& model, const Hotkey& hotkey, bool wasRecording,
-                     QWidget* parent = nullptr);
+    explicit ShortcutRecorder(SettingsModel& model, QWidget* parent = nullptr);
+
+    // Shows `hotkey`, or the recording; a change between the two eases into the new look.
+    void present(const Hotkey& hotkey);
 
     // 0 idle, 1 recording; between them while the look eases.
     double lookShown() const { return look; }
     double symbolOpacity() const;
+    // Where the label's text is drawn.
+    QRect textRect() const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    QFont labelFont() const;
+    int iconWidth() const;
     void tick();
 
     SettingsModel& model;
+    bool recordingShown;
     double look;
     double lookFrom;
     double started;

@@ -28,8 +28,10 @@ protected:
 
 private:
     void buildStyles(QVBoxLayout* column);
+    QWidget* styleRow(AppCategory kind, QWidget* parent);
     void buildCleanup(QVBoxLayout* column);
     void buildOverrides(QVBoxLayout* column);
+    QWidget* overrideRow(const QString& bundleID, QWidget* parent);
 
     Preferences& prefs;
 };

@@ -22,3 +22,7 @@ std::optional<WritingStyle> writingStyleFromRaw(std::string_view raw) {
             return style;
     return std::nullopt;
 }
+
+bool needsLanguageModel(WritingStyle style) {
+    return style == WritingStyle::prompt;
+}

@@ -12,4 +12,7 @@ inline constexpr std::array<WritingStyle, 5> allWritingStyles{
     WritingStyle::verbatim};
 
 std::string_view rawValue(WritingStyle style);
+// Whether the style's text comes from the on-device language model, without which it reads as
+// Formal: only Prompt's does.
+bool needsLanguageModel(WritingStyle style);
 std::optional<WritingStyle> writingStyleFromRaw(std::string_view raw);
