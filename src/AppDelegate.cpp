@@ -333,6 +333,7 @@ void AppDelegate::makeUpdaterOnce() {
 }
 
 void AppDelegate::buildStatusMenu() {
+    const bool keys = statusItem->menuTakesKeys();
     menu = std::make_unique<QMenu>();
     menu->setToolTipsVisible(true);
     updateItem = addItem(menu.get(), "", {}, [this] { installUpdate(); });
@@ -347,13 +348,14 @@ void AppDelegate::buildStatusMenu() {
     menu->addSeparator();
     lastItem = addItem(menu.get(), "Copy Last Dictation", {}, [this] { copyLast(); });
     menu->addSeparator();
-    addItem(menu.get(), "Settings…", QKeySequence("Ctrl+,"), [this] { openSettings(); });
+    addItem(menu.get(), "Settings…", keys ? QKeySequence("Ctrl+,") : QKeySequence(),
+            [this] { openSettings(); });
     addItem(menu.get(), "Set Up Tavrin…", {}, [this] { openOnboarding(); });
     addItem(menu.get(), "Report a Bug…", {}, [this] { reportBug(); });
     if (offersUpdates())
         addItem(menu.get(), "Check for Updates…", {},
                 [] { Platform::softwareUpdates().checkForUpdates(); });
-    addItem(menu.get(), "Quit Tavrin", QKeySequence("Ctrl+Q"),
+    addItem(menu.get(), "Quit Tavrin", keys ? QKeySequence("Ctrl+Q") : QKeySequence(),
             [] { Platform::application().terminate(); });
     connect(menu.get(), &QMenu::aboutToShow, this, &AppDelegate::menuNeedsUpdate);
 }

@@ -1,5 +1,6 @@
 #include "BugReport.h"
 
+#include "LinkProblemLine.h"
 #include "Log.h"
 #include "Platform/Pasteboard.h"
 #include "Platform/Screens.h"
@@ -57,15 +58,16 @@ struct Words {
     QString placeholder;
 };
 
-Words words(bool feedback) {
+// Without a report service nothing goes straight anywhere: the line under the heading then
+// leaves that out, and the note above the buttons says what to do instead.
+Words words(bool feedback, bool service) {
+    const QString straight =
+        service ? QStringLiteral(" It goes straight to the person who makes Tavrin.") : QString();
     if (feedback)
         return {"What would make Tavrin better?",
-                "Something missing, annoying or confusing? It goes straight to the person who "
-                "makes Tavrin.",
+                "Something missing, annoying or confusing?" + straight,
                 "For example: I wish it worked in Spanish."};
-    return {"What went wrong?",
-            "Tell us what you were doing and what happened. It goes straight to the person who "
-            "makes Tavrin.",
+    return {"What went wrong?", "Tell us what you were doing and what happened." + straight,
             "For example: I held Right Ctrl in Slack and nothing was typed."};
 }
 
@@ -147,7 +149,7 @@ QString BugReportView::kind(bool feedback) {
 }
 
 QWidget* BugReportView::buildForm() {
-    const Words text = words(feedback);
+    const Words text = words(feedback, BugReportPayload::hasService());
     auto* form = new QWidget;
     auto* column = new QVBoxLayout(form);
     column->setContentsMargins(20, 20, 20, 20);
@@ -191,12 +193,17 @@ QWidget* BugReportView::buildForm() {
     seeWhatIsSent = linkButton("See exactly what's sent");
     connect(seeWhatIsSent, &QPushButton::clicked, this, &BugReportView::showPreview);
     links->addWidget(seeWhatIsSent);
-    auto* privacy = linkButton("Privacy Policy");
-    connect(privacy, &QPushButton::clicked, this,
-            [] { ProductSite::open(ProductSite::bugReportPrivacy()); });
-    links->addWidget(privacy);
+    linkProblem = new LinkProblemLine;
+    // A page of the placeholder site would open nothing.
+    if (const QUrl page = ProductSite::bugReportPrivacy(); !ProductSite::isPlaceholder(page)) {
+        auto* privacy = linkButton("Privacy Policy");
+        connect(privacy, &QPushButton::clicked, this, [this, page] { linkProblem->open(page); });
+        links->addWidget(privacy);
+    }
     links->addStretch();
     detailsColumn->addLayout(links);
+    linkProblem->setContentsMargins(20, 0, 0, 0);
+    detailsColumn->addWidget(linkProblem);
     column->addLayout(detailsColumn);
 
     auto* buttons = new QHBoxLayout;
@@ -386,7 +393,7 @@ QUrl BugReportView::mailURL() const {
 void BugReportView::emailInstead() {
     const QUrl url = mailURL();
     if (url.isValid())
-        ProductSite::open(url);
+        linkProblem->open(url);
 }
 
 QString BugReportView::reportText() const {

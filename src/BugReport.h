@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <functional>
 
+class LinkProblemLine;
 class Popover;
 class QCheckBox;
 class QLabel;
@@ -105,6 +106,7 @@ private:
     QPushButton* saveButton = nullptr;
     QPushButton* copyButton = nullptr;
     QLabel* serviceLabel = nullptr;
+    LinkProblemLine* linkProblem = nullptr;
     bool saveFailed = false;
     QLabel* thanksLabel = nullptr;
     QPointer<Popover> previewPopup;

@@ -2,6 +2,7 @@
 
 #include "Log.h"
 #include "Platform/Application.h"
+#include "Platform/SystemControl.h"
 #include "ProductSite.h"
 #include "Settings/PCKeyNames.h"
 #include "Settings/Preferences.h"
@@ -22,7 +23,6 @@ namespace BugReportPayload {
 namespace {
 
 constexpr int logPieces = 150;
-const QString modelFile = QStringLiteral("/sys/class/dmi/id/product_name");
 const QString osReleaseFiles[] = {QStringLiteral("/etc/os-release"),
                                   QStringLiteral("/usr/lib/os-release")};
 
@@ -113,10 +113,7 @@ bool hasService() {
 }
 
 QString macModel() {
-    QFile file(modelFile);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QByteArray bytes = file.readAll();
+    QByteArray bytes = Platform::systemControl().value("hw.model").value_or(QByteArray());
     if (const auto zero = bytes.indexOf('\0'); zero >= 0)
         bytes.truncate(zero);
     return QString::fromUtf8(bytes).trimmed();
@@ -191,7 +188,8 @@ QString preview(const QString& message, const QString& email,
     }
     lines << "";
     for (const auto& [key, value] : *details)
-        if (key != "log")
+        // A computer whose model the system does not give has no line rather than an empty one.
+        if (key != "log" && !(key == "mac" && value.isEmpty()))
             lines << labelOf(key) + ": " + value;
     if (const auto log = details->find("log"); log != details->end())
         lines << ""

@@ -27,7 +27,7 @@ Details details();
 // The last 150 pieces of the log split at its line feeds; "(no log)" when it cannot be read.
 QString recentLog();
 QString recentLog(const QString& path);
-// The computer's model name; empty when the system gives none.
+// The computer's maker and model as the system names it; empty when it gives none.
 QString macModel();
 // The distribution as os-release names it (PRETTY_NAME) and the kernel release:
 // "Debian GNU/Linux 12 (bookworm), kernel 6.1.0-18-amd64".
@@ -35,7 +35,7 @@ QString systemName();
 QString systemName(const QString& osRelease, const QString& kernelRelease);
 
 // Exactly what the user is about to send, as readable text; each detail under its label
-// ("System: …" for the "macOS" entry).
+// ("System: …" for the "macOS" entry), no "Computer:" line when the model is unknown.
 QString preview(const QString& message, const QString& email,
                 const std::optional<Details>& details);
 // The request's compact JSON body; the address is sent without blanks and tabs around it.

@@ -7,6 +7,7 @@
 #include "Platform/Scheduler.h"
 #include "QualityJudge.h"
 #include "Settings/WritingStyle.h"
+#include "SpeechSynthesizer.h"
 #include "Text/AppContext.h"
 #include "Text/Polisher.h"
 
@@ -202,7 +203,9 @@ Task<Sentence> oneSentence(QualityCheck::Case sentence, int number, App app, pid
         QDir(tools.folder).filePath(app.key + '-' + QString::number(number) + ".wav");
     auto samples = co_await tools.record(sentence.say, file);
     if (!samples)
-        throw Stop("couldn't make the recording with say", false);
+        throw Stop(SpeechSynthesizer::refusal(sentence.say)
+                       .value_or(QStringLiteral("couldn't make the recording with say")),
+                   false);
     putMarker(number);
     Polisher::lastModelOutput.reset();
     Polisher::lastRefusal.reset();

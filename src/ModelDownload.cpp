@@ -47,7 +47,7 @@ Task<void> fetchKeywordSpotter() {
     try {
         co_await Platform::speechModels().download(ModelKind::keywordSpotter, std::nullopt, false,
                                                    nullptr, {});
-        Log::info("model: vocabulary boost downloaded");
+        Log::info("model: vocabulary boost ready");
     } catch (const CancellationError&) {
     } catch (...) {
         Log::info("model: vocabulary boost download failed: " +

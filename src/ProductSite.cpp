@@ -2,8 +2,6 @@
 
 #include "Platform/Application.h"
 
-#include <QDesktopServices>
-
 namespace ProductSite {
 
 namespace {
@@ -20,12 +18,18 @@ bool reservedHost(QString host) {
 } // namespace
 
 QUrl base() {
-    return QUrl(site);
+    const QUrl named(Platform::application().infoValue("TavrinSiteURL").value_or(QString()),
+                     QUrl::StrictMode);
+    const bool web = named.scheme() == "https" || named.scheme() == "http";
+    return named.isValid() && web && !named.host().isEmpty() ? named : QUrl(site);
 }
 
 QUrl page(const QString& path, const QString& fragment) {
     QUrl url = base();
-    url.setPath(path);
+    QString folder = url.path();
+    while (folder.endsWith('/'))
+        folder.chop(1);
+    url.setPath(folder + path);
     if (!fragment.isEmpty())
         url.setFragment(fragment);
     return url;
@@ -62,10 +66,6 @@ bool isPlaceholder(const QUrl& url) {
 bool isPlaceholderMailbox(const QString& mailbox) {
     const qsizetype at = mailbox.lastIndexOf('@');
     return at < 0 || reservedHost(mailbox.mid(at + 1).trimmed());
-}
-
-bool open(const QUrl& url) {
-    return QDesktopServices::openUrl(url);
 }
 
 } // namespace ProductSite

@@ -3,10 +3,13 @@
 #include <QString>
 #include <QUrl>
 
-// The product's web site and support address. The project has neither yet: both stand under
-// the reserved ".invalid" name, so nothing is ever sent to someone else's host by mistake.
+// The product's web site and support address. The project has neither yet: unless the
+// application's information names them, both stand under the reserved ".invalid" name, so
+// nothing is ever sent to someone else's host by mistake.
 namespace ProductSite {
 
+// The site of the application's "TavrinSiteURL" entry when it is an http or https address,
+// else the placeholder one.
 QUrl base();
 // A page of the site, e.g. "/review".
 QUrl page(const QString& path, const QString& fragment = {});
@@ -23,9 +26,5 @@ QString supportEmail();
 // placeholders do): nothing sent there reaches anyone.
 bool isPlaceholder(const QUrl& url);
 bool isPlaceholderMailbox(const QString& mailbox);
-
-// Opens a web page or a mail message with the user's default handler (xdg-open on Linux);
-// false when nothing took it.
-bool open(const QUrl& url);
 
 } // namespace ProductSite

@@ -10,6 +10,7 @@
 #include "QueueWork.h"
 #include "SelfTests.h"
 #include "Settings/Preferences.h"
+#include "SpeechSynthesizer.h"
 #include "Text/Polisher.h"
 #include "Text/TextProcessor.h"
 #include "Text/WordCompare.h"
@@ -135,7 +136,7 @@ private:
         std::optional<std::vector<float>> samples = co_await making;
         Record record;
         if (!samples) {
-            record.problems << noRecording;
+            record.problems << SpeechSynthesizer::refusal(c.say).value_or(noRecording);
             co_return record;
         }
         const InsertionContext nothingKnown;

@@ -1,9 +1,11 @@
 #include "ReviewPrompt.h"
 
 #include "BugReport.h"
+#include "LinkProblemLine.h"
 #include "Log.h"
 #include "Platform/Scheduler.h"
 #include "Platform/Screens.h"
+#include "Platform/Workspace.h"
 #include "ProductSite.h"
 #include "TextStyles.h"
 #include "Usage.h"
@@ -100,16 +102,18 @@ ReviewView::ReviewView(std::function<void()> review, std::function<void()> feedb
                                   TextStyles::sized(12), true));
     column->addSpacing(20);
 
-    auto* leave = wideButton("Leave a Review", this);
-    leave->setDefault(true);
-    leave->setAutoDefault(true);
-    QPalette prominent = leave->palette();
-    prominent.setColor(QPalette::Button, prominent.color(QPalette::Highlight));
-    prominent.setColor(QPalette::ButtonText, prominent.color(QPalette::HighlightedText));
-    leave->setPalette(prominent);
-    connect(leave, &QPushButton::clicked, this, [review] { review(); });
-    column->addWidget(leave);
-    column->addSpacing(8);
+    if (review) {
+        auto* leave = wideButton("Leave a Review", this);
+        leave->setDefault(true);
+        leave->setAutoDefault(true);
+        QPalette prominent = leave->palette();
+        prominent.setColor(QPalette::Button, prominent.color(QPalette::Highlight));
+        prominent.setColor(QPalette::ButtonText, prominent.color(QPalette::HighlightedText));
+        leave->setPalette(prominent);
+        connect(leave, &QPushButton::clicked, this, [review] { review(); });
+        column->addWidget(leave);
+        column->addSpacing(8);
+    }
 
     auto* missing = wideButton("Not Quite Yet: Tell Us What's Missing", this);
     missing->setAutoDefault(false);
@@ -124,10 +128,25 @@ ReviewView::ReviewView(std::function<void()> review, std::function<void()> feedb
     TextStyles::secondary(noThanks);
     connect(noThanks, &QPushButton::clicked, this, [dismiss] { dismiss(); });
     column->addWidget(noThanks, 0, Qt::AlignHCenter);
+    problem = new LinkProblemLine(this);
+    problem->setAlignment(Qt::AlignHCenter);
+    column->addWidget(problem);
 
     setFixedWidth(width);
+    fitHeight();
+}
+
+void ReviewView::fitHeight() {
+    auto* column = layout();
     setFixedHeight(column->hasHeightForWidth() ? column->totalHeightForWidth(width)
                                                : column->totalSizeHint().height());
+}
+
+void ReviewView::showOpenFailure(const QUrl& page, const QString& reason) {
+    problem->report(page, reason);
+    fitHeight();
+    if (auto* window = this->window(); window != this)
+        window->setFixedSize(size());
 }
 
 ReviewPrompt::ReviewPrompt(std::shared_ptr<Platform::UserDefaults> store, Usage& counter,
@@ -152,8 +171,11 @@ ReviewPrompt& ReviewPrompt::shared() {
 }
 
 QUrl ReviewPrompt::reviewURL() {
-    static const QUrl url = ProductSite::review();
-    return url;
+    return ProductSite::review();
+}
+
+bool ReviewPrompt::hasReviewPage() {
+    return !ProductSite::isPlaceholder(reviewURL());
 }
 
 bool ReviewPrompt::due(const Situation& s) {
@@ -165,6 +187,9 @@ bool ReviewPrompt::due(const Situation& s) {
 }
 
 bool ReviewPrompt::isDue() const {
+    // Without a review page the request would ask for a review that cannot be left.
+    if (!hasReviewPage())
+        return false;
     const QDateTime now = Platform::scheduler().date();
     return due({usage.words(), defaults->date(clockStartKey).value_or(now),
                 defaults->integer(asksKey), defaults->date(lastAskKey), defaults->boolean(doneKey),
@@ -192,9 +217,9 @@ void ReviewPrompt::open() {
         window->setWindowTitle(reviewTitle);
         auto* layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);
-        auto* view = new ReviewView(weakly(&ReviewPrompt::leaveReview),
-                                    weakly(&ReviewPrompt::chooseFeedback),
-                                    weakly(&ReviewPrompt::noThanks), window);
+        auto* view = new ReviewView(
+            hasReviewPage() ? weakly(&ReviewPrompt::leaveReview) : std::function<void()>(),
+            weakly(&ReviewPrompt::chooseFeedback), weakly(&ReviewPrompt::noThanks), window);
         layout->addWidget(view);
         window->setFixedSize(view->size());
         reviewWindow = window;
@@ -211,8 +236,22 @@ void ReviewPrompt::answer(const QString& event) {
 }
 
 void ReviewPrompt::leaveReview() {
-    ProductSite::open(reviewURL());
+    const QUrl page = reviewURL();
+    QPointer<ReviewPrompt> self(this);
+    Platform::workspace().openURL(page, [self, page](std::optional<QString> failure) {
+        if (self && failure)
+            self->showOpenFailure(page, *failure);
+    });
     answer("opened review page");
+}
+
+// The answer stands; the window comes back to say that nothing opened the page, with its
+// address to copy.
+void ReviewPrompt::showOpenFailure(const QUrl& page, const QString& reason) {
+    if (!reviewWindow)
+        return;
+    reviewWindow->findChild<ReviewView*>()->showOpenFailure(page, reason);
+    open();
 }
 
 void ReviewPrompt::chooseFeedback() {

@@ -42,6 +42,8 @@ public:
     static ReviewPrompt& shared();
     // The product's review page.
     static QUrl reviewURL();
+    // Whether the site has a review page: a placeholder page would open nothing.
+    static bool hasReviewPage();
     // The timing rule alone.
     static bool due(const Situation& situation);
 
@@ -59,13 +61,17 @@ public:
 
 private:
     void answer(const QString& event);
+    void showOpenFailure(const QUrl& page, const QString& reason);
 
     std::shared_ptr<Platform::UserDefaults> defaults;
     Usage& usage;
     QPointer<QWidget> reviewWindow;
 };
 
-// The review window's content: the heart tile, the request and its three answers.
+class LinkProblemLine;
+
+// The review window's content: the heart tile, the request and its three answers; without a
+// `review` action there is no "Leave a Review".
 class ReviewView : public QWidget {
     Q_OBJECT
 
@@ -75,4 +81,12 @@ public:
 
     static constexpr int width = 400;
     static constexpr int inset = 28;
+
+    // Says under the answers that nothing opened the review page.
+    void showOpenFailure(const QUrl& page, const QString& reason);
+
+private:
+    void fitHeight();
+
+    LinkProblemLine* problem = nullptr;
 };

@@ -203,6 +203,13 @@ bool known(const Voice& voice) {
 
 } // namespace
 
+std::optional<QString> refusal(const QString& text) {
+    if (parts(text))
+        return std::nullopt;
+    return "couldn't make the recording: its [[slnc]] pauses add up to more than " +
+           QString::number(longestPauses / 1000) + " s, the most one recording may pause";
+}
+
 Voice defaultVoice() {
     return {Program::flite, QStringLiteral("slt")};
 }

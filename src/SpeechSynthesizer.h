@@ -38,6 +38,10 @@ inline double timeLimit = 60;
 // program runs, since every millisecond is held in memory.
 inline constexpr qint64 longestPauses = 60000;
 
+// Why `text` is refused before any program runs: its pauses add up to more than
+// `longestPauses`. Nothing when it can be spoken.
+std::optional<QString> refusal(const QString& text);
+
 // Speaks `text` into `outputPath`; 0 when it was spoken and written, else the program's
 // non-zero exit status, `notStarted`, `timedOut`, `badInput` (also for pauses longer than
 // `longestPauses`), or 1 when it crashed or the audio

@@ -274,6 +274,17 @@ TEST_F(AppDelegateTest, StatusMenuAsBuiltAtLaunch) {
     EXPECT_FALSE(framework->updaterStarted);
 }
 
+// A tray whose host shows its own copy of the menu never passes its keys on: the menu then
+// shows no shortcuts that would do nothing.
+TEST_F(AppDelegateTest, TheStatusMenuShowsShortcutsOnlyWhereTheyWorkWhileItIsOpen) {
+    tray->takesKeys = false;
+    launch();
+    QMenu* menu = delegate->statusMenu();
+    for (const auto* action : menu->actions())
+        EXPECT_TRUE(action->shortcut().isEmpty()) << action->text().toStdString();
+    ASSERT_NE(item(*menu, "Quit Tavrin"), nullptr);
+}
+
 TEST_F(AppDelegateTest, MainMenuOffersTheUpdateCheckOnlyWhenAsked) {
     launch();
     ASSERT_NE(menuBar->mainMenu(), nullptr);

@@ -1,7 +1,9 @@
 #include "BugReport.h"
+#include "FakeXdgOpen.h"
 #include "Install.h"
 #include "LogLines.h"
 #include "OpenedUrls.h"
+#include "Platform/Linux/EwmhWorkspace.h"
 #include "Platform/Sim/SimApplication.h"
 #include "Platform/Sim/SimPasteboard.h"
 #include "QtPrinters.h"
@@ -12,6 +14,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -41,6 +44,7 @@ protected:
                 window->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         BugReportPayload::connection() = saved;
+        Platform::setWorkspace(nullptr);
         Platform::setApplication(nullptr);
     }
 
@@ -67,6 +71,14 @@ protected:
         titles.sort();
         return titles;
     }
+    // The texts a person sees in the form.
+    QStringList shownTexts(BugReportView* view) {
+        QStringList texts;
+        for (auto* label : view->findChildren<QLabel*>())
+            if (label->isVisibleTo(view))
+                texts << label->text();
+        return texts;
+    }
     // Sends against a service that answers 500 and waits for the failure.
     void failToSend(BugReportView* view, ReportServer& server) {
         server.status = 500;
@@ -78,27 +90,67 @@ protected:
 };
 
 // Without a report service nothing can be sent: the window says so at once and offers to save
-// or copy the report. With one, Send works as ever.
+// or copy the report, and the line under the heading promises nothing about where it goes.
+// With one, Send works as ever.
 TEST_F(BugReportWindowTest, TheWindowSaysWhetherThereIsAReportService) {
     ReportServer server;
-    const std::tuple<std::optional<QString>, QString, QStringList> cases[] = {
+    const std::tuple<std::optional<QString>, QString, QString, QStringList> cases[] = {
         {std::nullopt,
          "This build has no report service. Save the report or copy it to pass it on yourself.",
-         {"Cancel", "Copy Report", "Save Report…", "See exactly what's sent", "Privacy Policy"}},
-        {server.base(), "", {"Cancel", "Send", "See exactly what's sent", "Privacy Policy"}},
+         "Tell us what you were doing and what happened.",
+         {"Cancel", "Copy Report", "Save Report…", "See exactly what's sent"}},
+        {server.base(),
+         "",
+         "Tell us what you were doing and what happened. It goes straight to the person who "
+         "makes Tavrin.",
+         {"Cancel", "Send", "See exactly what's sent"}},
     };
-    for (const auto& [service, note, buttons] : cases) {
+    for (const auto& [service, note, line, buttons] : cases) {
         if (service)
             app->info["TavrinReportURL"] = *service;
         else
             app->info.remove("TavrinReportURL");
         auto* view = open(false);
         EXPECT_EQ(view->serviceNote(), note);
+        EXPECT_TRUE(shownTexts(view).contains(line)) << shownTexts(view).join('|').toStdString();
         QStringList expected = buttons;
         expected.sort();
         EXPECT_EQ(shownButtons(view), expected) << service.value_or("no service").toStdString();
         closeAndCollect(false);
     }
+    // The feedback window's line alike.
+    app->info.remove("TavrinReportURL");
+    EXPECT_TRUE(shownTexts(open(true)).contains("Something missing, annoying or confusing?"));
+}
+
+// The privacy page is linked only on a real site; a page or a mail message that xdg-open
+// cannot open says so in the window, with the address to copy.
+TEST_F(BugReportWindowTest, LinksOpenOnlyRealAddressesAndSayWhenNothingOpensThem) {
+    auto* view = open(false);
+    EXPECT_EQ(button(view, "Privacy Policy"), nullptr) << "the placeholder site has no pages";
+    closeAndCollect(false);
+
+    app->info["TavrinSiteURL"] = "https://tavrin.example.org";
+    app->info["TavrinSupportEmail"] = "support@example.org";
+    Platform::setWorkspace(std::make_unique<Platform::Linux::EwmhWorkspace>());
+    FakeXdgOpen opener(3);
+    view = open(false);
+    auto* problem = view->findChild<QLabel*>("linkProblem");
+    ASSERT_TRUE(problem);
+    ASSERT_NE(button(view, "Privacy Policy"), nullptr);
+    EXPECT_TRUE(button(view, "Privacy Policy")->isVisibleTo(view));
+    button(view, "Privacy Policy")->click();
+    ASSERT_TRUE(runUntil([&] { return !problem->isHidden(); }));
+    EXPECT_EQ(opener.opened(), "https://tavrin.example.org/privacy#bug-reports");
+    EXPECT_EQ(problem->text(), "Couldn't open https://tavrin.example.org/privacy#bug-reports: no "
+                               "application here opens it.");
+
+    view->messageEditor()->setPlainText("It broke.");
+    view->emailInstead();
+    ASSERT_TRUE(runUntil([&] { return opener.opened().startsWith("mailto:"); }));
+    ASSERT_TRUE(runUntil([&] { return problem->text().contains("mail"); }));
+    EXPECT_EQ(problem->text(),
+              "Couldn't open a mail to support@example.org: no application here opens it.");
 }
 
 // A mailbox under the placeholder name receives nothing: "Email It Instead" would lose the

@@ -656,6 +656,26 @@ TEST_F(EndToEndSentenceTest, NothingTypedFailsWithoutAPasteOrAStop) {
     EXPECT_TRUE(presses().empty());
 }
 
+// A recording that could not be made stops the sentence; pauses longer than a recording may
+// hold are named as such, not as the voice program failing.
+TEST_F(EndToEndSentenceTest, ARecordingThatCannotBeMadeSaysWhy) {
+    tools.record = [](QString, QString) -> Task<std::optional<std::vector<float>>> {
+        co_return std::nullopt;
+    };
+    const std::pair<QString, QString> cases[] = {
+        {"wait [[slnc 99999999999]] for it",
+         "couldn't make the recording: its [[slnc]] pauses add up to more than 60 s, the most "
+         "one recording may pause"},
+        {"[[slnc 40000]] wait [[slnc 30000]] now",
+         "couldn't make the recording: its [[slnc]] pauses add up to more than 60 s, the most "
+         "one recording may pause"},
+        {"wait [[slnc 500]] for it", "couldn't make the recording with say"},
+    };
+    for (const auto& [say, why] : cases)
+        EXPECT_EQ(stopOf(oneSentence(sentence(say), 1, appOf("textedit"), editorPid, tools)), why)
+            << say.toStdString();
+}
+
 TEST_F(EndToEndSentenceTest, ABoxThatNeverFillsStopsTheRunAndNamesTheApplication) {
     refusesPaste = true;
     EXPECT_EQ(

@@ -1,28 +1,36 @@
 #include "AppDelegate.h"
 #include "BugReport.h"
 #include "DesktopSupport.h"
+#include "Platform/Linux/EwmhWorkspace.h"
 #include "Platform/Linux/LinuxApplication.h"
 #include "Platform/Linux/NoSoftwareUpdates.h"
 #include "Platform/Linux/QtPasteboard.h"
 #include "Platform/Linux/QtStatusTray.h"
+#include "Platform/Linux/XOverlayPanel.h"
 #include "Platform/MenuBar.h"
 #include "Platform/RealScheduler.h"
 #include "Platform/StatusTray.h"
 #include "Platform/UserDefaults.h"
+#include "Platform/Workspace.h"
 #include "RunningApp.h"
 #include "Updates.h"
+#include "XTestClient.h"
 
 #include <QAction>
 #include <QClipboard>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -70,6 +78,7 @@ protected:
             if (auto* window = BugReportWindowController::shared().window(feedback))
                 window->close();
         qputenv("PATH", savedPath);
+        Platform::setWorkspace(nullptr);
         Platform::setStatusTray(nullptr);
         Platform::setMenuBar(nullptr);
         Platform::setSoftwareUpdates(nullptr);
@@ -171,6 +180,121 @@ TEST_F(FeedbackOnDesktop, AnOlderLastRunVersionBringsTheUpdateNotice) {
     const auto& state = delegate.dictation().state();
     ASSERT_TRUE(waitUntil([&] { return state.notice().has_value(); }, 8000));
     EXPECT_EQ(state.notice()->title, "Updated to Tavrin " + QString(TAVRIN_VERSION));
+}
+
+// The windows of a process that are on screen, by X window id, with their rectangles.
+QMap<QString, QRect> shownWindows(pid_t pid, const QString& title = {}) {
+    QStringList arguments{"search", "--all", "--onlyvisible", "--pid", QString::number(pid)};
+    if (!title.isEmpty())
+        arguments << "--name"
+                  << "^" + QRegularExpression::escape(title) + "$";
+    QProcess search;
+    search.start("xdotool", arguments);
+    search.waitForFinished(5000);
+    QMap<QString, QRect> found;
+    for (const QString& id : QString::fromUtf8(search.readAll()).split('\n', Qt::SkipEmptyParts)) {
+        QProcess geometry;
+        geometry.start("xdotool", {"getwindowgeometry", "--shell", id});
+        geometry.waitForFinished(5000);
+        QMap<QString, int> values;
+        for (const QString& line : QString::fromUtf8(geometry.readAll()).split('\n'))
+            if (const auto parts = line.split('='); parts.size() == 2)
+                values[parts[0]] = parts[1].toInt();
+        found[id] = QRect(values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]);
+    }
+    return found;
+}
+
+// The pill's panel among a process's windows: the one of the pill's size.
+std::optional<QRect> pillOnScreen(pid_t pid) {
+    for (const QRect& rect : shownWindows(pid))
+        if (rect.size() == QSize(420, 100))
+            return rect;
+    return std::nullopt;
+}
+
+// Pixels of the review window's heart tile (its pink-to-violet gradient) in a part of the screen.
+int heartPixels(const QRect& area) {
+    const QImage seen = QGuiApplication::primaryScreen()
+                            ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                            .toImage()
+                            .convertToFormat(QImage::Format_RGB32);
+    int count = 0;
+    for (int y = 0; y < seen.height(); ++y)
+        for (int x = 0; x < seen.width(); ++x) {
+            const QRgb pixel = seen.pixel(x, y);
+            if (qRed(pixel) > 110 && qGreen(pixel) < 110 && qBlue(pixel) > 120)
+                ++count;
+        }
+    return count;
+}
+
+// A user who has dictated enough for long enough finishes a dictation; the review nudge comes up
+// on the pill and one click on it, where the pill is on the screen, brings the review window.
+TEST_F(FeedbackOnDesktop, OneClickOnTheReviewNudgeOpensTheReviewWindow) {
+    if (qEnvironmentVariableIsEmpty("TAVRIN_EXE"))
+        GTEST_SKIP() << "needs TAVRIN_EXE";
+    Platform::setWorkspace(std::make_unique<Platform::Linux::EwmhWorkspace>());
+    QTemporaryDir work;
+    const QString clip = work.filePath("sentence.wav");
+    ASSERT_EQ(QProcess::execute("flite", {"-voice", "kal16", "-t",
+                                          "Please call me when you get home.", "-o", clip}),
+              0);
+    for (const bool composited : {false, true}) {
+        SCOPED_TRACE(composited ? "with a compositor" : "without a compositor");
+        QProcess compositor;
+        if (composited) {
+            compositor.start("xcompmgr", {});
+            ASSERT_TRUE(waitUntil([] { return Platform::Linux::compositorRunning(); }));
+        }
+        RunningApp app;
+        QFile file(app.settingsPath());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QJsonObject settings = QJsonDocument::fromJson(file.readAll()).object();
+        file.close();
+        // Past the words the request needs and short of the next reward, a week and more after
+        // the first launch; the site has a review page.
+        settings.insert("usageWords", 2100);
+        const QString tenDaysAgo =
+            QDateTime::currentDateTimeUtc().addDays(-10).toString(Qt::ISODateWithMs);
+        settings.insert("reviewClockStart", QJsonObject{{"$date", tenDaysAgo}});
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QJsonDocument(settings).toJson());
+        file.close();
+        app.setEnvironment("TAVRIN_SITE_URL", "https://tavrin.example.org");
+        ASSERT_TRUE(app.start());
+        ASSERT_TRUE(waitUntil([&] { return app.hasModel(); }, 60000)) << app.story();
+        QProcess editor;
+        ASSERT_NE(launchInFront(editor, "mousepad", {}, work.filePath("editor-home")), 0);
+
+        XTestClient user;
+        ASSERT_TRUE(dictate(app, user, clip)) << app.story();
+        ASSERT_TRUE(waitUntil([&] { return app.logHas("review: asked"); }, 40000)) << app.story();
+        std::optional<QRect> pill;
+        ASSERT_TRUE(waitUntil([&] { return (pill = pillOnScreen(app.pid())).has_value(); }));
+        pause(300);
+        QGuiApplication::primaryScreen()->grabWindow(0).save(
+            artifactPath(composited ? "review-nudge-composited.png" : "review-nudge.png"));
+        user.click(pill->center().x(), pill->center().y());
+
+        QMap<QString, QRect> review;
+        ASSERT_TRUE(waitUntil([&] {
+            return !(review = shownWindows(app.pid(), "Enjoying Tavrin?")).isEmpty();
+        })) << "no review window after the click"
+            << app.story();
+        EXPECT_TRUE(waitUntil([&] { return !pillOnScreen(app.pid()); }))
+            << "the nudge stayed after the click";
+        EXPECT_TRUE(waitUntil([&] { return heartPixels(review.first()) > 300; }))
+            << "the review window is not what the screen shows";
+        QGuiApplication::primaryScreen()->grabWindow(0).save(
+            artifactPath(composited ? "review-window-composited.png" : "review-window.png"));
+        editor.kill();
+        editor.waitForFinished(3000);
+        if (composited) {
+            compositor.kill();
+            compositor.waitForFinished(3000);
+        }
+    }
 }
 
 } // namespace

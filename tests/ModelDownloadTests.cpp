@@ -315,7 +315,7 @@ TEST_F(ModelDownloadTest, WhenOnlyTheBoosterIsMissingItArrivesInTheBackground) {
     EXPECT_TRUE(models->present[ModelKind::keywordSpotter]);
     EXPECT_EQ(models->downloadsStarted[ModelKind::keywordSpotter], 1);
     EXPECT_EQ(seen, std::vector<State>({State::ready(), State::ready()}));
-    EXPECT_EQ(logged(), QStringList({"model: vocabulary boost downloaded"}));
+    EXPECT_EQ(logged(), QStringList({"model: vocabulary boost ready"}));
 }
 
 TEST_F(ModelDownloadTest, TheBoosterComesWhateverTheTransducerDoesAndItsFailureOnlyLogs) {

@@ -1,15 +1,21 @@
 #include "BugReport.h"
+#include "FakeXdgOpen.h"
 #include "FeedbackModes.h"
 #include "Install.h"
 #include "LogLines.h"
 #include "OpenedUrls.h"
+#include "Platform/Linux/EwmhWorkspace.h"
 #include "Platform/Sim/MemoryDefaults.h"
+#include "Platform/Sim/SimApplication.h"
 #include "Platform/Sim/VirtualScheduler.h"
+#include "Platform/Workspace.h"
 #include "QtPrinters.h"
+#include "ReportServer.h"
 #include "ReviewPrompt.h"
 #include "Usage.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -73,15 +79,19 @@ TEST(ReviewTiming, TheModeTableFindsABrokenRule) {
                                     "FAIL asks a second time", "REVIEWTEST FAILED: 2"}));
 }
 
+// The product's site has a review page in these tests unless a test says otherwise.
 class ReviewPromptTest : public ::testing::Test {
 protected:
     VirtualScheduler* clock = nullptr;
+    Platform::Sim::SimApplication* app = nullptr;
     std::shared_ptr<MemoryDefaults> defaults = std::make_shared<MemoryDefaults>();
     std::unique_ptr<Usage> usage;
     qint64 mark = 0;
 
     void SetUp() override {
         clock = install<VirtualScheduler>(Platform::setScheduler);
+        app = install<Platform::Sim::SimApplication>(Platform::setApplication);
+        app->info["TavrinSiteURL"] = "https://tavrin.example.org";
         defaults->set("usageWords", qint64(2500));
         usage = std::make_unique<Usage>(defaults);
         mark = logMark();
@@ -89,6 +99,8 @@ protected:
     void TearDown() override {
         for (bool feedback : {false, true})
             delete BugReportWindowController::shared().window(feedback);
+        Platform::setWorkspace(nullptr);
+        Platform::setApplication(nullptr);
         Platform::setScheduler(nullptr);
     }
     QStringList reviewLines() { return loggedSince(mark).filter("review: "); }
@@ -173,6 +185,50 @@ TEST_F(ReviewPromptTest, EveryAnswerEndsTheRequestsTheCloseButtonDoesNot) {
     auto* feedback = BugReportWindowController::shared().window(true);
     ASSERT_NE(feedback, nullptr) << "the feedback answer opens the feedback window";
     EXPECT_EQ(feedback->windowTitle(), "Send Feedback");
+}
+
+// Without a review page on the site the request would ask for a review that cannot be left: it
+// never comes, and the window offers only the other two answers.
+TEST_F(ReviewPromptTest, WithoutAReviewPageNoRequestComesAndTheWindowOffersNoReview) {
+    defaults->set("reviewClockStart", at(0));
+    clock->shiftDate(8 * day);
+    for (const auto& [site, offered] :
+         {std::pair<std::optional<QString>, bool>{std::nullopt, false},
+          {"https://tavrin.invalid", false},
+          {"https://tavrin.example.org", true}}) {
+        SCOPED_TRACE(site.value_or("no site").toStdString());
+        if (site)
+            app->info["TavrinSiteURL"] = *site;
+        else
+            app->info.remove("TavrinSiteURL");
+        ReviewPrompt prompt(defaults, *usage);
+        EXPECT_EQ(prompt.isDue(), offered);
+        prompt.open();
+        EXPECT_EQ(button(prompt, "Leave a Review") != nullptr, offered);
+        EXPECT_NE(button(prompt, "Not Quite Yet: Tell Us What's Missing"), nullptr);
+        EXPECT_NE(button(prompt, "No Thanks"), nullptr);
+    }
+}
+
+// The answer stands; the window comes back to say that nothing opened the page, with its
+// address to copy.
+TEST_F(ReviewPromptTest, AReviewPageNothingOpensBringsTheWindowBackSayingSo) {
+    Platform::setWorkspace(std::make_unique<Platform::Linux::EwmhWorkspace>());
+    FakeXdgOpen opener(3);
+    ReviewPrompt prompt(defaults, *usage);
+    prompt.open();
+    const int height = prompt.window()->height();
+    button(prompt, "Leave a Review")->click();
+    EXPECT_FALSE(prompt.window()->isVisible());
+    EXPECT_TRUE(defaults->boolean("reviewDone"));
+    ASSERT_TRUE(runUntil([&] { return prompt.window()->isVisible(); }));
+    EXPECT_EQ(opener.opened(), "https://tavrin.example.org/review");
+    auto* problem = prompt.window()->findChild<QLabel*>("linkProblem");
+    ASSERT_TRUE(problem);
+    EXPECT_TRUE(problem->isVisibleTo(prompt.window()));
+    EXPECT_EQ(problem->text(),
+              "Couldn't open https://tavrin.example.org/review: no application here opens it.");
+    EXPECT_GT(prompt.window()->height(), height) << "the line has room";
 }
 
 TEST_F(ReviewPromptTest, TheWindowIsBuiltOnceAndReused) {

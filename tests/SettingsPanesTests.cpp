@@ -1,9 +1,11 @@
 #include "DrawnText.h"
+#include "FakeXdgOpen.h"
 #include "IdleDictation.h"
 #include "ModelDownload.h"
 #include "Onboarding/ModelStatusView.h"
 #include "OpenedUrls.h"
 #include "PageFit.h"
+#include "Platform/Linux/EwmhWorkspace.h"
 #include "Platform/Sim/MemoryDefaults.h"
 #include "Platform/Sim/ScriptedLanguageModel.h"
 #include "Platform/Sim/SimApplication.h"
@@ -11,6 +13,7 @@
 #include "Platform/Sim/SimLoginItems.h"
 #include "Platform/UserDefaults.h"
 #include "QtPrinters.h"
+#include "ReportServer.h"
 #include "Settings/AppKinds.h"
 #include "Settings/DictionaryPane.h"
 #include "Settings/GeneralPane.h"
@@ -45,6 +48,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolTip>
@@ -148,6 +152,7 @@ public:
     }
     void TearDown() override {
         model.reset();
+        Platform::setApplication(nullptr);
         Platform::setLanguageModel(nullptr);
         Platform::setLoginItems(nullptr);
         Platform::setAudioHardware(nullptr);
@@ -427,6 +432,94 @@ TEST_F(SettingsPanesTest, AcknowledgementsOpensTheThirdPartyNotices) {
     QFile notices(path);
     ASSERT_TRUE(notices.open(QIODevice::ReadOnly));
     EXPECT_TRUE(notices.readAll().startsWith("Third-party notices for Tavrin"));
+}
+
+// The About footer's links as (label, address).
+QList<std::pair<QString, QString>> footerLinks(GeneralPane& pane) {
+    auto* links = pane.widget()->findChild<QLabel*>("links");
+    QList<std::pair<QString, QString>> found;
+    if (!links)
+        return found;
+    static const QRegularExpression anchor(R"re(<a href="([^"]*)">([^<]*)</a>)re");
+    for (const auto& match : anchor.globalMatch(links->text()))
+        found << std::pair(match.captured(2), match.captured(1));
+    return found;
+}
+
+// A page of the placeholder site would open nothing, so it is not offered; a real site's pages
+// are, and "Acknowledgements" always is.
+TEST_F(SettingsPanesTest, TheAboutLinksLeaveOutPagesOfThePlaceholderSite) {
+    auto* app = install<Platform::Sim::SimApplication>(Platform::setApplication);
+    const QList<std::pair<QString, QString>> onlyNotices{{"Acknowledgements", "notices:"}};
+    const std::pair<std::optional<QString>, QList<std::pair<QString, QString>>> cases[] = {
+        {std::nullopt, onlyNotices},
+        {"https://tavrin.invalid", onlyNotices},
+        {"ftp://tavrin.example.org", onlyNotices},
+        {"https://tavrin.example.org/app/",
+         {{"Support", "https://tavrin.example.org/app/support"},
+          {"Leave a Review", "https://tavrin.example.org/app/review"},
+          {"Privacy Policy", "https://tavrin.example.org/app/privacy"},
+          {"Terms", "https://tavrin.example.org/app/terms"},
+          {"Acknowledgements", "notices:"}}},
+    };
+    for (const auto& [site, expected] : cases) {
+        SCOPED_TRACE(site.value_or("no site").toStdString());
+        if (site)
+            app->info["TavrinSiteURL"] = *site;
+        else
+            app->info.remove("TavrinSiteURL");
+        GeneralPane pane(*model, *prefs, Updates::shared());
+        EXPECT_EQ(footerLinks(pane), expected);
+    }
+}
+
+// A link that xdg-open cannot open says so under the links, with the address to copy.
+TEST_F(SettingsPanesTest, ALinkNothingOpensSaysSoUnderTheLinks) {
+    auto* app = install<Platform::Sim::SimApplication>(Platform::setApplication);
+    app->info["TavrinSiteURL"] = "https://tavrin.example.org";
+    Platform::setWorkspace(std::make_unique<Platform::Linux::EwmhWorkspace>());
+    const QString support = "https://tavrin.example.org/support";
+    const std::pair<std::optional<int>, QString> cases[] = {
+        {3, "Couldn't open " + support + ": no application here opens it."},
+        {4, "Couldn't open " + support + ": the application that opens it failed."},
+        {std::nullopt, "Couldn't open " + support + ": xdg-open isn't installed."},
+    };
+    for (const auto& [status, line] : cases) {
+        SCOPED_TRACE(line.toStdString());
+        FakeXdgOpen opener(status);
+        GeneralPane pane(*model, *prefs, Updates::shared());
+        auto* links = pane.widget()->findChild<QLabel*>("links");
+        auto* problem = pane.widget()->findChild<QLabel*>("linkProblem");
+        ASSERT_TRUE(links && problem);
+        EXPECT_TRUE(problem->isHidden());
+        emit links->linkActivated(footerLinks(pane).front().second);
+        ASSERT_TRUE(runUntil([&] { return !problem->isHidden(); }));
+        EXPECT_EQ(problem->text(), line);
+        EXPECT_TRUE(problem->textInteractionFlags() & Qt::TextSelectableByMouse);
+        if (status)
+            EXPECT_EQ(opener.opened(), support);
+    }
+}
+
+// With no report service nothing goes straight to anyone: the row says the report is saved or
+// copied to be sent.
+TEST_F(SettingsPanesTest, TheReportRowSaysWhereTheReportGoes) {
+    auto* app = install<Platform::Sim::SimApplication>(Platform::setApplication);
+    const std::pair<std::optional<QString>, QString> cases[] = {
+        {std::nullopt, "Save or copy a report to send it yourself."},
+        {"https://reports.example.org", "Send a note straight to the person who makes Tavrin."},
+    };
+    for (const auto& [service, line] : cases) {
+        if (service)
+            app->info["TavrinReportURL"] = *service;
+        GeneralPane pane(*model, *prefs, Updates::shared());
+        auto* row = pane.widget()->findChild<QWidget*>("bugReport");
+        ASSERT_TRUE(row);
+        QStringList texts;
+        for (auto* label : row->findChildren<QLabel*>())
+            texts << label->text();
+        EXPECT_EQ(texts, (QStringList{"Something not working?", line}));
+    }
 }
 
 TEST_F(SettingsPanesTest, TheSpeechModelSectionIsTheSharedStatusViewWhileTheDownloadIsBusy) {

@@ -20,6 +20,9 @@ public:
     // The menu is not owned; it must outlive the item's use of it.
     virtual void setMenu(QMenu* menu) = 0;
     virtual QMenu* menu() const = 0;
+    // Whether the key shortcuts of the menu's items work while it is open; where they do not,
+    // showing them would promise keys that do nothing.
+    virtual bool menuTakesKeys() const = 0;
 };
 
 StatusTray& statusTray();

@@ -2,7 +2,10 @@
 
 #include "Platform/Backend.h"
 #include "Platform/Linux/EwmhWorkspace.h"
+#include "Platform/Scheduler.h"
 #include "Platform/Sim/SimWorkspace.h"
+
+#include <QDesktopServices>
 
 namespace Platform {
 
@@ -11,6 +14,13 @@ ServiceSlot<Workspace>& slot() {
     return backendSlot<Workspace, Sim::SimWorkspace, Linux::EwmhWorkspace>();
 }
 } // namespace
+
+void Workspace::openURL(const QUrl& url, std::function<void(std::optional<QString>)> done) {
+    std::optional<QString> failure;
+    if (!QDesktopServices::openUrl(url))
+        failure = QStringLiteral("no application here opens it");
+    scheduler().post([done = std::move(done), failure] { done(failure); });
+}
 
 Workspace& workspace() {
     return slot().get();

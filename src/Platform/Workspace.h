@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -65,6 +66,9 @@ public:
                       bool /*activates*/, std::function<void(bool)> done) {
         done(false);
     }
+    // Opens a web page, a mail message or a file with the user's default application for it.
+    // `done` hears on the main thread why nothing opened it, or nothing when it was handed over.
+    virtual void openURL(const QUrl& url, std::function<void(std::optional<QString>)> done);
     // Calls `observer` on the main thread for every later notification until removed.
     virtual int addObserver(Observer observer) = 0;
     virtual void removeObserver(int id) = 0;

@@ -2,6 +2,8 @@
 
 #include "AppState.h"
 #include "BugReport.h"
+#include "BugReportPayload.h"
+#include "LinkProblemLine.h"
 #include "ModelDownload.h"
 #include "Notifications.h"
 #include "Onboarding/ModelStatusView.h"
@@ -20,7 +22,6 @@
 #include "Updates.h"
 
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -53,10 +54,6 @@ QLabel* badgeLabel(const QString& text, const QColor& fill) {
                                  " border-radius: 7px; background: %1; }")
                              .arg(fill.name(QColor::HexArgb)));
     return badge;
-}
-
-void openLink(const QString& address) {
-    ProductSite::open(QUrl(address));
 }
 
 QString creditLine() {
@@ -436,9 +433,11 @@ void GeneralPane::removePauseApp(const QString& bundleID) {
 QWidget* GeneralPane::bugReport() {
     auto* section = new FormSection;
     auto* row = new QHBoxLayout;
-    row->addWidget(textColumn("Something not working?",
-                              "Send a note straight to the person who makes Tavrin.", section),
-                   1);
+    // Without a report service nothing goes straight anywhere: the report is saved or copied.
+    const QString how = BugReportPayload::hasService()
+                            ? "Send a note straight to the person who makes Tavrin."
+                            : "Save or copy a report to send it yourself.";
+    row->addWidget(textColumn("Something not working?", how, section), 1);
     auto* report = new QPushButton("Report a Bug…");
     connect(report, &QPushButton::clicked, this,
             [] { BugReportWindowController::shared().show(false); });
@@ -465,29 +464,33 @@ QWidget* GeneralPane::aboutFooter() {
     auto* credit = SettingsViews::secondaryLabel(creditLine());
     follow(credit, [credit] { credit->setText(creditLine()); });
     texts->addWidget(credit);
-    // One wrapping line of links, so a narrow window never overflows.
-    const std::pair<QString, QString> pages[] = {
-        {"Support", ProductSite::support().toString()},
-        {"Leave a Review", ReviewPrompt::reviewURL().toString()},
-        {"Privacy Policy", ProductSite::privacy().toString()},
-        {"Terms", ProductSite::terms().toString()},
-        {"Acknowledgements", "notices:"}};
+    // One wrapping line of links, so a narrow window never overflows. A page of the placeholder
+    // site is left out: it would open nothing.
+    const std::pair<QString, QUrl> pages[] = {{"Support", ProductSite::support()},
+                                              {"Leave a Review", ReviewPrompt::reviewURL()},
+                                              {"Privacy Policy", ProductSite::privacy()},
+                                              {"Terms", ProductSite::terms()}};
     QStringList anchors;
     for (const auto& [label, address] : pages)
-        anchors << QString("<a href=\"%1\">%2</a>").arg(address.toHtmlEscaped(), label);
+        if (!ProductSite::isPlaceholder(address))
+            anchors << QString("<a href=\"%1\">%2</a>")
+                           .arg(address.toString(QUrl::FullyEncoded).toHtmlEscaped(), label);
+    anchors << "<a href=\"notices:\">Acknowledgements</a>";
     auto* links = new QLabel(anchors.join("&nbsp;&nbsp;&nbsp; "));
     links->setObjectName("links");
     links->setTextFormat(Qt::RichText);
     links->setWordWrap(true);
-    connect(links, &QLabel::linkActivated, this, [](const QString& address) {
+    auto* problem = new LinkProblemLine;
+    connect(links, &QLabel::linkActivated, problem, [problem](const QString& address) {
         if (address != "notices:") {
-            openLink(address);
+            problem->open(QUrl(address));
             return;
         }
         if (const auto path = Platform::Bundle::resourcePath("ThirdPartyNotices", "txt", {}))
-            QDesktopServices::openUrl(QUrl::fromLocalFile(*path));
+            problem->open(QUrl::fromLocalFile(*path));
     });
     texts->addWidget(links);
+    texts->addWidget(problem);
     row->addLayout(texts, 1);
     return footer;
 }

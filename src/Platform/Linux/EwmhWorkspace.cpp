@@ -2,6 +2,7 @@
 
 #include "Platform/Linux/DesktopLaunch.h"
 #include "Platform/Linux/XConnection.h"
+#include "Platform/Linux/XdgOpen.h"
 #include "Platform/Scheduler.h"
 
 #include <QDateTime>
@@ -402,6 +403,10 @@ void EwmhWorkspace::open(const QStringList& documents, const QString& applicatio
         }
     }
     scheduler().post([done = std::move(done), sent] { done(sent); });
+}
+
+void EwmhWorkspace::openURL(const QUrl& url, std::function<void(std::optional<QString>)> done) {
+    xdgOpen(url, std::move(done));
 }
 
 int EwmhWorkspace::addObserver(Observer observer) {

@@ -24,6 +24,7 @@ public:
     std::optional<QString> urlForApplication(const QString& bundleIdentifier) override;
     void open(const QStringList& documents, const QString& applicationPath, bool activates,
               std::function<void(bool)> done) override;
+    void openURL(const QUrl& url, std::function<void(std::optional<QString>)> done) override;
     int addObserver(Observer observer) override;
     void removeObserver(int id) override;
 

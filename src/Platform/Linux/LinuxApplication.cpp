@@ -24,6 +24,9 @@ std::optional<QString> LinuxApplication::infoValue(const QString& key) const {
     // Where bug reports go; the product's site when unset.
     if (key == "TavrinReportURL" && !qEnvironmentVariableIsEmpty("TAVRIN_REPORT_URL"))
         return qEnvironmentVariable("TAVRIN_REPORT_URL");
+    // The product's web site; the placeholder one when unset.
+    if (key == "TavrinSiteURL" && !qEnvironmentVariableIsEmpty("TAVRIN_SITE_URL"))
+        return qEnvironmentVariable("TAVRIN_SITE_URL");
     return std::nullopt;
 }
 

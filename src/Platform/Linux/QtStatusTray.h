@@ -3,6 +3,7 @@
 #include "Platform/StatusTray.h"
 
 #include <QSystemTrayIcon>
+#include <memory>
 
 namespace Platform::Linux {
 
@@ -18,12 +19,17 @@ public:
     const QIcon* icon() const override { return shownIcon; }
     void setMenu(QMenu* menu) override;
     QMenu* menu() const override;
+    // Only on the XEmbed tray, where the menu opens as Tavrin's own window and its keys come
+    // here; a StatusNotifierItem host shows a copy of the menu whose keys never reach Tavrin.
+    bool menuTakesKeys() const override { return !hostDrawsMenu; }
 
     QSystemTrayIcon& trayIcon() { return tray; }
 
 private:
     QSystemTrayIcon tray;
     const QIcon* shownIcon = nullptr;
+    bool hostDrawsMenu;
+    std::unique_ptr<QObject> menuKeys;
 };
 
 } // namespace Platform::Linux

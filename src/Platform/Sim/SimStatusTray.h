@@ -11,6 +11,7 @@ public:
     int iconChanges = 0;
     const QIcon* shownIcon = nullptr;
     QMenu* attachedMenu = nullptr;
+    bool takesKeys = true;
 
     void show() override { shown = true; }
     void setIcon(const QIcon& icon) override {
@@ -20,6 +21,7 @@ public:
     const QIcon* icon() const override { return shownIcon; }
     void setMenu(QMenu* menu) override { attachedMenu = menu; }
     QMenu* menu() const override { return attachedMenu; }
+    bool menuTakesKeys() const override { return takesKeys; }
 };
 
 } // namespace Platform::Sim
