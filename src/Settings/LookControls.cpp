@@ -203,9 +203,8 @@ void lockBadge(QPainter& painter, const QWidget* widget, QPointF centre) {
     painter.setBrush(windowBackground(widget));
     painter.drawEllipse(centre, diameter / 2, diameter / 2);
     const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 2;
-    painter.drawPixmap(QRectF(centre.x() - glyph / 2, centre.y() - glyph / 2, glyph, glyph),
-                       SettingsViews::symbol("lock.fill", secondary(widget), int(glyph), ratio),
-                       QRectF());
+    drawPixels(painter, QRectF(centre.x() - glyph / 2, centre.y() - glyph / 2, glyph, glyph),
+               SettingsViews::symbol("lock.fill", secondary(widget), int(glyph), ratio).toImage());
     painter.restore();
 }
 

@@ -1,6 +1,7 @@
 #include "Settings/PillPane.h"
 
 #include "Orb/OrbEngine.h"
+#include "Pill/PillLayer.h"
 #include "Pill/Tavrin.h"
 #include "Settings/Flow.h"
 #include "Settings/LookControls.h"
@@ -265,8 +266,9 @@ void paintSymbol(QPainter& painter, const QString& name, const QRectF& box, doub
         scaled.setTransform(toImage);
         fill.fillRect(QRectF(0, 0, points, points), scaled);
     }
-    painter.drawImage(
-        QRectF(box.center().x() - points / 2, box.center().y() - points / 2, points, points), ink);
+    drawPixels(painter,
+               QRectF(box.center().x() - points / 2, box.center().y() - points / 2, points, points),
+               ink);
 }
 
 const QString& insideSymbol(std::size_t index) {
