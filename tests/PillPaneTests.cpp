@@ -441,6 +441,46 @@ TEST_F(LookWidgetsTest, SelectedSymbolsAndBordersStandOutInEveryColour) {
         }
 }
 
+// How strongly the strip beside a chip's own rectangle, in the room its widget keeps for the lock
+// badge, is tinted away from the window: only the chip's shadow falls there.
+int shadowBeside(PillPane& pane, Chip& chip) {
+    const auto [image, origin] = rendered(pane, chip);
+    const QRectF box = chip.chipRect().translated(origin);
+    const QColor window = pane.palette().color(QPalette::Window);
+    int strongest = 0;
+    for (double y = box.top() + 6; y < box.bottom() - 6; y += 0.5)
+        for (double x = box.right() + 0.5; x < box.right() + 3.5; x += 0.5)
+            strongest =
+                std::max(strongest, distance(image.pixelColor(int(x * 2), int(y * 2)), window));
+    return strongest;
+}
+
+// The selected chip casts a shadow of the theme's first colour. A click moves it to the new
+// choice, easing in with the selection, and leaves the old chip without one.
+TEST_F(LookWidgetsTest, TheSelectedChipsShadowFollowsTheSelection) {
+    wordsAt(200000);
+    prefs.setFaceShape(FaceShape::pill);
+    prefs.setPillColor(PillColor::galaxy);
+    made();
+    pane->show();
+    settle();
+    Chip* pill = named<Chip>("Pill");
+    Chip* circle = named<Chip>("Circle");
+    ASSERT_TRUE(pill && circle && pill->selected());
+    const int none = shadowBeside(*pane, *named<Chip>("Tavrin"));
+    EXPECT_GT(shadowBeside(*pane, *pill), none + 10);
+    EXPECT_EQ(shadowBeside(*pane, *circle), none);
+    circle->click();
+    settle();
+    clock->advance(0.1);
+    const int halfway = shadowBeside(*pane, *circle);
+    EXPECT_GT(halfway, none + 3) << "the new chip's shadow comes in with its selection";
+    clock->advance(0.15);
+    ASSERT_TRUE(circle->selected());
+    EXPECT_GT(shadowBeside(*pane, *circle), std::max(halfway, none + 10));
+    EXPECT_EQ(shadowBeside(*pane, *pill), none) << "the shadow stayed on the old chip";
+}
+
 TEST_F(LookWidgetsTest, ThePastelBarStandsOutFromItsTrack) {
     wordsAt(1500);
     prefs.setPillColor(PillColor::mint);

@@ -378,8 +378,8 @@ void paint(QPainter& painter, const QPointF& topLeft, const QString& title, cons
 } // namespace LockLabelStyle
 
 LookButton::LookButton(double hoverSeconds, double selectSeconds, QWidget* parent)
-    : QAbstractButton(parent), hover(hoverSeconds, [this] { update(); }),
-      selection(selectSeconds, [this] { update(); }) {
+    : QAbstractButton(parent), hover(hoverSeconds, [this] { eased(); }),
+      selection(selectSeconds, [this] { eased(); }) {
     setCheckable(true);
     setMouseTracking(true);
 }
