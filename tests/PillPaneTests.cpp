@@ -599,6 +599,48 @@ TEST_F(LookWidgetsTest, CtrlClickMixesEffectsWithTheStackingPerk) {
     EXPECT_EQ(pane->caption(), "✓ Inside: Pixels");
 }
 
+// With the pointer resting on Comet, each click shows on the stage at once what is now worn: a
+// Ctrl-click mixes Comet in beside the face or takes it out again, a plain click wears it alone.
+TEST_F(LookWidgetsTest, TheStageShowsTheMixAtOnceAfterACtrlClick) {
+    wordsAt(200000);
+    prefs.setFaceShape(FaceShape::pill);
+    prefs.setPillEffects({PillEffect::face});
+    made();
+    pane->show();
+    settle();
+    Chip* chip = named<Chip>("Comet");
+    ASSERT_TRUE(chip);
+    pointerOn(chip);
+    ASSERT_EQ(pane->stage()->look().effects, PillEffects{PillEffect::comet});
+    struct Step {
+        Qt::KeyboardModifiers modifiers;
+        PillEffects worn;
+        QString caption;
+    };
+    using enum PillEffect;
+    const std::vector<Step> steps{
+        {Qt::ControlModifier, {face, comet}, "✓ Comet on"},
+        {Qt::ControlModifier, {face}, "✓ Comet off"},
+        {Qt::NoModifier, {comet}, "✓ Inside: Comet"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.caption.toStdString());
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 10),
+                          chip->mapToGlobal(QPointF(10, 10)), Qt::LeftButton, Qt::LeftButton,
+                          step.modifiers);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(10, 10),
+                            chip->mapToGlobal(QPointF(10, 10)), Qt::LeftButton, Qt::NoButton,
+                            step.modifiers);
+        QApplication::sendEvent(chip, &press);
+        QApplication::sendEvent(chip, &release);
+        settle();
+        EXPECT_EQ(prefs.pillEffects(), step.worn);
+        EXPECT_EQ(pane->caption(), step.caption);
+        EXPECT_EQ(pane->badgeText(), "Trying on Comet");
+        EXPECT_EQ(pane->stage()->look().effects, step.worn);
+    }
+}
+
 TEST_F(LookWidgetsTest, TheThinkingTilesPlayTheThinkingMomentOnTheStage) {
     made();
     const auto tiles = pane->widget()->findChildren<LookTile*>();

@@ -424,7 +424,7 @@ struct PillPane::Rows {
                          [owner, bound] { LookRows::leave(bound->choice, owner->model()); });
         QObject::connect(control, &QAbstractButton::clicked, owner, [owner, bound, control] {
             const bool mix = control->clickModifiers().testFlag(Qt::ControlModifier);
-            LookRows::click(bound->choice, owner->model(), owner->prefs, mix);
+            owner->choose(bound->choice, mix);
         });
     }
 
@@ -464,9 +464,8 @@ struct PillPane::Rows {
         box->setFixedHeight(28);
         wireWidget(box, bound);
         PillPane* owner = &pane;
-        QObject::connect(box, &QCheckBox::clicked, owner, [owner, bound] {
-            LookRows::click(bound->choice, owner->model(), owner->prefs);
-        });
+        QObject::connect(box, &QCheckBox::clicked, owner,
+                         [owner, bound] { owner->choose(bound->choice); });
         bound->show = [box](const LookChoice& choice, const Paint&) {
             box->setChecked(choice.selected);
             box->setEnabled(choice.enabled);
@@ -715,7 +714,7 @@ struct PillPane::Rows {
             // The tile's spec, kept by the bound choice, holds it only weakly.
             const auto click = [owner, held = std::weak_ptr<Bound>(bound)] {
                 if (const auto bound = held.lock())
-                    LookRows::click(bound->choice, owner->model(), owner->prefs);
+                    owner->choose(bound->choice);
             };
             const auto spec = [click](const LookChoice& choice) {
                 return TileSpec{choice.tryOn.title,
@@ -781,9 +780,8 @@ struct PillPane::Rows {
         auto* button = new QPushButton("Reset to the default look");
         wireWidget(button, bound);
         PillPane* owner = &pane;
-        QObject::connect(button, &QPushButton::clicked, owner, [owner, bound] {
-            LookRows::click(bound->choice, owner->model(), owner->prefs);
-        });
+        QObject::connect(button, &QPushButton::clicked, owner,
+                         [owner, bound] { owner->choose(bound->choice); });
         layout->addWidget(button);
         pane.refreshers.push_back([bound, button](const Paint& paint) {
             bound->choice = LookRows::reset(paint.context);
@@ -850,6 +848,11 @@ void PillPane::makeModel() {
     state->changed = [this] {
         refreshStage();
     };
+}
+
+void PillPane::choose(const LookChoice& choice, bool mix) {
+    if (LookRows::click(choice, *state, prefs, mix))
+        state->wore(choice.tryOn.id, usage.look(prefs));
 }
 
 LookContext PillPane::context() {

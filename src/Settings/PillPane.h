@@ -67,6 +67,8 @@ private:
     void scheduleRefit();
     void refit();
     void refreshStage();
+    // A click on a row's choice.
+    void choose(const LookChoice& choice, bool mix = false);
     LookContext context();
 
     Preferences& prefs;
