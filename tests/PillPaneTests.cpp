@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 namespace {
@@ -639,6 +640,69 @@ TEST_F(LookWidgetsTest, TheStageShowsTheMixAtOnceAfterACtrlClick) {
         EXPECT_EQ(pane->badgeText(), "Trying on Comet");
         EXPECT_EQ(pane->stage()->look().effects, step.worn);
     }
+}
+
+// The look button under `global`, if any.
+LookButton* buttonAt(PillPane& pane, QPoint global) {
+    QWidget* content = pane.widget();
+    for (QWidget* hit = content->childAt(content->mapFromGlobal(global)); hit;
+         hit = hit->parentWidget())
+        if (auto* button = qobject_cast<LookButton*>(hit))
+            return button;
+    return nullptr;
+}
+
+// One notch of the wheel at `global`, where the scroll area takes it when no control does.
+void wheel(PillPane& pane, QPoint global, int notches) {
+    QWheelEvent turn(pane.viewport()->mapFromGlobal(QPointF(global)), QPointF(global), QPoint(),
+                     QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                     false);
+    QApplication::sendEvent(pane.viewport(), &turn);
+}
+
+// The wheel scrolls the tab under a pointer at rest: the try-on, the stage and the caption go
+// with the control now under the pointer, and the one it left no longer counts as pointed at;
+// scrolled back, the first one is tried on again.
+TEST_F(LookWidgetsTest, AfterAWheelScrollTheControlNowUnderThePointerIsTriedOn) {
+    made();
+    pane->resize(760, 800);
+    pane->show();
+    settle();
+    const int notch = QApplication::wheelScrollLines() * pane->verticalScrollBar()->singleStep();
+    ASSERT_GE(pane->verticalScrollBar()->maximum(), notch);
+    auto* large = named<SizeChoice>("Large size");
+    ASSERT_TRUE(large);
+    // Where the Large button will lie once the wheel has scrolled one notch down.
+    const QPoint global = large->mapToGlobal(QPoint(large->width() / 2, 8)) - QPoint(0, notch);
+    ASSERT_TRUE(pane->viewport()->rect().contains(pane->viewport()->mapFromGlobal(global)));
+    LookButton* above = buttonAt(*pane, global);
+    ASSERT_TRUE(above && above != large) << "no other choice a notch above the Large button";
+    QEnterEvent enter(above->mapFromGlobal(QPointF(global)), above->mapFromGlobal(QPointF(global)),
+                      QPointF(global));
+    QApplication::sendEvent(above, &enter);
+    QMouseEvent move(QEvent::MouseMove, above->mapFromGlobal(QPointF(global)), QPointF(global),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(above, &move);
+    const QString triedFirst = pane->badgeText();
+    const QString captionFirst = pane->caption();
+    ASSERT_NE(triedFirst, "Your look");
+    ASSERT_TRUE(captionFirst.contains("unlocks at")) << "a locked tile: its caption stands out";
+
+    wheel(*pane, global, -1);
+    ASSERT_EQ(pane->verticalScrollBar()->value(), notch);
+    EXPECT_FALSE(above->hovering());
+    EXPECT_TRUE(large->hovering());
+    EXPECT_EQ(pane->badgeText(), "Trying on Large size");
+    EXPECT_EQ(pane->caption(), "Click to use it.");
+    EXPECT_EQ(pane->stage()->look().size, PillSize::large);
+    EXPECT_EQ(pane->stage()->moment(), StageMoment{StageMoment::loop});
+
+    wheel(*pane, global, 1);
+    ASSERT_EQ(pane->verticalScrollBar()->value(), 0);
+    EXPECT_FALSE(large->hovering());
+    EXPECT_TRUE(above->hovering());
+    EXPECT_EQ(pane->badgeText(), triedFirst);
+    EXPECT_EQ(pane->caption(), captionFirst);
 }
 
 TEST_F(LookWidgetsTest, TheThinkingTilesPlayTheThinkingMomentOnTheStage) {

@@ -412,6 +412,11 @@ bool LookButton::event(QEvent* event) {
     return QAbstractButton::event(event);
 }
 
+void LookButton::scrolledUnderPointer(bool under) {
+    pointerInside = under;
+    setPointerOver(under);
+}
+
 void LookButton::setPointerOver(bool over) {
     if (over == pointerOver)
         return;

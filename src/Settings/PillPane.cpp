@@ -32,6 +32,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <QWheelEvent>
 #include <array>
 
 // The badge in the stage's corner: what the stage shows. A new text fades in over the old one
@@ -175,6 +176,15 @@ public:
         : QObject(watched), entered(std::move(entered)), left(std::move(left)) {
         watched->setMouseTracking(true);
         watched->installEventFilter(this);
+    }
+
+    // As a look button's: the widget was scrolled under the resting pointer, or away from it.
+    void scrolledUnderPointer(bool under) {
+        inside = under;
+        if (under == over)
+            return;
+        over = under;
+        under ? entered() : left();
     }
 
 protected:
@@ -418,6 +428,7 @@ struct PillPane::Rows {
     // Hover tries the choice on, a click wears it or tells its distance.
     void wire(LookButton* control, const std::shared_ptr<Bound>& bound) const {
         PillPane* owner = &pane;
+        pointable(control);
         QObject::connect(control, &LookButton::pointerEntered, owner,
                          [owner, bound] { LookRows::enter(bound->choice, owner->model()); });
         QObject::connect(control, &LookButton::pointerLeft, owner,
@@ -437,9 +448,20 @@ struct PillPane::Rows {
 
     void wireWidget(QWidget* control, const std::shared_ptr<Bound>& bound) const {
         PillPane* owner = &pane;
-        new PointerWatch(
+        auto* watch = new PointerWatch(
             control, [owner, bound] { LookRows::enter(bound->choice, owner->model()); },
             [owner, bound] { LookRows::leave(bound->choice, owner->model()); });
+        const auto tell = [watch](bool under) {
+            watch->scrolledUnderPointer(under);
+        };
+        pane.pointables.emplace_back(control, tell);
+    }
+
+    void pointable(LookButton* control) const {
+        const auto tell = [control](bool under) {
+            control->scrolledUnderPointer(under);
+        };
+        pane.pointables.emplace_back(control, tell);
     }
 
     // A chip whose picture is drawn anew for every choice it shows.
@@ -726,6 +748,7 @@ struct PillPane::Rows {
                                 click};
             };
             auto* tile = new LookTile(spec(thinking.choices[i]), click);
+            pointable(tile);
             QObject::connect(tile, &LookButton::pointerEntered, owner,
                              [owner, bound] { LookRows::enter(bound->choice, owner->model()); });
             QObject::connect(tile, &LookButton::pointerLeft, owner,
@@ -1022,6 +1045,31 @@ void PillPane::refit() {
     const double content = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
                                                        : layout->totalSizeHint().height();
     state->measured(content, viewport()->height());
+}
+
+void PillPane::wheelEvent(QWheelEvent* event) {
+    const int before = verticalScrollBar()->value();
+    QScrollArea::wheelEvent(event);
+    // The window system tells no widget that the tab moved under the resting pointer; until the
+    // pointer moves, the controls would go on trying on what it left.
+    if (verticalScrollBar()->value() != before)
+        pointerRestsAt(event->globalPosition().toPoint());
+}
+
+void PillPane::pointerRestsAt(QPoint global) {
+    QWidget* content = widget();
+    const bool seen = viewport()->rect().contains(viewport()->mapFromGlobal(global));
+    const QWidget* hit = seen ? content->childAt(content->mapFromGlobal(global)) : nullptr;
+    const auto under = [hit](const QWidget* control) {
+        return hit && (hit == control || control->isAncestorOf(hit));
+    };
+    // The controls left go first, so that the one now under the pointer has the last word.
+    for (const auto& [control, tell] : pointables)
+        if (!under(control))
+            tell(false);
+    for (const auto& [control, tell] : pointables)
+        if (under(control))
+            tell(true);
 }
 
 void PillPane::resizeEvent(QResizeEvent* event) {
