@@ -34,10 +34,9 @@ private:
     QImage pixels;
 };
 
-// Draws `pixels`, at their own pixel ratio, into `rect` of `target`. Pixels that do not land one
-// for one on the target's, under a scaled painter or from a layer of another ratio, are resampled
-// smoothly: picked nearest, a picture drawn smaller loses whole rows and columns, of its words
-// too.
+// Draws the whole of `pixels` into `rect` of `target`. Pixels that do not land one for one on the
+// target's, under a scaled painter or from a layer of another ratio, are resampled smoothly:
+// picked nearest, a picture drawn smaller loses whole rows and columns, of its words too.
 void drawPixels(QPainter& target, const QRectF& rect, const QImage& pixels);
 
 // Blurs a premultiplied image in place with three box passes each way, approximating a Gaussian
