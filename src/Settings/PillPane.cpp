@@ -428,7 +428,7 @@ struct PillPane::Rows {
     // Hover tries the choice on, a click wears it or tells its distance.
     void wire(LookButton* control, const std::shared_ptr<Bound>& bound) const {
         PillPane* owner = &pane;
-        pointable(control);
+        addPointable(control);
         QObject::connect(control, &LookButton::pointerEntered, owner,
                          [owner, bound] { LookRows::enter(bound->choice, owner->model()); });
         QObject::connect(control, &LookButton::pointerLeft, owner,
@@ -457,7 +457,7 @@ struct PillPane::Rows {
         pane.pointables.emplace_back(control, tell);
     }
 
-    void pointable(LookButton* control) const {
+    void addPointable(LookButton* control) const {
         const auto tell = [control](bool under) {
             control->scrolledUnderPointer(under);
         };
@@ -748,7 +748,7 @@ struct PillPane::Rows {
                                 click};
             };
             auto* tile = new LookTile(spec(thinking.choices[i]), click);
-            pointable(tile);
+            addPointable(tile);
             QObject::connect(tile, &LookButton::pointerEntered, owner,
                              [owner, bound] { LookRows::enter(bound->choice, owner->model()); });
             QObject::connect(tile, &LookButton::pointerLeft, owner,
