@@ -271,6 +271,64 @@ TEST_F(PillDemoTest, LoudPillsOfTheScaledEffectGridAreWhole) {
         }
 }
 
+// Where the words of a pill lie in `cell`: the rows that `truth` shows with some bright ink. For
+// each, the mean grey difference between `drawn` and `truth` along the cell; the largest.
+double worstWordRow(const QImage& drawn, const QImage& truth, const QRect& cell) {
+    double worst = 0;
+    for (int y = cell.top(); y <= cell.bottom(); ++y) {
+        int bright = 0;
+        double difference = 0;
+        for (int x = cell.left(); x <= cell.right(); ++x) {
+            bright += qGray(truth.pixel(x, y)) > 140;
+            difference += std::abs(qGray(drawn.pixel(x, y)) - qGray(truth.pixel(x, y)));
+        }
+        if (bright >= 3)
+            worst = std::max(worst, difference / cell.width());
+    }
+    return worst;
+}
+
+// The tables are scaled down to fit their frames. Drawn at one pixel per point, the words in the
+// pills keep every pixel row: they match the same scene drawn at twice the size and brought down
+// smoothly, as a scene recorded with "--scale 2" shows them. A row dropped from the words shifts
+// the lines under it and differs by far more.
+TEST_F(PillDemoTest, PillWordsAtTheDefaultScaleMatchThoseAtTwiceTheScale) {
+    const std::vector effects{PillEffect::face, PillEffect::pixels, PillEffect::gradient,
+                              PillEffect::equalizer};
+    struct Case {
+        const char* scene;
+        std::function<std::unique_ptr<PillTable>()> make;
+        std::size_t rows;
+        std::size_t wordsColumn;
+    };
+    const std::vector<Case> cases{
+        {"effect cases", [&] { return std::make_unique<EffectCasesDemoView>(0, effects); }, 4, 1},
+        {"face grid", [] { return std::make_unique<FaceDemoView>(0); }, 5, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scene);
+        const auto single = c.make();
+        const auto doubled = c.make();
+        ASSERT_LT(single->cellRect(0, 0).width(), 250) << "the case this guards: a scaled table";
+        QImage small(single->size(), QImage::Format_ARGB32_Premultiplied);
+        QImage large(doubled->size() * 2, QImage::Format_ARGB32_Premultiplied);
+        large.setDevicePixelRatio(2);
+        // Into the listening part of the rehearsal, where the pills show their words.
+        for (int frame = 0; frame < 40; ++frame) {
+            clock->advance(0.1);
+            single->render(&small, QPoint(), QRegion(), QWidget::DrawChildren);
+            doubled->render(&large, QPoint(), QRegion(), QWidget::DrawChildren);
+        }
+        large.setDevicePixelRatio(1);
+        const QImage truth =
+            large.scaled(small.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        for (std::size_t row = 0; row < c.rows; ++row) {
+            const QRect cell = single->cellRect(row, c.wordsColumn).toRect();
+            EXPECT_LT(worstWordRow(small, truth, cell), 12) << "row " << row;
+        }
+    }
+}
+
 TEST_F(PillDemoTest, TheThinkingRowNeverLeavesTheThinkingPhase) {
     SkinDemoView sheet(1, 0, {PillColor::rainbow, PillColor::galaxy});
     QImage image(760, 820, QImage::Format_ARGB32_Premultiplied);

@@ -196,3 +196,55 @@ TEST(PillLayerTest, AMaskCutsTheLayerWithAnAntialiasedEdge) {
     EXPECT_GT(edge, 0.2);
     EXPECT_LT(edge, 0.8);
 }
+
+// Each row of a layer carries ink in its own few columns only, a staircase. Drawn smaller than
+// its pixels, every step still shows: picked nearest, whole rows would be skipped, and words drawn
+// in a layer would lose lines of their letters. Drawn one for one, the pixels are copied as they
+// are, each step one whole pixel tall.
+TEST(PillLayerTest, EveryRowOfALayerShowsWhateverTheScale) {
+    struct Case {
+        double scale;
+        double canvasRatio;
+    };
+    constexpr int rows = 40;
+    constexpr int step = 3;
+    for (const Case c : {Case{0.82, 1}, Case{0.969, 1}, Case{0.6, 1.5}, Case{1, 1}, Case{1, 2}}) {
+        SCOPED_TRACE(testing::Message() << "scale " << c.scale << " on " << c.canvasRatio << "x");
+        QImage canvas(int(std::ceil(rows * step * c.canvasRatio)),
+                      int(std::ceil(rows * c.canvasRatio)), QImage::Format_ARGB32_Premultiplied);
+        canvas.setDevicePixelRatio(c.canvasRatio);
+        canvas.fill(Qt::transparent);
+        QPainter painter(&canvas);
+        painter.scale(c.scale, c.scale);
+        const double ratio = std::max(PillLayer::ratioFor(painter), 1.0);
+        PillLayer layer(painter, QRectF(0, 0, rows * step / ratio, rows / ratio));
+        ASSERT_EQ(layer.image().size(), QSize(rows * step, rows));
+        for (int y = 0; y < rows; ++y)
+            for (int x = y * step; x < (y + 1) * step; ++x)
+                layer.image().setPixel(x, y, qRgba(255, 255, 255, 255));
+        layer.drawInto(painter);
+        painter.end();
+        // Canvas pixels per layer pixel.
+        const double pixels = c.scale * c.canvasRatio / ratio;
+        for (int y = 0; y < rows; ++y) {
+            // The step's columns on the canvas, inset from their ends.
+            const int left = int(std::ceil(y * step * pixels + 0.5));
+            const int right = int(std::floor((y + 1) * step * pixels - 0.5));
+            int strongest = 0;
+            int inked = 0;
+            for (int row = 0; row < canvas.height(); ++row) {
+                int most = 0;
+                for (int x = left; x <= right; ++x)
+                    most = std::max(most, qAlpha(canvas.pixel(x, row)));
+                strongest = std::max(strongest, most);
+                inked += most > 0;
+            }
+            if (pixels == 1) {
+                EXPECT_EQ(strongest, 255) << "step " << y;
+                EXPECT_EQ(inked, 1) << "step " << y;
+            } else {
+                EXPECT_GT(strongest, 80) << "step " << y;
+            }
+        }
+    }
+}

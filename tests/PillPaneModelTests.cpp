@@ -139,4 +139,25 @@ TEST_F(PillPaneModelTest, APaneDestroyedAfterAConfirmationLeavesNoTaskBehind) {
     EXPECT_EQ(changes, before);
 }
 
+// What a click wore replaces the look tried on only while the pointer is on that same choice:
+// a click that reaches a choice the pointer is not on leaves the tried look alone.
+TEST_F(PillPaneModelTest, AWornLookReplacesOnlyTheSameChoicesTryOn) {
+    PillLook mix;
+    mix.effects = {PillEffect::face, PillEffect::comet};
+    for (const QString& clicked : {QStringLiteral("inside.comet"), QStringLiteral("text")}) {
+        PillPaneModel& pane = made();
+        int redraws = 0;
+        pane.changed = [&] {
+            ++redraws;
+        };
+        pane.enter(choice("inside.comet", "Comet"));
+        const PillLook tried = pane.trying()->look;
+        pane.wore(clicked, mix);
+        const bool same = clicked == "inside.comet";
+        EXPECT_EQ(pane.trying()->look, same ? mix : tried) << clicked.toStdString();
+        EXPECT_EQ(pane.trying()->id, "inside.comet");
+        EXPECT_EQ(redraws, same ? 2 : 1) << clicked.toStdString();
+    }
+}
+
 } // namespace

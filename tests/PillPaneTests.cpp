@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 namespace {
@@ -441,6 +442,46 @@ TEST_F(LookWidgetsTest, SelectedSymbolsAndBordersStandOutInEveryColour) {
         }
 }
 
+// How strongly the strip beside a chip's own rectangle, in the room its widget keeps for the lock
+// badge, is tinted away from the window: only the chip's shadow falls there.
+int shadowBeside(PillPane& pane, Chip& chip) {
+    const auto [image, origin] = rendered(pane, chip);
+    const QRectF box = chip.chipRect().translated(origin);
+    const QColor window = pane.palette().color(QPalette::Window);
+    int strongest = 0;
+    for (double y = box.top() + 6; y < box.bottom() - 6; y += 0.5)
+        for (double x = box.right() + 0.5; x < box.right() + 3.5; x += 0.5)
+            strongest =
+                std::max(strongest, distance(image.pixelColor(int(x * 2), int(y * 2)), window));
+    return strongest;
+}
+
+// The selected chip casts a shadow of the theme's first colour. A click moves it to the new
+// choice, easing in with the selection, and leaves the old chip without one.
+TEST_F(LookWidgetsTest, TheSelectedChipsShadowFollowsTheSelection) {
+    wordsAt(200000);
+    prefs.setFaceShape(FaceShape::pill);
+    prefs.setPillColor(PillColor::galaxy);
+    made();
+    pane->show();
+    settle();
+    Chip* pill = named<Chip>("Pill");
+    Chip* circle = named<Chip>("Circle");
+    ASSERT_TRUE(pill && circle && pill->selected());
+    const int none = shadowBeside(*pane, *named<Chip>("Tavrin"));
+    EXPECT_GT(shadowBeside(*pane, *pill), none + 10);
+    EXPECT_EQ(shadowBeside(*pane, *circle), none);
+    circle->click();
+    settle();
+    clock->advance(0.1);
+    const int halfway = shadowBeside(*pane, *circle);
+    EXPECT_GT(halfway, none + 3) << "the new chip's shadow comes in with its selection";
+    clock->advance(0.15);
+    ASSERT_TRUE(circle->selected());
+    EXPECT_GT(shadowBeside(*pane, *circle), std::max(halfway, none + 10));
+    EXPECT_EQ(shadowBeside(*pane, *pill), none) << "the shadow stayed on the old chip";
+}
+
 TEST_F(LookWidgetsTest, ThePastelBarStandsOutFromItsTrack) {
     wordsAt(1500);
     prefs.setPillColor(PillColor::mint);
@@ -557,6 +598,111 @@ TEST_F(LookWidgetsTest, CtrlClickMixesEffectsWithTheStackingPerk) {
     settle();
     EXPECT_EQ(prefs.pillEffects(), (PillEffects{PillEffect::pixels}));
     EXPECT_EQ(pane->caption(), "✓ Inside: Pixels");
+}
+
+// With the pointer resting on Comet, each click shows on the stage at once what is now worn: a
+// Ctrl-click mixes Comet in beside the face or takes it out again, a plain click wears it alone.
+TEST_F(LookWidgetsTest, TheStageShowsTheMixAtOnceAfterACtrlClick) {
+    wordsAt(200000);
+    prefs.setFaceShape(FaceShape::pill);
+    prefs.setPillEffects({PillEffect::face});
+    made();
+    pane->show();
+    settle();
+    Chip* chip = named<Chip>("Comet");
+    ASSERT_TRUE(chip);
+    pointerOn(chip);
+    ASSERT_EQ(pane->stage()->look().effects, PillEffects{PillEffect::comet});
+    struct Step {
+        Qt::KeyboardModifiers modifiers;
+        PillEffects worn;
+        QString caption;
+    };
+    using enum PillEffect;
+    const std::vector<Step> steps{
+        {Qt::ControlModifier, {face, comet}, "✓ Comet on"},
+        {Qt::ControlModifier, {face}, "✓ Comet off"},
+        {Qt::NoModifier, {comet}, "✓ Inside: Comet"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.caption.toStdString());
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 10),
+                          chip->mapToGlobal(QPointF(10, 10)), Qt::LeftButton, Qt::LeftButton,
+                          step.modifiers);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(10, 10),
+                            chip->mapToGlobal(QPointF(10, 10)), Qt::LeftButton, Qt::NoButton,
+                            step.modifiers);
+        QApplication::sendEvent(chip, &press);
+        QApplication::sendEvent(chip, &release);
+        settle();
+        EXPECT_EQ(prefs.pillEffects(), step.worn);
+        EXPECT_EQ(pane->caption(), step.caption);
+        EXPECT_EQ(pane->badgeText(), "Trying on Comet");
+        EXPECT_EQ(pane->stage()->look().effects, step.worn);
+    }
+}
+
+// The look button under `global`, if any.
+LookButton* buttonAt(PillPane& pane, QPoint global) {
+    QWidget* content = pane.widget();
+    for (QWidget* hit = content->childAt(content->mapFromGlobal(global)); hit;
+         hit = hit->parentWidget())
+        if (auto* button = qobject_cast<LookButton*>(hit))
+            return button;
+    return nullptr;
+}
+
+// One notch of the wheel at `global`, where the scroll area takes it when no control does.
+void wheel(PillPane& pane, QPoint global, int notches) {
+    QWheelEvent turn(pane.viewport()->mapFromGlobal(QPointF(global)), QPointF(global), QPoint(),
+                     QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                     false);
+    QApplication::sendEvent(pane.viewport(), &turn);
+}
+
+// The wheel scrolls the tab under a pointer at rest: the try-on, the stage and the caption go
+// with the control now under the pointer, and the one it left no longer counts as pointed at;
+// scrolled back, the first one is tried on again.
+TEST_F(LookWidgetsTest, AfterAWheelScrollTheControlNowUnderThePointerIsTriedOn) {
+    made();
+    pane->resize(760, 800);
+    pane->show();
+    settle();
+    const int notch = QApplication::wheelScrollLines() * pane->verticalScrollBar()->singleStep();
+    ASSERT_GE(pane->verticalScrollBar()->maximum(), notch);
+    auto* large = named<SizeChoice>("Large size");
+    ASSERT_TRUE(large);
+    // Where the Large button will lie once the wheel has scrolled one notch down.
+    const QPoint global = large->mapToGlobal(QPoint(large->width() / 2, 8)) - QPoint(0, notch);
+    ASSERT_TRUE(pane->viewport()->rect().contains(pane->viewport()->mapFromGlobal(global)));
+    LookButton* above = buttonAt(*pane, global);
+    ASSERT_TRUE(above && above != large) << "no other choice a notch above the Large button";
+    QEnterEvent enter(above->mapFromGlobal(QPointF(global)), above->mapFromGlobal(QPointF(global)),
+                      QPointF(global));
+    QApplication::sendEvent(above, &enter);
+    QMouseEvent move(QEvent::MouseMove, above->mapFromGlobal(QPointF(global)), QPointF(global),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(above, &move);
+    const QString triedFirst = pane->badgeText();
+    const QString captionFirst = pane->caption();
+    ASSERT_NE(triedFirst, "Your look");
+    ASSERT_TRUE(captionFirst.contains("unlocks at")) << "a locked tile: its caption stands out";
+
+    wheel(*pane, global, -1);
+    ASSERT_EQ(pane->verticalScrollBar()->value(), notch);
+    EXPECT_FALSE(above->hovering());
+    EXPECT_TRUE(large->hovering());
+    EXPECT_EQ(pane->badgeText(), "Trying on Large size");
+    EXPECT_EQ(pane->caption(), "Click to use it.");
+    EXPECT_EQ(pane->stage()->look().size, PillSize::large);
+    EXPECT_EQ(pane->stage()->moment(), StageMoment{StageMoment::loop});
+
+    wheel(*pane, global, 1);
+    ASSERT_EQ(pane->verticalScrollBar()->value(), 0);
+    EXPECT_FALSE(large->hovering());
+    EXPECT_TRUE(above->hovering());
+    EXPECT_EQ(pane->badgeText(), triedFirst);
+    EXPECT_EQ(pane->caption(), captionFirst);
 }
 
 TEST_F(LookWidgetsTest, TheThinkingTilesPlayTheThinkingMomentOnTheStage) {

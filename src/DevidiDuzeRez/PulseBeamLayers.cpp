@@ -105,7 +105,7 @@ void PulseBeamLayers::draw(QPainter& painter, const QRectF& element,
     const QRectF scaled(centre + QPointF((area.left() - centre.x()) * frame.scale.x(),
                                          (area.top() - centre.y()) * frame.scale.y()),
                         QSizeF(area.width() * frame.scale.x(), area.height() * frame.scale.y()));
-    painter.drawImage(scaled, stack.image());
+    drawPixels(painter, scaled, stack.image());
 }
 
 bool PulseBeamLayers::complete() const {

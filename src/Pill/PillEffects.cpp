@@ -142,10 +142,7 @@ void drawCore(QPainter& p, const PillEffectsLayer& layer, QSizeF size) {
                       core.halfSize.height());
     });
     glow.blur(0.18 * size.height());
-    p.save();
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
     glow.drawInto(p);
-    p.restore();
 }
 
 void drawGradient(QPainter& p, const PillEffectsLayer& layer, QSizeF size) {

@@ -249,6 +249,20 @@ void PillLayer::drawInto(QPainter& target, double opacity, QPainter::Composition
     target.save();
     target.setOpacity(target.opacity() * opacity);
     target.setCompositionMode(mode);
-    target.drawImage(bounds.topLeft(), pixels);
+    drawPixels(target, bounds, pixels);
+    target.restore();
+}
+
+void drawPixels(QPainter& target, const QRectF& rect, const QImage& pixels) {
+    const double device = target.device() ? target.device()->devicePixelRatioF() : 1.0;
+    const QTransform& world = target.worldTransform();
+    // Within a thousandth of a pixel over the whole picture, no row or column is picked twice or
+    // skipped: such pixels are copied as they are, not blurred by an offset.
+    const bool oneForOne = world.type() <= QTransform::TxScale &&
+                           std::abs(rect.width() * world.m11() * device - pixels.width()) < 1e-3 &&
+                           std::abs(rect.height() * world.m22() * device - pixels.height()) < 1e-3;
+    target.save();
+    target.setRenderHint(QPainter::SmoothPixmapTransform, !oneForOne);
+    target.drawImage(rect, pixels);
     target.restore();
 }

@@ -34,6 +34,11 @@ private:
     QImage pixels;
 };
 
+// Draws the whole of `pixels` into `rect` of `target`. Pixels that do not land one for one on the
+// target's, under a scaled painter or from a layer of another ratio, are resampled smoothly:
+// picked nearest, a picture drawn smaller loses whole rows and columns, of its words too.
+void drawPixels(QPainter& target, const QRectF& rect, const QImage& pixels);
+
 // Blurs a premultiplied image in place with three box passes each way, approximating a Gaussian
 // of standard deviation `sigma` pixels; beyond the image counts as transparent.
 void blurImage(QImage& image, double sigma);

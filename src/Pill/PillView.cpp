@@ -614,11 +614,7 @@ void PillView::drawSurface(QPainter& p, const PillFrame& frame, double opacity) 
     const PillMetrics m = metrics();
     const double s = m.scale();
     const auto draw = [&](QPainter& g) {
-        g.save();
-        // The marshmallow's shadow is drawn larger than its pixels; the capsule's pixel for pixel.
-        g.setRenderHint(QPainter::SmoothPixmapTransform, m.tavrin().has_value());
         shadow(g, frame.size).drawInto(g);
-        g.restore();
         const double q = frame.orb ? m.orbSize() / 2 + 2 : 0;
         PillMaterial{lk.skin(),
                      frame.t,

@@ -330,7 +330,10 @@ void TavrinDepth::draw(QPainter& painter, QSizeF size) const {
         return;
     }
     const DepthLayers& layers = depthLayers(painter, w, h, scale, flavor, glassy);
-    painter.drawImage(QPointF(0, 0), layers.beneath);
+    const auto whole = [](const QImage& image) {
+        return QRectF(QPointF(0, 0), image.deviceIndependentSize());
+    };
+    drawPixels(painter, whole(layers.beneath), layers.beneath);
     QImage lip = layers.lip.copy();
     lip.setDevicePixelRatio(layers.lip.devicePixelRatio());
     {
@@ -339,6 +342,6 @@ void TavrinDepth::draw(QPainter& painter, QSizeF size) const {
         tint.fillRect(lip.rect(), lipColor().color());
     }
     painter.setOpacity(painter.opacity() * values().lip);
-    painter.drawImage(QPointF(0, 0), lip);
+    drawPixels(painter, whole(lip), lip);
     painter.restore();
 }

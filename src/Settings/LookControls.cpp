@@ -203,9 +203,8 @@ void lockBadge(QPainter& painter, const QWidget* widget, QPointF centre) {
     painter.setBrush(windowBackground(widget));
     painter.drawEllipse(centre, diameter / 2, diameter / 2);
     const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 2;
-    painter.drawPixmap(QRectF(centre.x() - glyph / 2, centre.y() - glyph / 2, glyph, glyph),
-                       SettingsViews::symbol("lock.fill", secondary(widget), int(glyph), ratio),
-                       QRectF());
+    drawPixels(painter, QRectF(centre.x() - glyph / 2, centre.y() - glyph / 2, glyph, glyph),
+               SettingsViews::symbol("lock.fill", secondary(widget), int(glyph), ratio).toImage());
     painter.restore();
 }
 
@@ -379,8 +378,8 @@ void paint(QPainter& painter, const QPointF& topLeft, const QString& title, cons
 } // namespace LockLabelStyle
 
 LookButton::LookButton(double hoverSeconds, double selectSeconds, QWidget* parent)
-    : QAbstractButton(parent), hover(hoverSeconds, [this] { update(); }),
-      selection(selectSeconds, [this] { update(); }) {
+    : QAbstractButton(parent), hover(hoverSeconds, [this] { eased(); }),
+      selection(selectSeconds, [this] { eased(); }) {
     setCheckable(true);
     setMouseTracking(true);
 }
@@ -411,6 +410,11 @@ bool LookButton::event(QEvent* event) {
     if (event->type() == QEvent::MouseMove && pointerInside)
         setPointerOver(true);
     return QAbstractButton::event(event);
+}
+
+void LookButton::scrolledUnderPointer(bool under) {
+    pointerInside = under;
+    setPointerOver(under);
 }
 
 void LookButton::setPointerOver(bool over) {

@@ -111,6 +111,9 @@ public:
     // 0 without the pointer, 1 with it, eased between.
     double hoverProgress() const { return hover.value(); }
     Qt::KeyboardModifiers clickModifiers() const { return modifiers; }
+    // What lies under the pointer moved, a scroll, while the pointer did not: the control now lies
+    // under it, or no longer does.
+    void scrolledUnderPointer(bool under);
     // Dims the whole control.
     void setOpacity(double value);
     double opacity() const { return dim; }

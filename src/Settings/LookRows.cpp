@@ -519,20 +519,21 @@ void leave(const LookChoice& choice, PillPaneModel& pane) {
         pane.leave(choice.tryOn);
 }
 
-void click(const LookChoice& choice, PillPaneModel& pane, Preferences& prefs, bool mix) {
+bool click(const LookChoice& choice, PillPaneModel& pane, Preferences& prefs, bool mix) {
     if (!choice.enabled)
-        return;
+        return false;
     if (choice.locked()) {
         // The note tells the distance only; what to try stays with the pointer.
         TryOn note = choice.tryOn;
         note.moment.reset();
         note.hint.reset();
         pane.clickLocked(note);
-        return;
+        return false;
     }
     const QString confirmation = choice.apply(prefs, mix);
     if (!confirmation.isEmpty())
         pane.confirm(confirmation);
+    return true;
 }
 
 } // namespace LookRows

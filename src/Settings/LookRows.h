@@ -71,7 +71,8 @@ bool showsTint(const LookContext& context);
 // The pointer entered or left a choice.
 void enter(const LookChoice& choice, PillPaneModel& pane);
 void leave(const LookChoice& choice, PillPaneModel& pane);
-// A click: a locked choice tells its distance, an earned one is worn and confirmed.
-void click(const LookChoice& choice, PillPaneModel& pane, Preferences& prefs, bool mix = false);
+// A click: a locked choice tells its distance, an earned one is worn and confirmed. Whether it
+// was worn.
+bool click(const LookChoice& choice, PillPaneModel& pane, Preferences& prefs, bool mix = false);
 
 } // namespace LookRows

@@ -1,5 +1,6 @@
 #include "Settings/LookTile.h"
 
+#include "Pill/PillLayer.h"
 #include "Pill/StageBackdrop.h"
 #include "Platform/Scheduler.h"
 #include "Settings/CompactCount.h"
@@ -121,7 +122,7 @@ void LookTile::drawPreview(QPainter& painter, const QRectF& rect) {
     const QSizeF area = rect.size() / previewScale;
     const QImage frame = view->render(area, ratio, t);
     // Drawn larger and fitted into the rect: the pill shrinks about its centre.
-    painter.drawImage(rect, frame);
+    drawPixels(painter, rect, frame);
     painter.restore();
 }
 

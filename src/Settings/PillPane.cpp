@@ -1,6 +1,7 @@
 #include "Settings/PillPane.h"
 
 #include "Orb/OrbEngine.h"
+#include "Pill/PillLayer.h"
 #include "Pill/Tavrin.h"
 #include "Settings/Flow.h"
 #include "Settings/LookControls.h"
@@ -31,6 +32,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <QWheelEvent>
 #include <array>
 
 // The badge in the stage's corner: what the stage shows. A new text fades in over the old one
@@ -176,6 +178,15 @@ public:
         watched->installEventFilter(this);
     }
 
+    // As a look button's: the widget was scrolled under the resting pointer, or away from it.
+    void scrolledUnderPointer(bool under) {
+        inside = under;
+        if (under == over)
+            return;
+        over = under;
+        under ? entered() : left();
+    }
+
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
         switch (event->type()) {
@@ -265,8 +276,9 @@ void paintSymbol(QPainter& painter, const QString& name, const QRectF& box, doub
         scaled.setTransform(toImage);
         fill.fillRect(QRectF(0, 0, points, points), scaled);
     }
-    painter.drawImage(
-        QRectF(box.center().x() - points / 2, box.center().y() - points / 2, points, points), ink);
+    drawPixels(painter,
+               QRectF(box.center().x() - points / 2, box.center().y() - points / 2, points, points),
+               ink);
 }
 
 const QString& insideSymbol(std::size_t index) {
@@ -416,13 +428,14 @@ struct PillPane::Rows {
     // Hover tries the choice on, a click wears it or tells its distance.
     void wire(LookButton* control, const std::shared_ptr<Bound>& bound) const {
         PillPane* owner = &pane;
+        addPointable(control);
         QObject::connect(control, &LookButton::pointerEntered, owner,
                          [owner, bound] { LookRows::enter(bound->choice, owner->model()); });
         QObject::connect(control, &LookButton::pointerLeft, owner,
                          [owner, bound] { LookRows::leave(bound->choice, owner->model()); });
         QObject::connect(control, &QAbstractButton::clicked, owner, [owner, bound, control] {
             const bool mix = control->clickModifiers().testFlag(Qt::ControlModifier);
-            LookRows::click(bound->choice, owner->model(), owner->prefs, mix);
+            owner->choose(bound->choice, mix);
         });
     }
 
@@ -435,9 +448,20 @@ struct PillPane::Rows {
 
     void wireWidget(QWidget* control, const std::shared_ptr<Bound>& bound) const {
         PillPane* owner = &pane;
-        new PointerWatch(
+        auto* watch = new PointerWatch(
             control, [owner, bound] { LookRows::enter(bound->choice, owner->model()); },
             [owner, bound] { LookRows::leave(bound->choice, owner->model()); });
+        const auto tell = [watch](bool under) {
+            watch->scrolledUnderPointer(under);
+        };
+        pane.pointables.emplace_back(control, tell);
+    }
+
+    void addPointable(LookButton* control) const {
+        const auto tell = [control](bool under) {
+            control->scrolledUnderPointer(under);
+        };
+        pane.pointables.emplace_back(control, tell);
     }
 
     // A chip whose picture is drawn anew for every choice it shows.
@@ -462,9 +486,8 @@ struct PillPane::Rows {
         box->setFixedHeight(28);
         wireWidget(box, bound);
         PillPane* owner = &pane;
-        QObject::connect(box, &QCheckBox::clicked, owner, [owner, bound] {
-            LookRows::click(bound->choice, owner->model(), owner->prefs);
-        });
+        QObject::connect(box, &QCheckBox::clicked, owner,
+                         [owner, bound] { owner->choose(bound->choice); });
         bound->show = [box](const LookChoice& choice, const Paint&) {
             box->setChecked(choice.selected);
             box->setEnabled(choice.enabled);
@@ -713,7 +736,7 @@ struct PillPane::Rows {
             // The tile's spec, kept by the bound choice, holds it only weakly.
             const auto click = [owner, held = std::weak_ptr<Bound>(bound)] {
                 if (const auto bound = held.lock())
-                    LookRows::click(bound->choice, owner->model(), owner->prefs);
+                    owner->choose(bound->choice);
             };
             const auto spec = [click](const LookChoice& choice) {
                 return TileSpec{choice.tryOn.title,
@@ -725,6 +748,7 @@ struct PillPane::Rows {
                                 click};
             };
             auto* tile = new LookTile(spec(thinking.choices[i]), click);
+            addPointable(tile);
             QObject::connect(tile, &LookButton::pointerEntered, owner,
                              [owner, bound] { LookRows::enter(bound->choice, owner->model()); });
             QObject::connect(tile, &LookButton::pointerLeft, owner,
@@ -779,9 +803,8 @@ struct PillPane::Rows {
         auto* button = new QPushButton("Reset to the default look");
         wireWidget(button, bound);
         PillPane* owner = &pane;
-        QObject::connect(button, &QPushButton::clicked, owner, [owner, bound] {
-            LookRows::click(bound->choice, owner->model(), owner->prefs);
-        });
+        QObject::connect(button, &QPushButton::clicked, owner,
+                         [owner, bound] { owner->choose(bound->choice); });
         layout->addWidget(button);
         pane.refreshers.push_back([bound, button](const Paint& paint) {
             bound->choice = LookRows::reset(paint.context);
@@ -848,6 +871,11 @@ void PillPane::makeModel() {
     state->changed = [this] {
         refreshStage();
     };
+}
+
+void PillPane::choose(const LookChoice& choice, bool mix) {
+    if (LookRows::click(choice, *state, prefs, mix))
+        state->wore(choice.tryOn.id, usage.look(prefs));
 }
 
 LookContext PillPane::context() {
@@ -1017,6 +1045,31 @@ void PillPane::refit() {
     const double content = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
                                                        : layout->totalSizeHint().height();
     state->measured(content, viewport()->height());
+}
+
+void PillPane::wheelEvent(QWheelEvent* event) {
+    const int before = verticalScrollBar()->value();
+    QScrollArea::wheelEvent(event);
+    // The window system tells no widget that the tab moved under the resting pointer; until the
+    // pointer moves, the controls would go on trying on what it left.
+    if (verticalScrollBar()->value() != before)
+        pointerRestsAt(event->globalPosition().toPoint());
+}
+
+void PillPane::pointerRestsAt(QPoint global) {
+    QWidget* content = widget();
+    const bool seen = viewport()->rect().contains(viewport()->mapFromGlobal(global));
+    const QWidget* hit = seen ? content->childAt(content->mapFromGlobal(global)) : nullptr;
+    const auto under = [hit](const QWidget* control) {
+        return hit && (hit == control || control->isAncestorOf(hit));
+    };
+    // The controls left go first, so that the one now under the pointer has the last word.
+    for (const auto& [control, tell] : pointables)
+        if (!under(control))
+            tell(false);
+    for (const auto& [control, tell] : pointables)
+        if (under(control))
+            tell(true);
 }
 
 void PillPane::resizeEvent(QResizeEvent* event) {

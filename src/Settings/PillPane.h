@@ -53,6 +53,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
@@ -66,7 +67,11 @@ private:
     void scheduleRefresh();
     void scheduleRefit();
     void refit();
+    // Tells every control whether it lies under the pointer at `global` now.
+    void pointerRestsAt(QPoint global);
     void refreshStage();
+    // A click on a row's choice.
+    void choose(const LookChoice& choice, bool mix = false);
     LookContext context();
 
     Preferences& prefs;
@@ -83,6 +88,9 @@ private:
     UnlockProgress* rewardsPanel = nullptr;
     // Each brings one row, or one part of a row, up to date.
     std::vector<std::function<void(const Paint&)>> refreshers;
+    // The controls that follow the pointer, each with how to tell it that it lies under the
+    // pointer or not.
+    std::vector<std::pair<QWidget*, std::function<void(bool)>>> pointables;
     // After the first refresh, parts that come and go fade.
     bool built = false;
     bool refreshQueued = false;

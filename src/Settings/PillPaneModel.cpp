@@ -59,6 +59,13 @@ void PillPaneModel::clickLocked(const TryOn& choice) {
     notify();
 }
 
+void PillPaneModel::wore(const QString& id, const PillLook& worn) {
+    if (!tried || tried->id != id || tried->look == worn)
+        return;
+    tried->look = worn;
+    notify();
+}
+
 void PillPaneModel::confirm(const QString& text) {
     confirmation = text;
     if (pickedClear)

@@ -45,6 +45,10 @@ public:
     void leave(const TryOn& choice);
     // A click on a locked choice: nothing is worn, the caption says how far away it is.
     void clickLocked(const TryOn& choice);
+    // A click wore the choice `id`, which leaves `worn` in force. While the pointer stays on the
+    // choice, the stage shows that look: a mix, or what the settings' own rules made of it, can
+    // differ from the look the choice tried on.
+    void wore(const QString& id, const PillLook& worn);
     // Shows `text` as the confirmation of a choice just worn, for 1.8 s.
     void confirm(const QString& text);
 

@@ -1,6 +1,7 @@
 #include "Settings/PillStage.h"
 
 #include "Orb/OrbEngine.h"
+#include "Pill/PillLayer.h"
 #include "Platform/Scheduler.h"
 #include "Settings/LookControls.h"
 
@@ -68,7 +69,7 @@ void PillStage::draw(QPainter& painter, const QRectF& rect, double t) {
     painter.restore();
     view.setInput(playing.input(t, began), t);
     const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1;
-    painter.drawImage(rect, view.render(rect.size(), ratio, t));
+    drawPixels(painter, rect, view.render(rect.size(), ratio, t));
     painter.restore();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
