@@ -177,6 +177,7 @@ private:
         QStringList pauseApps;
     };
 
+    void storeStructuredValuesPlainly();
     void loadHotkey();
     void loadVocabulary();
     void loadSimpleValues();
