@@ -1,5 +1,10 @@
-# Runs EXE with ARGS and checks that it refuses OPTION: status 2 and exactly the refusal line.
-set(EXPECTED "Tavrin: unknown option ${OPTION}; not starting the app.")
+# Runs EXE with ARGS and checks that it is refused with status 2 and exactly one line: LINE, or
+# the refusal of the unknown option OPTION.
+if(DEFINED LINE)
+  set(EXPECTED "${LINE}")
+else()
+  set(EXPECTED "Tavrin: unknown option ${OPTION}; not starting the app.")
+endif()
 separate_arguments(argList UNIX_COMMAND "${ARGS}")
 execute_process(COMMAND ${EXE} ${argList} RESULT_VARIABLE status OUTPUT_VARIABLE out
   ERROR_VARIABLE err TIMEOUT 30)

@@ -15,14 +15,46 @@ function(tavrin_refusal_test name option)
   set_tests_properties(refuse.${name} PROPERTIES LABELS mode ENVIRONMENT "${selfTestEnvironment}")
 endfunction()
 
+# A command line that must be refused with status 2 and exactly `line`.
+function(tavrin_refusal_line name line)
+  string(REPLACE ";" " " argText "${ARGN}")
+  add_test(NAME refuse.${name}
+    COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:tavrin> "-DLINE=${line}"
+      "-DARGS=${argText}" -P ${CMAKE_SOURCE_DIR}/cmake/ExpectRefusal.cmake)
+  set_tests_properties(refuse.${name} PROPERTIES LABELS mode ENVIRONMENT "${selfTestEnvironment}")
+endfunction()
+
 tavrin_refusal_test(bogus --bogus --bogus)
-tavrin_refusal_test(valueFlagLast --orbtest notaflag --orbtest)
 tavrin_refusal_test(subOptionAlone --keep notaflag --keep)
 # Short options and plain words name no mode either; Qt's own options are Qt's.
-tavrin_refusal_test(shortHelp -h -h)
 tavrin_refusal_test(shortUnknown -x -x)
+tavrin_refusal_test(shortVersion -v -v)
 tavrin_refusal_test(plainWords hello hello world)
 tavrin_refusal_test(afterQtOption -x -platform offscreen -x)
+# A mode's flag without its value says what the mode needs.
+tavrin_refusal_line(valueFlagLast "Tavrin: --orbtest needs a fixture file." notaflag --orbtest)
+tavrin_refusal_line(transcribeAlone "Tavrin: --transcribe needs an audio file." --transcribe)
+tavrin_refusal_line(boosttestAlone "Tavrin: --boosttest needs a WAV file." --boosttest)
+# A number no mode option takes, through the real executable: refused before the mode starts.
+foreach(value nan inf 0 -1 1e9 soon)
+  tavrin_refusal_line(seconds.${value}
+    "Tavrin: --seconds needs a number from 0.1 to 3600, not ${value}." --hudloop --seconds ${value})
+endforeach()
+tavrin_refusal_line(secondsMissing "Tavrin: --seconds needs a number from 0.1 to 3600."
+  --pilldemo --seconds)
+tavrin_refusal_line(zoomZero "Tavrin: --zoom needs a number above 0, not 0." --skindemo --zoom 0)
+tavrin_refusal_line(fpsHuge "Tavrin: --fps needs a number from 0.1 to 120, not 1e9."
+  --pilldemo --record frames --fps 1e9)
+tavrin_refusal_line(countFraction "Tavrin: --count needs a whole number from 1 to 100, not 2.5."
+  --e2e --count 2.5)
+tavrin_refusal_line(repeatZero "Tavrin: --repeat needs a whole number from 1 to 100, not 0."
+  --qualitycheck --repeat 0)
+tavrin_refusal_line(gainNan "Tavrin: --gain needs a number from 0.01 to 100, not nan."
+  --transcribe clip.wav --gain nan)
+tavrin_refusal_line(windowsizeBad
+  "Tavrin: --windowsize needs WIDTHxHEIGHT, two numbers above 0, not 900x700x1."
+  --settingspreview general --windowsize 900x700x1)
+
 tavrin_mode_test(promptguardtest --promptguardtest)
 tavrin_mode_test(polishguardtest --polishguardtest)
 tavrin_mode_test(orbtest --orbtest ${CMAKE_SOURCE_DIR}/tests/fixtures/orb-frames.json)
@@ -76,6 +108,13 @@ function(tavrin_mode_result name status output)
 endfunction()
 
 tavrin_mode_result(reviewtest 0 "^REVIEWTEST OK\n$" ARGS --reviewtest)
+# --help and -h print the usage with status 0, wherever they stand; --version the version.
+string(REPLACE "." "\\." versionPattern "${PROJECT_VERSION}")
+set(usagePattern "^Usage: tavrin \\[MODE \\[OPTIONS\\]\\]\n.*\nDictation tools:\n.*  --transcribe FILE .*\nBenchmarks and tools:\n(  --[^\n]+\n)+$")
+tavrin_mode_result(help 0 "${usagePattern}" ARGS --help)
+tavrin_mode_result(helpShort 0 "${usagePattern}" ARGS -h)
+tavrin_mode_result(helpWithAMode 0 "${usagePattern}" ARGS --texttest --help)
+tavrin_mode_result(version 0 "^Tavrin ${versionPattern}\n$" ARGS --version)
 set(iconFolder ${CMAKE_BINARY_DIR}/icon-export/nested)
 tavrin_mode_result(exportIcon 0 "^ICON OK: ${iconFolder}\n$" ARGS --export-icon ${iconFolder})
 # A folder that cannot be made (its parent is a file) fails with the reason, also for root.
@@ -299,7 +338,6 @@ foreach(tab shortcut writing dictionary general pill)
   tavrin_settings_snapshot(${tab} 1520 1160 ${tab})
 endforeach()
 tavrin_settings_snapshot(windowsize 1800 1400 general --windowsize 900x700)
-tavrin_settings_snapshot(windowsizeBad 1520 1160 general --windowsize 900x700x1)
 tavrin_settings_snapshot(tall 1520 3000 dictionary --tall)
 tavrin_settings_snapshot(fakeupdate 1520 1160 general --fakeupdate 9.9)
 # The Look tab in a tall window: stage, rows and rewards panel in one snapshot.
@@ -318,6 +356,11 @@ function(tavrin_quality_test name environment pass command)
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${environment}")
 endfunction()
 
+# A report that cannot be written says so where its name would stand.
+tavrin_quality_test(qualitycheckReportBlocked
+  "TAVRIN_PLATFORM=sim;TAVRIN_LANGUAGE_MODEL_SCRIPT=${qualityModel}"
+  "\nQUALITYCHECK OK\nReport not written: ${qualityFolder}/qualitycheckReportBlocked/build.noindex/quality-[0-9-]+\\.txt \\([^\n]+\\)\nstatus 0\n$"
+  "touch build.noindex; \"$0\" --qualitycheck; echo \"status $?\"")
 # The Linux platform has no language model: that line alone, status 1, and no report folder.
 tavrin_quality_test(qualitycheckSkipped ""
   "^QUALITYCHECK SKIPPED: no on-device language model on this system\nstatus 1\n$"
@@ -369,8 +412,9 @@ add_test(NAME mode.bounds
   COMMAND ${CMAKE_SOURCE_DIR}/tests/bounds $<TARGET_FILE:tavrin> ${CMAKE_SOURCE_DIR} ${boundsMemory})
 set_tests_properties(mode.bounds PROPERTIES LABELS mode)
 
-# No preview, demo, tool or self-test changes the settings file of a user who has used Tavrin
-# (its counters, its look and the vocabulary seeded into it); @WORK@ is the run's own folder.
+# No preview, demo, tool or self-test changes the settings of a user who has used Tavrin (its
+# counters, its look and the vocabulary seeded into it) or leaves a file beside them; @WORK@ is
+# the run's own folder.
 function(tavrin_leaves_settings name)
   add_test(NAME mode.leavesSettings.${name}
     COMMAND ${CMAKE_SOURCE_DIR}/tests/leaves-settings $<TARGET_FILE:tavrin>
@@ -400,5 +444,15 @@ tavrin_leaves_settings(process --process --category email hello there)
 tavrin_leaves_settings(gamecheck --gamecheck)
 tavrin_leaves_settings(prompttest --prompttest hello)
 tavrin_leaves_settings(transcribe --transcribe @WORK@/no-such-recording.wav)
+# A clip that is read runs the dictation chain with settings of its own.
+tavrin_leaves_settings(transcribeClip --transcribe ${CMAKE_SOURCE_DIR}/tests/fixtures/silence.wav
+  --no-polish)
 tavrin_leaves_settings(learntest --learntest)
 tavrin_leaves_settings(texttest --texttest)
+
+# The simulated desktop is nobody's session: a mode on it that logs writes no log file.
+add_test(NAME mode.simulatedDesktopWritesNoLogFile
+  COMMAND sh -c "rm -rf \"$1\"; XDG_STATE_HOME=\"$1\" \"$0\" --settingspreview general --snapshot \"$1.png\" >/dev/null 2>&1; echo \"status $?\"; ls -A \"$1\" 2>/dev/null; true"
+    $<TARGET_FILE:tavrin> ${CMAKE_BINARY_DIR}/simulated-state)
+set_tests_properties(mode.simulatedDesktopWritesNoLogFile PROPERTIES LABELS mode
+  ENVIRONMENT "${selfTestEnvironment}" PASS_REGULAR_EXPRESSION "^status 0\n$")

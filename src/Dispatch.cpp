@@ -16,6 +16,7 @@
 #include "LearnTest.h"
 #include "Log.h"
 #include "LookSelfTests.h"
+#include "ModeOptions.h"
 #include "ModelDownloadTest.h"
 #include "Modes.h"
 #include "Onboarding/OnboardingPreview.h"
@@ -79,6 +80,10 @@ QString modeName(const QString& flag) {
     return name;
 }
 
+int verdict(bool passed) {
+    return passed ? 0 : 1;
+}
+
 // A mode's verdict as its exit status.
 Task<int> status(Task<bool> verdict) {
     const bool passed = co_await verdict;
@@ -116,186 +121,221 @@ std::optional<QString> argAfter(const QString& flag) {
 }
 
 const std::vector<Mode>& modes() {
+    using enum Group;
     static const std::vector<Mode> table{
-        Mode{{"--orbtest"},
-             true,
-             [] {
-                 return SelfTests::orbTest(argAfter("--orbtest").value_or(QString())) ? 0 : 1;
-             }},
-        Mode{{"--bloomtest"},
-             false,
-             [] {
-                 return SelfTests::bloomTest() ? 0 : 1;
-             }},
-        Mode{{"--pixeltest"},
-             false,
-             [] {
-                 return SelfTests::pixelTest() ? 0 : 1;
-             }},
-        Mode{{"--polishguardtest"},
-             false,
-             [] {
-                 return SelfTests::polishGuardTest() ? 0 : 1;
-             }},
-        Mode{{"--detaillogtest"},
-             false,
-             [] {
-                 return SelfTests::detailLogTest() ? 0 : 1;
-             }},
-        Mode{{"--finishtest"},
-             false,
-             [] {
-                 return SelfTests::finishTest() ? 0 : 1;
-             }},
-        Mode{{"--facetest"},
-             false,
-             [] {
-                 return SelfTests::faceTest() ? 0 : 1;
-             }},
-        Mode{{"--trytest"},
-             false,
-             [] {
-                 return SelfTests::tryItTest() ? 0 : 1;
-             }},
-        Mode{{"--colortest"},
-             false,
-             [] {
-                 return SelfTests::colorTest() ? 0 : 1;
-             }},
-        Mode{{"--texttest"},
-             false,
-             [] {
-                 return TextTest::run();
-             }},
-        Mode{{"--hotkeytest"}, false, HotkeyTest::run},
-        Mode{{"--usage"}, false, ToolModes::usage},
-        Mode{{"--gamecheck"}, false, ToolModes::gameCheck},
-        Mode{{"--mics"}, false, AudioModes::mics},
-        Mode{{"--micpicktest"}, false, AudioModes::micPickTest},
-        Mode{{"--btreleasetest"},
-             false,
-             [] {
-                 return runTask(AudioModes::btReleaseTest(present(args(), "--keep")));
-             }},
+        {.flags = {"--orbtest"},
+         .needs = "a fixture file",
+         .run = [] { return verdict(SelfTests::orbTest(*argAfter("--orbtest"))); },
+         .group = selfTests,
+         .synopsis = "FIXTURE.json",
+         .summary = "the thinking dots against stored frames"},
+        {.flags = {"--bloomtest"},
+         .run = [] { return verdict(SelfTests::bloomTest()); },
+         .group = selfTests,
+         .summary = "blooming dots and the web's lines"},
+        {.flags = {"--pixeltest"},
+         .run = [] { return verdict(SelfTests::pixelTest()); },
+         .group = selfTests,
+         .summary = "the pixels effect stays inside the pill"},
+        {.flags = {"--polishguardtest"},
+         .run = [] { return verdict(SelfTests::polishGuardTest()); },
+         .group = selfTests,
+         .summary = "the polish guard and the text rules it leans on"},
+        {.flags = {"--detaillogtest"},
+         .run = [] { return verdict(SelfTests::detailLogTest()); },
+         .group = selfTests,
+         .summary = "the dictation detail line and the silence trimmer"},
+        {.flags = {"--finishtest"},
+         .run = [] { return verdict(SelfTests::finishTest()); },
+         .group = selfTests,
+         .summary = "the pill's finishes, flavours and shapes"},
+        {.flags = {"--facetest"},
+         .run = [] { return verdict(SelfTests::faceTest()); },
+         .group = selfTests,
+         .summary = "the face's voice gate, glance and glasses"},
+        {.flags = {"--trytest"},
+         .run = [] { return verdict(SelfTests::tryItTest()); },
+         .group = selfTests,
+         .summary = "the set-up window's practice box"},
+        {.flags = {"--colortest"},
+         .run = [] { return verdict(SelfTests::colorTest()); },
+         .group = selfTests,
+         .summary = "colours, the reward ladder and effects per shape"},
+        {.flags = {"--texttest"},
+         .run = [] { return TextTest::run(); },
+         .group = selfTests,
+         .summary = "the text clean-up against its reference cases"},
+        {.flags = {"--hotkeytest"},
+         .run = HotkeyTest::run,
+         .group = selfTests,
+         .summary = "the talk key's decisions and the paste keystroke"},
+        {.flags = {"--usage"},
+         .run = ToolModes::usage,
+         .group = dictation,
+         .summary = "words dictated, the day streak and the rewards"},
+        {.flags = {"--gamecheck"},
+         .run = ToolModes::gameCheck,
+         .group = dictation,
+         .summary = "whether dictation would pause for a game or heat now"},
+        {.flags = {"--mics"},
+         .run = AudioModes::mics,
+         .group = dictation,
+         .summary = "the microphones and the one Automatic would use"},
+        {.flags = {"--micpicktest"},
+         .run = AudioModes::micPickTest,
+         .group = selfTests,
+         .summary = "the automatic microphone choice"},
+        {.flags = {"--btreleasetest"},
+         .run = [] { return runTask(AudioModes::btReleaseTest(present(args(), "--keep"))); },
+         .group = selfTests,
+         .synopsis = "[--keep]",
+         .summary = "the output rate around one second of recording"},
         // It lowers the real speakers, so its restore record must stay where the app's next
         // start finds it, also after "--crash".
-        Mode{{"--ducktest"},
-             false,
-             [] { return AudioModes::duckTest(present(args(), "--crash")); },
-             true},
-        Mode{{"--process"},
-             false,
+        {.flags = {"--ducktest"},
+         .run = [] { return AudioModes::duckTest(present(args(), "--crash")); },
+         .group = selfTests,
+         .synopsis = "[--crash]",
+         .summary = "lowers and restores this computer's speakers",
+         .writesUserSettings = true},
+        {.flags = {"--process"},
+         .run = [] { return Modes::process(args()); },
+         .group = dictation,
+         .synopsis = "TEXT... [--category KIND]",
+         .summary = "clean up each text as if dictated into that kind of app"},
+        {.flags = {"--export-icon"},
+         .needs = "a folder",
+         .run = [] { return FeedbackModes::exportIcon(*argAfter("--export-icon")); },
+         .group = tools,
+         .synopsis = "FOLDER",
+         .summary = "write the app icon at every size"},
+        {.flags = {"--menuiconsheet"},
+         .needs = "a PNG file to write",
+         .run = [] { return verdict(SelfTests::menuIconSheet(*argAfter("--menuiconsheet"))); },
+         .group = tools,
+         .synopsis = "FILE.png",
+         .summary = "draw the tray icon on light and dark panels"},
+        {.flags = {"--transcribe"},
+         .needs = "an audio file",
+         .run = [] { return runTask(SelfTests::transcribeMode(args())); },
+         .group = dictation,
+         .synopsis = "FILE [KIND] [--gain G] [--pad S] [--polish] [--expect TEXT]",
+         .summary = "dictate an audio file through the whole chain",
+         .numbers = {"--gain", "--pad"}},
+        {.flags = {"--qualitycheck"},
+         .run = [] { return runTask(QualityCheck::mode(args())); },
+         .group = tools,
+         .synopsis = "[CORPUS.json] [--audio] [--repeat N]",
+         .summary = "clean up a corpus, report in build.noindex/",
+         .numbers = {"--repeat"}},
+        {.flags = {"--e2e"},
+         .run = [] { return runTask(EndToEnd::mode(args())); },
+         .group = tools,
+         .synopsis = "[CORPUS.json] [--apps A,B] [--count N]",
+         .summary = "dictate into real applications (needs a desktop)",
+         .numbers = {"--count"}},
+        {.flags = {"--promptguardtest"},
+         .run = Modes::promptGuardTest,
+         .group = selfTests,
+         .summary = "the guard against questions turned into lists"},
+        {.flags = {"--categorytest"},
+         .run = CategoryTest::run,
+         .group = selfTests,
+         .summary = "how applications are sorted into kinds"},
+        {.flags = {"--prompttest"},
+         .needs = "a text",
+         .run = [] { return runTask(Modes::promptTest(*argAfter("--prompttest"))); },
+         .group = dictation,
+         .synopsis = "TEXT",
+         .summary = "polish a text as an AI chat prompt, then clean it up"},
+        {.flags = {"--learntest"},
+         .run = LearnTest::run,
+         .group = selfTests,
+         .summary = "the vocabulary: learning, tidying and seeding"},
+        {.flags = {"--boosttest"},
+         .needs = "a WAV file",
+         .run =
              [] {
-                 return Modes::process(args());
-             }},
-        Mode{{"--export-icon"},
-             true,
-             [] {
-                 return FeedbackModes::exportIcon(argAfter("--export-icon").value_or(QString()));
-             }},
-        Mode{{"--menuiconsheet"},
-             true,
-             [] {
-                 return SelfTests::menuIconSheet(argAfter("--menuiconsheet").value_or(QString()))
-                            ? 0
-                            : 1;
-             }},
-        Mode{{"--transcribe"},
-             true,
-             [] {
-                 return runTask(SelfTests::transcribeMode(args()));
-             }},
-        Mode{{"--qualitycheck"},
-             false,
-             [] {
-                 return runTask(QualityCheck::mode(args()));
-             }},
-        Mode{{"--e2e"},
-             false,
-             [] {
-                 return runTask(EndToEnd::mode(args()));
-             }},
-        Mode{{"--promptguardtest"}, false, Modes::promptGuardTest},
-        Mode{{"--categorytest"}, false, CategoryTest::run},
-        Mode{{"--prompttest"},
-             true,
-             [] {
-                 return runTask(Modes::promptTest(argAfter("--prompttest").value_or(QString())));
-             }},
-        Mode{{"--learntest"}, false, LearnTest::run},
-        Mode{{"--boosttest"},
-             true,
-             [] {
-                 return runTask(SpeechModes::boostTest(argAfter("--boosttest").value_or(QString()),
-                                                       args(), printLine));
-             }},
-        Mode{{"--speechcheck"},
-             false,
+                 return runTask(
+                     SpeechModes::boostTest(*argAfter("--boosttest"), args(), printLine));
+             },
+         .group = dictation,
+         .synopsis = "FILE.wav [--words A,B] [--screen A,B]",
+         .summary = "hear a clip plainly and with vocabulary boosting"},
+        {.flags = {"--speechcheck"},
+         .run =
              [] {
                  return runTask(
                      SpeechModes::speechCheck(SpeechModes::speechCheckFiles(args()), printLine));
-             }},
-        Mode{{"--bench-prep"},
-             true,
-             [] {
-                 return runTask(status(Bench::prep(argAfter("--bench-prep").value())));
-             }},
-        Mode{{"--bench"},
-             true,
-             [] {
-                 return runTask(
-                     status(Bench::run(argAfter("--bench").value(), argAfter("--only"))));
-             }},
-        Mode{{"--selftest"},
-             false,
-             [] {
-                 return runTask(SpeechModes::selfTest(printLine));
-             }},
-        Mode{{"--hudloop"},
-             false,
-             [] {
-                 return HUDModes::loop(args());
-             }},
-        Mode{{"--hudpreview"},
-             false,
-             [] {
-                 return HUDModes::preview(args());
-             }},
-        Mode{{"--modeldownloadtest"},
-             true,
-             [] {
-                 return runTask(ModelDownloadTest::run(argAfter("--modeldownloadtest").value()));
-             }},
-        Mode{{"--bugreportpreview"},
-             false,
-             [] {
-                 return FeedbackModes::bugReportPreview(args());
-             }},
-        Mode{{"--reviewpreview"},
-             false,
-             [] {
-                 return FeedbackModes::reviewPreview(args());
-             }},
-        Mode{{"--reviewtest"},
-             false,
-             [] {
-                 return FeedbackModes::reviewTest();
-             }},
-        Mode{{"--settingspreview"},
-             false,
-             [] {
-                 return SettingsPreview::run(args());
-             }},
-        Mode{{"--onboardingpreview"},
-             false,
-             [] {
-                 return OnboardingPreview::run(args());
-             }},
-        Mode{{"--pilldemo", "--skindemo", "--celebratedemo", "--effectdemo"},
-             false,
-             [] {
-                 return PillDemoMode::run(args());
-             }},
+             },
+         .group = dictation,
+         .synopsis = "FILE...",
+         .summary = "trim, detect voice in and hear each audio file"},
+        {.flags = {"--bench-prep"},
+         .needs = "a folder",
+         .run = [] { return runTask(status(Bench::prep(*argAfter("--bench-prep")))); },
+         .group = tools,
+         .synopsis = "FOLDER",
+         .summary = "make the speech benchmark's test clips"},
+        {.flags = {"--bench"},
+         .needs = "a folder of clips",
+         .run =
+             [] { return runTask(status(Bench::run(*argAfter("--bench"), argAfter("--only")))); },
+         .group = tools,
+         .synopsis = "FOLDER [--only TEXT]",
+         .summary = "measure each speech engine on the clips"},
+        {.flags = {"--selftest"},
+         .run = [] { return runTask(SpeechModes::selfTest(printLine)); },
+         .group = selfTests,
+         .summary = "load the speech model and hear two seconds of quiet"},
+        {.flags = {"--hudloop"},
+         .run = [] { return HUDModes::loop(args()); },
+         .group = previews,
+         .synopsis = "[--quick] [--seconds N] [--slow X]",
+         .summary = "the pill going through dictations, over and over",
+         .numbers = {"--seconds", "--slow"}},
+        {.flags = {"--hudpreview"},
+         .run = [] { return HUDModes::preview(args()); },
+         .group = previews,
+         .synopsis = "[PHASE] [--message TEXT] [--text] [--backdrop]",
+         .summary = "the pill in one phase for 10 s"},
+        {.flags = {"--modeldownloadtest"},
+         .needs = "a folder",
+         .run = [] { return runTask(ModelDownloadTest::run(*argAfter("--modeldownloadtest"))); },
+         .group = selfTests,
+         .synopsis = "FOLDER",
+         .summary = "download the transducer model into a folder"},
+        {.flags = {"--bugreportpreview"},
+         .run = [] { return FeedbackModes::bugReportPreview(args()); },
+         .group = previews,
+         .synopsis = "[--snapshot FILE.png]",
+         .summary = "the bug-report window for 8 s"},
+        {.flags = {"--reviewpreview"},
+         .run = [] { return FeedbackModes::reviewPreview(args()); },
+         .group = previews,
+         .synopsis = "[--feedback] [--snapshot FILE.png]",
+         .summary = "the review or feedback window for 8 s"},
+        {.flags = {"--reviewtest"},
+         .run = [] { return FeedbackModes::reviewTest(); },
+         .group = selfTests,
+         .summary = "when the review request is due"},
+        {.flags = {"--settingspreview"},
+         .run = [] { return SettingsPreview::run(args()); },
+         .group = previews,
+         .synopsis = "[TAB] [--windowsize WxH] [--tall [H]] [--snapshot FILE.png]",
+         .summary = "the settings window for 12 s",
+         .numbers = {"--windowsize", "--tall"}},
+        {.flags = {"--onboardingpreview"},
+         .run = [] { return OnboardingPreview::run(args()); },
+         .group = previews,
+         .synopsis = "[STEP] [--snapshot FILE.png]",
+         .summary = "the set-up window for 12 s"},
+        {.flags = {"--pilldemo", "--skindemo", "--celebratedemo", "--effectdemo"},
+         .run = [] { return PillDemoMode::run(args()); },
+         .group = previews,
+         .synopsis = "[--seconds N] [--zoom Z] [--slow X] [--record FOLDER [--fps F] [--scale S]]",
+         .summary = "demonstration scenes of the pill",
+         .numbers = {"--seconds", "--slow", "--zoom", "--fps", "--scale"}},
     };
     return table;
 }
@@ -303,8 +343,8 @@ const std::vector<Mode>& modes() {
 const Mode* match(const QStringList& arguments) {
     for (const auto& mode : modes())
         for (const auto& flag : mode.flags) {
-            const bool matches =
-                mode.takesValue ? argAfter(arguments, flag).has_value() : present(arguments, flag);
+            const bool matches = mode.takesValue() ? argAfter(arguments, flag).has_value()
+                                                   : present(arguments, flag);
             if (matches)
                 return &mode;
         }
@@ -324,7 +364,60 @@ std::optional<QString> unknownOption(const QStringList& arguments) {
 }
 
 QString refusal(const QString& option) {
+    const auto& table = modes();
+    const auto mode = std::find_if(table.begin(), table.end(), [&](const Mode& row) {
+        return row.takesValue() && row.flags.contains(option);
+    });
+    if (mode != table.end())
+        return "Tavrin: " + option + " needs " + mode->needs + ".";
     return "Tavrin: unknown option " + option + "; not starting the app.";
+}
+
+namespace {
+
+QString heading(Group group) {
+    switch (group) {
+    case Group::dictation:
+        return "Dictation tools:";
+    case Group::previews:
+        return "Previews and demos:";
+    case Group::selfTests:
+        return "Self-tests (status 0 when every check passed, 1 when one failed):";
+    case Group::tools:
+        break;
+    }
+    return "Benchmarks and tools:";
+}
+
+QString usageLine(const Mode& mode) {
+    constexpr qsizetype summaryColumn = 36;
+    QString command = "  " + mode.flags.join(" | ");
+    if (!mode.synopsis.isEmpty())
+        command += " " + mode.synopsis;
+    return command.leftJustified(summaryColumn - 1) + " " + mode.summary;
+}
+
+} // namespace
+
+QString usage() {
+    QStringList lines{
+        "Usage: tavrin [MODE [OPTIONS]]",
+        "",
+        "Without a mode Tavrin starts in the tray of the desktop session: hold the talk key",
+        "(Right Ctrl unless another is chosen), speak, and let go to type what was said.",
+        "A mode runs alone, without a window unless it shows one, and exits with its status.",
+        "--help (-h) prints this, --version the version."};
+    for (const Group group : {Group::dictation, Group::previews, Group::selfTests, Group::tools}) {
+        lines << "" << heading(group);
+        for (const Mode& mode : modes())
+            if (mode.group == group)
+                lines << usageLine(mode);
+    }
+    return lines.join('\n') + '\n';
+}
+
+QString versionLine() {
+    return QStringLiteral("Tavrin " TAVRIN_VERSION);
 }
 
 AppCategory processCategory(const QStringList& arguments) {
@@ -356,15 +449,11 @@ QStringList appKeys(const QStringList& arguments) {
 }
 
 int endToEndCount(const QStringList& arguments) {
-    bool ok = false;
-    const int count = argAfter(arguments, "--count").value_or(QString()).toInt(&ok);
-    return ok ? count : 3;
+    return int(ModeOptions::number(arguments, "--count").value_or(3));
 }
 
 double seconds(const QStringList& arguments, double fallback) {
-    bool ok = false;
-    const double value = argAfter(arguments, "--seconds").value_or(QString()).toDouble(&ok);
-    return ok && std::isfinite(value) ? value : fallback;
+    return ModeOptions::number(arguments, "--seconds").value_or(fallback);
 }
 
 QString settingsTab(const QStringList& arguments) {
@@ -536,6 +625,8 @@ void prepareHeadless() {
 int run(int argc, char** argv) {
     prepareHeadless();
     Platform::setBackend(Platform::backendFromEnvironment());
+    if (Platform::simulated())
+        Log::writeNoFile();
     Platform::reserveMainContextForAccessibility();
     QApplication app(argc, argv);
     Platform::prepareWindows(app);
@@ -543,6 +634,14 @@ int run(int argc, char** argv) {
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     setArgs(arguments);
+    if (present(arguments, "--help") || present(arguments, "-h")) {
+        std::fputs(usage().toUtf8().constData(), stdout);
+        return 0;
+    }
+    if (present(arguments, "--version")) {
+        printLine(versionLine());
+        return 0;
+    }
     setStaticSwitches(arguments);
     if (const auto problem = LanguageModelScript::installFromEnvironment()) {
         std::fputs((*problem + "\n").toUtf8().constData(), stderr);
@@ -550,6 +649,10 @@ int run(int argc, char** argv) {
     }
 
     if (const auto* mode = match(arguments)) {
+        if (const auto refused = ModeOptions::refusal(arguments, mode->numbers)) {
+            printLine(*refused);
+            return 2;
+        }
         if (!mode->writesUserSettings)
             Platform::keepStandardDefaultsInMemory();
         runningMode() = modeName(mode->flags.first());

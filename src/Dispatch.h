@@ -14,14 +14,27 @@
 // dispatcher reads for it.
 namespace Dispatch {
 
+// The headings the usage lists the modes under.
+enum class Group { dictation, previews, selfTests, tools };
+
 struct Mode {
     QStringList flags; // any of them selects the mode
-    bool takesValue = false;
+    // What the flag's value is ("an audio file") for a mode whose flag takes one; empty for a
+    // flag that stands alone.
+    QString needs;
     // Runs the mode and answers the process's exit status.
     std::function<int()> run;
+    Group group = Group::tools;
+    // The usage's line: what follows the flags on the command line, and what the mode does.
+    QString synopsis;
+    QString summary;
+    // The numeric options the mode reads; a value out of range is refused before it runs.
+    QStringList numbers;
     // Whether the mode may change the user's own settings; every other mode works on a copy in
     // memory.
     bool writesUserSettings = false;
+
+    bool takesValue() const { return !needs.isEmpty(); }
 };
 
 // The command-line arguments, program path first, as the process received them.
@@ -39,7 +52,14 @@ const Mode* match(const QStringList& arguments);
 // The option to refuse when no mode matched: the first argument after the program path that
 // begins with "--", else the first argument after the program path of any kind.
 std::optional<QString> unknownOption(const QStringList& arguments);
+// The line that refuses it: a mode's flag without its value says what the mode needs, anything
+// else is an unknown option.
 QString refusal(const QString& option);
+
+// What "--help" prints: how the app starts, then every mode under its heading, a line each.
+QString usage();
+// What "--version" prints.
+QString versionLine();
 
 // Values the dispatcher reads for particular modes.
 AppCategory processCategory(const QStringList& arguments);

@@ -3,6 +3,7 @@
 #include "Dispatch.h"
 #include "HUDController.h"
 #include "ImageBounds.h"
+#include "ModeOptions.h"
 #include "Orb/OrbEngine.h"
 #include "Platform/Scheduler.h"
 #include "Settings/Preferences.h"
@@ -68,9 +69,7 @@ double loopLevel(double t) {
 }
 
 double slowFactor(const QStringList& arguments) {
-    bool ok = false;
-    const double value = Dispatch::argAfter(arguments, "--slow").value_or(QString()).toDouble(&ok);
-    return ok && std::isfinite(value) && value > 0 ? value : 1;
+    return ModeOptions::number(arguments, "--slow").value_or(1);
 }
 
 LoopTimes loopTimes(double slow, bool quick) {

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <atomic>
 #include <optional>
 #include <syslog.h>
@@ -33,6 +34,8 @@ SerialQueue& queue() {
     return instance;
 }
 
+std::atomic<bool> fileKept = true;
+
 } // namespace
 
 QString locate(const QString& folder, bool testBuild) {
@@ -55,7 +58,7 @@ void sendToSystemLog(const QString& message) {
         fprintf(stderr, "tavrin: %s\n", text.constData());
         return;
     }
-    static const bool opened = (openlog("dev.quillerbay.wispen", LOG_PID, LOG_USER), true);
+    static const bool opened = (openlog("tavrin", LOG_PID, LOG_USER), true);
     (void)opened;
     syslog(LOG_INFO, "app: %s", text.constData());
 }
@@ -63,12 +66,26 @@ void sendToSystemLog(const QString& message) {
 } // namespace
 
 QString url() {
+    if (!fileKept)
+        return {};
     static const QString path = locate(Platform::Paths::stateFolder(), Variant::isTest());
     return path;
 }
 
+void writeNoFile() {
+    fileKept = false;
+}
+
+QString oneLine(const QString& message) {
+    static const QRegularExpression lineBreak(
+        QStringLiteral("\\s*[\\n\\r\\v\\f\\x{85}\\x{2028}\\x{2029}]\\s*"));
+    if (!message.contains(lineBreak))
+        return message;
+    return message.split(lineBreak, Qt::SkipEmptyParts).join(QStringLiteral(" \u23CE "));
+}
+
 QByteArray line(const QDateTime& time, const QString& message) {
-    return (time.toUTC().toString(Qt::ISODate) + " " + message + "\n").toUtf8();
+    return (time.toUTC().toString(Qt::ISODate) + " " + oneLine(message) + "\n").toUtf8();
 }
 
 namespace {
@@ -108,9 +125,11 @@ void append(const QString& path, const QByteArray& bytes) {
 }
 
 void info(const QString& message) {
-    sendToSystemLog(message);
-    const QByteArray bytes = line(Platform::scheduler().date(), message);
+    sendToSystemLog(oneLine(message));
     const QString path = url();
+    if (path.isEmpty())
+        return;
+    const QByteArray bytes = line(Platform::scheduler().date(), message);
     queue().async([path, bytes] { append(path, bytes); });
 }
 

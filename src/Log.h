@@ -8,8 +8,12 @@
 namespace Log {
 
 void info(const QString& message);
-// The log file: "Tavrin.log" ("Tavrin-Test.log" in the test build) in the state folder.
+// The log file: "Tavrin.log" ("Tavrin-Test.log" in the test build) in the state folder; empty
+// once writeNoFile() was called.
 QString url();
+// From now on messages go to the system log alone. The simulated desktop is nobody's session:
+// its runs must not leave a log among the user's files.
+void writeNoFile();
 // The log file in `folder`; outside the test build a log of the former name is taken over.
 QString locate(const QString& folder, bool testBuild);
 // Waits until every line logged so far is in the file.
@@ -20,8 +24,12 @@ inline constexpr qint64 sizeLimit = 256000;
 
 // Appends one line to `path`, starting the file afresh when it has passed the size limit.
 void append(const QString& path, const QByteArray& line);
-// The line for a message at a time: ISO 8601 in UTC, a blank, the message, a line feed.
+// The line for a message at a time: ISO 8601 in UTC, a blank, the message as one line, a line
+// feed.
 QByteArray line(const QDateTime& time, const QString& message);
+// The message as one line: each line break, with the blanks around it, becomes " ⏎ ", so that
+// a library's error of several lines stays one entry of the log and cannot pass for others.
+QString oneLine(const QString& message);
 
 } // namespace Log
 

@@ -3,6 +3,7 @@
 #include "Dispatch.h"
 #include "HUDModes.h"
 #include "ImageBounds.h"
+#include "ModeOptions.h"
 #include "Orb/OrbEngine.h"
 #include "PillDemo.h"
 #include "Platform/Screens.h"
@@ -21,15 +22,6 @@ namespace {
 
 bool has(const QStringList& arguments, const char* flag) {
     return arguments.contains(QString::fromLatin1(flag));
-}
-
-std::optional<double> positiveNumber(const QStringList& arguments, const char* flag) {
-    bool ok = false;
-    const double value =
-        Dispatch::argAfter(arguments, QString::fromLatin1(flag)).value_or(QString()).toDouble(&ok);
-    if (ok && std::isfinite(value) && value > 0)
-        return value;
-    return std::nullopt;
 }
 
 template <class Look> std::optional<Look> option(const QStringList& arguments, const char* flag) {
@@ -96,11 +88,11 @@ QSizeF sceneSize(Scene scene) {
 }
 
 double zoom(const QStringList& arguments) {
-    return positiveNumber(arguments, "--zoom").value_or(1);
+    return ModeOptions::number(arguments, "--zoom").value_or(1);
 }
 
 double scale(const QStringList& arguments) {
-    return positiveNumber(arguments, "--scale").value_or(1);
+    return ModeOptions::number(arguments, "--scale").value_or(1);
 }
 
 PillLook demoLook(const QStringList& arguments) {
@@ -269,8 +261,8 @@ int run(const QStringList& arguments) {
         scene->setAttribute(Qt::WA_TransparentForMouseEvents);
         scene->show();
         recorder = std::make_unique<FrameRecorder>(
-            *scene, *folder, 1 / positiveNumber(arguments, "--fps").value_or(30), scale(arguments),
-            [](const QString& path) {
+            *scene, *folder, 1 / ModeOptions::number(arguments, "--fps").value_or(30),
+            scale(arguments), [](const QString& path) {
                 std::fputs(("Tavrin: could not write frame " + path + "\n").toUtf8().constData(),
                            stderr);
                 // Queued: the first frame is written before the loop runs.

@@ -3,6 +3,7 @@
 #include "BoostGuard.h"
 #include "DictationPipeline.h"
 #include "Dispatch.h"
+#include "ModeOptions.h"
 #include "Platform/DispatchQueue.h"
 #include "Platform/LanguageModel.h"
 #include "Platform/Scheduler.h"
@@ -235,11 +236,12 @@ private:
             Platform::scheduler().date().toUTC().toString(QStringLiteral("yyyy-MM-dd")) + ".txt";
         QDir().mkpath(QFileInfo(path).path());
         QSaveFile file(path);
-        if (file.open(QIODevice::WriteOnly)) {
-            file.write(report.toUtf8());
-            file.commit();
-        }
-        printLine("Report: " + QFileInfo(path).absoluteFilePath());
+        const QByteArray bytes = report.toUtf8();
+        const bool written =
+            file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+        const QString shown = QFileInfo(path).absoluteFilePath();
+        printLine(written ? "Report: " + shown
+                          : "Report not written: " + shown + " (" + file.errorString() + ")");
     }
 
     Corpus corpus;
@@ -278,12 +280,7 @@ Task<bool> run(QString path, bool audio, int repeats) {
 }
 
 int repeatCount(const QStringList& arguments, bool audio) {
-    bool readable = false;
-    const int count =
-        Dispatch::argAfter(arguments, "--repeat").value_or(QString()).toInt(&readable);
-    if (!readable)
-        return audio ? 1 : 3;
-    return std::max(count, 1);
+    return int(ModeOptions::number(arguments, "--repeat").value_or(audio ? 1 : 3));
 }
 
 Task<int> mode(QStringList arguments) {

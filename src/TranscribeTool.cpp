@@ -4,6 +4,7 @@
 #include "BoostGuard.h"
 #include "DictationPipeline.h"
 #include "Dispatch.h"
+#include "ModeOptions.h"
 #include "Platform/Scheduler.h"
 #include "Platform/UserDefaults.h"
 #include "SelfTests.h"
@@ -11,9 +12,8 @@
 #include "SilenceTrimmer.h"
 #include "Transcriber.h"
 
-#include <cmath>
+#include <algorithm>
 #include <cstdio>
-#include <limits>
 #include <memory>
 
 namespace SelfTests {
@@ -35,16 +35,6 @@ QString description(const std::exception_ptr& error) {
     } catch (...) {
         return "unknown error";
     }
-}
-
-// The seconds after the first "--pad"; 0 when absent, last or unreadable.
-double padSeconds(const QStringList& arguments) {
-    const auto at = arguments.indexOf("--pad");
-    if (at < 0 || at + 1 >= arguments.size())
-        return 0;
-    bool ok = false;
-    const double seconds = arguments[at + 1].toDouble(&ok);
-    return ok ? seconds : 0;
 }
 
 // Quiet synthetic room noise: the generator's noise against a 0.02 signal, a twentieth as loud.
@@ -99,14 +89,9 @@ Task<bool> transcribe(QString path, AppCategory category, float gain, std::optio
             sample *= gain;
 
     const bool roomOnly = arguments.contains("--room-only");
-    const double pad = padSeconds(arguments);
+    const double pad = ModeOptions::number(arguments, "--pad").value_or(0);
     if (pad > 0 || roomOnly) {
-        const double samples = std::max(pad, 1.0) * rate;
-        if (!std::isfinite(samples) || samples > double(std::numeric_limits<int>::max())) {
-            printLine("TRANSCRIBE FAIL: the pad gives no sample count");
-            co_return false;
-        }
-        const std::vector<float> bed = roomTone(qsizetype(samples));
+        const std::vector<float> bed = roomTone(qsizetype(std::max(pad, 1.0) * rate));
         std::vector<float> padded = bed;
         if (!roomOnly)
             padded.insert(padded.end(), audio.begin(), audio.end());
@@ -119,7 +104,9 @@ Task<bool> transcribe(QString path, AppCategory category, float gain, std::optio
                                 double(range ? range->size() : 0) / rate));
 
     Transcriber transcriber(Transcriber::downloadedModel, BoostGuard::allows);
-    Preferences prefs(Platform::defaultsSuite("corvane.selftest"));
+    // The user's settings stay out of it, and so does any file: the run's own settings live in
+    // memory and start from the defaults.
+    Preferences prefs(Platform::scratchDefaults());
     if (polish)
         prefs.setAiPolish(*polish);
 
@@ -168,10 +155,7 @@ Task<bool> transcribe(QString path, AppCategory category, float gain, std::optio
 
 Task<int> transcribeMode(QStringList arguments) {
     const QString path = Dispatch::argAfter(arguments, "--transcribe").value_or(QString());
-    bool readable = false;
-    const float read =
-        Dispatch::argAfter(arguments, "--gain").value_or(QString()).toFloat(&readable);
-    const float gain = readable ? read : 1.0f;
+    const auto gain = float(ModeOptions::number(arguments, "--gain").value_or(1));
     std::optional<bool> polish;
     if (arguments.contains("--polish"))
         polish = true;

@@ -7,6 +7,7 @@
 #include <QTextBoundaryFinder>
 #include <QTimeZone>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <unicode/uchar.h>
 
@@ -33,14 +34,28 @@ char32_t firstCodePoint(QStringView cluster) {
     return codePoints.isEmpty() ? 0 : char32_t(codePoints.first());
 }
 
-bool isIntegerObject(const QVariant& value) {
-    return value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong;
-}
-
 // A stored count as the counters hold it: a negative one is none, and one past what they can
 // hold is all they hold.
 int count(qint64 stored) {
     return int(std::clamp<qint64>(stored, 0, std::numeric_limits<int>::max()));
+}
+
+// A count stored as a number of either kind; one written with an exponent (1e300) is as much a
+// count past the top as a large integer is.
+std::optional<int> storedCount(const QVariant& value) {
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        return count(value.toLongLong());
+    case QMetaType::Double: {
+        const double number = value.toDouble();
+        if (std::isnan(number))
+            return 0;
+        return int(std::clamp(number, 0.0, double(std::numeric_limits<int>::max())));
+    }
+    default:
+        return std::nullopt;
+    }
 }
 
 // Counters stop at the largest count they hold instead of wrapping round to a negative one.
@@ -56,11 +71,12 @@ template <class Look> QString lookId(const char* prefix, Look value) {
 
 Usage::Usage(std::shared_ptr<Platform::UserDefaults> store, QObject* parent)
     : QObject(parent), defaults(std::move(store)) {
-    wordTotal = count(defaults->integer(wordsKey, 0));
-    dayStreak = count(defaults->integer(streakKey, 0));
+    wordTotal =
+        storedCount(defaults->object(wordsKey)).value_or(count(defaults->integer(wordsKey, 0)));
+    dayStreak =
+        storedCount(defaults->object(streakKey)).value_or(count(defaults->integer(streakKey, 0)));
     lastCountedDay = defaults->string(lastDayKey).value_or(QString());
-    const QVariant seen = defaults->object(seenWordsKey);
-    seenTotal = isIntegerObject(seen) ? count(seen.toLongLong()) : wordTotal;
+    seenTotal = storedCount(defaults->object(seenWordsKey)).value_or(wordTotal);
 }
 
 Usage& Usage::shared() {

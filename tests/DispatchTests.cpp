@@ -1,5 +1,7 @@
 #include "Dispatch.h"
 
+#include <QRegularExpression>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -71,7 +73,7 @@ TEST(Dispatch, EachFlagAloneSelectsItsOwnRow) {
     for (const auto& mode : Dispatch::modes())
         for (const auto& flag : mode.flags) {
             QStringList arguments{"tavrin", flag};
-            if (mode.takesValue)
+            if (mode.takesValue())
                 arguments << "value";
             const auto* found = Dispatch::match(arguments);
             ASSERT_NE(found, nullptr) << flag.toStdString();
@@ -124,6 +126,61 @@ TEST(Dispatch, UnknownOptionIsTheFirstDoubleDashArgumentElseTheFirstArgument) {
             << c.arguments.join(' ').toStdString();
     EXPECT_EQ(Dispatch::refusal("--bogus"),
               "Tavrin: unknown option --bogus; not starting the app.");
+}
+
+// A mode's flag without the value it needs says what it needs instead of calling the flag
+// unknown; a flag of a mode that takes no value, or a sub-option, is still unknown.
+TEST(Dispatch, AModeFlagWithoutItsValueSaysWhatItNeeds) {
+    const std::pair<QString, QString> cases[] = {
+        {"--transcribe", "Tavrin: --transcribe needs an audio file."},
+        {"--boosttest", "Tavrin: --boosttest needs a WAV file."},
+        {"--orbtest", "Tavrin: --orbtest needs a fixture file."},
+        {"--bench", "Tavrin: --bench needs a folder of clips."},
+        {"--keep", "Tavrin: unknown option --keep; not starting the app."},
+        {"--texttest=1", "Tavrin: unknown option --texttest=1; not starting the app."},
+    };
+    for (const auto& [option, line] : cases)
+        EXPECT_EQ(Dispatch::refusal(option), line);
+    for (const auto& mode : Dispatch::modes())
+        for (const auto& flag : mode.flags)
+            EXPECT_EQ(Dispatch::refusal(flag).contains(" needs "), mode.takesValue())
+                << flag.toStdString();
+}
+
+// The usage is made from the dispatch table itself: every flag that selects a mode is on it
+// exactly once, on a line of its own under one of the four headings.
+TEST(Dispatch, UsageListsEveryModeOnceUnderItsHeading) {
+    const QString text = Dispatch::usage();
+    const QStringList lines = text.split('\n');
+    const QStringList headings{"Dictation tools:", "Previews and demos:",
+                               "Self-tests (status 0 when every check passed, 1 when one failed):",
+                               "Benchmarks and tools:"};
+    qsizetype previous = -1;
+    for (const auto& heading : headings) {
+        const auto at = lines.indexOf(heading);
+        EXPECT_GT(at, previous) << heading.toStdString();
+        previous = at;
+    }
+    EXPECT_TRUE(lines.first().startsWith("Usage: tavrin"));
+    EXPECT_TRUE(text.contains("Right Ctrl"));
+    qsizetype modeLines = 0;
+    for (const auto& mode : Dispatch::modes()) {
+        for (const auto& flag : mode.flags) {
+            const QRegularExpression whole("(?<![\\w-])" + QRegularExpression::escape(flag) +
+                                           "(?![\\w-])");
+            EXPECT_EQ(text.count(whole), 1) << flag.toStdString();
+        }
+        const auto line = std::find_if(lines.begin(), lines.end(), [&](const QString& shown) {
+            return shown.startsWith("  " + mode.flags.first() + " ") ||
+                   shown == "  " + mode.flags.first();
+        });
+        ASSERT_NE(line, lines.end()) << mode.flags.first().toStdString();
+        EXPECT_TRUE(line->contains(mode.summary)) << line->toStdString();
+        EXPECT_FALSE(mode.summary.isEmpty()) << mode.flags.first().toStdString();
+        ++modeLines;
+    }
+    EXPECT_EQ(lines.filter(QRegularExpression("^  --")).size(), modeLines);
+    EXPECT_EQ(Dispatch::versionLine(), "Tavrin " TAVRIN_VERSION);
 }
 
 TEST(Dispatch, ArgAfterTakesTheFirstOccurrenceOnly) {

@@ -23,9 +23,41 @@ void writeFile(const QString& path, const QByteArray& bytes) {
 TEST(Log, LineIsIsoTimeBlankMessageLineFeed) {
     const QDateTime time(QDate(2026, 3, 1), QTime(9, 15), Qt::UTC);
     EXPECT_EQ(Log::line(time, "dictation: 12 words"), "2026-03-01T09:15:00Z dictation: 12 words\n");
-    EXPECT_EQ(Log::line(time, "two\nlines"), "2026-03-01T09:15:00Z two\nlines\n");
     const QDateTime local = time.toOffsetFromUtc(3600);
     EXPECT_EQ(Log::line(local, "x"), "2026-03-01T09:15:00Z x\n");
+}
+
+// A library's error of several lines (onnxruntime's, pocketsphinx's) is one entry: nothing in
+// the log may begin a line that is not a time stamp.
+TEST(Log, EveryMessageIsOneLine) {
+    const QDateTime time(QDate(2026, 3, 1), QTime(9, 15), Qt::UTC);
+    const QString mark = QString::fromUtf8(" \u23CE ");
+    struct Case {
+        const char* label;
+        QString message;
+        QString written;
+    };
+    const std::vector<Case> cases{
+        {"line feed", "two\nlines", "two" + mark + "lines"},
+        {"carriage return and line feed", "two\r\nlines", "two" + mark + "lines"},
+        {"carriage return alone", "two\rlines", "two" + mark + "lines"},
+        {"Unicode separators", QString::fromUtf8("a\u2028b\u2029c\u0085d"),
+         "a" + mark + "b" + mark + "c" + mark + "d"},
+        {"library error",
+         "speech: the transducer failed: [ONNXRuntimeError] : 7 : INVALID_PROTOBUF : Load model "
+         "failed:\n  Protobuf parsing failed.\n\n",
+         "speech: the transducer failed: [ONNXRuntimeError] : 7 : INVALID_PROTOBUF : Load model "
+         "failed:" +
+             mark + "Protobuf parsing failed."},
+        {"blank lines and blanks around breaks", "a  \n\n \t\nb", "a" + mark + "b"},
+        {"blanks elsewhere stay", "  a  b  ", "  a  b  "},
+    };
+    for (const auto& c : cases) {
+        const QByteArray line = Log::line(time, c.message);
+        EXPECT_EQ(line, "2026-03-01T09:15:00Z " + c.written.toUtf8() + "\n") << c.label;
+        EXPECT_EQ(line.count('\n'), 1) << c.label;
+        EXPECT_FALSE(line.contains('\r')) << c.label;
+    }
 }
 
 TEST(Log, FirstLineCreatesTheFile) {
@@ -88,6 +120,17 @@ TEST(Log, LocationTakesOverTheFormerLogOutsideTheTestBuild) {
     Log::locate(folder.path(), false);
     EXPECT_TRUE(QFile::exists(former)) << "with both present nothing moves";
     EXPECT_EQ(contents(path), "old\nnew\n");
+}
+
+TEST(Log, InfoWritesASeveralLineMessageAsOneLine) {
+    QFile::remove(Log::url());
+    Log::info("model: couldn't load:\nline two\r\nline three");
+    Log::flush();
+    const QByteArray written = contents(Log::url());
+    EXPECT_EQ(written.count('\n'), 1) << written.toStdString();
+    EXPECT_TRUE(written.endsWith(
+        QString::fromUtf8(" model: couldn't load: \u23CE line two \u23CE line three\n").toUtf8()))
+        << written.toStdString();
 }
 
 TEST(Log, InfoAppendsInCallOrderToTheTestBuildsFile) {

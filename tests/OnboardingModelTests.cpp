@@ -1,5 +1,7 @@
 #include "OnboardingSupport.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <gtest/gtest.h>
 
 namespace {
@@ -237,7 +239,8 @@ TEST_F(OnboardingModelTest, PickingAKeyStoresAndAppliesIt) {
     const Hotkey rightAlt{Hotkey::Kind::modifier, 61, 0};
     model->pickKey(rightAlt);
     EXPECT_EQ(prefs->hotkey(), rightAlt);
-    EXPECT_EQ(Hotkey::fromJson(suite->data("hotkey").value_or("")), rightAlt);
+    const QJsonObject stored = QJsonObject::fromVariantMap(suite->object("hotkey").toMap());
+    EXPECT_EQ(Hotkey::fromJson(QJsonDocument(stored).toJson()), rightAlt);
     EXPECT_EQ(engine.hotkeysApplied, 1);
 }
 

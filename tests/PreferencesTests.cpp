@@ -10,24 +10,36 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace {
 
 using Platform::Sim::MemoryDefaults;
 
+// A structured setting as earlier versions stored it: its JSON text as data.
 QByteArray json(const char* text) {
     return QByteArray(text);
 }
 
-QByteArray vocabularyData(const QJsonArray& entries) {
-    return QJsonDocument(entries).toJson(QJsonDocument::Compact);
+// A structured setting as it is stored now: the plain JSON value.
+QVariant plain(const char* text) {
+    return QJsonDocument::fromJson(text).toVariant();
+}
+
+QVariant plainHotkey(const Hotkey& hotkey) {
+    return QJsonDocument::fromJson(hotkey.toJson()).toVariant();
+}
+
+QVariant vocabularyData(const QJsonArray& entries) {
+    return entries.toVariantList();
 }
 
 QJsonArray storedArray(const Platform::UserDefaults& suite, const QString& key) {
-    return QJsonDocument::fromJson(suite.data(key).value_or(QByteArray())).array();
+    return QJsonArray::fromVariantList(suite.object(key).toList());
 }
 
 VocabEntry word(const QString& written, const QString& spoken) {
@@ -322,26 +334,28 @@ TEST_F(PreferencesTest, AStoredTalkKeyIsHeldToTheRecordersRules) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        suite->set("hotkey", c.stored.toJson());
+        suite->set("hotkey", plainHotkey(c.stored));
         const qint64 mark = logMark();
         const auto written = writesDuring([&] {
             EXPECT_EQ(create()->hotkey(), c.kept ? c.stored : Preferences::defaultHotkey());
         });
         EXPECT_FALSE(written.contains("hotkey"));
-        EXPECT_EQ(suite->data("hotkey"), c.stored.toJson());
+        EXPECT_EQ(suite->object("hotkey"), plainHotkey(c.stored));
         const QStringList lines = loggedSince(mark);
         EXPECT_EQ(lines.filter("settings: the stored talk key").size(), c.kept ? 0 : 1)
             << lines.join('\n').toStdString();
     }
 }
 
+// Each setting that falls back says why in the log.
 TEST_F(PreferencesTest, JsonThatFailsToDecodeCountsAsAbsent) {
     storeSettledLaunch();
     suite->set("pillFinish", "glass");
-    suite->set("hotkey", json(R"({"kind":"combo","keyCode":40})"));
-    suite->set("styles", json(R"(["email","casual","code"])"));
-    suite->set("appOverrides", json(R"({"com.example.mail":"email","com.example.x":"fax"})"));
-    suite->set("pauseApps", json(R"(["com.example.game", 7])"));
+    suite->set("hotkey", plain(R"({"kind":"combo","keyCode":40})"));
+    suite->set("styles", plain(R"(["email","casual","code"])"));
+    suite->set("appOverrides", plain(R"({"com.example.mail":"email","com.example.x":"fax"})"));
+    suite->set("pauseApps", plain(R"(["com.example.game", 7])"));
+    const qint64 mark = logMark();
     const auto written = writesDuring([&] {
         const auto prefs = create();
         EXPECT_EQ(prefs->hotkey(), Hotkey{});
@@ -350,30 +364,91 @@ TEST_F(PreferencesTest, JsonThatFailsToDecodeCountsAsAbsent) {
         EXPECT_TRUE(prefs->pauseApps().isEmpty());
     });
     EXPECT_EQ(written, QStringList{"seededWords"});
-    EXPECT_EQ(suite->data("hotkey"), json(R"({"kind":"combo","keyCode":40})"))
+    EXPECT_EQ(suite->object("hotkey"), plain(R"({"kind":"combo","keyCode":40})"))
         << "the undecodable value stays until the setting is next written";
+    const QStringList lines = loggedSince(mark);
+    EXPECT_EQ(lines.filter(QRegularExpression("^settings: the stored ")),
+              (QStringList{"settings: the stored talk key {\"keyCode\":40,\"kind\":\"combo\"} "
+                           "is no talk key this version reads; using " +
+                               Hotkey{}.display(),
+                           "settings: the stored styles cannot be read; using the default",
+                           "settings: the stored appOverrides cannot be read; using the default",
+                           "settings: the stored pauseApps cannot be read; using the default"}))
+        << lines.join('\n').toStdString();
 
     suite->set("hotkey", QString(R"({"kind":"combo","keyCode":40,"modifiers":0})"));
     suite->set("styles", json(R"(["email","nonchalant"])"));
     const auto prefs = create();
-    EXPECT_EQ(prefs->hotkey(), Hotkey{}) << "JSON text that is no data is not read";
+    EXPECT_EQ(prefs->hotkey(), Hotkey{}) << "JSON text in a string is not read";
     EXPECT_EQ(prefs->styles(), Preferences::defaultStyles());
 }
 
+// A stored talk key this version cannot read falls back to the default with a line saying
+// which key was stored.
+TEST_F(PreferencesTest, AnUnreadableTalkKeyFallsBackWithALogLine) {
+    const std::pair<QVariant, const char*> cases[] = {
+        {plain(R"({"kind":"modifier","keyCode":70000,"modifiers":0})"),
+         R"({"keyCode":70000,"kind":"modifier","modifiers":0})"},
+        {plain(R"({"kind":"modifier","keyCode":62,"modifiers":-1})"),
+         R"({"keyCode":62,"kind":"modifier","modifiers":-1})"},
+        {plain(R"({"kind":"key","keyCode":62,"modifiers":0})"),
+         R"({"keyCode":62,"kind":"key","modifiers":0})"},
+        {plain(R"([62])"), "[62]"},
+        {QString("right control"), "(no JSON list or object)"},
+        {json("{ not json"), "(no JSON list or object)"},
+    };
+    for (const auto& [stored, shown] : cases) {
+        SCOPED_TRACE(shown);
+        suite->set("hotkey", stored);
+        const qint64 mark = logMark();
+        EXPECT_EQ(create()->hotkey(), Preferences::defaultHotkey());
+        EXPECT_EQ(loggedSince(mark).filter("settings: the stored talk key"),
+                  QStringList{"settings: the stored talk key " + QString(shown) +
+                              " is no talk key this version reads; using " +
+                              Preferences::defaultHotkey().display()});
+    }
+}
+
+// The plain JSON values, and the JSON text earlier versions stored as data, which creation
+// stores as the plain values it holds.
 TEST_F(PreferencesTest, ContainerSettingsDecodeFromTheirJsonForms) {
-    storeSettledLaunch();
-    suite->set("hotkey", json(R"({"modifiers":1179648,"keyCode":49,"kind":"combo"})"));
-    suite->set("styles", json(R"(["email","casual","code","formal"])"));
-    suite->set("appOverrides", json(R"({"com.example.mail":"email"})"));
-    suite->set("pauseApps", json(R"(["com.example.game"])"));
-    const auto prefs = create();
-    EXPECT_EQ(prefs->hotkey(), (Hotkey{Hotkey::Kind::combo, 49, 0x120000}));
-    EXPECT_EQ(prefs->styles(), (Preferences::Styles{{AppCategory::email, WritingStyle::casual},
-                                                    {AppCategory::code, WritingStyle::formal}}));
-    EXPECT_EQ(prefs->style(AppCategory::terminal), WritingStyle::veryCasual);
-    EXPECT_EQ(prefs->appOverrides(),
-              (Preferences::AppOverrides{{"com.example.mail", AppCategory::email}}));
-    EXPECT_EQ(prefs->pauseApps(), QStringList{"com.example.game"});
+    const std::map<QString, const char*> stored{
+        {"hotkey", R"({"modifiers":1179648,"keyCode":49,"kind":"combo"})"},
+        {"styles", R"(["email","casual","code","formal"])"},
+        {"appOverrides", R"({"com.example.mail":"email"})"},
+        {"pauseApps", R"(["com.example.game"])"},
+        {"vocabulary", R"([{"id":"6c1b4a3e-2f7d-4f4e-9a7e-0d9c4c1e2b11","written":"Kubernetes",)"
+                       R"("spoken":"kates"}])"}};
+    for (const bool earlier : {false, true}) {
+        SCOPED_TRACE(earlier ? "data" : "plain");
+        suite->removeAll();
+        storeSettledLaunch();
+        suite->set("pillFinish", "glass");
+        for (const auto& [key, text] : stored)
+            suite->set(key, earlier ? QVariant(json(text)) : plain(text));
+        const auto written = writesDuring([&] {
+            const auto prefs = create();
+            EXPECT_EQ(prefs->hotkey(), (Hotkey{Hotkey::Kind::combo, 49, 0x120000}));
+            EXPECT_EQ(prefs->styles(),
+                      (Preferences::Styles{{AppCategory::email, WritingStyle::casual},
+                                           {AppCategory::code, WritingStyle::formal}}));
+            EXPECT_EQ(prefs->style(AppCategory::terminal), WritingStyle::veryCasual);
+            EXPECT_EQ(prefs->appOverrides(),
+                      (Preferences::AppOverrides{{"com.example.mail", AppCategory::email}}));
+            EXPECT_EQ(prefs->pauseApps(), QStringList{"com.example.game"});
+            ASSERT_EQ(prefs->vocabulary().size(), 1u);
+            EXPECT_EQ(prefs->vocabulary()[0].written, "Kubernetes");
+        });
+        QStringList expected{"seededWords"};
+        if (earlier)
+            expected = QStringList{"appOverrides", "hotkey", "pauseApps",
+                                   "seededWords",  "styles", "vocabulary"};
+        QStringList keys = written;
+        keys.sort();
+        EXPECT_EQ(keys, expected);
+        for (const auto& [key, text] : stored)
+            EXPECT_EQ(suite->object(key), plain(text)) << key.toStdString();
+    }
 }
 
 TEST_F(PreferencesTest, OneUnreadableVocabularyEntryNeitherHidesNorLosesTheOthers) {
@@ -402,7 +477,9 @@ TEST_F(PreferencesTest, OneUnreadableVocabularyEntryNeitherHidesNorLosesTheOther
 
 TEST_F(PreferencesTest, AVocabularyThatIsNoListIsSetAsideBeforeTheListIsWritten) {
     suite->set("vocabulary", json("{\"written\": truncated"));
+    const qint64 mark = logMark();
     const auto prefs = create();
+    EXPECT_EQ(loggedSince(mark).filter("settings: the stored vocabulary is no list").size(), 1);
     ASSERT_EQ(prefs->vocabulary().size(), 1u) << "the built-in word is still seeded";
     EXPECT_EQ(suite->object("vocabularyUnreadable").toList(),
               QVariantList{json("{\"written\": truncated")});
@@ -431,19 +508,19 @@ TEST_F(PreferencesTest, EveryAssignmentWritesThroughAndAnnouncesItsKey) {
          [](auto& p) {
              p.setHotkey({Hotkey::Kind::combo, 49, Hotkey::command});
          },
-         Hotkey{Hotkey::Kind::combo, 49, Hotkey::command}.toJson()},
+         plainHotkey({Hotkey::Kind::combo, 49, Hotkey::command})},
         {"vocabulary", [&](auto& p) { p.setVocabulary({kubernetes}); },
          vocabularyData({kubernetes.toJson()})},
         {"styles",
          [](auto& p) {
              p.setStyles({{AppCategory::code, WritingStyle::verbatim}});
          },
-         json(R"(["code","verbatim"])")},
+         plain(R"(["code","verbatim"])")},
         {"appOverrides",
          [](auto& p) {
              p.setAppOverrides({{"com.example.term", AppCategory::terminal}});
          },
-         json(R"({"com.example.term":"terminal"})")},
+         plain(R"({"com.example.term":"terminal"})")},
         {"removeFillers", [](auto& p) { p.setRemoveFillers(false); }, false},
         {"voiceCommands", [](auto& p) { p.setVoiceCommands(false); }, false},
         {"restoreClipboard", [](auto& p) { p.setRestoreClipboard(false); }, false},
@@ -491,7 +568,7 @@ TEST_F(PreferencesTest, EveryAssignmentWritesThroughAndAnnouncesItsKey) {
         {"pauseForGames", [](auto& p) { p.setPauseForGames(false); }, false},
         {"pauseWhenHot", [](auto& p) { p.setPauseWhenHot(false); }, false},
         {"pauseApps", [](auto& p) { p.setPauseApps({"com.example.game"}); },
-         json(R"(["com.example.game"])")}};
+         plain(R"(["com.example.game"])")}};
     ASSERT_EQ(cases.size(), 39u);
 
     for (const auto& c : cases) {

@@ -31,7 +31,7 @@ void openFolder(const QString& folder) {
 
 // What an older version left readable by everyone is closed at the start.
 TEST(PrivateFiles, MendClosesTheFoldersAndTheSettingsAndLogFiles) {
-    const QString settings = Paths::settingsFolder() + "/dev.quillerbay.wispen.json";
+    const QString settings = Paths::settingsFolder() + "/settings.json";
     const QString log = Paths::stateFolder() + "/Tavrin.log";
     for (const QString& folder :
          {Paths::settingsFolder(), Paths::stateFolder(), Paths::dataFolder()})

@@ -386,7 +386,9 @@ TEST(QualityCheckMode, RepeatCountFromTheCommandLine) {
         {{"--repeat", "many"}, false, 3},
         {{"--repeat", "5"}, true, 5},
         {{"--repeat", "+2"}, false, 2},
-        {{"--repeat", "0"}, false, 1},
+        // Out of range: the command line refuses it before the mode runs.
+        {{"--repeat", "0"}, false, 3},
+        {{"--repeat", "101"}, false, 3},
         {{"--repeat", "-4"}, true, 1},
         {{"--repeat", "99999999999"}, false, 3},
     };

@@ -10,7 +10,7 @@ namespace {
 
 constexpr int storedRightControl = 62; // the talk key as the settings file stores it
 constexpr int storedRightShift = 60;
-const QString suiteFile = "dev.quillerbay.wispen.json";
+const QString suiteFile = "settings.json";
 
 QProcessEnvironment userEnvironment(const QString& home) {
     auto environment = QProcessEnvironment::systemEnvironment();
@@ -75,9 +75,7 @@ QJsonObject RunningApp::storedSettings() const {
 }
 
 QJsonObject RunningApp::storedHotkey() const {
-    const QByteArray data = QByteArray::fromBase64(
-        storedSettings()["hotkey"].toObject()["$data"].toString().toLatin1());
-    return QJsonDocument::fromJson(data).object();
+    return storedSettings()["hotkey"].toObject();
 }
 
 void RunningApp::writeSettings(Settings chosen) const {
@@ -87,10 +85,8 @@ void RunningApp::writeSettings(Settings chosen) const {
     if (chosen == Settings::talkKeyAndSetUpDone || chosen == Settings::rightShiftTalkKey) {
         const int keyCode =
             chosen == Settings::talkKeyAndSetUpDone ? storedRightControl : storedRightShift;
-        const QByteArray hotkey =
-            QJsonDocument(QJsonObject{{"kind", "modifier"}, {"keyCode", keyCode}, {"modifiers", 0}})
-                .toJson(QJsonDocument::Compact);
-        settings["hotkey"] = QJsonObject{{"$data", QString::fromLatin1(hotkey.toBase64())}};
+        settings["hotkey"] =
+            QJsonObject{{"kind", "modifier"}, {"keyCode", keyCode}, {"modifiers", 0}};
     }
     QDir().mkpath(QFileInfo(settingsPath()).absolutePath());
     QFile file(settingsPath());

@@ -8,11 +8,10 @@
 #include "Platform/Sim/SimSpeechModels.h"
 #include "Platform/Sim/SimSpellChecker.h"
 #include "Platform/Sim/VirtualScheduler.h"
-#include "Platform/UserDefaults.h"
-#include "Settings/Preferences.h"
 #include "TranscribeTool.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -31,14 +30,13 @@ protected:
         models = install<Platform::Sim::SimSpeechModels>(Platform::setSpeechModels);
         models->present[Platform::ModelKind::transcriber] = true;
         install<Platform::Sim::SimSpellChecker>(Platform::setSpellChecker);
-        install<Platform::Sim::ScriptedLanguageModel>(Platform::setLanguageModel);
+        model = install<Platform::Sim::ScriptedLanguageModel>(Platform::setLanguageModel);
         package->script().voiceProbabilities = {0.9f};
         hears("hello there");
         std::vector<float> clip(48000, 0.0005f);
         for (int n = 16000; n < 40000; ++n)
             clip[n] = 0.3f * std::sin(0.05f * float(n));
         Bench::write(clip, "hello there", folder.filePath("clip"));
-        Platform::defaultsSuite("corvane.selftest")->removeAll();
     }
     void TearDown() override {
         Platform::setLanguageModel(nullptr);
@@ -80,6 +78,7 @@ protected:
     Platform::Sim::VirtualScheduler* clock = nullptr;
     Scripted* package = nullptr;
     Platform::Sim::SimSpeechModels* models = nullptr;
+    Platform::Sim::ScriptedLanguageModel* model = nullptr;
 };
 
 TEST_F(TranscribeTool, ReportsEachStageAndPassesOnHeardWords) {
@@ -150,12 +149,14 @@ TEST_F(TranscribeTool, GainScalesTheFileSound) {
     EXPECT_TRUE(lines.section("dictation detail: ", -1).startsWith("recorded 3.0 s, peak 0.60"));
 }
 
-TEST_F(TranscribeTool, ThePolishChoiceStaysInTheScratchSettings) {
+// Each run's settings live in memory alone: a choice one run makes is gone by the next, which
+// polishes as the default settings say.
+TEST_F(TranscribeTool, EachRunStartsFromTheDefaultSettings) {
+    hears("please send the quarterly report to my manager");
     tool({}, AppCategory::other, false);
+    EXPECT_TRUE(model->requests().empty());
     tool({}, AppCategory::other, std::nullopt);
-    EXPECT_FALSE(Preferences(Platform::defaultsSuite("corvane.selftest")).aiPolish());
-    tool({}, AppCategory::other, true);
-    EXPECT_TRUE(Preferences(Platform::defaultsSuite("corvane.selftest")).aiPolish());
+    EXPECT_FALSE(model->requests().empty());
 }
 
 TEST_F(TranscribeTool, AFileThatCannotBeReadPrintsOnlyItsFailure) {
@@ -232,10 +233,25 @@ TEST_F(TranscribeMode, ReadsTheCategoryGainPolishAndExpectation) {
         EXPECT_TRUE(lines.contains(c.line)) << lines.join('\n').toStdString();
         EXPECT_EQ(status, c.status);
     }
-    mode({"--polish", "--no-polish"});
-    EXPECT_TRUE(Preferences(Platform::defaultsSuite("corvane.selftest")).aiPolish());
-    mode({"--no-polish", "--gain", "abc"});
-    EXPECT_FALSE(Preferences(Platform::defaultsSuite("corvane.selftest")).aiPolish());
+    // The polish asks the language model, given enough words.
+    hears("please send the quarterly report to my manager");
+    const auto asked = [this] {
+        return model->requests().size();
+    };
+    struct PolishCase {
+        QStringList arguments;
+        bool polishes;
+    };
+    const PolishCase polishCases[] = {
+        {{"--no-polish", "--gain", "abc"}, false},
+        {{"--polish", "--no-polish"}, true},
+        {{"--no-polish"}, false},
+    };
+    for (const auto& c : polishCases) {
+        const auto before = asked();
+        mode(c.arguments);
+        EXPECT_EQ(asked() > before, c.polishes) << c.arguments.join(' ').toStdString();
+    }
     Log::flush();
     QFile log(Log::url());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));

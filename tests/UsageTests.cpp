@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QTimeZone>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -199,6 +200,29 @@ TEST_F(UsageTest, CountersStopAtTheLargestCountAndNeverGoNegative) {
         EXPECT_EQ(usage->streak(), row.streak) << row.label;
         EXPECT_EQ(suite->integer("usageStreak"), row.streak) << row.label;
         EXPECT_EQ(usage->seenWords(), row.seen) << row.label;
+    }
+}
+
+// A count stored as a floating-point number (a hand-edited file, another program) is a count
+// all the same: past the top it reads as the top, below zero as none.
+TEST_F(UsageTest, ACountStoredAsAnyNumberReadsWithinWhatTheCountersHold) {
+    constexpr int most = std::numeric_limits<int>::max();
+    const struct {
+        QVariant stored;
+        int read;
+    } cases[] = {
+        {1e300, most},     {2147483648.0, most},    {-1e300, 0}, {-2.5, 0}, {3.0, 3}, {3.7, 3},
+        {std::nan(""), 0}, {qint64(1) << 40, most},
+    };
+    for (const auto& row : cases) {
+        suite->removeAll();
+        for (const char* key : {"usageWords", "usageStreak", "usageSeenWords"})
+            suite->set(key, row.stored);
+        const auto usage = create();
+        const auto label = row.stored.toString().toStdString();
+        EXPECT_EQ(usage->words(), row.read) << label;
+        EXPECT_EQ(usage->streak(), row.read) << label;
+        EXPECT_EQ(usage->seenWords(), row.read) << label;
     }
 }
 

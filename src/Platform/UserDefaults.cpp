@@ -126,13 +126,15 @@ bool isSuiteName(const QString& name) {
     return allowed.match(name).hasMatch() && !name.contains("..");
 }
 
-std::shared_ptr<UserDefaults> openSuite(const QString& name, bool inMemory) {
+std::shared_ptr<UserDefaults> openSuite(const QString& name, bool standard, bool inMemory) {
     using Linux::JsonFileDefaults;
     if (simulated())
         return std::make_shared<Sim::MemoryDefaults>();
-    return std::make_shared<JsonFileDefaults>(JsonFileDefaults::pathFor(name),
-                                              inMemory ? JsonFileDefaults::Keeping::inMemory
-                                                       : JsonFileDefaults::Keeping::inFile);
+    const auto keeping =
+        inMemory ? JsonFileDefaults::Keeping::inMemory : JsonFileDefaults::Keeping::inFile;
+    if (standard)
+        return JsonFileDefaults::openStandard(name, keeping);
+    return std::make_shared<JsonFileDefaults>(JsonFileDefaults::pathFor(name), keeping);
 }
 
 } // namespace
@@ -145,8 +147,12 @@ std::shared_ptr<UserDefaults> defaultsSuite(const QString& name) {
     std::lock_guard guard(suites.lock);
     auto& suite = suites.suites[name];
     if (!suite)
-        suite = openSuite(name, standard && suites.standardInMemory);
+        suite = openSuite(name, standard, standard && suites.standardInMemory);
     return suite;
+}
+
+std::shared_ptr<UserDefaults> scratchDefaults() {
+    return std::make_shared<Sim::MemoryDefaults>();
 }
 
 std::shared_ptr<UserDefaults> standardDefaults() {

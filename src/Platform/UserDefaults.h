@@ -45,6 +45,10 @@ std::shared_ptr<UserDefaults> standardDefaults();
 // cannot name a suite (empty, or one that would escape the settings folder).
 std::shared_ptr<UserDefaults> defaultsSuite(const QString& name);
 
+// A fresh, empty suite of its own that lives in memory alone, for a run that must leave no
+// settings file behind.
+std::shared_ptr<UserDefaults> scratchDefaults();
+
 // From now on the application's own suite is read from its file once and every change to it
 // stays in memory: a command-line mode leaves the user's settings, vocabulary and counters as it
 // found them. Named scratch suites are unaffected.

@@ -47,11 +47,52 @@ std::optional<Look> storedLook(const UserDefaults& defaults, const QString& key)
     return raw ? lookFromRaw<Look>(*raw) : std::nullopt;
 }
 
+// The settings that are lists or dictionaries. The suite holds them as plain JSON values;
+// earlier versions stored their JSON text as data, which is still read.
+const QStringList structuredKeys{"hotkey", "vocabulary", "styles", "appOverrides", "pauseApps"};
+
+std::optional<QJsonValue> storedJson(const QVariant& value) {
+    switch (value.typeId()) {
+    case QMetaType::QByteArray: {
+        const auto document = QJsonDocument::fromJson(value.toByteArray());
+        if (document.isArray())
+            return document.array();
+        if (document.isObject())
+            return document.object();
+        return std::nullopt;
+    }
+    case QMetaType::QVariantList:
+    case QMetaType::QStringList:
+        return QJsonArray::fromVariantList(value.toList());
+    case QMetaType::QVariantMap:
+        return QJsonObject::fromVariantMap(value.toMap());
+    default:
+        return std::nullopt;
+    }
+}
+
+// A stored structured value as the log shows it: its JSON, cut short.
+QString shownValue(const std::optional<QJsonValue>& json) {
+    constexpr qsizetype longest = 200;
+    if (!json)
+        return QStringLiteral("(no JSON list or object)");
+    const QJsonDocument document =
+        json->isArray() ? QJsonDocument(json->toArray()) : QJsonDocument(json->toObject());
+    const QString text = QString::fromUtf8(document.toJson(QJsonDocument::Compact));
+    return text.size() > longest ? text.left(longest) + QStringLiteral("…") : text;
+}
+
+// A setting that is stored but does not decode takes its default, and the log says so.
 template <class Value>
 std::optional<Value> load(const UserDefaults& defaults, const QString& key,
-                          std::optional<Value> (*decode)(const QByteArray&)) {
-    const auto data = defaults.data(key);
-    return data ? decode(*data) : std::nullopt;
+                          std::optional<Value> (*decode)(const QJsonValue&)) {
+    if (!defaults.has(key))
+        return std::nullopt;
+    const auto json = storedJson(defaults.object(key));
+    auto value = json ? decode(*json) : std::nullopt;
+    if (!value)
+        Log::info("settings: the stored " + key + " cannot be read; using the default");
+    return value;
 }
 
 QStringList sorted(QStringList strings) {
@@ -65,27 +106,32 @@ QString rawString(std::string_view raw) {
 
 // ---- JSON forms of the container settings
 
-QByteArray compact(const QJsonArray& array) {
-    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+std::optional<QJsonArray> jsonArray(const QJsonValue& json) {
+    return json.isArray() ? std::optional(json.toArray()) : std::nullopt;
 }
 
-std::optional<QJsonArray> jsonArray(const QByteArray& data) {
-    const auto document = QJsonDocument::fromJson(data);
-    return document.isArray() ? std::optional(document.array()) : std::nullopt;
+std::optional<Hotkey> decodeHotkey(const QJsonValue& json) {
+    if (!json.isObject())
+        return std::nullopt;
+    return Hotkey::fromJson(QJsonDocument(json.toObject()).toJson(QJsonDocument::Compact));
+}
+
+QVariant plainHotkey(const Hotkey& hotkey) {
+    return QJsonDocument::fromJson(hotkey.toJson()).object().toVariantMap();
 }
 
 // A dictionary keyed by an enumeration is one flat array: category, style, category, style...
-QByteArray encodeStyles(const Preferences::Styles& styles) {
+QJsonArray encodeStyles(const Preferences::Styles& styles) {
     QJsonArray array;
     for (const auto& [category, style] : styles) {
         array.append(rawString(rawValue(category)));
         array.append(rawString(rawValue(style)));
     }
-    return compact(array);
+    return array;
 }
 
-std::optional<Preferences::Styles> decodeStyles(const QByteArray& data) {
-    const auto array = jsonArray(data);
+std::optional<Preferences::Styles> decodeStyles(const QJsonValue& json) {
+    const auto array = jsonArray(json);
     if (!array || array->size() % 2 != 0)
         return std::nullopt;
     Preferences::Styles styles;
@@ -99,19 +145,18 @@ std::optional<Preferences::Styles> decodeStyles(const QByteArray& data) {
     return styles;
 }
 
-QByteArray encodeOverrides(const Preferences::AppOverrides& overrides) {
+QJsonObject encodeOverrides(const Preferences::AppOverrides& overrides) {
     QJsonObject object;
     for (const auto& [bundleID, category] : overrides)
         object.insert(bundleID, rawString(rawValue(category)));
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+    return object;
 }
 
-std::optional<Preferences::AppOverrides> decodeOverrides(const QByteArray& data) {
-    const auto document = QJsonDocument::fromJson(data);
-    if (!document.isObject())
+std::optional<Preferences::AppOverrides> decodeOverrides(const QJsonValue& json) {
+    if (!json.isObject())
         return std::nullopt;
     Preferences::AppOverrides overrides;
-    const auto object = document.object();
+    const auto object = json.toObject();
     for (auto member = object.begin(); member != object.end(); ++member) {
         const auto category = appCategoryFromRaw(member.value().toString().toStdString());
         if (!member.value().isString() || !category)
@@ -121,12 +166,8 @@ std::optional<Preferences::AppOverrides> decodeOverrides(const QByteArray& data)
     return overrides;
 }
 
-QByteArray encodeStrings(const QStringList& strings) {
-    return compact(QJsonArray::fromStringList(strings));
-}
-
-std::optional<QStringList> decodeStrings(const QByteArray& data) {
-    const auto array = jsonArray(data);
+std::optional<QStringList> decodeStrings(const QJsonValue& json) {
+    const auto array = jsonArray(json);
     if (!array)
         return std::nullopt;
     QStringList strings;
@@ -144,8 +185,8 @@ struct StoredVocabulary {
     QJsonArray unreadable;
 };
 
-std::optional<StoredVocabulary> decodeVocabulary(const QByteArray& data) {
-    const auto array = jsonArray(data);
+std::optional<StoredVocabulary> decodeVocabulary(const QJsonValue& json) {
+    const auto array = jsonArray(json);
     if (!array)
         return std::nullopt;
     StoredVocabulary stored;
@@ -257,6 +298,7 @@ void setPaletteColors(const QStringList& colors) {
 
 Preferences::Preferences(std::shared_ptr<UserDefaults> suite, QObject* parent)
     : QObject(parent), defaults(std::move(suite)) {
+    storeStructuredValuesPlainly();
     loadHotkey();
     loadVocabulary();
     const auto storedStyles = load(*defaults, "styles", &decodeStyles);
@@ -277,11 +319,30 @@ Hotkey Preferences::defaultHotkey() {
     return {Hotkey::Kind::modifier, 62, 0};
 }
 
+// The JSON text earlier versions stored as data becomes the plain value it holds, so that the
+// settings file can be read and edited by hand. Text that is no JSON stays as it was.
+void Preferences::storeStructuredValuesPlainly() {
+    for (const QString& key : structuredKeys) {
+        const QVariant stored = defaults->object(key);
+        if (stored.typeId() != QMetaType::QByteArray)
+            continue;
+        if (const auto json = storedJson(stored))
+            defaults->set(key, json->toVariant());
+    }
+}
+
 // A stored key the recorder would refuse (Return, a letter) would be taken from every application
 // while Tavrin runs: the default stands in, and the file keeps the stored key until the user
 // picks another.
 void Preferences::loadHotkey() {
-    const auto stored = load(*defaults, "hotkey", &Hotkey::fromJson);
+    std::optional<Hotkey> stored;
+    if (defaults->has("hotkey")) {
+        const auto json = storedJson(defaults->object("hotkey"));
+        stored = json ? decodeHotkey(*json) : std::nullopt;
+        if (!stored)
+            Log::info("settings: the stored talk key " + shownValue(json) +
+                      " is no talk key this version reads; using " + defaultHotkey().display());
+    }
     values.hotkey = stored && HotkeyCapture::recordable(*stored) ? *stored : defaultHotkey();
     if (stored && values.hotkey != *stored)
         Log::info("settings: the stored talk key " + stored->display() +
@@ -295,13 +356,19 @@ Preferences& Preferences::shared() {
 
 void Preferences::loadVocabulary() {
     std::optional<StoredVocabulary> stored;
-    if (const auto data = defaults->data("vocabulary"))
-        stored = decodeVocabulary(*data);
-    if (!stored && defaults->has("vocabulary"))
+    if (const auto json = storedJson(defaults->object("vocabulary")))
+        stored = decodeVocabulary(*json);
+    if (!stored && defaults->has("vocabulary")) {
         unreadableVocabulary = defaults->object("vocabulary");
+        Log::info("settings: the stored vocabulary is no list; it is kept as "
+                  "vocabularyUnreadable when the vocabulary is next saved");
+    }
     const Vocabulary loaded = stored ? stored->entries : Vocabulary{};
     if (stored)
         unreadableEntries = stored->unreadable;
+    if (!unreadableEntries.isEmpty())
+        Log::info("settings: " + QString::number(unreadableEntries.size()) +
+                  " vocabulary entries cannot be read; they are kept as they are");
 
     values.vocabulary = tidy(loaded);
     if (values.vocabulary != loaded)
@@ -532,12 +599,12 @@ void Preferences::writeVocabulary() {
         array.append(entry.toJson());
     for (const auto& element : unreadableEntries)
         array.append(element);
-    defaults->set("vocabulary", compact(array));
+    defaults->set("vocabulary", array.toVariantList());
 }
 
 void Preferences::setHotkey(const Hotkey& hotkey) {
     values.hotkey = hotkey;
-    defaults->set("hotkey", hotkey.toJson());
+    defaults->set("hotkey", plainHotkey(hotkey));
     emit changed("hotkey");
 }
 
@@ -550,13 +617,13 @@ void Preferences::setVocabulary(const Vocabulary& vocabulary) {
 void Preferences::setStyles(const Styles& styles) {
     values.styles = styles;
     values.stylesChosen = true;
-    defaults->set("styles", encodeStyles(styles));
+    defaults->set("styles", encodeStyles(styles).toVariantList());
     emit changed("styles");
 }
 
 void Preferences::setAppOverrides(const AppOverrides& overrides) {
     values.appOverrides = overrides;
-    defaults->set("appOverrides", encodeOverrides(overrides));
+    defaults->set("appOverrides", encodeOverrides(overrides).toVariantMap());
     emit changed("appOverrides");
 }
 
@@ -724,6 +791,6 @@ void Preferences::setPauseWhenHot(bool on) {
 
 void Preferences::setPauseApps(const QStringList& bundleIDs) {
     values.pauseApps = bundleIDs;
-    defaults->set("pauseApps", encodeStrings(bundleIDs));
+    defaults->set("pauseApps", QVariantList(bundleIDs.begin(), bundleIDs.end()));
     emit changed("pauseApps");
 }

@@ -184,6 +184,7 @@ private:
         QStringList pauseApps;
     };
 
+    void storeStructuredValuesPlainly();
     void loadHotkey();
     void loadVocabulary();
     void loadSimpleValues();

@@ -4,6 +4,7 @@
 #include "Dispatch.h"
 #include "HUDModes.h"
 #include "ImageBounds.h"
+#include "ModeOptions.h"
 #include "Platform/Scheduler.h"
 #include "Settings/SettingsWindowController.h"
 #include "Updates.h"
@@ -28,34 +29,16 @@ QWidget* windowTitled(const QString& title) {
     return nullptr;
 }
 
-std::optional<double> number(const QString& text) {
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    return ok ? std::optional(value) : std::nullopt;
-}
-
 } // namespace
 
 std::optional<double> tallHeight(const QStringList& arguments) {
     if (!arguments.contains("--tall"))
         return std::nullopt;
-    if (const auto value = Dispatch::argAfter(arguments, "--tall"))
-        if (const auto height = number(*value))
-            return height;
-    return 1500.0;
+    return ModeOptions::number(arguments, "--tall").value_or(1500.0);
 }
 
 std::optional<QSizeF> windowSize(const QStringList& arguments) {
-    const auto value = Dispatch::argAfter(arguments, "--windowsize");
-    if (!value)
-        return std::nullopt;
-    std::vector<double> numbers;
-    for (const auto& piece : value->split('x'))
-        if (const auto parsed = number(piece))
-            numbers.push_back(*parsed);
-    if (numbers.size() != 2)
-        return std::nullopt;
-    return QSizeF(numbers[0], numbers[1]);
+    return ModeOptions::size(arguments, "--windowsize");
 }
 
 std::optional<QSizeF> askedSize(const QStringList& arguments, QSize shown) {

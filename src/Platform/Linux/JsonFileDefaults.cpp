@@ -97,23 +97,75 @@ QVariant fromJson(const QJsonValue& value) {
     }
 }
 
-// Moves the file to a name beside it that nothing holds yet: the time of day in seconds, and a
-// number after it when an earlier file was set aside within the same second. A rename never
-// replaces an existing file, so a name taken in between is passed over, not overwritten.
-bool setAside(const QString& path) {
+bool present(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// Moves the file to a name beside it that nothing holds yet: `why` and the time in seconds, and
+// a number after it when an earlier file was set aside within the same second. A rename never
+// replaces an existing file, so a name taken in between is passed over, not overwritten. The
+// name it now has, or nothing when it could not be moved.
+std::optional<QString> setAside(const QString& path, const QString& why) {
     constexpr int maxTries = 1000;
     const QString stem =
-        path + ".unreadable-" + QString::number(QDateTime::currentSecsSinceEpoch());
+        path + "." + why + "-" + QString::number(QDateTime::currentSecsSinceEpoch());
     for (int attempt = 1; attempt <= maxTries; ++attempt) {
         const QString name = attempt == 1 ? stem : stem + "-" + QString::number(attempt);
-        if (QFile::exists(name))
+        if (present(name))
             continue;
         if (QFile::rename(path, name))
-            return true;
-        if (!QFile::exists(name))
-            return false;
+            return name;
+        if (!present(name))
+            return std::nullopt;
     }
-    return false;
+    return std::nullopt;
+}
+
+QString fileName(const QString& path) {
+    return QFileInfo(path).fileName();
+}
+
+// Moves the former file to the new name; the path to use, which stays the former one while the
+// move fails.
+QString takeOver(const QString& former, const QString& path) {
+    QFile file(former);
+    if (!file.rename(path)) {
+        Log::info("settings: couldn't move " + former + " to " + path + " (" + file.errorString() +
+                  "); using it where it is");
+        return former;
+    }
+    Log::info("settings: moved " + former + " to " + fileName(path));
+    return path;
+}
+
+// Both files are there (an older version ran after this one, or a copy was put back): the newer
+// is used under the new name and the other kept beside it, so that nothing is lost.
+QString keepNewer(const QString& former, const QString& path) {
+    const bool formerIsNewer = QFileInfo(former).lastModified() > QFileInfo(path).lastModified();
+    const QString older = formerIsNewer ? path : former;
+    const auto aside = setAside(older, "older");
+    if (!aside) {
+        Log::info("settings: both " + former + " and " + fileName(path) +
+                  " are there and the older couldn't be moved aside; using " +
+                  fileName(formerIsNewer ? former : path));
+        return formerIsNewer ? former : path;
+    }
+    Log::info("settings: both " + former + " and " + fileName(path) + " were there; kept the " +
+              "newer, the older is now " + fileName(*aside));
+    return formerIsNewer ? takeOver(former, path) : path;
+}
+
+QString standardPath(const QString& former, const QString& path, bool mayMove) {
+    if (!present(former))
+        return path;
+    const bool both = present(path);
+    if (!mayMove) {
+        const bool formerIsNewer =
+            !both || QFileInfo(former).lastModified() > QFileInfo(path).lastModified();
+        return formerIsNewer ? former : path;
+    }
+    return both ? keepNewer(former, path) : takeOver(former, path);
 }
 
 } // namespace
@@ -127,11 +179,23 @@ QString JsonFileDefaults::pathFor(const QString& suiteName) {
     return Paths::settingsFolder() + "/" + suiteName + ".json";
 }
 
+std::shared_ptr<JsonFileDefaults> JsonFileDefaults::openStandard(const QString& formerSuiteName,
+                                                                 Keeping keeping) {
+    const QString path =
+        standardPath(pathFor(formerSuiteName), Paths::settingsFolder() + "/settings.json",
+                     keeping == Keeping::inFile);
+    return std::make_shared<JsonFileDefaults>(path, keeping);
+}
+
 void JsonFileDefaults::load() {
     const auto read = readRegularFile(path, sizeLimit);
     // A file that cannot be opened (none yet, or one the user closed to us) is left alone.
-    if (read.refusal == FileContents::Refusal::notOpened)
+    if (read.refusal == FileContents::Refusal::notOpened) {
+        if (present(path))
+            Log::info("settings: couldn't open " + path + " (" + read.problem +
+                      "); starting from the defaults");
         return;
+    }
     QJsonParseError error{};
     const auto document =
         read.bytes ? QJsonDocument::fromJson(*read.bytes, &error) : QJsonDocument();
@@ -139,10 +203,30 @@ void JsonFileDefaults::load() {
         values = fromJson(document.object()).toMap();
         return;
     }
-    // Keep the unreadable file for the user; while it still stands in the way, no write may
-    // replace it.
-    if (keeping == Keeping::inFile)
-        writable = setAside(path);
+    QString problem = read.problem;
+    if (read.bytes)
+        problem = error.error == QJsonParseError::NoError
+                      ? QStringLiteral("it holds no JSON object")
+                      : "it is no JSON: " + error.errorString() + " at byte " +
+                            QString::number(error.offset);
+    setAsideUnreadable(problem);
+}
+
+// Keeps the unreadable file for the user; while it still stands in the way, no write may
+// replace it.
+void JsonFileDefaults::setAsideUnreadable(const QString& problem) {
+    const QString unreadable = "settings: " + path + " cannot be read (" + problem + ")";
+    if (keeping == Keeping::inMemory) {
+        Log::info(unreadable + "; this run uses the defaults and leaves the file as it is");
+        return;
+    }
+    const auto aside = setAside(path, "unreadable");
+    writable = aside.has_value();
+    if (aside)
+        Log::info(unreadable + "; it is kept as " + fileName(*aside) +
+                  " and the settings start from the defaults");
+    else
+        Log::info(unreadable + " and couldn't be moved aside; changes are kept in memory only");
 }
 
 void JsonFileDefaults::save() {

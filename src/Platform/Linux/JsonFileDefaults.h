@@ -3,6 +3,7 @@
 #include "Platform/UserDefaults.h"
 
 #include <QVariantMap>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -24,6 +25,14 @@ public:
     static QString pathFor(const QString& suiteName);
     static constexpr qint64 sizeLimit = qint64(16) << 20;
 
+    // The application's own settings, "settings.json" in the settings folder. Earlier versions
+    // kept them under the application's identity (`formerSuiteName`.json): kept in the file, a
+    // suite takes that file over, with one line in the log; with both present the newer is
+    // used and the other is kept beside it under a name of its own. Kept in memory, the suite
+    // reads the file that would be used and moves nothing.
+    static std::shared_ptr<JsonFileDefaults> openStandard(const QString& formerSuiteName,
+                                                          Keeping keeping);
+
     QVariant object(const QString& key) const override;
     void set(const QString& key, const QVariant& value) override;
     void remove(const QString& key) override;
@@ -35,6 +44,7 @@ public:
 
 private:
     void load();
+    void setAsideUnreadable(const QString& problem);
     void save();
     // The error when the file could not be written whole.
     std::optional<QString> write(const QByteArray& bytes) const;

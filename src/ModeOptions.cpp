@@ -1,0 +1,154 @@
+#include "ModeOptions.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+#include <cmath>
+
+namespace ModeOptions {
+
+namespace {
+
+using Kind = Option::Kind;
+
+// A number from the command line: a decimal text whose value is finite. "nan", "inf" and
+// values past a double's range are no numbers here.
+std::optional<double> parsed(const QString& text) {
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    return ok && std::isfinite(value) ? std::optional(value) : std::nullopt;
+}
+
+// Whether the text is meant as a number, good or not ("nan", "1e400", "1,5"), rather than a
+// word.
+bool looksNumeric(const QString& text) {
+    static const QRegularExpression start(QStringLiteral("^\\s*[+-]?[.]?[0-9]"));
+    bool ok = false;
+    text.toDouble(&ok);
+    return ok || start.match(text).hasMatch();
+}
+
+bool inRange(const Option& option, double value) {
+    if (option.aboveLeast ? value <= option.least : value < option.least)
+        return false;
+    if (option.most && value > *option.most)
+        return false;
+    return option.kind != Kind::wholeNumber || std::floor(value) == value;
+}
+
+std::optional<double> valid(const Option& option, const QString& text) {
+    const auto value = parsed(text);
+    return value && inRange(option, *value) ? value : std::nullopt;
+}
+
+std::optional<QSizeF> validSize(const Option& option, const QString& text) {
+    const QStringList sides = text.split(u'x');
+    if (sides.size() != 2)
+        return std::nullopt;
+    const auto width = valid(option, sides[0]);
+    const auto height = valid(option, sides[1]);
+    if (!width || !height)
+        return std::nullopt;
+    return QSizeF(*width, *height);
+}
+
+bool validText(const Option& option, const QString& text) {
+    return option.kind == Kind::size ? validSize(option, text).has_value()
+                                     : valid(option, text).has_value();
+}
+
+// The argument after the first occurrence of the flag: nothing when the flag is absent or last,
+// or, for an option that may stand alone, when what follows is no number of any kind.
+std::optional<QString> valueText(const Option& option, const QStringList& arguments) {
+    const auto at = arguments.indexOf(option.flag);
+    if (at < 0 || at + 1 >= arguments.size())
+        return std::nullopt;
+    const QString& text = arguments[at + 1];
+    if (option.valueOptional && !looksNumeric(text))
+        return std::nullopt;
+    return text;
+}
+
+QString shown(double value) {
+    return QString::number(value, 'g', 12);
+}
+
+} // namespace
+
+const std::vector<Option>& options() {
+    // An hour: the previews and demos are watched or filmed, and a recording at 30 frames a
+    // second for longer would fill a disk with frames.
+    constexpr double longestSeconds = 3600;
+    static const std::vector<Option> table{
+        {"--seconds", Kind::number, 0.1, false, longestSeconds},
+        {"--slow", Kind::number, 0.1, false, 100},
+        // Sizes have no bound of their own: the window and image bounds refuse what cannot be
+        // drawn, naming the pixels.
+        {"--zoom", Kind::number, 0, true, std::nullopt},
+        {"--scale", Kind::number, 0, true, std::nullopt},
+        {"--fps", Kind::number, 0.1, false, 120},
+        {"--tall", Kind::number, 0, true, std::nullopt, true},
+        {"--windowsize", Kind::size, 0, true, std::nullopt},
+        {"--gain", Kind::number, 0.01, false, 100},
+        {"--pad", Kind::number, 0, false, 600},
+        {"--repeat", Kind::wholeNumber, 1, false, 100},
+        {"--count", Kind::wholeNumber, 1, false, 100},
+    };
+    return table;
+}
+
+const Option* find(const QString& flag) {
+    const auto& table = options();
+    const auto found = std::find_if(table.begin(), table.end(),
+                                    [&](const Option& option) { return option.flag == flag; });
+    return found == table.end() ? nullptr : &*found;
+}
+
+QString rangeText(const Option& option) {
+    QString bounds =
+        option.aboveLeast ? "above " + shown(option.least) : "from " + shown(option.least);
+    if (option.most)
+        bounds += (option.aboveLeast ? " and at most " : " to ") + shown(*option.most);
+    switch (option.kind) {
+    case Kind::wholeNumber:
+        return "a whole number " + bounds;
+    case Kind::size:
+        return "WIDTHxHEIGHT, two numbers " + bounds;
+    case Kind::number:
+        break;
+    }
+    return "a number " + bounds;
+}
+
+std::optional<double> number(const QStringList& arguments, const QString& flag) {
+    const Option* option = find(flag);
+    if (!option || option->kind == Kind::size)
+        return std::nullopt;
+    const auto text = valueText(*option, arguments);
+    return text ? valid(*option, *text) : std::nullopt;
+}
+
+std::optional<QSizeF> size(const QStringList& arguments, const QString& flag) {
+    const Option* option = find(flag);
+    if (!option || option->kind != Kind::size)
+        return std::nullopt;
+    const auto text = valueText(*option, arguments);
+    return text ? validSize(*option, *text) : std::nullopt;
+}
+
+std::optional<QString> refusal(const QStringList& arguments, const QStringList& flags) {
+    for (const QString& flag : flags) {
+        const Option* option = find(flag);
+        if (!option || !arguments.contains(flag))
+            continue;
+        const auto text = valueText(*option, arguments);
+        if (!text && option->valueOptional)
+            continue;
+        if (text && validText(*option, *text))
+            continue;
+        const QString needs = "Tavrin: " + flag + " needs " + rangeText(*option);
+        return text ? needs + ", not " + *text + "." : needs + ".";
+    }
+    return std::nullopt;
+}
+
+} // namespace ModeOptions
