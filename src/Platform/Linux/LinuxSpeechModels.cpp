@@ -158,7 +158,8 @@ std::optional<QString> LinuxSpeechModels::damageIn(ModelKind kind, const QString
             damage = file + " is missing or not of its installed size";
             break;
         }
-        if (const auto last = known.find(file); last == known.end() || last->second != *now) {
+        if (const auto last = known.find(file);
+            last == known.end() || last->second != *now || !now->trusted()) {
             read = true;
             if (ModelManifest::sha256Of(folder + "/" + file) != record->second.sha256) {
                 damage = file + " is not the file that was installed";
