@@ -558,6 +558,67 @@ TEST_F(SpeechModelsTest, ADamagedModelIsSetAsideAndInstalledAgain) {
     }
 }
 
+// Whatever else is called ".en-us-v2.damaged" is the user's: it is renamed out of the way and
+// kept as it was, never followed, emptied or filled, and the damaged files go into a folder of
+// their own under that name.
+TEST_F(SpeechModelsTest, TheSetAsideNeverFollowsALinkOrTakesAnotherThingsName) {
+    const QString models = work.path() + "/models";
+    const QString aside = models + "/.en-us-v2.damaged";
+    const QString mine = work.path() + "/mine";
+    struct Case {
+        const char* what;
+        std::function<void()> place;
+    };
+    const Case cases[]{
+        {"a link to the user's folder",
+         [&] {
+             QFile::link(mine, aside);
+         }},
+        {"a link to nowhere",
+         [&] {
+             QFile::link(work.path() + "/gone", aside);
+         }},
+        {"a file",
+         [&] {
+             writeFile(aside, "the user's notes");
+         }},
+    };
+    for (const auto& c : cases) {
+        QDir(models).removeRecursively();
+        QDir(mine).removeRecursively();
+        writeFile(mine + "/thesis.txt", "a user's own work");
+        LinuxSpeechModels store(sources(distribution()));
+        ASSERT_TRUE(download(store)->outcome->succeeded()) << c.what;
+        c.place();
+        const bool link = QFileInfo(aside).isSymLink();
+        const QString linkTarget = QFileInfo(aside).symLinkTarget();
+        QByteArray body = readAll(target + "/en-us/means");
+        body[10] = body[10] ^ 1;
+        writeFile(target + "/en-us/means", body);
+
+        EXPECT_EQ(store.damageIn(kind, target), "en-us/means is not the file that was installed")
+            << c.what;
+        EXPECT_EQ(QDir(mine).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{"thesis.txt"})
+            << c.what;
+        EXPECT_EQ(readAll(mine + "/thesis.txt"), "a user's own work") << c.what;
+        const QFileInfo setAside(aside);
+        EXPECT_TRUE(setAside.isDir() && !setAside.isSymLink()) << c.what;
+        EXPECT_EQ(readAll(aside + "/en-us/means"), body) << c.what;
+        const auto kept = QDir(models).entryInfoList(
+            {".en-us-v2.damaged.*"}, QDir::AllEntries | QDir::Hidden | QDir::System);
+        ASSERT_EQ(kept.size(), 1) << c.what;
+        EXPECT_EQ(kept[0].isSymLink(), link) << c.what;
+        EXPECT_EQ(kept[0].symLinkTarget(), linkTarget) << c.what;
+        if (!link) {
+            EXPECT_EQ(readAll(kept[0].filePath()), "the user's notes") << c.what;
+        }
+
+        ASSERT_TRUE(download(store)->outcome->succeeded()) << c.what;
+        EXPECT_TRUE(holdsTheModel(target, 200)) << c.what;
+    }
+}
+
 // Writes `bytes` over a file's middle and puts its modification time back, as `touch -r`,
 // `cp -p`, `rsync --inplace -t` and a backup restored in place do: size, time and inode as before.
 void changeWithTimePutBack(const QString& path, const QByteArray& bytes) {
