@@ -386,6 +386,20 @@ TEST_F(TransducerFallbackTest, ABrokenTransducerIsSetAsideAndPocketsphinxDictate
     }
 }
 
+// A transducer put in by hand with an empty encoder is not the model, so the offline model
+// dictates; the log says why, once, not at every load.
+TEST_F(TransducerFallbackTest, AnEmptyFilePutInByHandIsNamedAsTheReasonOnce) {
+    makeModel(folder);
+    ASSERT_TRUE(QFile(folder + "/encoder.int8.onnx").resize(0));
+    const qint64 mark = logMark();
+    ModelDownload status;
+    EXPECT_EQ(dictate(status).first, "pocketsphinx (en-us)");
+    EXPECT_EQ(dictate(status).first, "pocketsphinx (en-us)");
+    EXPECT_EQ(loggedSince(mark).filter("speech: the transducer could not be loaded ("),
+              QStringList{"speech: the transducer could not be loaded (encoder.int8.onnx is "
+                          "empty); dictating with pocketsphinx"});
+}
+
 // Files put in by hand that load get a manifest, and are held to it from then on.
 TEST_F(TransducerFallbackTest, AnIntactHandPlacedModelDictatesAndGetsAManifest) {
     namespace Manifest = Platform::Linux::ModelManifest;

@@ -84,6 +84,11 @@ public:
     // True only when every file the model needs is in `folder` (the model's own folder) with the
     // size noted when it was installed. Cheap: call it before every load.
     virtual bool modelsExist(ModelKind kind, const QString& folder) const = 0;
+    // What keeps the files in `folder` from being the model, when some of them are there: the
+    // first file that is missing, empty or not of its installed size. Nothing when the model is
+    // whole or none of its files is there. Cheap.
+    virtual std::optional<QString> incompleteBecause(ModelKind kind,
+                                                     const QString& folder) const = 0;
     // Checks the model in `folder` before it is loaded, against the digests noted when it was
     // installed (or pinned): a file is read again only when its size, modification time, inode or
     // inode change time changed since it was last found intact, as the manifest notes. A damaged
