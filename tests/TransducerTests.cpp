@@ -246,6 +246,12 @@ const std::vector<Damage>& damages() {
          "the encoder does not take the features its metadata names"},
         {"an empty subsampling factor", encoderWith("subsampling_factor", ""),
          "the encoder lacks its subsampling_factor"},
+        // What the library's runtime refuses by throwing, which it reports as it ends.
+        {"an encoder of an operator set the runtime does not know",
+         [=](const QString& folder) {
+             editModel(file("encoder.int8.onnx")(folder), "model.opset_import[0].version = 99");
+         },
+         "sherpa-onnx could not load it: "},
         // What would empty or garble every transcript.
         {"a NUL in a token", tokensWith("hello", QByteArray("hel\0lo", 6)),
          "tokens.txt is damaged at line 2: it holds a NUL byte"},

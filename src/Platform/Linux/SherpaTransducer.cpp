@@ -420,6 +420,11 @@ void check(const QString& folder) {
 
 // ---- The model set and the recogniser
 
+// The runtime's own words, which end in a line break, as the one line a reason is.
+QString runtimeSaid(const std::exception& error) {
+    return QString::fromUtf8(error.what()).simplified();
+}
+
 class Models : public SpeechRecognition::Models {
 public:
     Models(const QString& folder, int threads) {
@@ -440,7 +445,7 @@ public:
         try {
             recognizer = sherpa.create(&config);
         } catch (const std::exception& error) {
-            throw Unusable("sherpa-onnx could not load it: " + QString::fromUtf8(error.what()));
+            throw Unusable("sherpa-onnx could not load it: " + runtimeSaid(error));
         }
         if (!recognizer)
             throw Unusable("sherpa-onnx refused the transducer model in " + folder);
@@ -450,7 +455,7 @@ public:
             decode(std::vector<float>(trialSamples, 0.0f));
         } catch (const std::exception& error) {
             sherpa.destroy(recognizer);
-            throw Unusable("it failed on a moment of silence: " + QString::fromUtf8(error.what()));
+            throw Unusable("it failed on a moment of silence: " + runtimeSaid(error));
         }
     }
     ~Models() override { library().destroy(recognizer); }
