@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,6 +25,13 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <variant>
 
 namespace {
 
@@ -44,6 +52,69 @@ QString failureText(BugReportPayload::Failure::Kind kind) {
         break;
     }
     return genericFailure;
+}
+
+QString systemError() {
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// Opens `path` for the report without waiting on anything, on the main thread: only a regular
+// file is written, through a link only when it leads to a regular file of the user's own. A FIFO
+// or a device would hold the whole application until something read it, and a directory is no
+// place for a report. Answers the open file, or why there is none.
+std::variant<int, QString> openForReport(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    const QString shown = QFileInfo(path).fileName();
+    struct stat found {};
+    const bool exists = ::lstat(name.constData(), &found) == 0;
+    if (!exists && errno != ENOENT)
+        return systemError();
+    const bool link = exists && S_ISLNK(found.st_mode);
+    if (link && (::stat(name.constData(), &found) != 0 || !S_ISREG(found.st_mode) ||
+                 found.st_uid != ::geteuid()))
+        return shown + " is a link, and not to a file of yours";
+    if (exists && !S_ISREG(found.st_mode))
+        return shown + " is not a regular file";
+    // A new file is made here and now, never through whatever appeared meanwhile.
+    const int flags = O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY |
+                      (exists ? 0 : O_CREAT | O_EXCL) | (link ? 0 : O_NOFOLLOW);
+    const int file = ::open(name.constData(), flags, 0600);
+    if (file < 0)
+        return systemError();
+    struct stat opened {};
+    if (::fstat(file, &opened) != 0 || !S_ISREG(opened.st_mode) ||
+        (exists && (opened.st_dev != found.st_dev || opened.st_ino != found.st_ino))) {
+        ::close(file);
+        return shown + " is not a regular file";
+    }
+    // A file of the user's, named directly, is closed to others before a byte of the log goes in;
+    // the file a link leads to keeps the mode its owner gave it.
+    if (exists && !link && opened.st_uid == ::geteuid() && ::fchmod(file, 0600) != 0) {
+        const QString why = systemError();
+        ::close(file);
+        return why;
+    }
+    return file;
+}
+
+// Writes `text` into `path` in place of what was there; why not, when it could not.
+std::optional<QString> writeReport(const QString& path, const QByteArray& text) {
+    const auto opened = openForReport(path);
+    if (const auto* why = std::get_if<QString>(&opened))
+        return *why;
+    const int file = std::get<int>(opened);
+    std::optional<QString> failure;
+    if (::ftruncate(file, 0) != 0)
+        failure = systemError();
+    for (qsizetype done = 0; !failure && done < text.size();) {
+        const ssize_t written = ::write(file, text.constData() + done, size_t(text.size() - done));
+        if (written < 0 && errno != EINTR)
+            failure = systemError();
+        done += std::max<ssize_t>(written, 0);
+    }
+    if (::close(file) != 0 && !failure)
+        failure = systemError();
+    return failure;
 }
 
 std::optional<QString> askForFile(QWidget* parent, const QString& suggested) {
@@ -407,19 +478,14 @@ void BugReportView::saveReport() {
 }
 
 bool BugReportView::saveReportTo(const QString& path) {
-    const QByteArray text = reportText().toUtf8();
-    QFile file(path);
-    // Closed to others before a byte of the log is written.
-    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-                         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
-                         file.write(text) == text.size() && file.flush();
-    const QString why = file.errorString();
-    file.close();
-    if (!written) {
-        Log::info("bug report not saved: " + why);
+    if (const auto why = writeReport(path, reportText().toUtf8())) {
+        Log::info("bug report not saved: " + *why);
         saveFailed = true;
+        // Only the latest outcome shows: an earlier "Saved to" would read as this one's.
+        if (serviceLabel)
+            serviceLabel->setText(noServiceNote);
         setState(SendState::failed,
-                 "Couldn't save the report: " + why + ". Your text is still here.");
+                 "Couldn't save the report: " + *why + ". Your text is still here.");
         return false;
     }
     Log::info("bug report saved");

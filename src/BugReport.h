@@ -67,9 +67,11 @@ public:
     // The mail message "Email It Instead" opens.
     QUrl mailURL() const;
     void showPreview();
-    // Asks for a file and writes the report into it, readable by the user alone.
+    // Asks for a file and writes the report into it; a new file, or one of the user's named
+    // directly, is made readable by the user alone.
     void saveReport();
-    // Writes the report to `path`; false, with the warning shown, when it could not.
+    // Writes the report to `path`, a regular file or a link to one of the user's, without waiting
+    // on anything; false, with the warning shown, when it could not.
     bool saveReportTo(const QString& path);
     // Puts the report on the clipboard.
     void copyReport();

@@ -90,6 +90,16 @@ void ModelDownload::refuseTransducer(const QString& why) {
          "it couldn't be loaded (" + why + ")");
 }
 
+void ModelDownload::explainIncompleteTransducer() {
+    const auto why = Platform::speechModels().incompleteBecause(
+        ModelKind::transducer, Platform::defaultModelFolder(ModelKind::transducer));
+    if (!why || *why == toldIncomplete)
+        return;
+    toldIncomplete = *why;
+    Log::info("speech: the transducer could not be loaded (" + *why +
+              "); dictating with pocketsphinx");
+}
+
 void ModelDownload::tryAgain() {
     refused = false;
     ensure();

@@ -81,6 +81,9 @@ public:
     // start before then.
     void refuseTransducer(const QString& why);
     bool transducerRefused() const { return refused; }
+    // Logs why a transducer put in by hand is not dictating when its files are not all there
+    // (one missing or empty), once for each reason: every later load would only repeat it.
+    void explainIncompleteTransducer();
     // What "Try Again" does: forgets a refused transducer, then ensures.
     void tryAgain();
 
@@ -115,4 +118,5 @@ private:
     bool swept = false;
     bool refused = false;
     QString reason;
+    QString toldIncomplete; // why the transducer put in by hand is not used, as last logged
 };

@@ -299,6 +299,8 @@ Task<std::shared_ptr<Transcriber::Engine>>
 Transcriber::loadEngine(ModelSource source, WeakQueue queue, QPointer<ModelDownload> status) {
     const QString folder = co_await source();
     const auto kind = kindOf(folder);
+    if (status && kind != Platform::ModelKind::transducer)
+        status->explainIncompleteTransducer();
     if (!status || kind != Platform::ModelKind::transducer)
         co_return co_await loadChecked(kind, folder, queue);
     if (!status->transducerRefused()) {

@@ -5,6 +5,7 @@
 #include "RunningApp.h"
 #include "XTestClient.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -13,8 +14,10 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -28,8 +31,12 @@ QString modelsFolder(const RunningApp& app) {
     return app.home() + "/.local/share/tavrin/models";
 }
 
-// Changes bytes in the middle of a file and keeps its size, as a disk fault would.
-void changeInPlace(const QString& path) {
+// Changes bytes in the middle of a file and keeps its size, as a disk fault would; with
+// `timeKept`, its modification time is put back too, as `touch -r`, `cp -p` or a backup restored
+// in place leave it.
+void changeInPlace(const QString& path, bool timeKept = false) {
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0) << path.toStdString();
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadWrite)) << path.toStdString();
     const qint64 middle = file.size() / 2;
@@ -39,6 +46,17 @@ void changeInPlace(const QString& path) {
         byte = char(~byte);
     file.seek(middle);
     file.write(bytes);
+    file.close();
+    const timespec times[2]{{0, UTIME_OMIT}, before.st_mtim};
+    if (timeKept) {
+        ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    }
+}
+
+QByteArray sha256Of(const QString& path) {
+    QFile file(path);
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    return file.open(QIODevice::ReadOnly) && digest.addData(&file) ? digest.result() : QByteArray();
 }
 
 void makeTransducer(const QString& folder) {
@@ -213,27 +231,44 @@ TEST_F(BrokenModelOnDesktop, OfflineTheSetUpSaysDictationWorksOfflineAndTheTryIt
     EXPECT_TRUE(tavrin.logHas("speech: pocketsphinx (en-us) loaded")) << tavrin.story();
 }
 
-// Damage the app meets at its next start: each damaged model is found before it is loaded, the
-// log says why, and the dictation lands through whichever recogniser is intact.
+// Damage the app meets at its next start: each damaged model is found before it is loaded, even
+// with the file's time put back, the log says why, the damaged file is set aside and copied
+// again, and the dictation lands through whichever recogniser is intact; never a crash.
 TEST_F(BrokenModelOnDesktop, EachDamagedModelIsFoundBeforeItLoadsAndTheIntactOneDictates) {
     struct Case {
         const char* what;
         bool transducer; // a transducer is put in by hand
         std::function<void(const QString& models)> damage;
         QString logged;
+        QString repaired = {}; // a pocketsphinx file, set aside and copied again
     };
-    const auto inPlace = [](const char* path) {
-        return [path](const QString& models) {
-            changeInPlace(models + "/" + path);
+    const auto inPlace = [](const char* path, bool timeKept = false) {
+        return [path, timeKept](const QString& models) {
+            changeInPlace(models + "/" + path, timeKept);
         };
     };
     const Case cases[]{
         {"the recogniser's means changed in place", false, inPlace("en-us-v2/en-us/means"),
-         "was damaged (en-us/means is not the file that was installed); fetching it again"},
+         "was damaged (en-us/means is not the file that was installed); fetching it again",
+         "en-us-v2/en-us/means"},
         {"the booster's transition matrices changed in place", false,
          inPlace("kws-110m/en-us/transition_matrices"),
          "vocabulary boost: its model was damaged (en-us/transition_matrices is not the file "
-         "that was installed); fetching it again"},
+         "that was installed); fetching it again",
+         "kws-110m/en-us/transition_matrices"},
+        {"the recogniser's variances changed, their time put back", false,
+         inPlace("en-us-v2/en-us/variances", true),
+         "was damaged (en-us/variances is not the file that was installed); fetching it again",
+         "en-us-v2/en-us/variances"},
+        {"the recogniser's mdef changed, its time put back", false,
+         inPlace("en-us-v2/en-us/mdef", true),
+         "was damaged (en-us/mdef is not the file that was installed); fetching it again",
+         "en-us-v2/en-us/mdef"},
+        {"the booster's means changed, their time put back", false,
+         inPlace("kws-110m/en-us/means", true),
+         "vocabulary boost: its model was damaged (en-us/means is not the file that was "
+         "installed); fetching it again",
+         "kws-110m/en-us/means"},
         {"the transducer's decoder and joiner swapped", true,
          [](const QString& models) {
              const QString folder = models + "/parakeet-tdt-0.6b-v2-int8";
@@ -266,6 +301,17 @@ TEST_F(BrokenModelOnDesktop, EachDamagedModelIsFoundBeforeItLoadsAndTheIntactOne
         EXPECT_TRUE(waitUntil([&] { return tavrin.logHas(c.logged); }, 20000))
             << c.what << tavrin.story();
         EXPECT_EQ(tavrin.process().state(), QProcess::Running) << c.what << tavrin.story();
+        if (!c.repaired.isEmpty()) {
+            const QString model = c.repaired.section('/', 0, 0), file = c.repaired.section('/', 1);
+            EXPECT_TRUE(QFile::exists(modelsFolder(tavrin) + "/." + model + ".damaged/" + file))
+                << c.what << ": not set aside";
+            const QByteArray original = sha256Of("/usr/share/pocketsphinx/model/en-us/" + file);
+            EXPECT_FALSE(original.isEmpty());
+            EXPECT_TRUE(waitUntil([&] {
+                return sha256Of(modelsFolder(tavrin) + "/" + c.repaired) == original;
+            })) << c.what
+                << ": not copied again";
+        }
         editor.kill();
         editor.waitForFinished(3000);
         editorPid = 0;

@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -22,6 +23,7 @@
 #include <QUrlQuery>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -217,8 +219,107 @@ TEST_F(BugReportWindowTest, SaveReportWritesTheReportForTheUserAloneOrSaysWhyNot
     EXPECT_TRUE(view->failureMessage().startsWith("Couldn't save the report: "))
         << view->failureMessage().toStdString();
     EXPECT_TRUE(view->failureMessage().endsWith("Your text is still here."));
+    EXPECT_FALSE(view->serviceNote().startsWith("Saved to")) << "beside the failure";
     EXPECT_FALSE(QFile::exists(*chosen));
     EXPECT_EQ(view->messageEditor()->toPlainText(), "It broke in Mousepad.");
+}
+
+// The report goes into a regular file only. Anything else at the chosen path is refused at once,
+// with one line, the text kept and the thing left as it was: a FIFO would otherwise hold the
+// whole application until something read it. A link is followed only to a regular file of the
+// user's, whose mode stays as its owner set it.
+TEST_F(BugReportWindowTest, SaveReportWritesOnlyIntoRegularFilesAndNeverWaits) {
+    QTemporaryDir folder;
+    auto* view = open(false);
+    view->messageEditor()->setPlainText("It froze.");
+    std::optional<QString> chosen;
+    view->chooseFile = [&](QWidget*, const QString&) {
+        return chosen;
+    };
+    const auto at = [&](const char* name) {
+        return folder.filePath(name);
+    };
+    const auto status = [](const QString& path) {
+        struct stat info {};
+        ::lstat(QFile::encodeName(path).constData(), &info);
+        return info.st_mode;
+    };
+    const auto fifo = [&](const char* name) {
+        EXPECT_EQ(::mkfifo(QFile::encodeName(at(name)).constData(), 0644), 0);
+        ::chmod(QFile::encodeName(at(name)).constData(), 0644);
+    };
+    const auto file = [&](const char* name) {
+        QFile made(at(name));
+        EXPECT_TRUE(made.open(QIODevice::WriteOnly));
+        made.write("the user's own words\n");
+        made.close();
+        ::chmod(QFile::encodeName(at(name)).constData(), 0644);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> place;
+        const char* chosen;
+        std::optional<QString> refused;
+        const char* untouched; // what keeps its kind and mode
+    };
+    std::vector<Case> cases{
+        {"a FIFO", [&] { fifo("report.fifo"); }, "report.fifo", "report.fifo is not a regular file",
+         "report.fifo"},
+        {"a directory", [&] { ::mkdir(QFile::encodeName(at("reports")).constData(), 0755); },
+         "reports", "reports is not a regular file", "reports"},
+        {"a link to a FIFO",
+         [&] {
+             fifo("pipe");
+             QFile::link(at("pipe"), at("to-pipe"));
+         },
+         "to-pipe", "to-pipe is a link, and not to a file of yours", "pipe"},
+        {"a link to nowhere", [&] { QFile::link(at("gone.txt"), at("to-nowhere")); }, "to-nowhere",
+         "to-nowhere is a link, and not to a file of yours", "to-nowhere"},
+        {"a link to a regular file of the user's",
+         [&] {
+             file("notes.txt");
+             QFile::link(at("notes.txt"), at("to-notes"));
+         },
+         "to-notes", std::nullopt, "notes.txt"},
+    };
+    // Only the system's administrator can give a file away to show this.
+    if (::geteuid() == 0)
+        cases.push_back({"a link to someone else's file",
+                         [&] {
+                             file("theirs.txt");
+                             ::chown(QFile::encodeName(at("theirs.txt")).constData(), 65534, 65534);
+                             QFile::link(at("theirs.txt"), at("to-theirs"));
+                         },
+                         "to-theirs", "to-theirs is a link, and not to a file of yours",
+                         "theirs.txt"});
+    for (const auto& c : cases) {
+        // A save that worked first: its line must not stay beside a later failure.
+        chosen = at("earlier.txt");
+        ASSERT_TRUE(view->saveReportTo(*chosen)) << c.what;
+        c.place();
+        const auto before = status(at(c.untouched));
+        chosen = at(c.chosen);
+        const bool link = QFileInfo(*chosen).isSymLink();
+        const QString report = view->reportText();
+        view->saveReport();
+        EXPECT_EQ(status(at(c.untouched)), before) << c.what;
+        EXPECT_EQ(QFileInfo(*chosen).isSymLink(), link) << c.what;
+        EXPECT_EQ(view->messageEditor()->toPlainText(), "It froze.") << c.what;
+        if (c.refused) {
+            EXPECT_EQ(view->state(), State::failed) << c.what;
+            EXPECT_EQ(view->failureMessage(),
+                      "Couldn't save the report: " + *c.refused + ". Your text is still here.")
+                << c.what;
+            EXPECT_FALSE(view->serviceNote().startsWith("Saved to")) << c.what;
+            EXPECT_FALSE(QFileInfo::exists(at("gone.txt"))) << c.what;
+            continue;
+        }
+        EXPECT_EQ(view->state(), State::editing) << c.what;
+        EXPECT_EQ(view->serviceNote(), "Saved to " + *chosen + ".") << c.what;
+        QFile written(at(c.untouched));
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << c.what;
+        EXPECT_EQ(QString::fromUtf8(written.readAll()), report) << c.what;
+    }
 }
 
 TEST_F(BugReportWindowTest, CopyReportPutsTheReportOnTheClipboard) {

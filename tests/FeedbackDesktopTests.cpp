@@ -1,6 +1,8 @@
+#include "AccessibleTree.h"
 #include "AppDelegate.h"
 #include "BugReport.h"
 #include "DesktopSupport.h"
+#include "Platform/Backend.h"
 #include "Platform/Linux/EwmhWorkspace.h"
 #include "Platform/Linux/LinuxApplication.h"
 #include "Platform/Linux/NoSoftwareUpdates.h"
@@ -33,6 +35,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -295,6 +298,150 @@ TEST_F(FeedbackOnDesktop, OneClickOnTheReviewNudgeOpensTheReviewWindow) {
             compositor.waitForFinished(3000);
         }
     }
+}
+
+// Tavrin as a user runs it, with Mousepad in front to dictate into, driven by clicks and keys.
+class SaveReportOnDesktop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!onTestDesktop() || qEnvironmentVariableIsEmpty("TAVRIN_EXE"))
+            GTEST_SKIP() << "needs the test desktop and TAVRIN_EXE";
+        Platform::setBackend(Platform::Backend::linux);
+        Platform::setScheduler(std::make_unique<Platform::RealScheduler>());
+        switchOnAssistiveTechnologies();
+        clip = work.filePath("sentence.wav");
+        ASSERT_EQ(QProcess::execute("flite", {"-voice", "kal16", "-t", sentence, "-o", clip}), 0);
+    }
+    void TearDown() override {
+        if (editor.state() != QProcess::NotRunning) {
+            editor.kill();
+            editor.waitForFinished(3000);
+        }
+        Platform::setScheduler(nullptr);
+        Platform::setBackend(Platform::Backend::sim);
+    }
+
+    std::vector<AccessibleTree::Shown> shown() const {
+        return AccessibleTree::showing(tavrin.pid());
+    }
+    // Waits for an item of Tavrin's called `name` and clicks it, as a person would.
+    bool clickOn(const QString& name, const QString& role = {}) {
+        std::optional<AccessibleTree::Shown> item;
+        if (!waitUntil(
+                [&] { return (item = AccessibleTree::named(shown(), name, role)).has_value(); },
+                10000))
+            return false;
+        keyboard.click(item->frame.center().x(), item->frame.center().y());
+        return true;
+    }
+    // Clicks Tavrin's icon in the tray, which opens its menu; the menu is not on the
+    // accessibility bus, so it is worked with the keys.
+    bool openTrayMenu() {
+        QProcess search;
+        search.start("xdotool",
+                     {"search", "--onlyvisible", "--pid", QString::number(tavrin.pid())});
+        if (!search.waitForFinished(5000))
+            return false;
+        const QString icon = QString::fromUtf8(search.readAllStandardOutput()).section('\n', 0, 0);
+        QProcess geometry;
+        geometry.start("xdotool", {"getwindowgeometry", "--shell", icon});
+        if (icon.isEmpty() || !geometry.waitForFinished(5000))
+            return false;
+        std::map<QString, int> values;
+        for (const auto& line : QString::fromUtf8(geometry.readAllStandardOutput()).split('\n'))
+            values[line.section('=', 0, 0)] = line.section('=', 1).toInt();
+        keyboard.click(values["X"] + values["WIDTH"] / 2, values["Y"] + values["HEIGHT"] / 2);
+        return true;
+    }
+    // Save Report… with `path` typed into the file dialog, replacing what is there.
+    bool saveTo(const QString& path) {
+        if (!clickOn("Save Report…", "push button"))
+            return false;
+        pause(800); // the dialog takes the keyboard once it is shown
+        constexpr unsigned controlLeft = 37, a = 38, enter = 36;
+        keyboard.key(controlLeft, true);
+        keyboard.tap(a);
+        keyboard.key(controlLeft, false);
+        keyboard.type(path);
+        keyboard.tap(enter);
+        // The dialog asks before it replaces what is there.
+        return clickOn("Yes", "push button");
+    }
+    // The line under the form that says how the last save went.
+    bool shows(const QString& line) {
+        return waitUntil([&] { return AccessibleTree::named(shown(), line, "label").has_value(); },
+                         5000);
+    }
+
+    const QString sentence = "Please call me when you get home.";
+    QTemporaryDir work;
+    QString clip;
+    RunningApp tavrin;
+    XTestClient keyboard;
+    QProcess editor;
+};
+
+// Save Report onto a FIFO, or a link to one, answers at once with one line, the FIFO left as it
+// was; onto a link to a file of the user's it writes that file and keeps its mode. The app keeps
+// answering all along: a dictation right after types.
+TEST_F(SaveReportOnDesktop, OnlyRegularFilesAreWrittenAndTheAppKeepsDictating) {
+    const QByteArray fifo = QFile::encodeName(work.filePath("report.fifo"));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0644), 0);
+    ::chmod(fifo.constData(), 0644);
+    ASSERT_TRUE(QFile::link(work.filePath("report.fifo"), work.filePath("to-fifo")));
+    QFile notes(work.filePath("notes.txt"));
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write("the user's own words\n");
+    notes.close();
+    ::chmod(QFile::encodeName(notes.fileName()).constData(), 0644);
+    ASSERT_TRUE(QFile::link(notes.fileName(), work.filePath("to-notes")));
+
+    const pid_t editorPid = launchInFront(editor, "mousepad", {}, work.filePath("editor-home"));
+    ASSERT_NE(editorPid, 0);
+    ASSERT_TRUE(tavrin.start());
+    ASSERT_TRUE(waitUntil([&] { return tavrin.hasModel(); }, 60000)) << tavrin.story();
+    ASSERT_TRUE(openTrayMenu());
+    // "Report a Bug…" is the last item but one.
+    pause(1000);
+    constexpr unsigned up = 111, enter = 36;
+    keyboard.tap(up);
+    keyboard.tap(up);
+    keyboard.tap(enter);
+    // The form opens with the keyboard in its message box.
+    ASSERT_TRUE(shows("What went wrong?")) << "no bug-report form" << tavrin.story();
+    pause(500);
+    keyboard.type("It froze.");
+
+    ASSERT_TRUE(saveTo(work.filePath("report.fifo"))) << tavrin.story();
+    EXPECT_TRUE(shows("Couldn't save the report: report.fifo is not a regular file. Your text is "
+                      "still here."))
+        << tavrin.story();
+    QGuiApplication::primaryScreen()->grabWindow(0).save(artifactPath("save-report-fifo.png"));
+    ASSERT_TRUE(saveTo(work.filePath("to-fifo"))) << tavrin.story();
+    EXPECT_TRUE(shows("Couldn't save the report: to-fifo is a link, and not to a file of yours. "
+                      "Your text is still here."))
+        << tavrin.story();
+    struct stat status {};
+    ASSERT_EQ(::lstat(fifo.constData(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+    EXPECT_EQ(status.st_mode & 07777, 0644u);
+
+    ASSERT_TRUE(saveTo(work.filePath("to-notes"))) << tavrin.story();
+    EXPECT_TRUE(shows("Saved to " + work.filePath("to-notes") + ".")) << tavrin.story();
+    EXPECT_FALSE(AccessibleTree::named(shown(), "Couldn't save", "label"));
+    ASSERT_TRUE(notes.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(notes.readAll().startsWith("It froze.\n\nReply to: "));
+    ASSERT_EQ(::stat(QFile::encodeName(notes.fileName()).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0644u) << "the linked file keeps its mode";
+    QGuiApplication::primaryScreen()->grabWindow(0).save(artifactPath("save-report.png"));
+
+    // Done with the report, the user goes back to the editor and dictates.
+    ASSERT_TRUE(clickOn("Cancel", "push button"));
+    ASSERT_TRUE(waitUntil([&] { return !AccessibleTree::named(shown(), "Cancel"); }));
+    ASSERT_TRUE(dictate(tavrin, keyboard, clip)) << tavrin.story();
+    EXPECT_TRUE(waitUntil(
+        [&] { return AccessibleTree::showsText(editorPid, "call me when you get"); }, 40000))
+        << "the dictation typed nothing" << tavrin.story();
 }
 
 } // namespace

@@ -558,39 +558,165 @@ TEST_F(SpeechModelsTest, ADamagedModelIsSetAsideAndInstalledAgain) {
     }
 }
 
-// A file found intact is noted by its size, time and inode: later checks read only what changed.
+// Whatever else is called ".en-us-v2.damaged" is the user's: it is renamed out of the way and
+// kept as it was, never followed, emptied or filled, and the damaged files go into a folder of
+// their own under that name.
+TEST_F(SpeechModelsTest, TheSetAsideNeverFollowsALinkOrTakesAnotherThingsName) {
+    const QString models = work.path() + "/models";
+    const QString aside = models + "/.en-us-v2.damaged";
+    const QString mine = work.path() + "/mine";
+    struct Case {
+        const char* what;
+        std::function<void()> place;
+    };
+    const Case cases[]{
+        {"a link to the user's folder",
+         [&] {
+             QFile::link(mine, aside);
+         }},
+        {"a link to nowhere",
+         [&] {
+             QFile::link(work.path() + "/gone", aside);
+         }},
+        {"a file",
+         [&] {
+             writeFile(aside, "the user's notes");
+         }},
+    };
+    for (const auto& c : cases) {
+        QDir(models).removeRecursively();
+        QDir(mine).removeRecursively();
+        writeFile(mine + "/thesis.txt", "a user's own work");
+        LinuxSpeechModels store(sources(distribution()));
+        ASSERT_TRUE(download(store)->outcome->succeeded()) << c.what;
+        c.place();
+        const bool link = QFileInfo(aside).isSymLink();
+        const QString linkTarget = QFileInfo(aside).symLinkTarget();
+        QByteArray body = readAll(target + "/en-us/means");
+        body[10] = body[10] ^ 1;
+        writeFile(target + "/en-us/means", body);
+
+        EXPECT_EQ(store.damageIn(kind, target), "en-us/means is not the file that was installed")
+            << c.what;
+        EXPECT_EQ(QDir(mine).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{"thesis.txt"})
+            << c.what;
+        EXPECT_EQ(readAll(mine + "/thesis.txt"), "a user's own work") << c.what;
+        const QFileInfo setAside(aside);
+        EXPECT_TRUE(setAside.isDir() && !setAside.isSymLink()) << c.what;
+        EXPECT_EQ(readAll(aside + "/en-us/means"), body) << c.what;
+        const auto kept = QDir(models).entryInfoList(
+            {".en-us-v2.damaged.*"}, QDir::AllEntries | QDir::Hidden | QDir::System);
+        ASSERT_EQ(kept.size(), 1) << c.what;
+        EXPECT_EQ(kept[0].isSymLink(), link) << c.what;
+        EXPECT_EQ(kept[0].symLinkTarget(), linkTarget) << c.what;
+        if (!link) {
+            EXPECT_EQ(readAll(kept[0].filePath()), "the user's notes") << c.what;
+        }
+
+        ASSERT_TRUE(download(store)->outcome->succeeded()) << c.what;
+        EXPECT_TRUE(holdsTheModel(target, 200)) << c.what;
+    }
+}
+
+// Writes `bytes` over a file's middle and puts its modification time back, as `touch -r`,
+// `cp -p`, `rsync --inplace -t` and a backup restored in place do: size, time and inode as before.
+void changeWithTimePutBack(const QString& path, const QByteArray& bytes) {
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek(file.size() / 2));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+    file.close();
+    const timespec times[2]{{0, UTIME_OMIT}, before.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
+// A file found intact is noted by its size, times and inode: later checks read only what changed,
+// and every change shows, whatever was done to hide it.
 TEST_F(SpeechModelsTest, AFileIsReadAgainOnlyOnceItChanged) {
     namespace Manifest = Platform::Linux::ModelManifest;
     LinuxSpeechModels store(sources(distribution()));
     ASSERT_TRUE(download(store)->outcome->succeeded());
-    EXPECT_EQ(Manifest::readStamps(target), Manifest::stamp(ModelKind::transcriber, target));
-
+    EXPECT_EQ(Manifest::readStamps(target), Manifest::stamp(kind, target));
     const QString means = target + "/en-us/means";
-    const auto before = Manifest::stampOf(means);
-    ASSERT_TRUE(before);
-    QFile file(means);
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    file.seek(10);
-    file.write("X");
-    file.close();
-    // Put back as it was noted, the changed file is not read: the note stands for its bytes.
-    const timespec times[2]{{0, UTIME_OMIT},
-                            {time_t(before->modified / 1000000000), before->modified % 1000000000}};
-    ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(means).constData(), times, 0), 0);
-    EXPECT_FALSE(store.damageIn(ModelKind::transcriber, target));
-    // Its time moved on, it is read, and found changed.
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    file.write("Y");
-    file.close();
-    EXPECT_EQ(store.damageIn(ModelKind::transcriber, target),
-              "en-us/means is not the file that was installed");
+
+    // While its note stands, a file is not read: a digest noted wrong goes unseen.
+    const auto installed = *Manifest::read(kind, target);
+    auto wrong = installed;
+    wrong["en-us/means"].sha256 = QByteArray(64, '0');
+    ASSERT_TRUE(Manifest::write(target, wrong, Manifest::readStamps(target)));
+    EXPECT_FALSE(store.damageIn(kind, target));
+    ASSERT_TRUE(Manifest::write(target, installed, Manifest::readStamps(target)));
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::optional<QString> found;
+    };
+    const QString changed = "en-us/means is not the file that was installed";
+    const Case cases[]{
+        {"bytes written in place, the time put back", [&] { changeWithTimePutBack(means, "XYZ"); },
+         changed},
+        {"replaced by a copy of the same size and time",
+         [&] {
+             const QByteArray copy = QFile::encodeName(target + "/means.copy");
+             struct stat original {};
+             ASSERT_EQ(::stat(QFile::encodeName(means).constData(), &original), 0);
+             ASSERT_TRUE(QFile::copy(means, copy));
+             changeWithTimePutBack(copy, "XYZ");
+             const timespec times[2]{{0, UTIME_OMIT}, original.st_mtim};
+             ASSERT_EQ(utimensat(AT_FDCWD, copy.constData(), times, 0), 0);
+             ASSERT_EQ(::rename(copy.constData(), QFile::encodeName(means).constData()), 0);
+         },
+         changed},
+        {"read again, intact, after its mode changed",
+         [&] { ASSERT_TRUE(QFile::setPermissions(means, QFileDevice::ReadOwner)); }, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(download(store)->outcome->succeeded()) << c.what;
+        ASSERT_FALSE(store.damageIn(kind, target)) << c.what;
+        c.change();
+        EXPECT_EQ(store.damageIn(kind, target), c.found) << c.what;
+        if (!c.found) {
+            EXPECT_EQ(Manifest::readStamps(target), Manifest::stamp(kind, target)) << c.what;
+        }
+    }
+
+    // Notes without the change time, as older manifests hold them, are no proof: the files are
+    // read once, a change hidden before the upgrade shows, and the notes are written anew.
+    for (const bool damaged : {false, true}) {
+        QDir(target).removeRecursively();
+        ASSERT_TRUE(download(store)->outcome->succeeded());
+        QJsonObject manifest = QJsonDocument::fromJson(readAll(target + "/manifest.json")).object();
+        QJsonArray files;
+        for (const auto& entry : manifest.value("files").toArray()) {
+            QJsonObject file = entry.toObject();
+            QJsonObject verified = file.value("verified").toObject();
+            ASSERT_TRUE(verified.contains("changed"));
+            verified.remove("changed");
+            file.insert("verified", verified);
+            files.append(file);
+        }
+        manifest.insert("files", files);
+        writeFile(target + "/manifest.json", QJsonDocument(manifest).toJson());
+        if (damaged)
+            changeWithTimePutBack(means, "XYZ");
+        EXPECT_TRUE(Manifest::readStamps(target).empty());
+        EXPECT_EQ(store.damageIn(kind, target), damaged ? std::optional(changed) : std::nullopt);
+        if (!damaged) {
+            EXPECT_EQ(Manifest::readStamps(target), Manifest::stamp(kind, target));
+        }
+    }
 
     // A model installed without notes gets them at its first check.
+    QDir(target).removeRecursively();
     ASSERT_TRUE(download(store)->outcome->succeeded());
-    Manifest::write(target, *Manifest::read(ModelKind::transcriber, target));
+    Manifest::write(target, *Manifest::read(kind, target));
     EXPECT_TRUE(Manifest::readStamps(target).empty());
-    EXPECT_FALSE(store.damageIn(ModelKind::transcriber, target));
-    EXPECT_EQ(Manifest::readStamps(target), Manifest::stamp(ModelKind::transcriber, target));
+    EXPECT_FALSE(store.damageIn(kind, target));
+    EXPECT_EQ(Manifest::readStamps(target), Manifest::stamp(kind, target));
 }
 
 TEST(PinnedModelFilesTest, AreTheDistributionsFiles) {

@@ -110,10 +110,45 @@ void editModel(const QString& path, const QString& code) {
     ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
 }
 
+// Python that sets the encoder's metadata `key` to `value`, adding it when missing.
+QString setMetadata(const QString& key, const QString& value) {
+    return "found = [p for p in model.metadata_props if p.key == '" + key +
+           "']\nentry = found[0] if found else model.metadata_props.add()\nentry.key = '" + key +
+           "'\nentry.value = '" + value + "'";
+}
+
+// Python that makes the joiner score the tokens alone, as a transducer without durations does.
+const QString joinerWithoutDurations =
+    "from onnx import numpy_helper\nimport numpy as np\n"
+    "tokens = model.graph.output[0].type.tensor_type.shape.dim[3].dim_value - 5\n"
+    "for tensor in model.graph.initializer:\n"
+    "    if tensor.name == 'table':\n"
+    "        table = numpy_helper.to_array(tensor)[:, :tokens].copy()\n"
+    "        tensor.CopyFrom(numpy_helper.from_array(table, 'table'))\n"
+    "    if tensor.name == 'shape':\n"
+    "        shape = np.array([1, 1, 1, tokens], np.int64)\n"
+    "        tensor.CopyFrom(numpy_helper.from_array(shape, 'shape'))\n"
+    "model.graph.output[0].type.tensor_type.shape.dim[3].dim_value = tokens";
+
+// Replaces the first `from` in tokens.txt with `to`, bytes as they are.
+std::function<void(const QString&)> tokensWith(QByteArray from, QByteArray to) {
+    return [from, to](const QString& folder) {
+        rewrite(folder + "/tokens.txt", [&](QByteArray bytes) {
+            const auto at = bytes.indexOf(from);
+            return at < 0 ? bytes : bytes.replace(at, from.size(), to);
+        });
+    };
+}
+
 const std::vector<Damage>& damages() {
     const auto file = [](const char* name) {
         return [name](const QString& folder) {
             return folder + "/" + name;
+        };
+    };
+    const auto encoderWith = [=](const QString& key, const QString& value) {
+        return [=](const QString& folder) {
+            editModel(file("encoder.int8.onnx")(folder), setMetadata(key, value));
         };
     };
     static const std::vector<Damage> table{
@@ -192,6 +227,47 @@ const std::vector<Damage>& damages() {
                        "'640'");
          },
          "the decoder's state does not match the encoder's metadata"},
+        // What the library ends the process on, read from its metadata.
+        {"a url without \"tdt\" while the joiner scores durations",
+         encoderWith("url", "tiny-parakeet-for-tests"),
+         "the joiner scores durations, but the encoder's url does not name a TDT model"},
+        {"a TDT url while the joiner scores no durations",
+         [=](const QString& folder) {
+             editModel(file("joiner.int8.onnx")(folder), joinerWithoutDurations);
+         },
+         "the encoder's url names a TDT model, but the joiner scores no durations"},
+        {"a normalisation the library does not know", encoderWith("normalize_type", "per_batch"),
+         "the encoder's normalize_type \"per_batch\" is not one sherpa-onnx can apply"},
+        {"a negative GigaAM flag", encoderWith("is_giga_am", "-1"),
+         "the encoder's is_giga_am \"-1\" is not a count"},
+        {"a negative feature count", encoderWith("feat_dim", "-1"),
+         "the encoder's feat_dim \"-1\" is not a count"},
+        {"a GigaAM model whose encoder takes 80 features", encoderWith("is_giga_am", "1"),
+         "the encoder does not take the features its metadata names"},
+        {"an empty subsampling factor", encoderWith("subsampling_factor", ""),
+         "the encoder lacks its subsampling_factor"},
+        // What the library's runtime refuses by throwing, which it reports as it ends.
+        {"an encoder of an operator set the runtime does not know",
+         [=](const QString& folder) {
+             editModel(file("encoder.int8.onnx")(folder), "model.opset_import[0].version = 99");
+         },
+         "sherpa-onnx could not load it: "},
+        // What would empty or garble every transcript.
+        {"a NUL in a token", tokensWith("hello", QByteArray("hel\0lo", 6)),
+         "tokens.txt is damaged at line 2: it holds a NUL byte"},
+        {"a byte that is not UTF-8", tokensWith("world", "wor\xffld"),
+         "tokens.txt is damaged at line 3: it is not UTF-8 text"},
+        {"a word-boundary mark one byte off", tokensWith("\xe2\x96\x81hello", "\xe2\x96\x82hello"),
+         "tokens.txt is damaged at line 2: its word-boundary mark is broken"},
+        {"every word-boundary mark gone",
+         [=](const QString& folder) {
+             rewrite(file("tokens.txt")(folder),
+                     [](QByteArray bytes) { return bytes.replace("\xe2\x96\x81", ""); });
+         },
+         "tokens.txt has no word-boundary mark"},
+        {"ids with a gap", tokensWith("world 2", "world 3"), "tokens.txt is damaged at line 3"},
+        {"a blank line between tokens", tokensWith("<blk>", "\n<blk>"),
+         "tokens.txt is damaged at line 4"},
     };
     return table;
 }
@@ -207,6 +283,46 @@ TEST_F(TransducerTest, ABrokenModelIsRefusedWithItsReasonBeforeTheLibrarySeesIt)
         } catch (const SpeechRecognition::UnusableModel& error) {
             EXPECT_TRUE(error.description.startsWith(damage.reason))
                 << damage.what << ": " << error.description.toStdString();
+        }
+    }
+}
+
+// The checks refuse only what the library cannot run: what it takes still loads and is heard.
+TEST_F(TransducerTest, ModelsTheLibraryTakesAreNotRefused) {
+    const auto encoder = [this](const QString& code) {
+        editModel(folder + "/encoder.int8.onnx", code);
+    };
+    const std::pair<const char*, std::function<void()>> variants[]{
+        {"no normalisation, written \"NA\"",
+         [&] {
+             encoder(setMetadata("normalize_type", "NA"));
+         }},
+        {"per-feature normalisation",
+         [&] {
+             encoder(setMetadata("normalize_type", "per_feature"));
+         }},
+        {"a feature count of 0, which means the default",
+         [&] {
+             encoder(setMetadata("feat_dim", "0"));
+         }},
+        {"no durations and a url without \"tdt\"",
+         [&] {
+             encoder(setMetadata("url", "tiny-parakeet-for-tests"));
+             editModel(folder + "/joiner.int8.onnx", joinerWithoutDurations);
+         }},
+        {"a blank line at the end of tokens.txt",
+         [&] {
+             rewrite(folder + "/tokens.txt", [](QByteArray bytes) { return bytes + "\n"; });
+         }},
+    };
+    for (const auto& [what, apply] : variants) {
+        QDir(folder).removeRecursively();
+        makeModel(folder);
+        apply();
+        try {
+            EXPECT_EQ(hear(std::vector<float>(16000, 0.01f)).text, "hello world") << what;
+        } catch (const SpeechRecognition::Error& error) {
+            ADD_FAILURE() << what << ": " << error.description.toStdString();
         }
     }
 }
@@ -274,6 +390,20 @@ TEST_F(TransducerFallbackTest, ABrokenTransducerIsSetAsideAndPocketsphinxDictate
         EXPECT_FALSE(Platform::speechRecognition().transducerModel()) << damage.what;
         EXPECT_TRUE(QFileInfo::exists(aside() + "/tokens.txt")) << damage.what;
     }
+}
+
+// A transducer put in by hand with an empty encoder is not the model, so the offline model
+// dictates; the log says why, once, not at every load.
+TEST_F(TransducerFallbackTest, AnEmptyFilePutInByHandIsNamedAsTheReasonOnce) {
+    makeModel(folder);
+    ASSERT_TRUE(QFile(folder + "/encoder.int8.onnx").resize(0));
+    const qint64 mark = logMark();
+    ModelDownload status;
+    EXPECT_EQ(dictate(status).first, "pocketsphinx (en-us)");
+    EXPECT_EQ(dictate(status).first, "pocketsphinx (en-us)");
+    EXPECT_EQ(loggedSince(mark).filter("speech: the transducer could not be loaded ("),
+              QStringList{"speech: the transducer could not be loaded (encoder.int8.onnx is "
+                          "empty); dictating with pocketsphinx"});
 }
 
 // Files put in by hand that load get a manifest, and are held to it from then on.

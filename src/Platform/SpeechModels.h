@@ -84,12 +84,17 @@ public:
     // True only when every file the model needs is in `folder` (the model's own folder) with the
     // size noted when it was installed. Cheap: call it before every load.
     virtual bool modelsExist(ModelKind kind, const QString& folder) const = 0;
+    // What keeps the files in `folder` from being the model, when some of them are there: the
+    // first file that is missing, empty or not of its installed size. Nothing when the model is
+    // whole or none of its files is there. Cheap.
+    virtual std::optional<QString> incompleteBecause(ModelKind kind,
+                                                     const QString& folder) const = 0;
     // Checks the model in `folder` before it is loaded, against the digests noted when it was
-    // installed (or pinned): a file is read again only when its size, modification time or inode
-    // changed since it was last found intact, as the manifest notes. A damaged model is set aside,
-    // so the next download fetches or copies it again, and the answer says what is damaged.
-    // Nothing is answered for an intact model, nor for one with nothing to hold it to (files put
-    // in by hand). May read every byte: call it off the main thread.
+    // installed (or pinned): a file is read again only when its size, modification time, inode or
+    // inode change time changed since it was last found intact, as the manifest notes. A damaged
+    // model is set aside, so the next download fetches or copies it again, and the answer says what
+    // is damaged. Nothing is answered for an intact model, nor for one with nothing to hold it to
+    // (files put in by hand). May read every byte: call it off the main thread.
     virtual std::optional<QString> damageIn(ModelKind kind, const QString& folder) = 0;
     // Moves the model in `folder` aside, as a damaged one is, once a load refused its files.
     virtual void setAside(ModelKind kind, const QString& folder) = 0;

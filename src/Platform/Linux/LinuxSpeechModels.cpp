@@ -125,17 +125,28 @@ ModelRecords LinuxSpeechModels::expected(ModelKind kind, const QString& folder) 
     return ModelManifest::pinned(kind, sources.pinned);
 }
 
-bool LinuxSpeechModels::modelsExist(ModelKind kind, const QString& folder) const {
+std::optional<QString> LinuxSpeechModels::firstFault(ModelKind kind, const QString& folder) const {
     const auto records = expected(kind, folder);
     for (const auto& file : modelFiles(kind)) {
         const QFileInfo info(folder + "/" + file);
-        if (!info.isFile() || info.size() == 0)
-            return false;
+        if (!info.isFile())
+            return file + " is missing";
+        if (info.size() == 0)
+            return file + " is empty";
         const auto record = records.find(file);
         if (record != records.end() && record->second.size != info.size())
-            return false;
+            return file + " is not of its installed size";
     }
-    return true;
+    return std::nullopt;
+}
+
+bool LinuxSpeechModels::modelsExist(ModelKind kind, const QString& folder) const {
+    return !firstFault(kind, folder);
+}
+
+std::optional<QString> LinuxSpeechModels::incompleteBecause(ModelKind kind,
+                                                            const QString& folder) const {
+    return holdsAnyOf(kind, folder) ? firstFault(kind, folder) : std::nullopt;
 }
 
 std::optional<QString> LinuxSpeechModels::damageIn(ModelKind kind, const QString& folder) {
@@ -158,7 +169,8 @@ std::optional<QString> LinuxSpeechModels::damageIn(ModelKind kind, const QString
             damage = file + " is missing or not of its installed size";
             break;
         }
-        if (const auto last = known.find(file); last == known.end() || last->second != *now) {
+        if (const auto last = known.find(file);
+            last == known.end() || last->second != *now || !now->trusted()) {
             read = true;
             if (ModelManifest::sha256Of(folder + "/" + file) != record->second.sha256) {
                 damage = file + " is not the file that was installed";

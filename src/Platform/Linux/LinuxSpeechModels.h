@@ -34,6 +34,7 @@ public:
     explicit LinuxSpeechModels(Sources sources);
 
     bool modelsExist(ModelKind kind, const QString& folder) const override;
+    std::optional<QString> incompleteBecause(ModelKind kind, const QString& folder) const override;
     std::optional<QString> damageIn(ModelKind kind, const QString& folder) override;
     void setAside(ModelKind kind, const QString& folder) override;
     void recordModels(ModelKind kind, const QString& folder) override;
@@ -50,6 +51,9 @@ public:
 private:
     // What the model's files must be: the install manifest's records, else the pinned ones.
     ModelRecords expected(ModelKind kind, const QString& folder) const;
+    // The first of the model's files in `folder` that is missing, empty or of another size than
+    // installed.
+    std::optional<QString> firstFault(ModelKind kind, const QString& folder) const;
     void fetch(ModelKind kind, const QString& target, bool force, const ProgressHandler& progress,
                Job& job) const;
     ModelRecords gather(ModelKind kind, const QString& stagingFolder,

@@ -48,11 +48,12 @@ ModelStamps readStamps(const QString& folder) {
     ModelStamps stamps;
     for (const auto& item : listedFiles(folder).value_or(QJsonArray())) {
         const auto verified = item.toObject().value("verified").toObject();
-        bool sized = false, timed = false, numbered = false;
+        bool sized = false, timed = false, numbered = false, changed = false;
         const FileStamp stamp{verified.value("size").toString().toLongLong(&sized),
                               verified.value("modified").toString().toLongLong(&timed),
-                              verified.value("inode").toString().toULongLong(&numbered)};
-        if (sized && timed && numbered)
+                              verified.value("inode").toString().toULongLong(&numbered),
+                              verified.value("changed").toString().toLongLong(&changed)};
+        if (sized && timed && numbered && changed)
             stamps[item.toObject().value("path").toString()] = stamp;
     }
     return stamps;
@@ -68,7 +69,8 @@ bool write(const QString& folder, const ModelRecords& records, const ModelStamps
             entry.insert("verified",
                          QJsonObject{{"size", QString::number(found->second.size)},
                                      {"modified", QString::number(found->second.modified)},
-                                     {"inode", QString::number(found->second.inode)}});
+                                     {"inode", QString::number(found->second.inode)},
+                                     {"changed", QString::number(found->second.changed)}});
         listed.append(entry);
     }
     QSaveFile file(folder + "/" + fileName);
@@ -93,9 +95,11 @@ std::optional<FileStamp> stampOf(const QString& path) {
     struct stat status {};
     if (::stat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
         return std::nullopt;
-    return FileStamp{qint64(status.st_size),
-                     qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec,
-                     quint64(status.st_ino)};
+    const auto nanoseconds = [](const timespec& time) {
+        return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
+    };
+    return FileStamp{qint64(status.st_size), nanoseconds(status.st_mtim), quint64(status.st_ino),
+                     nanoseconds(status.st_ctim)};
 }
 
 ModelStamps stamp(ModelKind kind, const QString& folder) {

@@ -18,13 +18,18 @@ struct ModelFileRecord {
 // Records by path relative to the model's folder.
 using ModelRecords = std::map<QString, ModelFileRecord>;
 
-// How a file was when it was last found to match its digest. A file of the same size,
-// modification time and inode has not been written since, short of someone setting its time
-// back, so it need not be read again.
+// How a file was when it was last found to match its digest. Its modification time alone proves
+// nothing: `touch -r`, `cp -p`, `rsync -t` and a backup restored in place all set it back. The
+// inode's change time moves with every write, rename or time change and no user tool can set it,
+// so a file of the same size, times and inode has not been written since and need not be read
+// again.
 struct FileStamp {
     qint64 size = 0;
     qint64 modified = 0; // nanoseconds since the epoch
     quint64 inode = 0;
+    qint64 changed = 0; // the inode's change time, nanoseconds since the epoch; 0 where unknown
+    // A filesystem that keeps no change time gives no proof: such a file is read every time.
+    bool trusted() const { return changed != 0; }
     friend bool operator==(const FileStamp&, const FileStamp&) = default;
 };
 using ModelStamps = std::map<QString, FileStamp>;
@@ -39,7 +44,8 @@ inline const QString fileName = QStringLiteral("manifest.json");
 // The manifest's records; absent when there is no manifest, and when it cannot be read or does
 // not list every file `kind` needs (such a manifest proves nothing).
 std::optional<ModelRecords> read(ModelKind kind, const QString& folder);
-// The stamps of the files last found intact; none when there is no manifest.
+// The stamps of the files last found intact; none when there is no manifest, and none for a file
+// noted without its change time (a manifest written before it was noted).
 ModelStamps readStamps(const QString& folder);
 // Writes the manifest atomically; false when it could not be written.
 bool write(const QString& folder, const ModelRecords& records, const ModelStamps& stamps = {});

@@ -6,6 +6,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Platform::Linux {
 
@@ -32,6 +37,34 @@ std::unique_ptr<QLockFile> lockFor(const QString& stagingFolder) {
 // A folder is as open as its parent, but never writable by others.
 QFileDevice::Permissions closedToWriters(QFileDevice::Permissions permissions) {
     return permissions & ~(QFileDevice::WriteGroup | QFileDevice::WriteOther);
+}
+
+// Empties the way for a set-aside at `aside`. An older set-aside, a real folder of this user's,
+// is removed; anything else there (a link, which removing would follow into the folder it
+// names, a file, someone else's folder) is renamed out of the way and kept. False when the way
+// stays blocked.
+bool clearAside(const QString& aside) {
+    const QByteArray path = QFile::encodeName(aside);
+    struct stat status {};
+    if (::lstat(path.constData(), &status) != 0)
+        return errno == ENOENT;
+    if (S_ISDIR(status.st_mode) && status.st_uid == ::geteuid())
+        return QDir(aside).removeRecursively();
+    for (int attempt = 0; attempt < nameAttempts; ++attempt) {
+        const QByteArray kept = QFile::encodeName(aside + "." + randomSuffix());
+        struct stat taken {};
+        if (::lstat(kept.constData(), &taken) == 0)
+            continue;
+        // Never over something that came there meanwhile, where the filesystem can promise it.
+        if (::renameat2(AT_FDCWD, path.constData(), AT_FDCWD, kept.constData(), RENAME_NOREPLACE) ==
+            0)
+            return true;
+        if (errno == EINVAL)
+            return ::rename(path.constData(), kept.constData()) == 0;
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
 }
 
 } // namespace
@@ -87,15 +120,15 @@ void ModelStaging::setAside(ModelKind kind, const QString& folder) {
     const QFileInfo model(folder);
     const QString aside = model.path() + "/." + model.fileName() + ".damaged";
     const QString inside = model.canonicalFilePath() + "/";
-    QDir(aside).removeRecursively();
+    // Where nothing can be kept, the damaged files still go: a fetch must not find them in place.
+    const bool keep = clearAside(aside);
     for (const auto& path : modelFiles(kind) + QStringList{ModelManifest::fileName}) {
         const QString from = folder + "/" + path;
         // A file reached through a linked folder belongs to someone else: it stays where it is.
         if (!QFileInfo::exists(from) || !QFileInfo(from).canonicalFilePath().startsWith(inside))
             continue;
         const QString to = aside + "/" + path;
-        QDir().mkpath(QFileInfo(to).path());
-        if (!QFile::rename(from, to))
+        if (!keep || !QDir().mkpath(QFileInfo(to).path()) || !QFile::rename(from, to))
             QFile::remove(from);
     }
 }

@@ -28,7 +28,8 @@ public:
     // runs; a folder without the marker is not ours and stays.
     static void sweep(const QString& parent, const QString& modelName);
     // Moves what is in `folder` of `kind`'s files and its manifest into ".<name>.damaged" beside
-    // it (replacing an older one), so a fetch can put the model in again.
+    // it (replacing an older one), so a fetch can put the model in again. Whatever else has that
+    // name (a link, a file) is renamed out of the way, never followed or emptied.
     static void setAside(ModelKind kind, const QString& folder);
 
 private:

@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QScopeGuard>
 #include <QSet>
+#include <QStringDecoder>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -175,9 +176,36 @@ using OnnxModelFile::Tensor;
 // A vocabulary of this size is no speech model's.
 constexpr qint64 largestTokenFile = 4 << 20;
 
-// The number of tokens, after checking that tokens.txt names each once, as one word, with its
-// line's number, and ends with the blank token: the library reads it word by word and ends the
-// process when its count or its blank token is not what the encoder says.
+// The mark sentencepiece puts before a word's first piece (U+2581, in UTF-8).
+const QByteArray boundaryMark = QByteArrayLiteral("\xe2\x96\x81");
+
+// A character one byte away from the word-boundary mark is the mark damaged: it still reads as
+// text, but the words it opened run into the ones before them.
+bool startsWithDamagedMark(const QByteArray& token) {
+    if (token.size() < boundaryMark.size())
+        return false;
+    int differing = 0;
+    for (qsizetype i = 0; i < boundaryMark.size(); ++i)
+        differing += token[i] != boundaryMark[i];
+    return differing == 1;
+}
+
+bool isUtf8(const QByteArray& line) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = decoder(line);
+    return !decoder.hasError();
+}
+
+Unusable damagedAt(int line, const QString& why = {}) {
+    return Unusable("tokens.txt is damaged at line " + QString::number(line) +
+                    (why.isEmpty() ? QString() : ": " + why));
+}
+
+// The number of tokens, after checking that tokens.txt is UTF-8 text that names each token once,
+// as one word with its line's number, keeps its word-boundary marks whole and ends with the
+// blank token. The library reads it word by word and ends the process when its count or its
+// blank token is not what the encoder says; a NUL, a byte that is not UTF-8 or a broken mark
+// would empty or garble every transcript instead.
 int tokenCount(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -185,24 +213,41 @@ int tokenCount(const QString& path) {
     if (file.size() > largestTokenFile)
         throw Unusable("tokens.txt is too large to be a vocabulary");
     int count = 0;
+    int lineNumber = 0;
+    int firstBlank = 0; // the first of the blank lines since the last token; trailing ones are fine
+    bool marked = false;
     QByteArray last;
     QSet<QByteArray> seen;
     while (!file.atEnd()) {
         const QByteArray line = file.readLine().trimmed();
-        if (line.isEmpty())
+        ++lineNumber;
+        if (line.isEmpty()) {
+            firstBlank = firstBlank ? firstBlank : lineNumber;
             continue;
+        }
+        if (firstBlank)
+            throw damagedAt(firstBlank);
+        if (line.contains('\0'))
+            throw damagedAt(lineNumber, "it holds a NUL byte");
+        if (!isUtf8(line))
+            throw damagedAt(lineNumber, "it is not UTF-8 text");
         const auto space = line.lastIndexOf(' ');
         const QByteArray token = line.left(space);
         bool number = false;
         if (space <= 0 || line.mid(space + 1).toInt(&number) != count || !number ||
             token.simplified() != token || token.contains(' ') || seen.contains(token))
-            throw Unusable("tokens.txt is damaged at line " + QString::number(count + 1));
+            throw damagedAt(lineNumber);
+        if (startsWithDamagedMark(token))
+            throw damagedAt(lineNumber, "its word-boundary mark is broken");
+        marked = marked || token.startsWith(boundaryMark);
         seen.insert(token);
         last = token;
         ++count;
     }
     if (last != "<blk>")
         throw Unusable("tokens.txt does not end with the blank token");
+    if (!marked)
+        throw Unusable("tokens.txt has no word-boundary mark");
     return count;
 }
 
@@ -212,6 +257,37 @@ int metadataNumber(const QHash<QByteArray, QByteArray>& metadata, const char* ke
     if (!number || value < 0)
         throw Unusable(QString("the encoder lacks its ") + key);
     return value;
+}
+
+// A number the library reads only when it is given, and ends the process on when it is negative.
+int optionalNumber(const QHash<QByteArray, QByteArray>& metadata, const char* key, int fallback) {
+    const QByteArray given = metadata.value(key);
+    if (given.isEmpty())
+        return fallback;
+    bool number = false;
+    const int value = given.toInt(&number);
+    if (!number || value < 0)
+        throw Unusable(QString("the encoder's ") + key + " \"" + QString::fromUtf8(given) +
+                       "\" is not a count");
+    return value;
+}
+
+// The features the library computes for the model: 64 for a GigaAM model, else the metadata's
+// feat_dim when positive, else its default of 80.
+int featureCount(const QHash<QByteArray, QByteArray>& metadata) {
+    constexpr int gigaAmFeatures = 64, defaultFeatures = 80;
+    const bool gigaAm = optionalNumber(metadata, "is_giga_am", 0) != 0;
+    const int named = optionalNumber(metadata, "feat_dim", 0);
+    return gigaAm ? gigaAmFeatures : named > 0 ? named : defaultFeatures;
+}
+
+// The library normalises features per feature or not at all ("NA" is none); it ends the
+// process at the first pass on any other way.
+void checkNormalization(const QHash<QByteArray, QByteArray>& metadata) {
+    const QByteArray given = metadata.value("normalize_type");
+    if (!given.isEmpty() && given != "NA" && given != "per_feature")
+        throw Unusable("the encoder's normalize_type \"" + QString::fromUtf8(given) +
+                       "\" is not one sherpa-onnx can apply");
 }
 
 // What one of the three files must take in and give out, in the order the library passes them:
@@ -296,6 +372,24 @@ bool agree(std::optional<qint64> a, std::optional<qint64> b) {
     return !a || !b || *a == *b;
 }
 
+// A TDT model's joiner scores the tokens and then how many frames to skip; the library takes a
+// model for one when its url says "tdt", and ends the process when the joiner's number of scores
+// (-1 when the file leaves it open) does not fit that.
+void checkScores(const QHash<QByteArray, QByteArray>& metadata, std::optional<qint64> scores,
+                 int tokens) {
+    const bool durations = metadata.value("url").contains("tdt");
+    if (scores && *scores < tokens)
+        throw Unusable("the encoder, decoder and joiner are not parts of one model");
+    if (durations && scores == tokens)
+        throw Unusable("the encoder's url names a TDT model, but the joiner scores no durations");
+    if (!durations && !scores)
+        throw Unusable("the joiner's number of scores is left open, which only a TDT model allows");
+    if (!durations && *scores != tokens)
+        throw Unusable("the joiner scores durations, but the encoder's url does not name a TDT "
+                       "model");
+}
+
+// Every rule of the library's that ends the process, checked before it sees the files.
 void check(const QString& folder) {
     for (const QString& name : files())
         if (QFileInfo(folder + "/" + name).size() <= 0)
@@ -309,24 +403,27 @@ void check(const QString& folder) {
     // NeMo counts its vocabulary without the blank token.
     if (metadataNumber(metadata, "vocab_size") + 1 != tokens)
         throw Unusable("tokens.txt does not match the encoder's vocabulary");
-    bool given = false;
-    const int features = metadata.value("feat_dim").toInt(&given);
-    if (given && !agree(encoder.inputs[0].shape[1], features))
+    if (!agree(encoder.inputs[0].shape[1], featureCount(metadata)))
         throw Unusable("the encoder does not take the features its metadata names");
+    checkNormalization(metadata);
     const auto decoder = checkedPart(folder, decoderRole());
     for (std::size_t state : {2, 3})
         if (!agree(decoder.inputs[state].shape[0], layers) ||
             !agree(decoder.inputs[state].shape[2], hidden))
             throw Unusable("the decoder's state does not match the encoder's metadata");
     const auto joiner = checkedPart(folder, joinerRole());
-    const auto scores = joiner.outputs[0].shape[3];
     if (!agree(joiner.inputs[0].shape[1], encoder.outputs[0].shape[1]) ||
-        !agree(joiner.inputs[1].shape[1], decoder.outputs[0].shape[1]) ||
-        (scores && *scores < tokens))
+        !agree(joiner.inputs[1].shape[1], decoder.outputs[0].shape[1]))
         throw Unusable("the encoder, decoder and joiner are not parts of one model");
+    checkScores(metadata, joiner.outputs[0].shape[3], tokens);
 }
 
 // ---- The model set and the recogniser
+
+// The runtime's own words, which end in a line break, as the one line a reason is.
+QString runtimeSaid(const std::exception& error) {
+    return QString::fromUtf8(error.what()).simplified();
+}
 
 class Models : public SpeechRecognition::Models {
 public:
@@ -348,7 +445,7 @@ public:
         try {
             recognizer = sherpa.create(&config);
         } catch (const std::exception& error) {
-            throw Unusable("sherpa-onnx could not load it: " + QString::fromUtf8(error.what()));
+            throw Unusable("sherpa-onnx could not load it: " + runtimeSaid(error));
         }
         if (!recognizer)
             throw Unusable("sherpa-onnx refused the transducer model in " + folder);
@@ -358,7 +455,7 @@ public:
             decode(std::vector<float>(trialSamples, 0.0f));
         } catch (const std::exception& error) {
             sherpa.destroy(recognizer);
-            throw Unusable("it failed on a moment of silence: " + QString::fromUtf8(error.what()));
+            throw Unusable("it failed on a moment of silence: " + runtimeSaid(error));
         }
     }
     ~Models() override { library().destroy(recognizer); }

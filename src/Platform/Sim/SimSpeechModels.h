@@ -26,6 +26,10 @@ public:
     };
 
     bool modelsExist(ModelKind kind, const QString& folder) const override;
+    // A simulated store holds no files put in by hand.
+    std::optional<QString> incompleteBecause(ModelKind, const QString&) const override {
+        return std::nullopt;
+    }
     // A model a test marked damaged is set aside: absent until downloaded again.
     std::optional<QString> damageIn(ModelKind kind, const QString& folder) override;
     void setAside(ModelKind kind, const QString& folder) override;
