@@ -87,13 +87,17 @@ std::vector<Shown> showing(pid_t pid) {
         const guint owner = atspi_accessible_get_process_id(application, &error);
         g_clear_error(&error);
         if (pid_t(owner) == pid) {
-            // Pages are rebuilt on every step: nothing cached from the last look is trusted, and
-            // children are always asked for (a cached list misses a pane built after an earlier
-            // look). States stay cached: the library's own event handlers read them while a call
-            // is under way, and asking the application from there would hang it.
+            // Nothing cached from the last look is trusted: children are always asked for (a
+            // cached list misses a pane built after an earlier look), and so are names and
+            // descriptions, which a control updated in place changes (clearing the cache does
+            // not reach a child the cache no longer lists). States stay cached: the library's own
+            // event handlers read them while a call is under way, and asking the application
+            // from there would hang it.
             atspi_accessible_clear_cache(application);
             atspi_accessible_set_cache_mask(
-                application, AtspiCache(ATSPI_CACHE_DEFAULT & ~ATSPI_CACHE_CHILDREN));
+                application,
+                AtspiCache(ATSPI_CACHE_DEFAULT &
+                           ~(ATSPI_CACHE_CHILDREN | ATSPI_CACHE_NAME | ATSPI_CACHE_DESCRIPTION)));
             visit(application, 0, found);
         }
         g_object_unref(application);
