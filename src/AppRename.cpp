@@ -1,7 +1,7 @@
 #include "AppRename.h"
 
-#include "Log.h"
 #include "Platform/Application.h"
+#include "Platform/Log.h"
 #include "Platform/LoginItems.h"
 #include "Platform/Paths.h"
 #include "Platform/UserDefaults.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Microphones.h"
-#include "Task.h"
+#include "Platform/Task.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,11 +1,11 @@
 #include "AudioRecorder.h"
 
-#include "Log.h"
 #include "Microphones.h"
 #include "Platform/AudioConverter.h"
 #include "Platform/AudioUnit.h"
 #include "Platform/CaptureAccess.h"
 #include "Platform/DispatchQueue.h"
+#include "Platform/Log.h"
 #include "Platform/Scheduler.h"
 
 #include <algorithm>

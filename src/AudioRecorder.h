@@ -2,7 +2,7 @@
 
 #include "Platform/AudioBuffer.h"
 #include "Platform/AudioHardware.h"
-#include "Task.h"
+#include "Platform/Task.h"
 
 #include <atomic>
 #include <exception>

@@ -1,7 +1,7 @@
 #include "BugReport.h"
 
 #include "LinkProblemLine.h"
-#include "Log.h"
+#include "Platform/Log.h"
 #include "Platform/Pasteboard.h"
 #include "Platform/Screens.h"
 #include "ProductSite.h"

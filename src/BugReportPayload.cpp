@@ -1,7 +1,7 @@
 #include "BugReportPayload.h"
 
-#include "Log.h"
 #include "Platform/Application.h"
+#include "Platform/Log.h"
 #include "Platform/SystemControl.h"
 #include "ProductSite.h"
 #include "Settings/PCKeyNames.h"

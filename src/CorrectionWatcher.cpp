@@ -1,7 +1,7 @@
 #include "CorrectionWatcher.h"
 
 #include "ContextWords.h"
-#include "Task.h"
+#include "Platform/Task.h"
 
 #include <QRegularExpression>
 #include <QUuid>

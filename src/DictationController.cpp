@@ -2,16 +2,16 @@
 
 #include "BoostGuard.h"
 #include "ContextWords.h"
-#include "Log.h"
 #include "Microphones.h"
 #include "ModelDownload.h"
 #include "Paster.h"
 #include "Platform/Accessibility.h"
 #include "Platform/KeyEvents.h"
+#include "Platform/Log.h"
+#include "Platform/Timeout.h"
 #include "Settings/Preferences.h"
 #include "Sounds.h"
 #include "Text/Polisher.h"
-#include "Timeout.h"
 #include "Usage.h"
 
 #include <coroutine>

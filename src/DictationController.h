@@ -8,8 +8,8 @@
 #include "HotkeyManager.h"
 #include "Platform/DispatchQueue.h"
 #include "Platform/Scheduler.h"
+#include "Platform/Task.h"
 #include "SpeakerDucker.h"
-#include "Task.h"
 #include "Text/AppContext.h"
 #include "Transcriber.h"
 

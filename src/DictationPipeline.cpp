@@ -1,13 +1,13 @@
 #include "DictationPipeline.h"
 
-#include "Log.h"
 #include "ModelDownload.h"
+#include "Platform/Log.h"
 #include "Platform/SpeechModels.h"
+#include "Platform/Timeout.h"
 #include "Settings/Preferences.h"
 #include "SilenceTrimmer.h"
 #include "Text/Polisher.h"
 #include "Text/WordCompare.h"
-#include "Timeout.h"
 
 #include <QSet>
 #include <QTextBoundaryFinder>

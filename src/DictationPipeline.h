@@ -1,10 +1,10 @@
 #pragma once
 
+#include "Platform/Task.h"
 #include "Settings/AppCategory.h"
 #include "Settings/VocabEntry.h"
 #include "Settings/WritingStyle.h"
 #include "SilenceTrimmer.h"
-#include "Task.h"
 #include "Text/InsertionContext.h"
 #include "Text/TextProcessor.h"
 #include "Transcriber.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "AppState.h"
+#include "Platform/Task.h"
 #include "Settings/AppCategory.h"
-#include "Task.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "DictationPipeline.h"
+#include "Platform/Task.h"
 #include "QualityCorpus.h"
 #include "Settings/AppCategory.h"
-#include "Task.h"
 
 #include <QString>
 #include <QStringList>

@@ -2,7 +2,7 @@
 
 #include "EndToEnd.h"
 #include "Platform/Accessibility.h"
-#include "Task.h"
+#include "Platform/Task.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "GameGuard.h"
 
-#include "Log.h"
 #include "Platform/BundleInfo.h"
+#include "Platform/Log.h"
 #include "Platform/Processes.h"
 #include "Platform/Thermal.h"
 #include "Settings/Preferences.h"

@@ -1,8 +1,8 @@
 #include "HUDController.h"
 
 #include "HUDPainter.h"
-#include "Log.h"
 #include "Orb/OrbEngine.h"
+#include "Platform/Log.h"
 #include "Platform/Scheduler.h"
 #include "Settings/Preferences.h"
 #include "WindowPlacement.h"

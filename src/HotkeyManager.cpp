@@ -1,8 +1,8 @@
 #include "HotkeyManager.h"
 
-#include "Log.h"
 #include "Paster.h"
 #include "Platform/Accessibility.h"
+#include "Platform/Log.h"
 
 using Platform::EventType;
 using Platform::EventFlag::command;

@@ -1,6 +1,6 @@
 #include "ModelDownload.h"
 
-#include "Log.h"
+#include "Platform/Log.h"
 #include "Platform/Scheduler.h"
 
 #include <QPointer>

@@ -1,11 +1,11 @@
 #include "Paster.h"
 
-#include "Log.h"
 #include "Platform/Accessibility.h"
+#include "Platform/Log.h"
 #include "Platform/Pasteboard.h"
 #include "Platform/Scheduler.h"
+#include "Platform/Task.h"
 #include "Platform/Workspace.h"
-#include "Task.h"
 #include "Text/AppContext.h"
 
 #include <QCoreApplication>

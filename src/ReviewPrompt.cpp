@@ -2,7 +2,7 @@
 
 #include "BugReport.h"
 #include "LinkProblemLine.h"
-#include "Log.h"
+#include "Platform/Log.h"
 #include "Platform/Scheduler.h"
 #include "Platform/Screens.h"
 #include "Platform/Workspace.h"

@@ -1,7 +1,7 @@
 #include "Transcriber.h"
 
-#include "Log.h"
 #include "ModelDownload.h"
+#include "Platform/Log.h"
 #include "Platform/Scheduler.h"
 #include "Platform/SpeechModels.h"
 

@@ -3,7 +3,7 @@
 #include "Platform/DispatchQueue.h"
 #include "Platform/SpeechModels.h"
 #include "Platform/SpeechRecognition.h"
-#include "Task.h"
+#include "Platform/Task.h"
 
 #include <QPointer>
 #include <QString>

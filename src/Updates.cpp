@@ -1,8 +1,8 @@
 #include "Updates.h"
 
-#include "Log.h"
 #include "Platform/Application.h"
 #include "Platform/Bundle.h"
+#include "Platform/Log.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "Usage.h"
 
-#include "Log.h"
+#include "Platform/Log.h"
 #include "Platform/Scheduler.h"
 #include "Settings/Preferences.h"
 

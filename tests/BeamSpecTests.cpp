@@ -2,7 +2,7 @@
 #include "DevidiDuzeRez/BeamResources.h"
 #include "DevidiDuzeRez/BeamSpec.h"
 #include "DevidiDuzeRez/BeamTypes.h"
-#include "Log.h"
+#include "Platform/Log.h"
 
 #include <QFile>
 #include <algorithm>

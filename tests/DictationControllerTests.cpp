@@ -14,12 +14,12 @@
 #include "Platform/Sim/SimSerialQueue.h"
 #include "Platform/Sim/SimSoundPlayer.h"
 #include "Platform/SoundPlayer.h"
+#include "Platform/Timeout.h"
 #include "QtPrinters.h"
 #include "Settings/Preferences.h"
 #include "SilenceTrimmer.h"
 #include "SimDesktop.h"
 #include "Sounds.h"
-#include "Timeout.h"
 #include "Usage.h"
 
 #include <gtest/gtest.h>

@@ -1,16 +1,16 @@
 #include "DictationController.h"
 #include "DictationPipeline.h"
 #include "Install.h"
-#include "Log.h"
 #include "LogLines.h"
 #include "Platform/Linux/ClipParts.h"
+#include "Platform/Log.h"
 #include "Platform/Sim/MemoryDefaults.h"
 #include "Platform/Sim/ScriptedLanguageModel.h"
 #include "Platform/Sim/SimSpellChecker.h"
 #include "Platform/Sim/VirtualScheduler.h"
+#include "Platform/Timeout.h"
 #include "Settings/Preferences.h"
 #include "SilenceTrimmer.h"
-#include "Timeout.h"
 
 #include <QFile>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "GameGuard.h"
 #include "Install.h"
-#include "Log.h"
 #include "LogLines.h"
+#include "Platform/Log.h"
 #include "Platform/Sim/MemoryDefaults.h"
 #include "Platform/Sim/SimBundleInfo.h"
 #include "Platform/Sim/SimProcesses.h"

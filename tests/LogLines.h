@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Log.h"
+#include "Platform/Log.h"
 
 #include <QFile>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "FileModes.h"
 #include "FileSizeLimit.h"
-#include "Log.h"
+#include "Platform/Log.h"
 
 #include <QDir>
 #include <QFile>

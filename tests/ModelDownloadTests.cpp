@@ -1,8 +1,8 @@
 #include "Install.h"
-#include "Log.h"
 #include "LogLines.h"
 #include "ModelDownload.h"
 #include "ModelDownloadTest.h"
+#include "Platform/Log.h"
 #include "Platform/Sim/SimSpeechModels.h"
 #include "Platform/Sim/VirtualScheduler.h"
 

@@ -1,7 +1,7 @@
 #include "Install.h"
-#include "Log.h"
 #include "Platform/LanguageModel.h"
 #include "Platform/Linux/UnavailableLanguageModel.h"
+#include "Platform/Log.h"
 #include "Platform/Sim/ScriptedLanguageModel.h"
 #include "Platform/Sim/VirtualScheduler.h"
 #include "Text/PolishInstructions.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Install.h"
-#include "Log.h"
 #include "LogLines.h"
+#include "Platform/Log.h"
 #include "Platform/Sim/SimAccessibility.h"
 #include "Platform/Sim/SimHotKeys.h"
 #include "Platform/Sim/SimKeyEvents.h"

@@ -1,6 +1,6 @@
 #include "Install.h"
 #include "Platform/Sim/VirtualScheduler.h"
-#include "Timeout.h"
+#include "Platform/Timeout.h"
 
 #include <gtest/gtest.h>
 

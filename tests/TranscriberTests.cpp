@@ -1,6 +1,6 @@
 #include "Install.h"
-#include "Log.h"
 #include "ModelDownload.h"
+#include "Platform/Log.h"
 #include "Platform/Sim/ScriptedSpeechRecognition.h"
 #include "Platform/Sim/SimSpeechModels.h"
 #include "Platform/Sim/VirtualScheduler.h"

@@ -1,6 +1,6 @@
 #include "Install.h"
-#include "Log.h"
 #include "LogLines.h"
+#include "Platform/Log.h"
 #include "Platform/Sim/MemoryDefaults.h"
 #include "Platform/Sim/VirtualScheduler.h"
 #include "QtPrinters.h"

@@ -1,8 +1,8 @@
 #include "Bench/BenchEngines.h"
 
 #include "BoostGuard.h"
+#include "Platform/QueueWork.h"
 #include "Platform/SpeechModels.h"
-#include "QueueWork.h"
 #include "Transcriber.h"
 
 namespace Bench {

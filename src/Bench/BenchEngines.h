@@ -3,7 +3,7 @@
 #include "Platform/DispatchQueue.h"
 #include "Platform/SpeechRecognition.h"
 #include "Platform/StreamingRecognition.h"
-#include "Task.h"
+#include "Platform/Task.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "Bench/BenchPrep.h"
 
 #include "Bench/Bench.h"
-#include "QueueWork.h"
+#include "Platform/QueueWork.h"
 #include "SelfTests.h"
 
 #include <QDir>

@@ -1,10 +1,10 @@
 #include "Bench/BenchRun.h"
 
 #include "Bench/BenchScoring.h"
+#include "Platform/QueueWork.h"
 #include "Platform/RegularFile.h"
 #include "Platform/Scheduler.h"
 #include "Platform/SpeechModels.h"
-#include "QueueWork.h"
 #include "SelfTests.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Bench/BenchEngines.h"
-#include "Task.h"
+#include "Platform/Task.h"
 
 #include <QString>
 #include <functional>

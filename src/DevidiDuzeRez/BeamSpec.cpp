@@ -1,7 +1,7 @@
 #include "DevidiDuzeRez/BeamSpec.h"
 
 #include "DevidiDuzeRez/BeamResources.h"
-#include "Log.h"
+#include "Platform/Log.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -1,12 +1,12 @@
 #include "Onboarding/OnboardingModel.h"
 
 #include "AudioRecorder.h"
-#include "Log.h"
 #include "ModelDownload.h"
 #include "Onboarding/AppIdentity.h"
 #include "Platform/Accessibility.h"
 #include "Platform/Application.h"
 #include "Platform/KeyEvents.h"
+#include "Platform/Log.h"
 #include "Platform/PrivacyAccess.h"
 #include "Settings/Preferences.h"
 

@@ -2,8 +2,8 @@
 
 #include "AppState.h"
 #include "Platform/Scheduler.h"
+#include "Platform/Task.h"
 #include "Settings/Hotkey.h"
-#include "Task.h"
 
 #include <QObject>
 #include <QString>

@@ -1,9 +1,9 @@
 #include "Onboarding/OnboardingWindowController.h"
 
 #include "DictationController.h"
-#include "Log.h"
 #include "Onboarding/OnboardingTheme.h"
 #include "Onboarding/OnboardingView.h"
+#include "Platform/Log.h"
 #include "Platform/Screens.h"
 #include "WindowPlacement.h"
 

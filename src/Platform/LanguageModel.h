@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Task.h"
+#include "Platform/Task.h"
 
 #include <QString>
 #include <exception>

@@ -1,9 +1,9 @@
 #include "Settings/Preferences.h"
 
-#include "Log.h"
 #include "Notifications.h"
 #include "Platform/KeyEvents.h"
 #include "Platform/LanguageModel.h"
+#include "Platform/Log.h"
 #include "Settings/HotkeyCapture.h"
 
 #include <QHash>

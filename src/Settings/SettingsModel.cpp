@@ -2,11 +2,11 @@
 
 #include "DictationController.h"
 #include "GameGuard.h"
-#include "Log.h"
 #include "Microphones.h"
 #include "Platform/Accessibility.h"
 #include "Platform/Application.h"
 #include "Platform/CaptureAccess.h"
+#include "Platform/Log.h"
 #include "Platform/LoginItems.h"
 #include "Platform/PrivacyAccess.h"
 #include "Settings/HotkeyCapture.h"

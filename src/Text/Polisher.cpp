@@ -1,14 +1,14 @@
 #include "Text/Polisher.h"
 
-#include "Log.h"
 #include "Platform/LanguageModel.h"
+#include "Platform/Log.h"
 #include "Platform/Scheduler.h"
+#include "Platform/Timeout.h"
 #include "Text/PolishChunks.h"
 #include "Text/PolishGuards.h"
 #include "Text/PolishInstructions.h"
 #include "Text/PromptShaping.h"
 #include "Text/WordCompare.h"
-#include "Timeout.h"
 
 #include <QSet>
 #include <cstdio>

@@ -1,10 +1,10 @@
 #include "Platform/Linux/DesktopPrivacyAccess.h"
 
-#include "Log.h"
 #include "Platform/Application.h"
 #include "Platform/AudioHardware.h"
 #include "Platform/CaptureAccess.h"
 #include "Platform/Linux/SoundSettings.h"
+#include "Platform/Log.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

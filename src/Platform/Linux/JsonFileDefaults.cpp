@@ -1,6 +1,6 @@
 #include "Platform/Linux/JsonFileDefaults.h"
 
-#include "Log.h"
+#include "Platform/Log.h"
 #include "Platform/Paths.h"
 #include "Platform/PrivateFiles.h"
 #include "Platform/RegularFile.h"

@@ -1,8 +1,8 @@
 #include "Platform/Linux/LinuxSpeechModels.h"
 
-#include "Log.h"
 #include "Platform/Linux/ModelRepositoryFetch.h"
 #include "Platform/Linux/ModelStaging.h"
+#include "Platform/Log.h"
 #include "Platform/Scheduler.h"
 
 #include <QCoreApplication>

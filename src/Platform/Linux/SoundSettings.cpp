@@ -1,7 +1,7 @@
 #include "Platform/Linux/SoundSettings.h"
 
-#include "Log.h"
 #include "Platform/Application.h"
+#include "Platform/Log.h"
 
 #include <QStandardPaths>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/DispatchQueue.h"
-#include "SerialQueue.h"
+#include "Platform/SerialQueue.h"
 
 namespace Platform::Linux {
 

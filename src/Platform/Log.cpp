@@ -1,10 +1,10 @@
-#include "Log.h"
+#include "Platform/Log.h"
 
 #include "Platform/Application.h"
 #include "Platform/Paths.h"
 #include "Platform/PrivateFiles.h"
 #include "Platform/Scheduler.h"
-#include "SerialQueue.h"
+#include "Platform/SerialQueue.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "Platform/DispatchQueue.h"
 #include "Platform/Scheduler.h"
-#include "Task.h"
+#include "Platform/Task.h"
 
 #include <exception>
 #include <functional>
