@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/Accessibility.h"
-#include "Settings/VocabEntry.h"
+#include "Text/VocabEntry.h"
 
 #include <QString>
 #include <functional>

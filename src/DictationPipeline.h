@@ -1,12 +1,12 @@
 #pragma once
 
 #include "Platform/Task.h"
-#include "Settings/AppCategory.h"
-#include "Settings/VocabEntry.h"
-#include "Settings/WritingStyle.h"
 #include "SilenceTrimmer.h"
+#include "Text/AppCategory.h"
 #include "Text/InsertionContext.h"
 #include "Text/TextProcessor.h"
+#include "Text/VocabEntry.h"
+#include "Text/WritingStyle.h"
 #include "Transcriber.h"
 
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "AppState.h"
 #include "Platform/Task.h"
-#include "Settings/AppCategory.h"
+#include "Text/AppCategory.h"
 
 #include <QString>
 #include <QStringList>

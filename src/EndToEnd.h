@@ -3,7 +3,7 @@
 #include "DictationPipeline.h"
 #include "Platform/Task.h"
 #include "QualityCorpus.h"
-#include "Settings/AppCategory.h"
+#include "Text/AppCategory.h"
 
 #include <QString>
 #include <QStringList>

@@ -6,10 +6,10 @@
 #include "Platform/Pasteboard.h"
 #include "Platform/Scheduler.h"
 #include "QualityJudge.h"
-#include "Settings/WritingStyle.h"
 #include "SpeechSynthesizer.h"
 #include "Text/AppContext.h"
 #include "Text/Polisher.h"
+#include "Text/WritingStyle.h"
 
 #include <QDir>
 #include <QRegularExpression>

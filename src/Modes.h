@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/Task.h"
-#include "Settings/VocabEntry.h"
+#include "Text/VocabEntry.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Settings/AppCategory.h"
-#include "Settings/VocabEntry.h"
-#include "Settings/WritingStyle.h"
+#include "Text/AppCategory.h"
 #include "Text/InsertionContext.h"
+#include "Text/VocabEntry.h"
+#include "Text/WritingStyle.h"
 
 #include <QString>
 #include <vector>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/Task.h"
-#include "Settings/AppCategory.h"
+#include "Text/AppCategory.h"
 
 #include <QString>
 #include <QStringList>

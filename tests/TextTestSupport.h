@@ -4,8 +4,8 @@
 #include "Platform/Sim/SimSpellChecker.h"
 #include "Platform/SpellChecker.h"
 #include "QtPrinters.h"
-#include "Settings/VocabEntry.h"
 #include "Text/InsertionContext.h"
+#include "Text/VocabEntry.h"
 
 #include <QString>
 #include <QStringList>

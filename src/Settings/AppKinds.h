@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Settings/AppCategory.h"
-#include "Settings/WritingStyle.h"
+#include "Text/AppCategory.h"
+#include "Text/WritingStyle.h"
 
 #include <QString>
 

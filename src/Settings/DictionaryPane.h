@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Settings/AppCategory.h"
 #include "Settings/Preferences.h"
 #include "Settings/SettingsPane.h"
+#include "Text/AppCategory.h"
 
 #include <QToolButton>
 #include <QUuid>

@@ -2,11 +2,11 @@
 
 #include "Pill/PillStyle.h"
 #include "Platform/UserDefaults.h"
-#include "Settings/AppCategory.h"
 #include "Settings/Hotkey.h"
-#include "Settings/VocabEntry.h"
-#include "Settings/WritingStyle.h"
+#include "Text/AppCategory.h"
 #include "Text/TextOptions.h"
+#include "Text/VocabEntry.h"
+#include "Text/WritingStyle.h"
 
 #include <QJsonArray>
 #include <QObject>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Settings/AppCategory.h"
 #include "Settings/SettingsPane.h"
+#include "Text/AppCategory.h"
 
 #include <QString>
 #include <functional>

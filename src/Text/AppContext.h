@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Settings/AppCategory.h"
 #include "Settings/Preferences.h"
+#include "Text/AppCategory.h"
 #include "Text/InsertionContext.h"
 
 #include <QString>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Settings/AppCategory.h"
-#include "Settings/VocabEntry.h"
-#include "Settings/WritingStyle.h"
+#include "Text/AppCategory.h"
+#include "Text/VocabEntry.h"
+#include "Text/WritingStyle.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Settings/VocabEntry.h"
+#include "Text/VocabEntry.h"
 
 #include <QString>
 #include <vector>

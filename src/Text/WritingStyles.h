@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Settings/VocabEntry.h"
-#include "Settings/WritingStyle.h"
 #include "Text/InsertionContext.h"
+#include "Text/VocabEntry.h"
+#include "Text/WritingStyle.h"
 
 #include <QString>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "Settings/AppCategory.h"
+#include "Text/AppCategory.h"
 
 std::string_view rawValue(AppCategory category) {
     switch (category) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Settings/AppCategory.h"
+#include "Text/AppCategory.h"
 
 #include <QJsonObject>
 #include <QJsonValue>

@@ -1,4 +1,4 @@
-#include "Settings/WritingStyle.h"
+#include "Text/WritingStyle.h"
 
 std::string_view rawValue(WritingStyle style) {
     switch (style) {

@@ -1,4 +1,4 @@
-#include "Settings/VocabEntry.h"
+#include "Text/VocabEntry.h"
 
 #include "Text/Trimming.h"
 
