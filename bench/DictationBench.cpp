@@ -2,6 +2,8 @@
 #include "BenchApplication.h"
 #include "DictationController.h"
 #include "HUDView.h"
+#include "Model/Preferences.h"
+#include "Model/Usage.h"
 #include "Platform/AudioFile.h"
 #include "Platform/Backend.h"
 #include "Platform/Linux/HunspellSpellChecker.h"
@@ -24,9 +26,7 @@
 #include "Platform/SpeechRecognition.h"
 #include "Platform/SpellChecker.h"
 #include "Platform/Workspace.h"
-#include "Settings/Preferences.h"
 #include "Sounds.h"
-#include "Usage.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
 #include "BenchApplication.h"
 #include "HUDController.h"
 #include "HUDPainter.h"
+#include "Model/Preferences.h"
 #include "Platform/Sim/MemoryDefaults.h"
 #include "Platform/Sim/SimOverlay.h"
 #include "Platform/Sim/SimScreens.h"
 #include "Platform/Sim/VirtualScheduler.h"
-#include "Settings/Preferences.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,12 +1,12 @@
 #include "BenchApplication.h"
+#include "Model/Preferences.h"
+#include "Model/Usage.h"
 #include "ModelDownload.h"
 #include "Onboarding/OnboardingView.h"
 #include "Onboarding/OnboardingWindowController.h"
 #include "Platform/Sim/MemoryDefaults.h"
 #include "Platform/Sim/SimPrivacyAccess.h"
 #include "Platform/Sim/VirtualScheduler.h"
-#include "Settings/Preferences.h"
-#include "Usage.h"
 
 #include <QImage>
 #include <QWidget>

@@ -1,10 +1,10 @@
 #include "BenchApplication.h"
 #include "DictationPipeline.h"
+#include "Model/Preferences.h"
 #include "Platform/RealScheduler.h"
 #include "Platform/Sim/MemoryDefaults.h"
 #include "Platform/Sim/VirtualScheduler.h"
 #include "SelfTests.h"
-#include "Settings/Preferences.h"
 
 #include <QCoreApplication>
 #include <QProcess>

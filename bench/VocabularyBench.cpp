@@ -1,4 +1,4 @@
-#include "Settings/Preferences.h"
+#include "Model/Preferences.h"
 #include "Text/TextProcessor.h"
 
 #include <QStringList>

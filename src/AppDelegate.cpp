@@ -4,8 +4,11 @@
 #include "BugReport.h"
 #include "DictationController.h"
 #include "GameGuard.h"
+#include "Model/Notifications.h"
+#include "Model/PCKeyNames.h"
+#include "Model/Preferences.h"
+#include "Model/Usage.h"
 #include "ModelDownload.h"
-#include "Notifications.h"
 #include "Onboarding/OnboardingWindowController.h"
 #include "Pill/PillGlyph.h"
 #include "Platform/Accessibility.h"
@@ -17,11 +20,8 @@
 #include "Platform/Scheduler.h"
 #include "Platform/StatusTray.h"
 #include "ReviewPrompt.h"
-#include "Settings/PCKeyNames.h"
-#include "Settings/Preferences.h"
 #include "Settings/SettingsWindowController.h"
 #include "Updates.h"
-#include "Usage.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AppState.h"
-#include "Pill/PillNotice.h"
+#include "Model/AppState.h"
+#include "Model/PillNotice.h"
 #include "Platform/SoftwareUpdates.h"
 
 #include <QObject>

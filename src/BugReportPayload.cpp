@@ -1,11 +1,11 @@
 #include "BugReportPayload.h"
 
+#include "Model/PCKeyNames.h"
+#include "Model/Preferences.h"
 #include "Platform/Application.h"
 #include "Platform/Log.h"
 #include "Platform/SystemControl.h"
 #include "ProductSite.h"
-#include "Settings/PCKeyNames.h"
-#include "Settings/Preferences.h"
 #include "Text/Polisher.h"
 
 #include <QCoreApplication>

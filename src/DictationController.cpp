@@ -3,16 +3,16 @@
 #include "BoostGuard.h"
 #include "ContextWords.h"
 #include "Microphones.h"
+#include "Model/Preferences.h"
+#include "Model/Usage.h"
 #include "ModelDownload.h"
 #include "Paster.h"
 #include "Platform/Accessibility.h"
 #include "Platform/KeyEvents.h"
 #include "Platform/Log.h"
 #include "Platform/Timeout.h"
-#include "Settings/Preferences.h"
 #include "Sounds.h"
 #include "Text/Polisher.h"
-#include "Usage.h"
 
 #include <coroutine>
 

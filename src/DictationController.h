@@ -1,11 +1,11 @@
 #pragma once
 
-#include "AppState.h"
 #include "AudioRecorder.h"
 #include "CorrectionWatcher.h"
 #include "DictationPipeline.h"
 #include "HUDController.h"
 #include "HotkeyManager.h"
+#include "Model/AppState.h"
 #include "Platform/DispatchQueue.h"
 #include "Platform/Scheduler.h"
 #include "Platform/Task.h"

@@ -1,10 +1,10 @@
 #include "DictationPipeline.h"
 
+#include "Model/Preferences.h"
 #include "ModelDownload.h"
 #include "Platform/Log.h"
 #include "Platform/SpeechModels.h"
 #include "Platform/Timeout.h"
-#include "Settings/Preferences.h"
 #include "SilenceTrimmer.h"
 #include "Text/Polisher.h"
 #include "Text/WordCompare.h"

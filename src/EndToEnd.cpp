@@ -5,6 +5,7 @@
 #include "Dispatch.h"
 #include "EndToEndBoxes.h"
 #include "EndToEndSentence.h"
+#include "Model/Preferences.h"
 #include "Platform/Accessibility.h"
 #include "Platform/DispatchQueue.h"
 #include "Platform/LanguageModel.h"
@@ -15,7 +16,6 @@
 #include "Platform/Workspace.h"
 #include "QualityCorpus.h"
 #include "SelfTests.h"
-#include "Settings/Preferences.h"
 #include "Text/Polisher.h"
 #include "Transcriber.h"
 

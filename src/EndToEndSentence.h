@@ -2,9 +2,9 @@
 
 #include "DictationPipeline.h"
 #include "EndToEnd.h"
+#include "Model/Preferences.h"
 #include "Platform/Task.h"
 #include "QualityCorpus.h"
-#include "Settings/Preferences.h"
 
 #include <QString>
 #include <functional>

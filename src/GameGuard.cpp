@@ -1,10 +1,10 @@
 #include "GameGuard.h"
 
+#include "Model/Preferences.h"
 #include "Platform/BundleInfo.h"
 #include "Platform/Log.h"
 #include "Platform/Processes.h"
 #include "Platform/Thermal.h"
-#include "Settings/Preferences.h"
 
 #include <QFileInfo>
 #include <QMap>

@@ -1,10 +1,10 @@
 #include "HUDController.h"
 
 #include "HUDPainter.h"
+#include "Model/Preferences.h"
 #include "Orb/OrbEngine.h"
 #include "Platform/Log.h"
 #include "Platform/Scheduler.h"
-#include "Settings/Preferences.h"
 #include "WindowPlacement.h"
 
 #include <QPointer>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "AppState.h"
 #include "HUDView.h"
+#include "Model/AppState.h"
+#include "Model/Usage.h"
 #include "Platform/Overlay.h"
-#include "Usage.h"
 
 #include <QObject>
 #include <QString>

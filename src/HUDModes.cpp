@@ -4,9 +4,9 @@
 #include "HUDController.h"
 #include "ImageBounds.h"
 #include "ModeOptions.h"
+#include "Model/Preferences.h"
 #include "Orb/OrbEngine.h"
 #include "Platform/Scheduler.h"
-#include "Settings/Preferences.h"
 #include "WindowPlacement.h"
 
 #include <QApplication>

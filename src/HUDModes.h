@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AppState.h"
+#include "Model/AppState.h"
 #include "Platform/Task.h"
 
 #include <QString>

@@ -1,8 +1,8 @@
 #include "HUDView.h"
 
+#include "Model/Preferences.h"
+#include "Model/Usage.h"
 #include "Orb/OrbEngine.h"
-#include "Settings/Preferences.h"
-#include "Usage.h"
 
 void HUDPresence::setPresented(bool presented) {
     value = presented;

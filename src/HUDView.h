@@ -1,8 +1,8 @@
 #pragma once
 
-#include "AppState.h"
+#include "Model/AppState.h"
+#include "Model/PillStyle.h"
 #include "Pill/PillInput.h"
-#include "Pill/PillStyle.h"
 #include "Platform/Overlay.h"
 #include "Platform/Scheduler.h"
 

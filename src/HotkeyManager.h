@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Model/Hotkey.h"
 #include "Platform/HotKeys.h"
 #include "Platform/KeyEvents.h"
-#include "Settings/Hotkey.h"
 
 #include <cstdint>
 #include <functional>

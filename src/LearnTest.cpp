@@ -5,8 +5,8 @@
 #include "CorrectionWatcher.h"
 #include "DictationPipeline.h"
 #include "ModeReport.h"
+#include "Model/Preferences.h"
 #include "Platform/UserDefaults.h"
-#include "Settings/Preferences.h"
 #include "Text/TextProcessor.h"
 
 #include <QJsonArray>

@@ -1,12 +1,12 @@
 #include "LookSelfTests.h"
 
 #include "FaceSelfTests.h"
-#include "Milestone.h"
 #include "ModeReport.h"
+#include "Model/Milestone.h"
+#include "Model/Preferences.h"
+#include "Model/Usage.h"
 #include "Pill/MarshmallowImages.h"
 #include "Pill/Tavrin.h"
-#include "Settings/Preferences.h"
-#include "Usage.h"
 
 #include <QByteArray>
 #include <QStringList>

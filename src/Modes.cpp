@@ -2,9 +2,9 @@
 
 #include "Dispatch.h"
 #include "ModeReport.h"
+#include "Model/Preferences.h"
 #include "Platform/UserDefaults.h"
 #include "PolishGuardCases.h"
-#include "Settings/Preferences.h"
 #include "Text/Polisher.h"
 #include "Text/PromptShaping.h"
 #include "Text/TextProcessor.h"

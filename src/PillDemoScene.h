@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Model/PillStyle.h"
 #include "Pill/PillInput.h"
-#include "Pill/PillStyle.h"
 #include "Pill/PillView.h"
 #include "Platform/Scheduler.h"
 

@@ -2,13 +2,13 @@
 
 #include "BugReport.h"
 #include "LinkProblemLine.h"
+#include "Model/Usage.h"
 #include "Platform/Log.h"
 #include "Platform/Scheduler.h"
 #include "Platform/Screens.h"
 #include "Platform/Workspace.h"
 #include "ProductSite.h"
 #include "TextStyles.h"
-#include "Usage.h"
 #include "WindowPlacement.h"
 
 #include <QDialog>

@@ -1,6 +1,6 @@
 #include "SkinDemo.h"
 
-#include "Milestone.h"
+#include "Model/Milestone.h"
 #include "Orb/OrbEngine.h"
 #include "Pill/PillRehearsal.h"
 #include "Pill/StageBackdrop.h"

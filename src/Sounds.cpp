@@ -1,8 +1,8 @@
 #include "Sounds.h"
 
+#include "Model/Preferences.h"
 #include "Platform/Bundle.h"
 #include "Platform/SoundPlayer.h"
-#include "Settings/Preferences.h"
 
 #include <map>
 #include <memory>

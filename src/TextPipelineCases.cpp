@@ -1,6 +1,6 @@
 #include "TextPipelineCases.h"
 
-#include "Settings/Preferences.h"
+#include "Model/Preferences.h"
 
 namespace {
 

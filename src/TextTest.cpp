@@ -2,10 +2,10 @@
 
 #include "GameGuard.h"
 #include "ModeReport.h"
+#include "Model/Usage.h"
 #include "Platform/UserDefaults.h"
 #include "Text/AppContext.h"
 #include "TextPipelineCases.h"
-#include "Usage.h"
 
 #include <QFileInfo>
 

@@ -1,8 +1,8 @@
 #include "ToolModes.h"
 
+#include "Model/Preferences.h"
+#include "Model/Usage.h"
 #include "Platform/UserDefaults.h"
-#include "Settings/Preferences.h"
-#include "Usage.h"
 
 #include <cstdio>
 

@@ -5,10 +5,10 @@
 #include "DictationPipeline.h"
 #include "Dispatch.h"
 #include "ModeOptions.h"
+#include "Model/Preferences.h"
 #include "Platform/Scheduler.h"
 #include "Platform/UserDefaults.h"
 #include "SelfTests.h"
-#include "Settings/Preferences.h"
 #include "SilenceTrimmer.h"
 #include "Transcriber.h"
 

@@ -1,6 +1,7 @@
 #include "AppDelegate.h"
 #include "Install.h"
-#include "Notifications.h"
+#include "Model/Notifications.h"
+#include "Model/Preferences.h"
 #include "Pill/PillGlyph.h"
 #include "Platform/Log.h"
 #include "Platform/Paths.h"
@@ -15,7 +16,6 @@
 #include "Platform/Sim/VirtualScheduler.h"
 #include "Platform/UserDefaults.h"
 #include "QtPrinters.h"
-#include "Settings/Preferences.h"
 
 #include <QAction>
 #include <QDir>

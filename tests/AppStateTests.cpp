@@ -1,4 +1,4 @@
-#include "AppState.h"
+#include "Model/AppState.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

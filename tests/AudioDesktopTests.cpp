@@ -1,6 +1,7 @@
 #include "AudioRecorder.h"
 #include "DesktopSupport.h"
 #include "Microphones.h"
+#include "Model/Preferences.h"
 #include "Platform/Bundle.h"
 #include "Platform/Linux/DesktopPrivacyAccess.h"
 #include "Platform/Linux/PulseAudioComponents.h"
@@ -12,7 +13,6 @@
 #include "Platform/SoundPlayer.h"
 #include "Platform/WavFile.h"
 #include "QtPrinters.h"
-#include "Settings/Preferences.h"
 #include "Sounds.h"
 #include "SpeakerDucker.h"
 

@@ -1,5 +1,6 @@
 #include "BugReportPayload.h"
 #include "Install.h"
+#include "Model/Preferences.h"
 #include "Platform/Linux/DmiSystemControl.h"
 #include "Platform/Linux/UnavailableLanguageModel.h"
 #include "Platform/Log.h"
@@ -8,7 +9,6 @@
 #include "Platform/Sim/SimSystemControl.h"
 #include "QtPrinters.h"
 #include "ReportServer.h"
-#include "Settings/Preferences.h"
 
 #include <QDir>
 #include <QFile>

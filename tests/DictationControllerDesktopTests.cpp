@@ -1,5 +1,7 @@
 #include "DesktopSupport.h"
 #include "DictationController.h"
+#include "Model/Preferences.h"
+#include "Model/Usage.h"
 #include "ModelDownload.h"
 #include "Platform/Accessibility.h"
 #include "Platform/AudioHardware.h"
@@ -21,9 +23,7 @@
 #include "Platform/SpeechRecognition.h"
 #include "Platform/SpellChecker.h"
 #include "Platform/Workspace.h"
-#include "Settings/Preferences.h"
 #include "Text/AppContext.h"
-#include "Usage.h"
 #include "XTestClient.h"
 
 #include <QFile>

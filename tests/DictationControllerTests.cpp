@@ -2,6 +2,8 @@
 #include "DictationController.h"
 #include "HUDView.h"
 #include "LogLines.h"
+#include "Model/Preferences.h"
+#include "Model/Usage.h"
 #include "ModelDownload.h"
 #include "Platform/AudioConverter.h"
 #include "Platform/Sim/MemoryDefaults.h"
@@ -16,11 +18,9 @@
 #include "Platform/SoundPlayer.h"
 #include "Platform/Timeout.h"
 #include "QtPrinters.h"
-#include "Settings/Preferences.h"
 #include "SilenceTrimmer.h"
 #include "SimDesktop.h"
 #include "Sounds.h"
-#include "Usage.h"
 
 #include <gtest/gtest.h>
 

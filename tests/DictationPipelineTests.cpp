@@ -2,6 +2,7 @@
 #include "DictationPipeline.h"
 #include "Install.h"
 #include "LogLines.h"
+#include "Model/Preferences.h"
 #include "Platform/Linux/ClipParts.h"
 #include "Platform/Log.h"
 #include "Platform/Sim/MemoryDefaults.h"
@@ -9,7 +10,6 @@
 #include "Platform/Sim/SimSpellChecker.h"
 #include "Platform/Sim/VirtualScheduler.h"
 #include "Platform/Timeout.h"
-#include "Settings/Preferences.h"
 #include "SilenceTrimmer.h"
 
 #include <QFile>

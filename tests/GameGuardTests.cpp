@@ -1,6 +1,7 @@
 #include "GameGuard.h"
 #include "Install.h"
 #include "LogLines.h"
+#include "Model/Preferences.h"
 #include "Platform/Log.h"
 #include "Platform/Sim/MemoryDefaults.h"
 #include "Platform/Sim/SimBundleInfo.h"
@@ -9,7 +10,6 @@
 #include "Platform/Sim/SimWorkspace.h"
 #include "Platform/Sim/VirtualScheduler.h"
 #include "QtPrinters.h"
-#include "Settings/Preferences.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,12 +1,12 @@
 #include "HUDController.h"
 #include "HUDView.h"
 #include "Install.h"
+#include "Model/Preferences.h"
 #include "Orb/OrbEngine.h"
 #include "Platform/Sim/MemoryDefaults.h"
 #include "Platform/Sim/SimOverlay.h"
 #include "Platform/Sim/SimScreens.h"
 #include "QtPrinters.h"
-#include "Settings/Preferences.h"
 #include "SimDesktop.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 #include "DesktopSupport.h"
 #include "HUDController.h"
 #include "HUDPainter.h"
+#include "Model/Preferences.h"
 #include "Platform/Linux/EwmhWorkspace.h"
 #include "Platform/Linux/QtScreens.h"
 #include "Platform/Linux/XConnection.h"
@@ -8,7 +9,6 @@
 #include "Platform/RealScheduler.h"
 #include "Platform/Sim/MemoryDefaults.h"
 #include "Platform/Workspace.h"
-#include "Settings/Preferences.h"
 
 #include <QGuiApplication>
 #include <QImage>

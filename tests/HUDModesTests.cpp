@@ -2,11 +2,11 @@
 #include "HUDModes.h"
 #include "HUDPainter.h"
 #include "Install.h"
+#include "Model/Preferences.h"
 #include "Platform/Sim/MemoryDefaults.h"
 #include "Platform/Sim/SimOverlay.h"
 #include "Platform/Sim/SimScreens.h"
 #include "QtPrinters.h"
-#include "Settings/Preferences.h"
 #include "SimDesktop.h"
 
 #include <QCoreApplication>

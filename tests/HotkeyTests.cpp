@@ -1,11 +1,11 @@
 #include "Install.h"
+#include "Model/Hotkey.h"
+#include "Model/PCKeyNames.h"
 #include "Platform/KeyboardLayout.h"
 #include "Platform/Linux/MacKeyCodes.h"
 #include "Platform/Linux/XKeyboardLayout.h"
 #include "Platform/Sim/SimKeyboardLayout.h"
 #include "QtPrinters.h"
-#include "Settings/Hotkey.h"
-#include "Settings/PCKeyNames.h"
 
 #include <QSet>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AppState.h"
+#include "Model/AppState.h"
 #include "Settings/SettingsModel.h"
 
 // The settings window's view of dictation with nothing behind it: a state of its own, and keys

@@ -1,10 +1,10 @@
 #include "Install.h"
+#include "Model/HotkeyCapture.h"
+#include "Model/PCKeyNames.h"
 #include "Platform/KeyboardLayout.h"
 #include "Platform/Linux/MacKeyCodes.h"
 #include "Platform/Sim/SimKeyboardLayout.h"
 #include "QtPrinters.h"
-#include "Settings/HotkeyCapture.h"
-#include "Settings/PCKeyNames.h"
 
 #include <QKeyEvent>
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 #include "ContextWords.h"
 #include "CorrectionWatcher.h"
 #include "DesktopSupport.h"
+#include "Model/Preferences.h"
 #include "Paster.h"
 #include "Platform/Accessibility.h"
 #include "Platform/KeyEvents.h"
@@ -14,7 +15,6 @@
 #include "Platform/SpellChecker.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/Workspace.h"
-#include "Settings/Preferences.h"
 #include "XTestClient.h"
 
 #include <QProcess>

@@ -1,7 +1,8 @@
 #include "BugReport.h"
 #include "GameGuard.h"
 #include "IdleDictation.h"
-#include "Milestone.h"
+#include "Model/Milestone.h"
+#include "Model/Usage.h"
 #include "Onboarding/OnboardingPreview.h"
 #include "Onboarding/OnboardingWindowController.h"
 #include "OnboardingSupport.h"
@@ -16,7 +17,6 @@
 #include "ReviewPrompt.h"
 #include "Settings/SettingsWindowController.h"
 #include "Updates.h"
-#include "Usage.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

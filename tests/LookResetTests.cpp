@@ -1,7 +1,7 @@
+#include "Model/Preferences.h"
+#include "Model/Usage.h"
 #include "Platform/Sim/MemoryDefaults.h"
 #include "Settings/LookReset.h"
-#include "Settings/Preferences.h"
-#include "Usage.h"
 
 #include <QObject>
 #include <gtest/gtest.h>

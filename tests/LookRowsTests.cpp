@@ -1,9 +1,9 @@
 #include "Install.h"
+#include "Model/Preferences.h"
+#include "Model/Usage.h"
 #include "Platform/Sim/MemoryDefaults.h"
 #include "Platform/Sim/VirtualScheduler.h"
 #include "Settings/LookRows.h"
-#include "Settings/Preferences.h"
-#include "Usage.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>

@@ -1,5 +1,7 @@
 #include "DesktopSupport.h"
 #include "IdleDictation.h"
+#include "Model/Preferences.h"
+#include "Model/Usage.h"
 #include "PageFit.h"
 #include "Platform/Linux/JsonFileDefaults.h"
 #include "Platform/RealScheduler.h"
@@ -7,13 +9,11 @@
 #include "Settings/LookControls.h"
 #include "Settings/PillPane.h"
 #include "Settings/PillStage.h"
-#include "Settings/Preferences.h"
 #include "Settings/SettingsView.h"
 #include "Settings/SettingsViews.h"
 #include "Settings/SettingsWindowController.h"
 #include "Settings/UnlockProgress.h"
 #include "Updates.h"
-#include "Usage.h"
 #include "XTestClient.h"
 
 #include <QApplication>

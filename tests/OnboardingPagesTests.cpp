@@ -1,3 +1,4 @@
+#include "Model/Usage.h"
 #include "Onboarding/BasicSteps.h"
 #include "Onboarding/KeyStep.h"
 #include "Onboarding/LoadingStep.h"
@@ -13,7 +14,6 @@
 #include "Platform/Linux/DesktopPrivacyAccess.h"
 #include "Platform/Linux/MacKeyCodes.h"
 #include "Platform/Sim/SimAudioHardware.h"
-#include "Usage.h"
 
 #include <QAbstractButton>
 #include <QApplication>

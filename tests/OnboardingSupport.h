@@ -1,12 +1,12 @@
 #pragma once
 
+#include "Model/Preferences.h"
 #include "ModelDownload.h"
 #include "Onboarding/OnboardingModel.h"
 #include "Platform/Sim/MemoryDefaults.h"
 #include "Platform/Sim/SimApplication.h"
 #include "Platform/Sim/SimPrivacyAccess.h"
 #include "Platform/Sim/SimSpeechModels.h"
-#include "Settings/Preferences.h"
 #include "SimDesktop.h"
 
 #include <coroutine>

@@ -1,4 +1,6 @@
 #include "Install.h"
+#include "Model/Preferences.h"
+#include "Model/Usage.h"
 #include "PillCanvas.h"
 #include "Platform/Sim/MemoryDefaults.h"
 #include "Platform/Sim/VirtualScheduler.h"
@@ -6,9 +8,7 @@
 #include "Settings/LookTile.h"
 #include "Settings/PillPane.h"
 #include "Settings/PillStage.h"
-#include "Settings/Preferences.h"
 #include "Settings/UnlockProgress.h"
-#include "Usage.h"
 
 #include <QApplication>
 #include <QCheckBox>

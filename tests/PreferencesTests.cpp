@@ -1,11 +1,11 @@
 #include "Install.h"
 #include "LogLines.h"
-#include "Notifications.h"
+#include "Model/Notifications.h"
+#include "Model/Preferences.h"
 #include "Platform/Linux/JsonFileDefaults.h"
 #include "Platform/Sim/MemoryDefaults.h"
 #include "Platform/Sim/SimKeyEvents.h"
 #include "QtPrinters.h"
-#include "Settings/Preferences.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
+#include "Model/Preferences.h"
 #include "Modes.h"
 #include "Platform/UserDefaults.h"
-#include "Settings/Preferences.h"
 #include "TextTestSupport.h"
 
 #include <gtest/gtest.h>

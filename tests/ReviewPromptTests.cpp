@@ -3,6 +3,7 @@
 #include "FeedbackModes.h"
 #include "Install.h"
 #include "LogLines.h"
+#include "Model/Usage.h"
 #include "OpenedUrls.h"
 #include "Platform/Linux/EwmhWorkspace.h"
 #include "Platform/Sim/MemoryDefaults.h"
@@ -12,7 +13,6 @@
 #include "QtPrinters.h"
 #include "ReportServer.h"
 #include "ReviewPrompt.h"
-#include "Usage.h"
 
 #include <QApplication>
 #include <QLabel>

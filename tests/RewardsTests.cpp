@@ -1,6 +1,6 @@
+#include "Model/Usage.h"
 #include "Platform/Sim/MemoryDefaults.h"
 #include "Settings/Rewards.h"
-#include "Usage.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>

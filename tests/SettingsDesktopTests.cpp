@@ -2,6 +2,8 @@
 #include "AppDelegate.h"
 #include "DesktopSupport.h"
 #include "IdleDictation.h"
+#include "Model/Preferences.h"
+#include "Model/Usage.h"
 #include "Platform/Backend.h"
 #include "Platform/Linux/LinuxApplication.h"
 #include "Platform/Linux/NoSoftwareUpdates.h"
@@ -14,12 +16,10 @@
 #include "Platform/StatusTray.h"
 #include "RunningApp.h"
 #include "Settings/MicrophonePicker.h"
-#include "Settings/Preferences.h"
 #include "Settings/SettingsView.h"
 #include "Settings/SettingsWindowController.h"
 #include "Settings/ShortcutPane.h"
 #include "Updates.h"
-#include "Usage.h"
 #include "XTestClient.h"
 
 #include <QAction>

@@ -1,9 +1,9 @@
 #include "FileModes.h"
 #include "LogLines.h"
+#include "Model/Preferences.h"
 #include "Platform/Application.h"
 #include "Platform/Linux/JsonFileDefaults.h"
 #include "Platform/Paths.h"
-#include "Settings/Preferences.h"
 
 #include <QDateTime>
 #include <QDir>

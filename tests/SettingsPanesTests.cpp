@@ -1,6 +1,9 @@
 #include "DrawnText.h"
 #include "FakeXdgOpen.h"
 #include "IdleDictation.h"
+#include "Model/PCKeyNames.h"
+#include "Model/Preferences.h"
+#include "Model/Usage.h"
 #include "ModelDownload.h"
 #include "Onboarding/ModelStatusView.h"
 #include "OpenedUrls.h"
@@ -19,8 +22,6 @@
 #include "Settings/GeneralPane.h"
 #include "Settings/MicrophonePicker.h"
 #include "Settings/OpacityFade.h"
-#include "Settings/PCKeyNames.h"
-#include "Settings/Preferences.h"
 #include "Settings/SettingsModel.h"
 #include "Settings/SettingsPreview.h"
 #include "Settings/SettingsView.h"
@@ -30,7 +31,6 @@
 #include "Settings/WritingPane.h"
 #include "SimDesktop.h"
 #include "Updates.h"
-#include "Usage.h"
 
 #include <QAction>
 #include <QApplication>

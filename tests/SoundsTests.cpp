@@ -1,9 +1,9 @@
 #include "Install.h"
+#include "Model/Preferences.h"
 #include "Platform/Bundle.h"
 #include "Platform/Sim/SimSoundPlayer.h"
 #include "Platform/WavFile.h"
 #include "QtPrinters.h"
-#include "Settings/Preferences.h"
 #include "Sounds.h"
 
 #include <QDir>

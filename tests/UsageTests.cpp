@@ -1,11 +1,11 @@
 #include "Install.h"
 #include "LogLines.h"
+#include "Model/Preferences.h"
+#include "Model/Usage.h"
 #include "Platform/Log.h"
 #include "Platform/Sim/MemoryDefaults.h"
 #include "Platform/Sim/VirtualScheduler.h"
 #include "QtPrinters.h"
-#include "Settings/Preferences.h"
-#include "Usage.h"
 
 #include <QFile>
 #include <QTimeZone>

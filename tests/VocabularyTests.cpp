@@ -1,6 +1,6 @@
+#include "Model/Preferences.h"
 #include "Platform/Sim/MemoryDefaults.h"
 #include "QtPrinters.h"
-#include "Settings/Preferences.h"
 
 #include <QJsonDocument>
 #include <gtest/gtest.h>

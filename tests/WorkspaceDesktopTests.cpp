@@ -1,6 +1,7 @@
 #include "DesktopSupport.h"
 #include "GameGuard.h"
 #include "Install.h"
+#include "Model/Preferences.h"
 #include "Platform/Linux/DesktopFileBundleInfo.h"
 #include "Platform/Linux/EwmhWorkspace.h"
 #include "Platform/Linux/ProcFsProcesses.h"
@@ -8,7 +9,6 @@
 #include "Platform/Sim/MemoryDefaults.h"
 #include "Platform/Sim/SimThermal.h"
 #include "QtPrinters.h"
-#include "Settings/Preferences.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,13 +1,13 @@
 #include "Onboarding/BasicSteps.h"
 
+#include "Model/Notifications.h"
+#include "Model/Preferences.h"
 #include "ModelDownload.h"
-#include "Notifications.h"
 #include "Onboarding/AppIdentity.h"
 #include "Onboarding/OnboardingControls.h"
 #include "Onboarding/OnboardingTheme.h"
 #include "Onboarding/TavrinAvatar.h"
 #include "Platform/PrivacyAccess.h"
-#include "Settings/Preferences.h"
 
 namespace BasicSteps {
 

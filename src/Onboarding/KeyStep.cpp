@@ -1,11 +1,11 @@
 #include "Onboarding/KeyStep.h"
 
+#include "Model/HotkeyCapture.h"
+#include "Model/PCKeyNames.h"
+#include "Model/Preferences.h"
 #include "Onboarding/OnboardingControls.h"
 #include "Onboarding/OnboardingTheme.h"
 #include "Platform/KeyEvents.h"
-#include "Settings/HotkeyCapture.h"
-#include "Settings/PCKeyNames.h"
-#include "Settings/Preferences.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

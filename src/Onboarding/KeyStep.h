@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Model/Hotkey.h"
 #include "Onboarding/OnboardingPage.h"
-#include "Settings/Hotkey.h"
 
 #include <QAbstractButton>
 #include <optional>

@@ -1,5 +1,8 @@
 #include "Onboarding/LoadingStep.h"
 
+#include "Model/PCKeyNames.h"
+#include "Model/Preferences.h"
+#include "Model/Usage.h"
 #include "ModelDownload.h"
 #include "Onboarding/LookStage.h"
 #include "Onboarding/ModelStatusView.h"
@@ -9,9 +12,6 @@
 #include "Onboarding/Symbols.h"
 #include "Platform/KeyEvents.h"
 #include "Platform/Scheduler.h"
-#include "Settings/PCKeyNames.h"
-#include "Settings/Preferences.h"
-#include "Usage.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>

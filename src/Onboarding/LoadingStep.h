@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Model/Hotkey.h"
 #include "Onboarding/OnboardingPage.h"
 #include "Pill/StageMoment.h"
-#include "Settings/Hotkey.h"
 
 #include <QString>
 #include <variant>

@@ -1,10 +1,10 @@
 #include "Onboarding/LookPickStep.h"
 
+#include "Model/Preferences.h"
+#include "Model/Usage.h"
 #include "Onboarding/LookStage.h"
 #include "Onboarding/OnboardingControls.h"
 #include "Onboarding/OnboardingTheme.h"
-#include "Settings/Preferences.h"
-#include "Usage.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

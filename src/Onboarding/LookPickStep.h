@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Model/PillStyle.h"
 #include "Onboarding/OnboardingPage.h"
-#include "Pill/PillStyle.h"
 
 #include <QAbstractButton>
 #include <optional>

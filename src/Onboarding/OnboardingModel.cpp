@@ -1,6 +1,7 @@
 #include "Onboarding/OnboardingModel.h"
 
 #include "AudioRecorder.h"
+#include "Model/Preferences.h"
 #include "ModelDownload.h"
 #include "Onboarding/AppIdentity.h"
 #include "Platform/Accessibility.h"
@@ -8,7 +9,6 @@
 #include "Platform/KeyEvents.h"
 #include "Platform/Log.h"
 #include "Platform/PrivacyAccess.h"
-#include "Settings/Preferences.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "AppState.h"
+#include "Model/AppState.h"
+#include "Model/Hotkey.h"
 #include "Platform/Scheduler.h"
 #include "Platform/Task.h"
-#include "Settings/Hotkey.h"
 
 #include <QObject>
 #include <QString>

@@ -3,12 +3,12 @@
 #include "DictationController.h"
 #include "Dispatch.h"
 #include "HUDModes.h"
+#include "Model/Preferences.h"
+#include "Model/Usage.h"
 #include "ModelDownload.h"
 #include "Onboarding/OnboardingWindowController.h"
 #include "Platform/Application.h"
 #include "Platform/Scheduler.h"
-#include "Settings/Preferences.h"
-#include "Usage.h"
 
 #include <QApplication>
 #include <QWidget>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Model/PillStyle.h"
 #include "Onboarding/OnboardingModel.h"
-#include "Pill/PillStyle.h"
 
 #include <QColor>
 #include <QFont>

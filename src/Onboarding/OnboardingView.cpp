@@ -1,5 +1,7 @@
 #include "Onboarding/OnboardingView.h"
 
+#include "Model/PCKeyNames.h"
+#include "Model/Preferences.h"
 #include "Onboarding/BasicSteps.h"
 #include "Onboarding/KeyStep.h"
 #include "Onboarding/LoadingStep.h"
@@ -12,8 +14,6 @@
 #include "Onboarding/ProgressDots.h"
 #include "Onboarding/TryItStep.h"
 #include "Platform/PrivacyAccess.h"
-#include "Settings/PCKeyNames.h"
-#include "Settings/Preferences.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AppState.h"
+#include "Model/AppState.h"
 #include "Onboarding/LivePill.h"
 
 // The pill as a character: it acts out listening or thinking, never idle, in the calm or the

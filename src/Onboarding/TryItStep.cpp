@@ -1,5 +1,7 @@
 #include "Onboarding/TryItStep.h"
 
+#include "Model/PCKeyNames.h"
+#include "Model/Preferences.h"
 #include "ModelDownload.h"
 #include "Onboarding/ModelStatusView.h"
 #include "Onboarding/OnboardingControls.h"
@@ -8,8 +10,6 @@
 #include "Onboarding/TavrinAvatar.h"
 #include "Platform/KeyEvents.h"
 #include "Platform/Scheduler.h"
-#include "Settings/PCKeyNames.h"
-#include "Settings/Preferences.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AppState.h"
+#include "Model/AppState.h"
 #include "ModelDownload.h"
 #include "Onboarding/OnboardingPage.h"
 

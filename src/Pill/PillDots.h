@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Model/PillStyle.h"
 #include "Orb/OrbEngine.h"
 #include "Pill/PillDrawing.h"
-#include "Pill/PillStyle.h"
 
 #include <QPointF>
 #include <QSizeF>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Model/PillStyle.h"
 #include "Pill/PillDrawing.h"
-#include "Pill/PillStyle.h"
 
 #include <QColor>
 #include <QPointF>

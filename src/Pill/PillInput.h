@@ -1,9 +1,9 @@
 #pragma once
 
-#include "AppState.h"
-#include "Milestone.h"
-#include "Pill/PillNotice.h"
-#include "Pill/PillStyle.h"
+#include "Model/AppState.h"
+#include "Model/Milestone.h"
+#include "Model/PillNotice.h"
+#include "Model/PillStyle.h"
 
 #include <QString>
 #include <map>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DevidiDuzeRez/BorderBeam.h"
+#include "Model/PillStyle.h"
 #include "Orb/OrbEngine.h"
 #include "Pill/ListeningGlow.h"
 #include "Pill/PillDots.h"
@@ -8,7 +9,6 @@
 #include "Pill/PillInput.h"
 #include "Pill/PillLayer.h"
 #include "Pill/PillSprings.h"
-#include "Pill/PillStyle.h"
 
 #include <QColor>
 #include <QImage>

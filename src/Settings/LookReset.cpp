@@ -1,6 +1,6 @@
 #include "Settings/LookReset.h"
 
-#include "Settings/Preferences.h"
+#include "Model/Preferences.h"
 
 namespace LookReset {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Pill/PillStyle.h"
+#include "Model/PillStyle.h"
 
 class Preferences;
 

@@ -1,8 +1,8 @@
 #include "Settings/LookRows.h"
 
+#include "Model/Preferences.h"
+#include "Model/Usage.h"
 #include "Settings/LookReset.h"
-#include "Settings/Preferences.h"
-#include "Usage.h"
 
 namespace {
 

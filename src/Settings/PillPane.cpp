@@ -1,5 +1,7 @@
 #include "Settings/PillPane.h"
 
+#include "Model/Preferences.h"
+#include "Model/Usage.h"
 #include "Orb/OrbEngine.h"
 #include "Pill/PillLayer.h"
 #include "Pill/Tavrin.h"
@@ -9,10 +11,8 @@
 #include "Settings/LookTile.h"
 #include "Settings/OpacityFade.h"
 #include "Settings/PillStage.h"
-#include "Settings/Preferences.h"
 #include "Settings/SettingsViews.h"
 #include "Settings/UnlockProgress.h"
-#include "Usage.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "Settings/Rewards.h"
 
-#include "Usage.h"
+#include "Model/Usage.h"
 
 #include <QLocale>
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Milestone.h"
-#include "Pill/PillStyle.h"
+#include "Model/Milestone.h"
+#include "Model/PillStyle.h"
 
 #include <QColor>
 #include <QList>

@@ -3,14 +3,14 @@
 #include "DictationController.h"
 #include "GameGuard.h"
 #include "Microphones.h"
+#include "Model/HotkeyCapture.h"
+#include "Model/Preferences.h"
 #include "Platform/Accessibility.h"
 #include "Platform/Application.h"
 #include "Platform/CaptureAccess.h"
 #include "Platform/Log.h"
 #include "Platform/LoginItems.h"
 #include "Platform/PrivacyAccess.h"
-#include "Settings/HotkeyCapture.h"
-#include "Settings/Preferences.h"
 #include "Settings/RecorderMonitor.h"
 
 #include <QApplication>

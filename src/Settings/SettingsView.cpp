@@ -1,13 +1,13 @@
 #include "Settings/SettingsView.h"
 
+#include "Model/Preferences.h"
+#include "Model/Usage.h"
 #include "Settings/GeneralPane.h"
 #include "Settings/OpacityFade.h"
-#include "Settings/Preferences.h"
 #include "Settings/SettingsModel.h"
 #include "Settings/SettingsPanes.h"
 #include "Settings/SettingsViews.h"
 #include "Updates.h"
-#include "Usage.h"
 
 #include <QHBoxLayout>
 #include <QListWidget>

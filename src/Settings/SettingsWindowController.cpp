@@ -1,11 +1,11 @@
 #include "Settings/SettingsWindowController.h"
 
+#include "Model/Preferences.h"
+#include "Model/Usage.h"
 #include "Platform/Screens.h"
 #include "Platform/UserDefaults.h"
-#include "Settings/Preferences.h"
 #include "Settings/SettingsView.h"
 #include "Updates.h"
-#include "Usage.h"
 #include "WindowPlacement.h"
 
 #include <QEvent>

@@ -1,10 +1,10 @@
 #include "Settings/ShortcutPane.h"
 
-#include "AppState.h"
+#include "Model/AppState.h"
+#include "Model/PCKeyNames.h"
+#include "Model/Preferences.h"
 #include "Platform/Scheduler.h"
 #include "Settings/OpacityFade.h"
-#include "Settings/PCKeyNames.h"
-#include "Settings/Preferences.h"
 #include "Settings/SettingsModel.h"
 #include "Settings/SettingsViews.h"
 

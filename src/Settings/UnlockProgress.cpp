@@ -1,5 +1,6 @@
 #include "Settings/UnlockProgress.h"
 
+#include "Model/Usage.h"
 #include "Pill/PillLayer.h"
 #include "Platform/Scheduler.h"
 #include "Settings/Flow.h"
@@ -8,7 +9,6 @@
 #include "Settings/Popover.h"
 #include "Settings/Rewards.h"
 #include "Settings/SettingsViews.h"
-#include "Usage.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

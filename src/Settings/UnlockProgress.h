@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Milestone.h"
+#include "Model/Milestone.h"
 #include "Pill/FrameTicker.h"
 #include "Settings/Popover.h"
 

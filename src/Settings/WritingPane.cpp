@@ -1,10 +1,10 @@
 #include "Settings/WritingPane.h"
 
+#include "Model/Preferences.h"
 #include "Settings/AppChooser.h"
 #include "Settings/AppKinds.h"
 #include "Settings/KeyedRows.h"
 #include "Settings/Picker.h"
-#include "Settings/Preferences.h"
 #include "Settings/SettingsViews.h"
 #include "Text/AppContext.h"
 #include "Text/Polisher.h"

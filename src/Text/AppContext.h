@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Settings/Preferences.h"
+#include "Model/Preferences.h"
 #include "Text/AppCategory.h"
 #include "Text/InsertionContext.h"
 

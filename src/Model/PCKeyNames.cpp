@@ -1,4 +1,4 @@
-#include "Settings/PCKeyNames.h"
+#include "Model/PCKeyNames.h"
 
 #include "Platform/KeyboardLayout.h"
 

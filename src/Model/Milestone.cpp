@@ -1,4 +1,4 @@
-#include "Milestone.h"
+#include "Model/Milestone.h"
 
 const std::vector<Milestone>& Milestone::all() {
     static const std::vector<Milestone> ladder{

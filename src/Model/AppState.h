@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Milestone.h"
-#include "Pill/PillNotice.h"
+#include "Model/Milestone.h"
+#include "Model/PillNotice.h"
 
 #include <QObject>
 #include <QString>

@@ -1,10 +1,10 @@
-#include "Settings/Preferences.h"
+#include "Model/Preferences.h"
 
-#include "Notifications.h"
+#include "Model/HotkeyCapture.h"
+#include "Model/Notifications.h"
 #include "Platform/KeyEvents.h"
 #include "Platform/LanguageModel.h"
 #include "Platform/Log.h"
-#include "Settings/HotkeyCapture.h"
 
 #include <QHash>
 #include <QJsonDocument>

@@ -1,4 +1,4 @@
-#include "Pill/PillStyle.h"
+#include "Model/PillStyle.h"
 
 #include <QGuiApplication>
 #include <QPalette>

@@ -1,8 +1,8 @@
-#include "Usage.h"
+#include "Model/Usage.h"
 
+#include "Model/Preferences.h"
 #include "Platform/Log.h"
 #include "Platform/Scheduler.h"
-#include "Settings/Preferences.h"
 
 #include <QTextBoundaryFinder>
 #include <QTimeZone>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Pill/PillStyle.h"
+#include "Model/Hotkey.h"
+#include "Model/PillStyle.h"
 #include "Platform/UserDefaults.h"
-#include "Settings/Hotkey.h"
 #include "Text/AppCategory.h"
 #include "Text/TextOptions.h"
 #include "Text/VocabEntry.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Settings/Hotkey.h"
+#include "Model/Hotkey.h"
 
 #include <QString>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Milestone.h"
+#include "Model/Milestone.h"
 #include "Platform/UserDefaults.h"
 
 #include <QDateTime>

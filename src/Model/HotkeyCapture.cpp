@@ -1,7 +1,7 @@
-#include "Settings/HotkeyCapture.h"
+#include "Model/HotkeyCapture.h"
 
+#include "Model/PCKeyNames.h"
 #include "Platform/NativeKeys.h"
-#include "Settings/PCKeyNames.h"
 
 #include <QKeyEvent>
 #include <algorithm>

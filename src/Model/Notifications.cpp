@@ -1,4 +1,4 @@
-#include "Notifications.h"
+#include "Model/Notifications.h"
 
 namespace Notifications {
 

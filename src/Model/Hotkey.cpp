@@ -1,6 +1,6 @@
-#include "Settings/Hotkey.h"
+#include "Model/Hotkey.h"
 
-#include "Settings/PCKeyNames.h"
+#include "Model/PCKeyNames.h"
 
 #include <QHashFunctions>
 #include <QJsonDocument>
