@@ -2,9 +2,9 @@
 #include "Pill/ListeningGlow.h"
 #include "Pill/MarshmallowImages.h"
 #include "Pill/PillFaces.h"
-#include "Pill/PillLayer.h"
 #include "Pill/PillSurfaces.h"
 #include "Pill/Tavrin.h"
+#include "Ui/PillLayer.h"
 
 #include <QImage>
 #include <QPainter>

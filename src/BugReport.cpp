@@ -1,13 +1,13 @@
 #include "BugReport.h"
 
-#include "LinkProblemLine.h"
 #include "Platform/Log.h"
 #include "Platform/Pasteboard.h"
 #include "Platform/Screens.h"
 #include "ProductSite.h"
 #include "Settings/Popover.h"
-#include "TextStyles.h"
-#include "WindowPlacement.h"
+#include "Ui/LinkProblemLine.h"
+#include "Ui/TextStyles.h"
+#include "Ui/WindowPlacement.h"
 
 #include <QCheckBox>
 #include <QDialog>

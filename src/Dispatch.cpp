@@ -35,7 +35,7 @@
 #include "TextTest.h"
 #include "ToolModes.h"
 #include "TranscribeTool.h"
-#include "WindowPlacement.h"
+#include "Ui/WindowPlacement.h"
 
 #include <QApplication>
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "Orb/OrbEngine.h"
 #include "Platform/Log.h"
 #include "Platform/Scheduler.h"
-#include "WindowPlacement.h"
+#include "Ui/WindowPlacement.h"
 
 #include <QPointer>
 

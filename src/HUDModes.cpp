@@ -2,12 +2,12 @@
 
 #include "Dispatch.h"
 #include "HUDController.h"
-#include "ImageBounds.h"
 #include "ModeOptions.h"
 #include "Model/Preferences.h"
 #include "Orb/OrbEngine.h"
 #include "Platform/Scheduler.h"
-#include "WindowPlacement.h"
+#include "Ui/ImageBounds.h"
+#include "Ui/WindowPlacement.h"
 
 #include <QApplication>
 #include <QImage>

@@ -2,13 +2,13 @@
 
 #include "Dispatch.h"
 #include "HUDModes.h"
-#include "ImageBounds.h"
 #include "ModeOptions.h"
 #include "Orb/OrbEngine.h"
 #include "PillDemo.h"
 #include "Platform/Screens.h"
 #include "SkinDemo.h"
-#include "WindowPlacement.h"
+#include "Ui/ImageBounds.h"
+#include "Ui/WindowPlacement.h"
 
 #include <QApplication>
 #include <QDir>

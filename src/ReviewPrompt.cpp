@@ -1,15 +1,15 @@
 #include "ReviewPrompt.h"
 
 #include "BugReport.h"
-#include "LinkProblemLine.h"
 #include "Model/Usage.h"
 #include "Platform/Log.h"
 #include "Platform/Scheduler.h"
 #include "Platform/Screens.h"
 #include "Platform/Workspace.h"
 #include "ProductSite.h"
-#include "TextStyles.h"
-#include "WindowPlacement.h"
+#include "Ui/LinkProblemLine.h"
+#include "Ui/TextStyles.h"
+#include "Ui/WindowPlacement.h"
 
 #include <QDialog>
 #include <QLabel>

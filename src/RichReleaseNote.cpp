@@ -1,6 +1,6 @@
 #include "RichReleaseNote.h"
 
-#include "TextStyles.h"
+#include "Ui/TextStyles.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,10 +1,10 @@
 #include "DevidiDuzeRez/BeamResources.h"
 #include "DevidiDuzeRez/BorderBeam.h"
 #include "Pill/ListeningGlow.h"
-#include "Pill/PillLayer.h"
 #include "Pill/PillView.h"
 #include "PillCanvas.h"
 #include "PillLooks.h"
+#include "Ui/PillLayer.h"
 
 #include <QDir>
 #include <gtest/gtest.h>

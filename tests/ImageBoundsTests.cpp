@@ -1,4 +1,4 @@
-#include "ImageBounds.h"
+#include "Ui/ImageBounds.h"
 
 #include <gtest/gtest.h>
 #include <limits>

@@ -1,8 +1,8 @@
 #include "Pill/ListeningGlow.h"
 #include "Pill/PillFaces.h"
-#include "Pill/PillLayer.h"
 #include "Pill/PillSprings.h"
 #include "Pill/PillSurfaces.h"
+#include "Ui/PillLayer.h"
 
 #include <QDir>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "Pill/PillDrawing.h"
-#include "Pill/PillLayer.h"
 #include "PillCanvas.h"
+#include "Ui/PillLayer.h"
 
 #include <gtest/gtest.h>
 #include <numeric>

@@ -1,5 +1,5 @@
-#include "Pill/PillLayer.h"
 #include "Pill/SoftCapsule.h"
+#include "Ui/PillLayer.h"
 
 #include <QPainter>
 #include <QPainterPath>

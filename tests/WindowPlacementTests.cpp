@@ -1,7 +1,7 @@
 #include "Install.h"
 #include "Platform/Sim/SimApplication.h"
 #include "Platform/Sim/SimScreens.h"
-#include "WindowPlacement.h"
+#include "Ui/WindowPlacement.h"
 
 #include <gtest/gtest.h>
 

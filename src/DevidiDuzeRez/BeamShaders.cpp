@@ -1,6 +1,6 @@
 #include "DevidiDuzeRez/BeamShaders.h"
 
-#include "Pill/PillLayer.h"
+#include "Ui/PillLayer.h"
 
 #include <QPainter>
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include "DevidiDuzeRez/BeamColorMatrix.h"
 #include "DevidiDuzeRez/PulseDriver.h"
 #include "Orb/OrbEngine.h"
-#include "Pill/PillLayer.h"
+#include "Ui/PillLayer.h"
 
 #include <QPainter>
 #include <algorithm>

@@ -5,7 +5,7 @@
 #include "Onboarding/OnboardingView.h"
 #include "Platform/Log.h"
 #include "Platform/Screens.h"
-#include "WindowPlacement.h"
+#include "Ui/WindowPlacement.h"
 
 #include <QCloseEvent>
 #include <QStyle>

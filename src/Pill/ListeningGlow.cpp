@@ -2,8 +2,8 @@
 
 #include "DevidiDuzeRez/BeamResources.h"
 #include "DevidiDuzeRez/BorderBeam.h"
-#include "Pill/PillLayer.h"
 #include "Pill/SoftCapsule.h"
+#include "Ui/PillLayer.h"
 
 #include <QPainter>
 #include <algorithm>

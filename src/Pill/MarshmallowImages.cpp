@@ -1,6 +1,6 @@
 #include "Pill/MarshmallowImages.h"
 
-#include "Pill/PillLayer.h"
+#include "Ui/PillLayer.h"
 
 #include <QLinearGradient>
 #include <QMutex>

@@ -1,7 +1,7 @@
 #include "Pill/PillEffects.h"
 
 #include "Pill/PillFaces.h"
-#include "Pill/PillLayer.h"
+#include "Ui/PillLayer.h"
 
 #include <QPainter>
 #include <QRadialGradient>

@@ -1,8 +1,8 @@
 #include "Pill/PillSurfaces.h"
 
 #include "Pill/MarshmallowImages.h"
-#include "Pill/PillLayer.h"
 #include "Pill/SoftCapsule.h"
+#include "Ui/PillLayer.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -2,10 +2,10 @@
 
 #include "Pill/ListeningGlow.h"
 #include "Pill/PillIcons.h"
-#include "Pill/PillLayer.h"
 #include "Pill/PillSurfaces.h"
 #include "Pill/SoftCapsule.h"
 #include "Pill/Tavrin.h"
+#include "Ui/PillLayer.h"
 
 #include <QFont>
 #include <QFontMetricsF>

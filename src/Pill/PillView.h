@@ -7,8 +7,8 @@
 #include "Pill/PillDots.h"
 #include "Pill/PillEffects.h"
 #include "Pill/PillInput.h"
-#include "Pill/PillLayer.h"
 #include "Pill/PillSprings.h"
+#include "Ui/PillLayer.h"
 
 #include <QColor>
 #include <QImage>

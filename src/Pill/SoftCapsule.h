@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Pill/PillLayer.h"
+#include "Ui/PillLayer.h"
 
 #include <QImage>
 #include <QRectF>

@@ -1,6 +1,6 @@
 #include "Pill/StageBackdrop.h"
 
-#include "Pill/PillLayer.h"
+#include "Ui/PillLayer.h"
 
 #include <QLinearGradient>
 #include <QPaintDevice>

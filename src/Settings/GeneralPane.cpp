@@ -2,7 +2,6 @@
 
 #include "BugReport.h"
 #include "BugReportPayload.h"
-#include "LinkProblemLine.h"
 #include "Model/AppState.h"
 #include "Model/Notifications.h"
 #include "Model/Preferences.h"
@@ -19,6 +18,7 @@
 #include "Settings/MicrophonePicker.h"
 #include "Settings/SettingsModel.h"
 #include "Settings/SettingsViews.h"
+#include "Ui/LinkProblemLine.h"
 #include "Updates.h"
 
 #include <QCheckBox>

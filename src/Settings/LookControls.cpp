@@ -2,10 +2,10 @@
 
 #include "Orb/OrbEngine.h"
 #include "Pill/PillEffects.h"
-#include "Pill/PillLayer.h"
 #include "Pill/Tavrin.h"
 #include "Platform/Scheduler.h"
 #include "Settings/SettingsViews.h"
+#include "Ui/PillLayer.h"
 
 #include <QConicalGradient>
 #include <QEasingCurve>

@@ -1,10 +1,10 @@
 #include "Settings/LookTile.h"
 
-#include "Pill/PillLayer.h"
 #include "Pill/StageBackdrop.h"
 #include "Platform/Scheduler.h"
 #include "Settings/CompactCount.h"
 #include "Settings/SettingsViews.h"
+#include "Ui/PillLayer.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -3,7 +3,6 @@
 #include "Model/Preferences.h"
 #include "Model/Usage.h"
 #include "Orb/OrbEngine.h"
-#include "Pill/PillLayer.h"
 #include "Pill/Tavrin.h"
 #include "Settings/Flow.h"
 #include "Settings/LookControls.h"
@@ -13,6 +12,7 @@
 #include "Settings/PillStage.h"
 #include "Settings/SettingsViews.h"
 #include "Settings/UnlockProgress.h"
+#include "Ui/PillLayer.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -1,9 +1,9 @@
 #include "Settings/PillStage.h"
 
 #include "Orb/OrbEngine.h"
-#include "Pill/PillLayer.h"
 #include "Platform/Scheduler.h"
 #include "Settings/LookControls.h"
+#include "Ui/PillLayer.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -3,10 +3,10 @@
 #include "DictationController.h"
 #include "Dispatch.h"
 #include "HUDModes.h"
-#include "ImageBounds.h"
 #include "ModeOptions.h"
 #include "Platform/Scheduler.h"
 #include "Settings/SettingsWindowController.h"
+#include "Ui/ImageBounds.h"
 #include "Updates.h"
 
 #include <QApplication>

@@ -5,8 +5,8 @@
 #include "Platform/Screens.h"
 #include "Platform/UserDefaults.h"
 #include "Settings/SettingsView.h"
+#include "Ui/WindowPlacement.h"
 #include "Updates.h"
-#include "WindowPlacement.h"
 
 #include <QEvent>
 #include <QScreen>

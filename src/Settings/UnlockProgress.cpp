@@ -1,7 +1,6 @@
 #include "Settings/UnlockProgress.h"
 
 #include "Model/Usage.h"
-#include "Pill/PillLayer.h"
 #include "Platform/Scheduler.h"
 #include "Settings/Flow.h"
 #include "Settings/LookControls.h"
@@ -9,6 +8,7 @@
 #include "Settings/Popover.h"
 #include "Settings/Rewards.h"
 #include "Settings/SettingsViews.h"
+#include "Ui/PillLayer.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "WindowPlacement.h"
+#include "Ui/WindowPlacement.h"
 
 #include "Platform/Application.h"
 

@@ -1,4 +1,4 @@
-#include "Pill/PillLayer.h"
+#include "Ui/PillLayer.h"
 
 #include <QPaintDevice>
 #include <QPainterPath>

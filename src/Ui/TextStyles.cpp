@@ -1,4 +1,4 @@
-#include "TextStyles.h"
+#include "Ui/TextStyles.h"
 
 #include <QPalette>
 #include <QWidget>

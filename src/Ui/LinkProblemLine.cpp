@@ -1,7 +1,7 @@
-#include "LinkProblemLine.h"
+#include "Ui/LinkProblemLine.h"
 
 #include "Platform/Workspace.h"
-#include "TextStyles.h"
+#include "Ui/TextStyles.h"
 
 #include <QPointer>
 
