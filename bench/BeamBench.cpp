@@ -1,6 +1,6 @@
 #include "../tests/PillLooks.h"
+#include "Beam/BorderBeam.h"
 #include "BenchApplication.h"
-#include "DevidiDuzeRez/BorderBeam.h"
 #include "Pill/PillView.h"
 
 #include <QImage>

@@ -2,11 +2,11 @@
 
 #include "AppDelegate.h"
 #include "AudioModes.h"
+#include "Beam/BeamResources.h"
 #include "Bench/BenchPrep.h"
 #include "Bench/BenchRun.h"
 #include "CategoryTest.h"
 #include "DetailLogTest.h"
-#include "DevidiDuzeRez/BeamResources.h"
 #include "EndToEnd.h"
 #include "FaceSelfTests.h"
 #include "FeedbackModes.h"

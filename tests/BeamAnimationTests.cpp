@@ -1,7 +1,7 @@
-#include "DevidiDuzeRez/BeamAnimation.h"
-#include "DevidiDuzeRez/BeamColorMatrix.h"
-#include "DevidiDuzeRez/BeamTuning.h"
-#include "DevidiDuzeRez/BeamTypes.h"
+#include "Beam/BeamAnimation.h"
+#include "Beam/BeamColorMatrix.h"
+#include "Beam/BeamTuning.h"
+#include "Beam/BeamTypes.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

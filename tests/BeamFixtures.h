@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DevidiDuzeRez/BeamResources.h"
-#include "DevidiDuzeRez/BeamSpec.h"
+#include "Beam/BeamResources.h"
+#include "Beam/BeamSpec.h"
 #include "Platform/Bundle.h"
 
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "DevidiDuzeRez/BeamResources.h"
-#include "DevidiDuzeRez/BorderBeam.h"
+#include "Beam/BeamResources.h"
+#include "Beam/BorderBeam.h"
 #include "Pill/ListeningGlow.h"
 #include "Pill/PillView.h"
 #include "PillCanvas.h"

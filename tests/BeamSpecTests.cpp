@@ -1,7 +1,7 @@
+#include "Beam/BeamResources.h"
+#include "Beam/BeamSpec.h"
+#include "Beam/BeamTypes.h"
 #include "BeamFixtures.h"
-#include "DevidiDuzeRez/BeamResources.h"
-#include "DevidiDuzeRez/BeamSpec.h"
-#include "DevidiDuzeRez/BeamTypes.h"
 #include "Platform/Log.h"
 
 #include <QFile>

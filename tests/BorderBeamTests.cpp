@@ -1,5 +1,5 @@
+#include "Beam/BorderBeam.h"
 #include "BeamFixtures.h"
-#include "DevidiDuzeRez/BorderBeam.h"
 #include "Install.h"
 #include "Orb/OrbEngine.h"
 #include "PillCanvas.h"

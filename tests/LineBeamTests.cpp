@@ -1,6 +1,6 @@
+#include "Beam/BeamColorMatrix.h"
+#include "Beam/LineBeamLayers.h"
 #include "BeamFixtures.h"
-#include "DevidiDuzeRez/BeamColorMatrix.h"
-#include "DevidiDuzeRez/LineBeamLayers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
+#include "Beam/BeamColorMatrix.h"
+#include "Beam/PulseBeamLayers.h"
+#include "Beam/PulseDriver.h"
 #include "BeamFixtures.h"
-#include "DevidiDuzeRez/BeamColorMatrix.h"
-#include "DevidiDuzeRez/PulseBeamLayers.h"
-#include "DevidiDuzeRez/PulseDriver.h"
 #include "PillCanvas.h"
 
 #include <cmath>

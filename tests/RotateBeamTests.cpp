@@ -1,6 +1,6 @@
+#include "Beam/BeamColorMatrix.h"
+#include "Beam/RotateBeamLayers.h"
 #include "BeamFixtures.h"
-#include "DevidiDuzeRez/BeamColorMatrix.h"
-#include "DevidiDuzeRez/RotateBeamLayers.h"
 #include "PillCanvas.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "Pill/ListeningGlow.h"
 
-#include "DevidiDuzeRez/BeamResources.h"
-#include "DevidiDuzeRez/BorderBeam.h"
+#include "Beam/BeamResources.h"
+#include "Beam/BorderBeam.h"
 #include "Pill/SoftCapsule.h"
 #include "Ui/PillLayer.h"
 

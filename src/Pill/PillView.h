@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DevidiDuzeRez/BorderBeam.h"
+#include "Beam/BorderBeam.h"
 #include "Model/PillStyle.h"
 #include "Orb/OrbEngine.h"
 #include "Pill/ListeningGlow.h"

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "DevidiDuzeRez/BeamTuning.h"
-#include "DevidiDuzeRez/BeamTypes.h"
-#include "DevidiDuzeRez/LineBeamLayers.h"
-#include "DevidiDuzeRez/PulseBeamLayers.h"
-#include "DevidiDuzeRez/RotateBeamLayers.h"
+#include "Beam/BeamTuning.h"
+#include "Beam/BeamTypes.h"
+#include "Beam/LineBeamLayers.h"
+#include "Beam/PulseBeamLayers.h"
+#include "Beam/RotateBeamLayers.h"
 
 #include <QRectF>
 #include <cstdint>

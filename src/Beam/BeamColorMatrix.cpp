@@ -1,4 +1,4 @@
-#include "DevidiDuzeRez/BeamColorMatrix.h"
+#include "Beam/BeamColorMatrix.h"
 
 #include <cmath>
 

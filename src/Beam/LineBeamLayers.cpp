@@ -1,7 +1,7 @@
-#include "DevidiDuzeRez/LineBeamLayers.h"
+#include "Beam/LineBeamLayers.h"
 
-#include "DevidiDuzeRez/BeamColorMatrix.h"
-#include "DevidiDuzeRez/RotateBeamLayers.h"
+#include "Beam/BeamColorMatrix.h"
+#include "Beam/RotateBeamLayers.h"
 #include "Orb/OrbEngine.h"
 
 #include <cmath>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "DevidiDuzeRez/BeamAnimation.h"
-#include "DevidiDuzeRez/BeamShaders.h"
-#include "DevidiDuzeRez/BeamSpec.h"
-#include "DevidiDuzeRez/BeamTypes.h"
+#include "Beam/BeamAnimation.h"
+#include "Beam/BeamShaders.h"
+#include "Beam/BeamSpec.h"
+#include "Beam/BeamTypes.h"
 
 #include <QRectF>
 #include <QSizeF>

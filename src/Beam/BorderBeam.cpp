@@ -1,4 +1,4 @@
-#include "DevidiDuzeRez/BorderBeam.h"
+#include "Beam/BorderBeam.h"
 
 #include "Orb/OrbEngine.h"
 #include "Platform/Scheduler.h"

@@ -1,7 +1,7 @@
-#include "DevidiDuzeRez/BeamResources.h"
+#include "Beam/BeamResources.h"
 
-#include "DevidiDuzeRez/BeamShaders.h"
-#include "DevidiDuzeRez/BeamSpec.h"
+#include "Beam/BeamShaders.h"
+#include "Beam/BeamSpec.h"
 #include "Platform/Bundle.h"
 
 namespace BeamResources {

@@ -1,7 +1,7 @@
-#include "DevidiDuzeRez/PulseBeamLayers.h"
+#include "Beam/PulseBeamLayers.h"
 
-#include "DevidiDuzeRez/BeamColorMatrix.h"
-#include "DevidiDuzeRez/PulseDriver.h"
+#include "Beam/BeamColorMatrix.h"
+#include "Beam/PulseDriver.h"
 #include "Orb/OrbEngine.h"
 #include "Ui/PillLayer.h"
 

@@ -1,6 +1,6 @@
-#include "DevidiDuzeRez/BeamSpec.h"
+#include "Beam/BeamSpec.h"
 
-#include "DevidiDuzeRez/BeamResources.h"
+#include "Beam/BeamResources.h"
 #include "Platform/Log.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DevidiDuzeRez/BeamSpec.h"
+#include "Beam/BeamSpec.h"
 
 #include <vector>
 

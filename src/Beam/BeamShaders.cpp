@@ -1,4 +1,4 @@
-#include "DevidiDuzeRez/BeamShaders.h"
+#include "Beam/BeamShaders.h"
 
 #include "Ui/PillLayer.h"
 

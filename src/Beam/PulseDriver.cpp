@@ -1,4 +1,4 @@
-#include "DevidiDuzeRez/PulseDriver.h"
+#include "Beam/PulseDriver.h"
 
 #include <cmath>
 #include <numbers>

@@ -1,4 +1,4 @@
-#include "DevidiDuzeRez/BeamAnimation.h"
+#include "Beam/BeamAnimation.h"
 
 #include <cmath>
 

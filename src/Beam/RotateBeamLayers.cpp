@@ -1,6 +1,6 @@
-#include "DevidiDuzeRez/RotateBeamLayers.h"
+#include "Beam/RotateBeamLayers.h"
 
-#include "DevidiDuzeRez/BeamColorMatrix.h"
+#include "Beam/BeamColorMatrix.h"
 #include "Orb/OrbEngine.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "DevidiDuzeRez/BeamTypes.h"
+#include "Beam/BeamTypes.h"
 
-#include "DevidiDuzeRez/BeamAnimation.h"
+#include "Beam/BeamAnimation.h"
 
 #include <algorithm>
 #include <cmath>

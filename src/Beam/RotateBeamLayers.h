@@ -1,8 +1,8 @@
 #pragma once
 
-#include "DevidiDuzeRez/BeamShaders.h"
-#include "DevidiDuzeRez/BeamSpec.h"
-#include "DevidiDuzeRez/BeamTypes.h"
+#include "Beam/BeamShaders.h"
+#include "Beam/BeamSpec.h"
+#include "Beam/BeamTypes.h"
 
 #include <QRectF>
 #include <QSizeF>
