@@ -1,4 +1,4 @@
-#include "AudioRecorder.h"
+#include "Dictation/AudioRecorder.h"
 #include "Platform/Backend.h"
 #include "Platform/Sim/SimAudioComponents.h"
 #include "Platform/Sim/SimAudioHardware.h"

@@ -1,6 +1,7 @@
 #include "../tests/BlankPainter.h"
 #include "BenchApplication.h"
-#include "DictationController.h"
+#include "Dictation/DictationController.h"
+#include "Dictation/Sounds.h"
 #include "HUDView.h"
 #include "Model/Preferences.h"
 #include "Model/Usage.h"
@@ -26,7 +27,6 @@
 #include "Platform/SpeechRecognition.h"
 #include "Platform/SpellChecker.h"
 #include "Platform/Workspace.h"
-#include "Sounds.h"
 
 #include <QDir>
 #include <QFile>

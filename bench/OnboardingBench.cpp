@@ -1,7 +1,7 @@
 #include "BenchApplication.h"
+#include "Dictation/ModelDownload.h"
 #include "Model/Preferences.h"
 #include "Model/Usage.h"
-#include "ModelDownload.h"
 #include "Onboarding/OnboardingView.h"
 #include "Onboarding/OnboardingWindowController.h"
 #include "Platform/Sim/MemoryDefaults.h"

@@ -1,5 +1,5 @@
 #include "BenchApplication.h"
-#include "DictationPipeline.h"
+#include "Dictation/DictationPipeline.h"
 #include "Model/Preferences.h"
 #include "Platform/RealScheduler.h"
 #include "Platform/Sim/MemoryDefaults.h"

@@ -1,10 +1,10 @@
 #include "AudioModes.h"
 
-#include "AudioRecorder.h"
+#include "Dictation/AudioRecorder.h"
+#include "Dictation/SpeakerDucker.h"
 #include "Dispatch.h"
 #include "ModeReport.h"
 #include "Platform/AudioHardware.h"
-#include "SpeakerDucker.h"
 
 #include <cmath>
 #include <cstdio>

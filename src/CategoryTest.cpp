@@ -1,7 +1,7 @@
 #include "CategoryTest.h"
 
+#include "Dictation/AppContext.h"
 #include "ModeReport.h"
-#include "Text/AppContext.h"
 
 namespace CategoryTest {
 

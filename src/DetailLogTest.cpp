@@ -1,8 +1,8 @@
 #include "DetailLogTest.h"
 
-#include "DictationPipeline.h"
+#include "Dictation/DictationPipeline.h"
+#include "Dictation/SilenceTrimmer.h"
 #include "ModeReport.h"
-#include "SilenceTrimmer.h"
 #include "Text/WordCompare.h"
 
 #include <cmath>

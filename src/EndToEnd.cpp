@@ -1,7 +1,9 @@
 #include "EndToEnd.h"
 
-#include "BoostGuard.h"
-#include "CorrectionWatcher.h"
+#include "Dictation/BoostGuard.h"
+#include "Dictation/CorrectionWatcher.h"
+#include "Dictation/Polisher.h"
+#include "Dictation/Transcriber.h"
 #include "Dispatch.h"
 #include "EndToEndBoxes.h"
 #include "EndToEndSentence.h"
@@ -16,8 +18,6 @@
 #include "Platform/Workspace.h"
 #include "QualityCorpus.h"
 #include "SelfTests.h"
-#include "Text/Polisher.h"
-#include "Transcriber.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DictationPipeline.h"
+#include "Dictation/DictationPipeline.h"
 #include "Platform/Task.h"
 #include "QualityCorpus.h"
 #include "Text/AppCategory.h"

@@ -1,7 +1,7 @@
 #include "EndToEndBoxes.h"
 
-#include "CorrectionWatcher.h"
-#include "Paster.h"
+#include "Dictation/CorrectionWatcher.h"
+#include "Dictation/Paster.h"
 #include "Platform/InputIdle.h"
 #include "Platform/KeyEvents.h"
 #include "Platform/Scheduler.h"

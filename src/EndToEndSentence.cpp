@@ -1,14 +1,14 @@
 #include "EndToEndSentence.h"
 
-#include "CorrectionWatcher.h"
+#include "Dictation/AppContext.h"
+#include "Dictation/CorrectionWatcher.h"
+#include "Dictation/Paster.h"
+#include "Dictation/Polisher.h"
 #include "EndToEndBoxes.h"
-#include "Paster.h"
 #include "Platform/Pasteboard.h"
 #include "Platform/Scheduler.h"
 #include "QualityJudge.h"
 #include "SpeechSynthesizer.h"
-#include "Text/AppContext.h"
-#include "Text/Polisher.h"
 #include "Text/WritingStyle.h"
 
 #include <QDir>

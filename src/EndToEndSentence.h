@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DictationPipeline.h"
+#include "Dictation/DictationPipeline.h"
 #include "EndToEnd.h"
 #include "Model/Preferences.h"
 #include "Platform/Task.h"

@@ -1,8 +1,8 @@
 #include "HotkeyTest.h"
 
-#include "HotkeyManager.h"
+#include "Dictation/HotkeyManager.h"
+#include "Dictation/Paster.h"
 #include "ModeReport.h"
-#include "Paster.h"
 
 #include <QStringList>
 

@@ -1,9 +1,9 @@
 #include "LearnTest.h"
 
-#include "BoostGuard.h"
-#include "ContextWords.h"
-#include "CorrectionWatcher.h"
-#include "DictationPipeline.h"
+#include "Dictation/BoostGuard.h"
+#include "Dictation/ContextWords.h"
+#include "Dictation/CorrectionWatcher.h"
+#include "Dictation/DictationPipeline.h"
 #include "ModeReport.h"
 #include "Model/Preferences.h"
 #include "Platform/UserDefaults.h"

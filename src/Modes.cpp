@@ -1,11 +1,11 @@
 #include "Modes.h"
 
+#include "Dictation/Polisher.h"
 #include "Dispatch.h"
 #include "ModeReport.h"
 #include "Model/Preferences.h"
 #include "Platform/UserDefaults.h"
 #include "PolishGuardCases.h"
-#include "Text/Polisher.h"
 #include "Text/PromptShaping.h"
 #include "Text/TextProcessor.h"
 

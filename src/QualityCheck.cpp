@@ -1,7 +1,9 @@
 #include "QualityCheck.h"
 
-#include "BoostGuard.h"
-#include "DictationPipeline.h"
+#include "Dictation/BoostGuard.h"
+#include "Dictation/DictationPipeline.h"
+#include "Dictation/Polisher.h"
+#include "Dictation/Transcriber.h"
 #include "Dispatch.h"
 #include "ModeOptions.h"
 #include "Model/Preferences.h"
@@ -12,10 +14,8 @@
 #include "Platform/UserDefaults.h"
 #include "SelfTests.h"
 #include "SpeechSynthesizer.h"
-#include "Text/Polisher.h"
 #include "Text/TextProcessor.h"
 #include "Text/WordCompare.h"
-#include "Transcriber.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,10 +1,10 @@
 #include "TextTest.h"
 
-#include "GameGuard.h"
+#include "Dictation/AppContext.h"
+#include "Dictation/GameGuard.h"
 #include "ModeReport.h"
 #include "Model/Usage.h"
 #include "Platform/UserDefaults.h"
-#include "Text/AppContext.h"
 #include "TextPipelineCases.h"
 
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "GameGuard.h"
+#include "Dictation/GameGuard.h"
 
 #include <QLocale>
 #include <QStringList>

@@ -1,16 +1,16 @@
 #include "TranscribeTool.h"
 
 #include "Bench/Bench.h"
-#include "BoostGuard.h"
-#include "DictationPipeline.h"
+#include "Dictation/BoostGuard.h"
+#include "Dictation/DictationPipeline.h"
+#include "Dictation/SilenceTrimmer.h"
+#include "Dictation/Transcriber.h"
 #include "Dispatch.h"
 #include "ModeOptions.h"
 #include "Model/Preferences.h"
 #include "Platform/Scheduler.h"
 #include "Platform/UserDefaults.h"
 #include "SelfTests.h"
-#include "SilenceTrimmer.h"
-#include "Transcriber.h"
 
 #include <algorithm>
 #include <cstdio>

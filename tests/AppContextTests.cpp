@@ -1,7 +1,7 @@
 #include "CategoryTest.h"
+#include "Dictation/AppContext.h"
 #include "QtPrinters.h"
 #include "SimDesktop.h"
-#include "Text/AppContext.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,8 @@
-#include "AudioRecorder.h"
 #include "DesktopSupport.h"
-#include "Microphones.h"
+#include "Dictation/AudioRecorder.h"
+#include "Dictation/Microphones.h"
+#include "Dictation/Sounds.h"
+#include "Dictation/SpeakerDucker.h"
 #include "Model/Preferences.h"
 #include "Platform/Bundle.h"
 #include "Platform/Linux/DesktopPrivacyAccess.h"
@@ -13,8 +15,6 @@
 #include "Platform/SoundPlayer.h"
 #include "Platform/WavFile.h"
 #include "QtPrinters.h"
-#include "Sounds.h"
-#include "SpeakerDucker.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>

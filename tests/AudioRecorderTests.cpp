@@ -1,4 +1,4 @@
-#include "AudioRecorder.h"
+#include "Dictation/AudioRecorder.h"
 #include "Install.h"
 #include "LogLines.h"
 #include "Platform/AudioConverter.h"

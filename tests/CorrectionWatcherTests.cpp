@@ -1,4 +1,4 @@
-#include "CorrectionWatcher.h"
+#include "Dictation/CorrectionWatcher.h"
 #include "Platform/Sim/SimSpellChecker.h"
 #include "SimDesktop.h"
 

@@ -1,6 +1,7 @@
 #include "DesktopSupport.h"
-#include "HotkeyManager.h"
-#include "Paster.h"
+#include "Dictation/AppContext.h"
+#include "Dictation/HotkeyManager.h"
+#include "Dictation/Paster.h"
 #include "Platform/Accessibility.h"
 #include "Platform/HotKeys.h"
 #include "Platform/KeyEvents.h"
@@ -14,7 +15,6 @@
 #include "Platform/RealScheduler.h"
 #include "Platform/Workspace.h"
 #include "QtPrinters.h"
-#include "Text/AppContext.h"
 #include "XTestClient.h"
 
 #include <QFile>

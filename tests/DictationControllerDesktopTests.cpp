@@ -1,8 +1,9 @@
 #include "DesktopSupport.h"
-#include "DictationController.h"
+#include "Dictation/AppContext.h"
+#include "Dictation/DictationController.h"
+#include "Dictation/ModelDownload.h"
 #include "Model/Preferences.h"
 #include "Model/Usage.h"
-#include "ModelDownload.h"
 #include "Platform/Accessibility.h"
 #include "Platform/AudioHardware.h"
 #include "Platform/AudioUnit.h"
@@ -23,7 +24,6 @@
 #include "Platform/SpeechRecognition.h"
 #include "Platform/SpellChecker.h"
 #include "Platform/Workspace.h"
-#include "Text/AppContext.h"
 #include "XTestClient.h"
 
 #include <QFile>

@@ -1,10 +1,12 @@
 #include "BlankPainter.h"
-#include "DictationController.h"
+#include "Dictation/DictationController.h"
+#include "Dictation/ModelDownload.h"
+#include "Dictation/SilenceTrimmer.h"
+#include "Dictation/Sounds.h"
 #include "HUDView.h"
 #include "LogLines.h"
 #include "Model/Preferences.h"
 #include "Model/Usage.h"
-#include "ModelDownload.h"
 #include "Platform/AudioConverter.h"
 #include "Platform/Sim/MemoryDefaults.h"
 #include "Platform/Sim/ScriptedSpeechRecognition.h"
@@ -18,9 +20,7 @@
 #include "Platform/SoundPlayer.h"
 #include "Platform/Timeout.h"
 #include "QtPrinters.h"
-#include "SilenceTrimmer.h"
 #include "SimDesktop.h"
-#include "Sounds.h"
 
 #include <gtest/gtest.h>
 

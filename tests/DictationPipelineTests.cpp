@@ -1,5 +1,6 @@
-#include "DictationController.h"
-#include "DictationPipeline.h"
+#include "Dictation/DictationController.h"
+#include "Dictation/DictationPipeline.h"
+#include "Dictation/SilenceTrimmer.h"
 #include "Install.h"
 #include "LogLines.h"
 #include "Model/Preferences.h"
@@ -10,7 +11,6 @@
 #include "Platform/Sim/SimSpellChecker.h"
 #include "Platform/Sim/VirtualScheduler.h"
 #include "Platform/Timeout.h"
-#include "SilenceTrimmer.h"
 
 #include <QFile>
 #include <cmath>

@@ -1,7 +1,7 @@
+#include "Dictation/Paster.h"
 #include "EndToEnd.h"
 #include "EndToEndBoxes.h"
 #include "EndToEndSentence.h"
-#include "Paster.h"
 #include "Platform/InputIdle.h"
 #include "Platform/Linux/DesktopLaunch.h"
 #include "Platform/Linux/UnavailableLanguageModel.h"

@@ -1,4 +1,4 @@
-#include "GameGuard.h"
+#include "Dictation/GameGuard.h"
 #include "Install.h"
 #include "LogLines.h"
 #include "Model/Preferences.h"

@@ -1,6 +1,6 @@
-#include "HotkeyManager.h"
+#include "Dictation/HotkeyManager.h"
+#include "Dictation/Paster.h"
 #include "HotkeyTest.h"
-#include "Paster.h"
 #include "SimDesktop.h"
 
 namespace {

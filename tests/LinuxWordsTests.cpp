@@ -1,5 +1,5 @@
 #include "BugReport.h"
-#include "GameGuard.h"
+#include "Dictation/GameGuard.h"
 #include "IdleDictation.h"
 #include "Model/Milestone.h"
 #include "Model/Usage.h"

@@ -1,6 +1,6 @@
+#include "Dictation/ModelDownload.h"
 #include "Install.h"
 #include "LogLines.h"
-#include "ModelDownload.h"
 #include "ModelDownloadTest.h"
 #include "Platform/Log.h"
 #include "Platform/Sim/SimSpeechModels.h"

@@ -1,11 +1,11 @@
 #include "DesktopSupport.h"
+#include "Dictation/AppContext.h"
 #include "Platform/Linux/AccessibilityStatus.h"
 #include "Platform/Linux/AtspiAccessibility.h"
 #include "Platform/Linux/EwmhWorkspace.h"
 #include "Platform/RealScheduler.h"
 #include "QtPrinters.h"
 #include "RunningApp.h"
-#include "Text/AppContext.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Dictation/ModelDownload.h"
 #include "Model/Preferences.h"
-#include "ModelDownload.h"
 #include "Onboarding/OnboardingModel.h"
 #include "Platform/Sim/MemoryDefaults.h"
 #include "Platform/Sim/SimApplication.h"

@@ -1,4 +1,4 @@
-#include "Paster.h"
+#include "Dictation/Paster.h"
 #include "QtPrinters.h"
 #include "SimDesktop.h"
 

@@ -1,3 +1,4 @@
+#include "Dictation/Polisher.h"
 #include "Install.h"
 #include "Platform/LanguageModel.h"
 #include "Platform/Linux/UnavailableLanguageModel.h"
@@ -5,7 +6,6 @@
 #include "Platform/Sim/ScriptedLanguageModel.h"
 #include "Platform/Sim/VirtualScheduler.h"
 #include "Text/PolishInstructions.h"
-#include "Text/Polisher.h"
 #include "TextTestSupport.h"
 
 #include <QFile>

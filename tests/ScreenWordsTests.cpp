@@ -1,5 +1,5 @@
-#include "BoostGuard.h"
-#include "ContextWords.h"
+#include "Dictation/BoostGuard.h"
+#include "Dictation/ContextWords.h"
 #include "Platform/Sim/SimSpellChecker.h"
 #include "SimDesktop.h"
 

@@ -1,4 +1,4 @@
-#include "SilenceTrimmer.h"
+#include "Dictation/SilenceTrimmer.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
+#include "Dictation/Sounds.h"
 #include "Install.h"
 #include "Model/Preferences.h"
 #include "Platform/Bundle.h"
 #include "Platform/Sim/SimSoundPlayer.h"
 #include "Platform/WavFile.h"
 #include "QtPrinters.h"
-#include "Sounds.h"
 
 #include <QDir>
 #include <QFile>

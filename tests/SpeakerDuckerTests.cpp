@@ -1,10 +1,10 @@
+#include "Dictation/SpeakerDucker.h"
 #include "Install.h"
 #include "LogLines.h"
 #include "Platform/Sim/MemoryDefaults.h"
 #include "Platform/Sim/SimAudioHardware.h"
 #include "Platform/Sim/VirtualScheduler.h"
 #include "QtPrinters.h"
-#include "SpeakerDucker.h"
 
 #include <QVariantMap>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "Bench/Bench.h"
+#include "Dictation/ModelDownload.h"
 #include "Install.h"
 #include "LogLines.h"
-#include "ModelDownload.h"
 #include "Platform/Log.h"
 #include "Platform/Sim/ScriptedLanguageModel.h"
 #include "Platform/Sim/ScriptedSpeechRecognition.h"

@@ -1,11 +1,11 @@
+#include "Dictation/ModelDownload.h"
+#include "Dictation/Transcriber.h"
 #include "Install.h"
-#include "ModelDownload.h"
 #include "Platform/Log.h"
 #include "Platform/Sim/ScriptedSpeechRecognition.h"
 #include "Platform/Sim/SimSpeechModels.h"
 #include "Platform/Sim/VirtualScheduler.h"
 #include "Platform/SpeechModels.h"
-#include "Transcriber.h"
 
 #include <QFile>
 #include <deque>

@@ -1,12 +1,12 @@
+#include "Dictation/ModelDownload.h"
+#include "Dictation/Transcriber.h"
 #include "Install.h"
 #include "LogLines.h"
-#include "ModelDownload.h"
 #include "Platform/Linux/LinuxSpeechModels.h"
 #include "Platform/Linux/ModelManifest.h"
 #include "Platform/Linux/PocketsphinxSpeech.h"
 #include "Platform/Linux/SherpaTransducer.h"
 #include "Platform/RealScheduler.h"
-#include "Transcriber.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

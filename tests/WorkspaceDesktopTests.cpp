@@ -1,5 +1,5 @@
 #include "DesktopSupport.h"
-#include "GameGuard.h"
+#include "Dictation/GameGuard.h"
 #include "Install.h"
 #include "Model/Preferences.h"
 #include "Platform/Linux/DesktopFileBundleInfo.h"

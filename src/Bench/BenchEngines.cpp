@@ -1,9 +1,9 @@
 #include "Bench/BenchEngines.h"
 
-#include "BoostGuard.h"
+#include "Dictation/BoostGuard.h"
+#include "Dictation/Transcriber.h"
 #include "Platform/QueueWork.h"
 #include "Platform/SpeechModels.h"
-#include "Transcriber.h"
 
 namespace Bench {
 

@@ -1,8 +1,8 @@
 #include "Onboarding/BasicSteps.h"
 
+#include "Dictation/ModelDownload.h"
 #include "Model/Notifications.h"
 #include "Model/Preferences.h"
-#include "ModelDownload.h"
 #include "Onboarding/AppIdentity.h"
 #include "Onboarding/OnboardingControls.h"
 #include "Onboarding/OnboardingTheme.h"

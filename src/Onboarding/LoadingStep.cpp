@@ -1,9 +1,9 @@
 #include "Onboarding/LoadingStep.h"
 
+#include "Dictation/ModelDownload.h"
 #include "Model/PCKeyNames.h"
 #include "Model/Preferences.h"
 #include "Model/Usage.h"
-#include "ModelDownload.h"
 #include "Onboarding/LookStage.h"
 #include "Onboarding/ModelStatusView.h"
 #include "Onboarding/Motion.h"

@@ -1,6 +1,6 @@
 #include "Onboarding/ModelStatusView.h"
 
-#include "ModelDownload.h"
+#include "Dictation/ModelDownload.h"
 #include "Onboarding/OnboardingControls.h"
 #include "Onboarding/OnboardingTheme.h"
 #include "Onboarding/Symbols.h"

@@ -1,8 +1,8 @@
 #include "Onboarding/OnboardingModel.h"
 
-#include "AudioRecorder.h"
+#include "Dictation/AudioRecorder.h"
+#include "Dictation/ModelDownload.h"
 #include "Model/Preferences.h"
-#include "ModelDownload.h"
 #include "Onboarding/AppIdentity.h"
 #include "Platform/Accessibility.h"
 #include "Platform/Application.h"

@@ -1,11 +1,11 @@
 #include "Onboarding/OnboardingPreview.h"
 
-#include "DictationController.h"
+#include "Dictation/DictationController.h"
+#include "Dictation/ModelDownload.h"
 #include "Dispatch.h"
 #include "HUDModes.h"
 #include "Model/Preferences.h"
 #include "Model/Usage.h"
-#include "ModelDownload.h"
 #include "Onboarding/OnboardingWindowController.h"
 #include "Platform/Application.h"
 #include "Platform/Scheduler.h"

@@ -1,6 +1,6 @@
 #include "Onboarding/OnboardingWindowController.h"
 
-#include "DictationController.h"
+#include "Dictation/DictationController.h"
 #include "Onboarding/OnboardingTheme.h"
 #include "Onboarding/OnboardingView.h"
 #include "Platform/Log.h"

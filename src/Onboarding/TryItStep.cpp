@@ -1,8 +1,8 @@
 #include "Onboarding/TryItStep.h"
 
+#include "Dictation/ModelDownload.h"
 #include "Model/PCKeyNames.h"
 #include "Model/Preferences.h"
-#include "ModelDownload.h"
 #include "Onboarding/ModelStatusView.h"
 #include "Onboarding/OnboardingControls.h"
 #include "Onboarding/OnboardingTheme.h"

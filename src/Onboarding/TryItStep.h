@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Dictation/ModelDownload.h"
 #include "Model/AppState.h"
-#include "ModelDownload.h"
 #include "Onboarding/OnboardingPage.h"
 
 #include <optional>

@@ -2,10 +2,10 @@
 
 #include "BugReport.h"
 #include "BugReportPayload.h"
+#include "Dictation/ModelDownload.h"
 #include "Model/AppState.h"
 #include "Model/Notifications.h"
 #include "Model/Preferences.h"
-#include "ModelDownload.h"
 #include "Onboarding/ModelStatusView.h"
 #include "Orb/OrbView.h"
 #include "Platform/Application.h"

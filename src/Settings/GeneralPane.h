@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ModelDownload.h"
+#include "Dictation/ModelDownload.h"
 #include "Settings/SettingsPane.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Microphones.h"
+#include "Dictation/Microphones.h"
 
 #include <QWidget>
 #include <functional>

@@ -1,8 +1,8 @@
 #include "Settings/SettingsModel.h"
 
-#include "DictationController.h"
-#include "GameGuard.h"
-#include "Microphones.h"
+#include "Dictation/DictationController.h"
+#include "Dictation/GameGuard.h"
+#include "Dictation/Microphones.h"
 #include "Model/HotkeyCapture.h"
 #include "Model/Preferences.h"
 #include "Platform/Accessibility.h"

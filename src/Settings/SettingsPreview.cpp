@@ -1,6 +1,6 @@
 #include "Settings/SettingsPreview.h"
 
-#include "DictationController.h"
+#include "Dictation/DictationController.h"
 #include "Dispatch.h"
 #include "HUDModes.h"
 #include "ModeOptions.h"

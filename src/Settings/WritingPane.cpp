@@ -1,13 +1,13 @@
 #include "Settings/WritingPane.h"
 
+#include "Dictation/AppContext.h"
+#include "Dictation/Polisher.h"
 #include "Model/Preferences.h"
 #include "Settings/AppChooser.h"
 #include "Settings/AppKinds.h"
 #include "Settings/KeyedRows.h"
 #include "Settings/Picker.h"
 #include "Settings/SettingsViews.h"
-#include "Text/AppContext.h"
-#include "Text/Polisher.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>

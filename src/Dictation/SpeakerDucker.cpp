@@ -1,4 +1,4 @@
-#include "SpeakerDucker.h"
+#include "Dictation/SpeakerDucker.h"
 
 #include "Platform/Log.h"
 #include "Platform/Scheduler.h"

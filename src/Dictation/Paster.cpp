@@ -1,12 +1,12 @@
-#include "Paster.h"
+#include "Dictation/Paster.h"
 
+#include "Dictation/AppContext.h"
 #include "Platform/Accessibility.h"
 #include "Platform/Log.h"
 #include "Platform/Pasteboard.h"
 #include "Platform/Scheduler.h"
 #include "Platform/Task.h"
 #include "Platform/Workspace.h"
-#include "Text/AppContext.h"
 
 #include <QCoreApplication>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "Text/Polisher.h"
+#include "Dictation/Polisher.h"
 
 #include "Platform/LanguageModel.h"
 #include "Platform/Log.h"

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Dictation/AppContext.h"
 #include "Platform/KeyEvents.h"
-#include "Text/AppContext.h"
 #include "Text/TextProcessor.h"
 
 #include <QString>

@@ -1,12 +1,12 @@
-#include "DictationPipeline.h"
+#include "Dictation/DictationPipeline.h"
 
+#include "Dictation/ModelDownload.h"
+#include "Dictation/Polisher.h"
+#include "Dictation/SilenceTrimmer.h"
 #include "Model/Preferences.h"
-#include "ModelDownload.h"
 #include "Platform/Log.h"
 #include "Platform/SpeechModels.h"
 #include "Platform/Timeout.h"
-#include "SilenceTrimmer.h"
-#include "Text/Polisher.h"
 #include "Text/WordCompare.h"
 
 #include <QSet>

@@ -1,18 +1,18 @@
-#include "DictationController.h"
+#include "Dictation/DictationController.h"
 
-#include "BoostGuard.h"
-#include "ContextWords.h"
-#include "Microphones.h"
+#include "Dictation/BoostGuard.h"
+#include "Dictation/ContextWords.h"
+#include "Dictation/Microphones.h"
+#include "Dictation/ModelDownload.h"
+#include "Dictation/Paster.h"
+#include "Dictation/Polisher.h"
+#include "Dictation/Sounds.h"
 #include "Model/Preferences.h"
 #include "Model/Usage.h"
-#include "ModelDownload.h"
-#include "Paster.h"
 #include "Platform/Accessibility.h"
 #include "Platform/KeyEvents.h"
 #include "Platform/Log.h"
 #include "Platform/Timeout.h"
-#include "Sounds.h"
-#include "Text/Polisher.h"
 
 #include <coroutine>
 

@@ -1,6 +1,6 @@
-#include "BoostGuard.h"
+#include "Dictation/BoostGuard.h"
 
-#include "CorrectionWatcher.h"
+#include "Dictation/CorrectionWatcher.h"
 #include "Platform/SpellChecker.h"
 
 #include <QStringList>

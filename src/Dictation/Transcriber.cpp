@@ -1,6 +1,6 @@
-#include "Transcriber.h"
+#include "Dictation/Transcriber.h"
 
-#include "ModelDownload.h"
+#include "Dictation/ModelDownload.h"
 #include "Platform/Log.h"
 #include "Platform/Scheduler.h"
 #include "Platform/SpeechModels.h"

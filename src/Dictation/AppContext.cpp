@@ -1,4 +1,4 @@
-#include "Text/AppContext.h"
+#include "Dictation/AppContext.h"
 
 #include "Platform/Accessibility.h"
 #include "Platform/Workspace.h"

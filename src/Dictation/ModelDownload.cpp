@@ -1,4 +1,4 @@
-#include "ModelDownload.h"
+#include "Dictation/ModelDownload.h"
 
 #include "Platform/Log.h"
 #include "Platform/Scheduler.h"

@@ -1,6 +1,6 @@
-#include "HotkeyManager.h"
+#include "Dictation/HotkeyManager.h"
 
-#include "Paster.h"
+#include "Dictation/Paster.h"
 #include "Platform/Accessibility.h"
 #include "Platform/Log.h"
 

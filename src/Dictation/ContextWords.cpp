@@ -1,6 +1,6 @@
-#include "ContextWords.h"
+#include "Dictation/ContextWords.h"
 
-#include "CorrectionWatcher.h"
+#include "Dictation/CorrectionWatcher.h"
 #include "Platform/Scheduler.h"
 #include "Platform/SpellChecker.h"
 #include "Text/Regex.h"

@@ -1,4 +1,4 @@
-#include "Sounds.h"
+#include "Dictation/Sounds.h"
 
 #include "Model/Preferences.h"
 #include "Platform/Bundle.h"

@@ -1,17 +1,17 @@
 #pragma once
 
-#include "AudioRecorder.h"
-#include "CorrectionWatcher.h"
-#include "DictationPipeline.h"
+#include "Dictation/AppContext.h"
+#include "Dictation/AudioRecorder.h"
+#include "Dictation/CorrectionWatcher.h"
+#include "Dictation/DictationPipeline.h"
+#include "Dictation/HotkeyManager.h"
+#include "Dictation/SpeakerDucker.h"
+#include "Dictation/Transcriber.h"
 #include "HUDController.h"
-#include "HotkeyManager.h"
 #include "Model/AppState.h"
 #include "Platform/DispatchQueue.h"
 #include "Platform/Scheduler.h"
 #include "Platform/Task.h"
-#include "SpeakerDucker.h"
-#include "Text/AppContext.h"
-#include "Transcriber.h"
 
 #include <QString>
 #include <QStringList>

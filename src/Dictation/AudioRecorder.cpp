@@ -1,6 +1,6 @@
-#include "AudioRecorder.h"
+#include "Dictation/AudioRecorder.h"
 
-#include "Microphones.h"
+#include "Dictation/Microphones.h"
 #include "Platform/AudioConverter.h"
 #include "Platform/AudioUnit.h"
 #include "Platform/CaptureAccess.h"

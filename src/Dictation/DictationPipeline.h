@@ -1,13 +1,13 @@
 #pragma once
 
+#include "Dictation/SilenceTrimmer.h"
+#include "Dictation/Transcriber.h"
 #include "Platform/Task.h"
-#include "SilenceTrimmer.h"
 #include "Text/AppCategory.h"
 #include "Text/InsertionContext.h"
 #include "Text/TextProcessor.h"
 #include "Text/VocabEntry.h"
 #include "Text/WritingStyle.h"
-#include "Transcriber.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "GameGuard.h"
+#include "Dictation/GameGuard.h"
 
 #include "Model/Preferences.h"
 #include "Platform/BundleInfo.h"

@@ -1,6 +1,6 @@
-#include "CorrectionWatcher.h"
+#include "Dictation/CorrectionWatcher.h"
 
-#include "ContextWords.h"
+#include "Dictation/ContextWords.h"
 #include "Platform/Task.h"
 
 #include <QRegularExpression>

@@ -1,4 +1,4 @@
-#include "Microphones.h"
+#include "Dictation/Microphones.h"
 
 #include "Platform/Clamshell.h"
 
