@@ -1,10 +1,10 @@
 #include "HUDModes.h"
 
 #include "Dispatch.h"
-#include "HUDController.h"
 #include "ModeOptions.h"
 #include "Model/Preferences.h"
 #include "Orb/OrbEngine.h"
+#include "Pill/HUDController.h"
 #include "Platform/Scheduler.h"
 #include "Ui/ImageBounds.h"
 #include "Ui/WindowPlacement.h"

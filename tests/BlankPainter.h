@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HUDView.h"
+#include "Pill/HUDView.h"
 
 #include <QImage>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "HUDView.h"
 #include "Model/AppState.h"
 #include "Model/Usage.h"
+#include "Pill/HUDView.h"
 #include "Platform/Overlay.h"
 
 #include <QObject>

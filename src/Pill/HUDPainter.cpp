@@ -1,4 +1,4 @@
-#include "HUDPainter.h"
+#include "Pill/HUDPainter.h"
 
 #include "Pill/PillView.h"
 

@@ -1,4 +1,4 @@
-#include "HUDView.h"
+#include "Pill/HUDView.h"
 
 #include "Model/Preferences.h"
 #include "Model/Usage.h"

@@ -1,8 +1,8 @@
-#include "HUDController.h"
+#include "Pill/HUDController.h"
 
-#include "HUDPainter.h"
 #include "Model/Preferences.h"
 #include "Orb/OrbEngine.h"
+#include "Pill/HUDPainter.h"
 #include "Platform/Log.h"
 #include "Platform/Scheduler.h"
 #include "Ui/WindowPlacement.h"
