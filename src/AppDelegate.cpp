@@ -1,10 +1,11 @@
 #include "AppDelegate.h"
 
 #include "AppRename.h"
-#include "BugReport.h"
 #include "Dictation/DictationController.h"
 #include "Dictation/GameGuard.h"
 #include "Dictation/ModelDownload.h"
+#include "Feedback/BugReport.h"
+#include "Feedback/ReviewPrompt.h"
 #include "Model/Notifications.h"
 #include "Model/PCKeyNames.h"
 #include "Model/Preferences.h"
@@ -19,7 +20,6 @@
 #include "Platform/Pasteboard.h"
 #include "Platform/Scheduler.h"
 #include "Platform/StatusTray.h"
-#include "ReviewPrompt.h"
 #include "Settings/SettingsWindowController.h"
 #include "Updates.h"
 

@@ -1,7 +1,7 @@
 #include "FeedbackModes.h"
 
-#include "BugReport.h"
 #include "Dispatch.h"
+#include "Feedback/BugReport.h"
 #include "HUDModes.h"
 #include "Orb/IconExporter.h"
 #include "Platform/Application.h"

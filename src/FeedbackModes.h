@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ReviewPrompt.h"
+#include "Feedback/ReviewPrompt.h"
 
 #include <QString>
 #include <QStringList>

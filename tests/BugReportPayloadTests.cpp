@@ -1,4 +1,4 @@
-#include "BugReportPayload.h"
+#include "Feedback/BugReportPayload.h"
 #include "Install.h"
 #include "Model/Preferences.h"
 #include "Platform/Linux/DmiSystemControl.h"

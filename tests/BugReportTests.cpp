@@ -1,5 +1,5 @@
-#include "BugReport.h"
 #include "FakeXdgOpen.h"
+#include "Feedback/BugReport.h"
 #include "Install.h"
 #include "LogLines.h"
 #include "OpenedUrls.h"

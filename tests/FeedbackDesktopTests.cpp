@@ -1,7 +1,7 @@
 #include "AccessibleTree.h"
 #include "AppDelegate.h"
-#include "BugReport.h"
 #include "DesktopSupport.h"
+#include "Feedback/BugReport.h"
 #include "Platform/Backend.h"
 #include "Platform/Linux/EwmhWorkspace.h"
 #include "Platform/Linux/LinuxApplication.h"

@@ -1,5 +1,6 @@
-#include "BugReport.h"
 #include "Dictation/GameGuard.h"
+#include "Feedback/BugReport.h"
+#include "Feedback/ReviewPrompt.h"
 #include "IdleDictation.h"
 #include "Model/Milestone.h"
 #include "Model/Usage.h"
@@ -14,7 +15,6 @@
 #include "Platform/Sim/SimAudioHardware.h"
 #include "Platform/Sim/SimLoginItems.h"
 #include "ReportServer.h"
-#include "ReviewPrompt.h"
 #include "Settings/SettingsWindowController.h"
 #include "Updates.h"
 

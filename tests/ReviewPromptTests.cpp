@@ -1,5 +1,6 @@
-#include "BugReport.h"
 #include "FakeXdgOpen.h"
+#include "Feedback/BugReport.h"
+#include "Feedback/ReviewPrompt.h"
 #include "FeedbackModes.h"
 #include "Install.h"
 #include "LogLines.h"
@@ -12,7 +13,6 @@
 #include "Platform/Workspace.h"
 #include "QtPrinters.h"
 #include "ReportServer.h"
-#include "ReviewPrompt.h"
 
 #include <QApplication>
 #include <QLabel>

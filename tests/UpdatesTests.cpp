@@ -1,10 +1,10 @@
+#include "Feedback/RichReleaseNote.h"
 #include "Install.h"
 #include "LogLines.h"
 #include "Platform/Sim/MemoryDefaults.h"
 #include "Platform/Sim/SimApplication.h"
 #include "QtPrinters.h"
 #include "ReportServer.h"
-#include "RichReleaseNote.h"
 #include "Updates.h"
 
 #include <QColor>

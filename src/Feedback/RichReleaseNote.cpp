@@ -1,4 +1,4 @@
-#include "RichReleaseNote.h"
+#include "Feedback/RichReleaseNote.h"
 
 #include "Ui/TextStyles.h"
 

@@ -1,4 +1,4 @@
-#include "ProductSite.h"
+#include "Feedback/ProductSite.h"
 
 #include "Platform/Application.h"
 

@@ -1,9 +1,9 @@
-#include "BugReport.h"
+#include "Feedback/BugReport.h"
 
+#include "Feedback/ProductSite.h"
 #include "Platform/Log.h"
 #include "Platform/Pasteboard.h"
 #include "Platform/Screens.h"
-#include "ProductSite.h"
 #include "Settings/Popover.h"
 #include "Ui/LinkProblemLine.h"
 #include "Ui/TextStyles.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BugReportPayload.h"
+#include "Feedback/BugReportPayload.h"
 
 #include <QPointer>
 #include <QString>

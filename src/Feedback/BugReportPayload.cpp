@@ -1,12 +1,12 @@
-#include "BugReportPayload.h"
+#include "Feedback/BugReportPayload.h"
 
 #include "Dictation/Polisher.h"
+#include "Feedback/ProductSite.h"
 #include "Model/PCKeyNames.h"
 #include "Model/Preferences.h"
 #include "Platform/Application.h"
 #include "Platform/Log.h"
 #include "Platform/SystemControl.h"
-#include "ProductSite.h"
 
 #include <QCoreApplication>
 #include <QFile>
