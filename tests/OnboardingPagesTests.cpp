@@ -3,7 +3,6 @@
 #include "Onboarding/KeyStep.h"
 #include "Onboarding/LoadingStep.h"
 #include "Onboarding/LookPickStep.h"
-#include "Onboarding/ModelStatusView.h"
 #include "Onboarding/OnboardingControls.h"
 #include "Onboarding/OnboardingTheme.h"
 #include "Onboarding/OnboardingView.h"
@@ -14,6 +13,7 @@
 #include "Platform/Linux/DesktopPrivacyAccess.h"
 #include "Platform/Linux/MacKeyCodes.h"
 #include "Platform/Sim/SimAudioHardware.h"
+#include "Settings/ModelStatusView.h"
 
 #include <QAbstractButton>
 #include <QApplication>

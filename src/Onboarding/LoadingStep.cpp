@@ -5,13 +5,13 @@
 #include "Model/Preferences.h"
 #include "Model/Usage.h"
 #include "Onboarding/LookStage.h"
-#include "Onboarding/ModelStatusView.h"
 #include "Onboarding/Motion.h"
 #include "Onboarding/OnboardingControls.h"
 #include "Onboarding/OnboardingTheme.h"
 #include "Onboarding/Symbols.h"
 #include "Platform/KeyEvents.h"
 #include "Platform/Scheduler.h"
+#include "Settings/ModelStatusView.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>

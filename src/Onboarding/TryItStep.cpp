@@ -3,13 +3,13 @@
 #include "Dictation/ModelDownload.h"
 #include "Model/PCKeyNames.h"
 #include "Model/Preferences.h"
-#include "Onboarding/ModelStatusView.h"
 #include "Onboarding/OnboardingControls.h"
 #include "Onboarding/OnboardingTheme.h"
 #include "Onboarding/Symbols.h"
 #include "Onboarding/TavrinAvatar.h"
 #include "Platform/KeyEvents.h"
 #include "Platform/Scheduler.h"
+#include "Settings/ModelStatusView.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "Onboarding/ModelStatusView.h"
+#include "Settings/ModelStatusView.h"
 
 #include "Dictation/ModelDownload.h"
 #include "Onboarding/OnboardingControls.h"
