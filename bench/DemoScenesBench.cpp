@@ -1,8 +1,8 @@
 #include "BenchApplication.h"
+#include "Modes/PillDemoMode.h"
+#include "Modes/PillDemoScene.h"
 #include "Orb/OrbEngine.h"
 #include "Pill/MarshmallowImages.h"
-#include "PillDemoMode.h"
-#include "PillDemoScene.h"
 #include "Platform/Sim/VirtualScheduler.h"
 
 #include <QImage>

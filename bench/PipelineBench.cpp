@@ -1,10 +1,10 @@
 #include "BenchApplication.h"
 #include "Dictation/DictationPipeline.h"
 #include "Model/Preferences.h"
+#include "Modes/SelfTests.h"
 #include "Platform/RealScheduler.h"
 #include "Platform/Sim/MemoryDefaults.h"
 #include "Platform/Sim/VirtualScheduler.h"
-#include "SelfTests.h"
 
 #include <QCoreApplication>
 #include <QProcess>

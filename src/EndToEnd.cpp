@@ -8,6 +8,7 @@
 #include "EndToEndBoxes.h"
 #include "EndToEndSentence.h"
 #include "Model/Preferences.h"
+#include "Modes/SelfTests.h"
 #include "Platform/Accessibility.h"
 #include "Platform/DispatchQueue.h"
 #include "Platform/LanguageModel.h"
@@ -17,7 +18,6 @@
 #include "Platform/UserDefaults.h"
 #include "Platform/Workspace.h"
 #include "QualityCorpus.h"
-#include "SelfTests.h"
 
 #include <QCoreApplication>
 #include <QDir>

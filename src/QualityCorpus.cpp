@@ -1,9 +1,9 @@
 #include "QualityCorpus.h"
 
 #include "Bench/Bench.h"
+#include "Modes/SelfTests.h"
 #include "Platform/Bundle.h"
 #include "Platform/RegularFile.h"
-#include "SelfTests.h"
 #include "SpeechSynthesizer.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "SpeechSynthesizer.h"
 
+#include "Modes/SelfTests.h"
 #include "Platform/AudioFile.h"
-#include "SelfTests.h"
 
 #include <QDeadlineTimer>
 #include <QFile>

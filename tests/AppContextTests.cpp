@@ -1,5 +1,5 @@
-#include "CategoryTest.h"
 #include "Dictation/AppContext.h"
+#include "Modes/CategoryTest.h"
 #include "QtPrinters.h"
 #include "SimDesktop.h"
 

@@ -1,5 +1,5 @@
 #include "Bench/Bench.h"
-#include "SelfTests.h"
+#include "Modes/SelfTests.h"
 
 #include <QDir>
 #include <QFile>

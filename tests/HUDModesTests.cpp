@@ -1,6 +1,6 @@
-#include "HUDModes.h"
 #include "Install.h"
 #include "Model/Preferences.h"
+#include "Modes/HUDModes.h"
 #include "Pill/HUDController.h"
 #include "Pill/HUDPainter.h"
 #include "Platform/Sim/MemoryDefaults.h"

@@ -1,6 +1,6 @@
 #include "Dictation/HotkeyManager.h"
 #include "Dictation/Paster.h"
-#include "HotkeyTest.h"
+#include "Modes/HotkeyTest.h"
 #include "SimDesktop.h"
 
 namespace {

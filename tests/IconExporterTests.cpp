@@ -1,4 +1,4 @@
-#include "FeedbackModes.h"
+#include "Modes/FeedbackModes.h"
 #include "Orb/IconExporter.h"
 #include "QtPrinters.h"
 

@@ -1,6 +1,6 @@
+#include "Modes/SelfTests.h"
 #include "Platform/AudioFile.h"
 #include "Platform/WavFile.h"
-#include "SelfTests.h"
 
 #include <QFile>
 #include <QTemporaryDir>

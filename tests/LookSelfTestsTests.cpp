@@ -1,5 +1,5 @@
-#include "FaceSelfTests.h"
-#include "LookSelfTests.h"
+#include "Modes/FaceSelfTests.h"
+#include "Modes/LookSelfTests.h"
 #include "Platform/Backend.h"
 
 #include <QDir>

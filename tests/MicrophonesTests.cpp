@@ -1,6 +1,6 @@
-#include "AudioModes.h"
 #include "Dictation/Microphones.h"
 #include "Install.h"
+#include "Modes/AudioModes.h"
 #include "Platform/Sim/SimAudioAccess.h"
 #include "Platform/Sim/SimAudioHardware.h"
 #include "QtPrinters.h"

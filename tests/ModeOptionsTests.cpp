@@ -1,5 +1,5 @@
 #include "Dispatch.h"
-#include "ModeOptions.h"
+#include "Modes/ModeOptions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ModeReport.h"
+#include "Modes/ModeReport.h"
 
 #include <gtest/gtest.h>
 

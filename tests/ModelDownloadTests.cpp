@@ -1,7 +1,7 @@
 #include "Dictation/ModelDownload.h"
 #include "Install.h"
 #include "LogLines.h"
-#include "ModelDownloadTest.h"
+#include "Modes/ModelDownloadTest.h"
 #include "Platform/Log.h"
 #include "Platform/Sim/SimSpeechModels.h"
 #include "Platform/Sim/VirtualScheduler.h"

@@ -1,9 +1,9 @@
+#include "Modes/SelfTests.h"
 #include "Orb/OrbEngine.h"
 #include "Pill/PillDots.h"
 #include "Pill/PillEffects.h"
 #include "Platform/Sim/VirtualScheduler.h"
 #include "QtPrinters.h"
-#include "SelfTests.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #include "DesktopSupport.h"
 #include "DrawnPill.h"
-#include "SkinDemo.h"
+#include "Modes/SkinDemo.h"
 
 #include <QDir>
 #include <QGuiApplication>

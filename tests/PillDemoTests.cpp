@@ -1,11 +1,11 @@
 #include "DrawnPill.h"
-#include "HUDModes.h"
 #include "Install.h"
+#include "Modes/HUDModes.h"
+#include "Modes/PillDemo.h"
+#include "Modes/PillDemoMode.h"
+#include "Modes/SkinDemo.h"
 #include "Orb/OrbEngine.h"
-#include "PillDemo.h"
-#include "PillDemoMode.h"
 #include "Platform/Sim/VirtualScheduler.h"
-#include "SkinDemo.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
+#include "Modes/SelfTests.h"
 #include "Pill/PillGlyph.h"
-#include "SelfTests.h"
 
 #include <QFileInfo>
 #include <QImage>

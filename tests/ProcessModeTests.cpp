@@ -1,5 +1,5 @@
 #include "Model/Preferences.h"
-#include "Modes.h"
+#include "Modes/Modes.h"
 #include "Platform/UserDefaults.h"
 #include "TextTestSupport.h"
 

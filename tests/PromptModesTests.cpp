@@ -1,5 +1,5 @@
 #include "Install.h"
-#include "Modes.h"
+#include "Modes/Modes.h"
 #include "Platform/Linux/UnavailableLanguageModel.h"
 #include "Platform/Sim/ScriptedLanguageModel.h"
 #include "Platform/Sim/VirtualScheduler.h"

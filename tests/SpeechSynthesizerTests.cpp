@@ -1,5 +1,5 @@
+#include "Modes/SelfTests.h"
 #include "QualityCorpus.h"
-#include "SelfTests.h"
 #include "SpeechSynthesizer.h"
 
 #include <QFile>

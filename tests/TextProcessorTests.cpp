@@ -1,5 +1,5 @@
+#include "Modes/TextPipelineCases.h"
 #include "Text/TextProcessor.h"
-#include "TextPipelineCases.h"
 #include "TextTestSupport.h"
 
 #include <gtest/gtest.h>

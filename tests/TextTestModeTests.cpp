@@ -1,4 +1,4 @@
-#include "TextTest.h"
+#include "Modes/TextTest.h"
 #include "TextTestSupport.h"
 
 #include <QFileInfo>

@@ -1,11 +1,11 @@
 #include "Install.h"
 #include "Model/Preferences.h"
 #include "Model/Usage.h"
+#include "Modes/ToolModes.h"
 #include "Platform/Sim/MemoryDefaults.h"
 #include "Platform/Sim/SimThermal.h"
 #include "Platform/Sim/SimWorkspace.h"
 #include "QtPrinters.h"
-#include "ToolModes.h"
 
 #include <gtest/gtest.h>
 

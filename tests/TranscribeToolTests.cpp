@@ -2,13 +2,13 @@
 #include "Dictation/ModelDownload.h"
 #include "Install.h"
 #include "LogLines.h"
+#include "Modes/TranscribeTool.h"
 #include "Platform/Log.h"
 #include "Platform/Sim/ScriptedLanguageModel.h"
 #include "Platform/Sim/ScriptedSpeechRecognition.h"
 #include "Platform/Sim/SimSpeechModels.h"
 #include "Platform/Sim/SimSpellChecker.h"
 #include "Platform/Sim/VirtualScheduler.h"
-#include "TranscribeTool.h"
 
 #include <QFile>
 #include <QRegularExpression>

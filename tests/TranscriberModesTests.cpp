@@ -1,9 +1,9 @@
 #include "Install.h"
+#include "Modes/SpeechModes.h"
 #include "Platform/Sim/ScriptedSpeechRecognition.h"
 #include "Platform/Sim/SimSpeechModels.h"
 #include "Platform/Sim/VirtualScheduler.h"
 #include "Platform/WavFile.h"
-#include "SpeechModes.h"
 
 #include <QFile>
 #include <QRegularExpression>

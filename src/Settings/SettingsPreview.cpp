@@ -2,8 +2,8 @@
 
 #include "Dictation/DictationController.h"
 #include "Dispatch.h"
-#include "HUDModes.h"
-#include "ModeOptions.h"
+#include "Modes/HUDModes.h"
+#include "Modes/ModeOptions.h"
 #include "Platform/Scheduler.h"
 #include "Settings/SettingsWindowController.h"
 #include "Ui/ImageBounds.h"

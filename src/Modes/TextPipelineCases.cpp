@@ -1,4 +1,4 @@
-#include "TextPipelineCases.h"
+#include "Modes/TextPipelineCases.h"
 
 #include "Model/Preferences.h"
 

@@ -1,9 +1,9 @@
-#include "AudioModes.h"
+#include "Modes/AudioModes.h"
 
 #include "Dictation/AudioRecorder.h"
 #include "Dictation/SpeakerDucker.h"
 #include "Dispatch.h"
-#include "ModeReport.h"
+#include "Modes/ModeReport.h"
 #include "Platform/AudioHardware.h"
 
 #include <cmath>

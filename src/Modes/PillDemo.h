@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PillDemoScene.h"
+#include "Modes/PillDemoScene.h"
 
 #include <memory>
 #include <vector>

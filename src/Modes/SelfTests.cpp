@@ -1,6 +1,7 @@
-#include "SelfTests.h"
+#include "Modes/SelfTests.h"
 
-#include "ModeReport.h"
+#include "Modes/ModeReport.h"
+#include "Modes/PolishGuardCases.h"
 #include "Orb/OrbEngine.h"
 #include "Pill/PillDots.h"
 #include "Pill/PillEffects.h"
@@ -8,7 +9,6 @@
 #include "Platform/AudioBuffer.h"
 #include "Platform/AudioFile.h"
 #include "Platform/RegularFile.h"
-#include "PolishGuardCases.h"
 #include "Text/PolishChunks.h"
 #include "Text/PolishGuards.h"
 #include "Text/PromptShaping.h"

@@ -1,8 +1,8 @@
-#include "HotkeyTest.h"
+#include "Modes/HotkeyTest.h"
 
 #include "Dictation/HotkeyManager.h"
 #include "Dictation/Paster.h"
-#include "ModeReport.h"
+#include "Modes/ModeReport.h"
 
 #include <QStringList>
 

@@ -1,8 +1,8 @@
-#include "FeedbackModes.h"
+#include "Modes/FeedbackModes.h"
 
 #include "Dispatch.h"
 #include "Feedback/BugReport.h"
-#include "HUDModes.h"
+#include "Modes/HUDModes.h"
 #include "Orb/IconExporter.h"
 #include "Platform/Application.h"
 #include "Platform/Scheduler.h"

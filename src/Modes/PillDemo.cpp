@@ -1,4 +1,4 @@
-#include "PillDemo.h"
+#include "Modes/PillDemo.h"
 
 #include "Orb/OrbEngine.h"
 #include "Pill/PillRehearsal.h"

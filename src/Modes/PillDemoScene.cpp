@@ -1,4 +1,4 @@
-#include "PillDemoScene.h"
+#include "Modes/PillDemoScene.h"
 
 #include "Orb/OrbEngine.h"
 

@@ -1,4 +1,4 @@
-#include "ModelDownloadTest.h"
+#include "Modes/ModelDownloadTest.h"
 
 #include "Platform/SpeechModels.h"
 

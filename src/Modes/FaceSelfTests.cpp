@@ -1,7 +1,7 @@
-#include "FaceSelfTests.h"
+#include "Modes/FaceSelfTests.h"
 
 #include "Dictation/ModelDownload.h"
-#include "ModeReport.h"
+#include "Modes/ModeReport.h"
 #include "Onboarding/TryItStep.h"
 #include "Pill/PillFaces.h"
 #include "Pill/PillSprings.h"

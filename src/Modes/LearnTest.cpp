@@ -1,11 +1,11 @@
-#include "LearnTest.h"
+#include "Modes/LearnTest.h"
 
 #include "Dictation/BoostGuard.h"
 #include "Dictation/ContextWords.h"
 #include "Dictation/CorrectionWatcher.h"
 #include "Dictation/DictationPipeline.h"
-#include "ModeReport.h"
 #include "Model/Preferences.h"
+#include "Modes/ModeReport.h"
 #include "Platform/UserDefaults.h"
 #include "Text/TextProcessor.h"
 

@@ -1,12 +1,12 @@
-#include "PillDemoMode.h"
+#include "Modes/PillDemoMode.h"
 
 #include "Dispatch.h"
-#include "HUDModes.h"
-#include "ModeOptions.h"
+#include "Modes/HUDModes.h"
+#include "Modes/ModeOptions.h"
+#include "Modes/PillDemo.h"
+#include "Modes/SkinDemo.h"
 #include "Orb/OrbEngine.h"
-#include "PillDemo.h"
 #include "Platform/Screens.h"
-#include "SkinDemo.h"
 #include "Ui/ImageBounds.h"
 #include "Ui/WindowPlacement.h"
 

@@ -1,8 +1,8 @@
-#include "DetailLogTest.h"
+#include "Modes/DetailLogTest.h"
 
 #include "Dictation/DictationPipeline.h"
 #include "Dictation/SilenceTrimmer.h"
-#include "ModeReport.h"
+#include "Modes/ModeReport.h"
 #include "Text/WordCompare.h"
 
 #include <cmath>

@@ -1,11 +1,11 @@
-#include "TextTest.h"
+#include "Modes/TextTest.h"
 
 #include "Dictation/AppContext.h"
 #include "Dictation/GameGuard.h"
-#include "ModeReport.h"
 #include "Model/Usage.h"
+#include "Modes/ModeReport.h"
+#include "Modes/TextPipelineCases.h"
 #include "Platform/UserDefaults.h"
-#include "TextPipelineCases.h"
 
 #include <QFileInfo>
 

@@ -1,4 +1,4 @@
-#include "PolishGuardCases.h"
+#include "Modes/PolishGuardCases.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,4 +1,4 @@
-#include "ModeOptions.h"
+#include "Modes/ModeOptions.h"
 
 #include <QRegularExpression>
 #include <algorithm>

@@ -1,10 +1,10 @@
-#include "LookSelfTests.h"
+#include "Modes/LookSelfTests.h"
 
-#include "FaceSelfTests.h"
-#include "ModeReport.h"
 #include "Model/Milestone.h"
 #include "Model/Preferences.h"
 #include "Model/Usage.h"
+#include "Modes/FaceSelfTests.h"
+#include "Modes/ModeReport.h"
 #include "Pill/MarshmallowImages.h"
 #include "Pill/Tavrin.h"
 

@@ -1,4 +1,4 @@
-#include "TranscribeTool.h"
+#include "Modes/TranscribeTool.h"
 
 #include "Bench/Bench.h"
 #include "Dictation/BoostGuard.h"
@@ -6,11 +6,11 @@
 #include "Dictation/SilenceTrimmer.h"
 #include "Dictation/Transcriber.h"
 #include "Dispatch.h"
-#include "ModeOptions.h"
 #include "Model/Preferences.h"
+#include "Modes/ModeOptions.h"
+#include "Modes/SelfTests.h"
 #include "Platform/Scheduler.h"
 #include "Platform/UserDefaults.h"
-#include "SelfTests.h"
 
 #include <algorithm>
 #include <cstdio>

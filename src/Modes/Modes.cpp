@@ -1,11 +1,11 @@
-#include "Modes.h"
+#include "Modes/Modes.h"
 
 #include "Dictation/Polisher.h"
 #include "Dispatch.h"
-#include "ModeReport.h"
 #include "Model/Preferences.h"
+#include "Modes/ModeReport.h"
+#include "Modes/PolishGuardCases.h"
 #include "Platform/UserDefaults.h"
-#include "PolishGuardCases.h"
 #include "Text/PromptShaping.h"
 #include "Text/TextProcessor.h"
 

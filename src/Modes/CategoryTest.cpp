@@ -1,7 +1,7 @@
-#include "CategoryTest.h"
+#include "Modes/CategoryTest.h"
 
 #include "Dictation/AppContext.h"
-#include "ModeReport.h"
+#include "Modes/ModeReport.h"
 
 namespace CategoryTest {
 

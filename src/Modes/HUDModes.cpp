@@ -1,8 +1,8 @@
-#include "HUDModes.h"
+#include "Modes/HUDModes.h"
 
 #include "Dispatch.h"
-#include "ModeOptions.h"
 #include "Model/Preferences.h"
+#include "Modes/ModeOptions.h"
 #include "Orb/OrbEngine.h"
 #include "Pill/HUDController.h"
 #include "Platform/Scheduler.h"

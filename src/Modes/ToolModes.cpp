@@ -1,4 +1,4 @@
-#include "ToolModes.h"
+#include "Modes/ToolModes.h"
 
 #include "Model/Preferences.h"
 #include "Model/Usage.h"

@@ -1,4 +1,4 @@
-#include "SkinDemo.h"
+#include "Modes/SkinDemo.h"
 
 #include "Model/Milestone.h"
 #include "Orb/OrbEngine.h"
