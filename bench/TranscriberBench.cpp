@@ -1,7 +1,7 @@
 #include "../tests/WordErrors.h"
-#include "Bench/Bench.h"
 #include "Modes/SelfTests.h"
 #include "Platform/Linux/PocketsphinxSpeech.h"
+#include "Tools/Bench.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,9 +2,6 @@
 
 #include "AppDelegate.h"
 #include "Beam/BeamResources.h"
-#include "Bench/BenchPrep.h"
-#include "Bench/BenchRun.h"
-#include "EndToEnd.h"
 #include "LanguageModelScript.h"
 #include "Model/Preferences.h"
 #include "Modes/AudioModes.h"
@@ -33,8 +30,11 @@
 #include "Platform/PrivateFiles.h"
 #include "Platform/Screens.h"
 #include "Platform/UserDefaults.h"
-#include "QualityCheck.h"
 #include "Settings/SettingsPreview.h"
+#include "Tools/BenchPrep.h"
+#include "Tools/BenchRun.h"
+#include "Tools/EndToEnd.h"
+#include "Tools/QualityCheck.h"
 #include "Ui/WindowPlacement.h"
 
 #include <QApplication>

@@ -1,6 +1,3 @@
-#include "Bench/Bench.h"
-#include "Bench/BenchEngines.h"
-#include "Bench/BenchRun.h"
 #include "Install.h"
 #include "LocalModelServer.h"
 #include "Platform/Linux/LinuxSpeechModels.h"
@@ -12,6 +9,9 @@
 #include "Platform/Sim/ScriptedStreamingRecognition.h"
 #include "Platform/Sim/SimSpeechModels.h"
 #include "Platform/Sim/VirtualScheduler.h"
+#include "Tools/Bench.h"
+#include "Tools/BenchEngines.h"
+#include "Tools/BenchRun.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

@@ -1,9 +1,9 @@
-#include "Bench/Bench.h"
-#include "Bench/BenchPrep.h"
 #include "Install.h"
 #include "Modes/SelfTests.h"
 #include "Platform/AudioFile.h"
 #include "Platform/Sim/VirtualScheduler.h"
+#include "Tools/Bench.h"
+#include "Tools/BenchPrep.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "Bench/Bench.h"
-#include "Bench/BenchRun.h"
 #include "Install.h"
 #include "Platform/Sim/VirtualScheduler.h"
 #include "Platform/SpeechRecognition.h"
+#include "Tools/Bench.h"
+#include "Tools/BenchRun.h"
 
 #include <QDir>
 #include <QFile>

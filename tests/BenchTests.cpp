@@ -1,5 +1,5 @@
-#include "Bench/Bench.h"
 #include "Modes/SelfTests.h"
+#include "Tools/Bench.h"
 
 #include <QDir>
 #include <QFile>

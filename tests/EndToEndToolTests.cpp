@@ -1,13 +1,13 @@
 #include "Dictation/Paster.h"
-#include "EndToEnd.h"
-#include "EndToEndBoxes.h"
-#include "EndToEndSentence.h"
 #include "Platform/InputIdle.h"
 #include "Platform/Linux/DesktopLaunch.h"
 #include "Platform/Linux/UnavailableLanguageModel.h"
 #include "Platform/Sim/SimInputIdle.h"
 #include "QtPrinters.h"
 #include "SimDesktop.h"
+#include "Tools/EndToEnd.h"
+#include "Tools/EndToEndBoxes.h"
+#include "Tools/EndToEndSentence.h"
 
 #include <QCoreApplication>
 #include <QDir>

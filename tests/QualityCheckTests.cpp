@@ -6,8 +6,8 @@
 #include "Platform/Sim/VirtualScheduler.h"
 #include "Platform/UserDefaults.h"
 #include "QtPrinters.h"
-#include "QualityCheck.h"
-#include "SpeechSynthesizer.h"
+#include "Tools/QualityCheck.h"
+#include "Tools/SpeechSynthesizer.h"
 
 #include <QDir>
 #include <QFile>

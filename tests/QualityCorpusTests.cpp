@@ -1,6 +1,6 @@
 #include "Platform/Bundle.h"
 #include "QtPrinters.h"
-#include "QualityCorpus.h"
+#include "Tools/QualityCorpus.h"
 
 #include <QDir>
 #include <QFile>

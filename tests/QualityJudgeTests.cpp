@@ -1,5 +1,5 @@
 #include "QtPrinters.h"
-#include "QualityJudge.h"
+#include "Tools/QualityJudge.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "Bench/Bench.h"
 #include "Modes/SelfTests.h"
 #include "Platform/Linux/PocketsphinxBooster.h"
 #include "Platform/Linux/PocketsphinxSpeech.h"
 #include "Platform/Linux/RecognizerWordList.h"
 #include "Platform/Linux/SherpaSileroVad.h"
+#include "Tools/Bench.h"
 #include "WordErrors.h"
 
 #include <QDir>

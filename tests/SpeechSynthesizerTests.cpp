@@ -1,6 +1,6 @@
 #include "Modes/SelfTests.h"
-#include "QualityCorpus.h"
-#include "SpeechSynthesizer.h"
+#include "Tools/QualityCorpus.h"
+#include "Tools/SpeechSynthesizer.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,4 +1,3 @@
-#include "Bench/Bench.h"
 #include "Dictation/ModelDownload.h"
 #include "Install.h"
 #include "LogLines.h"
@@ -9,6 +8,7 @@
 #include "Platform/Sim/SimSpeechModels.h"
 #include "Platform/Sim/SimSpellChecker.h"
 #include "Platform/Sim/VirtualScheduler.h"
+#include "Tools/Bench.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -1,12 +1,12 @@
 #include "Modes/SpeechModes.h"
 
-#include "Bench/Bench.h"
 #include "Dictation/SilenceTrimmer.h"
 #include "Dictation/Transcriber.h"
 #include "Modes/SelfTests.h"
 #include "Platform/AudioFile.h"
 #include "Platform/SpeechModels.h"
 #include "Platform/SpeechRecognition.h"
+#include "Tools/Bench.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>

@@ -1,6 +1,5 @@
 #include "Modes/TranscribeTool.h"
 
-#include "Bench/Bench.h"
 #include "Dictation/BoostGuard.h"
 #include "Dictation/DictationPipeline.h"
 #include "Dictation/SilenceTrimmer.h"
@@ -11,6 +10,7 @@
 #include "Modes/SelfTests.h"
 #include "Platform/Scheduler.h"
 #include "Platform/UserDefaults.h"
+#include "Tools/Bench.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,8 +1,8 @@
-#include "Bench/BenchPrep.h"
+#include "Tools/BenchPrep.h"
 
-#include "Bench/Bench.h"
 #include "Modes/SelfTests.h"
 #include "Platform/QueueWork.h"
+#include "Tools/Bench.h"
 
 #include <QDir>
 #include <QFile>

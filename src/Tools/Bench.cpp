@@ -1,4 +1,4 @@
-#include "Bench/Bench.h"
+#include "Tools/Bench.h"
 
 #include "Platform/AudioFile.h"
 

@@ -1,11 +1,11 @@
-#include "Bench/BenchRun.h"
+#include "Tools/BenchRun.h"
 
-#include "Bench/BenchScoring.h"
 #include "Modes/SelfTests.h"
 #include "Platform/QueueWork.h"
 #include "Platform/RegularFile.h"
 #include "Platform/Scheduler.h"
 #include "Platform/SpeechModels.h"
+#include "Tools/BenchScoring.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QualityCorpus.h"
+#include "Tools/QualityCorpus.h"
 
 #include <QString>
 #include <QStringList>

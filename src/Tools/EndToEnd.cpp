@@ -1,12 +1,10 @@
-#include "EndToEnd.h"
+#include "Tools/EndToEnd.h"
 
 #include "Dictation/BoostGuard.h"
 #include "Dictation/CorrectionWatcher.h"
 #include "Dictation/Polisher.h"
 #include "Dictation/Transcriber.h"
 #include "Dispatch.h"
-#include "EndToEndBoxes.h"
-#include "EndToEndSentence.h"
 #include "Model/Preferences.h"
 #include "Modes/SelfTests.h"
 #include "Platform/Accessibility.h"
@@ -17,7 +15,9 @@
 #include "Platform/Scheduler.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/Workspace.h"
-#include "QualityCorpus.h"
+#include "Tools/EndToEndBoxes.h"
+#include "Tools/EndToEndSentence.h"
+#include "Tools/QualityCorpus.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,15 +1,15 @@
-#include "EndToEndSentence.h"
+#include "Tools/EndToEndSentence.h"
 
 #include "Dictation/AppContext.h"
 #include "Dictation/CorrectionWatcher.h"
 #include "Dictation/Paster.h"
 #include "Dictation/Polisher.h"
-#include "EndToEndBoxes.h"
 #include "Platform/Pasteboard.h"
 #include "Platform/Scheduler.h"
-#include "QualityJudge.h"
-#include "SpeechSynthesizer.h"
 #include "Text/WritingStyle.h"
+#include "Tools/EndToEndBoxes.h"
+#include "Tools/QualityJudge.h"
+#include "Tools/SpeechSynthesizer.h"
 
 #include <QDir>
 #include <QRegularExpression>

@@ -1,4 +1,4 @@
-#include "QualityCheck.h"
+#include "Tools/QualityCheck.h"
 
 #include "Dictation/BoostGuard.h"
 #include "Dictation/DictationPipeline.h"
@@ -13,9 +13,9 @@
 #include "Platform/QueueWork.h"
 #include "Platform/Scheduler.h"
 #include "Platform/UserDefaults.h"
-#include "SpeechSynthesizer.h"
 #include "Text/TextProcessor.h"
 #include "Text/WordCompare.h"
+#include "Tools/SpeechSynthesizer.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "SpeechSynthesizer.h"
+#include "Tools/SpeechSynthesizer.h"
 
 #include "Modes/SelfTests.h"
 #include "Platform/AudioFile.h"

@@ -1,10 +1,10 @@
-#include "QualityCorpus.h"
+#include "Tools/QualityCorpus.h"
 
-#include "Bench/Bench.h"
 #include "Modes/SelfTests.h"
 #include "Platform/Bundle.h"
 #include "Platform/RegularFile.h"
-#include "SpeechSynthesizer.h"
+#include "Tools/Bench.h"
+#include "Tools/SpeechSynthesizer.h"
 
 #include <QDir>
 #include <QFileInfo>

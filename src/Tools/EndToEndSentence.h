@@ -1,10 +1,10 @@
 #pragma once
 
 #include "Dictation/DictationPipeline.h"
-#include "EndToEnd.h"
 #include "Model/Preferences.h"
 #include "Platform/Task.h"
-#include "QualityCorpus.h"
+#include "Tools/EndToEnd.h"
+#include "Tools/QualityCorpus.h"
 
 #include <QString>
 #include <functional>

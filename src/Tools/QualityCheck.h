@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Platform/Task.h"
-#include "QualityCorpus.h"
-#include "QualityJudge.h"
+#include "Tools/QualityCorpus.h"
+#include "Tools/QualityJudge.h"
 
 #include <QString>
 #include <QStringList>

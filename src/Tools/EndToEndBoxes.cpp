@@ -1,4 +1,4 @@
-#include "EndToEndBoxes.h"
+#include "Tools/EndToEndBoxes.h"
 
 #include "Dictation/CorrectionWatcher.h"
 #include "Dictation/Paster.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/Task.h"
-#include "SpeechSynthesizer.h"
+#include "Tools/SpeechSynthesizer.h"
 
 #include <QString>
 #include <array>

@@ -2,8 +2,8 @@
 
 #include "Dictation/DictationPipeline.h"
 #include "Platform/Task.h"
-#include "QualityCorpus.h"
 #include "Text/AppCategory.h"
+#include "Tools/QualityCorpus.h"
 
 #include <QString>
 #include <QStringList>

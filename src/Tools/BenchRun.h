@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Bench/BenchEngines.h"
 #include "Platform/Task.h"
+#include "Tools/BenchEngines.h"
 
 #include <QString>
 #include <functional>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "EndToEnd.h"
 #include "Platform/Accessibility.h"
 #include "Platform/Task.h"
+#include "Tools/EndToEnd.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "Bench/BenchEngines.h"
+#include "Tools/BenchEngines.h"
 
 #include "Dictation/BoostGuard.h"
 #include "Dictation/Transcriber.h"

@@ -1,4 +1,4 @@
-#include "Bench/BenchScoring.h"
+#include "Tools/BenchScoring.h"
 
 #include "Text/Regex.h"
 

@@ -1,4 +1,4 @@
-#include "QualityJudge.h"
+#include "Tools/QualityJudge.h"
 
 #include "Text/PolishGuards.h"
 #include "Text/Regex.h"
