@@ -1,4 +1,4 @@
-#include "Dispatch.h"
+#include "App/Dispatch.h"
 
 int main(int argc, char** argv) {
     return Dispatch::run(argc, argv);

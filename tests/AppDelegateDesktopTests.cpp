@@ -1,4 +1,4 @@
-#include "AppDelegate.h"
+#include "App/AppDelegate.h"
 #include "DesktopSupport.h"
 #include "Platform/Linux/LinuxApplication.h"
 #include "Platform/Linux/NoSoftwareUpdates.h"

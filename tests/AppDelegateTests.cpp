@@ -1,4 +1,4 @@
-#include "AppDelegate.h"
+#include "App/AppDelegate.h"
 #include "Install.h"
 #include "Model/Notifications.h"
 #include "Model/Preferences.h"

@@ -1,4 +1,4 @@
-#include "AppRename.h"
+#include "App/AppRename.h"
 #include "Install.h"
 #include "Platform/Linux/LinuxApplication.h"
 #include "Platform/Linux/XdgAutostart.h"

@@ -1,4 +1,4 @@
-#include "Dispatch.h"
+#include "App/Dispatch.h"
 
 #include <QRegularExpression>
 #include <algorithm>

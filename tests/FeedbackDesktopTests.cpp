@@ -1,5 +1,6 @@
 #include "AccessibleTree.h"
-#include "AppDelegate.h"
+#include "App/AppDelegate.h"
+#include "App/Updates.h"
 #include "DesktopSupport.h"
 #include "Feedback/BugReport.h"
 #include "Platform/Backend.h"
@@ -15,7 +16,6 @@
 #include "Platform/UserDefaults.h"
 #include "Platform/Workspace.h"
 #include "RunningApp.h"
-#include "Updates.h"
 #include "XTestClient.h"
 
 #include <QAction>

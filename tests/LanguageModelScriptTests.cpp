@@ -1,5 +1,5 @@
+#include "App/LanguageModelScript.h"
 #include "Install.h"
-#include "LanguageModelScript.h"
 #include "Platform/Sim/VirtualScheduler.h"
 #include "QtPrinters.h"
 

@@ -1,3 +1,4 @@
+#include "App/Updates.h"
 #include "Dictation/GameGuard.h"
 #include "Feedback/BugReport.h"
 #include "Feedback/ReviewPrompt.h"
@@ -16,7 +17,6 @@
 #include "Platform/Sim/SimLoginItems.h"
 #include "ReportServer.h"
 #include "Settings/SettingsWindowController.h"
-#include "Updates.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

@@ -1,3 +1,4 @@
+#include "App/Updates.h"
 #include "DesktopSupport.h"
 #include "IdleDictation.h"
 #include "Model/Preferences.h"
@@ -13,7 +14,6 @@
 #include "Settings/SettingsViews.h"
 #include "Settings/SettingsWindowController.h"
 #include "Settings/UnlockProgress.h"
-#include "Updates.h"
 #include "XTestClient.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "Dispatch.h"
+#include "App/Dispatch.h"
 #include "Modes/ModeOptions.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 #include "AccessibleTree.h"
-#include "AppDelegate.h"
+#include "App/AppDelegate.h"
+#include "App/Updates.h"
 #include "DesktopSupport.h"
 #include "IdleDictation.h"
 #include "Model/Preferences.h"
@@ -19,7 +20,6 @@
 #include "Settings/SettingsView.h"
 #include "Settings/SettingsWindowController.h"
 #include "Settings/ShortcutPane.h"
-#include "Updates.h"
 #include "XTestClient.h"
 
 #include <QAction>

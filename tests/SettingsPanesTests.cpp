@@ -1,3 +1,4 @@
+#include "App/Updates.h"
 #include "Dictation/ModelDownload.h"
 #include "DrawnText.h"
 #include "FakeXdgOpen.h"
@@ -30,7 +31,6 @@
 #include "Settings/ShortcutPane.h"
 #include "Settings/WritingPane.h"
 #include "SimDesktop.h"
-#include "Updates.h"
 
 #include <QAction>
 #include <QApplication>

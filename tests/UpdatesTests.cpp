@@ -1,3 +1,4 @@
+#include "App/Updates.h"
 #include "Feedback/RichReleaseNote.h"
 #include "Install.h"
 #include "LogLines.h"
@@ -5,7 +6,6 @@
 #include "Platform/Sim/SimApplication.h"
 #include "QtPrinters.h"
 #include "ReportServer.h"
-#include "Updates.h"
 
 #include <QColor>
 #include <QImage>

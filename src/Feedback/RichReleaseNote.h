@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Updates.h"
+#include "App/Updates.h"
 
 #include <QColor>
 #include <QString>

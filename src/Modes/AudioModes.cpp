@@ -1,8 +1,8 @@
 #include "Modes/AudioModes.h"
 
+#include "App/Dispatch.h"
 #include "Dictation/AudioRecorder.h"
 #include "Dictation/SpeakerDucker.h"
-#include "Dispatch.h"
 #include "Modes/ModeReport.h"
 #include "Platform/AudioHardware.h"
 

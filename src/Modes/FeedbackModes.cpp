@@ -1,6 +1,6 @@
 #include "Modes/FeedbackModes.h"
 
-#include "Dispatch.h"
+#include "App/Dispatch.h"
 #include "Feedback/BugReport.h"
 #include "Modes/HUDModes.h"
 #include "Orb/IconExporter.h"

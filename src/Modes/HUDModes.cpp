@@ -1,6 +1,6 @@
 #include "Modes/HUDModes.h"
 
-#include "Dispatch.h"
+#include "App/Dispatch.h"
 #include "Model/Preferences.h"
 #include "Modes/ModeOptions.h"
 #include "Orb/OrbEngine.h"

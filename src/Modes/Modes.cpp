@@ -1,7 +1,7 @@
 #include "Modes/Modes.h"
 
+#include "App/Dispatch.h"
 #include "Dictation/Polisher.h"
-#include "Dispatch.h"
 #include "Model/Preferences.h"
 #include "Modes/ModeReport.h"
 #include "Modes/PolishGuardCases.h"

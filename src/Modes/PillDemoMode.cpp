@@ -1,6 +1,6 @@
 #include "Modes/PillDemoMode.h"
 
-#include "Dispatch.h"
+#include "App/Dispatch.h"
 #include "Modes/HUDModes.h"
 #include "Modes/ModeOptions.h"
 #include "Modes/PillDemo.h"

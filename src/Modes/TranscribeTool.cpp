@@ -1,10 +1,10 @@
 #include "Modes/TranscribeTool.h"
 
+#include "App/Dispatch.h"
 #include "Dictation/BoostGuard.h"
 #include "Dictation/DictationPipeline.h"
 #include "Dictation/SilenceTrimmer.h"
 #include "Dictation/Transcriber.h"
-#include "Dispatch.h"
 #include "Model/Preferences.h"
 #include "Modes/ModeOptions.h"
 #include "Modes/SelfTests.h"

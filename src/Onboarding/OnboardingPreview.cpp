@@ -1,8 +1,8 @@
 #include "Onboarding/OnboardingPreview.h"
 
+#include "App/Dispatch.h"
 #include "Dictation/DictationController.h"
 #include "Dictation/ModelDownload.h"
-#include "Dispatch.h"
 #include "Model/Preferences.h"
 #include "Model/Usage.h"
 #include "Modes/HUDModes.h"

@@ -1,5 +1,6 @@
 #include "Settings/GeneralPane.h"
 
+#include "App/Updates.h"
 #include "Dictation/ModelDownload.h"
 #include "Feedback/BugReport.h"
 #include "Feedback/BugReportPayload.h"
@@ -19,7 +20,6 @@
 #include "Settings/SettingsModel.h"
 #include "Settings/SettingsViews.h"
 #include "Ui/LinkProblemLine.h"
-#include "Updates.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

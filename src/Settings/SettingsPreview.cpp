@@ -1,13 +1,13 @@
 #include "Settings/SettingsPreview.h"
 
+#include "App/Dispatch.h"
+#include "App/Updates.h"
 #include "Dictation/DictationController.h"
-#include "Dispatch.h"
 #include "Modes/HUDModes.h"
 #include "Modes/ModeOptions.h"
 #include "Platform/Scheduler.h"
 #include "Settings/SettingsWindowController.h"
 #include "Ui/ImageBounds.h"
-#include "Updates.h"
 
 #include <QApplication>
 #include <QWidget>

@@ -1,5 +1,6 @@
 #include "Settings/SettingsView.h"
 
+#include "App/Updates.h"
 #include "Model/Preferences.h"
 #include "Model/Usage.h"
 #include "Settings/GeneralPane.h"
@@ -7,7 +8,6 @@
 #include "Settings/SettingsModel.h"
 #include "Settings/SettingsPanes.h"
 #include "Settings/SettingsViews.h"
-#include "Updates.h"
 
 #include <QHBoxLayout>
 #include <QListWidget>

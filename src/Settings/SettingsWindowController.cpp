@@ -1,12 +1,12 @@
 #include "Settings/SettingsWindowController.h"
 
+#include "App/Updates.h"
 #include "Model/Preferences.h"
 #include "Model/Usage.h"
 #include "Platform/Screens.h"
 #include "Platform/UserDefaults.h"
 #include "Settings/SettingsView.h"
 #include "Ui/WindowPlacement.h"
-#include "Updates.h"
 
 #include <QEvent>
 #include <QScreen>

@@ -1,10 +1,10 @@
 #include "Tools/EndToEnd.h"
 
+#include "App/Dispatch.h"
 #include "Dictation/BoostGuard.h"
 #include "Dictation/CorrectionWatcher.h"
 #include "Dictation/Polisher.h"
 #include "Dictation/Transcriber.h"
-#include "Dispatch.h"
 #include "Model/Preferences.h"
 #include "Modes/SelfTests.h"
 #include "Platform/Accessibility.h"

@@ -1,4 +1,4 @@
-#include "Updates.h"
+#include "App/Updates.h"
 
 #include "Platform/Application.h"
 #include "Platform/Bundle.h"

@@ -1,4 +1,4 @@
-#include "LanguageModelScript.h"
+#include "App/LanguageModelScript.h"
 
 #include <QFile>
 #include <QJsonArray>

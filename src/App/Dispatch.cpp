@@ -1,8 +1,8 @@
-#include "Dispatch.h"
+#include "App/Dispatch.h"
 
-#include "AppDelegate.h"
+#include "App/AppDelegate.h"
+#include "App/LanguageModelScript.h"
 #include "Beam/BeamResources.h"
-#include "LanguageModelScript.h"
 #include "Model/Preferences.h"
 #include "Modes/AudioModes.h"
 #include "Modes/CategoryTest.h"

@@ -1,6 +1,7 @@
-#include "AppDelegate.h"
+#include "App/AppDelegate.h"
 
-#include "AppRename.h"
+#include "App/AppRename.h"
+#include "App/Updates.h"
 #include "Dictation/DictationController.h"
 #include "Dictation/GameGuard.h"
 #include "Dictation/ModelDownload.h"
@@ -21,7 +22,6 @@
 #include "Platform/Scheduler.h"
 #include "Platform/StatusTray.h"
 #include "Settings/SettingsWindowController.h"
-#include "Updates.h"
 
 #include <QAction>
 #include <QApplication>

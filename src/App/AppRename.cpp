@@ -1,4 +1,4 @@
-#include "AppRename.h"
+#include "App/AppRename.h"
 
 #include "Platform/Application.h"
 #include "Platform/Log.h"
