@@ -4,7 +4,7 @@
 #include "Pill/PillFaces.h"
 #include "Pill/PillSurfaces.h"
 #include "Pill/Tavrin.h"
-#include "Ui/PillLayer.h"
+#include "Ui/OffscreenLayer.h"
 
 #include <QImage>
 #include <QPainter>
@@ -63,11 +63,11 @@ void marshmallow(QPainter& p, QSizeF size, double t, bool flat) {
     const TavrinFlavor flavor = flat ? TavrinFlavor::mint : TavrinFlavor::white;
     PillMaterial{PillColor::mint, t, 0, {}, outline, 0.18, flavor, false, flat}.draw(p, size);
     const QRectF rect(QPointF(0, 0), size);
-    PillLayer depth(p, rect);
+    OffscreenLayer depth(p, rect);
     depth.paint([&](QPainter& l) {
         TavrinDepth{TavrinBuild::smooth, false, PillColor::mint, t, 1, flavor, flat}.draw(l, size);
     });
-    PillLayer mask(p, rect);
+    OffscreenLayer mask(p, rect);
     mask.paint([&](QPainter& l) { l.fillPath(outline.path(rect), Qt::black); });
     mask.blur(0.18);
     depth.maskWith(mask);

@@ -4,7 +4,7 @@
 #include "Pill/PillView.h"
 #include "PillCanvas.h"
 #include "PillLooks.h"
-#include "Ui/PillLayer.h"
+#include "Ui/OffscreenLayer.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
@@ -110,7 +110,7 @@ TEST(BeamGlowTest, TheBeamRunsOnAQuarterOfThePillClock) {
     composed.draw([&](QPainter& p) {
         glow.drawBand(p, pill);
         const QRectF rect(QPointF(0, 0), pill);
-        PillLayer layer(p, rect);
+        OffscreenLayer layer(p, rect);
         layer.paint([&](QPainter& l) { beam.drawOver(l, rect, 2); });
         layer.maskWith(capsule.path(rect));
         layer.drawInto(p);

@@ -2,7 +2,7 @@
 #include "Pill/PillFaces.h"
 #include "Pill/PillSprings.h"
 #include "Pill/PillSurfaces.h"
-#include "Ui/PillLayer.h"
+#include "Ui/OffscreenLayer.h"
 
 #include <QDir>
 #include <QPainter>
@@ -74,7 +74,7 @@ QRectF drawCell(QPainter& p, QPointF cell, FaceShape shape, PillFinish finish,
     if (m.tavrin()) {
         // The depth is masked by the softened body outline, as the frame does.
         const QRectF rect(QPointF(0, 0), size);
-        PillLayer depth(p, rect);
+        OffscreenLayer depth(p, rect);
         depth.paint([&](QPainter& l) {
             TavrinDepth{*m.tavrin(), look.material() == PillFinish::glass,
                         look.skin(), clock,
@@ -82,7 +82,7 @@ QRectF drawCell(QPainter& p, QPointF cell, FaceShape shape, PillFinish finish,
                         m.flat()}
                 .draw(l, size);
         });
-        PillLayer mask(p, rect);
+        OffscreenLayer mask(p, rect);
         mask.paint([&](QPainter& l) { l.fillPath(outline.path(rect), Qt::black); });
         mask.blur(0.18 * m.scale());
         depth.maskWith(mask);

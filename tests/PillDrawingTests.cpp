@@ -1,6 +1,6 @@
 #include "Pill/PillDrawing.h"
 #include "PillCanvas.h"
-#include "Ui/PillLayer.h"
+#include "Ui/OffscreenLayer.h"
 
 #include <gtest/gtest.h>
 #include <numeric>
@@ -183,7 +183,7 @@ TEST(BlurTest, InkReachingTheImagesEdgeFadesThereAsIfTheEdgeWereNotThere) {
 TEST(PillLayerTest, AMaskCutsTheLayerWithAnAntialiasedEdge) {
     PillCanvas canvas({40, 40});
     canvas.draw([](QPainter& p) {
-        PillLayer layer(p, QRectF(0, 0, 40, 40));
+        OffscreenLayer layer(p, QRectF(0, 0, 40, 40));
         layer.paint([](QPainter& l) { l.fillRect(QRectF(0, 0, 40, 40), Qt::red); });
         QPainterPath circle;
         circle.addEllipse(QPointF(20, 20), 10.25, 10.25);
@@ -216,8 +216,8 @@ TEST(PillLayerTest, EveryRowOfALayerShowsWhateverTheScale) {
         canvas.fill(Qt::transparent);
         QPainter painter(&canvas);
         painter.scale(c.scale, c.scale);
-        const double ratio = std::max(PillLayer::ratioFor(painter), 1.0);
-        PillLayer layer(painter, QRectF(0, 0, rows * step / ratio, rows / ratio));
+        const double ratio = std::max(OffscreenLayer::ratioFor(painter), 1.0);
+        OffscreenLayer layer(painter, QRectF(0, 0, rows * step / ratio, rows / ratio));
         ASSERT_EQ(layer.image().size(), QSize(rows * step, rows));
         for (int y = 0; y < rows; ++y)
             for (int x = y * step; x < (y + 1) * step; ++x)

@@ -1,5 +1,5 @@
 #include "Pill/SoftCapsule.h"
-#include "Ui/PillLayer.h"
+#include "Ui/OffscreenLayer.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -53,8 +53,8 @@ TEST(SoftCapsuleTest, TheClosedFormsDrawWhatTheBlurDrew) {
         const QRectF rect(QPointF(0, 0), c.size);
         const QRectF area = rect.adjusted(-3 * c.sigma, -3 * c.sigma, 3 * c.sigma, 3 * c.sigma);
         const double pixel = 1 / c.ratio;
-        PillLayer blurred(area, c.ratio);
-        PillLayer closed(area, c.ratio);
+        OffscreenLayer blurred(area, c.ratio);
+        OffscreenLayer closed(area, c.ratio);
         if (c.width > 0) {
             blurred.paint([&](QPainter& p) {
                 QPen pen(Qt::black, c.width);

@@ -1,6 +1,6 @@
 #include "Beam/BeamShaders.h"
 
-#include "Ui/PillLayer.h"
+#include "Ui/OffscreenLayer.h"
 
 #include <QPainter>
 #include <algorithm>
@@ -144,12 +144,12 @@ constexpr double blurReach = 3;
 
 // Blurs the ink of `layer` that lies in `ink` (its pixels) and composites it. Only the inked
 // part with room for the spread is blurred: a beam's ink covers a small part of its frame.
-void drawBlurred(QPainter& painter, PillLayer& layer, const QRect& ink, double blur) {
+void drawBlurred(QPainter& painter, OffscreenLayer& layer, const QRect& ink, double blur) {
     const double pixel = 1 / layer.image().devicePixelRatio();
     const QRectF inked(layer.area().topLeft() + QPointF(ink.left(), ink.top()) * pixel,
                        QSizeF(ink.width(), ink.height()) * pixel);
     const double margin = blurReach * blur;
-    PillLayer spread(painter, inked.adjusted(-margin, -margin, margin, margin));
+    OffscreenLayer spread(painter, inked.adjusted(-margin, -margin, margin, margin));
     {
         QPainter copy(&spread.image());
         copy.drawImage(layer.area().topLeft() - spread.area().topLeft(), layer.image());
@@ -165,7 +165,7 @@ void render(QPainter& painter, QPointF origin, QRectF region, const RoundedBox& 
             std::optional<double> band, double blur, Shade shade) {
     if (region.isEmpty())
         return;
-    PillLayer layer(painter, region.translated(origin));
+    OffscreenLayer layer(painter, region.translated(origin));
     QImage& image = layer.image();
     const double ratio = image.devicePixelRatio();
     const double pixel = 1 / ratio;

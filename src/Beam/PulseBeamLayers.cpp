@@ -3,7 +3,7 @@
 #include "Beam/BeamColorMatrix.h"
 #include "Beam/PulseDriver.h"
 #include "Orb/OrbEngine.h"
-#include "Ui/PillLayer.h"
+#include "Ui/OffscreenLayer.h"
 
 #include <QPainter>
 #include <algorithm>
@@ -98,7 +98,7 @@ void PulseBeamLayers::draw(QPainter& painter, const QRectF& element,
     }
     // The glow is scaled as one piece about the element's centre.
     const double reach = std::max(element.width(), element.height());
-    PillLayer stack(painter, element.adjusted(-reach, -reach, reach, reach));
+    OffscreenLayer stack(painter, element.adjusted(-reach, -reach, reach, reach));
     stack.paint([&](QPainter& p) { BeamShaders::drawLayers(p, element.topLeft(), frame.layers); });
     const QPointF centre = element.center();
     const QRectF area = stack.area();

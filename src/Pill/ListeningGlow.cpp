@@ -3,7 +3,7 @@
 #include "Beam/BeamResources.h"
 #include "Beam/BorderBeam.h"
 #include "Pill/SoftCapsule.h"
-#include "Ui/PillLayer.h"
+#include "Ui/OffscreenLayer.h"
 
 #include <QPainter>
 #include <algorithm>
@@ -100,7 +100,7 @@ static_assert(lookupSize == 1 << 10);
 // Colours the layer's ink with the colours evenly spaced round one clockwise turn on screen,
 // starting at `turnDegrees`. Qt's conical gradient turns the other way and hands its spans to
 // other threads, which costs more than the whole glow.
-void paintTurning(PillLayer& layer, const std::array<QRgb, lookupSize>& table, QPointF centre,
+void paintTurning(OffscreenLayer& layer, const std::array<QRgb, lookupSize>& table, QPointF centre,
                   double turnDegrees) {
     QImage& image = layer.image();
     const auto& turns = turnMap(image, centre - layer.area().topLeft());
@@ -187,7 +187,7 @@ void ListeningGlow::draw(QPainter& painter, QSizeF size, BorderBeam& beam) const
     if (rect.isEmpty())
         return;
     beam.update(beamOptions(size.height()));
-    PillLayer layer(painter, rect);
+    OffscreenLayer layer(painter, rect);
     // The pill's own clock drives the beam, at a quarter of its pace.
     layer.paint([&](QPainter& p) { beam.drawOver(p, rect, t * 0.25); });
     layer.maskWith(outline.path(rect));
@@ -211,7 +211,7 @@ void ListeningGlow::draw(QPainter& painter, QSizeF size, bool rim) const {
 
     // The band is blurred as a mask and coloured afterwards; the colours change too slowly
     // round the pill for the order to show.
-    PillLayer band(painter, rect);
+    OffscreenLayer band(painter, rect);
     band.paint([&](QPainter& p) {
         p.strokePath(outline.inset(1.3 * w / 2).path(rect), borderPen(1.3 * w));
     });
@@ -223,7 +223,7 @@ void ListeningGlow::draw(QPainter& painter, QSizeF size, bool rim) const {
     if (!rim)
         return;
     // The rim line lies wholly inside the outline already.
-    PillLayer line(painter, rect);
+    OffscreenLayer line(painter, rect);
     line.paint([&](QPainter& p) { p.strokePath(outline.inset(0.5).path(rect), borderPen(1)); });
     paintTurning(line, table, rect.center(), turnDegrees());
     line.drawInto(painter, 0.8);
@@ -238,7 +238,7 @@ void ListeningGlow::drawCapsule(QPainter& painter, QSizeF size, bool rim) const 
     const double w = bandWidth(size.height());
     const double bandOpacity = 0.3 + 0.5 * clampedLevel();
     const auto table = turnTable(color);
-    PillLayer glow(painter, rect);
+    OffscreenLayer glow(painter, rect);
     const double pixel = 1 / glow.image().devicePixelRatio();
     // The pill's centre from the image's first pixel centre, in points.
     const QPointF centre = rect.center() - glow.area().topLeft() - QPointF(pixel, pixel) / 2;

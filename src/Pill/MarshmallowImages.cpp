@@ -1,6 +1,6 @@
 #include "Pill/MarshmallowImages.h"
 
-#include "Ui/PillLayer.h"
+#include "Ui/OffscreenLayer.h"
 
 #include <QLinearGradient>
 #include <QMutex>
@@ -333,7 +333,7 @@ void drawTexture(QPainter& painter, const QRectF& rect, TavrinFlavor flavor) {
     const auto layers = textureLayers(flavor);
     if (layers.empty() || rect.isEmpty())
         return;
-    PillLayer layer(painter, rect);
+    OffscreenLayer layer(painter, rect);
     layer.paint([&](QPainter& p) {
         for (const auto& image : layers)
             stretch(p, image, rect);

@@ -1,7 +1,7 @@
 #include "Pill/PillEffects.h"
 
 #include "Pill/PillFaces.h"
-#include "Ui/PillLayer.h"
+#include "Ui/OffscreenLayer.h"
 
 #include <QPainter>
 #include <QRadialGradient>
@@ -134,7 +134,7 @@ void drawCore(QPainter& p, const PillEffectsLayer& layer, QSizeF size) {
     const auto core = PillEffectsLayer::core(size, layer.level);
     const RGB c = PillPalette::sample(PillPalette::stops(layer.skin), layer.t * 0.4, 0);
     // So wide a blur loses nothing at one pixel per point.
-    PillLayer glow(QRectF(QPointF(0, 0), size), 1);
+    OffscreenLayer glow(QRectF(QPointF(0, 0), size), 1);
     glow.paint([&](QPainter& l) {
         l.setPen(Qt::NoPen);
         l.setBrush(rgba(c, core.opacity));

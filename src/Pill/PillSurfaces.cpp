@@ -2,7 +2,7 @@
 
 #include "Pill/MarshmallowImages.h"
 #include "Pill/SoftCapsule.h"
-#include "Ui/PillLayer.h"
+#include "Ui/OffscreenLayer.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -94,18 +94,18 @@ const QImage& fitted(const QImage& surface, QSize pixels, double ratio) {
 }
 
 // The softened body mask depends on the body's size alone; a body at rest reuses it.
-const PillLayer& softMask(const QPainter& painter, const QRectF& rect, const PillOutline& outline,
-                          double soften) {
+const OffscreenLayer& softMask(const QPainter& painter, const QRectF& rect,
+                               const PillOutline& outline, double soften) {
     struct Mask {
         QRectF rect;
         double ratio = 0;
         PillOutline outline;
         double soften = 0;
-        std::optional<PillLayer> layer;
+        std::optional<OffscreenLayer> layer;
     };
     thread_local std::array<Mask, 4> masks;
     thread_local std::size_t next = 0;
-    PillLayer fresh(painter, rect);
+    OffscreenLayer fresh(painter, rect);
     const double ratio = fresh.image().devicePixelRatio();
     for (const Mask& mask : masks)
         if (mask.layer && mask.rect == rect && mask.ratio == ratio && mask.outline == outline &&
@@ -143,7 +143,7 @@ void PillMaterial::draw(QPainter& painter, QSizeF size) const {
     const QRectF rect(QPointF(0, 0), size);
     if (rect.isEmpty())
         return;
-    PillLayer body(painter, rect);
+    OffscreenLayer body(painter, rect);
     body.paint([&](QPainter& p) {
         if (skin == PillColor::galaxy) {
             GalaxySurface{t, quietCenter, center, false}.draw(p, size);
@@ -167,7 +167,7 @@ void PillMaterial::draw(QPainter& painter, QSizeF size) const {
     body.drawInto(painter);
     if (soften == 0) {
         // Stroked opaque and faded as a whole, as the voice light is.
-        PillLayer border(painter, rect);
+        OffscreenLayer border(painter, rect);
         border.paint([&](QPainter& p) {
             p.strokePath(outline.inset(0.25).path(rect), borderPen(Qt::white, 0.5));
         });
@@ -308,7 +308,7 @@ void GlassVoiceLight::draw(QPainter& painter, QSizeF size, const QColor& foregro
                                              -outline.insetAmount, -outline.insetAmount);
         if (capsule.isEmpty())
             return;
-        PillLayer light(painter, rect);
+        OffscreenLayer light(painter, rect);
         const double pixel = 1 / light.image().devicePixelRatio();
         const auto profile = SoftCapsule::Profile<>::of(
             [&](double inside) {
@@ -325,7 +325,7 @@ void GlassVoiceLight::draw(QPainter& painter, QSizeF size, const QColor& foregro
     }
     // Stroked opaque and faded as a whole: Qt hands translucent strokes to other threads, which
     // costs more than the light itself.
-    PillLayer light(painter, rect);
+    OffscreenLayer light(painter, rect);
     light.paint([&](QPainter& p) {
         p.strokePath(outline.inset(width / 2).path(rect), borderPen(color, width));
     });

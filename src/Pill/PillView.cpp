@@ -5,7 +5,7 @@
 #include "Pill/PillSurfaces.h"
 #include "Pill/SoftCapsule.h"
 #include "Pill/Tavrin.h"
-#include "Ui/PillLayer.h"
+#include "Ui/OffscreenLayer.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -157,15 +157,15 @@ void withShadow(QPainter& target, const QRectF& area, double shadowAlpha, double
         return;
     }
     if (shadowAlpha <= 0) {
-        PillLayer layer(target, area);
+        OffscreenLayer layer(target, area);
         layer.paint(paint);
         layer.drawInto(target, opacity);
         return;
     }
     const QRectF wide = area.adjusted(-3 * radius, -3 * radius, 3 * radius, 3 * radius);
-    PillLayer layer(target, wide);
+    OffscreenLayer layer(target, wide);
     layer.paint(paint);
-    PillLayer shadow(target, wide);
+    OffscreenLayer shadow(target, wide);
     shadow.image() = layer.image().copy();
     {
         QPainter p(&shadow.image());
@@ -173,7 +173,7 @@ void withShadow(QPainter& target, const QRectF& area, double shadowAlpha, double
         p.fillRect(shadow.image().rect(), QColor::fromRgbF(0, 0, 0, float(shadowAlpha)));
     }
     shadow.blur(radius);
-    PillLayer group(target, wide);
+    OffscreenLayer group(target, wide);
     group.paint([&](QPainter& p) {
         shadow.drawInto(p);
         layer.drawInto(p);
@@ -532,7 +532,7 @@ void PillView::drawGlassCapsule(QPainter& p, const PillFrame& frame) const {
     const QRectF rect(QPointF(0, 0), frame.size);
     // Painted straight into one layer: Qt hands translucent fills and strokes of this size to
     // other threads, which costs more than the pane itself.
-    PillLayer pane(p, rect);
+    OffscreenLayer pane(p, rect);
     const double pixel = 1 / pane.image().devicePixelRatio();
     constexpr double rimWidth = 0.7;
     // How much of the pixel the pane covers, and the rim line over it.
@@ -567,12 +567,12 @@ void PillView::drawGlassCapsule(QPainter& p, const PillFrame& frame) const {
     pane.drawInto(p);
 }
 
-const PillLayer& PillView::shadow(const QPainter& p, QSizeF size) const {
+const OffscreenLayer& PillView::shadow(const QPainter& p, QSizeF size) const {
     const PillMetrics m = metrics();
     // The capsule's shadow is worked out at the target's own resolution, so it is drawn pixel
     // for pixel; the marshmallow's is blurred, which loses nothing at one pixel per point for so
     // soft a shadow.
-    const double ratio = m.tavrin() ? softRatio : PillLayer::ratioFor(p);
+    const double ratio = m.tavrin() ? softRatio : OffscreenLayer::ratioFor(p);
     // Drawn for the size rounded to a quarter pixel, so a pill at rest reuses it while a frame
     // stays a function of its size alone.
     const auto quarter = [ratio](double v) {
@@ -587,7 +587,7 @@ const PillLayer& PillView::shadow(const QPainter& p, QSizeF size) const {
     const double blur = 6 * s;
     // Further out than two deviations the capsule's shadow is too faint to show.
     const double margin = m.tavrin() ? 3 * blur : 2 * blur;
-    PillLayer layer(rect.adjusted(-margin, -margin + 2, margin, margin + 2), ratio);
+    OffscreenLayer layer(rect.adjusted(-margin, -margin + 2, margin, margin + 2), ratio);
     if (m.tavrin()) {
         layer.paint([&](QPainter& l) {
             l.translate(0, 2);
@@ -632,8 +632,8 @@ void PillView::drawSurface(QPainter& p, const PillFrame& frame, double opacity) 
         return;
     }
     const double blur = 6 * s;
-    PillLayer group(p, QRectF(QPointF(0, 0), frame.size)
-                           .adjusted(-3 * blur, -3 * blur + 2, 3 * blur, 3 * blur + 2));
+    OffscreenLayer group(p, QRectF(QPointF(0, 0), frame.size)
+                                .adjusted(-3 * blur, -3 * blur + 2, 3 * blur, 3 * blur + 2));
     group.paint(draw);
     group.drawInto(p, opacity);
 }
@@ -641,7 +641,7 @@ void PillView::drawSurface(QPainter& p, const PillFrame& frame, double opacity) 
 void PillView::drawGalaxy(QPainter& p, const PillFrame& frame, double opacity) const {
     const PillMetrics m = metrics();
     const QRectF rect(QPointF(0, 0), frame.size);
-    PillLayer layer(p, rect);
+    OffscreenLayer layer(p, rect);
     layer.paint([&](QPainter& l) {
         const double q = frame.orb ? m.orbSize() / 2 + 2 : 0;
         GalaxySurface{frame.t, q, m.orbOffset(frame.size.width()), false}.draw(l, frame.size);
@@ -654,14 +654,14 @@ void PillView::drawDepth(QPainter& p, const PillFrame& frame, double opacity) co
     const PillMetrics m = metrics();
     const double s = m.scale();
     const QRectF rect(QPointF(0, 0), frame.size);
-    PillLayer depth(p, rect);
+    OffscreenLayer depth(p, rect);
     depth.paint([&](QPainter& l) {
         TavrinDepth{
             *m.tavrin(), lk.material() == PillFinish::glass, lk.skin(), frame.t, s, m.flavor(),
             m.flat()}
             .draw(l, frame.size);
     });
-    PillLayer mask(p, rect);
+    OffscreenLayer mask(p, rect);
     mask.paint(
         [&](QPainter& l) { l.fillPath(m.outline(CornerStyle::continuous).path(rect), Qt::black); });
     mask.blur(0.18 * s);
@@ -685,7 +685,7 @@ void PillView::drawGlow(QPainter& p, const PillFrame& frame, PillLayerKind kind,
         draw(p);
         return;
     }
-    PillLayer layer(p, rect);
+    OffscreenLayer layer(p, rect);
     layer.paint(draw);
     layer.drawInto(p, opacity);
 }
@@ -737,9 +737,9 @@ void drawEffectsGroup(QPainter& p, const PillEffectsLayer& layer, QSizeF size) {
         return;
     }
     const QRectF rect(QPointF(0, 0), size);
-    PillLayer galaxy(p, rect);
+    OffscreenLayer galaxy(p, rect);
     galaxy.paint([&](QPainter& l) { GalaxySurface{layer.t, 0, {}, true}.draw(l, size); });
-    PillLayer mask(p, rect);
+    OffscreenLayer mask(p, rect);
     PillEffectsLayer cells = layer;
     cells.pixelStyle = PillEffectsLayer::PixelStyle::mask;
     mask.paint([&](QPainter& l) { cells.draw(l, size); });
@@ -757,7 +757,7 @@ void PillView::drawEffects(QPainter& p, const PillFrame& frame, double opacity) 
     const double w = frame.size.width(), h = frame.size.height();
     const QRectF rect(QPointF(0, 0), frame.size);
     const PillEffectsLayer layer = effectsLayer(frame.inner, frame, m.faceBend(w, h));
-    PillLayer group(p, rect);
+    OffscreenLayer group(p, rect);
     if (!m.tavrin()) {
         group.paint([&](QPainter& l) { drawEffectsGroup(l, layer, frame.size); });
         group.maskWith(PillOutline{std::nullopt, CornerStyle::continuous, 0}.path(rect));
@@ -786,9 +786,9 @@ void PillView::drawSlotted(QPainter& p, const PillFrame& frame, double opacity) 
     const QPointF centre(w / 2 + m.orbOffset(w).x(), h / 2);
     const QRectF slot(centre - QPointF(d / 2, d / 2), QSizeF(d, d));
     const PillEffectsLayer layer = effectsLayer(m.slottedEffects(), frame, std::nullopt);
-    PillLayer group(p, rect);
+    OffscreenLayer group(p, rect);
     group.paint([&](QPainter& g) {
-        PillLayer round(g, slot);
+        OffscreenLayer round(g, slot);
         round.paint([&](QPainter& l) {
             l.translate(slot.topLeft());
             drawEffectsGroup(l, layer, slot.size());
@@ -868,7 +868,7 @@ void PillView::drawDots(QPainter& p, const PillFrame& frame, double opacity) con
                [&](QPainter& l) { PillDots::draw(l, place, style, dark); });
 }
 
-const PillLayer& PillView::contentLayer(const QPainter& p) const {
+const OffscreenLayer& PillView::contentLayer(const QPainter& p) const {
     const PillMetrics m = metrics();
     const double s = m.scale();
     const double ratio = p.device() ? p.device()->devicePixelRatioF() : 1;
@@ -888,7 +888,7 @@ const PillLayer& PillView::contentLayer(const QPainter& p) const {
         return contentCache->second;
     const QRectF rect(QPointF(0, 0), l.size);
     const double blur = 1.5 * s;
-    PillLayer layer(rect.adjusted(-3 * blur, -3 * blur, 3 * blur, 3 * blur), ratio);
+    OffscreenLayer layer(rect.adjusted(-3 * blur, -3 * blur, 3 * blur, 3 * blur), ratio);
     layer.paint([&](QPainter& c) {
         withShadow(c, rect, glassFinish ? 0.45 : 0, blur, 1, [&](QPainter& g) {
             if (l.slot)
@@ -913,7 +913,7 @@ void PillView::drawContent(QPainter& p, const PillFrame& frame, double opacity) 
     const QPointF origin(rect.center().x() - size.width() / 2,
                          rect.center().y() - size.height() / 2 +
                              m.orbOffset(frame.size.width()).y());
-    const PillLayer& content = contentLayer(p);
+    const OffscreenLayer& content = contentLayer(p);
     // A pill grown round its content needs no clip: the words sit inside the padding.
     const bool covered = frame.size.width() >= size.width() - 0.5 &&
                          frame.size.height() >= size.height() - 0.5 &&
@@ -925,7 +925,7 @@ void PillView::drawContent(QPainter& p, const PillFrame& frame, double opacity) 
         p.restore();
         return;
     }
-    PillLayer clipped(p, rect);
+    OffscreenLayer clipped(p, rect);
     clipped.paint([&](QPainter& c) {
         c.translate(origin);
         content.drawInto(c);
@@ -959,7 +959,7 @@ void PillView::drawHandsFree(QPainter& p, const PillFrame& frame, PillLayerKind 
     const bool glowing = !m.tavrin() && !m.darkInk();
     if (glowing) {
         const double radius = 2.5 * s;
-        PillLayer shadow(p, rect.adjusted(-3 * radius, -3 * radius, 3 * radius, 3 * radius));
+        OffscreenLayer shadow(p, rect.adjusted(-3 * radius, -3 * radius, 3 * radius, 3 * radius));
         shadow.paint([&](QPainter& l) {
             QPen glow = pen;
             glow.setColor(white(0.35));

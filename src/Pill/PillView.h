@@ -8,7 +8,7 @@
 #include "Pill/PillEffects.h"
 #include "Pill/PillInput.h"
 #include "Pill/PillSprings.h"
-#include "Ui/PillLayer.h"
+#include "Ui/OffscreenLayer.h"
 
 #include <QColor>
 #include <QImage>
@@ -138,8 +138,8 @@ public:
 private:
     PillMetrics metrics() const;
     // The body's blurred shadow, kept while the pill's size holds.
-    const PillLayer& shadow(const QPainter& p, QSizeF size) const;
-    const PillLayer& contentLayer(const QPainter& p) const;
+    const OffscreenLayer& shadow(const QPainter& p, QSizeF size) const;
+    const OffscreenLayer& contentLayer(const QPainter& p) const;
     void drawPill(QPainter& p, const PillFrame& frame) const;
     void drawSurface(QPainter& p, const PillFrame& frame, double opacity) const;
     void drawGalaxy(QPainter& p, const PillFrame& frame, double opacity) const;
@@ -176,7 +176,7 @@ private:
 
         bool operator==(const ShadowKey&) const = default;
     };
-    mutable std::optional<std::pair<ShadowKey, PillLayer>> shadowCache;
+    mutable std::optional<std::pair<ShadowKey, OffscreenLayer>> shadowCache;
     // The icon and words with their shadow, kept while they read the same.
     struct ContentKey {
         QString label;
@@ -190,7 +190,7 @@ private:
 
         bool operator==(const ContentKey&) const = default;
     };
-    mutable std::optional<std::pair<ContentKey, PillLayer>> contentCache;
+    mutable std::optional<std::pair<ContentKey, OffscreenLayer>> contentCache;
     // The rainbow glow's beam, made when first drawn.
     mutable std::optional<BorderBeam> glowBeam;
     QImage canvas;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Ui/PillLayer.h"
+#include "Ui/OffscreenLayer.h"
 
 #include <QImage>
 #include <QRectF>
@@ -99,7 +99,8 @@ inline QRgb premultiplied(QRgb colour, std::uint32_t alpha) {
 // Only the ring the profile spans is visited pixel by pixel; deeper in, the pixels get the
 // profile's deeper value, or are left as they are when it is nothing.
 template <class Value, class Colour>
-void fill(PillLayer& layer, const QRectF& capsule, const Profile<Value>& profile, Colour colourAt) {
+void fill(OffscreenLayer& layer, const QRectF& capsule, const Profile<Value>& profile,
+          Colour colourAt) {
     QImage& image = layer.image();
     const double ratio = image.devicePixelRatio();
     const QPointF origin = layer.area().topLeft();

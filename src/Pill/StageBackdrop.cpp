@@ -1,6 +1,6 @@
 #include "Pill/StageBackdrop.h"
 
-#include "Ui/PillLayer.h"
+#include "Ui/OffscreenLayer.h"
 
 #include <QLinearGradient>
 #include <QPaintDevice>
@@ -38,20 +38,21 @@ QRectF circleIn(QSizeF stage, double frameWidth, QPointF offset) {
 
 // The two blurred circles over a stage of `size` at `ratio`, in the stage's own points. The
 // blur is the costly part and depends only on the stage's size, so the last one is kept.
-const PillLayer& blurredCircles(QSizeF size, double ratio) {
+const OffscreenLayer& blurredCircles(QSizeF size, double ratio) {
     struct Key {
         QSizeF size;
         double ratio;
         bool operator==(const Key&) const = default;
     };
-    static std::optional<std::pair<Key, PillLayer>> cache;
+    static std::optional<std::pair<Key, OffscreenLayer>> cache;
     const Key key{size, ratio};
     if (cache && cache->first == key)
         return cache->second;
     // The margin leaves the blur room to fade, so a circle running off the stage stays full
     // up to the stage's edge.
     const double margin = 3 * circleBlur;
-    PillLayer layer(QRectF(QPointF(0, 0), size).adjusted(-margin, -margin, margin, margin), ratio);
+    OffscreenLayer layer(QRectF(QPointF(0, 0), size).adjusted(-margin, -margin, margin, margin),
+                         ratio);
     layer.paint([&](QPainter& p) {
         p.setPen(Qt::NoPen);
         p.setBrush(rgb(0.20, 0.80, 0.75));

@@ -1,6 +1,6 @@
 #include "Pill/Tavrin.h"
 
-#include "Ui/PillLayer.h"
+#include "Ui/OffscreenLayer.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -85,7 +85,7 @@ void blurred(QPainter& painter, const QRectF& canvas, const QRectF& reach, doubl
         reach.adjusted(-margin, -margin, margin, margin).intersected(canvas.adjusted(-1, -1, 1, 1));
     if (area.isEmpty())
         return;
-    PillLayer layer(painter, area);
+    OffscreenLayer layer(painter, area);
     layer.paint(draw);
     layer.blur(radius);
     layer.drawInto(painter, opacity);
@@ -298,7 +298,7 @@ void paintBeneath(QPainter& painter, double w, double h, double s, TavrinFlavor 
 const DepthLayers& depthLayers(const QPainter& painter, double w, double h, double s,
                                TavrinFlavor flavor, bool glassy) {
     const QRectF canvas(0, 0, w, h);
-    PillLayer beneath(painter, canvas);
+    OffscreenLayer beneath(painter, canvas);
     const QSize pixels = beneath.image().size();
     const double ratio = beneath.image().devicePixelRatio();
     thread_local std::array<DepthLayers, 4> cache;
@@ -308,7 +308,7 @@ const DepthLayers& depthLayers(const QPainter& painter, double w, double h, doub
             layers.flavor == flavor && layers.glassy == glassy)
             return layers;
     beneath.paint([&](QPainter& p) { paintBeneath(p, w, h, s, flavor, glassy); });
-    PillLayer lip(painter, canvas);
+    OffscreenLayer lip(painter, canvas);
     lip.paint([&](QPainter& p) { p.fillPath(TavrinGeometry{w, h}.rim(), Qt::white); });
     lip.blur(2.2 * s);
     DepthLayers& entry = cache[next++ % cache.size()];

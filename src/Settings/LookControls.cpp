@@ -5,7 +5,7 @@
 #include "Pill/Tavrin.h"
 #include "Platform/Scheduler.h"
 #include "Settings/SettingsViews.h"
-#include "Ui/PillLayer.h"
+#include "Ui/OffscreenLayer.h"
 
 #include <QConicalGradient>
 #include <QEasingCurve>
@@ -290,7 +290,7 @@ void MaterialChip::paint(QPainter& painter, const QRectF& box) const {
         painter.fillPath(shape, sides);
         if (marshmallow == TavrinFlavor::toasted) {
             painter.setClipPath(shape);
-            PillLayer top(painter, box.adjusted(-3, -3, 3, 3));
+            OffscreenLayer top(painter, box.adjusted(-3, -3, 3, 3));
             top.paint([&](QPainter& p) {
                 p.fillPath(LookPaint::capsule(QRectF(box.left(), box.top(), box.width(), 4)),
                            QColor::fromRgbF(0.78f, 0.5f, 0.2f, 0.8f));
@@ -632,7 +632,7 @@ void SwatchButton::paintEvent(QPaintEvent*) {
     const QList<QColor> stops = PillPalette::gradient(color);
     if (chosen > 0 && color != PillColor::off && !stops.isEmpty()) {
         // The glow: the first colour of the gradient, softly round the button.
-        PillLayer glow(p, QRectF(rect()));
+        OffscreenLayer glow(p, QRectF(rect()));
         glow.paint([&](QPainter& l) {
             l.setPen(Qt::NoPen);
             l.setBrush(faded(stops.front(), 0.55 * chosen));

@@ -4,7 +4,7 @@
 #include "Platform/Scheduler.h"
 #include "Settings/CompactCount.h"
 #include "Settings/SettingsViews.h"
-#include "Ui/PillLayer.h"
+#include "Ui/OffscreenLayer.h"
 
 #include <QPainter>
 #include <QPainterPath>

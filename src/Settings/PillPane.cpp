@@ -12,7 +12,7 @@
 #include "Settings/PillStage.h"
 #include "Settings/SettingsViews.h"
 #include "Settings/UnlockProgress.h"
-#include "Ui/PillLayer.h"
+#include "Ui/OffscreenLayer.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -3,7 +3,7 @@
 #include "Orb/OrbEngine.h"
 #include "Platform/Scheduler.h"
 #include "Settings/LookControls.h"
-#include "Ui/PillLayer.h"
+#include "Ui/OffscreenLayer.h"
 
 #include <QPainter>
 #include <QPainterPath>

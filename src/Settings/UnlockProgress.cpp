@@ -8,7 +8,7 @@
 #include "Settings/Popover.h"
 #include "Settings/Rewards.h"
 #include "Settings/SettingsViews.h"
-#include "Ui/PillLayer.h"
+#include "Ui/OffscreenLayer.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -414,7 +414,7 @@ void UnlockProgress::paintEvent(QPaintEvent*) {
     const std::optional<QColor> glow = track->glow();
     if (bar.width() <= 0 || !glow)
         return;
-    PillLayer layer(p, bar.adjusted(-12, -12, 12, 12));
+    OffscreenLayer layer(p, bar.adjusted(-12, -12, 12, 12));
     layer.paint([&](QPainter& l) { l.fillPath(LookPaint::capsule(bar), *glow); });
     layer.blur(5);
     layer.drawInto(p);

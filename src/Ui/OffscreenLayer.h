@@ -8,10 +8,10 @@
 // An offscreen layer over an area of a painter's canvas, in the painter's points and at its
 // device pixel ratio, for what must be blurred or masked before it is composited. Assumes the
 // painter's transform is a translation.
-class PillLayer {
+class OffscreenLayer {
 public:
-    PillLayer(const QPainter& target, const QRectF& area);
-    PillLayer(const QRectF& area, double pixelRatio);
+    OffscreenLayer(const QPainter& target, const QRectF& area);
+    OffscreenLayer(const QRectF& area, double pixelRatio);
 
     // The pixels per point of a layer made for `target`: its device's, under its scale.
     static double ratioFor(const QPainter& target);
@@ -24,7 +24,7 @@ public:
     // A Gaussian-like blur of `radius` points; the edges fade into transparency.
     void blur(double radius);
     // Keeps the layer only where `mask` covers it (antialiased clip).
-    void maskWith(const PillLayer& mask);
+    void maskWith(const OffscreenLayer& mask);
     void maskWith(const QPainterPath& path);
     void drawInto(QPainter& target, double opacity = 1,
                   QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver) const;

@@ -1,4 +1,4 @@
-#include "Ui/PillLayer.h"
+#include "Ui/OffscreenLayer.h"
 
 #include <QPaintDevice>
 #include <QPainterPath>
@@ -187,16 +187,16 @@ void blurImage(QImage& image, double sigma) {
     boxBlur(image, sigma);
 }
 
-double PillLayer::ratioFor(const QPainter& target) {
+double OffscreenLayer::ratioFor(const QPainter& target) {
     const double device = target.device() ? target.device()->devicePixelRatioF() : 1.0;
     const double scale = std::hypot(target.transform().m11(), target.transform().m12());
     return std::max(device * (scale > 0 ? scale : 1.0), 1.0);
 }
 
-PillLayer::PillLayer(const QPainter& target, const QRectF& area)
-    : PillLayer(area, ratioFor(target)) {}
+OffscreenLayer::OffscreenLayer(const QPainter& target, const QRectF& area)
+    : OffscreenLayer(area, ratioFor(target)) {}
 
-PillLayer::PillLayer(const QRectF& area, double wanted) {
+OffscreenLayer::OffscreenLayer(const QRectF& area, double wanted) {
     // Under a scaled-down painter the target may want less than a pixel per point, but neither a
     // painter on an image nor an image drawn untransformed scales below one: such a layer would
     // be painted too large for its pixels and cut at its right and bottom edges.
@@ -211,7 +211,7 @@ PillLayer::PillLayer(const QRectF& area, double wanted) {
     pixels.fill(Qt::transparent);
 }
 
-void PillLayer::paint(const std::function<void(QPainter&)>& draw) {
+void OffscreenLayer::paint(const std::function<void(QPainter&)>& draw) {
     QPainter painter(&pixels);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -219,11 +219,11 @@ void PillLayer::paint(const std::function<void(QPainter&)>& draw) {
     draw(painter);
 }
 
-void PillLayer::blur(double radius) {
+void OffscreenLayer::blur(double radius) {
     blurImage(pixels, radius * pixels.devicePixelRatio());
 }
 
-void PillLayer::maskWith(const PillLayer& mask) {
+void OffscreenLayer::maskWith(const OffscreenLayer& mask) {
     QPainter painter(&pixels);
     painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
     painter.drawImage(mask.bounds.topLeft() - bounds.topLeft(), mask.pixels);
@@ -235,15 +235,16 @@ void PillLayer::maskWith(const PillLayer& mask) {
     painter.fillPath(outside.subtracted(inside), Qt::transparent);
 }
 
-void PillLayer::maskWith(const QPainterPath& path) {
-    PillLayer mask(bounds, pixels.devicePixelRatio());
+void OffscreenLayer::maskWith(const QPainterPath& path) {
+    OffscreenLayer mask(bounds, pixels.devicePixelRatio());
     mask.paint([&](QPainter& painter) { painter.fillPath(path, Qt::black); });
     QPainter painter(&pixels);
     painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
     painter.drawImage(QPointF(0, 0), mask.pixels);
 }
 
-void PillLayer::drawInto(QPainter& target, double opacity, QPainter::CompositionMode mode) const {
+void OffscreenLayer::drawInto(QPainter& target, double opacity,
+                              QPainter::CompositionMode mode) const {
     if (opacity <= 0)
         return;
     target.save();
