@@ -1,7 +1,7 @@
-#include "App/Updates.h"
 #include "DesktopSupport.h"
 #include "IdleDictation.h"
 #include "Model/Preferences.h"
+#include "Model/Updates.h"
 #include "Model/Usage.h"
 #include "PageFit.h"
 #include "Platform/Linux/JsonFileDefaults.h"

@@ -1,7 +1,7 @@
-#include "App/Updates.h"
 #include "Feedback/RichReleaseNote.h"
 #include "Install.h"
 #include "LogLines.h"
+#include "Model/Updates.h"
 #include "Platform/Sim/MemoryDefaults.h"
 #include "Platform/Sim/SimApplication.h"
 #include "QtPrinters.h"

@@ -1,7 +1,6 @@
 #include "App/AppDelegate.h"
 
 #include "App/AppRename.h"
-#include "App/Updates.h"
 #include "Dictation/DictationController.h"
 #include "Dictation/GameGuard.h"
 #include "Dictation/ModelDownload.h"
@@ -10,6 +9,7 @@
 #include "Model/Notifications.h"
 #include "Model/PCKeyNames.h"
 #include "Model/Preferences.h"
+#include "Model/Updates.h"
 #include "Model/Usage.h"
 #include "Onboarding/OnboardingWindowController.h"
 #include "Pill/PillGlyph.h"

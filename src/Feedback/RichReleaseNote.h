@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/Updates.h"
+#include "Model/Updates.h"
 
 #include <QColor>
 #include <QString>

@@ -1,6 +1,5 @@
 #include "Settings/GeneralPane.h"
 
-#include "App/Updates.h"
 #include "Dictation/ModelDownload.h"
 #include "Feedback/BugReport.h"
 #include "Feedback/BugReportPayload.h"
@@ -10,6 +9,7 @@
 #include "Model/AppState.h"
 #include "Model/Notifications.h"
 #include "Model/Preferences.h"
+#include "Model/Updates.h"
 #include "Orb/OrbView.h"
 #include "Platform/Application.h"
 #include "Platform/Bundle.h"

@@ -1,8 +1,8 @@
 #include "Settings/SettingsPreview.h"
 
 #include "App/Dispatch.h"
-#include "App/Updates.h"
 #include "Dictation/DictationController.h"
+#include "Model/Updates.h"
 #include "Modes/HUDModes.h"
 #include "Modes/ModeOptions.h"
 #include "Platform/Scheduler.h"

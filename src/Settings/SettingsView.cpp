@@ -1,7 +1,7 @@
 #include "Settings/SettingsView.h"
 
-#include "App/Updates.h"
 #include "Model/Preferences.h"
+#include "Model/Updates.h"
 #include "Model/Usage.h"
 #include "Settings/GeneralPane.h"
 #include "Settings/OpacityFade.h"

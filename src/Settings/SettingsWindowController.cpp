@@ -1,7 +1,7 @@
 #include "Settings/SettingsWindowController.h"
 
-#include "App/Updates.h"
 #include "Model/Preferences.h"
+#include "Model/Updates.h"
 #include "Model/Usage.h"
 #include "Platform/Screens.h"
 #include "Platform/UserDefaults.h"

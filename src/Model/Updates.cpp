@@ -1,4 +1,4 @@
-#include "App/Updates.h"
+#include "Model/Updates.h"
 
 #include "Platform/Application.h"
 #include "Platform/Bundle.h"
