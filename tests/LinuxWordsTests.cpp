@@ -5,7 +5,7 @@
 #include "Model/Milestone.h"
 #include "Model/Updates.h"
 #include "Model/Usage.h"
-#include "Onboarding/OnboardingPreview.h"
+#include "Modes/OnboardingPreview.h"
 #include "Onboarding/OnboardingWindowController.h"
 #include "OnboardingSupport.h"
 #include "Pill/PillInput.h"

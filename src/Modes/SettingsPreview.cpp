@@ -1,4 +1,4 @@
-#include "Settings/SettingsPreview.h"
+#include "Modes/SettingsPreview.h"
 
 #include "App/Dispatch.h"
 #include "Dictation/DictationController.h"

@@ -1,4 +1,4 @@
-#include "Onboarding/OnboardingPreview.h"
+#include "Modes/OnboardingPreview.h"
 
 #include "App/Dispatch.h"
 #include "Dictation/DictationController.h"
