@@ -1,4 +1,4 @@
-#include "Settings/Popover.h"
+#include "Ui/Popover.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -4,8 +4,8 @@
 #include "Platform/Log.h"
 #include "Platform/Pasteboard.h"
 #include "Platform/Screens.h"
-#include "Settings/Popover.h"
 #include "Ui/LinkProblemLine.h"
+#include "Ui/Popover.h"
 #include "Ui/TextStyles.h"
 #include "Ui/WindowPlacement.h"
 

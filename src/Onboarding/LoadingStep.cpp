@@ -8,10 +8,10 @@
 #include "Onboarding/Motion.h"
 #include "Onboarding/OnboardingControls.h"
 #include "Onboarding/OnboardingTheme.h"
-#include "Onboarding/Symbols.h"
 #include "Platform/KeyEvents.h"
 #include "Platform/Scheduler.h"
 #include "Settings/ModelStatusView.h"
+#include "Ui/Symbols.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>

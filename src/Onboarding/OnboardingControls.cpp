@@ -1,7 +1,7 @@
 #include "Onboarding/OnboardingControls.h"
 
 #include "Onboarding/OnboardingTheme.h"
-#include "Onboarding/Symbols.h"
+#include "Ui/Symbols.h"
 
 #include <QPainter>
 #include <QPainterPath>

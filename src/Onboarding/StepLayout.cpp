@@ -2,7 +2,7 @@
 
 #include "Onboarding/Motion.h"
 #include "Onboarding/OnboardingTheme.h"
-#include "Onboarding/Symbols.h"
+#include "Ui/Symbols.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -5,11 +5,11 @@
 #include "Model/Preferences.h"
 #include "Onboarding/OnboardingControls.h"
 #include "Onboarding/OnboardingTheme.h"
-#include "Onboarding/Symbols.h"
 #include "Onboarding/TavrinAvatar.h"
 #include "Platform/KeyEvents.h"
 #include "Platform/Scheduler.h"
 #include "Settings/ModelStatusView.h"
+#include "Ui/Symbols.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

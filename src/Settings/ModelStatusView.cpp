@@ -3,7 +3,7 @@
 #include "Dictation/ModelDownload.h"
 #include "Onboarding/OnboardingControls.h"
 #include "Onboarding/OnboardingTheme.h"
-#include "Onboarding/Symbols.h"
+#include "Ui/Symbols.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

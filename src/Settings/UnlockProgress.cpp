@@ -5,10 +5,10 @@
 #include "Settings/Flow.h"
 #include "Settings/LookControls.h"
 #include "Settings/PillStage.h"
-#include "Settings/Popover.h"
 #include "Settings/Rewards.h"
 #include "Settings/SettingsViews.h"
 #include "Ui/OffscreenLayer.h"
+#include "Ui/Popover.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -2,7 +2,7 @@
 
 #include "Model/Milestone.h"
 #include "Pill/FrameTicker.h"
-#include "Settings/Popover.h"
+#include "Ui/Popover.h"
 
 #include <QColor>
 #include <QFrame>

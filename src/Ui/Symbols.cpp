@@ -1,4 +1,4 @@
-#include "Onboarding/Symbols.h"
+#include "Ui/Symbols.h"
 
 #include <QPainter>
 #include <QPainterPath>
