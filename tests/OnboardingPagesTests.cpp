@@ -14,6 +14,7 @@
 #include "Platform/Linux/MacKeyCodes.h"
 #include "Platform/Sim/SimAudioHardware.h"
 #include "Settings/ModelStatusView.h"
+#include "Ui/NumberLabel.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -628,7 +629,7 @@ TEST_F(OnboardingPagesTest, PercentagesCountInDigitsOfOneWidth) {
     download->setState(ModelDownload::State::downloading(0.37));
     model->setStep(Step::loading);
     LoadingStep loading(*model, *usage, true, false);
-    ModelStatusView status(*download, false, true);
+    ModelStatusView status(*download, false, modelStatusLook());
     for (QWidget* shown : std::initializer_list<QWidget*>{&loading, &status}) {
         settle();
         NumberLabel* number = nullptr;
@@ -750,7 +751,7 @@ TEST_F(OnboardingPagesTest, OfflineIsAStateTheModelStatusStatesCalmly) {
 
         model->setStep(Step::loading);
         LoadingStep page(*model, *usage, true, false);
-        ModelStatusView pane(*download, true, false);
+        ModelStatusView pane(*download, true);
         for (QWidget* shown : {static_cast<QWidget*>(&page), static_cast<QWidget*>(&pane)}) {
             EXPECT_TRUE(texts(*shown).contains(c.line)) << texts(*shown).join(" | ").toStdString();
             EXPECT_TRUE(button(*shown, "Try Again"));
@@ -769,7 +770,7 @@ TEST_F(OnboardingPagesTest, OfflineIsAStateTheModelStatusStatesCalmly) {
 
     // Try Again starts the download once more.
     const int started = models->downloadsStarted[ModelKind::transducer];
-    button(ModelStatusView(*download, true, false), "Try Again")->click();
+    button(ModelStatusView(*download, true), "Try Again")->click();
     EXPECT_EQ(models->downloadsStarted[ModelKind::transducer], started + 1);
 }
 
@@ -781,7 +782,7 @@ TEST_F(OnboardingPagesTest, TheStatusTurnsCalmWhenTheOfflineModelArrivesAfterThe
     models->scripts[ModelKind::transducer].ending = Platform::Sim::SimSpeechModels::Ending::failure;
     models->scripts[ModelKind::transcriber].endAfter = 5;
     download = std::make_unique<ModelDownload>();
-    ModelStatusView pane(*download, true, false);
+    ModelStatusView pane(*download, true);
     download->ensure();
     clock->advance(1);
     ASSERT_EQ(download->state().kind, ModelDownload::State::Case::failed);

@@ -11,6 +11,7 @@
 #include "Platform/KeyEvents.h"
 #include "Platform/Scheduler.h"
 #include "Settings/ModelStatusView.h"
+#include "Ui/NumberLabel.h"
 #include "Ui/Symbols.h"
 
 #include <QGraphicsOpacityEffect>
@@ -345,7 +346,7 @@ void LoadingStep::drawBar() {
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(6);
     if (state.kind == Case::failed) {
-        stack->addWidget(new ModelStatusView(model.download(), true, true));
+        stack->addWidget(new ModelStatusView(model.download(), true, modelStatusLook()));
     } else {
         auto* bar = thinBar();
         QString words = "Installing Tavrin's fluff…";

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "Settings/ModelStatusView.h"
+
 #include <QAbstractButton>
 #include <QLabel>
 #include <QWidget>
 #include <functional>
-#include <vector>
 
 // The set-up pages' building blocks: the filled and outlined capsule buttons, the quiet link,
 // the symbol tile and the hint line.
@@ -67,22 +68,5 @@ public:
     explicit Hint(const QString& text, QWidget* parent = nullptr);
 };
 
-// A number whose digits each stand in a cell as wide as the font's widest digit, so a count that
-// changes keeps its width and its digits do not shift.
-class NumberLabel : public QLabel {
-    Q_OBJECT
-public:
-    explicit NumberLabel(const QString& text, QWidget* parent = nullptr);
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-    // Where each character of the text starts, from the label's left edge.
-    std::vector<double> characterStarts() const;
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    double digitCell() const;
-    // How wide `character` stands: a digit's cell, or its own advance.
-    double advance(QChar character) const;
-};
+// The speech model's status block dressed as the set-up pages are.
+ModelStatusLook modelStatusLook();

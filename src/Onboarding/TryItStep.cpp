@@ -311,7 +311,7 @@ void TryItStep::drawActions() {
         cards->addWidget(centred(card));
     } else if (shown == Area::gettingReady && download.kind == ModelDownload::State::Case::failed) {
         auto* card = new Card;
-        card->stack()->addWidget(new ModelStatusView(model.download(), false, true));
+        card->stack()->addWidget(new ModelStatusView(model.download(), false, modelStatusLook()));
         cards->addWidget(centred(card));
     } else if (shown == Area::gettingReady) {
         auto* block = new QWidget;

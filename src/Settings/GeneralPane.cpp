@@ -324,7 +324,7 @@ QWidget* GeneralPane::permissionRow(const QString& title, const QString& detail,
 
 QWidget* GeneralPane::speechModel() {
     auto* section = new FormSection("Speech model");
-    section->addRow(new ModelStatusView(ModelDownload::shared(), true, false));
+    section->addRow(new ModelStatusView(ModelDownload::shared(), true));
     return section;
 }
 

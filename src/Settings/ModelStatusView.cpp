@@ -1,9 +1,9 @@
 #include "Settings/ModelStatusView.h"
 
 #include "Dictation/ModelDownload.h"
-#include "Onboarding/OnboardingControls.h"
-#include "Onboarding/OnboardingTheme.h"
+#include "Ui/NumberLabel.h"
 #include "Ui/Symbols.h"
+#include "Ui/TextStyles.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,7 +16,7 @@ namespace {
 
 QLabel* text(const QString& words, const QColor& color) {
     auto* label = new QLabel(words);
-    label->setFont(OnboardingTheme::callout());
+    label->setFont(TextStyles::sized(12));
     label->setWordWrap(true);
     if (color.isValid()) {
         QPalette palette = label->palette();
@@ -62,9 +62,9 @@ QString ModelStatusView::percent(double fraction) {
     return QString::number(int(std::trunc(shownFraction(fraction) * 100))) + "%";
 }
 
-ModelStatusView::ModelStatusView(ModelDownload& download, bool compact, bool themed,
+ModelStatusView::ModelStatusView(ModelDownload& download, bool compact, ModelStatusLook look,
                                  QWidget* parent)
-    : QWidget(parent), download(download), compact(compact), themed(themed) {
+    : QWidget(parent), download(download), compact(compact), look(std::move(look)) {
     column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     connect(&download, &ModelDownload::stateChanged, this, &ModelStatusView::redraw);
@@ -80,7 +80,7 @@ void ModelStatusView::redraw() {
         delete item;
     }
     const QColor secondary =
-        themed ? OnboardingTheme::dim() : palette().color(QPalette::PlaceholderText);
+        look.secondary.isValid() ? look.secondary : palette().color(QPalette::PlaceholderText);
     const auto& state = download.state();
     using Case = ModelDownload::State::Case;
     if (state.kind == Case::downloading) {
@@ -91,7 +91,7 @@ void ModelStatusView::redraw() {
         row->addWidget(text("Downloading the speech model (one time, about 630 MB)", {}));
         row->addStretch(1);
         auto* number = new NumberLabel(percent(state.fraction));
-        number->setFont(OnboardingTheme::callout());
+        number->setFont(TextStyles::sized(12));
         QPalette palette = number->palette();
         palette.setColor(QPalette::WindowText, secondary);
         number->setPalette(palette);
@@ -126,8 +126,7 @@ void ModelStatusView::redraw() {
         // While the offline model dictates, the larger one's absence is news, not a warning.
         const bool dictates = download.hasUsableModel();
         if (!dictates)
-            row->addWidget(new WarningIcon(themed ? OnboardingTheme::warn() : QColor(255, 149, 0)),
-                           0, Qt::AlignTop);
+            row->addWidget(new WarningIcon(look.warning), 0, Qt::AlignTop);
         auto* message = text(dictates ? offlineLine(download) : state.message, {});
         message->setAlignment(align);
         row->addWidget(message, 1);
@@ -136,8 +135,8 @@ void ModelStatusView::redraw() {
             download.tryAgain();
         };
         QWidget* control = nullptr;
-        if (themed)
-            control = new OutlineButton("Try Again", retry);
+        if (look.button)
+            control = look.button("Try Again", retry);
         else {
             auto* button = new QPushButton("Try Again");
             connect(button, &QPushButton::clicked, this, retry);

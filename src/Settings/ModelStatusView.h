@@ -1,9 +1,21 @@
 #pragma once
 
+#include <QColor>
+#include <QFont>
 #include <QWidget>
+#include <functional>
 
 class ModelDownload;
 class QVBoxLayout;
+
+// How the status block is dressed by the window that shows it. Left empty, it follows the
+// widget's palette and a plain push button.
+struct ModelStatusLook {
+    QColor secondary;
+    QColor warning = QColor(255, 149, 0);
+    // Makes the "Try Again" control that calls `action`.
+    std::function<QWidget*(const QString& title, std::function<void()> action)> button;
+};
 
 // The speech model's download as a status block: the bar and percentage while downloading,
 // a spinner line while preparing, the failure with "Try Again", nothing otherwise. A failure
@@ -19,13 +31,14 @@ public:
     // The failure as it reads while the offline model dictates.
     static QString offlineLine(const ModelDownload& download);
 
-    ModelStatusView(ModelDownload& download, bool compact, bool themed, QWidget* parent = nullptr);
+    ModelStatusView(ModelDownload& download, bool compact, ModelStatusLook look = {},
+                    QWidget* parent = nullptr);
 
 private:
     void redraw();
 
     ModelDownload& download;
     bool compact;
-    bool themed;
+    ModelStatusLook look;
     QVBoxLayout* column;
 };

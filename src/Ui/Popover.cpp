@@ -1,7 +1,5 @@
 #include "Ui/Popover.h"
 
-#include "Settings/LookControls.h"
-
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -76,8 +74,10 @@ void Popover::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QPainterPath shape = outline();
-    p.fillPath(shape, LookPaint::windowBackground(this));
-    p.setPen(QPen(LookPaint::primary(this, 0.18), 1));
+    p.fillPath(shape, palette().color(QPalette::Window));
+    QColor edge = palette().color(QPalette::WindowText);
+    edge.setAlphaF(0.18f);
+    p.setPen(QPen(edge, 1));
     p.drawPath(shape);
 }
 
