@@ -1,5 +1,5 @@
-#include "Platform/Backend.h"
 #include "Platform/Accessibility.h"
+#include "Platform/Backend.h"
 
 #include <QApplication>
 #include <QDir>
