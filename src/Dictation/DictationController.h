@@ -104,7 +104,6 @@ public:
     Task<bool> warmUp();
 
     HotkeyManager& hotkeyManager() { return hotkey; }
-    AudioRecorder& audioRecorder() { return recorder; }
     Transcriber& speechEngine() { return transcriber; }
     // The pill's panel, once a dictation has needed it.
     HUDController* panel() { return hud.get(); }

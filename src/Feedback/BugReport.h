@@ -41,7 +41,6 @@ public:
     static QString title(bool feedback);
     static QString kind(bool feedback);
 
-    bool isFeedback() const { return feedback; }
     SendState state() const { return sendState; }
     // The warning shown after a failed upload or save.
     QString failureMessage() const;

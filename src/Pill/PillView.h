@@ -102,7 +102,6 @@ public:
     // A new input; a change of phase or presence is recorded at pill-clock time `clock`.
     void setInput(const PillInput& input, double clock);
     void setLook(const PillLook& look);
-    void setModelState(const PillModelState& model) { this->model = model; }
     void setReduceMotion(bool on) { reduceMotion = on; }
     // Holds every animation at pill-clock time `at`, or lets the clock run again.
     void setFrozenAt(std::optional<double> at) { frozen = at; }

@@ -43,8 +43,4 @@ inline bool isMark(char32_t c) {
            category == QChar::Mark_Enclosing;
 }
 
-inline bool isLetterOrDigit(char32_t c) {
-    return QChar::isLetterOrNumber(c);
-}
-
 } // namespace CodePoints
