@@ -15,9 +15,9 @@
 #include "Platform/Sim/SimAccessibility.h"
 #include "Platform/Sim/SimAudioComponents.h"
 #include "Platform/Sim/SimAudioHardware.h"
+#include "Platform/Sim/SimClipboard.h"
 #include "Platform/Sim/SimKeyEvents.h"
 #include "Platform/Sim/SimOverlay.h"
-#include "Platform/Sim/SimPasteboard.h"
 #include "Platform/Sim/SimScreens.h"
 #include "Platform/Sim/SimSerialQueue.h"
 #include "Platform/Sim/SimSoundPlayer.h"
@@ -105,7 +105,7 @@ void releaseToText(benchmark::State& state) {
     auto* workspace = ownedWorkspace.get();
     Platform::setWorkspace(std::move(ownedWorkspace));
     Platform::setSpellChecker(std::make_unique<Platform::Linux::HunspellSpellChecker>());
-    Platform::setPasteboard(std::make_unique<Platform::Sim::SimPasteboard>());
+    Platform::setClipboard(std::make_unique<Platform::Sim::SimClipboard>());
     Platform::setSoundPlayer(std::make_unique<Platform::Sim::SimSoundPlayer>());
     Platform::setScreens(std::make_unique<Platform::Sim::SimScreens>());
     Platform::setOverlays(std::make_unique<Platform::Sim::SimOverlays>());
@@ -220,7 +220,7 @@ void releaseToText(benchmark::State& state) {
     Platform::setOverlays(nullptr);
     Platform::setScreens(nullptr);
     Platform::setSoundPlayer(nullptr);
-    Platform::setPasteboard(nullptr);
+    Platform::setClipboard(nullptr);
     Platform::setAccessibility(nullptr);
     Platform::setWorkspace(nullptr);
     Platform::setSpellChecker(nullptr);

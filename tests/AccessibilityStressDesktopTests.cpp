@@ -3,13 +3,13 @@
 #include "Dictation/CorrectionWatcher.h"
 #include "Dictation/Paster.h"
 #include "Platform/Accessibility.h"
+#include "Platform/Clipboard.h"
 #include "Platform/KeyEvents.h"
 #include "Platform/Linux/AtspiAccessibility.h"
 #include "Platform/Linux/EwmhWorkspace.h"
 #include "Platform/Linux/HunspellSpellChecker.h"
-#include "Platform/Linux/QtPasteboard.h"
+#include "Platform/Linux/QtClipboard.h"
 #include "Platform/Linux/XKeyEvents.h"
-#include "Platform/Pasteboard.h"
 #include "Platform/RealScheduler.h"
 #include "Platform/SpellChecker.h"
 #include "Platform/Workspace.h"
@@ -61,7 +61,7 @@ protected:
         setAccessibility(std::make_unique<Linux::AtspiAccessibility>());
         setSpellChecker(std::make_unique<Linux::HunspellSpellChecker>());
         setWorkspace(std::make_unique<Linux::EwmhWorkspace>());
-        setPasteboard(std::make_unique<Linux::QtPasteboard>());
+        setClipboard(std::make_unique<Linux::QtClipboard>());
         setKeyEvents(std::make_unique<Linux::XKeyEvents>());
     }
     void TearDown() override {
@@ -70,7 +70,7 @@ protected:
             app->waitForFinished(3000);
         }
         setKeyEvents(nullptr);
-        setPasteboard(nullptr);
+        setClipboard(nullptr);
         setWorkspace(nullptr);
         setSpellChecker(nullptr);
         setAccessibility(nullptr);

@@ -1,11 +1,11 @@
 #include "App/AppDelegate.h"
 #include "DesktopSupport.h"
+#include "Platform/Clipboard.h"
 #include "Platform/Linux/LinuxApplication.h"
 #include "Platform/Linux/NoSoftwareUpdates.h"
-#include "Platform/Linux/QtPasteboard.h"
+#include "Platform/Linux/QtClipboard.h"
 #include "Platform/Linux/QtStatusTray.h"
 #include "Platform/MenuBar.h"
-#include "Platform/Pasteboard.h"
 #include "Platform/RealScheduler.h"
 #include "Platform/StatusTray.h"
 
@@ -43,7 +43,7 @@ protected:
             GTEST_SKIP() << "needs the test desktop";
         Platform::setScheduler(std::make_unique<Platform::RealScheduler>());
         Platform::setApplication(std::make_unique<Platform::Linux::LinuxApplication>());
-        Platform::setPasteboard(std::make_unique<Platform::Linux::QtPasteboard>());
+        Platform::setClipboard(std::make_unique<Platform::Linux::QtClipboard>());
         Platform::setSoftwareUpdates(std::make_unique<Platform::Linux::NoSoftwareUpdates>());
         auto owned = std::make_unique<Platform::Linux::QtStatusTray>();
         tray = owned.get();
@@ -53,7 +53,7 @@ protected:
         Platform::setStatusTray(nullptr);
         Platform::setMenuBar(nullptr);
         Platform::setSoftwareUpdates(nullptr);
-        Platform::setPasteboard(nullptr);
+        Platform::setClipboard(nullptr);
         Platform::setApplication(nullptr);
         Platform::setScheduler(nullptr);
     }
@@ -92,7 +92,7 @@ TEST_F(AppDelegateOnDesktop, CopyLastDictationFromTheTrayMenu) {
 
     clickAt(menu->mapToGlobal(menu->actionGeometry(copy).center()));
     EXPECT_TRUE(waitUntil([&] {
-        return Platform::pasteboard().stringForType(Platform::PasteboardType::string) ==
+        return Platform::clipboard().stringForType(Platform::ClipboardType::string) ==
                QString("from the tray\n");
     }));
     EXPECT_TRUE(waitUntil([&] { return !menu->isVisible(); }));

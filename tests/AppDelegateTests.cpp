@@ -7,10 +7,10 @@
 #include "Platform/Paths.h"
 #include "Platform/Sim/SimAccessibility.h"
 #include "Platform/Sim/SimApplication.h"
+#include "Platform/Sim/SimClipboard.h"
 #include "Platform/Sim/SimKeyEvents.h"
 #include "Platform/Sim/SimLoginItems.h"
 #include "Platform/Sim/SimMenuBar.h"
-#include "Platform/Sim/SimPasteboard.h"
 #include "Platform/Sim/SimSoftwareUpdates.h"
 #include "Platform/Sim/SimStatusTray.h"
 #include "Platform/Sim/VirtualScheduler.h"
@@ -134,7 +134,7 @@ protected:
     Platform::Sim::SimStatusTray* tray = nullptr;
     Platform::Sim::SimMenuBar* menuBar = nullptr;
     Platform::Sim::SimSoftwareUpdates* framework = nullptr;
-    Platform::Sim::SimPasteboard* pasteboard = nullptr;
+    Platform::Sim::SimClipboard* clipboard = nullptr;
     Platform::Sim::SimAccessibility* accessibility = nullptr;
     Platform::Sim::SimLoginItems* login = nullptr;
     Platform::Sim::VirtualScheduler* clock = nullptr;
@@ -154,7 +154,7 @@ protected:
         tray = install<Platform::Sim::SimStatusTray>(Platform::setStatusTray);
         menuBar = install<Platform::Sim::SimMenuBar>(Platform::setMenuBar);
         framework = install<Platform::Sim::SimSoftwareUpdates>(Platform::setSoftwareUpdates);
-        pasteboard = install<Platform::Sim::SimPasteboard>(Platform::setPasteboard);
+        clipboard = install<Platform::Sim::SimClipboard>(Platform::setClipboard);
         accessibility = install<Platform::Sim::SimAccessibility>(Platform::setAccessibility);
         login = install<Platform::Sim::SimLoginItems>(Platform::setLoginItems);
         install<Platform::Sim::SimKeyEvents>(Platform::setKeyEvents);
@@ -175,7 +175,7 @@ protected:
         for (auto set :
              {+[] { Platform::setStatusTray(nullptr); }, +[] { Platform::setMenuBar(nullptr); },
               +[] { Platform::setSoftwareUpdates(nullptr); },
-              +[] { Platform::setPasteboard(nullptr); },
+              +[] { Platform::setClipboard(nullptr); },
               +[] { Platform::setAccessibility(nullptr); },
               +[] { Platform::setLoginItems(nullptr); }, +[] { Platform::setKeyEvents(nullptr); },
               +[] { Platform::setScheduler(nullptr); },
@@ -436,26 +436,26 @@ TEST_F(AppDelegateTest, CopyLastTrimsSpacesAndTabsButNotLineBreaks) {
         {" \t ", ""},
     };
     for (const auto& [last, written] : cases) {
-        pasteboard->items.clear();
-        Platform::PasteboardItem earlier;
+        clipboard->items.clear();
+        Platform::ClipboardItem earlier;
         earlier.setData("public.png", "old");
-        pasteboard->items << earlier;
+        clipboard->items << earlier;
         controller->appState.setLastText(last);
         delegate->copyLast();
-        ASSERT_EQ(pasteboard->items.size(), 1) << last.toStdString();
-        EXPECT_EQ(pasteboard->items[0].types(), QStringList{Platform::PasteboardType::string});
-        EXPECT_EQ(pasteboard->stringForType(Platform::PasteboardType::string), written);
+        ASSERT_EQ(clipboard->items.size(), 1) << last.toStdString();
+        EXPECT_EQ(clipboard->items[0].types(), QStringList{Platform::ClipboardType::string});
+        EXPECT_EQ(clipboard->stringForType(Platform::ClipboardType::string), written);
     }
 }
 
 TEST_F(AppDelegateTest, NothingToCopyLeavesTheClipboardAlone) {
-    pasteboard->setString("theirs", Platform::PasteboardType::string);
-    const long count = pasteboard->changeCount();
+    clipboard->setString("theirs", Platform::ClipboardType::string);
+    const long count = clipboard->changeCount();
     controller->appState.setLastText("");
     const auto dock = delegate->applicationDockMenu();
     item(*dock, "Copy Last Dictation")->trigger();
-    EXPECT_EQ(pasteboard->changeCount(), count);
-    EXPECT_EQ(pasteboard->stringForType(Platform::PasteboardType::string), "theirs");
+    EXPECT_EQ(clipboard->changeCount(), count);
+    EXPECT_EQ(clipboard->stringForType(Platform::ClipboardType::string), "theirs");
 }
 
 TEST_F(AppDelegateTest, DockMenuIsMadeAnewWithItsTwoItems) {
@@ -465,7 +465,7 @@ TEST_F(AppDelegateTest, DockMenuIsMadeAnewWithItsTwoItems) {
     EXPECT_NE(first.get(), second.get());
     EXPECT_EQ(titles(*first), (QStringList{"Settings…", "Copy Last Dictation"}));
     item(*first, "Copy Last Dictation")->trigger();
-    EXPECT_EQ(pasteboard->stringForType(Platform::PasteboardType::string), "from the dock");
+    EXPECT_EQ(clipboard->stringForType(Platform::ClipboardType::string), "from the dock");
     item(*second, "Settings…")->trigger();
     EXPECT_EQ(journal.settingsTabs, QStringList{"shortcut"});
 }

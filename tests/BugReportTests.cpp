@@ -5,7 +5,7 @@
 #include "OpenedUrls.h"
 #include "Platform/Linux/EwmhWorkspace.h"
 #include "Platform/Sim/SimApplication.h"
-#include "Platform/Sim/SimPasteboard.h"
+#include "Platform/Sim/SimClipboard.h"
 #include "QtPrinters.h"
 #include "ReportServer.h"
 
@@ -323,14 +323,14 @@ TEST_F(BugReportWindowTest, SaveReportWritesOnlyIntoRegularFilesAndNeverWaits) {
 }
 
 TEST_F(BugReportWindowTest, CopyReportPutsTheReportOnTheClipboard) {
-    auto* board = install<Platform::Sim::SimPasteboard>(Platform::setPasteboard);
+    auto* board = install<Platform::Sim::SimClipboard>(Platform::setClipboard);
     auto* view = open(true);
     EXPECT_FALSE(button(view, "Copy Report")->isEnabled()) << "nothing written yet";
     view->messageEditor()->setPlainText("Spanish, please");
     ASSERT_TRUE(button(view, "Copy Report")->isEnabled());
     button(view, "Copy Report")->click();
-    EXPECT_EQ(board->stringForType(Platform::PasteboardType::string), view->reportText());
-    Platform::setPasteboard(nullptr);
+    EXPECT_EQ(board->stringForType(Platform::ClipboardType::string), view->reportText());
+    Platform::setClipboard(nullptr);
 }
 
 // Closing the window after a failed send or save keeps what was typed for the next window;

@@ -3,15 +3,15 @@
 #include "Dictation/HotkeyManager.h"
 #include "Dictation/Paster.h"
 #include "Platform/Accessibility.h"
+#include "Platform/Clipboard.h"
 #include "Platform/HotKeys.h"
 #include "Platform/KeyEvents.h"
 #include "Platform/Linux/AtspiAccessibility.h"
 #include "Platform/Linux/EwmhWorkspace.h"
-#include "Platform/Linux/QtPasteboard.h"
+#include "Platform/Linux/QtClipboard.h"
 #include "Platform/Linux/XHotKeys.h"
 #include "Platform/Linux/XKeyEvents.h"
 #include "Platform/Log.h"
-#include "Platform/Pasteboard.h"
 #include "Platform/RealScheduler.h"
 #include "Platform/Workspace.h"
 #include "QtPrinters.h"
@@ -47,7 +47,7 @@ protected:
         setAccessibility(std::make_unique<Linux::AtspiAccessibility>());
         setKeyEvents(std::make_unique<Linux::XKeyEvents>());
         setHotKeys(std::make_unique<Linux::XHotKeys>());
-        setPasteboard(std::make_unique<Linux::QtPasteboard>());
+        setClipboard(std::make_unique<Linux::QtClipboard>());
         setWorkspace(std::make_unique<Linux::EwmhWorkspace>());
     }
     void TearDown() override {
@@ -57,7 +57,7 @@ protected:
         }
         apps.clear();
         setWorkspace(nullptr);
-        setPasteboard(nullptr);
+        setClipboard(nullptr);
         setHotKeys(nullptr);
         setKeyEvents(nullptr);
         setAccessibility(nullptr);
@@ -117,9 +117,9 @@ protected:
     }
 
     void copyByUser(const QString& text) {
-        auto& board = pasteboard();
+        auto& board = clipboard();
         board.clearContents();
-        board.setString(text, PasteboardType::string);
+        board.setString(text, ClipboardType::string);
     }
 
     // The last lines of the log, to tell how a delivery went.

@@ -1,8 +1,8 @@
 #include "DesktopSupport.h"
 
 #include "Platform/Accessibility.h"
+#include "Platform/Clipboard.h"
 #include "Platform/Linux/XConnection.h"
-#include "Platform/Pasteboard.h"
 #include "Platform/Workspace.h"
 #include "RunningApp.h"
 #include "XTestClient.h"
@@ -93,7 +93,7 @@ QString windowFieldText(pid_t pid) {
 }
 
 QString clipboardText() {
-    return pasteboard().stringForType(PasteboardType::string).value_or(QString());
+    return clipboard().stringForType(ClipboardType::string).value_or(QString());
 }
 
 bool playIntoMicrophone(const QString& path) {

@@ -10,12 +10,12 @@
 #include "Platform/Backend.h"
 #include "Platform/CaptureAccess.h"
 #include "Platform/Clamshell.h"
+#include "Platform/Clipboard.h"
 #include "Platform/HotKeys.h"
 #include "Platform/KeyEvents.h"
 #include "Platform/LanguageModel.h"
 #include "Platform/Log.h"
 #include "Platform/Overlay.h"
-#include "Platform/Pasteboard.h"
 #include "Platform/RealScheduler.h"
 #include "Platform/Screens.h"
 #include "Platform/Sim/MemoryDefaults.h"
@@ -67,7 +67,7 @@ void resetServices() {
     setAccessibility(nullptr);
     setKeyEvents(nullptr);
     setHotKeys(nullptr);
-    setPasteboard(nullptr);
+    setClipboard(nullptr);
     setWorkspace(nullptr);
     setSpellChecker(nullptr);
     setAudioHardware(nullptr);
@@ -155,9 +155,9 @@ TEST_F(DictationOnDesktop, AHeldTalkKeyPutsTheSpokenSentenceIntoTheEditorAndEscT
     ASSERT_TRUE(waitUntil([&] { return warmed.has_value(); }, 60000));
     ASSERT_EQ(warmed, true);
 
-    auto& board = pasteboard();
+    auto& board = clipboard();
     board.clearContents();
-    board.setString("the user's copy", PasteboardType::string);
+    board.setString("the user's copy", ClipboardType::string);
 
     XTestClient keyboard;
     ASSERT_TRUE(keyboard.connected());
@@ -253,7 +253,7 @@ TEST_F(DictationOnDesktop, TextForAnEditorThatClosedIsNotTypedIntoTheTerminalBeh
     std::optional<bool> warmed;
     spawn(dictation.warmUp(), [&](Outcome<bool> done) { warmed = done.take(); });
     ASSERT_TRUE(waitUntil([&] { return warmed.has_value(); }, 60000));
-    pasteboard().clearContents();
+    clipboard().clearContents();
 
     XTestClient keyboard;
     ASSERT_TRUE(keyboard.connected());

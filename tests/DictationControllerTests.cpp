@@ -176,7 +176,7 @@ public:
         if (board->items.isEmpty())
             return {};
         return QString::fromUtf8(
-            board->items.first().dataForType(Platform::PasteboardType::string).value_or(""));
+            board->items.first().dataForType(Platform::ClipboardType::string).value_or(""));
     }
 
     // When the `nth` report of `phase` came.
@@ -1328,7 +1328,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DictationControllerTest, AFailedPasteLeavesTheTextOnTheClipboard) {
     keys->postFails = true;
-    board->setString("the user's copy", Platform::PasteboardType::string);
+    board->setString("the user's copy", Platform::ClipboardType::string);
     dictate(1, 20);
     EXPECT_EQ(clipboard(), "Hello there.");
     EXPECT_EQ(dictation().state.lastText(), "Hello there.");
@@ -1337,10 +1337,10 @@ TEST_F(DictationControllerTest, AFailedPasteLeavesTheTextOnTheClipboard) {
 
 TEST_F(DictationControllerTest, TextForAWindowThatLeftTheFrontStaysOnTheClipboard) {
     aimAtEditor(*this, editorClosed);
-    board->setString("the user's copy", Platform::PasteboardType::string);
+    board->setString("the user's copy", Platform::ClipboardType::string);
     dictate(1, 20);
     EXPECT_EQ(clipboard(), "Hello there.");
-    EXPECT_TRUE(board->items.first().types().contains(Platform::PasteboardType::transient));
+    EXPECT_TRUE(board->items.first().types().contains(Platform::ClipboardType::transient));
 }
 
 // The window can go in the moment between the paste and its Return: the key is not pressed
@@ -1363,7 +1363,7 @@ TEST_F(DictationControllerTest, AReturnAfterThePasteIsNotPressedOnceTheTargetHas
 }
 
 TEST_F(DictationControllerTest, ADeliveredPasteGivesTheUsersClipboardBack) {
-    board->setString("the user's copy", Platform::PasteboardType::string);
+    board->setString("the user's copy", Platform::ClipboardType::string);
     dictate(1, 20);
     EXPECT_EQ(posted(vKey), 1);
     EXPECT_EQ(clipboard(), "the user's copy");

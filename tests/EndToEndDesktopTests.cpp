@@ -2,7 +2,7 @@
 #include "DesktopSupport.h"
 #include "Platform/Accessibility.h"
 #include "Platform/Backend.h"
-#include "Platform/Pasteboard.h"
+#include "Platform/Clipboard.h"
 #include "Platform/RealScheduler.h"
 #include "Platform/Workspace.h"
 #include "RunningApp.h"
@@ -36,7 +36,7 @@ bool onDesktopWithTheApp() {
 void resetServices() {
     setScheduler(nullptr);
     setAccessibility(nullptr);
-    setPasteboard(nullptr);
+    setClipboard(nullptr);
     setWorkspace(nullptr);
 }
 
@@ -116,9 +116,9 @@ TEST_F(EndToEndOnDesktop, TheUserDictatesIntoAnEditorCancelsWithEscAndQuits) {
     editorPid = launchInFront(editor, "mousepad", {}, work.filePath("editor-home"));
     ASSERT_NE(editorPid, 0) << "mousepad never came to the front";
     ASSERT_TRUE(accessibility().isProcessTrusted());
-    auto& board = pasteboard();
+    auto& board = clipboard();
     board.clearContents();
-    board.setString(usersCopy, PasteboardType::string);
+    board.setString(usersCopy, ClipboardType::string);
 
     // Held: the sentence is heard, cleaned and pasted, and the user's copy comes back.
     XTestClient keyboard;
@@ -203,9 +203,9 @@ TEST_F(EndToEndOnDesktop, AQuitJustAfterAPasteLeavesTheUsersCopyWithTheClipboard
         const pid_t editingPid = launchInFront(
             editing, "mousepad", {}, work.filePath("editor-home-" + QString::number(quitAfter)));
         ASSERT_NE(editingPid, 0) << "mousepad never came to the front";
-        auto& board = pasteboard();
+        auto& board = clipboard();
         board.clearContents();
-        board.setString(usersCopy, PasteboardType::string);
+        board.setString(usersCopy, ClipboardType::string);
 
         XTestClient keyboard;
         ASSERT_TRUE(keyboard.connected());

@@ -1,7 +1,7 @@
 #include "ClipboardManager.h"
 #include "DesktopSupport.h"
 #include "Platform/Backend.h"
-#include "Platform/Pasteboard.h"
+#include "Platform/Clipboard.h"
 #include "Platform/RealScheduler.h"
 #include "Platform/Scheduler.h"
 #include "XTestClient.h"
@@ -57,15 +57,15 @@ protected:
             GTEST_SKIP() << "needs the test desktop, TAVRIN_EXE and TAVRIN_CHAT_WINDOW";
         setBackend(Backend::linux);
         setScheduler(std::make_unique<RealScheduler>());
-        setPasteboard(nullptr);
+        setClipboard(nullptr);
         QFile corpus(work.filePath("corpus.json"));
         ASSERT_TRUE(corpus.open(QIODevice::WriteOnly));
         corpus.write(corpusJson);
         corpus.close();
         installChatWindows();
-        auto& board = pasteboard();
+        auto& board = clipboard();
         board.clearContents();
-        board.setString(usersCopy, PasteboardType::string);
+        board.setString(usersCopy, ClipboardType::string);
         switchBefore = treeSwitch();
     }
     void TearDown() override {
@@ -75,7 +75,7 @@ protected:
         }
         QProcess::execute("xdotool", {"search", "--class", "mousepad", "windowkill"});
         QProcess::execute("xdotool", {"search", "--class", "com.openai.chat", "windowkill"});
-        setPasteboard(nullptr);
+        setClipboard(nullptr);
         setScheduler(nullptr);
         setBackend(Backend::sim);
     }

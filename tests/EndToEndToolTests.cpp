@@ -21,13 +21,13 @@ using namespace EndToEnd;
 using Platform::AXElementRef;
 using Platform::AXPoint;
 using Platform::AXValue;
+using Platform::ClipboardItem;
 using Platform::EventType;
 using Platform::KeyEvent;
-using Platform::PasteboardItem;
 using Platform::Sim::SimAXElement;
 namespace AXName = Platform::AXName;
 namespace EventFlag = Platform::EventFlag;
-namespace PasteboardType = Platform::PasteboardType;
+namespace ClipboardType = Platform::ClipboardType;
 
 constexpr pid_t editorPid = 42;
 constexpr pid_t chatPid = 77;
@@ -144,7 +144,7 @@ public:
             addBox(*target, 500);
         if (!target || !target->box)
             return;
-        const auto text = board->stringForType(PasteboardType::string);
+        const auto text = board->stringForType(ClipboardType::string);
         if (event.keyCode == 9 && command && text && !refusesPaste) {
             target->box->set(AXName::value, value(target->box) + *text);
             if (pasted)
@@ -595,8 +595,8 @@ public:
         tools.keep = [this](const QString& text) {
             kept << text;
         };
-        PasteboardItem users;
-        users.setData(PasteboardType::string, "the user's clipboard");
+        ClipboardItem users;
+        users.setData(ClipboardType::string, "the user's clipboard");
         board->items = {users};
     }
 
@@ -704,7 +704,7 @@ TEST_F(EndToEndSentenceTest, TheUsersWordsAddedMidSentenceKeepTheBlockAndTheBoxU
 TEST_F(EndToEndSentenceTest, AClipboardNotPutBackIsAProblem) {
     // Another program copies while the paste is on the clipboard.
     dictated = [this] {
-        clock->after(1.0, [this] { board->setString("someone else's", PasteboardType::string); });
+        clock->after(1.0, [this] { board->setString("someone else's", ClipboardType::string); });
     };
     auto outcome =
         finish(oneSentence(sentence("see you at noon"), 3, appOf("textedit"), editorPid, tools));
@@ -740,8 +740,8 @@ public:
             return true;
         };
         for (const char* text : {"first", "second"}) {
-            PasteboardItem item;
-            item.setData(PasteboardType::string, text);
+            ClipboardItem item;
+            item.setData(ClipboardType::string, text);
             item.setData("public.html", QByteArray("<b>") + text + "</b>");
             usersClipboard << item;
         }
@@ -813,7 +813,7 @@ public:
     QTemporaryDir work;
     QString previousFolder;
     QByteArray previousTemp;
-    QList<PasteboardItem> usersClipboard;
+    QList<ClipboardItem> usersClipboard;
     QStringList typed{"see you at noon", "the report is ready"};
     int dictations = 0;
     double thinkSeconds = 0;

@@ -7,7 +7,7 @@
 #include "Platform/Linux/EwmhWorkspace.h"
 #include "Platform/Linux/LinuxApplication.h"
 #include "Platform/Linux/NoSoftwareUpdates.h"
-#include "Platform/Linux/QtPasteboard.h"
+#include "Platform/Linux/QtClipboard.h"
 #include "Platform/Linux/QtStatusTray.h"
 #include "Platform/Linux/XOverlayPanel.h"
 #include "Platform/MenuBar.h"
@@ -68,7 +68,7 @@ protected:
         qunsetenv("TAVRIN_REPORT_URL");
         Platform::setScheduler(std::make_unique<Platform::RealScheduler>());
         Platform::setApplication(std::make_unique<Platform::Linux::LinuxApplication>());
-        Platform::setPasteboard(std::make_unique<Platform::Linux::QtPasteboard>());
+        Platform::setClipboard(std::make_unique<Platform::Linux::QtClipboard>());
         Platform::setSoftwareUpdates(std::make_unique<Platform::Linux::NoSoftwareUpdates>());
         auto owned = std::make_unique<Platform::Linux::QtStatusTray>();
         tray = owned.get();
@@ -85,7 +85,7 @@ protected:
         Platform::setStatusTray(nullptr);
         Platform::setMenuBar(nullptr);
         Platform::setSoftwareUpdates(nullptr);
-        Platform::setPasteboard(nullptr);
+        Platform::setClipboard(nullptr);
         Platform::setApplication(nullptr);
         Platform::setScheduler(nullptr);
     }

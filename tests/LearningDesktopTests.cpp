@@ -4,13 +4,13 @@
 #include "Dictation/Paster.h"
 #include "Model/Preferences.h"
 #include "Platform/Accessibility.h"
+#include "Platform/Clipboard.h"
 #include "Platform/KeyEvents.h"
 #include "Platform/Linux/AtspiAccessibility.h"
 #include "Platform/Linux/EwmhWorkspace.h"
 #include "Platform/Linux/HunspellSpellChecker.h"
-#include "Platform/Linux/QtPasteboard.h"
+#include "Platform/Linux/QtClipboard.h"
 #include "Platform/Linux/XKeyEvents.h"
-#include "Platform/Pasteboard.h"
 #include "Platform/RealScheduler.h"
 #include "Platform/SpellChecker.h"
 #include "Platform/UserDefaults.h"
@@ -35,7 +35,7 @@ protected:
         setScheduler(std::make_unique<RealScheduler>());
         setAccessibility(std::make_unique<Linux::AtspiAccessibility>());
         setKeyEvents(std::make_unique<Linux::XKeyEvents>());
-        setPasteboard(std::make_unique<Linux::QtPasteboard>());
+        setClipboard(std::make_unique<Linux::QtClipboard>());
         setWorkspace(std::make_unique<Linux::EwmhWorkspace>());
         setSpellChecker(std::make_unique<Linux::HunspellSpellChecker>());
         editor = launchEditor();
@@ -51,7 +51,7 @@ protected:
         }
         setSpellChecker(nullptr);
         setWorkspace(nullptr);
-        setPasteboard(nullptr);
+        setClipboard(nullptr);
         setKeyEvents(nullptr);
         setAccessibility(nullptr);
         setScheduler(nullptr);

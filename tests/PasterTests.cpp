@@ -9,14 +9,14 @@ namespace {
 
 using Platform::AXElementRef;
 using Platform::AXValue;
+using Platform::ClipboardItem;
 using Platform::EventType;
-using Platform::PasteboardItem;
 using Platform::PasteShortcut;
 using Platform::Sim::SimAXElement;
 using TrailingKey = TextProcessor::TrailingKey;
 namespace AXError = Platform::AXError;
 namespace AXName = Platform::AXName;
-namespace PasteboardType = Platform::PasteboardType;
+namespace ClipboardType = Platform::ClipboardType;
 
 constexpr pid_t editorPid = 42;
 
@@ -37,8 +37,8 @@ public:
             menus.push_back(addMenu(title));
         copy = addItem(menus[3], "C", 0);
         paste = addItem(menus[3], "V", 0);
-        PasteboardItem previous;
-        previous.setData(PasteboardType::string, "before");
+        ClipboardItem previous;
+        previous.setData(ClipboardType::string, "before");
         previous.setData("public.rtf", "{\\rtf before}");
         board->items = {previous};
     }
@@ -82,7 +82,7 @@ public:
         }
         return {};
     }
-    QString clipboardText() { return board->stringForType(PasteboardType::string).value_or(""); }
+    QString clipboardText() { return board->stringForType(ClipboardType::string).value_or(""); }
     // Runs the virtual clock on to `when`.
     void runTo(double when) { clock->advance(when - clock->now()); }
     // What `read` answers goes from `before` to `after` at `at` on the virtual clock.
@@ -122,7 +122,7 @@ TEST_F(PasterTest, ThePasteItemIsPressedAndTheClipboardComesBack) {
     EXPECT_TRUE(keys->posted.empty());
     EXPECT_EQ(lastDelivery(), "menu");
     EXPECT_EQ(clipboardText(), "dictated");
-    EXPECT_EQ(board->items.first().dataForType(PasteboardType::transient), QByteArray());
+    EXPECT_EQ(board->items.first().dataForType(ClipboardType::transient), QByteArray());
     EXPECT_EQ(paste->timeoutsSet.back(), 0.1f) << "the press gets 0.1 s";
     EXPECT_EQ(ax->systemWideElement->currentTimeout(), 0.0f) << "the default is put back";
     clock->advance(1.4);
@@ -274,21 +274,21 @@ TEST_F(PasterTest, ANewerCopyBySomeoneElseStays) {
     Paster::deliver("dictated", true, false);
     clock->advance(1.0);
     board->clearContents();
-    board->setString("theirs", PasteboardType::string);
+    board->setString("theirs", ClipboardType::string);
     clock->advance(1.0);
     EXPECT_EQ(clipboardText(), "theirs");
 }
 
 TEST_F(PasterTest, EveryItemComesBackWithTheTypesThatCouldBeRead) {
-    PasteboardItem first = board->items.first();
+    ClipboardItem first = board->items.first();
     first.addUnreadableType("com.example.promised");
-    PasteboardItem second;
+    ClipboardItem second;
     second.setData("public.png", "PNG");
     board->items = {first, second};
     Paster::deliver("dictated", true, false);
     clock->advance(1.5);
     ASSERT_EQ(board->items.size(), 2);
-    EXPECT_EQ(board->items[0].types(), (QStringList{PasteboardType::string, "public.rtf"}));
+    EXPECT_EQ(board->items[0].types(), (QStringList{ClipboardType::string, "public.rtf"}));
     EXPECT_EQ(board->items[0].dataForType("public.rtf"), QByteArray("{\\rtf before}"));
     EXPECT_EQ(board->items[1], second);
 }
@@ -311,7 +311,7 @@ TEST_F(PasterTest, WithoutTrustOnlyTheClipboardChanges) {
     const QStringList before = logged();
     EXPECT_EQ(Paster::deliver("dictated", true, false), Paster::Delivery::untrusted);
     EXPECT_EQ(clipboardText(), "dictated");
-    EXPECT_TRUE(board->items.first().dataForType(PasteboardType::transient).has_value());
+    EXPECT_TRUE(board->items.first().dataForType(ClipboardType::transient).has_value());
     EXPECT_TRUE(keys->posted.empty());
     EXPECT_TRUE(paste->performed.empty());
     EXPECT_EQ(logged(), before);
@@ -456,7 +456,7 @@ TEST_F(PasterTest, AQuitPutsTheClipboardBackAtOnce) {
         board->serves.clear();
         if (row.copiedMeanwhile) {
             board->clearContents();
-            board->setString("theirs", PasteboardType::string);
+            board->setString("theirs", ClipboardType::string);
         }
         runTo(clock->now() + row.quitAt);
         Paster::restoreNow();
@@ -467,7 +467,7 @@ TEST_F(PasterTest, AQuitPutsTheClipboardBackAtOnce) {
         runTo(clock->now() + 10);
         EXPECT_EQ(clipboardText(), row.expected) << row.name << ": nothing changes later";
         board->clearContents();
-        board->setString("before", PasteboardType::string);
+        board->setString("before", ClipboardType::string);
     }
     board->lastRead = Platform::readLongAgo;
 }

@@ -4,9 +4,9 @@
 #include "LogLines.h"
 #include "Platform/Log.h"
 #include "Platform/Sim/SimAccessibility.h"
+#include "Platform/Sim/SimClipboard.h"
 #include "Platform/Sim/SimHotKeys.h"
 #include "Platform/Sim/SimKeyEvents.h"
-#include "Platform/Sim/SimPasteboard.h"
 #include "Platform/Sim/SimWorkspace.h"
 #include "Platform/Sim/VirtualScheduler.h"
 
@@ -26,13 +26,13 @@ public:
         };
         keys = install<Platform::Sim::SimKeyEvents>(Platform::setKeyEvents);
         hotKeys = install<Platform::Sim::SimHotKeys>(Platform::setHotKeys);
-        board = install<Platform::Sim::SimPasteboard>(Platform::setPasteboard);
+        board = install<Platform::Sim::SimClipboard>(Platform::setClipboard);
         workspace = install<Platform::Sim::SimWorkspace>(Platform::setWorkspace);
         logStart = logMark();
     }
     void TearDown() override {
         Platform::setWorkspace(nullptr);
-        Platform::setPasteboard(nullptr);
+        Platform::setClipboard(nullptr);
         Platform::setHotKeys(nullptr);
         Platform::setKeyEvents(nullptr);
         Platform::setAccessibility(nullptr);
@@ -46,7 +46,7 @@ public:
     Platform::Sim::SimAccessibility* ax = nullptr;
     Platform::Sim::SimKeyEvents* keys = nullptr;
     Platform::Sim::SimHotKeys* hotKeys = nullptr;
-    Platform::Sim::SimPasteboard* board = nullptr;
+    Platform::Sim::SimClipboard* board = nullptr;
     Platform::Sim::SimWorkspace* workspace = nullptr;
     qint64 logStart = 0;
 };

@@ -1,7 +1,7 @@
 #include "DesktopSupport.h"
 #include "Platform/Accessibility.h"
 #include "Platform/Backend.h"
-#include "Platform/Pasteboard.h"
+#include "Platform/Clipboard.h"
 #include "Platform/RealScheduler.h"
 #include "Platform/Workspace.h"
 #include "RunningApp.h"
@@ -93,8 +93,8 @@ TEST(SoakOnDesktop, DictationsIntoAnEditorKeepTheirTextTheClipboardAndTheirFootp
         if (round == dictations / 2)
             middle = holdingOf(tavrin.pid());
         const QString usersCopy = QString("the user's copy #%1").arg(round);
-        pasteboard().clearContents();
-        pasteboard().setString(usersCopy, PasteboardType::string);
+        clipboard().clearContents();
+        clipboard().setString(usersCopy, ClipboardType::string);
         const int presses = tavrin.logCount("key down: ");
         keyboard.key(RunningApp::talkKeycode, true);
         // The microphone is named only when it changes, so the press's own line is the sign.

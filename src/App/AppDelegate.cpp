@@ -15,10 +15,10 @@
 #include "Pill/PillGlyph.h"
 #include "Platform/Accessibility.h"
 #include "Platform/Application.h"
+#include "Platform/Clipboard.h"
 #include "Platform/KeyEvents.h"
 #include "Platform/Log.h"
 #include "Platform/MenuBar.h"
-#include "Platform/Pasteboard.h"
 #include "Platform/Scheduler.h"
 #include "Platform/StatusTray.h"
 #include "Settings/SettingsWindowController.h"
@@ -524,9 +524,9 @@ void AppDelegate::copyLast() {
     const QString& text = controller->state().lastText();
     if (text.isEmpty())
         return;
-    auto& pasteboard = Platform::pasteboard();
-    pasteboard.clearContents();
-    pasteboard.setString(trimmedOfBlanks(text), Platform::PasteboardType::string);
+    auto& clipboard = Platform::clipboard();
+    clipboard.clearContents();
+    clipboard.setString(trimmedOfBlanks(text), Platform::ClipboardType::string);
 }
 
 void AppDelegate::didFindValidUpdate(const QString& displayVersion) {

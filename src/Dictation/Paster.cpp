@@ -2,8 +2,8 @@
 
 #include "Dictation/AppContext.h"
 #include "Platform/Accessibility.h"
+#include "Platform/Clipboard.h"
 #include "Platform/Log.h"
-#include "Platform/Pasteboard.h"
 #include "Platform/Scheduler.h"
 #include "Platform/Task.h"
 #include "Platform/Workspace.h"
@@ -24,14 +24,14 @@ bool noKeyboardAnswer = false;
 
 // The user's clipboard waiting to be put back after a paste, and the change count it waits on.
 struct PendingRestore {
-    QList<PasteboardItem> saved;
+    QList<ClipboardItem> saved;
     long count;
     double pastedAt;
 };
 std::optional<PendingRestore> pendingRestore;
 
-void putBack(const QList<PasteboardItem>& saved) {
-    auto& board = pasteboard();
+void putBack(const QList<ClipboardItem>& saved) {
+    auto& board = clipboard();
     board.clearContents();
     if (!saved.isEmpty())
         board.writeObjects(saved);
@@ -237,10 +237,10 @@ MenuPaste MenuSearch::run() {
     return MenuPaste::skip("no Ctrl+V Paste item, " + count + " menus, " + elapsed() + " ms");
 }
 
-QList<PasteboardItem> snapshot(Pasteboard& board) {
-    QList<PasteboardItem> copies;
-    for (const PasteboardItem& item : board.pasteboardItems()) {
-        PasteboardItem copy;
+QList<ClipboardItem> snapshot(Clipboard& board) {
+    QList<ClipboardItem> copies;
+    for (const ClipboardItem& item : board.clipboardItems()) {
+        ClipboardItem copy;
         for (const QString& type : item.types())
             if (const auto data = item.dataForType(type))
                 copy.setData(type, *data);
@@ -271,7 +271,7 @@ bool postCommandV() {
 }
 
 bool readSettled() {
-    const auto lastRead = pasteboard().lastReadSinceWrite();
+    const auto lastRead = clipboard().lastReadSinceWrite();
     return lastRead && scheduler().now() - *lastRead >= pasteReadSettle;
 }
 
@@ -283,13 +283,13 @@ Task<void> untilRead(double from, double limit) {
         co_await sleepFor(pasteReadPoll);
 }
 
-Task<void> restoreLater(QList<PasteboardItem> saved, long count) {
+Task<void> restoreLater(QList<ClipboardItem> saved, long count) {
     co_await sleepFor(restoreDelay);
     // Put back before the application in front has asked, the user's own clipboard would be
     // pasted in place of the text.
     co_await untilRead(restoreDelay, restoreReadLimit);
     // Someone copied meanwhile, or a quit put the clipboard back already: theirs stays.
-    if (pasteboard().changeCount() != count || !pendingRestore || pendingRestore->count != count)
+    if (clipboard().changeCount() != count || !pendingRestore || pendingRestore->count != count)
         co_return;
     pendingRestore.reset();
     putBack(saved);
@@ -337,9 +337,9 @@ QString describe(const MenuPaste& outcome, bool posted) {
 } // namespace
 
 Delivery deliver(const QString& text, bool restoreClipboard, bool thenKey) {
-    auto& board = pasteboard();
+    auto& board = clipboard();
     const bool trusted = accessibility().isProcessTrusted();
-    std::optional<QList<PasteboardItem>> saved;
+    std::optional<QList<ClipboardItem>> saved;
     if (restoreClipboard && trusted)
         saved = snapshot(board);
     leaveOnClipboard(text);
@@ -375,10 +375,10 @@ void restoreNow() {
     // the moment a trailing key would wait, before the user's copy goes back for good.
     const double left = pendingRestore->pastedAt + pasteReadLimit - scheduler().now();
     if (left > 0)
-        pasteboard().serveReads(left, readSettled);
+        clipboard().serveReads(left, readSettled);
     // The wait may have let the put-back run already.
     const auto pending = std::exchange(pendingRestore, std::nullopt);
-    if (!pending || pasteboard().changeCount() != pending->count)
+    if (!pending || clipboard().changeCount() != pending->count)
         return;
     putBack(pending->saved);
 }
@@ -389,10 +389,10 @@ void logKeySkipped(TextProcessor::TrailingKey key) {
 }
 
 void leaveOnClipboard(const QString& text) {
-    auto& board = pasteboard();
+    auto& board = clipboard();
     board.clearContents();
-    board.setString(text, PasteboardType::string);
-    board.setString(QString(), PasteboardType::transient);
+    board.setString(text, ClipboardType::string);
+    board.setString(QString(), ClipboardType::transient);
 }
 
 void press(TextProcessor::TrailingKey key, bool afterPaste,

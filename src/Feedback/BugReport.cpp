@@ -1,8 +1,8 @@
 #include "Feedback/BugReport.h"
 
 #include "Feedback/ProductSite.h"
+#include "Platform/Clipboard.h"
 #include "Platform/Log.h"
-#include "Platform/Pasteboard.h"
 #include "Platform/Screens.h"
 #include "Ui/LinkProblemLine.h"
 #include "Ui/Popover.h"
@@ -497,9 +497,9 @@ bool BugReportView::saveReportTo(const QString& path) {
 }
 
 void BugReportView::copyReport() {
-    auto& pasteboard = Platform::pasteboard();
-    pasteboard.clearContents();
-    pasteboard.setString(reportText(), Platform::PasteboardType::string);
+    auto& clipboard = Platform::clipboard();
+    clipboard.clearContents();
+    clipboard.setString(reportText(), Platform::ClipboardType::string);
     if (serviceLabel)
         serviceLabel->setText("Copied. Paste it into a mail or a message to pass it on.");
 }

@@ -8,9 +8,9 @@
 #include "Model/Preferences.h"
 #include "Modes/SelfTests.h"
 #include "Platform/Accessibility.h"
+#include "Platform/Clipboard.h"
 #include "Platform/DispatchQueue.h"
 #include "Platform/LanguageModel.h"
-#include "Platform/Pasteboard.h"
 #include "Platform/QueueWork.h"
 #include "Platform/Scheduler.h"
 #include "Platform/UserDefaults.h"
@@ -220,7 +220,7 @@ public:
                  QUuid::createUuid().toString(QUuid::WithoutBraces)) {}
 
     Task<bool> go() {
-        snapshot = pasteboard().pasteboardItems();
+        snapshot = clipboard().clipboardItems();
         QDir().mkpath(folder);
         signalPipe = std::make_unique<SignalPipe>([this] { stopNow(); });
         Polisher::recordForTests = true;
@@ -421,7 +421,7 @@ private:
             printLine("Your clipboard was not put back (it holds test text), so a late paste "
                       "can't put it in a chat.");
         } else {
-            auto& board = pasteboard();
+            auto& board = clipboard();
             board.clearContents();
             if (!snapshot.isEmpty())
                 board.writeObjects(snapshot);
@@ -448,7 +448,7 @@ private:
     int count;
     Dictation dictation;
     QString folder;
-    QList<PasteboardItem> snapshot;
+    QList<ClipboardItem> snapshot;
     std::unique_ptr<SignalPipe> signalPipe;
     std::unique_ptr<Preferences> prefs;
     std::vector<App> chosen;

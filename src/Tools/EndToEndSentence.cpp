@@ -4,7 +4,7 @@
 #include "Dictation/CorrectionWatcher.h"
 #include "Dictation/Paster.h"
 #include "Dictation/Polisher.h"
-#include "Platform/Pasteboard.h"
+#include "Platform/Clipboard.h"
 #include "Platform/Scheduler.h"
 #include "Text/WritingStyle.h"
 #include "Tools/EndToEndBoxes.h"
@@ -77,10 +77,10 @@ struct Outcome {
 };
 
 void putMarker(int number) {
-    auto& board = pasteboard();
+    auto& board = clipboard();
     board.clearContents();
-    board.setString(clipboardMarker(number), PasteboardType::string);
-    board.setString(QString(), PasteboardType::transient);
+    board.setString(clipboardMarker(number), ClipboardType::string);
+    board.setString(QString(), ClipboardType::transient);
 }
 
 Task<QString> pollBox(AXElementRef box) {
@@ -97,7 +97,7 @@ Task<QString> pollBox(AXElementRef box) {
 }
 
 bool markerBack(int number) {
-    const auto text = pasteboard().stringForType(PasteboardType::string);
+    const auto text = clipboard().stringForType(ClipboardType::string);
     return text && same(*text, clipboardMarker(number));
 }
 

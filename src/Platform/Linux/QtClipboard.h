@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/Pasteboard.h"
+#include "Platform/Clipboard.h"
 
 #include <QObject>
 #include <memory>
@@ -12,15 +12,15 @@ namespace Platform::Linux {
 // The X clipboard through Qt. It holds one item; the string type is Qt's plain text. The change
 // count rises with every write of ours and every copy by another client, which Qt reports as it
 // loses the clipboard. This process serves what it wrote until it writes again.
-class QtPasteboard : public Pasteboard {
+class QtClipboard : public Clipboard {
 public:
-    QtPasteboard();
-    ~QtPasteboard() override;
+    QtClipboard();
+    ~QtClipboard() override;
 
     long changeCount() override { return count; }
     long clearContents() override;
-    QList<PasteboardItem> pasteboardItems() override;
-    bool writeObjects(const QList<PasteboardItem>& items) override;
+    QList<ClipboardItem> clipboardItems() override;
+    bool writeObjects(const QList<ClipboardItem>& items) override;
     bool setString(const QString& text, const QString& type) override;
     std::optional<QString> stringForType(const QString& type) override;
 
@@ -28,15 +28,15 @@ public:
     void serveReads(double seconds, const std::function<bool()>& done) override;
 
     // Who has read the data this process published last. Shared with that data, which the
-    // clipboard may keep after the pasteboard is gone.
+    // clipboard may keep after the clipboard is gone.
     struct Reads {
         bool ownRead = false;
         std::optional<double> lastByOthers;
     };
 
 private:
-    void publish(const PasteboardItem& item);
-    PasteboardItem current();
+    void publish(const ClipboardItem& item);
+    ClipboardItem current();
     long count = 0;
     std::shared_ptr<Reads> reads = std::make_shared<Reads>();
     QObject watcher;

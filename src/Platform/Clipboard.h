@@ -12,18 +12,18 @@
 
 namespace Platform {
 
-// Pasteboard types the product names.
-namespace PasteboardType {
+// Clipboard types the product names.
+namespace ClipboardType {
 inline constexpr const char* string = "public.utf8-plain-text";
 // Marks an entry as transient, so clipboard-history tools leave it out.
 inline constexpr const char* transient = "org.nspasteboard.TransientType";
-} // namespace PasteboardType
+} // namespace ClipboardType
 
 // When a read happened that cannot be timed: long before any wait for it.
 inline constexpr double readLongAgo = -std::numeric_limits<double>::infinity();
 
-// One item of the pasteboard: its types in order and the data of those that can be read.
-class PasteboardItem {
+// One item of the clipboard: its types in order and the data of those that can be read.
+class ClipboardItem {
 public:
     QStringList types() const { return order; }
     // Nothing when the type is absent or its data cannot be read.
@@ -33,31 +33,31 @@ public:
     // Lists a type whose data cannot be read.
     void addUnreadableType(const QString& type);
 
-    bool operator==(const PasteboardItem&) const = default;
+    bool operator==(const ClipboardItem&) const = default;
 
 private:
     QStringList order;
     QMap<QString, QByteArray> data;
 };
 
-// The general pasteboard (the system clipboard). Its change count rises on every change, by
+// The system clipboard. Its change count rises on every change, by
 // this process or any other.
-class Pasteboard {
+class Clipboard {
 public:
-    virtual ~Pasteboard() = default;
+    virtual ~Clipboard() = default;
 
     virtual long changeCount() = 0;
-    // Empties the pasteboard and answers the new change count.
+    // Empties the clipboard and answers the new change count.
     virtual long clearContents() = 0;
-    virtual QList<PasteboardItem> pasteboardItems() = 0;
-    // Adds the items after what the pasteboard holds; whether it took them.
-    virtual bool writeObjects(const QList<PasteboardItem>& items) = 0;
-    // Writes `text` under `type` into the first item (made when the pasteboard is empty).
+    virtual QList<ClipboardItem> clipboardItems() = 0;
+    // Adds the items after what the clipboard holds; whether it took them.
+    virtual bool writeObjects(const QList<ClipboardItem>& items) = 0;
+    // Writes `text` under `type` into the first item (made when the clipboard is empty).
     virtual bool setString(const QString& text, const QString& type) = 0;
     // The text of the first item under `type`.
     virtual std::optional<QString> stringForType(const QString& type) = 0;
     // When another application last read what this process wrote last, on the scheduler's clock;
-    // none while none has. Long ago when that cannot be told, or when the pasteboard has changed
+    // none while none has. Long ago when that cannot be told, or when the clipboard has changed
     // hands since.
     virtual std::optional<double> lastReadSinceWrite() { return readLongAgo; }
     // Answers other applications' reads of what this process wrote, for at most `seconds` or
@@ -69,7 +69,7 @@ public:
     }
 };
 
-Pasteboard& pasteboard();
-void setPasteboard(std::unique_ptr<Pasteboard> replacement);
+Clipboard& clipboard();
+void setClipboard(std::unique_ptr<Clipboard> replacement);
 
 } // namespace Platform

@@ -1,4 +1,4 @@
-#include "Platform/Linux/QtPasteboard.h"
+#include "Platform/Linux/QtClipboard.h"
 
 #include "Platform/Scheduler.h"
 
@@ -20,22 +20,21 @@ const QString plainTextUtf8 = QStringLiteral("text/plain;charset=utf-8");
 // The "don't keep this" marker the common Linux clipboard managers honour.
 const QString passwordManagerHint = QStringLiteral("x-kde-passwordManagerHint");
 
-QClipboard* clipboard() {
+QClipboard* systemClipboard() {
     return qobject_cast<QGuiApplication*>(QCoreApplication::instance())
                ? QGuiApplication::clipboard()
                : nullptr;
 }
 
-// The pasteboard's names for X clipboard formats and back.
+// The clipboard's names for X clipboard formats and back.
 QString typeOfFormat(const QString& format) {
-    return format == plainText || format == plainTextUtf8 ? QString(PasteboardType::string)
-                                                          : format;
+    return format == plainText || format == plainTextUtf8 ? QString(ClipboardType::string) : format;
 }
 
 // Data this process serves: a read it does not make itself is another client's request.
 class ServedData : public QMimeData {
 public:
-    explicit ServedData(std::shared_ptr<QtPasteboard::Reads> reads) : reads(std::move(reads)) {}
+    explicit ServedData(std::shared_ptr<QtClipboard::Reads> reads) : reads(std::move(reads)) {}
 
 protected:
     QVariant retrieveData(const QString& format, QMetaType type) const override {
@@ -45,13 +44,13 @@ protected:
     }
 
 private:
-    std::shared_ptr<QtPasteboard::Reads> reads;
+    std::shared_ptr<QtClipboard::Reads> reads;
 };
 
 } // namespace
 
-QtPasteboard::QtPasteboard() {
-    if (auto* board = clipboard())
+QtClipboard::QtClipboard() {
+    if (auto* board = systemClipboard())
         QObject::connect(board, &QClipboard::changed, &watcher,
                          [this, board](QClipboard::Mode mode) {
                              // Our own writes were counted when made; this is another client's
@@ -61,19 +60,19 @@ QtPasteboard::QtPasteboard() {
                          });
 }
 
-QtPasteboard::~QtPasteboard() = default;
+QtClipboard::~QtClipboard() = default;
 
-long QtPasteboard::clearContents() {
-    if (auto* board = clipboard())
+long QtClipboard::clearContents() {
+    if (auto* board = systemClipboard())
         board->clear(QClipboard::Clipboard);
     return ++count;
 }
 
-PasteboardItem QtPasteboard::current() {
-    PasteboardItem item;
+ClipboardItem QtClipboard::current() {
+    ClipboardItem item;
     reads->ownRead = true;
     const auto readDone = qScopeGuard([this] { reads->ownRead = false; });
-    auto* board = clipboard();
+    auto* board = systemClipboard();
     const QMimeData* data = board ? board->mimeData(QClipboard::Clipboard) : nullptr;
     if (!data)
         return item;
@@ -81,7 +80,7 @@ PasteboardItem QtPasteboard::current() {
         const QString type = typeOfFormat(format);
         if (item.dataForType(type))
             continue;
-        if (type == QLatin1String(PasteboardType::string))
+        if (type == QLatin1String(ClipboardType::string))
             item.setData(type, data->text().toUtf8());
         else
             item.setData(type, data->data(format));
@@ -89,53 +88,53 @@ PasteboardItem QtPasteboard::current() {
     return item;
 }
 
-QList<PasteboardItem> QtPasteboard::pasteboardItems() {
-    const PasteboardItem item = current();
+QList<ClipboardItem> QtClipboard::clipboardItems() {
+    const ClipboardItem item = current();
     if (item.types().isEmpty())
         return {};
     return {item};
 }
 
-void QtPasteboard::publish(const PasteboardItem& item) {
+void QtClipboard::publish(const ClipboardItem& item) {
     reads->lastByOthers.reset();
     auto* data = new ServedData(reads);
     for (const QString& type : item.types()) {
         const QByteArray bytes = item.dataForType(type).value_or(QByteArray());
-        if (type == QLatin1String(PasteboardType::string))
+        if (type == QLatin1String(ClipboardType::string))
             data->setText(QString::fromUtf8(bytes));
         else
             data->setData(type, bytes);
     }
-    if (item.types().contains(QLatin1String(PasteboardType::transient)))
+    if (item.types().contains(QLatin1String(ClipboardType::transient)))
         data->setData(passwordManagerHint, "secret");
-    clipboard()->setMimeData(data, QClipboard::Clipboard);
+    systemClipboard()->setMimeData(data, QClipboard::Clipboard);
     ++count;
 }
 
-bool QtPasteboard::writeObjects(const QList<PasteboardItem>& items) {
-    if (!clipboard())
+bool QtClipboard::writeObjects(const QList<ClipboardItem>& items) {
+    if (!systemClipboard())
         return false;
     if (items.isEmpty())
         return true;
     // The X clipboard holds one item: the first written joins what is there.
-    PasteboardItem item = current();
+    ClipboardItem item = current();
     for (const QString& type : items.first().types())
         item.setData(type, items.first().dataForType(type).value_or(QByteArray()));
     publish(item);
     return true;
 }
 
-bool QtPasteboard::setString(const QString& text, const QString& type) {
-    if (!clipboard())
+bool QtClipboard::setString(const QString& text, const QString& type) {
+    if (!systemClipboard())
         return false;
-    PasteboardItem item = current();
+    ClipboardItem item = current();
     item.setData(type, text.toUtf8());
     publish(item);
     return true;
 }
 
-std::optional<double> QtPasteboard::lastReadSinceWrite() {
-    auto* board = clipboard();
+std::optional<double> QtClipboard::lastReadSinceWrite() {
+    auto* board = systemClipboard();
     if (!board || !board->ownsClipboard())
         return readLongAgo;
     return reads->lastByOthers;
@@ -143,7 +142,7 @@ std::optional<double> QtPasteboard::lastReadSinceWrite() {
 
 // Another application's read arrives as an X request that only the event loop answers, also once
 // the application's own loop has ended.
-void QtPasteboard::serveReads(double seconds, const std::function<bool()>& done) {
+void QtClipboard::serveReads(double seconds, const std::function<bool()>& done) {
     constexpr int lookMilliseconds = 10;
     QDeadlineTimer deadline(std::chrono::milliseconds(std::lround(seconds * 1000)));
     QEventLoop loop;
@@ -157,7 +156,7 @@ void QtPasteboard::serveReads(double seconds, const std::function<bool()>& done)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
-std::optional<QString> QtPasteboard::stringForType(const QString& type) {
+std::optional<QString> QtClipboard::stringForType(const QString& type) {
     const auto data = current().dataForType(type);
     return data ? std::optional(QString::fromUtf8(*data)) : std::nullopt;
 }

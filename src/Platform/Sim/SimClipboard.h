@@ -1,15 +1,15 @@
 #pragma once
 
-#include "Platform/Pasteboard.h"
+#include "Platform/Clipboard.h"
 
 #include <vector>
 
 namespace Platform::Sim {
 
 // The simulated clipboard. Another client's copy is a test calling these same operations.
-class SimPasteboard : public Pasteboard {
+class SimClipboard : public Clipboard {
 public:
-    QList<PasteboardItem> items;
+    QList<ClipboardItem> items;
     long count = 0;
     // When set, writes are refused.
     bool refusesWrites = false;
@@ -21,8 +21,8 @@ public:
         items.clear();
         return ++count;
     }
-    QList<PasteboardItem> pasteboardItems() override { return items; }
-    bool writeObjects(const QList<PasteboardItem>& added) override {
+    QList<ClipboardItem> clipboardItems() override { return items; }
+    bool writeObjects(const QList<ClipboardItem>& added) override {
         if (refusesWrites)
             return false;
         items += added;
@@ -33,7 +33,7 @@ public:
         if (refusesWrites)
             return false;
         if (items.isEmpty())
-            items.append(PasteboardItem());
+            items.append(ClipboardItem());
         items.first().setData(type, text.toUtf8());
         ++count;
         return true;

@@ -1,0 +1,46 @@
+#include "Platform/Clipboard.h"
+
+#include "Platform/Backend.h"
+#include "Platform/Linux/QtClipboard.h"
+#include "Platform/Sim/SimClipboard.h"
+
+namespace Platform {
+
+namespace {
+ServiceSlot<Clipboard>& slot() {
+    return backendSlot<Clipboard, Sim::SimClipboard, Linux::QtClipboard>();
+}
+} // namespace
+
+Clipboard& clipboard() {
+    return slot().get();
+}
+
+void setClipboard(std::unique_ptr<Clipboard> replacement) {
+    slot().set(std::move(replacement));
+}
+
+} // namespace Platform
+
+namespace Platform {
+
+std::optional<QByteArray> ClipboardItem::dataForType(const QString& type) const {
+    const auto found = data.constFind(type);
+    if (found == data.constEnd())
+        return std::nullopt;
+    return *found;
+}
+
+void ClipboardItem::setData(const QString& type, const QByteArray& bytes) {
+    if (!order.contains(type))
+        order.append(type);
+    data.insert(type, bytes);
+}
+
+void ClipboardItem::addUnreadableType(const QString& type) {
+    if (!order.contains(type))
+        order.append(type);
+    data.remove(type);
+}
+
+} // namespace Platform
