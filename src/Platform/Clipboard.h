@@ -40,8 +40,7 @@ private:
     QMap<QString, QByteArray> data;
 };
 
-// The system clipboard. Its change count rises on every change, by
-// this process or any other.
+// The system clipboard. Its change count rises on every change, by this process or any other.
 class Clipboard {
 public:
     virtual ~Clipboard() = default;
