@@ -11,7 +11,7 @@
 #include "Platform/Linux/LinuxSpeechModels.h"
 #include "Platform/Linux/PocketsphinxSpeech.h"
 #include "Platform/Linux/ThreadSerialQueue.h"
-#include "Platform/Sim/MemoryDefaults.h"
+#include "Platform/Sim/MemorySettingsStore.h"
 #include "Platform/Sim/SimAccessibility.h"
 #include "Platform/Sim/SimAudioComponents.h"
 #include "Platform/Sim/SimAudioHardware.h"
@@ -126,12 +126,12 @@ void releaseToText(benchmark::State& state) {
         state.SkipWithError("needs flite");
         return;
     }
-    Preferences prefs(std::make_shared<Platform::Sim::MemoryDefaults>());
+    Preferences prefs(std::make_shared<Platform::Sim::MemorySettingsStore>());
     prefs.setHotkey(Hotkey{Hotkey::Kind::modifier, rightCommand, 0});
     prefs.setAiPolish(false);
     prefs.setLearnFromScreen(true);
     prefs.setDuckSpeakers(false);
-    Usage usage(std::make_shared<Platform::Sim::MemoryDefaults>());
+    Usage usage(std::make_shared<Platform::Sim::MemorySettingsStore>());
     DictationController::Services services;
     services.prefs = &prefs;
     services.usage = &usage;

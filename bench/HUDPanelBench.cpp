@@ -2,7 +2,7 @@
 #include "Model/Preferences.h"
 #include "Pill/HUDController.h"
 #include "Pill/HUDPainter.h"
-#include "Platform/Sim/MemoryDefaults.h"
+#include "Platform/Sim/MemorySettingsStore.h"
 #include "Platform/Sim/SimOverlay.h"
 #include "Platform/Sim/SimScreens.h"
 #include "Platform/Sim/VirtualScheduler.h"
@@ -41,7 +41,7 @@ struct Panel {
         cat.face = FaceStyle::cat;
         state.setCelebrating(cat);
         // Every look part unlocked, so the heavy look is worn as chosen.
-        auto usageDefaults = std::make_shared<Platform::Sim::MemoryDefaults>();
+        auto usageDefaults = std::make_shared<Platform::Sim::MemorySettingsStore>();
         usageDefaults->set(QStringLiteral("usageWords"), 200000);
         usage = std::make_unique<Usage>(usageDefaults);
         hud = std::make_unique<HUDController>(state, prefs, makePillFramePainter(), *usage);
@@ -55,7 +55,7 @@ struct Panel {
 
     Platform::Sim::VirtualScheduler* clock = nullptr;
     Platform::Sim::SimOverlays* overlays = nullptr;
-    Preferences prefs{std::make_shared<Platform::Sim::MemoryDefaults>()};
+    Preferences prefs{std::make_shared<Platform::Sim::MemorySettingsStore>()};
     std::unique_ptr<Usage> usage;
     AppState state;
     std::unique_ptr<HUDController> hud;

@@ -4,7 +4,7 @@
 #include "Model/Usage.h"
 #include "Onboarding/OnboardingView.h"
 #include "Onboarding/OnboardingWindowController.h"
-#include "Platform/Sim/MemoryDefaults.h"
+#include "Platform/Sim/MemorySettingsStore.h"
 #include "Platform/Sim/SimPrivacyAccess.h"
 #include "Platform/Sim/VirtualScheduler.h"
 
@@ -52,8 +52,8 @@ struct SetUp {
 
     Platform::Sim::VirtualScheduler* clock = nullptr;
     IdleEngine engine;
-    Preferences prefs{std::make_shared<Platform::Sim::MemoryDefaults>()};
-    Usage usage{std::make_shared<Platform::Sim::MemoryDefaults>()};
+    Preferences prefs{std::make_shared<Platform::Sim::MemorySettingsStore>()};
+    Usage usage{std::make_shared<Platform::Sim::MemorySettingsStore>()};
     ModelDownload download;
     std::unique_ptr<OnboardingWindowController> window;
 };

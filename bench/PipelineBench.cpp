@@ -3,7 +3,7 @@
 #include "Model/Preferences.h"
 #include "Modes/SelfTests.h"
 #include "Platform/RealScheduler.h"
-#include "Platform/Sim/MemoryDefaults.h"
+#include "Platform/Sim/MemorySettingsStore.h"
 #include "Platform/Sim/VirtualScheduler.h"
 
 #include <QCoreApplication>
@@ -81,7 +81,8 @@ Speech instantSpeech(const QString& text) {
 
 // The settings of a user with a few words of their own.
 std::unique_ptr<Preferences> preferences() {
-    auto prefs = std::make_unique<Preferences>(std::make_shared<Platform::Sim::MemoryDefaults>());
+    auto prefs =
+        std::make_unique<Preferences>(std::make_shared<Platform::Sim::MemorySettingsStore>());
     prefs->setAiPolish(false);
     auto vocabulary = prefs->vocabulary();
     for (const char* written : {"Parakeet", "Brightwave", "QRSV", "EmberGrove", "zoxide"})

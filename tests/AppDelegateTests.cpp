@@ -5,6 +5,7 @@
 #include "Pill/PillGlyph.h"
 #include "Platform/Log.h"
 #include "Platform/Paths.h"
+#include "Platform/SettingsStore.h"
 #include "Platform/Sim/SimAccessibility.h"
 #include "Platform/Sim/SimApplication.h"
 #include "Platform/Sim/SimClipboard.h"
@@ -14,7 +15,6 @@
 #include "Platform/Sim/SimSoftwareUpdates.h"
 #include "Platform/Sim/SimStatusTray.h"
 #include "Platform/Sim/VirtualScheduler.h"
-#include "Platform/UserDefaults.h"
 #include "QtPrinters.h"
 
 #include <QAction>

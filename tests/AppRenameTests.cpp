@@ -4,9 +4,9 @@
 #include "Platform/Linux/XdgAutostart.h"
 #include "Platform/Log.h"
 #include "Platform/Paths.h"
+#include "Platform/SettingsStore.h"
 #include "Platform/Sim/SimApplication.h"
 #include "Platform/Sim/SimLoginItems.h"
-#include "Platform/UserDefaults.h"
 #include "QtPrinters.h"
 
 #include <QCoreApplication>

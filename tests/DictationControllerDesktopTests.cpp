@@ -18,7 +18,7 @@
 #include "Platform/Overlay.h"
 #include "Platform/RealScheduler.h"
 #include "Platform/Screens.h"
-#include "Platform/Sim/MemoryDefaults.h"
+#include "Platform/Sim/MemorySettingsStore.h"
 #include "Platform/SoundPlayer.h"
 #include "Platform/SpeechModels.h"
 #include "Platform/SpeechRecognition.h"
@@ -124,9 +124,9 @@ protected:
     QString editorText() const { return windowFieldText(editor); }
 
     DictationController& start() {
-        prefs = std::make_unique<Preferences>(std::make_shared<Sim::MemoryDefaults>());
+        prefs = std::make_unique<Preferences>(std::make_shared<Sim::MemorySettingsStore>());
         prefs->setHotkey(Hotkey{Hotkey::Kind::modifier, rightControl, 0});
-        usage = std::make_unique<Usage>(std::make_shared<Sim::MemoryDefaults>());
+        usage = std::make_unique<Usage>(std::make_shared<Sim::MemorySettingsStore>());
         DictationController::Services services;
         services.prefs = prefs.get();
         services.usage = usage.get();

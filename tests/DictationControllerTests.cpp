@@ -8,7 +8,7 @@
 #include "Model/Usage.h"
 #include "Pill/HUDView.h"
 #include "Platform/AudioConverter.h"
-#include "Platform/Sim/MemoryDefaults.h"
+#include "Platform/Sim/MemorySettingsStore.h"
 #include "Platform/Sim/ScriptedSpeechRecognition.h"
 #include "Platform/Sim/SimAudioAccess.h"
 #include "Platform/Sim/SimAudioComponents.h"
@@ -64,9 +64,10 @@ public:
         overlays = install<Platform::Sim::SimOverlays>(Platform::setOverlays);
         Sounds::unload();
         keys->listenAccess = true;
-        prefs = std::make_unique<Preferences>(std::make_shared<Platform::Sim::MemoryDefaults>());
+        prefs =
+            std::make_unique<Preferences>(std::make_shared<Platform::Sim::MemorySettingsStore>());
         prefs->setHotkey(Hotkey{Hotkey::Kind::modifier, rightCommand, 0});
-        usage = std::make_unique<Usage>(std::make_shared<Platform::Sim::MemoryDefaults>());
+        usage = std::make_unique<Usage>(std::make_shared<Platform::Sim::MemorySettingsStore>());
     }
     void TearDown() override {
         // A dictation still ending (its tail, the clipboard's restore) finishes on the virtual
@@ -234,7 +235,7 @@ public:
 
     // The word counter of a user who has dictated `words` words so far.
     void wordsSoFar(qint64 words) {
-        auto defaults = std::make_shared<Platform::Sim::MemoryDefaults>();
+        auto defaults = std::make_shared<Platform::Sim::MemorySettingsStore>();
         defaults->set("usageWords", words);
         usage = std::make_unique<Usage>(defaults);
     }

@@ -6,7 +6,7 @@
 #include "Model/Preferences.h"
 #include "Platform/Linux/ClipParts.h"
 #include "Platform/Log.h"
-#include "Platform/Sim/MemoryDefaults.h"
+#include "Platform/Sim/MemorySettingsStore.h"
 #include "Platform/Sim/ScriptedLanguageModel.h"
 #include "Platform/Sim/SimSpellChecker.h"
 #include "Platform/Sim/VirtualScheduler.h"
@@ -108,7 +108,8 @@ protected:
         clock = install<Platform::Sim::VirtualScheduler>(Platform::setScheduler);
         spelling = install<Platform::Sim::SimSpellChecker>(Platform::setSpellChecker);
         model = install<Platform::Sim::ScriptedLanguageModel>(Platform::setLanguageModel);
-        prefs = std::make_unique<Preferences>(std::make_shared<Platform::Sim::MemoryDefaults>());
+        prefs =
+            std::make_unique<Preferences>(std::make_shared<Platform::Sim::MemorySettingsStore>());
         prefs->setVocabulary({});
         prefs->setAiPolish(false);
         setStyle(WritingStyle::casual);

@@ -3,7 +3,7 @@
 #include "LogLines.h"
 #include "Model/Preferences.h"
 #include "Platform/Log.h"
-#include "Platform/Sim/MemoryDefaults.h"
+#include "Platform/Sim/MemorySettingsStore.h"
 #include "Platform/Sim/SimBundleInfo.h"
 #include "Platform/Sim/SimProcesses.h"
 #include "Platform/Sim/SimThermal.h"
@@ -49,7 +49,8 @@ public:
         processes = install<SimProcesses>(Platform::setProcesses);
         thermal = install<Platform::Sim::SimThermal>(Platform::setThermal);
         bundles = install<Platform::Sim::SimBundleInfo>(Platform::setBundleInfo);
-        prefs = std::make_unique<Preferences>(std::make_shared<Platform::Sim::MemoryDefaults>());
+        prefs =
+            std::make_unique<Preferences>(std::make_shared<Platform::Sim::MemorySettingsStore>());
         // A file standing for a wine loader, whose path holds "/wine".
         QDir(scratch.path()).mkpath("wine/bin");
         wineLoader = scratch.filePath("wine/bin/wine64-preloader");

@@ -3,7 +3,7 @@
 #include "Orb/OrbEngine.h"
 #include "Pill/HUDController.h"
 #include "Pill/HUDView.h"
-#include "Platform/Sim/MemoryDefaults.h"
+#include "Platform/Sim/MemorySettingsStore.h"
 #include "Platform/Sim/SimOverlay.h"
 #include "Platform/Sim/SimScreens.h"
 #include "QtPrinters.h"
@@ -41,10 +41,11 @@ protected:
         SimDesktop::SetUp();
         screens = install<Platform::Sim::SimScreens>(Platform::setScreens);
         overlays = install<Platform::Sim::SimOverlays>(Platform::setOverlays);
-        prefs = std::make_unique<Preferences>(std::make_shared<Platform::Sim::MemoryDefaults>());
+        prefs =
+            std::make_unique<Preferences>(std::make_shared<Platform::Sim::MemorySettingsStore>());
         auto painter = std::make_unique<RecordingPainter>();
         frames = painter->frames;
-        auto usageDefaults = std::make_shared<Platform::Sim::MemoryDefaults>();
+        auto usageDefaults = std::make_shared<Platform::Sim::MemorySettingsStore>();
         usageDefaults->set(QStringLiteral("usageWords"), 200000);
         usage = std::make_unique<Usage>(usageDefaults);
         hud = std::make_unique<HUDController>(state, *prefs, std::move(painter), *usage);

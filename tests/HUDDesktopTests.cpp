@@ -7,7 +7,7 @@
 #include "Platform/Linux/XConnection.h"
 #include "Platform/Linux/XOverlayPanel.h"
 #include "Platform/RealScheduler.h"
-#include "Platform/Sim/MemoryDefaults.h"
+#include "Platform/Sim/MemorySettingsStore.h"
 #include "Platform/Workspace.h"
 
 #include <QGuiApplication>
@@ -182,7 +182,7 @@ TEST_F(HUDOnDesktop, AClickOnThePillRunsItsActionOnceAndOnlyWhileItTakesTheMouse
     ASSERT_NE(launchEditor(), 0) << "mousepad never came to the front";
     setScreens(std::make_unique<Linux::QtScreens>());
     setOverlays(std::make_unique<Linux::XOverlays>());
-    Preferences prefs(std::make_shared<Sim::MemoryDefaults>());
+    Preferences prefs(std::make_shared<Sim::MemorySettingsStore>());
     AppState state;
     state.setPhase(AppState::Phase::unlocked);
     state.setNotice(PillNotice{"Enjoying it?", "Click to tell us", PillNotice::Action::review});

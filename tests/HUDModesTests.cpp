@@ -3,7 +3,7 @@
 #include "Modes/HUDModes.h"
 #include "Pill/HUDController.h"
 #include "Pill/HUDPainter.h"
-#include "Platform/Sim/MemoryDefaults.h"
+#include "Platform/Sim/MemorySettingsStore.h"
 #include "Platform/Sim/SimOverlay.h"
 #include "Platform/Sim/SimScreens.h"
 #include "QtPrinters.h"
@@ -77,7 +77,8 @@ protected:
         SimDesktop::SetUp();
         install<Platform::Sim::SimScreens>(Platform::setScreens);
         overlays = install<Platform::Sim::SimOverlays>(Platform::setOverlays);
-        prefs = std::make_unique<Preferences>(std::make_shared<Platform::Sim::MemoryDefaults>());
+        prefs =
+            std::make_unique<Preferences>(std::make_shared<Platform::Sim::MemorySettingsStore>());
         hud = std::make_unique<HUDController>(state, *prefs, makePillFramePainter());
     }
     void TearDown() override {

@@ -12,8 +12,8 @@
 #include "Platform/Linux/QtClipboard.h"
 #include "Platform/Linux/XKeyEvents.h"
 #include "Platform/RealScheduler.h"
+#include "Platform/SettingsStore.h"
 #include "Platform/SpellChecker.h"
-#include "Platform/UserDefaults.h"
 #include "Platform/Workspace.h"
 #include "XTestClient.h"
 
@@ -100,7 +100,7 @@ TEST_F(LearningOnDesktop, AFixTypedAfterAPasteIsLearned) {
     ASSERT_TRUE(waitUntil([this] { return fieldText() == "Send it to Brevelle"; }))
         << fieldText().value_or("(unreadable)").toStdString();
     // As the dictation controller keeps a learned word: first in the user's stored words.
-    const auto suite = defaultsSuite("tavrin.test.learning");
+    const auto suite = settingsStore("tavrin.test.learning");
     suite->removeAll();
     Preferences prefs(suite);
     CorrectionWatcher watcher;

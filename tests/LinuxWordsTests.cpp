@@ -140,7 +140,7 @@ public:
 };
 
 TEST_F(LinuxWordsTest, NoSettingsTabNamesAnotherPlatform) {
-    Usage usage(std::make_shared<Platform::Sim::MemoryDefaults>());
+    Usage usage(std::make_shared<Platform::Sim::MemorySettingsStore>());
     auto owned = std::make_unique<IdleDictation>();
     AppState& state = owned->appState;
     SettingsWindowController settings(std::move(owned), nullptr,
@@ -172,7 +172,7 @@ TEST_F(LinuxWordsTest, NoSettingsTabNamesAnotherPlatform) {
 }
 
 TEST_F(LinuxWordsTest, NoSetUpPageNamesAnotherPlatform) {
-    Usage usage(std::make_shared<Platform::Sim::MemoryDefaults>());
+    Usage usage(std::make_shared<Platform::Sim::MemorySettingsStore>());
     OnboardingWindowController window(engine, *prefs, *download, usage, {.preview = true});
     window.show();
     QStringList found;

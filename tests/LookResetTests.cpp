@@ -1,6 +1,6 @@
 #include "Model/Preferences.h"
 #include "Model/Usage.h"
-#include "Platform/Sim/MemoryDefaults.h"
+#include "Platform/Sim/MemorySettingsStore.h"
 #include "Settings/LookReset.h"
 
 #include <QObject>
@@ -19,17 +19,17 @@ auto lookSettings(const Preferences& prefs) {
 
 class LookResetTest : public ::testing::Test {
 public:
-    std::shared_ptr<Platform::Sim::MemoryDefaults> store =
-        std::make_shared<Platform::Sim::MemoryDefaults>();
+    std::shared_ptr<Platform::Sim::MemorySettingsStore> store =
+        std::make_shared<Platform::Sim::MemorySettingsStore>();
     Preferences prefs{store};
-    Usage usage{std::make_shared<Platform::Sim::MemoryDefaults>()};
+    Usage usage{std::make_shared<Platform::Sim::MemorySettingsStore>()};
 
     bool isDefault() { return LookReset::isDefault(prefs, usage.look(prefs)); }
 };
 
 TEST_F(LookResetTest, AFreshInstallWearsTheDefaultLookAndAResetBringsItBack) {
     EXPECT_TRUE(isDefault());
-    const Preferences fresh(std::make_shared<Platform::Sim::MemoryDefaults>());
+    const Preferences fresh(std::make_shared<Platform::Sim::MemorySettingsStore>());
     prefs.setFaceShape(FaceShape::pill);
     prefs.setPillEffects({PillEffect::comet});
     prefs.setThinkingStyle(ThinkingStyle::orbits);

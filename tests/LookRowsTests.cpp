@@ -1,7 +1,7 @@
 #include "Install.h"
 #include "Model/Preferences.h"
 #include "Model/Usage.h"
-#include "Platform/Sim/MemoryDefaults.h"
+#include "Platform/Sim/MemorySettingsStore.h"
 #include "Platform/Sim/VirtualScheduler.h"
 #include "Settings/LookRows.h"
 
@@ -24,7 +24,7 @@ public:
     }
 
     void wordsAt(int words) {
-        auto defaults = std::make_shared<Platform::Sim::MemoryDefaults>();
+        auto defaults = std::make_shared<Platform::Sim::MemorySettingsStore>();
         defaults->set("usageWords", qint64(words));
         usage = std::make_unique<Usage>(defaults);
         pane = std::make_unique<PillPaneModel>([this] { return usage->words(); });
@@ -40,7 +40,7 @@ public:
     }
 
     Platform::Sim::VirtualScheduler* clock = nullptr;
-    Preferences prefs{std::make_shared<Platform::Sim::MemoryDefaults>()};
+    Preferences prefs{std::make_shared<Platform::Sim::MemorySettingsStore>()};
     std::unique_ptr<Usage> usage;
     std::unique_ptr<PillPaneModel> pane;
 };

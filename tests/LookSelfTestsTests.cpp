@@ -51,7 +51,7 @@ TEST(LookSelfTests, PassLeaveTheirSuiteEmptyAndToastedOff) {
         EXPECT_TRUE(output.endsWith(QString(test.name) + " OK\n"));
         EXPECT_FALSE(TavrinFlavors::toastedShips);
         if (test.suite) {
-            EXPECT_TRUE(Platform::defaultsSuite(test.suite)->keys().isEmpty());
+            EXPECT_TRUE(Platform::settingsStore(test.suite)->keys().isEmpty());
         }
     }
 }
@@ -73,7 +73,7 @@ TEST(LookSelfTests, ASuiteThatCannotBeWrittenIsNotOpened) {
               "FINISHTEST FAIL: cannot open the settings suite corvane.finishtest\n");
     qputenv("XDG_CONFIG_HOME", config);
     Platform::resetDefaultsRegistry();
-    EXPECT_TRUE(Platform::defaultsSuite("corvane.finishtest")->isWritable());
+    EXPECT_TRUE(Platform::settingsStore("corvane.finishtest")->isWritable());
     Platform::setBackend(Platform::Backend::sim);
     Platform::resetDefaultsRegistry();
 }

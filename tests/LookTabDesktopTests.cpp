@@ -4,9 +4,9 @@
 #include "Model/Updates.h"
 #include "Model/Usage.h"
 #include "PageFit.h"
-#include "Platform/Linux/JsonFileDefaults.h"
+#include "Platform/Linux/JsonSettingsStore.h"
 #include "Platform/RealScheduler.h"
-#include "Platform/Sim/MemoryDefaults.h"
+#include "Platform/Sim/MemorySettingsStore.h"
 #include "Settings/LookControls.h"
 #include "Settings/PillPane.h"
 #include "Settings/PillStage.h"
@@ -41,7 +41,7 @@ protected:
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         settingsFile = folder.filePath("settings.json");
         prefs = std::make_unique<Preferences>(
-            std::make_shared<Platform::Linux::JsonFileDefaults>(settingsFile));
+            std::make_shared<Platform::Linux::JsonSettingsStore>(settingsFile));
     }
     void TearDown() override {
         QLocale::setDefault(QLocale::system());
@@ -49,7 +49,7 @@ protected:
     }
 
     void wordsAt(int words) {
-        auto defaults = std::make_shared<Platform::Sim::MemoryDefaults>();
+        auto defaults = std::make_shared<Platform::Sim::MemorySettingsStore>();
         defaults->set("usageWords", qint64(words));
         usage = std::make_unique<Usage>(defaults);
     }
@@ -58,8 +58,9 @@ protected:
     PillPane* openLookTab() {
         settings = std::make_unique<SettingsWindowController>(
             std::make_unique<IdleDictation>(), nullptr,
-            SettingsWindowController::Shared{prefs.get(), usage.get(), &Updates::shared(),
-                                             std::make_shared<Platform::Sim::MemoryDefaults>()});
+            SettingsWindowController::Shared{
+                prefs.get(), usage.get(), &Updates::shared(),
+                std::make_shared<Platform::Sim::MemorySettingsStore>()});
         settings->show(SettingsTab::shortcut);
         QWidget* window = settings->window();
         if (!waitUntil([&] { return window->isVisible(); }))

@@ -75,7 +75,7 @@ class OnboardingPagesTest : public OnboardingDesktop {
 protected:
     void SetUp() override {
         OnboardingDesktop::SetUp();
-        usage = std::make_unique<Usage>(std::make_shared<Platform::Sim::MemoryDefaults>());
+        usage = std::make_unique<Usage>(std::make_shared<Platform::Sim::MemorySettingsStore>());
         model = makeModel();
     }
     void TearDown() override {

@@ -3,7 +3,7 @@
 #include "Dictation/ModelDownload.h"
 #include "Model/Preferences.h"
 #include "Onboarding/OnboardingModel.h"
-#include "Platform/Sim/MemoryDefaults.h"
+#include "Platform/Sim/MemorySettingsStore.h"
 #include "Platform/Sim/SimApplication.h"
 #include "Platform/Sim/SimPrivacyAccess.h"
 #include "Platform/Sim/SimSpeechModels.h"
@@ -104,8 +104,8 @@ public:
     Platform::Sim::SimPrivacyAccess* privacy = nullptr;
     Platform::Sim::SimApplication* app = nullptr;
     Platform::Sim::SimSpeechModels* models = nullptr;
-    std::shared_ptr<Platform::Sim::MemoryDefaults> suite =
-        std::make_shared<Platform::Sim::MemoryDefaults>();
+    std::shared_ptr<Platform::Sim::MemorySettingsStore> suite =
+        std::make_shared<Platform::Sim::MemorySettingsStore>();
     std::unique_ptr<Preferences> prefs;
     std::unique_ptr<ModelDownload> download;
     FakeEngine engine;

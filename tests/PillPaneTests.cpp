@@ -2,7 +2,7 @@
 #include "Model/Preferences.h"
 #include "Model/Usage.h"
 #include "PillCanvas.h"
-#include "Platform/Sim/MemoryDefaults.h"
+#include "Platform/Sim/MemorySettingsStore.h"
 #include "Platform/Sim/VirtualScheduler.h"
 #include "Settings/LookControls.h"
 #include "Settings/LookTile.h"
@@ -218,7 +218,7 @@ public:
     }
 
     void wordsAt(int words, int seen = 0) {
-        auto defaults = std::make_shared<Platform::Sim::MemoryDefaults>();
+        auto defaults = std::make_shared<Platform::Sim::MemorySettingsStore>();
         defaults->set("usageWords", qint64(words));
         defaults->set("usageSeenWords", qint64(seen));
         pane.reset();
@@ -245,7 +245,7 @@ public:
     }
 
     Platform::Sim::VirtualScheduler* clock = nullptr;
-    Preferences prefs{std::make_shared<Platform::Sim::MemoryDefaults>()};
+    Preferences prefs{std::make_shared<Platform::Sim::MemorySettingsStore>()};
     std::unique_ptr<Usage> usage;
     std::unique_ptr<PillPane> pane;
 };
@@ -299,7 +299,7 @@ TEST_F(LookWidgetsTest, AFreshInstallCannotBeResetAndAResetStoresWhatAFreshInsta
     settle();
     EXPECT_EQ(pane->caption(), "✓ Back to the default look");
     EXPECT_FALSE(named<QPushButton>("Reset to the default look")->isEnabled());
-    Preferences fresh{std::make_shared<Platform::Sim::MemoryDefaults>()};
+    Preferences fresh{std::make_shared<Platform::Sim::MemorySettingsStore>()};
     EXPECT_EQ(usage->look(prefs), usage->look(fresh));
     EXPECT_EQ(prefs.faceShape(), fresh.faceShape());
     EXPECT_EQ(prefs.pillEffects(), fresh.pillEffects());

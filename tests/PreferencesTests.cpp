@@ -2,8 +2,8 @@
 #include "LogLines.h"
 #include "Model/Notifications.h"
 #include "Model/Preferences.h"
-#include "Platform/Linux/JsonFileDefaults.h"
-#include "Platform/Sim/MemoryDefaults.h"
+#include "Platform/Linux/JsonSettingsStore.h"
+#include "Platform/Sim/MemorySettingsStore.h"
 #include "Platform/Sim/SimKeyEvents.h"
 #include "QtPrinters.h"
 
@@ -18,7 +18,7 @@
 
 namespace {
 
-using Platform::Sim::MemoryDefaults;
+using Platform::Sim::MemorySettingsStore;
 
 // A structured setting as earlier versions stored it: its JSON text as data.
 QByteArray json(const char* text) {
@@ -38,7 +38,7 @@ QVariant vocabularyData(const QJsonArray& entries) {
     return entries.toVariantList();
 }
 
-QJsonArray storedArray(const Platform::UserDefaults& suite, const QString& key) {
+QJsonArray storedArray(const Platform::SettingsStore& suite, const QString& key) {
     return QJsonArray::fromVariantList(suite.object(key).toList());
 }
 
@@ -69,7 +69,7 @@ protected:
         return suite->writtenKeys().mid(before);
     }
 
-    std::shared_ptr<MemoryDefaults> suite = std::make_shared<MemoryDefaults>();
+    std::shared_ptr<MemorySettingsStore> suite = std::make_shared<MemorySettingsStore>();
 };
 
 } // namespace
@@ -276,7 +276,7 @@ TEST_F(PreferencesTest, CreationMigratesStoredValuesAndWritesBackOnlyWhatItChang
 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        suite = std::make_shared<MemoryDefaults>();
+        suite = std::make_shared<MemorySettingsStore>();
         storeSettledLaunch();
         for (auto value = c.stored.begin(); value != c.stored.end(); ++value)
             suite->set(value.key(), value.value());
@@ -643,8 +643,8 @@ TEST_F(PreferencesTest, MarshmallowFinishFollowsTheShape) {
 
 TEST_F(PreferencesTest, StoresOverDifferentSuitesShareNothing) {
     Platform::resetDefaultsRegistry();
-    const auto suiteA = Platform::defaultsSuite("tavrin.test.prefs-a");
-    const auto suiteB = Platform::defaultsSuite("tavrin.test.prefs-b");
+    const auto suiteA = Platform::settingsStore("tavrin.test.prefs-a");
+    const auto suiteB = Platform::settingsStore("tavrin.test.prefs-b");
     ASSERT_TRUE(suiteA && suiteB);
     Preferences a(suiteA), b(suiteB);
     a.setMicrophoneUID("usb-a");
@@ -652,7 +652,7 @@ TEST_F(PreferencesTest, StoresOverDifferentSuitesShareNothing) {
     EXPECT_EQ(b.microphoneUID(), "");
     EXPECT_EQ(b.pillColor(), PillColor::glass);
     EXPECT_FALSE(suiteB->has("microphoneUID"));
-    EXPECT_EQ(Preferences(Platform::defaultsSuite("tavrin.test.prefs-a")).microphoneUID(), "usb-a");
+    EXPECT_EQ(Preferences(Platform::settingsStore("tavrin.test.prefs-a")).microphoneUID(), "usb-a");
     Platform::resetDefaultsRegistry();
 }
 
@@ -661,7 +661,7 @@ TEST_F(PreferencesTest, EverySettingSurvivesTheSettingsFile) {
     const QString path = folder.filePath("tavrin.test.json");
     const auto kubernetes = word("Kubernetes", "kates");
     {
-        Preferences prefs(std::make_shared<Platform::Linux::JsonFileDefaults>(path));
+        Preferences prefs(std::make_shared<Platform::Linux::JsonSettingsStore>(path));
         prefs.setHotkey({Hotkey::Kind::combo, 40, Hotkey::command | Hotkey::option});
         prefs.setVocabulary({kubernetes});
         prefs.setStyles({{AppCategory::email, WritingStyle::casual}});
@@ -675,7 +675,7 @@ TEST_F(PreferencesTest, EverySettingSurvivesTheSettingsFile) {
         prefs.setPauseApps({"com.example.game"});
         prefs.setHasOnboarded(true);
     }
-    Preferences reread(std::make_shared<Platform::Linux::JsonFileDefaults>(path));
+    Preferences reread(std::make_shared<Platform::Linux::JsonSettingsStore>(path));
     EXPECT_EQ(reread.hotkey(), (Hotkey{Hotkey::Kind::combo, 40, Hotkey::command | Hotkey::option}));
     EXPECT_EQ(reread.vocabulary(), Preferences::Vocabulary{kubernetes});
     EXPECT_EQ(reread.styles(), (Preferences::Styles{{AppCategory::email, WritingStyle::casual}}));

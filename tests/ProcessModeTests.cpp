@@ -1,6 +1,6 @@
 #include "Model/Preferences.h"
 #include "Modes/Modes.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/SettingsStore.h"
 #include "TextTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@ protected:
         TextStageTest::SetUp();
         Platform::resetDefaultsRegistry();
         preferences =
-            std::make_unique<Preferences>(Platform::defaultsSuite(u"tavrin.processtest"_s));
+            std::make_unique<Preferences>(Platform::settingsStore(u"tavrin.processtest"_s));
     }
     void TearDown() override {
         preferences.reset();

@@ -1,10 +1,10 @@
 #include "Install.h"
+#include "Platform/SettingsStore.h"
 #include "Platform/Sim/ScriptedLanguageModel.h"
 #include "Platform/Sim/ScriptedSpeechRecognition.h"
 #include "Platform/Sim/SimSpeechModels.h"
 #include "Platform/Sim/SimSpellChecker.h"
 #include "Platform/Sim/VirtualScheduler.h"
-#include "Platform/UserDefaults.h"
 #include "QtPrinters.h"
 #include "Tools/QualityCheck.h"
 #include "Tools/SpeechSynthesizer.h"
@@ -277,7 +277,7 @@ TEST_F(QualityRun, EarlyEndsWriteNoReport) {
 }
 
 TEST_F(QualityRun, EveryRunStartsFromTheDefaultSettings) {
-    Platform::defaultsSuite("tavrin.qualitycheck")->set("aiPolish", false);
+    Platform::settingsStore("tavrin.qualitycheck")->set("aiPolish", false);
     corpus({sentence(sentences[0])});
     polishes(sentences[0]);
     const Run run = check();

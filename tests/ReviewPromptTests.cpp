@@ -7,7 +7,7 @@
 #include "Modes/FeedbackModes.h"
 #include "OpenedUrls.h"
 #include "Platform/Linux/EwmhWorkspace.h"
-#include "Platform/Sim/MemoryDefaults.h"
+#include "Platform/Sim/MemorySettingsStore.h"
 #include "Platform/Sim/SimApplication.h"
 #include "Platform/Sim/VirtualScheduler.h"
 #include "Platform/Workspace.h"
@@ -21,7 +21,7 @@
 
 namespace {
 
-using Platform::Sim::MemoryDefaults;
+using Platform::Sim::MemorySettingsStore;
 using Platform::Sim::VirtualScheduler;
 
 constexpr double day = 86400;
@@ -84,7 +84,7 @@ class ReviewPromptTest : public ::testing::Test {
 protected:
     VirtualScheduler* clock = nullptr;
     Platform::Sim::SimApplication* app = nullptr;
-    std::shared_ptr<MemoryDefaults> defaults = std::make_shared<MemoryDefaults>();
+    std::shared_ptr<MemorySettingsStore> defaults = std::make_shared<MemorySettingsStore>();
     std::unique_ptr<Usage> usage;
     qint64 mark = 0;
 

@@ -1,5 +1,5 @@
 #include "Model/Usage.h"
-#include "Platform/Sim/MemoryDefaults.h"
+#include "Platform/Sim/MemorySettingsStore.h"
 #include "Settings/Rewards.h"
 
 #include <QLocale>
@@ -13,7 +13,7 @@ public:
     void TearDown() override { QLocale::setDefault(QLocale::system()); }
 
     static std::unique_ptr<Usage> usageAt(int words, int streak = 0) {
-        auto defaults = std::make_shared<Platform::Sim::MemoryDefaults>();
+        auto defaults = std::make_shared<Platform::Sim::MemorySettingsStore>();
         defaults->set("usageWords", qint64(words));
         defaults->set("usageStreak", qint64(streak));
         return std::make_unique<Usage>(defaults);

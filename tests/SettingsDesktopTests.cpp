@@ -13,7 +13,7 @@
 #include "Platform/Linux/XdgAutostart.h"
 #include "Platform/MenuBar.h"
 #include "Platform/RealScheduler.h"
-#include "Platform/Sim/MemoryDefaults.h"
+#include "Platform/Sim/MemorySettingsStore.h"
 #include "Platform/StatusTray.h"
 #include "RunningApp.h"
 #include "Settings/MicrophonePicker.h"
@@ -71,8 +71,9 @@ protected:
         Platform::setScheduler(std::make_unique<Platform::RealScheduler>());
         Platform::setAudioHardware(std::make_unique<Platform::Linux::PulseAudioHardware>());
         Platform::setLoginItems(std::make_unique<Platform::Linux::XdgAutostart>());
-        store = std::make_shared<Platform::Sim::MemoryDefaults>();
-        prefs = std::make_unique<Preferences>(std::make_shared<Platform::Sim::MemoryDefaults>());
+        store = std::make_shared<Platform::Sim::MemorySettingsStore>();
+        prefs =
+            std::make_unique<Preferences>(std::make_shared<Platform::Sim::MemorySettingsStore>());
     }
     void TearDown() override {
         Platform::setLoginItems(nullptr);
@@ -86,9 +87,9 @@ protected:
             SettingsWindowController::Shared{prefs.get(), &usage, &Updates::shared(), store});
     }
 
-    std::shared_ptr<Platform::Sim::MemoryDefaults> store;
+    std::shared_ptr<Platform::Sim::MemorySettingsStore> store;
     std::unique_ptr<Preferences> prefs;
-    Usage usage{std::make_shared<Platform::Sim::MemoryDefaults>()};
+    Usage usage{std::make_shared<Platform::Sim::MemorySettingsStore>()};
 };
 
 // The General pane's switch with this title, as shown now.

@@ -2,7 +2,7 @@
 #include "LogLines.h"
 #include "Model/Preferences.h"
 #include "Platform/Application.h"
-#include "Platform/Linux/JsonFileDefaults.h"
+#include "Platform/Linux/JsonSettingsStore.h"
 #include "Platform/Paths.h"
 
 #include <QDateTime>
@@ -17,8 +17,8 @@
 
 namespace {
 
-using Platform::Linux::JsonFileDefaults;
-using Keeping = JsonFileDefaults::Keeping;
+using Platform::Linux::JsonSettingsStore;
+using Keeping = JsonSettingsStore::Keeping;
 
 // The file name earlier versions gave the application's own settings.
 const QString formerName = Platform::bundleIdentifierBase;
@@ -81,7 +81,7 @@ protected:
 
     // One start of the application: its settings opened and read into a store.
     void start(Keeping keeping = Keeping::inFile) {
-        Preferences prefs(JsonFileDefaults::openStandard(formerName, keeping));
+        Preferences prefs(JsonSettingsStore::openStandard(formerName, keeping));
         expectFormerSettings(prefs);
     }
     QStringList files() const {
@@ -140,7 +140,7 @@ TEST_F(SettingsFile, WithBothFilesTheNewerIsUsedAndTheOlderKept) {
                 << loggedSince(mark).join('\n').toStdString();
         } else {
             // The newer settings.json holds other settings; only the file is looked at here.
-            JsonFileDefaults::openStandard(formerName, Keeping::inFile);
+            JsonSettingsStore::openStandard(formerName, Keeping::inFile);
         }
         const QStringList kept = files();
         ASSERT_EQ(kept.size(), 2) << kept.join(' ').toStdString();
@@ -148,9 +148,9 @@ TEST_F(SettingsFile, WithBothFilesTheNewerIsUsedAndTheOlderKept) {
         const QString older = kept[kept.indexOf("settings.json") == 0 ? 1 : 0];
         EXPECT_TRUE(older.startsWith(olderName + ".older-")) << older.toStdString();
         EXPECT_EQ(contents(folder + "/" + older), formerIsNewer ? other : formerSettings());
-        EXPECT_EQ(JsonFileDefaults(path).boolean("hasOnboarded"), formerIsNewer);
+        EXPECT_EQ(JsonSettingsStore(path).boolean("hasOnboarded"), formerIsNewer);
 
-        JsonFileDefaults::openStandard(formerName, Keeping::inFile);
+        JsonSettingsStore::openStandard(formerName, Keeping::inFile);
         EXPECT_EQ(files(), kept);
     }
 }
@@ -172,7 +172,7 @@ TEST_F(SettingsFile, KeptInMemoryTheFormerFileIsReadWhereItIs) {
 TEST_F(SettingsFile, AnUnreadableFileIsLoggedWhereverItIsMet) {
     ASSERT_TRUE(QFile::link("/etc/passwd", path));
     qint64 mark = logMark();
-    EXPECT_TRUE(JsonFileDefaults(path, Keeping::inMemory).keys().isEmpty());
+    EXPECT_TRUE(JsonSettingsStore(path, Keeping::inMemory).keys().isEmpty());
     const QStringList read = loggedSince(mark).filter("settings:");
     ASSERT_EQ(read.size(), 1) << loggedSince(mark).join('\n').toStdString();
     EXPECT_TRUE(read[0].startsWith("settings: " + path + " cannot be read (it is no JSON: "));
@@ -181,7 +181,7 @@ TEST_F(SettingsFile, AnUnreadableFileIsLoggedWhereverItIsMet) {
     EXPECT_TRUE(QFileInfo(path).isSymLink());
 
     mark = logMark();
-    EXPECT_TRUE(JsonFileDefaults(path).keys().isEmpty());
+    EXPECT_TRUE(JsonSettingsStore(path).keys().isEmpty());
     const QStringList lines = loggedSince(mark).filter("settings:");
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines[0].startsWith("settings: " + path + " cannot be read (it is no JSON: "))
@@ -215,7 +215,7 @@ TEST(SettingsFileOnFullDisk, AFormerFileThatCannotBeMovedIsUsedWhereItIs) {
               0);
     const qint64 mark = logMark();
     {
-        Preferences prefs(JsonFileDefaults::openStandard(formerName, Keeping::inFile));
+        Preferences prefs(JsonSettingsStore::openStandard(formerName, Keeping::inFile));
         expectFormerSettings(prefs);
     }
     ::mount(nullptr, QFile::encodeName(disk).constData(), nullptr, MS_REMOUNT, nullptr);

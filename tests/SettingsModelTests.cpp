@@ -1,6 +1,6 @@
 #include "Model/PCKeyNames.h"
 #include "Model/Preferences.h"
-#include "Platform/Sim/MemoryDefaults.h"
+#include "Platform/Sim/MemorySettingsStore.h"
 #include "Platform/Sim/SimAudioHardware.h"
 #include "Platform/Sim/SimLoginItems.h"
 #include "QtPrinters.h"
@@ -50,7 +50,7 @@ public:
         SimDesktop::SetUp();
         hardware = install<Platform::Sim::SimAudioHardware>(Platform::setAudioHardware);
         logins = install<Platform::Sim::SimLoginItems>(Platform::setLoginItems);
-        store = std::make_shared<Platform::Sim::MemoryDefaults>();
+        store = std::make_shared<Platform::Sim::MemorySettingsStore>();
         prefs = std::make_unique<Preferences>(store);
         dictation.prefs = prefs.get();
         model = std::make_unique<SettingsModel>(dictation, nullptr, *prefs);
@@ -76,7 +76,7 @@ public:
 
     Platform::Sim::SimAudioHardware* hardware = nullptr;
     Platform::Sim::SimLoginItems* logins = nullptr;
-    std::shared_ptr<Platform::Sim::MemoryDefaults> store;
+    std::shared_ptr<Platform::Sim::MemorySettingsStore> store;
     std::unique_ptr<Preferences> prefs;
     FakeDictation dictation;
     std::unique_ptr<SettingsModel> model;

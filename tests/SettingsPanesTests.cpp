@@ -10,12 +10,12 @@
 #include "OpenedUrls.h"
 #include "PageFit.h"
 #include "Platform/Linux/EwmhWorkspace.h"
-#include "Platform/Sim/MemoryDefaults.h"
+#include "Platform/SettingsStore.h"
+#include "Platform/Sim/MemorySettingsStore.h"
 #include "Platform/Sim/ScriptedLanguageModel.h"
 #include "Platform/Sim/SimApplication.h"
 #include "Platform/Sim/SimAudioHardware.h"
 #include "Platform/Sim/SimLoginItems.h"
-#include "Platform/UserDefaults.h"
 #include "QtPrinters.h"
 #include "ReportServer.h"
 #include "Settings/AppKinds.h"
@@ -142,7 +142,7 @@ public:
         hardware->clear();
         install<Platform::Sim::SimLoginItems>(Platform::setLoginItems);
         language = install<Platform::Sim::ScriptedLanguageModel>(Platform::setLanguageModel);
-        store = std::make_shared<Platform::Sim::MemoryDefaults>();
+        store = std::make_shared<Platform::Sim::MemorySettingsStore>();
         prefs = std::make_unique<Preferences>(store);
         model = std::make_unique<SettingsModel>(dictation, nullptr, *prefs);
         model->openPage = [this](const QString& anchor) {
@@ -163,7 +163,7 @@ public:
 
     Platform::Sim::SimAudioHardware* hardware = nullptr;
     Platform::Sim::ScriptedLanguageModel* language = nullptr;
-    std::shared_ptr<Platform::Sim::MemoryDefaults> store;
+    std::shared_ptr<Platform::Sim::MemorySettingsStore> store;
     std::unique_ptr<Preferences> prefs;
     IdleDictation dictation;
     std::unique_ptr<SettingsModel> model;
@@ -565,7 +565,7 @@ TEST_F(SettingsPanesTest, TheSpeechModelSectionIsTheSharedStatusViewWhileTheDown
 }
 
 TEST_F(SettingsPanesTest, FakeUpdateIsTheVersionUpdatesOffers) {
-    Updates updates(std::make_shared<Platform::Sim::MemoryDefaults>());
+    Updates updates(std::make_shared<Platform::Sim::MemorySettingsStore>());
     SettingsPreview::offerFakeUpdate({"--settingspreview", "general", "--fakeupdate"}, updates);
     EXPECT_EQ(updates.available(), std::nullopt);
     SettingsPreview::offerFakeUpdate({"--settingspreview", "general"}, updates);
@@ -585,10 +585,10 @@ TEST_F(SettingsPanesTest, FakeUpdateIsTheVersionUpdatesOffers) {
 }
 
 TEST_F(SettingsPanesTest, LeavingGeneralEndsTheUpdateMarks) {
-    auto defaults = std::make_shared<Platform::Sim::MemoryDefaults>();
+    auto defaults = std::make_shared<Platform::Sim::MemorySettingsStore>();
     defaults->set("updatedTo", QString("0.1.0"));
     Updates updates(defaults);
-    Usage usage(std::make_shared<Platform::Sim::MemoryDefaults>());
+    Usage usage(std::make_shared<Platform::Sim::MemorySettingsStore>());
     SettingsView view(*model, *prefs, usage, updates);
     model->setTab(SettingsTab::general);
     EXPECT_EQ(view.badge(SettingsTab::general), "New");
@@ -599,8 +599,8 @@ TEST_F(SettingsPanesTest, LeavingGeneralEndsTheUpdateMarks) {
 }
 
 TEST_F(SettingsPanesTest, AWaitingUpdateIsNamedFirstAndBadgedUpdate) {
-    Updates updates(std::make_shared<Platform::Sim::MemoryDefaults>());
-    Usage usage(std::make_shared<Platform::Sim::MemoryDefaults>());
+    Updates updates(std::make_shared<Platform::Sim::MemorySettingsStore>());
+    Usage usage(std::make_shared<Platform::Sim::MemorySettingsStore>());
     SettingsView view(*model, *prefs, usage, updates);
     GeneralPane pane(*model, *prefs, updates);
     // The sections shown, as they are laid out down the page.
@@ -638,7 +638,7 @@ TEST(OpacityFadeCurve, EaseOutStartsFastAndEndsExactly) {
 }
 
 TEST_F(SettingsPanesTest, TipShowsUntilDismissedAlsoAfterAReload) {
-    Usage usage(std::make_shared<Platform::Sim::MemoryDefaults>());
+    Usage usage(std::make_shared<Platform::Sim::MemorySettingsStore>());
     {
         SettingsView view(*model, *prefs, usage, Updates::shared());
         model->setTab(SettingsTab::dictionary);
@@ -672,7 +672,7 @@ TEST_F(SettingsPanesTest, TipShowsUntilDismissedAlsoAfterAReload) {
 }
 
 TEST_F(SettingsPanesTest, ShowBringsTheSameWindowForwardOnTheAskedTab) {
-    Usage usage(std::make_shared<Platform::Sim::MemoryDefaults>());
+    Usage usage(std::make_shared<Platform::Sim::MemorySettingsStore>());
     auto owned = std::make_unique<IdleDictation>();
     SettingsWindowController settings(std::move(owned), nullptr,
                                       {prefs.get(), &usage, &Updates::shared(), store});
@@ -693,7 +693,7 @@ TEST_F(SettingsPanesTest, ShowBringsTheSameWindowForwardOnTheAskedTab) {
 // Every tab filled as a long-time user fills it, at the window's smallest size and at a size
 // between that and the default: nothing of it may reach past the page's visible width.
 TEST_F(SettingsPanesTest, EveryTabFitsTheWindowFromItsSmallestSizeUp) {
-    auto counts = std::make_shared<Platform::Sim::MemoryDefaults>();
+    auto counts = std::make_shared<Platform::Sim::MemorySettingsStore>();
     counts->set("usageWords", qint64(1500));
     counts->set("usageStreak", qint64(12));
     Usage usage(counts);
@@ -733,7 +733,7 @@ TEST_F(SettingsPanesTest, EveryTabFitsTheWindowFromItsSmallestSizeUp) {
 }
 
 TEST_F(SettingsPanesTest, ClosingTheWindowEndsThePollAndTheRecording) {
-    Usage usage(std::make_shared<Platform::Sim::MemoryDefaults>());
+    Usage usage(std::make_shared<Platform::Sim::MemorySettingsStore>());
     SettingsWindowController settings(std::make_unique<IdleDictation>(), nullptr,
                                       {prefs.get(), &usage, &Updates::shared(), store});
     settings.show(SettingsTab::shortcut);
@@ -850,7 +850,7 @@ TEST_F(SettingsPanesTest, AStyleThatNeedsTheMissingLanguageModelIsNoDefaultAndSa
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         modelThere(c.model);
-        auto suite = std::make_shared<Platform::Sim::MemoryDefaults>();
+        auto suite = std::make_shared<Platform::Sim::MemorySettingsStore>();
         if (c.chosen)
             suite->set("styles", QByteArray(R"(["aiChat","prompt"])"));
         Preferences stored(suite);
@@ -871,7 +871,7 @@ TEST_F(SettingsPanesTest, AStyleThatNeedsTheMissingLanguageModelIsNoDefaultAndSa
     }
 
     modelThere(false);
-    auto suite = std::make_shared<Platform::Sim::MemoryDefaults>();
+    auto suite = std::make_shared<Platform::Sim::MemorySettingsStore>();
     Preferences fresh(suite);
     WritingPane pane(fresh);
     auto* email = pane.widget()->findChild<QComboBox*>("email");

@@ -1,7 +1,7 @@
 #include "Dictation/SpeakerDucker.h"
 #include "Install.h"
 #include "LogLines.h"
-#include "Platform/Sim/MemoryDefaults.h"
+#include "Platform/Sim/MemorySettingsStore.h"
 #include "Platform/Sim/SimAudioHardware.h"
 #include "Platform/Sim/VirtualScheduler.h"
 #include "QtPrinters.h"
@@ -21,7 +21,7 @@ protected:
     void SetUp() override {
         clock = install<Platform::Sim::VirtualScheduler>(Platform::setScheduler);
         hardware = install<Platform::Sim::SimAudioHardware>(Platform::setAudioHardware);
-        defaults = std::make_shared<Platform::Sim::MemoryDefaults>();
+        defaults = std::make_shared<Platform::Sim::MemorySettingsStore>();
         setVolume(0.8F);
     }
     void TearDown() override {
@@ -41,7 +41,7 @@ protected:
 
     Platform::Sim::VirtualScheduler* clock = nullptr;
     Platform::Sim::SimAudioHardware* hardware = nullptr;
-    std::shared_ptr<Platform::Sim::MemoryDefaults> defaults;
+    std::shared_ptr<Platform::Sim::MemorySettingsStore> defaults;
 };
 
 TEST_F(SpeakerDuckerTest, DucksToAQuarterAndFadesBack) {

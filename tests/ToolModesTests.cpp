@@ -2,7 +2,7 @@
 #include "Model/Preferences.h"
 #include "Model/Usage.h"
 #include "Modes/ToolModes.h"
-#include "Platform/Sim/MemoryDefaults.h"
+#include "Platform/Sim/MemorySettingsStore.h"
 #include "Platform/Sim/SimThermal.h"
 #include "Platform/Sim/SimWorkspace.h"
 #include "QtPrinters.h"
@@ -24,7 +24,7 @@ TEST(UsageModeTest, EachRungIsReachedAtItsOwnCount) {
          "  ✓ 2,000    Robot face + Core"},
     };
     for (const auto& row : cases) {
-        auto suite = std::make_shared<Platform::Sim::MemoryDefaults>();
+        auto suite = std::make_shared<Platform::Sim::MemorySettingsStore>();
         suite->set("usageWords", qint64(row.words));
         const QStringList lines = ToolModes::usageLines(Usage(suite), english);
         ASSERT_EQ(lines.size(), 12);
@@ -36,7 +36,7 @@ TEST(UsageModeTest, EachRungIsReachedAtItsOwnCount) {
 }
 
 TEST(UsageModeTest, AStreakAndMinutesSavedShowInPlainDigits) {
-    auto suite = std::make_shared<Platform::Sim::MemoryDefaults>();
+    auto suite = std::make_shared<Platform::Sim::MemorySettingsStore>();
     suite->set("usageWords", qint64(1234567));
     suite->set("usageStreak", qint64(1200));
     const QStringList lines =

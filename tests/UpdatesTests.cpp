@@ -2,7 +2,7 @@
 #include "Install.h"
 #include "LogLines.h"
 #include "Model/Updates.h"
-#include "Platform/Sim/MemoryDefaults.h"
+#include "Platform/Sim/MemorySettingsStore.h"
 #include "Platform/Sim/SimApplication.h"
 #include "QtPrinters.h"
 #include "ReportServer.h"
@@ -16,13 +16,13 @@
 
 namespace {
 
-using Platform::Sim::MemoryDefaults;
+using Platform::Sim::MemorySettingsStore;
 using Platform::Sim::SimApplication;
 
 class UpdatesTest : public ::testing::Test {
 protected:
     SimApplication* app = nullptr;
-    std::shared_ptr<MemoryDefaults> defaults = std::make_shared<MemoryDefaults>();
+    std::shared_ptr<MemorySettingsStore> defaults = std::make_shared<MemorySettingsStore>();
 
     void SetUp() override { app = install<SimApplication>(Platform::setApplication); }
     void TearDown() override { Platform::setApplication(nullptr); }

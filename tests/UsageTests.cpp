@@ -3,7 +3,7 @@
 #include "Model/Preferences.h"
 #include "Model/Usage.h"
 #include "Platform/Log.h"
-#include "Platform/Sim/MemoryDefaults.h"
+#include "Platform/Sim/MemorySettingsStore.h"
 #include "Platform/Sim/VirtualScheduler.h"
 #include "QtPrinters.h"
 
@@ -15,7 +15,7 @@
 
 namespace {
 
-using Platform::Sim::MemoryDefaults;
+using Platform::Sim::MemorySettingsStore;
 using Platform::Sim::VirtualScheduler;
 
 constexpr double day = 24 * 3600;
@@ -44,7 +44,7 @@ protected:
 
     QStringList logged() { return loggedSince(logStart); }
 
-    std::shared_ptr<MemoryDefaults> suite = std::make_shared<MemoryDefaults>();
+    std::shared_ptr<MemorySettingsStore> suite = std::make_shared<MemorySettingsStore>();
     VirtualScheduler* clock = nullptr;
     qint64 logStart = 0;
 };
@@ -549,7 +549,7 @@ TEST_F(UsageLookTest, TheMigrationsKeepFromTheirWordCountsOn) {
         {100000, true, {"effect.pixels", "face.robot", "skin.galaxy"}},
     };
     for (const auto& c : cases) {
-        suite = std::make_shared<MemoryDefaults>();
+        suite = std::make_shared<MemorySettingsStore>();
         settings.reset();
         prefs().setFaceStyle(FaceStyle::robot);
         prefs().setPillEffects(c.faceOn ? PillEffects{PillEffect::face} : PillEffects{});

@@ -1,5 +1,5 @@
 #include "Model/Preferences.h"
-#include "Platform/Sim/MemoryDefaults.h"
+#include "Platform/Sim/MemorySettingsStore.h"
 #include "QtPrinters.h"
 
 #include <QJsonDocument>
@@ -171,8 +171,8 @@ TEST(SeedTest, OverrulesNoUserOnceSeeded) {
 
 class WritingChoicesTest : public ::testing::Test {
 protected:
-    std::shared_ptr<Platform::Sim::MemoryDefaults> suite =
-        std::make_shared<Platform::Sim::MemoryDefaults>();
+    std::shared_ptr<Platform::Sim::MemorySettingsStore> suite =
+        std::make_shared<Platform::Sim::MemorySettingsStore>();
     Preferences prefs{suite};
 };
 

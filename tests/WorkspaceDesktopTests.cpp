@@ -6,7 +6,7 @@
 #include "Platform/Linux/EwmhWorkspace.h"
 #include "Platform/Linux/ProcFsProcesses.h"
 #include "Platform/RealScheduler.h"
-#include "Platform/Sim/MemoryDefaults.h"
+#include "Platform/Sim/MemorySettingsStore.h"
 #include "Platform/Sim/SimThermal.h"
 #include "QtPrinters.h"
 
@@ -116,7 +116,7 @@ TEST_F(WorkspaceOnDesktop, TheGuardPausesForAnApplicationFiledUnderGames) {
     entry.write(
         "[Desktop Entry]\nName=Pad Quest\nExec=mousepad %F\nCategories=Game;RolePlaying;\n");
     entry.close();
-    Preferences prefs(std::make_shared<Sim::MemoryDefaults>());
+    Preferences prefs(std::make_shared<Sim::MemorySettingsStore>());
     GameGuard guard(prefs);
     std::vector<GameGuard::Reason> changes;
     guard.onChange = [&](const GameGuard::Reason& reason) {

@@ -4,7 +4,7 @@
 #include "Platform/Log.h"
 #include "Platform/LoginItems.h"
 #include "Platform/Paths.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/SettingsStore.h"
 
 #include <QDir>
 #include <QFile>

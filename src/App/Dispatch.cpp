@@ -30,7 +30,7 @@
 #include "Platform/Log.h"
 #include "Platform/PrivateFiles.h"
 #include "Platform/Screens.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/SettingsStore.h"
 #include "Tools/BenchPrep.h"
 #include "Tools/BenchRun.h"
 #include "Tools/EndToEnd.h"

@@ -61,7 +61,7 @@ struct SpeakerDucker::Fade {
     Platform::Scheduler::TimerId timer = 0;
 };
 
-SpeakerDucker::SpeakerDucker(std::shared_ptr<Platform::UserDefaults> defaults)
+SpeakerDucker::SpeakerDucker(std::shared_ptr<Platform::SettingsStore> defaults)
     : defaults(std::move(defaults)) {
     recoverPending();
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/AudioHardware.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/SettingsStore.h"
 
 #include <cstdint>
 #include <functional>
@@ -17,7 +17,7 @@ public:
     static constexpr const char* pendingRestoreKey = "duckerPendingRestore";
 
     explicit SpeakerDucker(
-        std::shared_ptr<Platform::UserDefaults> defaults = Platform::standardDefaults());
+        std::shared_ptr<Platform::SettingsStore> defaults = Platform::standardDefaults());
     ~SpeakerDucker();
     SpeakerDucker(const SpeakerDucker&) = delete;
     SpeakerDucker& operator=(const SpeakerDucker&) = delete;
@@ -54,5 +54,5 @@ private:
     std::shared_ptr<Fade> fadeTask; // the fade in progress; cancelled with its timer
     std::optional<float> lastWritten;
     std::optional<float> restoringTo;
-    std::shared_ptr<Platform::UserDefaults> defaults;
+    std::shared_ptr<Platform::SettingsStore> defaults;
 };

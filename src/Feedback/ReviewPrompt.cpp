@@ -149,7 +149,7 @@ void ReviewView::showOpenFailure(const QUrl& page, const QString& reason) {
         window->setFixedSize(size());
 }
 
-ReviewPrompt::ReviewPrompt(std::shared_ptr<Platform::UserDefaults> store, Usage& counter,
+ReviewPrompt::ReviewPrompt(std::shared_ptr<Platform::SettingsStore> store, Usage& counter,
                            QObject* parent)
     : QObject(parent), defaults(std::move(store)), usage(counter) {
     if (!defaults->has(clockStartKey)) {

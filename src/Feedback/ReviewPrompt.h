@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/UserDefaults.h"
+#include "Platform/SettingsStore.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -34,7 +34,7 @@ public:
 
     // Starts the review clock when the store has none; a clock start that is not a date is
     // replaced, so that the request can still come due.
-    ReviewPrompt(std::shared_ptr<Platform::UserDefaults> defaults, Usage& usage,
+    ReviewPrompt(std::shared_ptr<Platform::SettingsStore> defaults, Usage& usage,
                  QObject* parent = nullptr);
     ~ReviewPrompt() override;
 
@@ -63,7 +63,7 @@ private:
     void answer(const QString& event);
     void showOpenFailure(const QUrl& page, const QString& reason);
 
-    std::shared_ptr<Platform::UserDefaults> defaults;
+    std::shared_ptr<Platform::SettingsStore> defaults;
     Usage& usage;
     QPointer<QWidget> reviewWindow;
 };

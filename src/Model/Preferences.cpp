@@ -11,7 +11,7 @@
 #include <QJsonObject>
 #include <algorithm>
 
-using Platform::UserDefaults;
+using Platform::SettingsStore;
 
 namespace {
 
@@ -22,12 +22,12 @@ const QStringList defaultCustomColors{"#FF4F8B", "#7B5CFF", "#29C7FF"};
 // ---- Reading stored values
 
 // The stored Boolean; anything else, absence included, gives the fallback.
-bool storedBoolean(const UserDefaults& defaults, const QString& key, bool fallback) {
+bool storedBoolean(const SettingsStore& defaults, const QString& key, bool fallback) {
     const QVariant value = defaults.object(key);
     return value.typeId() == QMetaType::Bool ? value.toBool() : fallback;
 }
 
-std::optional<double> storedNumber(const UserDefaults& defaults, const QString& key) {
+std::optional<double> storedNumber(const SettingsStore& defaults, const QString& key) {
     const QVariant value = defaults.object(key);
     switch (value.typeId()) {
     case QMetaType::Int:
@@ -42,7 +42,7 @@ std::optional<double> storedNumber(const UserDefaults& defaults, const QString& 
 }
 
 template <class Look>
-std::optional<Look> storedLook(const UserDefaults& defaults, const QString& key) {
+std::optional<Look> storedLook(const SettingsStore& defaults, const QString& key) {
     const auto raw = defaults.string(key);
     return raw ? lookFromRaw<Look>(*raw) : std::nullopt;
 }
@@ -84,7 +84,7 @@ QString shownValue(const std::optional<QJsonValue>& json) {
 
 // A setting that is stored but does not decode takes its default, and the log says so.
 template <class Value>
-std::optional<Value> load(const UserDefaults& defaults, const QString& key,
+std::optional<Value> load(const SettingsStore& defaults, const QString& key,
                           std::optional<Value> (*decode)(const QJsonValue&)) {
     if (!defaults.has(key))
         return std::nullopt;
@@ -296,7 +296,7 @@ void setPaletteColors(const QStringList& colors) {
 
 // ---- Creation
 
-Preferences::Preferences(std::shared_ptr<UserDefaults> suite, QObject* parent)
+Preferences::Preferences(std::shared_ptr<SettingsStore> suite, QObject* parent)
     : QObject(parent), defaults(std::move(suite)) {
     storeStructuredValuesPlainly();
     loadHotkey();
@@ -385,7 +385,7 @@ void Preferences::loadVocabulary() {
 }
 
 void Preferences::loadSimpleValues() {
-    const UserDefaults& stored = *defaults;
+    const SettingsStore& stored = *defaults;
     for (auto [field, key] : std::initializer_list<std::pair<bool*, const char*>>{
              {&values.removeFillers, "removeFillers"},
              {&values.voiceCommands, "voiceCommands"},
@@ -426,7 +426,7 @@ void Preferences::loadShowInDock() {
 }
 
 void Preferences::loadLook() {
-    const UserDefaults& stored = *defaults;
+    const SettingsStore& stored = *defaults;
     const bool fresh =
         !stored.has("pillFinish") && !stored.has("pillColor") && !stored.has("faceShape");
 

@@ -2,7 +2,7 @@
 
 #include "Model/Hotkey.h"
 #include "Model/PillStyle.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/SettingsStore.h"
 #include "Text/AppCategory.h"
 #include "Text/TextOptions.h"
 #include "Text/VocabEntry.h"
@@ -28,7 +28,7 @@ public:
     using AppOverrides = std::map<QString, AppCategory>;
     using Vocabulary = std::vector<VocabEntry>;
 
-    explicit Preferences(std::shared_ptr<Platform::UserDefaults> defaults,
+    explicit Preferences(std::shared_ptr<Platform::SettingsStore> defaults,
                          QObject* parent = nullptr);
 
     // The store over the standard suite, made on first use and kept for the process's life.
@@ -196,7 +196,7 @@ private:
     void writeRaw(const QString& key, std::string_view raw);
     void writeVocabulary();
 
-    std::shared_ptr<Platform::UserDefaults> defaults;
+    std::shared_ptr<Platform::SettingsStore> defaults;
     Values values;
     // Stored vocabulary entries this version cannot read; written back with the list so that
     // no assignment destroys them.

@@ -120,7 +120,7 @@ const std::vector<ReleaseNote>& ReleaseNote::all() {
     return notes;
 }
 
-Updates::Updates(std::shared_ptr<Platform::UserDefaults> defaults, QObject* parent)
+Updates::Updates(std::shared_ptr<Platform::SettingsStore> defaults, QObject* parent)
     : QObject(parent), store(std::move(defaults)), justUpdatedVersion(store->string(updatedToKey)) {
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/UserDefaults.h"
+#include "Platform/SettingsStore.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -51,7 +51,7 @@ class Updates : public QObject {
     Q_OBJECT
 
 public:
-    explicit Updates(std::shared_ptr<Platform::UserDefaults> defaults, QObject* parent = nullptr);
+    explicit Updates(std::shared_ptr<Platform::SettingsStore> defaults, QObject* parent = nullptr);
 
     // Over the standard suite, made on first use.
     static Updates& shared();
@@ -70,14 +70,14 @@ public:
     const std::optional<QString>& justUpdated() const { return justUpdatedVersion; }
     void setJustUpdated(const std::optional<QString>& version);
     bool renamedFromCorvane() const { return renamed; }
-    Platform::UserDefaults& defaults() const { return *store; }
+    Platform::SettingsStore& defaults() const { return *store; }
 
 signals:
     void availableChanged();
     void justUpdatedChanged();
 
 private:
-    std::shared_ptr<Platform::UserDefaults> store;
+    std::shared_ptr<Platform::SettingsStore> store;
     std::optional<QString> availableVersion;
     std::optional<QString> justUpdatedVersion;
     bool renamed = false;

@@ -69,7 +69,7 @@ template <class Look> QString lookId(const char* prefix, Look value) {
 
 } // namespace
 
-Usage::Usage(std::shared_ptr<Platform::UserDefaults> store, QObject* parent)
+Usage::Usage(std::shared_ptr<Platform::SettingsStore> store, QObject* parent)
     : QObject(parent), defaults(std::move(store)) {
     wordTotal =
         storedCount(defaults->object(wordsKey)).value_or(count(defaults->integer(wordsKey, 0)));

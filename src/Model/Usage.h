@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Model/Milestone.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/SettingsStore.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -20,7 +20,7 @@ class Usage : public QObject {
     Q_OBJECT
 
 public:
-    explicit Usage(std::shared_ptr<Platform::UserDefaults> defaults, QObject* parent = nullptr);
+    explicit Usage(std::shared_ptr<Platform::SettingsStore> defaults, QObject* parent = nullptr);
 
     // The application's counter over the standard suite, made on first use. In the test build it
     // shows every rung reached and none new; that raise stays in memory until the next record.
@@ -83,7 +83,7 @@ private:
     template <class Look>
     bool unlockedBy(std::optional<Look> Milestone::*field, Look value, const char* prefix) const;
 
-    std::shared_ptr<Platform::UserDefaults> defaults;
+    std::shared_ptr<Platform::SettingsStore> defaults;
     int wordTotal = 0;
     int dayStreak = 0;
     int seenTotal = 0;

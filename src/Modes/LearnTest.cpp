@@ -6,7 +6,7 @@
 #include "Dictation/DictationPipeline.h"
 #include "Model/Preferences.h"
 #include "Modes/ModeReport.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/SettingsStore.h"
 #include "Text/TextProcessor.h"
 
 #include <QJsonArray>
@@ -51,9 +51,9 @@ QString listed(const QStringList& items) {
 }
 
 // A wiped scratch suite, holding `stored` as an existing user's words when given.
-std::shared_ptr<Platform::UserDefaults> scratch(const QString& suffix,
-                                                const std::optional<Vocabulary>& stored = {}) {
-    auto suite = Platform::defaultsSuite(suitePrefix + suffix);
+std::shared_ptr<Platform::SettingsStore> scratch(const QString& suffix,
+                                                 const std::optional<Vocabulary>& stored = {}) {
+    auto suite = Platform::settingsStore(suitePrefix + suffix);
     if (!suite)
         return nullptr;
     suite->removeAll();

@@ -18,7 +18,7 @@ namespace SelfTests {
 
 namespace {
 
-using Suite = std::shared_ptr<Platform::UserDefaults>;
+using Suite = std::shared_ptr<Platform::SettingsStore>;
 
 QString name(auto value) {
     return QString::fromLatin1(rawValue(value));
@@ -753,8 +753,9 @@ private:
 
 } // namespace
 
-std::shared_ptr<Platform::UserDefaults> openScratchSuite(const QString& test, const QString& name) {
-    auto suite = Platform::defaultsSuite(name);
+std::shared_ptr<Platform::SettingsStore> openScratchSuite(const QString& test,
+                                                          const QString& name) {
+    auto suite = Platform::settingsStore(name);
     if (!suite || !suite->isWritable()) {
         ModeReport(test).print(test + " FAIL: cannot open the settings suite " + name);
         return nullptr;

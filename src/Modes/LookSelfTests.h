@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/UserDefaults.h"
+#include "Platform/SettingsStore.h"
 
 #include <QString>
 #include <memory>
@@ -15,6 +15,6 @@ bool colorTest();
 
 // The scratch suite `name`, emptied; nothing, after a line "`test` FAIL: cannot open the
 // settings suite `name`", when it cannot be opened or written.
-std::shared_ptr<Platform::UserDefaults> openScratchSuite(const QString& test, const QString& name);
+std::shared_ptr<Platform::SettingsStore> openScratchSuite(const QString& test, const QString& name);
 
 } // namespace SelfTests

@@ -5,7 +5,7 @@
 #include "Model/Preferences.h"
 #include "Modes/ModeReport.h"
 #include "Modes/PolishGuardCases.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/SettingsStore.h"
 #include "Text/PromptShaping.h"
 #include "Text/TextProcessor.h"
 
@@ -81,7 +81,7 @@ QStringList processLines(const QStringList& arguments, const Preferences& prefer
 }
 
 int process(const QStringList& arguments) {
-    auto defaults = Platform::defaultsSuite(u"dev.quillerbay.wispen"_s);
+    auto defaults = Platform::settingsStore(u"dev.quillerbay.wispen"_s);
     if (!defaults)
         defaults = Platform::standardDefaults();
     const Preferences preferences(defaults);

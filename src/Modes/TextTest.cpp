@@ -5,7 +5,7 @@
 #include "Model/Usage.h"
 #include "Modes/ModeReport.h"
 #include "Modes/TextPipelineCases.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/SettingsStore.h"
 
 #include <QFileInfo>
 
@@ -51,7 +51,7 @@ int checkWordCounts(ModeReport& report) {
 
 // On a scratch suite of its own, so the user's real word count is never read or changed.
 int checkUnlockCrossing(ModeReport& report) {
-    auto suite = Platform::defaultsSuite(QStringLiteral("corvane.selftest.usage"));
+    auto suite = Platform::settingsStore(QStringLiteral("corvane.selftest.usage"));
     suite->removeAll();
     suite->set(QStringLiteral("usageWords"), qint64(1995));
     QString found;

@@ -2,7 +2,7 @@
 
 #include "Model/Preferences.h"
 #include "Model/Usage.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/SettingsStore.h"
 
 #include <cstdio>
 
@@ -33,7 +33,7 @@ QStringList usageLines(const Usage& usage, const QLocale& locale) {
 }
 
 int usage() {
-    auto defaults = Platform::defaultsSuite(appDomain);
+    auto defaults = Platform::settingsStore(appDomain);
     if (!defaults)
         defaults = Platform::standardDefaults();
     const Usage counter(defaults);

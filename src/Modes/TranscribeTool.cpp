@@ -9,7 +9,7 @@
 #include "Modes/ModeOptions.h"
 #include "Modes/SelfTests.h"
 #include "Platform/Scheduler.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/SettingsStore.h"
 #include "Tools/Bench.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 #include "Model/Updates.h"
 #include "Model/Usage.h"
 #include "Platform/Screens.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/SettingsStore.h"
 #include "Settings/SettingsView.h"
 #include "Ui/WindowPlacement.h"
 

@@ -14,7 +14,7 @@ class SettingsView;
 class Usage;
 
 namespace Platform {
-class UserDefaults;
+class SettingsStore;
 }
 
 // The one settings window: built on the first `show`, hidden when closed, presented again on
@@ -29,7 +29,7 @@ public:
         Preferences* prefs = nullptr;
         Usage* usage = nullptr;
         Updates* updates = nullptr;
-        std::shared_ptr<Platform::UserDefaults> store;
+        std::shared_ptr<Platform::SettingsStore> store;
     };
 
     // Empty members of `shared` take the process's own.

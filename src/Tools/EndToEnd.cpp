@@ -13,7 +13,7 @@
 #include "Platform/LanguageModel.h"
 #include "Platform/QueueWork.h"
 #include "Platform/Scheduler.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/SettingsStore.h"
 #include "Platform/Workspace.h"
 #include "Tools/EndToEndBoxes.h"
 #include "Tools/EndToEndSentence.h"
@@ -224,8 +224,8 @@ public:
         QDir().mkpath(folder);
         signalPipe = std::make_unique<SignalPipe>([this] { stopNow(); });
         Polisher::recordForTests = true;
-        defaultsSuite(scratchSuite)->removeAll();
-        prefs = std::make_unique<Preferences>(defaultsSuite(scratchSuite));
+        settingsStore(scratchSuite)->removeAll();
+        prefs = std::make_unique<Preferences>(settingsStore(scratchSuite));
         chooseApps();
         printLine(opening(chosen, count, missing));
         printLine("Hands off the keyboard and mouse until it says it's done. Starting in 5 "

@@ -12,7 +12,7 @@
 #include "Platform/LanguageModel.h"
 #include "Platform/QueueWork.h"
 #include "Platform/Scheduler.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/SettingsStore.h"
 #include "Text/TextProcessor.h"
 #include "Text/WordCompare.h"
 #include "Tools/SpeechSynthesizer.h"
@@ -63,7 +63,7 @@ class Check {
 public:
     Check(Corpus corpus, bool audio, int repeats)
         : corpus(std::move(corpus)), audio(audio), repeats(repeats),
-          prefs(Platform::defaultsSuite(scratchSuite)),
+          prefs(Platform::settingsStore(scratchSuite)),
           transcriber(Transcriber::downloadedModel, BoostGuard::allows),
           queue(Platform::makeSerialQueue(scratchSuite)),
           scratch(QDir::tempPath() + "/tavrin-qualitycheck-" +
@@ -273,7 +273,7 @@ Task<bool> run(QString path, bool audio, int repeats) {
         printLine(skippedLine);
         co_return false;
     }
-    Platform::defaultsSuite(scratchSuite)->removeAll();
+    Platform::settingsStore(scratchSuite)->removeAll();
     auto check = std::make_unique<Check>(std::get<Corpus>(std::move(read)), audio, repeats);
     Task<bool> running = check->run();
     co_return co_await running;

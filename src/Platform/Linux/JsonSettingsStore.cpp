@@ -1,4 +1,4 @@
-#include "Platform/Linux/JsonFileDefaults.h"
+#include "Platform/Linux/JsonSettingsStore.h"
 
 #include "Platform/Log.h"
 #include "Platform/Paths.h"
@@ -170,24 +170,24 @@ QString standardPath(const QString& former, const QString& path, bool mayMove) {
 
 } // namespace
 
-JsonFileDefaults::JsonFileDefaults(QString path, Keeping keeping)
+JsonSettingsStore::JsonSettingsStore(QString path, Keeping keeping)
     : path(std::move(path)), keeping(keeping) {
     load();
 }
 
-QString JsonFileDefaults::pathFor(const QString& suiteName) {
+QString JsonSettingsStore::pathFor(const QString& suiteName) {
     return Paths::settingsFolder() + "/" + suiteName + ".json";
 }
 
-std::shared_ptr<JsonFileDefaults> JsonFileDefaults::openStandard(const QString& formerSuiteName,
-                                                                 Keeping keeping) {
+std::shared_ptr<JsonSettingsStore> JsonSettingsStore::openStandard(const QString& formerSuiteName,
+                                                                   Keeping keeping) {
     const QString path =
         standardPath(pathFor(formerSuiteName), Paths::settingsFolder() + "/settings.json",
                      keeping == Keeping::inFile);
-    return std::make_shared<JsonFileDefaults>(path, keeping);
+    return std::make_shared<JsonSettingsStore>(path, keeping);
 }
 
-void JsonFileDefaults::load() {
+void JsonSettingsStore::load() {
     const auto read = readRegularFile(path, sizeLimit);
     // A file that cannot be opened (none yet, or one the user closed to us) is left alone.
     if (read.refusal == FileContents::Refusal::notOpened) {
@@ -214,7 +214,7 @@ void JsonFileDefaults::load() {
 
 // Keeps the unreadable file for the user; while it still stands in the way, no write may
 // replace it.
-void JsonFileDefaults::setAsideUnreadable(const QString& problem) {
+void JsonSettingsStore::setAsideUnreadable(const QString& problem) {
     const QString unreadable = "settings: " + path + " cannot be read (" + problem + ")";
     if (keeping == Keeping::inMemory) {
         Log::info(unreadable + "; this run uses the defaults and leaves the file as it is");
@@ -229,7 +229,7 @@ void JsonFileDefaults::setAsideUnreadable(const QString& problem) {
         Log::info(unreadable + " and couldn't be moved aside; changes are kept in memory only");
 }
 
-void JsonFileDefaults::save() {
+void JsonSettingsStore::save() {
     if (!writable || keeping == Keeping::inMemory)
         return;
     const auto error =
@@ -243,7 +243,7 @@ void JsonFileDefaults::save() {
 }
 
 // The file is replaced only by a copy written whole; otherwise the one on disk stays as it was.
-std::optional<QString> JsonFileDefaults::write(const QByteArray& bytes) const {
+std::optional<QString> JsonSettingsStore::write(const QByteArray& bytes) const {
     if (!PrivateFiles::makeFolder(QFileInfo(path).absolutePath()))
         return QString("couldn't make its folder");
     QSaveFile file(path);
@@ -256,35 +256,35 @@ std::optional<QString> JsonFileDefaults::write(const QByteArray& bytes) const {
     return std::nullopt;
 }
 
-QVariant JsonFileDefaults::object(const QString& key) const {
+QVariant JsonSettingsStore::object(const QString& key) const {
     std::lock_guard guard(lock);
     return values.value(key);
 }
 
-void JsonFileDefaults::set(const QString& key, const QVariant& value) {
+void JsonSettingsStore::set(const QString& key, const QVariant& value) {
     std::lock_guard guard(lock);
     values.insert(key, fromJson(toJson(value)));
     save();
 }
 
-void JsonFileDefaults::remove(const QString& key) {
+void JsonSettingsStore::remove(const QString& key) {
     std::lock_guard guard(lock);
     if (values.remove(key) > 0)
         save();
 }
 
-QStringList JsonFileDefaults::keys() const {
+QStringList JsonSettingsStore::keys() const {
     std::lock_guard guard(lock);
     return values.keys();
 }
 
-bool JsonFileDefaults::isWritable() const {
+bool JsonSettingsStore::isWritable() const {
     std::lock_guard guard(lock);
     const QString folder = QFileInfo(path).absolutePath();
     return writable && PrivateFiles::makeFolder(folder) && QFileInfo(folder).isWritable();
 }
 
-void JsonFileDefaults::removeAll() {
+void JsonSettingsStore::removeAll() {
     std::lock_guard guard(lock);
     values.clear();
     if (writable && keeping == Keeping::inFile)

@@ -1,9 +1,9 @@
-#include "Platform/UserDefaults.h"
+#include "Platform/SettingsStore.h"
 
 #include "Platform/Application.h"
 #include "Platform/Backend.h"
-#include "Platform/Linux/JsonFileDefaults.h"
-#include "Platform/Sim/MemoryDefaults.h"
+#include "Platform/Linux/JsonSettingsStore.h"
+#include "Platform/Sim/MemorySettingsStore.h"
 
 #include <QRegularExpression>
 #include <map>
@@ -11,7 +11,7 @@
 
 namespace Platform {
 
-bool UserDefaults::boolean(const QString& key, bool fallback) const {
+bool SettingsStore::boolean(const QString& key, bool fallback) const {
     const auto value = object(key);
     switch (value.typeId()) {
     case QMetaType::Bool:
@@ -33,7 +33,7 @@ bool UserDefaults::boolean(const QString& key, bool fallback) const {
     }
 }
 
-double UserDefaults::number(const QString& key, double fallback) const {
+double SettingsStore::number(const QString& key, double fallback) const {
     const auto value = object(key);
     switch (value.typeId()) {
     case QMetaType::Bool:
@@ -51,7 +51,7 @@ double UserDefaults::number(const QString& key, double fallback) const {
     }
 }
 
-qint64 UserDefaults::integer(const QString& key, qint64 fallback) const {
+qint64 SettingsStore::integer(const QString& key, qint64 fallback) const {
     const auto value = object(key);
     switch (value.typeId()) {
     case QMetaType::Bool:
@@ -74,28 +74,28 @@ qint64 UserDefaults::integer(const QString& key, qint64 fallback) const {
     }
 }
 
-std::optional<QString> UserDefaults::string(const QString& key) const {
+std::optional<QString> SettingsStore::string(const QString& key) const {
     const auto value = object(key);
     if (value.typeId() == QMetaType::QString)
         return value.toString();
     return std::nullopt;
 }
 
-std::optional<QByteArray> UserDefaults::data(const QString& key) const {
+std::optional<QByteArray> SettingsStore::data(const QString& key) const {
     const auto value = object(key);
     if (value.typeId() == QMetaType::QByteArray)
         return value.toByteArray();
     return std::nullopt;
 }
 
-std::optional<QDateTime> UserDefaults::date(const QString& key) const {
+std::optional<QDateTime> SettingsStore::date(const QString& key) const {
     const auto value = object(key);
     if (value.typeId() == QMetaType::QDateTime && value.toDateTime().isValid())
         return value.toDateTime();
     return std::nullopt;
 }
 
-std::optional<QStringList> UserDefaults::stringList(const QString& key) const {
+std::optional<QStringList> SettingsStore::stringList(const QString& key) const {
     const auto value = object(key);
     if (value.typeId() != QMetaType::QVariantList && value.typeId() != QMetaType::QStringList)
         return std::nullopt;
@@ -112,7 +112,7 @@ namespace {
 
 struct Registry {
     std::mutex lock;
-    std::map<QString, std::shared_ptr<UserDefaults>> suites;
+    std::map<QString, std::shared_ptr<SettingsStore>> suites;
     bool standardInMemory = false;
 };
 
@@ -126,20 +126,20 @@ bool isSuiteName(const QString& name) {
     return allowed.match(name).hasMatch() && !name.contains("..");
 }
 
-std::shared_ptr<UserDefaults> openSuite(const QString& name, bool standard, bool inMemory) {
-    using Linux::JsonFileDefaults;
+std::shared_ptr<SettingsStore> openSuite(const QString& name, bool standard, bool inMemory) {
+    using Linux::JsonSettingsStore;
     if (simulated())
-        return std::make_shared<Sim::MemoryDefaults>();
+        return std::make_shared<Sim::MemorySettingsStore>();
     const auto keeping =
-        inMemory ? JsonFileDefaults::Keeping::inMemory : JsonFileDefaults::Keeping::inFile;
+        inMemory ? JsonSettingsStore::Keeping::inMemory : JsonSettingsStore::Keeping::inFile;
     if (standard)
-        return JsonFileDefaults::openStandard(name, keeping);
-    return std::make_shared<JsonFileDefaults>(JsonFileDefaults::pathFor(name), keeping);
+        return JsonSettingsStore::openStandard(name, keeping);
+    return std::make_shared<JsonSettingsStore>(JsonSettingsStore::pathFor(name), keeping);
 }
 
 } // namespace
 
-std::shared_ptr<UserDefaults> defaultsSuite(const QString& name) {
+std::shared_ptr<SettingsStore> settingsStore(const QString& name) {
     if (!isSuiteName(name))
         return nullptr;
     const bool standard = name == application().bundleIdentifier();
@@ -151,12 +151,12 @@ std::shared_ptr<UserDefaults> defaultsSuite(const QString& name) {
     return suite;
 }
 
-std::shared_ptr<UserDefaults> scratchDefaults() {
-    return std::make_shared<Sim::MemoryDefaults>();
+std::shared_ptr<SettingsStore> scratchDefaults() {
+    return std::make_shared<Sim::MemorySettingsStore>();
 }
 
-std::shared_ptr<UserDefaults> standardDefaults() {
-    return defaultsSuite(application().bundleIdentifier());
+std::shared_ptr<SettingsStore> standardDefaults() {
+    return settingsStore(application().bundleIdentifier());
 }
 
 void keepStandardDefaultsInMemory() {

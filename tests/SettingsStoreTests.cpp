@@ -3,8 +3,8 @@
 #include "LogLines.h"
 #include "Platform/Application.h"
 #include "Platform/Backend.h"
-#include "Platform/Linux/JsonFileDefaults.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Linux/JsonSettingsStore.h"
+#include "Platform/SettingsStore.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -17,14 +17,14 @@
 
 namespace {
 
-using Platform::Linux::JsonFileDefaults;
+using Platform::Linux::JsonSettingsStore;
 
-TEST(UserDefaults, FileSuiteKeepsEveryKindOfValueAcrossReopening) {
+TEST(SettingsStore, FileSuiteKeepsEveryKindOfValueAcrossReopening) {
     QTemporaryDir folder;
     const QString path = folder.path() + "/suite.json";
     const QByteArray json = R"([{"id":"x"}])";
     {
-        JsonFileDefaults suite(path);
+        JsonSettingsStore suite(path);
         suite.set("flag", true);
         suite.set("count", qint64(12));
         suite.set("ratio", 0.25);
@@ -35,7 +35,7 @@ TEST(UserDefaults, FileSuiteKeepsEveryKindOfValueAcrossReopening) {
         suite.set("gone", "soon");
         suite.remove("gone");
     }
-    JsonFileDefaults reopened(path);
+    JsonSettingsStore reopened(path);
     EXPECT_TRUE(reopened.boolean("flag"));
     EXPECT_EQ(reopened.integer("count"), 12);
     EXPECT_EQ(reopened.number("ratio"), 0.25);
@@ -49,12 +49,12 @@ TEST(UserDefaults, FileSuiteKeepsEveryKindOfValueAcrossReopening) {
 
 // A date comes back as a date to the millisecond, also inside a list; text that reads like a
 // date, or a tag with something else beside it, stays what it was.
-TEST(UserDefaults, FileSuiteKeepsDatesAsDates) {
+TEST(SettingsStore, FileSuiteKeepsDatesAsDates) {
     QTemporaryDir folder;
     const QString path = folder.path() + "/suite.json";
     const QDateTime when(QDate(2026, 3, 1), QTime(9, 30, 15, 250), Qt::UTC);
     {
-        JsonFileDefaults suite(path);
+        JsonSettingsStore suite(path);
         suite.set("when", when);
         suite.set("local", when.toOffsetFromUtc(3600));
         suite.set("dates", QVariantList{when});
@@ -62,7 +62,7 @@ TEST(UserDefaults, FileSuiteKeepsDatesAsDates) {
         suite.set("notTagged", QVariantMap{{"$date", "2026-03-01T09:30:15.250Z"}, {"x", 1}});
         suite.set("badTag", QVariantMap{{"$date", "yesterday"}});
     }
-    JsonFileDefaults reopened(path);
+    JsonSettingsStore reopened(path);
     EXPECT_EQ(reopened.date("when"), when);
     EXPECT_EQ(reopened.date("local"), when) << "the same instant";
     EXPECT_EQ(reopened.object("dates").toList().value(0).toDateTime(), when);
@@ -75,9 +75,9 @@ TEST(UserDefaults, FileSuiteKeepsDatesAsDates) {
     EXPECT_FALSE(reopened.date("missing"));
 }
 
-TEST(UserDefaults, TypedReadersFallBackOnWrongTypes) {
+TEST(SettingsStore, TypedReadersFallBackOnWrongTypes) {
     QTemporaryDir folder;
-    JsonFileDefaults suite(folder.path() + "/suite.json");
+    JsonSettingsStore suite(folder.path() + "/suite.json");
     suite.set("text", "hello");
     suite.set("list", QVariantList{"a", 1});
     EXPECT_EQ(suite.boolean("text", true), true);
@@ -88,7 +88,7 @@ TEST(UserDefaults, TypedReadersFallBackOnWrongTypes) {
     EXPECT_FALSE(suite.string("missing"));
 }
 
-TEST(UserDefaults, UnreadableFileIsKeptAsideNotOverwritten) {
+TEST(SettingsStore, UnreadableFileIsKeptAsideNotOverwritten) {
     QTemporaryDir folder;
     const QString path = folder.path() + "/suite.json";
     {
@@ -96,7 +96,7 @@ TEST(UserDefaults, UnreadableFileIsKeptAsideNotOverwritten) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("{ not json");
     }
-    JsonFileDefaults suite(path);
+    JsonSettingsStore suite(path);
     EXPECT_TRUE(suite.keys().isEmpty());
     suite.set("a", 1);
     const auto aside = QDir(folder.path()).entryList({"suite.json.unreadable-*"});
@@ -119,7 +119,7 @@ QByteArray contentsOf(const QString& path) {
 
 // The names set-aside files take within these seconds are already held, as when two
 // unreadable files are set aside within one second: each new one must find a free name.
-TEST(UserDefaults, UnreadableFilesWithinOneSecondAreAllKept) {
+TEST(SettingsStore, UnreadableFilesWithinOneSecondAreAllKept) {
     QTemporaryDir folder;
     const QString path = folder.path() + "/suite.json";
     const qint64 now = QDateTime::currentSecsSinceEpoch();
@@ -131,7 +131,7 @@ TEST(UserDefaults, UnreadableFilesWithinOneSecondAreAllKept) {
     }
     for (const QByteArray& broken : {QByteArray("{ first"), QByteArray("[ second")}) {
         writeFile(path, broken);
-        JsonFileDefaults suite(path);
+        JsonSettingsStore suite(path);
         EXPECT_TRUE(suite.keys().isEmpty());
         suite.set("a", 1);
     }
@@ -144,14 +144,14 @@ TEST(UserDefaults, UnreadableFilesWithinOneSecondAreAllKept) {
     const auto kept = found.values();
     EXPECT_TRUE(kept.contains("{ first"));
     EXPECT_TRUE(kept.contains("[ second"));
-    EXPECT_EQ(JsonFileDefaults(path).object("a").toLongLong(), 1);
+    EXPECT_EQ(JsonSettingsStore(path).object("a").toLongLong(), 1);
 }
 
-TEST(UserDefaults, SuitesAreSharedByNameAndSeparateBetweenNames) {
+TEST(SettingsStore, SuitesAreSharedByNameAndSeparateBetweenNames) {
     Platform::resetDefaultsRegistry();
-    auto first = Platform::defaultsSuite("corvane.selftest");
-    auto again = Platform::defaultsSuite("corvane.selftest");
-    auto other = Platform::defaultsSuite("corvane.other");
+    auto first = Platform::settingsStore("corvane.selftest");
+    auto again = Platform::settingsStore("corvane.selftest");
+    auto other = Platform::settingsStore("corvane.other");
     ASSERT_TRUE(first && other);
     EXPECT_EQ(first, again);
     first->set("k", 1);
@@ -160,9 +160,9 @@ TEST(UserDefaults, SuitesAreSharedByNameAndSeparateBetweenNames) {
     EXPECT_FALSE(again->has("k"));
 }
 
-TEST(UserDefaults, NamesThatCannotNameASuiteAreRefused) {
+TEST(SettingsStore, NamesThatCannotNameASuiteAreRefused) {
     for (const char* name : {"", "../escape", "a/b", ".hidden", "a..b"})
-        EXPECT_EQ(Platform::defaultsSuite(name), nullptr) << name;
+        EXPECT_EQ(Platform::settingsStore(name), nullptr) << name;
     EXPECT_NE(Platform::standardDefaults(), nullptr);
 }
 
@@ -173,10 +173,10 @@ QByteArray contents(const QString& path) {
 
 // A full disk in the middle of a save: the settings on disk stay whole, one line says so, and
 // the next change writes everything held since.
-TEST(UserDefaults, AFailedWriteKeepsTheFileAndTheNextChangeWritesEverything) {
+TEST(SettingsStore, AFailedWriteKeepsTheFileAndTheNextChangeWritesEverything) {
     QTemporaryDir folder;
     const QString path = folder.path() + "/suite.json";
-    JsonFileDefaults suite(path);
+    JsonSettingsStore suite(path);
     suite.set("talkKey", "right control");
     const QByteArray before = contents(path);
     ASSERT_FALSE(before.isEmpty());
@@ -195,7 +195,7 @@ TEST(UserDefaults, AFailedWriteKeepsTheFileAndTheNextChangeWritesEverything) {
         << loggedSince(mark).join('\n').toStdString();
 
     suite.set("sound", true);
-    JsonFileDefaults reread(path);
+    JsonSettingsStore reread(path);
     EXPECT_EQ(reread.string("talkKey"), "right control");
     EXPECT_EQ(reread.string("vocabulary"), big);
     EXPECT_EQ(reread.string("learned"), "word");
@@ -211,12 +211,12 @@ void fillDisk(QFile& filler) {
 }
 
 // The same on a real full disk: tests/full-disk mounts a small filesystem for it.
-TEST(UserDefaultsOnFullDisk, AFullDiskKeepsTheFileAndFreedSpaceTakesEverything) {
+TEST(SettingsStoreOnFullDisk, AFullDiskKeepsTheFileAndFreedSpaceTakesEverything) {
     const QString disk = qEnvironmentVariable("TAVRIN_FULL_DISK");
     if (disk.isEmpty())
         GTEST_SKIP() << "runs through tests/full-disk";
     const QString path = disk + "/tavrin/suite.json";
-    JsonFileDefaults suite(path);
+    JsonSettingsStore suite(path);
     suite.set("talkKey", "right control");
     const QByteArray before = contents(path);
     ASSERT_FALSE(before.isEmpty());
@@ -229,46 +229,46 @@ TEST(UserDefaultsOnFullDisk, AFullDiskKeepsTheFileAndFreedSpaceTakesEverything) 
 
     filler.remove();
     suite.set("sound", true);
-    JsonFileDefaults reread(path);
+    JsonSettingsStore reread(path);
     EXPECT_EQ(reread.string("vocabulary"), QString(20000, 'w'));
     EXPECT_TRUE(reread.boolean("sound"));
 }
 
-TEST(UserDefaults, TheFileAndItsFolderAreTheUsersAlone) {
+TEST(SettingsStore, TheFileAndItsFolderAreTheUsersAlone) {
     QTemporaryDir folder;
     const QString path = folder.path() + "/tavrin/suite.json";
-    JsonFileDefaults(path).set("vocabulary", "Quillerbay");
+    JsonSettingsStore(path).set("vocabulary", "Quillerbay");
     EXPECT_EQ(fileMode(path), 0600);
     EXPECT_EQ(fileMode(folder.path() + "/tavrin"), 0700);
 
     // A file an older version left open to others is closed at its next save.
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                     QFileDevice::ReadGroup | QFileDevice::ReadOther);
-    JsonFileDefaults(path).set("learned", "Tavrin");
+    JsonSettingsStore(path).set("learned", "Tavrin");
     EXPECT_EQ(fileMode(path), 0600);
 }
 
-TEST(UserDefaults, LinuxBackendWritesOneFilePerSuiteInTheSettingsFolder) {
+TEST(SettingsStore, LinuxBackendWritesOneFilePerSuiteInTheSettingsFolder) {
     Platform::setBackend(Platform::Backend::linux);
     Platform::resetDefaultsRegistry();
-    auto suite = Platform::defaultsSuite("corvane.filetest");
+    auto suite = Platform::settingsStore("corvane.filetest");
     suite->set("written", true);
     Platform::setBackend(Platform::Backend::sim);
     Platform::resetDefaultsRegistry();
     const QString path = qEnvironmentVariable("XDG_CONFIG_HOME") + "/tavrin/corvane.filetest.json";
     EXPECT_TRUE(QFile::exists(path));
-    EXPECT_TRUE(JsonFileDefaults(path).boolean("written"));
+    EXPECT_TRUE(JsonSettingsStore(path).boolean("written"));
 }
 
 // A mode works on the user's settings as it finds them and leaves the file alone: not rewritten,
 // not removed, and an unreadable one not set aside.
-TEST(UserDefaults, ASuiteKeptInMemoryLeavesItsFileAsItWas) {
+TEST(SettingsStore, ASuiteKeptInMemoryLeavesItsFileAsItWas) {
     QTemporaryDir folder;
     const QString path = folder.path() + "/suite.json";
     for (const QByteArray& stored :
          {QByteArray(R"({"hudShowsText": true, "usageWords": 1234})"), QByteArray("{ not json")}) {
         writeFile(path, stored);
-        JsonFileDefaults suite(path, JsonFileDefaults::Keeping::inMemory);
+        JsonSettingsStore suite(path, JsonSettingsStore::Keeping::inMemory);
         EXPECT_EQ(suite.integer("usageWords"), stored.startsWith("{ not") ? 0 : 1234);
         suite.set("hudShowsText", false);
         suite.set("seededWords", QStringList{"Tavrin"});
@@ -284,7 +284,7 @@ TEST(UserDefaults, ASuiteKeptInMemoryLeavesItsFileAsItWas) {
 // A settings file that never ends or would block its reader (a link to a device, a pipe), or is
 // larger than any settings file, is unreadable: set aside at once, and the settings start
 // afresh.
-TEST(UserDefaults, AFileThatIsNoSettingsFileIsSetAsideUnread) {
+TEST(SettingsStore, AFileThatIsNoSettingsFileIsSetAsideUnread) {
     const struct {
         const char* label;
         std::function<void(const QString&)> make;
@@ -301,14 +301,14 @@ TEST(UserDefaults, AFileThatIsNoSettingsFileIsSetAsideUnread) {
          [](const QString& path) {
              QFile file(path);
              ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-             file.resize(JsonFileDefaults::sizeLimit + 1);
+             file.resize(JsonSettingsStore::sizeLimit + 1);
          }},
     };
     for (const auto& row : cases) {
         QTemporaryDir folder;
         const QString path = folder.path() + "/suite.json";
         row.make(path);
-        JsonFileDefaults suite(path);
+        JsonSettingsStore suite(path);
         EXPECT_TRUE(suite.keys().isEmpty()) << row.label;
         suite.set("a", 1);
         EXPECT_EQ(QDir(folder.path())
@@ -316,15 +316,15 @@ TEST(UserDefaults, AFileThatIsNoSettingsFileIsSetAsideUnread) {
                       .size(),
                   1)
             << row.label;
-        EXPECT_EQ(JsonFileDefaults(path).integer("a"), 1) << row.label;
+        EXPECT_EQ(JsonSettingsStore(path).integer("a"), 1) << row.label;
     }
 }
 
-TEST(UserDefaults, OnlyTheUsersOwnSuiteIsKeptInMemory) {
+TEST(SettingsStore, OnlyTheUsersOwnSuiteIsKeptInMemory) {
     Platform::setBackend(Platform::Backend::linux);
     Platform::resetDefaultsRegistry();
     const QString folder = qEnvironmentVariable("XDG_CONFIG_HOME") + "/tavrin/";
-    const QString users = JsonFileDefaults::pathFor(Platform::application().bundleIdentifier());
+    const QString users = JsonSettingsStore::pathFor(Platform::application().bundleIdentifier());
     const QByteArray stored = R"({"hudShowsText": true})";
     QDir().mkpath(folder);
     writeFile(users, stored);
@@ -332,11 +332,11 @@ TEST(UserDefaults, OnlyTheUsersOwnSuiteIsKeptInMemory) {
     auto standard = Platform::standardDefaults();
     EXPECT_TRUE(standard->boolean("hudShowsText"));
     standard->set("hudShowsText", false);
-    Platform::defaultsSuite("corvane.memorytest")->set("written", true);
+    Platform::settingsStore("corvane.memorytest")->set("written", true);
     Platform::setBackend(Platform::Backend::sim);
     Platform::resetDefaultsRegistry();
     EXPECT_EQ(contentsOf(users), stored);
-    EXPECT_TRUE(JsonFileDefaults(folder + "corvane.memorytest.json").boolean("written"));
+    EXPECT_TRUE(JsonSettingsStore(folder + "corvane.memorytest.json").boolean("written"));
     QFile::remove(users);
     QFile::remove(folder + "corvane.memorytest.json");
 }

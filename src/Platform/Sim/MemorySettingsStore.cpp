@@ -1,35 +1,35 @@
-#include "Platform/Sim/MemoryDefaults.h"
+#include "Platform/Sim/MemorySettingsStore.h"
 
 namespace Platform::Sim {
 
-QVariant MemoryDefaults::object(const QString& key) const {
+QVariant MemorySettingsStore::object(const QString& key) const {
     std::lock_guard guard(lock);
     return values.value(key);
 }
 
-void MemoryDefaults::set(const QString& key, const QVariant& value) {
+void MemorySettingsStore::set(const QString& key, const QVariant& value) {
     std::lock_guard guard(lock);
     values.insert(key, value);
     written << key;
 }
 
-void MemoryDefaults::remove(const QString& key) {
+void MemorySettingsStore::remove(const QString& key) {
     std::lock_guard guard(lock);
     values.remove(key);
     written << key;
 }
 
-QStringList MemoryDefaults::keys() const {
+QStringList MemorySettingsStore::keys() const {
     std::lock_guard guard(lock);
     return values.keys();
 }
 
-void MemoryDefaults::removeAll() {
+void MemorySettingsStore::removeAll() {
     std::lock_guard guard(lock);
     values.clear();
 }
 
-QStringList MemoryDefaults::writtenKeys() const {
+QStringList MemorySettingsStore::writtenKeys() const {
     std::lock_guard guard(lock);
     return written;
 }

@@ -14,9 +14,9 @@ namespace Platform {
 // QString, QByteArray (data), QDateTime (date), QVariantList or QVariantMap of those. Every write
 // is persisted at once. The typed readers coerce like the platform does: absent or unconvertible
 // values give the fallback.
-class UserDefaults {
+class SettingsStore {
 public:
-    virtual ~UserDefaults() = default;
+    virtual ~SettingsStore() = default;
 
     virtual QVariant object(const QString& key) const = 0; // invalid when absent
     virtual void set(const QString& key, const QVariant& value) = 0;
@@ -40,14 +40,14 @@ public:
 };
 
 // The application's own suite (the bundle identifier's domain).
-std::shared_ptr<UserDefaults> standardDefaults();
+std::shared_ptr<SettingsStore> standardDefaults();
 // A named suite; the same name gives the same suite within the process. Nothing when the name
 // cannot name a suite (empty, or one that would escape the settings folder).
-std::shared_ptr<UserDefaults> defaultsSuite(const QString& name);
+std::shared_ptr<SettingsStore> settingsStore(const QString& name);
 
 // A fresh, empty suite of its own that lives in memory alone, for a run that must leave no
 // settings file behind.
-std::shared_ptr<UserDefaults> scratchDefaults();
+std::shared_ptr<SettingsStore> scratchDefaults();
 
 // From now on the application's own suite is read from its file once and every change to it
 // stays in memory: a command-line mode leaves the user's settings, vocabulary and counters as it

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/UserDefaults.h"
+#include "Platform/SettingsStore.h"
 
 #include <QVariantMap>
 #include <memory>
@@ -14,13 +14,13 @@ namespace Platform::Linux {
 // are kept as {"$data": base64}, dates as {"$date": ISO 8601 in UTC with milliseconds}, so that
 // both read back as what was stored, never as text. The file is read only when it is a regular
 // file of at most `sizeLimit` bytes; any other file at the path is unreadable.
-class JsonFileDefaults : public UserDefaults {
+class JsonSettingsStore : public SettingsStore {
 public:
     // Whether changes reach the file, or the file is only read once and every change stays in
     // memory, leaving the file as it was found.
     enum class Keeping { inFile, inMemory };
 
-    explicit JsonFileDefaults(QString path, Keeping keeping = Keeping::inFile);
+    explicit JsonSettingsStore(QString path, Keeping keeping = Keeping::inFile);
 
     static QString pathFor(const QString& suiteName);
     static constexpr qint64 sizeLimit = qint64(16) << 20;
@@ -30,8 +30,8 @@ public:
     // suite takes that file over, with one line in the log; with both present the newer is
     // used and the other is kept beside it under a name of its own. Kept in memory, the suite
     // reads the file that would be used and moves nothing.
-    static std::shared_ptr<JsonFileDefaults> openStandard(const QString& formerSuiteName,
-                                                          Keeping keeping);
+    static std::shared_ptr<JsonSettingsStore> openStandard(const QString& formerSuiteName,
+                                                           Keeping keeping);
 
     QVariant object(const QString& key) const override;
     void set(const QString& key, const QVariant& value) override;

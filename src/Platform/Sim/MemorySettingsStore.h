@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/UserDefaults.h"
+#include "Platform/SettingsStore.h"
 
 #include <QVariantMap>
 #include <mutex>
@@ -9,7 +9,7 @@ namespace Platform::Sim {
 
 // A suite that lives as long as the process. Counts its writes so tests can tell whether
 // something was written back.
-class MemoryDefaults : public UserDefaults {
+class MemorySettingsStore : public SettingsStore {
 public:
     QVariant object(const QString& key) const override;
     void set(const QString& key, const QVariant& value) override;
