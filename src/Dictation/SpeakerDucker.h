@@ -9,11 +9,11 @@
 #include <optional>
 
 // Lowers the built-in speakers to a quarter of their volume while the user dictates and brings
-// them back afterwards. The volume to bring back is kept in the user defaults while lowered, so
+// them back afterwards. The volume to bring back is kept in the settings store while lowered, so
 // a crash is repaired by the next ducker made or the next duck. Main thread only.
 class SpeakerDucker final {
 public:
-    // The user-defaults key of the pending-restore record: {"volume", "ducked"}.
+    // The settings key of the pending-restore record: {"volume", "ducked"}.
     static constexpr const char* pendingRestoreKey = "duckerPendingRestore";
 
     explicit SpeakerDucker(

@@ -16,7 +16,7 @@
 #include <memory>
 #include <vector>
 
-// The user's settings: a typed, defaulted, migrated view of one user-defaults suite. Creation
+// The user's settings: a typed, defaulted, migrated view of one settings store. Creation
 // reads the suite once; after that the values here are the truth and every assignment writes
 // through at once and then emits `changed` with the setting's key (its property name).
 // Main thread only.

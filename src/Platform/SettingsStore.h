@@ -10,7 +10,7 @@
 
 namespace Platform {
 
-// One user-defaults suite: a persistent key-value domain. Values are bool, qint64, double,
+// One settings store: a persistent key-value domain. Values are bool, qint64, double,
 // QString, QByteArray (data), QDateTime (date), QVariantList or QVariantMap of those. Every write
 // is persisted at once. The typed readers coerce like the platform does: absent or unconvertible
 // values give the fallback.
