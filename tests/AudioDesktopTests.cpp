@@ -4,7 +4,6 @@
 #include "Dictation/Sounds.h"
 #include "Dictation/SpeakerDucker.h"
 #include "Model/Preferences.h"
-#include "Platform/Bundle.h"
 #include "Platform/Linux/DesktopPrivacyAccess.h"
 #include "Platform/Linux/PulseAudioComponents.h"
 #include "Platform/Linux/PulseAudioHardware.h"
@@ -12,6 +11,7 @@
 #include "Platform/Linux/PulseSoundPlayer.h"
 #include "Platform/Linux/ThreadSerialQueue.h"
 #include "Platform/RealScheduler.h"
+#include "Platform/Resources.h"
 #include "Platform/SoundPlayer.h"
 #include "Platform/WavFile.h"
 #include "QtPrinters.h"
@@ -294,7 +294,7 @@ TEST_F(AudioOnDesktop, ACuePlaysIntoTheSpeakers) {
 }
 
 TEST_F(AudioOnDesktop, ACueRestartedWhileItDrainsIsStillPlaying) {
-    const auto path = Platform::Bundle::resourcePath("done", "wav", "Sounds");
+    const auto path = Platform::Resources::resourcePath("done", "wav", "Sounds");
     ASSERT_TRUE(path.has_value());
     auto sound = Platform::soundPlayer().soundFromFile(*path);
     ASSERT_NE(sound, nullptr);

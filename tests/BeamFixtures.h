@@ -2,7 +2,7 @@
 
 #include "Beam/BeamResources.h"
 #include "Beam/BeamSpec.h"
-#include "Platform/Bundle.h"
+#include "Platform/Resources.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -68,9 +68,9 @@ public:
             file.open(QIODevice::WriteOnly);
             file.write(*document);
         }
-        Platform::Bundle::setResourcesFolder(folder.path());
+        Platform::Resources::setResourcesFolder(folder.path());
     }
-    ~Resources() { Platform::Bundle::setResourcesFolder({}); }
+    ~Resources() { Platform::Resources::setResourcesFolder({}); }
     Resources(const Resources&) = delete;
     Resources& operator=(const Resources&) = delete;
 

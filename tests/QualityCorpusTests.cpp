@@ -1,4 +1,4 @@
-#include "Platform/Bundle.h"
+#include "Platform/Resources.h"
 #include "QtPrinters.h"
 #include "Tools/QualityCorpus.h"
 
@@ -123,7 +123,7 @@ TEST(QualityCorpus, ReadingSaysWhyAFileCannotBeRead) {
 
 // The shipped corpus decodes, spans every kind of application and holds what the checks need.
 TEST(QualityCorpus, TheShippedCorpusDecodesAndCoversEveryCategory) {
-    const QString path = QDir::cleanPath(Platform::Bundle::resourcesFolder() + "/../" +
+    const QString path = QDir::cleanPath(Platform::Resources::resourcesFolder() + "/../" +
                                          QualityCheck::defaultCorpusPath);
     const auto result = QualityCheck::readCorpus(path);
     ASSERT_TRUE(std::holds_alternative<Corpus>(result)) << std::get<QString>(result).toStdString();

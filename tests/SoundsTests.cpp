@@ -1,7 +1,7 @@
 #include "Dictation/Sounds.h"
 #include "Install.h"
 #include "Model/Preferences.h"
-#include "Platform/Bundle.h"
+#include "Platform/Resources.h"
 #include "Platform/Sim/SimSoundPlayer.h"
 #include "Platform/WavFile.h"
 #include "QtPrinters.h"
@@ -22,7 +22,7 @@ protected:
     }
     void TearDown() override {
         Sounds::unload();
-        Platform::Bundle::setResourcesFolder({});
+        Platform::Resources::setResourcesFolder({});
         Platform::setSoundPlayer(nullptr);
         Preferences::shared().setPlaySounds(true);
     }
@@ -32,7 +32,7 @@ protected:
 
 TEST_F(SoundsTest, EveryCueHasASoundInTheResources) {
     for (const auto cue : Sounds::allCues) {
-        const auto path = Platform::Bundle::resourcePath(Sounds::rawValue(cue), "wav", "Sounds");
+        const auto path = Platform::Resources::resourcePath(Sounds::rawValue(cue), "wav", "Sounds");
         ASSERT_TRUE(path.has_value()) << Sounds::rawValue(cue).toStdString();
         const auto audio = Platform::readWav(*path);
         ASSERT_TRUE(audio.has_value());
@@ -64,7 +64,7 @@ TEST_F(SoundsTest, ACueLoadsAllOnceAndRestartsFromTheBeginning) {
 TEST_F(SoundsTest, MissingOrUnreadableFilesLeaveTheirCuesSilent) {
     QTemporaryDir bundle;
     ASSERT_TRUE(bundle.isValid());
-    Platform::Bundle::setResourcesFolder(bundle.path());
+    Platform::Resources::setResourcesFolder(bundle.path());
     for (const auto cue : Sounds::allCues)
         Sounds::play(cue);
     EXPECT_TRUE(player->events.isEmpty()) << "no Sounds folder at all";

@@ -1,5 +1,5 @@
-#include "Platform/Bundle.h"
 #include "Platform/Linux/SherpaLibrary.h"
+#include "Platform/Resources.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -44,7 +44,7 @@ QSet<QString> librariesNamed(const QString& notices) {
 }
 
 QString notices() {
-    const auto path = Platform::Bundle::resourcePath("ThirdPartyNotices", "txt", {});
+    const auto path = Platform::Resources::resourcePath("ThirdPartyNotices", "txt", {});
     QFile file(path.value_or(QString()));
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }

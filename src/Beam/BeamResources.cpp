@@ -2,14 +2,14 @@
 
 #include "Beam/BeamShaders.h"
 #include "Beam/BeamSpec.h"
-#include "Platform/Bundle.h"
+#include "Platform/Resources.h"
 
 namespace BeamResources {
 
 bool disabled = false;
 
 std::optional<QString> url(const QString& name, const QString& extension) {
-    return Platform::Bundle::resourcePath(name, extension, QStringLiteral("."));
+    return Platform::Resources::resourcePath(name, extension, QStringLiteral("."));
 }
 
 bool available() {

@@ -1,7 +1,7 @@
 #include "Dictation/Sounds.h"
 
 #include "Model/Preferences.h"
-#include "Platform/Bundle.h"
+#include "Platform/Resources.h"
 #include "Platform/SoundPlayer.h"
 
 #include <map>
@@ -24,7 +24,7 @@ std::optional<Table>& loaded() {
 Table load() {
     Table table;
     for (const Cue cue : allCues) {
-        const auto path = Platform::Bundle::resourcePath(rawValue(cue), "wav", "Sounds");
+        const auto path = Platform::Resources::resourcePath(rawValue(cue), "wav", "Sounds");
         if (!path)
             continue;
         if (auto sound = Platform::soundPlayer().soundFromFile(*path)) {

@@ -1,8 +1,8 @@
 #include "Model/Updates.h"
 
 #include "Platform/Application.h"
-#include "Platform/Bundle.h"
 #include "Platform/Log.h"
+#include "Platform/Resources.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -107,7 +107,7 @@ std::vector<ReleaseNote> ReleaseNote::decode(const QByteArray& json) {
 }
 
 std::optional<QString> ReleaseNote::location() {
-    if (auto path = Platform::Bundle::resourcePath("ReleaseNotes", "json", ""))
+    if (auto path = Platform::Resources::resourcePath("ReleaseNotes", "json", ""))
         return path;
     const QString relative = QStringLiteral("Resources/ReleaseNotes.json");
     if (QFileInfo(relative).isFile())

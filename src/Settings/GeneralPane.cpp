@@ -12,7 +12,7 @@
 #include "Model/Updates.h"
 #include "Orb/OrbView.h"
 #include "Platform/Application.h"
-#include "Platform/Bundle.h"
+#include "Platform/Resources.h"
 #include "Settings/AppChooser.h"
 #include "Settings/KeyedRows.h"
 #include "Settings/MicrophonePicker.h"
@@ -486,7 +486,7 @@ QWidget* GeneralPane::aboutFooter() {
             problem->open(QUrl(address));
             return;
         }
-        if (const auto path = Platform::Bundle::resourcePath("ThirdPartyNotices", "txt", {}))
+        if (const auto path = Platform::Resources::resourcePath("ThirdPartyNotices", "txt", {}))
             problem->open(QUrl::fromLocalFile(*path));
     });
     texts->addWidget(links);

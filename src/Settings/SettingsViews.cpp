@@ -1,6 +1,6 @@
 #include "Settings/SettingsViews.h"
 
-#include "Platform/Bundle.h"
+#include "Platform/Resources.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -20,7 +20,7 @@ namespace {
 
 // The drawing's dark parts are ink, its white parts holes.
 QImage inkOf(const QString& name, int pixels) {
-    const auto path = Platform::Bundle::resourcePath(name, "svg", "Symbols");
+    const auto path = Platform::Resources::resourcePath(name, "svg", "Symbols");
     if (!path)
         return {};
     QImage drawn =

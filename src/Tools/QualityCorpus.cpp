@@ -1,8 +1,8 @@
 #include "Tools/QualityCorpus.h"
 
 #include "Modes/SelfTests.h"
-#include "Platform/Bundle.h"
 #include "Platform/RegularFile.h"
+#include "Platform/Resources.h"
 #include "Tools/Bench.h"
 #include "Tools/SpeechSynthesizer.h"
 
@@ -96,7 +96,7 @@ Case decodeCase(const QJsonValue& value) {
 QString corpusLocation(const QString& path) {
     if (path != QLatin1String(defaultCorpusPath) || QFileInfo::exists(path))
         return path;
-    const QString shipped = QDir::cleanPath(Platform::Bundle::resourcesFolder() + "/../" + path);
+    const QString shipped = QDir::cleanPath(Platform::Resources::resourcesFolder() + "/../" + path);
     return QFileInfo::exists(shipped) ? shipped : path;
 }
 

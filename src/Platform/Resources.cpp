@@ -1,10 +1,10 @@
-#include "Platform/Bundle.h"
+#include "Platform/Resources.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
-namespace Platform::Bundle {
+namespace Platform::Resources {
 
 namespace {
 
@@ -39,4 +39,4 @@ std::optional<QString> resourcePath(const QString& name, const QString& extensio
     return path;
 }
 
-} // namespace Platform::Bundle
+} // namespace Platform::Resources

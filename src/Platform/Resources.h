@@ -5,13 +5,13 @@
 
 // The application's resources: the "resources" folder beside the executable (in the build tree,
 // a link to the source tree's), else the one of an installed copy.
-namespace Platform::Bundle {
+namespace Platform::Resources {
 
 QString resourcesFolder();
-// Points the resources elsewhere (tests: a bundle without some folder); empty restores.
+// Points the resources elsewhere (tests: resources without some folder); empty restores.
 void setResourcesFolder(const QString& folder);
 // The path of a resource file, when it exists.
 std::optional<QString> resourcePath(const QString& name, const QString& extension,
                                     const QString& subdirectory);
 
-} // namespace Platform::Bundle
+} // namespace Platform::Resources
