@@ -158,11 +158,12 @@ void releaseToText(benchmark::State& state) {
     front.localizedName = "Mousepad";
     workspace->frontmost = front;
     auto field = access->make(editor);
-    access->app(editor)->set(Platform::AXName::focusedUIElement, Platform::AXElementRef(field));
+    access->app(editor)->set(Platform::AccessibilityAttribute::focusedUIElement,
+                             Platform::AccessibilityElementRef(field));
     int dictation = 0;
     for (auto _ : state) {
         keys->posted.clear();
-        field->set(Platform::AXName::value, screenWords(dictation++));
+        field->set(Platform::AccessibilityAttribute::value, screenWords(dictation++));
         flags(heldFlags);
         clock->advance(0.05); // the recorder starts and the model loads while the user speaks
         // The clip is spoken in real time: the microphone delivers it as it is said, and the

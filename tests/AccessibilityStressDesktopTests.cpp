@@ -39,16 +39,17 @@ int stressSeconds() {
 // field, caret and text (the target and the fix watch), and its menus (the paste).
 int askAsTheMainThreadDoes(pid_t pid) {
     int answered = 0;
-    const AXElementRef app = accessibility().application(pid);
+    const AccessibilityElementRef app = accessibility().application(pid);
     app->setMessagingTimeout(0.5f);
-    if (const auto focused = AX::element(app, AXName::focusedUIElement)) {
-        answered += AX::string(*focused, AXName::value).has_value();
-        answered += (*focused)->copyAttributeValue(AXName::selectedTextRange).ok();
-        answered += AX::string(*focused, AXName::role).has_value();
+    if (const auto focused =
+            AccessibilityRead::element(app, AccessibilityAttribute::focusedUIElement)) {
+        answered += AccessibilityRead::string(*focused, AccessibilityAttribute::value).has_value();
+        answered += (*focused)->copyAttributeValue(AccessibilityAttribute::selectedTextRange).ok();
+        answered += AccessibilityRead::string(*focused, AccessibilityAttribute::role).has_value();
     }
-    if (const auto bar = AX::element(app, AXName::menuBar))
-        for (const AXElementRef& menu : AX::children(*bar))
-            answered += AX::string(menu, AXName::title).has_value();
+    if (const auto bar = AccessibilityRead::element(app, AccessibilityAttribute::menuBar))
+        for (const AccessibilityElementRef& menu : AccessibilityRead::children(*bar))
+            answered += AccessibilityRead::string(menu, AccessibilityAttribute::title).has_value();
     return answered;
 }
 

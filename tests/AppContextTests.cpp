@@ -8,11 +8,11 @@
 namespace {
 
 using enum AppCategory;
-using Platform::AXRange;
-using Platform::AXResult;
-using Platform::AXValue;
-namespace AXError = Platform::AXError;
-namespace AXName = Platform::AXName;
+using Platform::AccessibilityRange;
+using Platform::AccessibilityResult;
+using Platform::AccessibilityValue;
+namespace AccessibilityError = Platform::AccessibilityError;
+namespace AccessibilityAttribute = Platform::AccessibilityAttribute;
 
 TEST(AppCategoryDecision, ReferenceCasesOfTheSelfTest) {
     for (const auto& row : CategoryTest::cases())
@@ -121,15 +121,18 @@ protected:
     void SetUp() override {
         SimDesktop::SetUp();
         field = ax->make(42);
-        ax->systemWideElement->set(AXName::focusedUIElement,
-                                   AXValue(Platform::AXElementRef(field)));
+        ax->systemWideElement->set(AccessibilityAttribute::focusedUIElement,
+                                   AccessibilityValue(Platform::AccessibilityElementRef(field)));
     }
-    void caretAt(long location) { field->set(AXName::selectedTextRange, AXRange{location, 0}); }
+    void caretAt(long location) {
+        field->set(AccessibilityAttribute::selectedTextRange, AccessibilityRange{location, 0});
+    }
     void answersRanges(const QString& text) {
-        field->parameterized[AXName::stringForRange] = [text](const AXValue& parameter) {
-            const auto range = std::get<AXRange>(parameter);
-            return AXResult{0, text.mid(range.location, range.length)};
-        };
+        field->parameterized[AccessibilityAttribute::stringForRange] =
+            [text](const AccessibilityValue& parameter) {
+                const auto range = std::get<AccessibilityRange>(parameter);
+                return AccessibilityResult{0, text.mid(range.location, range.length)};
+            };
     }
     void frontmost(QString bundleID, QString name, pid_t pid = 42) {
         workspace->frontmost = Platform::RunningApplication{bundleID, pid, name, std::nullopt};
@@ -167,11 +170,11 @@ TEST_F(CaptureTest, TheInsertionContextComesFromTheRangeOrTheValue) {
     };
     for (const auto& row : cases) {
         field->parameterized.clear();
-        field->attributes.remove(AXName::value);
+        field->attributes.remove(AccessibilityAttribute::value);
         if (row.ranged)
             answersRanges(*row.ranged);
         if (row.value)
-            field->set(AXName::value, *row.value);
+            field->set(AccessibilityAttribute::value, *row.value);
         caretAt(row.caret);
         EXPECT_EQ(AppContext::capture({}).insertion, row.expected) << row.label;
     }
@@ -179,23 +182,25 @@ TEST_F(CaptureTest, TheInsertionContextComesFromTheRangeOrTheValue) {
 
 TEST_F(CaptureTest, UnreadableFieldsGiveTheUnreadContext) {
     answersRanges("abc");
-    field->fail(AXName::selectedTextRange, AXError::cannotComplete);
+    field->fail(AccessibilityAttribute::selectedTextRange, AccessibilityError::cannotComplete);
     EXPECT_EQ(AppContext::capture({}).insertion, InsertionContext());
-    field->set(AXName::selectedTextRange, QStringLiteral("not a range"));
+    field->set(AccessibilityAttribute::selectedTextRange, QStringLiteral("not a range"));
     EXPECT_EQ(AppContext::capture({}).insertion, InsertionContext());
     caretAt(2);
     ax->trusted = false;
     EXPECT_EQ(AppContext::capture({}).insertion, InsertionContext());
     ax->trusted = true;
-    ax->systemWideElement->fail(AXName::focusedUIElement, AXError::noValue);
+    ax->systemWideElement->fail(AccessibilityAttribute::focusedUIElement,
+                                AccessibilityError::noValue);
     EXPECT_EQ(AppContext::capture({}).insertion, InsertionContext());
 }
 
 TEST_F(CaptureTest, TheFrontmostApplicationItsWindowTitleAndCategory) {
     frontmost("com.apple.Terminal", "Terminal");
     auto window = ax->make(42);
-    window->set(AXName::title, QStringLiteral("codex — ~/Dev"));
-    ax->app(42)->set(AXName::focusedWindow, AXValue(Platform::AXElementRef(window)));
+    window->set(AccessibilityAttribute::title, QStringLiteral("codex — ~/Dev"));
+    ax->app(42)->set(AccessibilityAttribute::focusedWindow,
+                     AccessibilityValue(Platform::AccessibilityElementRef(window)));
     caretAt(0);
     const DictationTarget target = AppContext::capture({});
     EXPECT_EQ(target.bundleID, QStringLiteral("com.apple.Terminal"));
@@ -248,8 +253,9 @@ TEST_F(CaptureTest, AWindowOffTheAccessibilityServiceIsKnownByItsWindowServerTit
         ax->applications.clear();
         if (row.accessibleTitle) {
             auto window = ax->make(42);
-            window->set(AXName::title, *row.accessibleTitle);
-            ax->app(42)->set(AXName::focusedWindow, AXValue(Platform::AXElementRef(window)));
+            window->set(AccessibilityAttribute::title, *row.accessibleTitle);
+            ax->app(42)->set(AccessibilityAttribute::focusedWindow,
+                             AccessibilityValue(Platform::AccessibilityElementRef(window)));
         }
         ax->trusted = row.trusted;
         workspace->frontWindowTitle = row.serverTitle;
@@ -273,9 +279,10 @@ TEST_F(CaptureTest, NoFrontmostApplicationStillReadsTheField) {
 TEST_F(CaptureTest, TheTitleIsNotReadFromThisProcessOrAWrongType) {
     frontmost("dev.example.self", "", pid_t(QCoreApplication::applicationPid()));
     auto window = ax->make();
-    window->set(AXName::title, QStringLiteral("Settings"));
+    window->set(AccessibilityAttribute::title, QStringLiteral("Settings"));
     ax->app(pid_t(QCoreApplication::applicationPid()))
-        ->set(AXName::focusedWindow, AXValue(Platform::AXElementRef(window)));
+        ->set(AccessibilityAttribute::focusedWindow,
+              AccessibilityValue(Platform::AccessibilityElementRef(window)));
     workspace->frontWindowTitle = QStringLiteral("Tavrin");
     DictationTarget target = AppContext::capture({});
     EXPECT_EQ(target.windowTitle, std::nullopt);
@@ -283,7 +290,8 @@ TEST_F(CaptureTest, TheTitleIsNotReadFromThisProcessOrAWrongType) {
     workspace->frontWindowTitle.reset();
 
     frontmost("dev.example.other", "Other");
-    ax->app(42)->set(AXName::focusedWindow, QStringLiteral("a string, not an element"));
+    ax->app(42)->set(AccessibilityAttribute::focusedWindow,
+                     QStringLiteral("a string, not an element"));
     EXPECT_EQ(AppContext::capture({}).windowTitle, std::nullopt);
 }
 

@@ -29,24 +29,25 @@ TEST(AtspiMenuShortcut, KeyBindingsReadAsCommandCharacterAndModifiers) {
 // An action the application answered but did not do is refused, not slow: the keys take over
 // instead of waiting for a paste that will never come.
 TEST(AtspiAnswer, TimeOutsAreTheOnlySlowAnswers) {
-    namespace AXError = Platform::AXError;
+    namespace AccessibilityError = Platform::AccessibilityError;
     struct Case {
         std::optional<QString> error;
         bool done;
         int expected;
     };
     const Case cases[] = {
-        {std::nullopt, true, AXError::success},
-        {std::nullopt, false, AXError::failure},
-        {"timeout from dbind", false, AXError::cannotComplete},
+        {std::nullopt, true, AccessibilityError::success},
+        {std::nullopt, false, AccessibilityError::failure},
+        {"timeout from dbind", false, AccessibilityError::cannotComplete},
         {"Did not receive a reply. Possible causes include: the remote application did not send "
          "a reply",
-         false, AXError::cannotComplete},
-        {"Connection timed out", false, AXError::cannotComplete},
+         false, AccessibilityError::cannotComplete},
+        {"Connection timed out", false, AccessibilityError::cannotComplete},
         {"Method \"DoAction\" with signature \"i\" on interface \"org.a11y.atspi.Action\" "
          "doesn't exist",
-         false, AXError::failure},
-        {"The name :1.42 was not provided by any .service files", true, AXError::failure},
+         false, AccessibilityError::failure},
+        {"The name :1.42 was not provided by any .service files", true,
+         AccessibilityError::failure},
     };
     for (const auto& row : cases)
         EXPECT_EQ(Platform::Linux::answerCode(row.error, row.done), row.expected)

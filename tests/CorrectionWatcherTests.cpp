@@ -92,11 +92,12 @@ TEST_F(FixJudging, HelpersOfTheVerdict) {
     EXPECT_EQ(CorrectionWatcher::bare("  (Para,  keet!) -- "), "Para keet");
     EXPECT_EQ(CorrectionWatcher::wholeWords("say o'ne-two, ok", {6, 2}), "o'ne-two");
     EXPECT_EQ(CorrectionWatcher::wholeWords("a, b ", {2, 3}), "b");
-    using Range = std::optional<AXRange>;
-    EXPECT_EQ(CorrectionWatcher::locate("go", "go and go on", 2), Range(AXRange{0, 2}));
-    EXPECT_EQ(CorrectionWatcher::locate("go", "go and go on", 5), Range(AXRange{7, 2}));
-    EXPECT_EQ(CorrectionWatcher::locate("go", "go and go on", 99), Range(AXRange{7, 2}));
-    EXPECT_EQ(CorrectionWatcher::locate("go", "go and go on", std::nullopt), Range(AXRange{7, 2}));
+    using Range = std::optional<AccessibilityRange>;
+    EXPECT_EQ(CorrectionWatcher::locate("go", "go and go on", 2), Range(AccessibilityRange{0, 2}));
+    EXPECT_EQ(CorrectionWatcher::locate("go", "go and go on", 5), Range(AccessibilityRange{7, 2}));
+    EXPECT_EQ(CorrectionWatcher::locate("go", "go and go on", 99), Range(AccessibilityRange{7, 2}));
+    EXPECT_EQ(CorrectionWatcher::locate("go", "go and go on", std::nullopt),
+              Range(AccessibilityRange{7, 2}));
     EXPECT_EQ(CorrectionWatcher::locate("stop", "go and go on", 2), std::nullopt);
 }
 
@@ -110,9 +111,9 @@ protected:
         spelling = install<Sim::SimSpellChecker>(setSpellChecker);
         app = ax->app(editorPid);
         field = ax->make(editorPid);
-        app->set(AXName::focusedUIElement, AXElementRef(field));
+        app->set(AccessibilityAttribute::focusedUIElement, AccessibilityElementRef(field));
         show("Send it to Brevelle today");
-        field->set(AXName::selectedTextRange, AXRange{25, 0});
+        field->set(AccessibilityAttribute::selectedTextRange, AccessibilityRange{25, 0});
         watcher.onLearn = [this](const VocabEntry& entry) {
             learned.push_back(entry);
         };
@@ -123,9 +124,10 @@ protected:
         setSpellChecker(nullptr);
         SimDesktop::TearDown();
     }
-    void show(const QString& text) { field->set(AXName::value, text); }
+    void show(const QString& text) { field->set(AccessibilityAttribute::value, text); }
     long valueReads() const {
-        return std::count(field->reads.begin(), field->reads.end(), QString(AXName::value));
+        return std::count(field->reads.begin(), field->reads.end(),
+                          QString(AccessibilityAttribute::value));
     }
 
     Sim::SimSpellChecker* spelling = nullptr;

@@ -71,12 +71,15 @@ protected:
     }
 
     static QString focusedRole() {
-        const auto focused =
-            accessibility().systemWide()->copyAttributeValue(AXName::focusedUIElement);
-        const auto element = focused.as<AXElementRef>();
+        const auto focused = accessibility().systemWide()->copyAttributeValue(
+            AccessibilityAttribute::focusedUIElement);
+        const auto element = focused.as<AccessibilityElementRef>();
         if (!element || !*element)
             return {};
-        return (*element)->copyAttributeValue(AXName::role).as<QString>().value_or(QString());
+        return (*element)
+            ->copyAttributeValue(AccessibilityAttribute::role)
+            .as<QString>()
+            .value_or(QString());
     }
 
     // A terminal in front whose shell writes the first line it reads to a file; whether its own
@@ -92,9 +95,9 @@ protected:
     // Whether the application shows its focused window on the accessibility bus. (Its title
     // alone says nothing: the window server has that from the start.)
     static bool onBus(pid_t pid) {
-        const auto window =
-            accessibility().application(pid)->copyAttributeValue(AXName::focusedWindow);
-        return window.ok() && window.as<AXElementRef>().value_or(nullptr);
+        const auto window = accessibility().application(pid)->copyAttributeValue(
+            AccessibilityAttribute::focusedWindow);
+        return window.ok() && window.as<AccessibilityElementRef>().value_or(nullptr);
     }
 
     // An editor in front that takes keys, which it does once it is on the accessibility bus;

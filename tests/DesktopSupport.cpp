@@ -66,11 +66,12 @@ pid_t launchInFront(QProcess& app, const QString& program, const QStringList& ar
 
 namespace {
 
-std::optional<QString> textBelow(const AXElementRef& element, int depth) {
-    const auto role = element->copyAttributeValue(AXName::role).as<QString>();
+std::optional<QString> textBelow(const AccessibilityElementRef& element, int depth) {
+    const auto role = element->copyAttributeValue(AccessibilityAttribute::role).as<QString>();
     if (role == "AXTextArea" || role == "AXTextField")
-        return element->copyAttributeValue(AXName::value).as<QString>();
-    const auto children = element->copyAttributeValue(AXName::children).as<QList<AXElementRef>>();
+        return element->copyAttributeValue(AccessibilityAttribute::value).as<QString>();
+    const auto children = element->copyAttributeValue(AccessibilityAttribute::children)
+                              .as<QList<AccessibilityElementRef>>();
     if (!children || depth > 12)
         return std::nullopt;
     for (const auto& child : *children)
@@ -83,7 +84,8 @@ std::optional<QString> textBelow(const AXElementRef& element, int depth) {
 
 QString windowFieldText(pid_t pid) {
     const auto app = accessibility().application(pid);
-    const auto window = app->copyAttributeValue(AXName::focusedWindow).as<AXElementRef>();
+    const auto window = app->copyAttributeValue(AccessibilityAttribute::focusedWindow)
+                            .as<AccessibilityElementRef>();
     if (window && *window)
         if (auto text = textBelow(*window, 0))
             return *text;

@@ -222,15 +222,17 @@ public:
         front.localizedName = name;
         workspace->frontmost = front;
         auto field = ax->make(pid);
-        ax->app(pid)->set(Platform::AXName::focusedUIElement, Platform::AXElementRef(field));
-        field->set(Platform::AXName::value, text);
-        field->set(Platform::AXName::selectedTextRange, Platform::AXRange{text.size(), 0});
+        ax->app(pid)->set(Platform::AccessibilityAttribute::focusedUIElement,
+                          Platform::AccessibilityElementRef(field));
+        field->set(Platform::AccessibilityAttribute::value, text);
+        field->set(Platform::AccessibilityAttribute::selectedTextRange,
+                   Platform::AccessibilityRange{text.size(), 0});
         return field;
     }
     bool screenRead(pid_t pid) {
         const auto& reads = ax->app(pid)->reads;
-        return std::find(reads.begin(), reads.end(), Platform::AXName::focusedUIElement) !=
-               reads.end();
+        return std::find(reads.begin(), reads.end(),
+                         Platform::AccessibilityAttribute::focusedUIElement) != reads.end();
     }
 
     // The word counter of a user who has dictated `words` words so far.
@@ -1434,7 +1436,8 @@ TEST_P(ScreenWords, AreReadAtThePressAndListenedForUpToSixty) {
     down();
     runTo(0.5);
     EXPECT_EQ(screenRead(c.pid), c.read);
-    field->set(Platform::AXName::value, QString("Quillfex01 Quillfex02 Quillfex03"));
+    field->set(Platform::AccessibilityAttribute::value,
+               QString("Quillfex01 Quillfex02 Quillfex03"));
     runTo(1);
     up();
     runFor(5);
@@ -1633,7 +1636,7 @@ TEST_P(LearningFromFixes, AFixInTheTargetsFieldBecomesAWordWithItsNotice) {
     dictate(1, 1); // delivered at about 1.8 s
     ASSERT_EQ(dictation().state.phase(), Phase::idle);
     runFor(1); // the watch reads the field as delivered
-    field->set(Platform::AXName::value, QString("Send it to Brivelle today"));
+    field->set(Platform::AccessibilityAttribute::value, QString("Send it to Brivelle today"));
     runFor(4);
     if (!c.learns) {
         EXPECT_TRUE(prefs->vocabulary().empty());
@@ -1667,7 +1670,7 @@ TEST_F(DictationControllerTest, ANewPressEndsTheWatchForTheLastDictationsFix) {
     runFor(0.1);
     up(); // a tap, cancelled when its window runs out
     runFor(1);
-    field->set(Platform::AXName::value, QString("Send it to Brivelle today"));
+    field->set(Platform::AccessibilityAttribute::value, QString("Send it to Brivelle today"));
     runFor(10);
     EXPECT_TRUE(prefs->vocabulary().empty());
     EXPECT_EQ(transcribed.size(), 1u);
@@ -1680,7 +1683,7 @@ TEST_F(DictationControllerTest, AWordLearnedWhileThePillIsBusyShowsNoNotice) {
     result.final = "Send it to Brevelle today";
     dictate(1, 1); // delivered at about 1.8 s
     runFor(1);
-    field->set(Platform::AXName::value, QString("Send it to Brivelle today"));
+    field->set(Platform::AccessibilityAttribute::value, QString("Send it to Brivelle today"));
     ASSERT_TRUE(dictation().showNotice(update)); // until 7 s
     runTo(6.9);
     ASSERT_EQ(prefs->vocabulary().size(), 1u) << "learned while the notice shows";

@@ -18,14 +18,14 @@
 namespace {
 
 using namespace EndToEnd;
-using Platform::AXElementRef;
-using Platform::AXPoint;
-using Platform::AXValue;
+using Platform::AccessibilityElementRef;
+using Platform::AccessibilityPoint;
+using Platform::AccessibilityValue;
 using Platform::ClipboardItem;
 using Platform::EventType;
 using Platform::KeyEvent;
 using Platform::Sim::SimAXElement;
-namespace AXName = Platform::AXName;
+namespace AccessibilityAttribute = Platform::AccessibilityAttribute;
 namespace EventFlag = Platform::EventFlag;
 namespace ClipboardType = Platform::ClipboardType;
 
@@ -86,12 +86,13 @@ public:
             target.window->attributes.clear();
         target.pid = pid;
         target.app = ax->app(pid);
-        target.app->attributes.remove(AXName::focusedUIElement);
+        target.app->attributes.remove(AccessibilityAttribute::focusedUIElement);
         target.box.reset();
         target.window = ax->make(pid);
-        target.window->set(AXName::title, title);
-        target.app->set(AXName::focusedWindow, AXValue(AXElementRef(target.window)));
-        target.window->set(AXName::children, QList<AXElementRef>{});
+        target.window->set(AccessibilityAttribute::title, title);
+        target.app->set(AccessibilityAttribute::focusedWindow,
+                        AccessibilityValue(AccessibilityElementRef(target.window)));
+        target.window->set(AccessibilityAttribute::children, QList<AccessibilityElementRef>{});
         workspace->running.push_back({id, pid, id, std::nullopt});
         workspace->frontmost = workspace->running.back();
         return target;
@@ -101,21 +102,22 @@ public:
     std::shared_ptr<SimAXElement> addBox(Target& target, double y, bool takesFocus = true,
                                          const QString& role = "AXTextArea") {
         auto box = ax->make(target.pid);
-        box->set(AXName::role, role);
-        box->set(AXName::value, QString());
-        box->set(AXName::position, AXPoint{0, y});
-        box->set(AXName::window, AXValue(AXElementRef(target.window)));
-        box->settable << AXName::value << AXName::focused;
+        box->set(AccessibilityAttribute::role, role);
+        box->set(AccessibilityAttribute::value, QString());
+        box->set(AccessibilityAttribute::position, AccessibilityPoint{0, y});
+        box->set(AccessibilityAttribute::window,
+                 AccessibilityValue(AccessibilityElementRef(target.window)));
+        box->settable << AccessibilityAttribute::value << AccessibilityAttribute::focused;
         box->onSet = [this, &target, weak = std::weak_ptr(box)](const QString& attribute,
-                                                                const AXValue&) {
-            if (attribute == AXName::focused)
+                                                                const AccessibilityValue&) {
+            if (attribute == AccessibilityAttribute::focused)
                 focus(target, weak.lock());
         };
-        auto children = target.window->attributes.value(AXName::children)
-                            .as<QList<AXElementRef>>()
-                            .value_or(QList<AXElementRef>{});
+        auto children = target.window->attributes.value(AccessibilityAttribute::children)
+                            .as<QList<AccessibilityElementRef>>()
+                            .value_or(QList<AccessibilityElementRef>{});
         children << box;
-        target.window->set(AXName::children, children);
+        target.window->set(AccessibilityAttribute::children, children);
         if (takesFocus)
             focus(target, box);
         return box;
@@ -123,11 +125,14 @@ public:
 
     void focus(Target& target, const std::shared_ptr<SimAXElement>& box) {
         target.box = box;
-        target.app->set(AXName::focusedUIElement, AXValue(AXElementRef(box)));
+        target.app->set(AccessibilityAttribute::focusedUIElement,
+                        AccessibilityValue(AccessibilityElementRef(box)));
     }
 
     static QString value(const std::shared_ptr<SimAXElement>& box) {
-        return box->attributes.value(AXName::value).as<QString>().value_or("(unreadable)");
+        return box->attributes.value(AccessibilityAttribute::value)
+            .as<QString>()
+            .value_or("(unreadable)");
     }
 
     Target* frontTarget() {
@@ -146,13 +151,13 @@ public:
             return;
         const auto text = board->stringForType(ClipboardType::string);
         if (event.keyCode == 9 && command && text && !refusesPaste) {
-            target->box->set(AXName::value, value(target->box) + *text);
+            target->box->set(AccessibilityAttribute::value, value(target->box) + *text);
             if (pasted)
                 pasted();
         } else if (event.keyCode == KeyCode::a && command)
             target->selected = true;
         else if (event.keyCode == KeyCode::deleteBack && target->selected)
-            target->box->set(AXName::value, QString());
+            target->box->set(AccessibilityAttribute::value, QString());
     }
 
     // The keys posted as (code, down, flags) for those that are key presses.
@@ -246,9 +251,9 @@ TEST_F(EndToEndToolTest, EmptyMeansBlankOrAPlaceholderReadExactly) {
     };
     for (const auto& [text, empty] : cases) {
         if (text)
-            box->set(AXName::value, *text);
+            box->set(AccessibilityAttribute::value, *text);
         else
-            box->fail(AXName::value, Platform::AXError::noValue);
+            box->fail(AccessibilityAttribute::value, Platform::AccessibilityError::noValue);
         EXPECT_EQ(isEmpty(box), empty) << text.value_or("(unreadable)").toStdString();
     }
 }
@@ -262,14 +267,14 @@ TEST_F(EndToEndToolTest, EmptyFieldWantsAFocusedEmptyTextArea) {
               }()),
               "no message box is focused");
     auto box = addBox(editor, 200);
-    box->set(AXName::value, QString("draft"));
+    box->set(AccessibilityAttribute::value, QString("draft"));
     EXPECT_EQ(stopOf([&]() -> Task<void> {
                   emptyField(editorPid);
                   co_return;
               }()),
               "the text box has text in it (or couldn't be read), so it was left alone");
-    box->set(AXName::value, QString());
-    EXPECT_EQ(emptyField(editorPid), AXElementRef(box));
+    box->set(AccessibilityAttribute::value, QString());
+    EXPECT_EQ(emptyField(editorPid), AccessibilityElementRef(box));
 }
 
 // ---- Finding the box
@@ -292,10 +297,11 @@ TEST_F(EndToEndToolTest, FindTextBoxTakesTheLowestAndTheFirstAmongEquals) {
         for (const auto& height : c.heights) {
             auto box = addBox(target, height.value_or(0), false);
             if (!height)
-                box->attributes.remove(AXName::position);
+                box->attributes.remove(AccessibilityAttribute::position);
             boxes.push_back(box);
         }
-        EXPECT_EQ(findTextBox(target.window, searchSeconds), AXElementRef(boxes[c.expected]))
+        EXPECT_EQ(findTextBox(target.window, searchSeconds),
+                  AccessibilityElementRef(boxes[c.expected]))
             << c.name;
     }
 }
@@ -308,22 +314,22 @@ TEST_F(EndToEndToolTest, FindTextBoxStopsAtTwoThousandElementsAndAtItsDeadline) 
         for (int i = 0; i < groups; ++i) {
             auto group = ax->make(editorPid);
             group->answerSeconds = answerSeconds;
-            parent->set(AXName::children, QList<AXElementRef>{group});
+            parent->set(AccessibilityAttribute::children, QList<AccessibilityElementRef>{group});
             parent = group;
         }
         auto box = ax->make(editorPid);
-        box->set(AXName::role, QString("AXTextArea"));
-        parent->set(AXName::children, QList<AXElementRef>{box});
+        box->set(AccessibilityAttribute::role, QString("AXTextArea"));
+        parent->set(AccessibilityAttribute::children, QList<AccessibilityElementRef>{box});
         return std::pair{root, box};
     };
     const auto [near, nearBox] = chain(1998, 0);
-    EXPECT_EQ(findTextBox(near, searchSeconds), AXElementRef(nearBox));
+    EXPECT_EQ(findTextBox(near, searchSeconds), AccessibilityElementRef(nearBox));
     const auto [far, farBox] = chain(1999, 0);
     EXPECT_EQ(findTextBox(far, searchSeconds), nullptr);
     // Each group takes 0.1 s to answer, read twice: the box is 6 s away.
     const auto [slow, slowBox] = chain(30, 0.1);
     EXPECT_EQ(findTextBox(slow, searchSeconds), nullptr);
-    EXPECT_EQ(findTextBox(slow, 10), AXElementRef(slowBox));
+    EXPECT_EQ(findTextBox(slow, 10), AccessibilityElementRef(slowBox));
 }
 
 // ---- The safety guard and the test's own keys
@@ -404,16 +410,16 @@ TEST_F(EndToEndToolTest, KeysAreTaggedCarryOnlyCommandAndNeverSendAMessage) {
 TEST_F(EndToEndToolTest, SameEmptyBoxAcceptsTheBoxOrItsReplacementOnly) {
     Target& chat = open(chatPid, "com.openai.chat");
     auto box = addBox(chat, 100);
-    EXPECT_EQ(sameEmptyBox(box, chatPid), AXElementRef(box));
+    EXPECT_EQ(sameEmptyBox(box, chatPid), AccessibilityElementRef(box));
     // The application rebuilt its box in the same window: the new one is the lowest and
     // focused.
     auto rebuilt = addBox(chat, 200);
-    EXPECT_EQ(sameEmptyBox(box, chatPid), AXElementRef(rebuilt));
+    EXPECT_EQ(sameEmptyBox(box, chatPid), AccessibilityElementRef(rebuilt));
     // Focus on a box that is not the lowest is another box.
     addBox(chat, 300, false);
     EXPECT_THROW(sameEmptyBox(box, chatPid), Stop);
     focus(chat, box);
-    box->set(AXName::value, QString("typed by the user"));
+    box->set(AccessibilityAttribute::value, QString("typed by the user"));
     EXPECT_EQ(stopOf([&]() -> Task<void> {
                   sameEmptyBox(box, chatPid);
                   co_return;
@@ -442,8 +448,8 @@ TEST_F(EndToEndToolTest, ClearEmptiesByValueByKeysOrRefuses) {
         Target& target = open(editorPid, "org.xfce.mousepad");
         auto box = addBox(target, 100);
         if (!c.settable)
-            box->settable.removeAll(AXName::value);
-        box->set(AXName::value, c.inBox);
+            box->settable.removeAll(AccessibilityAttribute::value);
+        box->set(AccessibilityAttribute::value, c.inBox);
         EXPECT_EQ(stopOf(clear(box, editorPid, c.inBox, "hello there", c.web)), c.stop) << c.name;
         EXPECT_EQ(!keys->posted.empty(), c.keysPosted) << c.name;
         EXPECT_EQ(value(box).isEmpty(), c.stop == "(no stop)") << c.name;
@@ -455,16 +461,18 @@ TEST_F(EndToEndToolTest, ClearEmptiesByValueByKeysOrRefuses) {
 TEST_F(EndToEndToolTest, ShowPagePutsBackTheFirstValuesSeenOnce) {
     const App& chat = appOf("claude");
     Target& target = open(chatPid, chat.bundleID);
-    target.app->set(AXName::manualAccessibility, false);
-    target.app->settable << AXName::manualAccessibility;
+    target.app->set(AccessibilityAttribute::manualAccessibility, false);
+    target.app->settable << AccessibilityAttribute::manualAccessibility;
     showPage(chat, true);
     showPage(chat, true);
-    EXPECT_EQ(target.app->attributes.value(AXName::manualAccessibility).as<bool>(), true);
+    EXPECT_EQ(target.app->attributes.value(AccessibilityAttribute::manualAccessibility).as<bool>(),
+              true);
     EXPECT_EQ(changedPages(), std::vector<pid_t>{chatPid});
     target.app->writes.clear();
     putBackPage(chatPid);
     putBackPage(chatPid);
-    EXPECT_EQ(target.app->attributes.value(AXName::manualAccessibility).as<bool>(), false);
+    EXPECT_EQ(target.app->attributes.value(AccessibilityAttribute::manualAccessibility).as<bool>(),
+              false);
     EXPECT_EQ(target.app->writes.size(), 1u);
     EXPECT_TRUE(changedPages().empty());
 
@@ -523,7 +531,9 @@ TEST_F(EndToEndToolTest, OpenEmptyBoxReachesTheBoxOrSaysWhyNot) {
             EXPECT_NEAR(clock->now() - from, 10, 0.3) << c.name;
         }
         if (c.stop == "(no stop)") {
-            EXPECT_EQ(targets[editorPid].box->attributes.value(AXName::role).as<QString>(),
+            EXPECT_EQ(targets[editorPid]
+                          .box->attributes.value(AccessibilityAttribute::role)
+                          .as<QString>(),
                       "AXTextArea")
                 << c.name;
             EXPECT_EQ(box->writes.empty(), c.boxFocused || app.expected == AppCategory::aiChat)
@@ -690,7 +700,7 @@ TEST_F(EndToEndSentenceTest, TheUsersWordsAddedMidSentenceKeepTheBlockAndTheBoxU
     // The user types while the text lands: the box holds more than the test pasted.
     keys->createTap(Platform::eventMaskBit(EventType::keyDown), [this](const KeyEvent& event) {
         if (event.keyCode == 9)
-            box->set(AXName::value, value(box) + " and mine");
+            box->set(AccessibilityAttribute::value, value(box) + " and mine");
     });
     EXPECT_EQ(
         stopOf(oneSentence(sentence("see you at noon"), 1, appOf("textedit"), editorPid, tools)),

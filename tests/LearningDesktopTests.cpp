@@ -64,9 +64,10 @@ protected:
 
     // The editor's focused field, as the watcher reads it.
     std::optional<QString> fieldText() const {
-        const auto focused =
-            AX::element(accessibility().application(editor), AXName::focusedUIElement);
-        return focused ? AX::string(*focused, AXName::value) : std::nullopt;
+        const auto focused = AccessibilityRead::element(accessibility().application(editor),
+                                                        AccessibilityAttribute::focusedUIElement);
+        return focused ? AccessibilityRead::string(*focused, AccessibilityAttribute::value)
+                       : std::nullopt;
     }
 
     // Pasted with the keys: a press of the Paste menu leaves GTK's field without the focused

@@ -37,11 +37,12 @@ TEST(OwnWidgetsOnDesktop, TheFocusedElementIsReadWithoutAskingThisProcess) {
         // Asking itself, the thread stalls for the bus's whole time limit (6 s and more).
         QElapsedTimer reading;
         reading.start();
-        accessibility().systemWide()->copyAttributeValue(AXName::focusedUIElement);
+        accessibility().systemWide()->copyAttributeValue(AccessibilityAttribute::focusedUIElement);
         EXPECT_LT(reading.elapsed(), 3000) << "the read waited on this process";
-        const AXResult ownWindow =
-            accessibility().application(getpid())->copyAttributeValue(AXName::focusedWindow);
-        EXPECT_EQ(ownWindow.error, AXError::attributeUnsupported);
+        const AccessibilityResult ownWindow =
+            accessibility().application(getpid())->copyAttributeValue(
+                AccessibilityAttribute::focusedWindow);
+        EXPECT_EQ(ownWindow.error, AccessibilityError::attributeUnsupported);
     }
     setScheduler(nullptr);
     setBackend(Backend::sim);

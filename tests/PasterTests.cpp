@@ -7,15 +7,15 @@
 
 namespace {
 
-using Platform::AXElementRef;
-using Platform::AXValue;
+using Platform::AccessibilityElementRef;
+using Platform::AccessibilityValue;
 using Platform::ClipboardItem;
 using Platform::EventType;
 using Platform::PasteShortcut;
 using Platform::Sim::SimAXElement;
 using TrailingKey = TextProcessor::TrailingKey;
-namespace AXError = Platform::AXError;
-namespace AXName = Platform::AXName;
+namespace AccessibilityError = Platform::AccessibilityError;
+namespace AccessibilityAttribute = Platform::AccessibilityAttribute;
 namespace ClipboardType = Platform::ClipboardType;
 
 constexpr pid_t editorPid = 42;
@@ -29,9 +29,10 @@ public:
         workspace->frontmost =
             Platform::RunningApplication{"com.example.editor", editorPid, "Editor", std::nullopt};
         app = ax->app(editorPid);
-        ax->systemWideElement->set(AXName::focusedApplication, AXValue(AXElementRef(app)));
+        ax->systemWideElement->set(AccessibilityAttribute::focusedApplication,
+                                   AccessibilityValue(AccessibilityElementRef(app)));
         bar = ax->make(editorPid);
-        app->set(AXName::menuBar, AXValue(AXElementRef(bar)));
+        app->set(AccessibilityAttribute::menuBar, AccessibilityValue(AccessibilityElementRef(bar)));
         menus.clear();
         for (const char* title : {"Apple", "Editor", "File", "Edit"})
             menus.push_back(addMenu(title));
@@ -47,25 +48,28 @@ public:
     std::shared_ptr<SimAXElement> addMenu(const char*) {
         auto title = ax->make(editorPid);
         auto menu = ax->make(editorPid);
-        title->set(AXName::children, QList<AXElementRef>{menu});
-        menu->set(AXName::children, QList<AXElementRef>{});
-        QList<AXElementRef> entries = bar->attributes.value(AXName::children)
-                                          .as<QList<AXElementRef>>()
-                                          .value_or(QList<AXElementRef>());
+        title->set(AccessibilityAttribute::children, QList<AccessibilityElementRef>{menu});
+        menu->set(AccessibilityAttribute::children, QList<AccessibilityElementRef>{});
+        QList<AccessibilityElementRef> entries =
+            bar->attributes.value(AccessibilityAttribute::children)
+                .as<QList<AccessibilityElementRef>>()
+                .value_or(QList<AccessibilityElementRef>());
         entries.append(title);
-        bar->set(AXName::children, entries);
+        bar->set(AccessibilityAttribute::children, entries);
         return menu;
     }
     std::shared_ptr<SimAXElement> addItem(const std::shared_ptr<SimAXElement>& menu,
                                           const char* key, double modifiers) {
         auto item = ax->make(editorPid);
-        item->set(AXName::menuItemCmdChar, QString(key));
-        item->set(AXName::menuItemCmdModifiers, modifiers);
-        item->set(AXName::enabled, true);
-        item->actions[AXName::press] = AXError::success;
-        auto items = menu->attributes.value(AXName::children).as<QList<AXElementRef>>().value();
+        item->set(AccessibilityAttribute::menuItemCmdChar, QString(key));
+        item->set(AccessibilityAttribute::menuItemCmdModifiers, modifiers);
+        item->set(AccessibilityAttribute::enabled, true);
+        item->actions[AccessibilityAttribute::press] = AccessibilityError::success;
+        auto items = menu->attributes.value(AccessibilityAttribute::children)
+                         .as<QList<AccessibilityElementRef>>()
+                         .value();
         items.append(item);
-        menu->set(AXName::children, items);
+        menu->set(AccessibilityAttribute::children, items);
         return item;
     }
 
@@ -118,7 +122,7 @@ public:
 TEST_F(PasterTest, ThePasteItemIsPressedAndTheClipboardComesBack) {
     const auto saved = board->items;
     EXPECT_EQ(Paster::deliver("dictated", true, false), Paster::Delivery::sent);
-    EXPECT_EQ(paste->performed, std::vector<QString>{AXName::press});
+    EXPECT_EQ(paste->performed, std::vector<QString>{AccessibilityAttribute::press});
     EXPECT_TRUE(keys->posted.empty());
     EXPECT_EQ(lastDelivery(), "menu");
     EXPECT_EQ(clipboardText(), "dictated");
@@ -148,53 +152,66 @@ TEST_F(PasterTest, EveryMenuSkipFallsBackToTheKeys) {
          false, "keys: Tavrin is in front"},
         {"no app in front", [](PasterTest& t) { t.workspace->frontmost.reset(); }, false,
          "keys: no app in front"},
-        {"greyed out", [](PasterTest& t) { t.paste->set(AXName::enabled, false); }, false,
-         "keys: Paste is greyed out"},
+        {"greyed out", [](PasterTest& t) { t.paste->set(AccessibilityAttribute::enabled, false); },
+         false, "keys: Paste is greyed out"},
         {"enabled unreadable",
-         [](PasterTest& t) { t.paste->fail(AXName::enabled, AXError::noValue); }, false,
-         "keys: couldn't read whether Paste is on"},
+         [](PasterTest& t) {
+             t.paste->fail(AccessibilityAttribute::enabled, AccessibilityError::noValue);
+         },
+         false, "keys: couldn't read whether Paste is on"},
         {"enabled read error",
-         [](PasterTest& t) { t.paste->fail(AXName::enabled, AXError::failure); }, false,
-         "keys: couldn't read whether Paste is on, error -25200"},
+         [](PasterTest& t) {
+             t.paste->fail(AccessibilityAttribute::enabled, AccessibilityError::failure);
+         },
+         false, "keys: couldn't read whether Paste is on, error -25200"},
         {"press refused",
-         [](PasterTest& t) { t.paste->actions[AXName::press] = AXError::actionUnsupported; }, false,
-         "keys: press failed (-25206)"},
+         [](PasterTest& t) {
+             t.paste->actions[AccessibilityAttribute::press] =
+                 AccessibilityError::actionUnsupported;
+         },
+         false, "keys: press failed (-25206)"},
         {"only Command-Shift-V",
-         [](PasterTest& t) { t.paste->set(AXName::menuItemCmdModifiers, 1.0); }, false,
-         "keys: no Ctrl+V Paste item, 4 menus, 0 ms"},
+         [](PasterTest& t) { t.paste->set(AccessibilityAttribute::menuItemCmdModifiers, 1.0); },
+         false, "keys: no Ctrl+V Paste item, 4 menus, 0 ms"},
         {"another app has the keyboard",
          [](PasterTest& t) {
-             t.ax->systemWideElement->set(AXName::focusedApplication,
-                                          AXValue(AXElementRef(t.ax->app(7))));
+             t.ax->systemWideElement->set(
+                 AccessibilityAttribute::focusedApplication,
+                 AccessibilityValue(AccessibilityElementRef(t.ax->app(7))));
          },
          false, "keys: another app's window has the keyboard"},
         {"focused app without a process",
          [](PasterTest& t) {
-             t.ax->systemWideElement->set(AXName::focusedApplication,
-                                          AXValue(AXElementRef(t.ax->make())));
+             t.ax->systemWideElement->set(
+                 AccessibilityAttribute::focusedApplication,
+                 AccessibilityValue(AccessibilityElementRef(t.ax->make())));
          },
          false, "keys: couldn't tell which app has the keyboard"},
         {"focused app unreadable",
          [](PasterTest& t) {
-             t.ax->systemWideElement->fail(AXName::focusedApplication, AXError::cannotComplete);
+             t.ax->systemWideElement->fail(AccessibilityAttribute::focusedApplication,
+                                           AccessibilityError::cannotComplete);
          },
          false, "keys: couldn't read which app has the keyboard, timed out, 0 ms"},
-        {"no menu bar", [](PasterTest& t) { t.app->attributes.remove(AXName::menuBar); }, false,
+        {"no menu bar",
+         [](PasterTest& t) { t.app->attributes.remove(AccessibilityAttribute::menuBar); }, false,
          "keys: no app menus, 0 ms"},
         {"menu bar unreadable",
-         [](PasterTest& t) { t.app->fail(AXName::menuBar, AXError::invalidUIElement); }, false,
-         "keys: couldn't read the app's menus, error -25202, 0 ms"},
+         [](PasterTest& t) {
+             t.app->fail(AccessibilityAttribute::menuBar, AccessibilityError::invalidUIElement);
+         },
+         false, "keys: couldn't read the app's menus, error -25202, 0 ms"},
         {"a menu unreadable",
          [](PasterTest& t) {
-             t.paste->set(AXName::menuItemCmdChar, QStringLiteral("X"));
-             t.menus[1]->fail(AXName::children, AXError::failure);
+             t.paste->set(AccessibilityAttribute::menuItemCmdChar, QStringLiteral("X"));
+             t.menus[1]->fail(AccessibilityAttribute::children, AccessibilityError::failure);
          },
          false,
          "keys: no Ctrl+V Paste item found, some menus couldn't be read, error -25200, 4 menus, 0 "
          "ms"},
         {"an app that exposes nothing",
          [](PasterTest& t) {
-             t.ax->systemWideElement->attributes.remove(AXName::focusedApplication);
+             t.ax->systemWideElement->attributes.remove(AccessibilityAttribute::focusedApplication);
              t.app->attributes.clear();
          },
          false, "keys: no app menus, 0 ms, the app in front gave no keyboard answer"},
@@ -214,18 +231,20 @@ TEST_F(PasterTest, EveryMenuSkipFallsBackToTheKeys) {
 }
 
 TEST_F(PasterTest, TheMenuPressWithoutAKeyboardAnswerIsSaidSo) {
-    ax->systemWideElement->attributes.remove(AXName::focusedApplication);
+    ax->systemWideElement->attributes.remove(AccessibilityAttribute::focusedApplication);
     Paster::deliver("dictated", false, false);
     EXPECT_EQ(lastDelivery(), "menu, the app in front gave no keyboard answer");
 }
 
 TEST_F(PasterTest, MenusAreSearchedThirdFirstAndNeverTheSystemMenu) {
-    paste->set(AXName::menuItemCmdChar, QStringLiteral("X"));
+    paste->set(AccessibilityAttribute::menuItemCmdChar, QStringLiteral("X"));
     for (const char* title : {"View", "Window"})
         menus.push_back(addMenu(title));
     Paster::deliver("dictated", false, false);
-    const QList<AXElementRef> titles =
-        bar->attributes.value(AXName::children).as<QList<AXElementRef>>().value();
+    const QList<AccessibilityElementRef> titles =
+        bar->attributes.value(AccessibilityAttribute::children)
+            .as<QList<AccessibilityElementRef>>()
+            .value();
     std::vector<int> readOrder;
     for (const auto& [reader, attribute] : ax->readLog)
         for (int index = 0; index < titles.size(); ++index)
@@ -236,11 +255,17 @@ TEST_F(PasterTest, MenusAreSearchedThirdFirstAndNeverTheSystemMenu) {
 }
 
 TEST_F(PasterTest, ThreeMenusAreSearchedAtOneAndTwoOnly) {
-    bar->set(AXName::children,
-             bar->attributes.value(AXName::children).as<QList<AXElementRef>>().value().mid(0, 3));
+    bar->set(AccessibilityAttribute::children,
+             bar->attributes.value(AccessibilityAttribute::children)
+                 .as<QList<AccessibilityElementRef>>()
+                 .value()
+                 .mid(0, 3));
     auto third = addItem(menus[2], "V", 0);
-    auto* system = static_cast<SimAXElement*>(
-        bar->attributes.value(AXName::children).as<QList<AXElementRef>>()->at(0).get());
+    auto* system =
+        static_cast<SimAXElement*>(bar->attributes.value(AccessibilityAttribute::children)
+                                       .as<QList<AccessibilityElementRef>>()
+                                       ->at(0)
+                                       .get());
     Paster::deliver("dictated", false, false);
     EXPECT_EQ(third->performed.size(), 1u);
     EXPECT_TRUE(system->reads.empty());
@@ -250,7 +275,9 @@ TEST_F(PasterTest, ThreeMenusAreSearchedAtOneAndTwoOnly) {
 TEST_F(PasterTest, TheSearchClockEndsASlowSearchAndPostsTheKeys) {
     for (auto* element : {app.get(), bar.get(), menus[3].get(), copy.get(), paste.get()})
         element->answerSeconds = 0.0625;
-    auto title = bar->attributes.value(AXName::children).as<QList<AXElementRef>>()->at(3);
+    auto title = bar->attributes.value(AccessibilityAttribute::children)
+                     .as<QList<AccessibilityElementRef>>()
+                     ->at(3);
     static_cast<SimAXElement*>(title.get())->answerSeconds = 0.0625;
     Paster::deliver("dictated", false, false);
     EXPECT_EQ(lastDelivery(), "keys: out of time at menu 3, 300 ms");
@@ -261,7 +288,7 @@ TEST_F(PasterTest, TheSearchClockEndsASlowSearchAndPostsTheKeys) {
 }
 
 TEST_F(PasterTest, ASlowPressPostsNothingAndKeepsTheText) {
-    paste->actions[AXName::press] = AXError::cannotComplete;
+    paste->actions[AccessibilityAttribute::press] = AccessibilityError::cannotComplete;
     EXPECT_EQ(Paster::deliver("dictated", true, false), Paster::Delivery::sent);
     EXPECT_TRUE(Paster::lastPasteWasSlow());
     EXPECT_EQ(lastDelivery(), "menu, slow");

@@ -21,8 +21,8 @@ protected:
         app = ax->app(editorPid);
         field = ax->make(editorPid);
         window = ax->make(editorPid);
-        app->set(AXName::focusedUIElement, AXElementRef(field));
-        field->set(AXName::window, AXElementRef(window));
+        app->set(AccessibilityAttribute::focusedUIElement, AccessibilityElementRef(field));
+        field->set(AccessibilityAttribute::window, AccessibilityElementRef(window));
     }
     void TearDown() override {
         setSpellChecker(nullptr);
@@ -31,13 +31,13 @@ protected:
 
     std::shared_ptr<SimAXElement> element(const QString& role, const QString& text) {
         auto made = ax->make(editorPid);
-        made->set(AXName::role, role);
-        made->set(AXName::value, text);
+        made->set(AccessibilityAttribute::role, role);
+        made->set(AccessibilityAttribute::value, text);
         return made;
     }
     static void adopt(const std::shared_ptr<SimAXElement>& parent,
-                      const QList<AXElementRef>& children) {
-        parent->set(AXName::children, children);
+                      const QList<AccessibilityElementRef>& children) {
+        parent->set(AccessibilityAttribute::children, children);
     }
 
     Sim::SimSpellChecker* spelling = nullptr;
@@ -45,9 +45,9 @@ protected:
 };
 
 TEST_F(ScreenWords, NothingIsReadFromItselfOrWithoutTrust) {
-    field->set(AXName::value, "Brivelle");
+    field->set(AccessibilityAttribute::value, "Brivelle");
     auto own = ax->app(getpid());
-    own->set(AXName::focusedUIElement, AXElementRef(field));
+    own->set(AccessibilityAttribute::focusedUIElement, AccessibilityElementRef(field));
     EXPECT_EQ(ContextWords::readScreenText(getpid(), 0.3), "");
     ax->trusted = false;
     EXPECT_EQ(ContextWords::readScreenText(editorPid, 0.3), "");
@@ -56,26 +56,27 @@ TEST_F(ScreenWords, NothingIsReadFromItselfOrWithoutTrust) {
 }
 
 TEST_F(ScreenWords, AFieldWithoutWindowGivesItsLastTwentyThousandCharacters) {
-    field->attributes.remove(AXName::window);
+    field->attributes.remove(AccessibilityAttribute::window);
     const QString value = QString(5, 'x') + QString(20000, 'y');
-    field->set(AXName::value, value);
+    field->set(AccessibilityAttribute::value, value);
     EXPECT_EQ(ContextWords::readScreenText(editorPid, 0.3), QString(20000, 'y') + "\n");
     EXPECT_EQ(app->timeoutsSet, std::vector<float>{0.15f});
 }
 
 TEST_F(ScreenWords, TheWalkReadsTheSixRolesBreadthFirstFromValueTitleOrDescription) {
-    field->set(AXName::value, "draft");
-    app->set(AXName::focusedWindow, AXElementRef(ax->make(editorPid))); // not used: AXWindow wins
-    window->set(AXName::title, "Inbox");
+    field->set(AccessibilityAttribute::value, "draft");
+    app->set(AccessibilityAttribute::focusedWindow,
+             AccessibilityElementRef(ax->make(editorPid))); // not used: AXWindow wins
+    window->set(AccessibilityAttribute::title, "Inbox");
     auto group = element("AXGroup", "group text is not read");
     auto label = element("AXStaticText", "label");
     auto heading = ax->make(editorPid);
-    heading->set(AXName::role, "AXHeading");
-    heading->set(AXName::value, "");
-    heading->set(AXName::title, "title");
+    heading->set(AccessibilityAttribute::role, "AXHeading");
+    heading->set(AccessibilityAttribute::value, "");
+    heading->set(AccessibilityAttribute::title, "title");
     auto cell = ax->make(editorPid);
-    cell->set(AXName::role, "AXCell");
-    cell->set(AXName::description, "description");
+    cell->set(AccessibilityAttribute::role, "AXCell");
+    cell->set(AccessibilityAttribute::description, "description");
     auto link = element("AXLink", "deep link");
     auto button = element("AXButton", "button");
     adopt(window, {group, label});
@@ -86,10 +87,10 @@ TEST_F(ScreenWords, TheWalkReadsTheSixRolesBreadthFirstFromValueTitleOrDescripti
 }
 
 TEST_F(ScreenWords, TheFocusedWindowStandsInWhenTheFieldNamesNone) {
-    field->attributes.remove(AXName::window);
+    field->attributes.remove(AccessibilityAttribute::window);
     auto other = ax->make(editorPid);
-    other->set(AXName::title, "Other window");
-    app->set(AXName::focusedWindow, AXElementRef(other));
+    other->set(AccessibilityAttribute::title, "Other window");
+    app->set(AccessibilityAttribute::focusedWindow, AccessibilityElementRef(other));
     EXPECT_EQ(ContextWords::readScreenText(editorPid, 0.3), "Other window\n");
 }
 
@@ -112,8 +113,8 @@ TEST_F(ScreenWords, TheWalkStopsAtItsLimits) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        field->attributes.remove(AXName::value);
-        QList<AXElementRef> labels;
+        field->attributes.remove(AccessibilityAttribute::value);
+        QList<AccessibilityElementRef> labels;
         for (int i = 0; i < c.labels; ++i) {
             auto label = element("AXStaticText", QString(c.unitsEach, 'a'));
             label->answerSeconds = c.answerSeconds;
@@ -127,7 +128,7 @@ TEST_F(ScreenWords, TheWalkStopsAtItsLimits) {
 }
 
 TEST_F(ScreenWords, AnUnreadableApplicationGivesNothing) {
-    app->fail(AXName::focusedUIElement, AXError::cannotComplete);
+    app->fail(AccessibilityAttribute::focusedUIElement, AccessibilityError::cannotComplete);
     EXPECT_EQ(ContextWords::readScreenText(editorPid, 0.3), "");
 }
 

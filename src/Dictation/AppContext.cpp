@@ -163,11 +163,12 @@ std::optional<AppCategory> identifierCategory(const QString& bundleID, const QSt
 std::optional<QString> accessibleWindowTitle(pid_t pid) {
     if (!accessibility().isProcessTrusted())
         return std::nullopt;
-    const AXElementRef app = accessibility().application(pid);
-    const auto window = app->copyAttributeValue(AXName::focusedWindow).as<AXElementRef>();
+    const AccessibilityElementRef app = accessibility().application(pid);
+    const auto window = app->copyAttributeValue(AccessibilityAttribute::focusedWindow)
+                            .as<AccessibilityElementRef>();
     if (!window || !*window)
         return std::nullopt;
-    return (*window)->copyAttributeValue(AXName::title).as<QString>();
+    return (*window)->copyAttributeValue(AccessibilityAttribute::title).as<QString>();
 }
 
 std::optional<QString> focusedWindowTitle(std::optional<pid_t> pid) {
@@ -197,24 +198,27 @@ InsertionContext fromText(const QString& before, const QString& recent) {
 InsertionContext insertionContext() {
     if (!accessibility().isProcessTrusted())
         return {};
-    const auto focused = accessibility().systemWide()->copyAttributeValue(AXName::focusedUIElement);
-    const auto element = focused.as<AXElementRef>();
+    const auto focused =
+        accessibility().systemWide()->copyAttributeValue(AccessibilityAttribute::focusedUIElement);
+    const auto element = focused.as<AccessibilityElementRef>();
     if (!focused.ok() || !element || !*element)
         return {};
-    const auto range = (*element)->copyAttributeValue(AXName::selectedTextRange).as<AXRange>();
+    const auto range = (*element)
+                           ->copyAttributeValue(AccessibilityAttribute::selectedTextRange)
+                           .as<AccessibilityRange>();
     if (!range)
         return {};
     const long caret = range->location;
     if (caret <= 0)
         return {std::nullopt, true, {}};
     const long n = std::min(caret, recentLength);
-    const auto piece =
-        (*element)
-            ->copyParameterizedAttributeValue(AXName::stringForRange, AXRange{caret - n, n})
-            .as<QString>();
+    const auto piece = (*element)
+                           ->copyParameterizedAttributeValue(AccessibilityAttribute::stringForRange,
+                                                             AccessibilityRange{caret - n, n})
+                           .as<QString>();
     if (piece && !piece->isEmpty())
         return fromText(*piece, *piece);
-    const auto value = (*element)->copyAttributeValue(AXName::value).as<QString>();
+    const auto value = (*element)->copyAttributeValue(AccessibilityAttribute::value).as<QString>();
     if (!value || value->size() < caret)
         return {};
     const QString before = value->left(caret);

@@ -48,25 +48,28 @@ bool isLeadIn(QChar c) {
 }
 
 // The first non-empty text among an element's value, title and description.
-std::optional<QString> shownText(const AXElementRef& element) {
-    for (const char* attribute : {AXName::value, AXName::title, AXName::description})
-        if (const auto text = AX::string(element, attribute); text && !text->isEmpty())
+std::optional<QString> shownText(const AccessibilityElementRef& element) {
+    for (const char* attribute : {AccessibilityAttribute::value, AccessibilityAttribute::title,
+                                  AccessibilityAttribute::description})
+        if (const auto text = AccessibilityRead::string(element, attribute);
+            text && !text->isEmpty())
             return text;
     return std::nullopt;
 }
 
-void walkWindow(const AXElementRef& window, double deadline, QString& collected) {
-    std::deque<AXElementRef> queue{window};
+void walkWindow(const AccessibilityElementRef& window, double deadline, QString& collected) {
+    std::deque<AccessibilityElementRef> queue{window};
     int taken = 0;
     while (!queue.empty() && taken < maxElements && collected.size() < maxTextUnits &&
            scheduler().now() <= deadline) {
-        const AXElementRef element = queue.front();
+        const AccessibilityElementRef element = queue.front();
         queue.pop_front();
         ++taken;
-        if (readRoles().contains(AX::string(element, AXName::role).value_or(QString())))
+        if (readRoles().contains(AccessibilityRead::string(element, AccessibilityAttribute::role)
+                                     .value_or(QString())))
             if (const auto text = shownText(element))
                 collected += *text + '\n';
-        for (const AXElementRef& child : AX::children(element))
+        for (const AccessibilityElementRef& child : AccessibilityRead::children(element))
             queue.push_back(child);
     }
 }
@@ -139,23 +142,23 @@ bool looksLikeTerm(const QString& word) {
 QString readScreenText(pid_t pid, double budget) {
     if (pid == getpid() || !accessibility().isProcessTrusted())
         return {};
-    const AXElementRef app = accessibility().application(pid);
+    const AccessibilityElementRef app = accessibility().application(pid);
     if (!app)
         return {};
     app->setMessagingTimeout(messagingTimeout);
     const double deadline = scheduler().now() + budget;
-    const auto focused = AX::element(app, AXName::focusedUIElement);
+    const auto focused = AccessibilityRead::element(app, AccessibilityAttribute::focusedUIElement);
     if (!focused)
         return {};
     QString collected;
-    if (const auto value = AX::string(*focused, AXName::value))
+    if (const auto value = AccessibilityRead::string(*focused, AccessibilityAttribute::value))
         collected += lastCharacters(*value, focusedValueCharacters) + '\n';
-    auto window = AX::element(*focused, AXName::window);
+    auto window = AccessibilityRead::element(*focused, AccessibilityAttribute::window);
     if (!window)
-        window = AX::element(app, AXName::focusedWindow);
+        window = AccessibilityRead::element(app, AccessibilityAttribute::focusedWindow);
     if (!window)
         return collected;
-    if (const auto title = AX::string(*window, AXName::title))
+    if (const auto title = AccessibilityRead::string(*window, AccessibilityAttribute::title))
         collected += *title + '\n';
     walkWindow(*window, deadline, collected);
     return collected;

@@ -10,46 +10,48 @@
 
 using namespace Platform;
 
-namespace AX {
+namespace AccessibilityRead {
 
-std::optional<AXElementRef> element(const AXElementRef& of, const QString& attribute) {
+std::optional<AccessibilityElementRef> element(const AccessibilityElementRef& of,
+                                               const QString& attribute) {
     if (!of)
         return std::nullopt;
-    const AXResult read = of->copyAttributeValue(attribute);
-    const auto found = read.ok() ? read.as<AXElementRef>() : std::nullopt;
+    const AccessibilityResult read = of->copyAttributeValue(attribute);
+    const auto found = read.ok() ? read.as<AccessibilityElementRef>() : std::nullopt;
     if (!found || !*found)
         return std::nullopt;
     return found;
 }
 
-std::optional<QString> string(const AXElementRef& of, const QString& attribute) {
+std::optional<QString> string(const AccessibilityElementRef& of, const QString& attribute) {
     if (!of)
         return std::nullopt;
-    const AXResult read = of->copyAttributeValue(attribute);
+    const AccessibilityResult read = of->copyAttributeValue(attribute);
     return read.ok() ? read.as<QString>() : std::nullopt;
 }
 
-QList<AXElementRef> children(const AXElementRef& of) {
+QList<AccessibilityElementRef> children(const AccessibilityElementRef& of) {
     if (!of)
         return {};
-    const AXResult read = of->copyAttributeValue(AXName::children);
-    QList<AXElementRef> found;
+    const AccessibilityResult read = of->copyAttributeValue(AccessibilityAttribute::children);
+    QList<AccessibilityElementRef> found;
     if (read.ok())
-        for (const AXElementRef& child :
-             read.as<QList<AXElementRef>>().value_or(QList<AXElementRef>{}))
+        for (const AccessibilityElementRef& child :
+             read.as<QList<AccessibilityElementRef>>().value_or(QList<AccessibilityElementRef>{}))
             if (child)
                 found << child;
     return found;
 }
 
-std::optional<AXRange> selectedRange(const AXElementRef& of) {
+std::optional<AccessibilityRange> selectedRange(const AccessibilityElementRef& of) {
     if (!of)
         return std::nullopt;
-    const AXResult read = of->copyAttributeValue(AXName::selectedTextRange);
-    return read.ok() ? read.as<AXRange>() : std::nullopt;
+    const AccessibilityResult read =
+        of->copyAttributeValue(AccessibilityAttribute::selectedTextRange);
+    return read.ok() ? read.as<AccessibilityRange>() : std::nullopt;
 }
 
-} // namespace AX
+} // namespace AccessibilityRead
 
 namespace {
 
@@ -178,18 +180,18 @@ namespace {
 Task<void> watchField(std::weak_ptr<CorrectionWatcher::Shared> owner, QString inserted, pid_t pid,
                       std::vector<VocabEntry> vocabulary, std::stop_token stop) {
     co_await Sleep(CorrectionWatcher::firstReadDelay, stop);
-    const AXElementRef app = accessibility().application(pid);
+    const AccessibilityElementRef app = accessibility().application(pid);
     if (!app)
         co_return;
     app->setMessagingTimeout(CorrectionWatcher::messagingTimeout);
-    const auto focused = AX::element(app, AXName::focusedUIElement);
+    const auto focused = AccessibilityRead::element(app, AccessibilityAttribute::focusedUIElement);
     if (!focused)
         co_return;
-    const auto original = AX::string(*focused, AXName::value);
+    const auto original = AccessibilityRead::string(*focused, AccessibilityAttribute::value);
     if (!original)
         co_return;
     std::optional<long> caret;
-    if (const auto selection = AX::selectedRange(*focused))
+    if (const auto selection = AccessibilityRead::selectedRange(*focused))
         caret = selection->location;
     const auto range = CorrectionWatcher::locate(inserted, *original, caret);
     if (!range)
@@ -197,7 +199,7 @@ Task<void> watchField(std::weak_ptr<CorrectionWatcher::Shared> owner, QString in
     QString lastSeen = *original;
     for (int read = 0; read < CorrectionWatcher::maxReads; ++read) {
         co_await Sleep(CorrectionWatcher::readInterval, stop);
-        const auto now = AX::string(*focused, AXName::value);
+        const auto now = AccessibilityRead::string(*focused, AccessibilityAttribute::value);
         if (!now)
             co_return;
         // Judged only once the user has changed something and then left it alone.
@@ -219,19 +221,19 @@ Task<void> watchField(std::weak_ptr<CorrectionWatcher::Shared> owner, QString in
 
 } // namespace
 
-std::optional<AXRange> CorrectionWatcher::locate(const QString& inserted, const QString& text,
-                                                 std::optional<long> caret) {
+std::optional<AccessibilityRange>
+CorrectionWatcher::locate(const QString& inserted, const QString& text, std::optional<long> caret) {
     const qsizetype length = inserted.size();
     if (caret && *caret >= length && *caret <= text.size() &&
         QStringView(text).mid(*caret - length, length) == inserted)
-        return AXRange{*caret - length, length};
+        return AccessibilityRange{*caret - length, length};
     const qsizetype found = text.lastIndexOf(inserted);
     if (found < 0)
         return std::nullopt;
-    return AXRange{found, length};
+    return AccessibilityRange{found, length};
 }
 
-QString CorrectionWatcher::wholeWords(const QString& text, AXRange range) {
+QString CorrectionWatcher::wholeWords(const QString& text, AccessibilityRange range) {
     qsizetype start = std::clamp<qsizetype>(range.location, 0, text.size());
     qsizetype end = std::clamp<qsizetype>(range.location + range.length, start, text.size());
     while (start > 0 && isWordUnit(text[start - 1]))
@@ -278,7 +280,7 @@ double CorrectionWatcher::letterSimilarity(const QString& a, const QString& b) {
 }
 
 CorrectionWatcher::Verdict CorrectionWatcher::judge(const QString& original, const QString& now,
-                                                    AXRange inserted,
+                                                    AccessibilityRange inserted,
                                                     const std::vector<VocabEntry>& vocabulary) {
     const qsizetype n = original.size();
     const qsizetype m = now.size();

@@ -12,13 +12,15 @@
 #include <vector>
 
 // Small Accessibility readers; every failure reads as nothing.
-namespace AX {
-std::optional<Platform::AXElementRef> element(const Platform::AXElementRef& of,
-                                              const QString& attribute);
-std::optional<QString> string(const Platform::AXElementRef& of, const QString& attribute);
-QList<Platform::AXElementRef> children(const Platform::AXElementRef& of);
-std::optional<Platform::AXRange> selectedRange(const Platform::AXElementRef& of);
-} // namespace AX
+namespace AccessibilityRead {
+std::optional<Platform::AccessibilityElementRef>
+element(const Platform::AccessibilityElementRef& of, const QString& attribute);
+std::optional<QString> string(const Platform::AccessibilityElementRef& of,
+                              const QString& attribute);
+QList<Platform::AccessibilityElementRef> children(const Platform::AccessibilityElementRef& of);
+std::optional<Platform::AccessibilityRange>
+selectedRange(const Platform::AccessibilityElementRef& of);
+} // namespace AccessibilityRead
 
 // Watches the field a dictation was pasted into and, when the user fixes a misheard word by
 // hand and pauses, learns the fix as a vocabulary entry (written: what was typed; spoken: what
@@ -59,15 +61,16 @@ public:
 
     // What a change of the field from `original` to `now` teaches, the delivered text being
     // `inserted` (UTF-16 range) of the original.
-    static Verdict judge(const QString& original, const QString& now, Platform::AXRange inserted,
+    static Verdict judge(const QString& original, const QString& now,
+                         Platform::AccessibilityRange inserted,
                          const std::vector<VocabEntry>& vocabulary);
 
     // Where `inserted` sits in `text`: just before the caret when it is there, else its last
     // occurrence.
-    static std::optional<Platform::AXRange> locate(const QString& inserted, const QString& text,
-                                                   std::optional<long> caret);
+    static std::optional<Platform::AccessibilityRange>
+    locate(const QString& inserted, const QString& text, std::optional<long> caret);
     // `range` of `text` widened to whole words, trimmed of blanks and punctuation.
-    static QString wholeWords(const QString& text, Platform::AXRange range);
+    static QString wholeWords(const QString& text, Platform::AccessibilityRange range);
     // The pieces of a phrase trimmed of symbols and joined by single spaces.
     static QString bare(const QString& phrase);
     // Edit distance over characters.

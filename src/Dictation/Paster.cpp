@@ -58,11 +58,12 @@ public:
 
 private:
     // Whether there is time for the next message to `element`; sets its time-out when there is.
-    bool timeFor(const AXElementRef& element, const QString& step);
-    AXValue read(const AXElementRef& element, const char* attribute);
-    std::optional<AXValue> readItem(const AXElementRef& element, const char* attribute);
-    QList<AXElementRef> children(const AXElementRef& element);
-    std::optional<MenuPaste> tryItem(const AXElementRef& item, int index);
+    bool timeFor(const AccessibilityElementRef& element, const QString& step);
+    AccessibilityValue read(const AccessibilityElementRef& element, const char* attribute);
+    std::optional<AccessibilityValue> readItem(const AccessibilityElementRef& element,
+                                               const char* attribute);
+    QList<AccessibilityElementRef> children(const AccessibilityElementRef& element);
+    std::optional<MenuPaste> tryItem(const AccessibilityElementRef& item, int index);
     QString why() const;
     QString elapsed() const;
 
@@ -78,12 +79,12 @@ QString MenuSearch::elapsed() const {
 QString MenuSearch::why() const {
     if (!error)
         return {};
-    if (*error == AXError::cannotComplete)
+    if (*error == AccessibilityError::cannotComplete)
         return QStringLiteral(", timed out");
     return QStringLiteral(", error ") + QString::number(*error);
 }
 
-bool MenuSearch::timeFor(const AXElementRef& element, const QString& step) {
+bool MenuSearch::timeFor(const AccessibilityElementRef& element, const QString& step) {
     const auto timeout = searchTimeout(start + menuSearchBudget - scheduler().now());
     if (!timeout) {
         outOfTime = "out of time at " + step + ", " + elapsed() + " ms";
@@ -93,55 +94,57 @@ bool MenuSearch::timeFor(const AXElementRef& element, const QString& step) {
     return true;
 }
 
-AXValue MenuSearch::read(const AXElementRef& element, const char* attribute) {
-    const AXResult result = element->copyAttributeValue(QString::fromLatin1(attribute));
+AccessibilityValue MenuSearch::read(const AccessibilityElementRef& element, const char* attribute) {
+    const AccessibilityResult result = element->copyAttributeValue(QString::fromLatin1(attribute));
     if (result.ok())
         return result.value;
-    if (result.error != AXError::noValue && result.error != AXError::attributeUnsupported && !error)
+    if (result.error != AccessibilityError::noValue &&
+        result.error != AccessibilityError::attributeUnsupported && !error)
         error = result.error;
     return {};
 }
 
 // A menu item's shortcut: only a time-out is worth remembering, other failures skip the item.
-std::optional<AXValue> MenuSearch::readItem(const AXElementRef& element, const char* attribute) {
-    const AXResult result = element->copyAttributeValue(QString::fromLatin1(attribute));
+std::optional<AccessibilityValue> MenuSearch::readItem(const AccessibilityElementRef& element,
+                                                       const char* attribute) {
+    const AccessibilityResult result = element->copyAttributeValue(QString::fromLatin1(attribute));
     if (result.ok())
         return result.value;
-    if (result.error == AXError::cannotComplete && !error)
+    if (result.error == AccessibilityError::cannotComplete && !error)
         error = result.error;
     return std::nullopt;
 }
 
-QList<AXElementRef> MenuSearch::children(const AXElementRef& element) {
-    QList<AXElementRef> elements;
-    const AXValue value = read(element, AXName::children);
-    if (const auto* list = std::get_if<QList<AXElementRef>>(&value))
+QList<AccessibilityElementRef> MenuSearch::children(const AccessibilityElementRef& element) {
+    QList<AccessibilityElementRef> elements;
+    const AccessibilityValue value = read(element, AccessibilityAttribute::children);
+    if (const auto* list = std::get_if<QList<AccessibilityElementRef>>(&value))
         for (const auto& child : *list)
             if (child)
                 elements.append(child);
     return elements;
 }
 
-std::optional<MenuPaste> MenuSearch::tryItem(const AXElementRef& item, int index) {
+std::optional<MenuPaste> MenuSearch::tryItem(const AccessibilityElementRef& item, int index) {
     const QString step = "menu " + QString::number(index);
     if (!timeFor(item, step))
         return std::nullopt;
-    const auto key = readItem(item, AXName::menuItemCmdChar);
+    const auto key = readItem(item, AccessibilityAttribute::menuItemCmdChar);
     const auto* text = key ? std::get_if<QString>(&*key) : nullptr;
     if (!text || text->toUpper() != "V")
         return std::nullopt;
     if (!timeFor(item, "the Paste item"))
         return std::nullopt;
-    const auto modifiers = readItem(item, AXName::menuItemCmdModifiers);
+    const auto modifiers = readItem(item, AccessibilityAttribute::menuItemCmdModifiers);
     const auto* number = modifiers ? std::get_if<double>(&*modifiers) : nullptr;
     const bool whole = number && *number == std::trunc(*number);
     if (!isPasteShortcut(*text, whole ? std::optional(long(*number)) : std::nullopt))
         return std::nullopt;
     if (!timeFor(item, "the Paste item"))
         return std::nullopt;
-    const AXResult enabled = item->copyAttributeValue(AXName::enabled);
-    if (!enabled.ok() && enabled.error != AXError::noValue &&
-        enabled.error != AXError::attributeUnsupported) {
+    const AccessibilityResult enabled = item->copyAttributeValue(AccessibilityAttribute::enabled);
+    if (!enabled.ok() && enabled.error != AccessibilityError::noValue &&
+        enabled.error != AccessibilityError::attributeUnsupported) {
         if (!error)
             error = enabled.error;
         return MenuPaste::skip("couldn't read whether Paste is on" + why());
@@ -152,10 +155,10 @@ std::optional<MenuPaste> MenuSearch::tryItem(const AXElementRef& item, int index
     if (!*on)
         return MenuPaste::skip("Paste is greyed out");
     item->setMessagingTimeout(float(messageTimeout));
-    const int pressed = item->performAction(AXName::press);
-    if (pressed == AXError::success)
+    const int pressed = item->performAction(AccessibilityAttribute::press);
+    if (pressed == AccessibilityError::success)
         return MenuPaste{MenuPaste::Kind::pressed, {}};
-    if (pressed == AXError::cannotComplete)
+    if (pressed == AccessibilityError::cannotComplete)
         return MenuPaste{MenuPaste::Kind::slow, {}};
     return MenuPaste::skip("press failed (" + QString::number(pressed) + ")");
 }
@@ -183,16 +186,16 @@ MenuPaste MenuSearch::run() {
     if (front->processIdentifier == pid_t(QCoreApplication::applicationPid()))
         return MenuPaste::skip("Tavrin is in front");
 
-    const AXElementRef wide = accessibility().systemWide();
+    const AccessibilityElementRef wide = accessibility().systemWide();
     if (!timeFor(wide, "start"))
         return MenuPaste::skip(*outOfTime);
-    const AXValue answer = read(wide, AXName::focusedApplication);
-    const auto* focused = std::get_if<AXElementRef>(&answer);
+    const AccessibilityValue answer = read(wide, AccessibilityAttribute::focusedApplication);
+    const auto* focused = std::get_if<AccessibilityElementRef>(&answer);
     wide->setMessagingTimeout(0);
     if (focused && *focused) {
         noKeyboardAnswer = false;
         pid_t owner = 0;
-        if ((*focused)->getPid(owner) != AXError::success)
+        if ((*focused)->getPid(owner) != AccessibilityError::success)
             return MenuPaste::skip("couldn't tell which app has the keyboard");
         if (owner != front->processIdentifier)
             return MenuPaste::skip("another app's window has the keyboard");
@@ -203,26 +206,26 @@ MenuPaste MenuSearch::run() {
         noKeyboardAnswer = true;
     }
 
-    const AXElementRef app = accessibility().application(front->processIdentifier);
+    const AccessibilityElementRef app = accessibility().application(front->processIdentifier);
     if (!timeFor(app, "the app"))
         return MenuPaste::skip(*outOfTime);
-    const AXValue barValue = read(app, AXName::menuBar);
-    const auto* bar = std::get_if<AXElementRef>(&barValue);
+    const AccessibilityValue barValue = read(app, AccessibilityAttribute::menuBar);
+    const auto* bar = std::get_if<AccessibilityElementRef>(&barValue);
     if (!bar || !*bar)
         return MenuPaste::skip(error ? "couldn't read the app's menus" + why() + ", " + elapsed() +
                                            " ms"
                                      : "no app menus, " + elapsed() + " ms");
     if (!timeFor(*bar, "the app's menus"))
         return MenuPaste::skip(*outOfTime);
-    const QList<AXElementRef> menus = children(*bar);
+    const QList<AccessibilityElementRef> menus = children(*bar);
     for (const int index : menuOrder(int(menus.size()))) {
         const QString step = "menu " + QString::number(index);
         if (!timeFor(menus[index], step))
             return MenuPaste::skip(*outOfTime);
-        for (const AXElementRef& menu : children(menus[index])) {
+        for (const AccessibilityElementRef& menu : children(menus[index])) {
             if (!timeFor(menu, step))
                 return MenuPaste::skip(*outOfTime);
-            for (const AXElementRef& item : children(menu)) {
+            for (const AccessibilityElementRef& item : children(menu)) {
                 if (auto found = tryItem(item, index))
                     return *found;
                 if (outOfTime)

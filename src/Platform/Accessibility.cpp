@@ -21,7 +21,7 @@ void reserveMainContextForAccessibility() {
     Linux::AtspiThread::claimMainContext();
 }
 
-bool sameElement(const AXElementRef& a, const AXElementRef& b) {
+bool sameElement(const AccessibilityElementRef& a, const AccessibilityElementRef& b) {
     if (!a || !b)
         return !a && !b;
     return a->isEqual(*b);

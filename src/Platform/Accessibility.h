@@ -11,7 +11,7 @@
 namespace Platform {
 
 // The Accessibility service's error codes, as the platform numbers them.
-namespace AXError {
+namespace AccessibilityError {
 inline constexpr int success = 0;
 inline constexpr int failure = -25200;
 inline constexpr int illegalArgument = -25201;
@@ -22,10 +22,10 @@ inline constexpr int actionUnsupported = -25206;
 inline constexpr int notImplemented = -25208;
 inline constexpr int apiDisabled = -25211;
 inline constexpr int noValue = -25212;
-} // namespace AXError
+} // namespace AccessibilityError
 
 // The attribute and action names the product asks for.
-namespace AXName {
+namespace AccessibilityAttribute {
 inline constexpr const char* focusedApplication = "AXFocusedApplication";
 inline constexpr const char* focusedUIElement = "AXFocusedUIElement";
 inline constexpr const char* focusedWindow = "AXFocusedWindow";
@@ -47,36 +47,37 @@ inline constexpr const char* position = "AXPosition";
 // Application attributes that make an application expose its whole tree.
 inline constexpr const char* manualAccessibility = "AXManualAccessibility";
 inline constexpr const char* enhancedUserInterface = "AXEnhancedUserInterface";
-} // namespace AXName
+} // namespace AccessibilityAttribute
 
 // A range of text in UTF-16 units.
-struct AXRange {
+struct AccessibilityRange {
     long location = 0;
     long length = 0;
-    bool operator==(const AXRange&) const = default;
+    bool operator==(const AccessibilityRange&) const = default;
 };
 
 // A point on the screen, y growing downwards.
-struct AXPoint {
+struct AccessibilityPoint {
     double x = 0;
     double y = 0;
-    bool operator==(const AXPoint&) const = default;
+    bool operator==(const AccessibilityPoint&) const = default;
 };
 
-class AXElement;
-using AXElementRef = std::shared_ptr<AXElement>;
+class AccessibilityElement;
+using AccessibilityElementRef = std::shared_ptr<AccessibilityElement>;
 
 // An attribute's value: nothing, a string, a number, a Boolean, a range, an element, a list of
 // elements or a point.
-using AXValue = std::variant<std::monostate, QString, double, bool, AXRange, AXElementRef,
-                             QList<AXElementRef>, AXPoint>;
+using AccessibilityValue =
+    std::variant<std::monostate, QString, double, bool, AccessibilityRange, AccessibilityElementRef,
+                 QList<AccessibilityElementRef>, AccessibilityPoint>;
 
-// What a read answers: an error code (AXError::success when it worked) and the value.
-struct AXResult {
-    int error = AXError::success;
-    AXValue value;
+// What a read answers: an error code (AccessibilityError::success when it worked) and the value.
+struct AccessibilityResult {
+    int error = AccessibilityError::success;
+    AccessibilityValue value;
 
-    bool ok() const { return error == AXError::success; }
+    bool ok() const { return error == AccessibilityError::success; }
     template <class T> std::optional<T> as() const {
         if (const T* held = std::get_if<T>(&value))
             return *held;
@@ -87,13 +88,14 @@ struct AXResult {
 // One element of an application's accessible tree (the system-wide element, an application, a
 // window, a menu, a field...). Every call is a message to the application that owns it and can
 // time out.
-class AXElement {
+class AccessibilityElement {
 public:
-    virtual ~AXElement() = default;
+    virtual ~AccessibilityElement() = default;
 
-    virtual AXResult copyAttributeValue(const QString& attribute) = 0;
-    virtual AXResult copyParameterizedAttributeValue(const QString& attribute,
-                                                     const AXValue& parameter) = 0;
+    virtual AccessibilityResult copyAttributeValue(const QString& attribute) = 0;
+    virtual AccessibilityResult
+    copyParameterizedAttributeValue(const QString& attribute,
+                                    const AccessibilityValue& parameter) = 0;
     virtual QStringList copyActionNames() = 0;
     virtual int performAction(const QString& action) = 0;
     // The longest wait for this element's answers, in seconds; 0 restores the system default.
@@ -103,16 +105,17 @@ public:
     // told.
     virtual int getPid(pid_t& pid) = 0;
     // Sets a settable attribute; answers an error code. Most attributes cannot be set.
-    virtual int setAttributeValue(const QString& /*attribute*/, const AXValue& /*value*/) {
-        return AXError::attributeUnsupported;
+    virtual int setAttributeValue(const QString& /*attribute*/,
+                                  const AccessibilityValue& /*value*/) {
+        return AccessibilityError::attributeUnsupported;
     }
     // Whether `other` stands for the same interface element (two references to one element
     // may be different objects).
-    virtual bool isEqual(const AXElement& other) const { return this == &other; }
+    virtual bool isEqual(const AccessibilityElement& other) const { return this == &other; }
 };
 
 // Element equality: both absent, or both the same interface element.
-bool sameElement(const AXElementRef& a, const AXElementRef& b);
+bool sameElement(const AccessibilityElementRef& a, const AccessibilityElementRef& b);
 
 // The Accessibility service: trust, and the entry points into the accessible trees.
 class Accessibility {
@@ -121,8 +124,8 @@ public:
 
     // Whether this process may read and drive other applications' interfaces.
     virtual bool isProcessTrusted() = 0;
-    virtual AXElementRef systemWide() = 0;
-    virtual AXElementRef application(pid_t pid) = 0;
+    virtual AccessibilityElementRef systemWide() = 0;
+    virtual AccessibilityElementRef application(pid_t pid) = 0;
     // Whether the system asks every application to expose its interface to assistive
     // technologies (on Linux the accessibility bus's "IsEnabled", which browsers and Electron
     // applications read as they start); nothing when the system does not say.

@@ -385,8 +385,11 @@ private:
         const auto front = workspace().frontmostApplication();
         if (!front || front->processIdentifier != pid)
             co_return;
-        const auto window = AX::element(accessibility().application(pid), AXName::focusedWindow);
-        const auto title = window ? AX::string(*window, AXName::title) : std::nullopt;
+        const auto window = AccessibilityRead::element(accessibility().application(pid),
+                                                       AccessibilityAttribute::focusedWindow);
+        const auto title = window
+                               ? AccessibilityRead::string(*window, AccessibilityAttribute::title)
+                               : std::nullopt;
         if (!title || !documentTitle(*title).startsWith(testDocumentTitle))
             co_return;
         // The editor asks before closing an edited document; the emptied test document is

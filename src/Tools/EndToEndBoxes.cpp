@@ -38,15 +38,15 @@ constexpr double focusPause = 0.5;
 constexpr double setValuePause = 0.3;
 constexpr double keysPause = 0.5;
 
-AXElementRef applicationElement(pid_t pid, std::optional<float> timeout) {
-    AXElementRef app = accessibility().application(pid);
+AccessibilityElementRef applicationElement(pid_t pid, std::optional<float> timeout) {
+    AccessibilityElementRef app = accessibility().application(pid);
     if (app && timeout)
         app->setMessagingTimeout(*timeout);
     return app;
 }
 
-bool isMessageBox(const AXElementRef& element) {
-    return AX::string(element, AXName::role) == messageBoxRole;
+bool isMessageBox(const AccessibilityElementRef& element) {
+    return AccessibilityRead::string(element, AccessibilityAttribute::role) == messageBoxRole;
 }
 
 bool isDocumentEditor(const App& app) {
@@ -92,14 +92,14 @@ std::vector<KeyEvent> keyEventsFor(std::uint16_t code, bool command) {
     return events;
 }
 
-bool sameOrRebuilt(const AXElementRef& focused, const AXElementRef& box) {
+bool sameOrRebuilt(const AccessibilityElementRef& focused, const AccessibilityElementRef& box) {
     return sameElement(focused, box) || rebuiltBox(focused, box);
 }
 
 // Screen coordinates grow downwards; an unreadable position counts as the top.
-double verticalPosition(const AXElementRef& element) {
-    const AXResult read = element->copyAttributeValue(AXName::position);
-    const auto point = read.ok() ? read.as<AXPoint>() : std::nullopt;
+double verticalPosition(const AccessibilityElementRef& element) {
+    const AccessibilityResult read = element->copyAttributeValue(AccessibilityAttribute::position);
+    const auto point = read.ok() ? read.as<AccessibilityPoint>() : std::nullopt;
     return point ? point->y : 0.0;
 }
 
@@ -134,21 +134,24 @@ Task<pid_t> cameToFront(const App& app) {
 }
 
 void checkTestDocument(const App& app, pid_t pid) {
-    const auto window = AX::element(applicationElement(pid, appTimeout), AXName::focusedWindow);
-    const auto title = window ? AX::string(*window, AXName::title) : std::nullopt;
+    const auto window = AccessibilityRead::element(applicationElement(pid, appTimeout),
+                                                   AccessibilityAttribute::focusedWindow);
+    const auto title =
+        window ? AccessibilityRead::string(*window, AccessibilityAttribute::title) : std::nullopt;
     if (!title || !documentTitle(*title).startsWith(testDocumentTitle))
         throw Stop(app.name + "'s front window isn't the test document", false);
 }
 
 // Looks for the box in the focused window and focuses it; the empty field, or nothing when no
 // box was found this time.
-Task<std::optional<AXElementRef>> focusFoundBox(pid_t pid) {
+Task<std::optional<AccessibilityElementRef>> focusFoundBox(pid_t pid) {
     checkFront(pid);
-    const auto window = AX::element(applicationElement(pid, appTimeout), AXName::focusedWindow);
-    const AXElementRef box = window ? findTextBox(*window, searchSeconds) : nullptr;
+    const auto window = AccessibilityRead::element(applicationElement(pid, appTimeout),
+                                                   AccessibilityAttribute::focusedWindow);
+    const AccessibilityElementRef box = window ? findTextBox(*window, searchSeconds) : nullptr;
     if (!box)
         co_return std::nullopt;
-    box->setAttributeValue(AXName::focused, true);
+    box->setAttributeValue(AccessibilityAttribute::focused, true);
     co_await pause(focusPause);
     co_return emptyField(pid);
 }
@@ -181,23 +184,24 @@ Task<void> key(std::uint16_t code, bool command) {
     lastOwnInput() = scheduler().now();
 }
 
-bool isEmpty(const AXElementRef& element) {
-    const auto value = AX::string(element, AXName::value);
+bool isEmpty(const AccessibilityElementRef& element) {
+    const auto value = AccessibilityRead::string(element, AccessibilityAttribute::value);
     if (!value)
         return false;
     const QString text = value->trimmed();
     return text.isEmpty() || placeholders.contains(text);
 }
 
-AXElementRef focusedBox(pid_t pid) {
-    const auto focused =
-        AX::element(applicationElement(pid, std::nullopt), AXName::focusedUIElement);
+AccessibilityElementRef focusedBox(pid_t pid) {
+    const auto focused = AccessibilityRead::element(applicationElement(pid, std::nullopt),
+                                                    AccessibilityAttribute::focusedUIElement);
     return focused && isMessageBox(*focused) ? *focused : nullptr;
 }
 
-AXElementRef emptyField(pid_t pid) {
+AccessibilityElementRef emptyField(pid_t pid) {
     checkFront(pid);
-    const auto focused = AX::element(applicationElement(pid, appTimeout), AXName::focusedUIElement);
+    const auto focused = AccessibilityRead::element(applicationElement(pid, appTimeout),
+                                                    AccessibilityAttribute::focusedUIElement);
     if (!focused || !isMessageBox(*focused))
         throw Stop("no message box is focused", false);
     if (!isEmpty(*focused))
@@ -206,14 +210,14 @@ AXElementRef emptyField(pid_t pid) {
     return *focused;
 }
 
-AXElementRef findTextBox(const AXElementRef& root, double seconds) {
+AccessibilityElementRef findTextBox(const AccessibilityElementRef& root, double seconds) {
     const double deadline = scheduler().now() + seconds;
-    std::deque<AXElementRef> queue{root};
-    AXElementRef best;
+    std::deque<AccessibilityElementRef> queue{root};
+    AccessibilityElementRef best;
     double bestY = 0;
     int visited = 0;
     while (!queue.empty() && visited < searchLimit && scheduler().now() < deadline) {
-        AXElementRef element = queue.front();
+        AccessibilityElementRef element = queue.front();
         queue.pop_front();
         element->setMessagingTimeout(searchTimeout);
         if (isMessageBox(element)) {
@@ -223,31 +227,31 @@ AXElementRef findTextBox(const AXElementRef& root, double seconds) {
                 bestY = y;
             }
         }
-        for (const AXElementRef& child : AX::children(element))
+        for (const AccessibilityElementRef& child : AccessibilityRead::children(element))
             queue.push_back(child);
         ++visited;
     }
     return best;
 }
 
-bool rebuiltBox(const AXElementRef& focused, const AXElementRef& box) {
-    const auto focusedWindow = AX::element(focused, AXName::window);
-    const auto boxWindow = AX::element(box, AXName::window);
+bool rebuiltBox(const AccessibilityElementRef& focused, const AccessibilityElementRef& box) {
+    const auto focusedWindow = AccessibilityRead::element(focused, AccessibilityAttribute::window);
+    const auto boxWindow = AccessibilityRead::element(box, AccessibilityAttribute::window);
     if (!focusedWindow || !boxWindow || !sameElement(*focusedWindow, *boxWindow))
         return false;
     if (!sameElement(findTextBox(*focusedWindow, rebuiltSearchSeconds), focused))
         return false;
     pid_t pid = 0;
-    if (focused->getPid(pid) != AXError::success)
+    if (focused->getPid(pid) != AccessibilityError::success)
         return false;
-    const auto reported =
-        AX::element(applicationElement(pid, std::nullopt), AXName::focusedUIElement);
+    const auto reported = AccessibilityRead::element(applicationElement(pid, std::nullopt),
+                                                     AccessibilityAttribute::focusedUIElement);
     return reported && sameElement(*reported, focused);
 }
 
-AXElementRef sameEmptyBox(const AXElementRef& box, pid_t pid) {
+AccessibilityElementRef sameEmptyBox(const AccessibilityElementRef& box, pid_t pid) {
     checkFront(pid);
-    const AXElementRef focused = focusedBox(pid);
+    const AccessibilityElementRef focused = focusedBox(pid);
     if (!focused || !sameOrRebuilt(focused, box))
         throw Stop("the focus moved to another box, so nothing was pasted", false);
     if (!isEmpty(focused))
@@ -306,10 +310,10 @@ void showPage(const App& app, bool on) {
         putBackPage(pid);
         return;
     }
-    const AXElementRef element = applicationElement(pid, appTimeout);
+    const AccessibilityElementRef element = applicationElement(pid, appTimeout);
     PageValues before;
     for (const QString& attribute : pageAttributes) {
-        const AXResult read = element->copyAttributeValue(attribute);
+        const AccessibilityResult read = element->copyAttributeValue(attribute);
         before[attribute] = read.ok() && read.as<bool>().value_or(false);
         element->setAttributeValue(attribute, true);
     }
@@ -320,7 +324,7 @@ void putBackPage(pid_t pid) {
     const auto values = takePage(pid);
     if (!values)
         return;
-    const AXElementRef element = applicationElement(pid, appTimeout);
+    const AccessibilityElementRef element = applicationElement(pid, appTimeout);
     for (const auto& [attribute, value] : *values)
         element->setAttributeValue(attribute, value);
 }
@@ -336,26 +340,31 @@ QString flat(const QString& text) {
     return lines.join(' ').split(blanks, Qt::SkipEmptyParts).join(' ');
 }
 
-Task<void> clear(AXElementRef box, pid_t pid, QString expected, QString pasted, bool web) {
+Task<void> clear(AccessibilityElementRef box, pid_t pid, QString expected, QString pasted,
+                 bool web) {
     checkFront(pid);
-    if (AX::string(box, AXName::value) != expected || flat(expected) != flat(pasted))
+    if (AccessibilityRead::string(box, AccessibilityAttribute::value) != expected ||
+        flat(expected) != flat(pasted))
         throw Stop("the text box holds more than the test pasted, so it wasn't cleared", true);
     bool emptied = false;
     if (!web) {
-        box->setAttributeValue(AXName::value, QString());
+        box->setAttributeValue(AccessibilityAttribute::value, QString());
         co_await pause(setValuePause);
-        emptied = AX::string(box, AXName::value).value_or(QString()).trimmed().isEmpty();
+        emptied = AccessibilityRead::string(box, AccessibilityAttribute::value)
+                      .value_or(QString())
+                      .trimmed()
+                      .isEmpty();
     }
     if (!emptied) {
-        const AXElementRef focused = focusedBox(pid);
+        const AccessibilityElementRef focused = focusedBox(pid);
         if (!focused || !sameOrRebuilt(focused, box) ||
-            AX::string(focused, AXName::value) != expected)
+            AccessibilityRead::string(focused, AccessibilityAttribute::value) != expected)
             throw Stop("the focus moved, so the text box wasn't cleared", false);
         co_await key(KeyCode::a, true);
         co_await key(KeyCode::deleteBack, false);
         co_await pause(keysPause);
     }
-    const AXElementRef after = focusedBox(pid);
+    const AccessibilityElementRef after = focusedBox(pid);
     if (!isEmpty(box) || !isEmpty(after ? after : box))
         throw Stop("the text box didn't clear", true);
 }

@@ -18,8 +18,8 @@ namespace EndToEnd {
 inline const QStringList placeholders{"Do anything", "Ask anything", "Work with ChatGPT",
                                       "Ask ChatGPT"};
 // The application attributes that make a chat application expose its whole tree, in order.
-inline const QStringList pageAttributes{Platform::AXName::manualAccessibility,
-                                        Platform::AXName::enhancedUserInterface};
+inline const QStringList pageAttributes{Platform::AccessibilityAttribute::manualAccessibility,
+                                        Platform::AccessibilityAttribute::enhancedUserInterface};
 inline constexpr char testDocumentName[] = "Tavrin end-to-end test.txt";
 inline constexpr char testDocumentTitle[] = "Tavrin end-to-end test";
 inline constexpr char messageBoxRole[] = "AXTextArea";
@@ -47,18 +47,21 @@ void checkFront(pid_t pid);
 // 50 ms later the test's last input is now.
 Task<void> key(std::uint16_t code, bool command);
 
-bool isEmpty(const Platform::AXElementRef& element);
+bool isEmpty(const Platform::AccessibilityElementRef& element);
 // The focused element of the process when it is a message box.
-Platform::AXElementRef focusedBox(pid_t pid);
+Platform::AccessibilityElementRef focusedBox(pid_t pid);
 // The focused message box of the process, which must be empty; else Stop.
-Platform::AXElementRef emptyField(pid_t pid);
+Platform::AccessibilityElementRef emptyField(pid_t pid);
 // The lowest message box under `root` (the first reached among equals), searching breadth
 // first for at most 2,000 elements and `seconds`.
-Platform::AXElementRef findTextBox(const Platform::AXElementRef& root, double seconds);
+Platform::AccessibilityElementRef findTextBox(const Platform::AccessibilityElementRef& root,
+                                              double seconds);
 // Whether `focused` is the application's replacement for `box`.
-bool rebuiltBox(const Platform::AXElementRef& focused, const Platform::AXElementRef& box);
+bool rebuiltBox(const Platform::AccessibilityElementRef& focused,
+                const Platform::AccessibilityElementRef& box);
 // The box to paste into: `box` or its replacement, focused and empty; else Stop.
-Platform::AXElementRef sameEmptyBox(const Platform::AXElementRef& box, pid_t pid);
+Platform::AccessibilityElementRef sameEmptyBox(const Platform::AccessibilityElementRef& box,
+                                               pid_t pid);
 // Brings the application forward with an empty message box focused (the test document's for
 // the document editor, a new chat for the others); the process id then in front.
 Task<pid_t> openEmptyBox(const App& app, QString folder);
@@ -69,7 +72,8 @@ void putBackPage(pid_t pid);
 // The text with list markers and line breaks gone and blanks collapsed.
 QString flat(const QString& text);
 // Empties the box, which must hold exactly the test's own text; else Stop.
-Task<void> clear(Platform::AXElementRef box, pid_t pid, QString expected, QString pasted, bool web);
+Task<void> clear(Platform::AccessibilityElementRef box, pid_t pid, QString expected, QString pasted,
+                 bool web);
 // A window title as the test-document rule reads it: without the edited mark and the folder.
 QString documentTitle(const QString& title);
 

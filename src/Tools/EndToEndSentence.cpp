@@ -83,12 +83,12 @@ void putMarker(int number) {
     board.setString(QString(), ClipboardType::transient);
 }
 
-Task<QString> pollBox(AXElementRef box) {
+Task<QString> pollBox(AccessibilityElementRef box) {
     QString previous(QChar(0));
     QString read;
     for (int index = 0; index < pollReads; ++index) {
         co_await pause(pollPause);
-        read = AX::string(box, AXName::value).value_or(QString());
+        read = AccessibilityRead::string(box, AccessibilityAttribute::value).value_or(QString());
         if (!read.trimmed().isEmpty() && read == previous)
             break;
         previous = read;
@@ -194,7 +194,7 @@ QString clipboardMarker(int number) {
 
 Task<Sentence> oneSentence(QualityCheck::Case sentence, int number, App app, pid_t pid,
                            const SentenceTools& tools) {
-    const AXElementRef field = emptyField(pid);
+    const AccessibilityElementRef field = emptyField(pid);
     Outcome outcome;
     // The judge and the block read what was said: the voice's commands are for the voice only.
     outcome.said = QualityCheck::saidText(sentence.say).trimmed();
@@ -216,7 +216,7 @@ Task<Sentence> oneSentence(QualityCheck::Case sentence, int number, App app, pid
     outcome.modelOutput = Polisher::lastModelOutput;
     outcome.refusal = Polisher::lastRefusal;
     const QString typed = outcome.result.final;
-    AXElementRef box = field;
+    AccessibilityElementRef box = field;
     if (!typed.trimmed().isEmpty()) {
         box = sameEmptyBox(field, pid);
         setLeftText(app.name);

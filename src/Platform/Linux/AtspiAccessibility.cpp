@@ -79,7 +79,7 @@ bool hasState(AtspiAccessible* accessible, AtspiStateType state) {
 }
 
 struct Children {
-    int error = AXError::success;
+    int error = AccessibilityError::success;
     std::vector<Object> list;
 };
 
@@ -236,43 +236,45 @@ long unitOffset(const QString& whole, int characters) {
                     .size());
 }
 
-class Element : public AXElement {
+class Element : public AccessibilityElement {
 public:
     enum class Kind { systemWide, application, node, menuTitle, systemMenu };
 
     Element(Kind kind, Object accessible, std::optional<pid_t> pid = std::nullopt)
         : kind(kind), accessible(std::move(accessible)), owner(pid) {}
 
-    AXResult copyAttributeValue(const QString& attribute) override;
-    AXResult copyParameterizedAttributeValue(const QString& attribute,
-                                             const AXValue& parameter) override;
+    AccessibilityResult copyAttributeValue(const QString& attribute) override;
+    AccessibilityResult
+    copyParameterizedAttributeValue(const QString& attribute,
+                                    const AccessibilityValue& parameter) override;
     QStringList copyActionNames() override;
     int performAction(const QString& action) override;
     int setMessagingTimeout(float seconds) override;
     int getPid(pid_t& pid) override;
-    int setAttributeValue(const QString& attribute, const AXValue& value) override;
-    bool isEqual(const AXElement& other) const override;
+    int setAttributeValue(const QString& attribute, const AccessibilityValue& value) override;
+    bool isEqual(const AccessibilityElement& other) const override;
 
 private:
     float effectiveTimeout() const;
     void applyTimeout() const;
     // Runs `call` on the library's thread; `late` is the answer when it could not start in time.
     template <class Answer> Answer onLibrary(Answer late, const std::function<Answer()>& call);
-    AXResult attributeValue(const QString& attribute);
-    AXResult parameterizedValue(const QString& attribute, const AXValue& parameter);
+    AccessibilityResult attributeValue(const QString& attribute);
+    AccessibilityResult parameterizedValue(const QString& attribute,
+                                           const AccessibilityValue& parameter);
     int press();
-    AXResult systemWideAttribute(const QString& attribute);
-    AXResult applicationAttribute(const QString& attribute);
-    AXResult nodeAttribute(const QString& attribute);
-    AXResult children();
-    AXResult fullText(QString& whole);
-    AXResult selectedRange();
-    AXResult value();
-    AXResult shortcut(bool modifiers);
-    AXResult role();
-    AXResult window();
-    AXResult position();
-    int setNodeAttribute(const QString& attribute, const AXValue& value);
+    AccessibilityResult systemWideAttribute(const QString& attribute);
+    AccessibilityResult applicationAttribute(const QString& attribute);
+    AccessibilityResult nodeAttribute(const QString& attribute);
+    AccessibilityResult children();
+    AccessibilityResult fullText(QString& whole);
+    AccessibilityResult selectedRange();
+    AccessibilityResult value();
+    AccessibilityResult shortcut(bool modifiers);
+    AccessibilityResult role();
+    AccessibilityResult window();
+    AccessibilityResult position();
+    int setNodeAttribute(const QString& attribute, const AccessibilityValue& value);
 
     Kind kind;
     Object accessible;
@@ -280,7 +282,7 @@ private:
     float timeout = 0;
 };
 
-AXElementRef make(Element::Kind kind, Object accessible) {
+AccessibilityElementRef make(Element::Kind kind, Object accessible) {
     return std::make_shared<Element>(kind, std::move(accessible));
 }
 
@@ -303,54 +305,54 @@ Answer Element::onLibrary(Answer late, const std::function<Answer()>& call) {
 
 int Element::setMessagingTimeout(float seconds) {
     if (seconds < 0)
-        return AXError::illegalArgument;
+        return AccessibilityError::illegalArgument;
     if (kind == Kind::systemWide)
         systemTimeout = seconds;
     else
         timeout = seconds;
-    return AXError::success;
+    return AccessibilityError::success;
 }
 
 int Element::getPid(pid_t& pid) {
     if (owner) {
         pid = *owner;
-        return AXError::success;
+        return AccessibilityError::success;
     }
     if (!accessible)
-        return AXError::invalidUIElement;
+        return AccessibilityError::invalidUIElement;
     const auto process = onLibrary<std::optional<pid_t>>(std::nullopt, [this] {
         applyTimeout();
         return processOf(accessible.get());
     });
     if (!process)
-        return AXError::cannotComplete;
+        return AccessibilityError::cannotComplete;
     pid = *process;
-    return AXError::success;
+    return AccessibilityError::success;
 }
 
 // An application's whole-tree switches are the bus's, not the application's.
-std::optional<AXResult> treeSwitch(const QString& attribute) {
-    if (attribute == AXName::enhancedUserInterface)
-        return AXResult{AXError::success, false};
-    if (attribute != AXName::manualAccessibility)
+std::optional<AccessibilityResult> treeSwitch(const QString& attribute) {
+    if (attribute == AccessibilityAttribute::enhancedUserInterface)
+        return AccessibilityResult{AccessibilityError::success, false};
+    if (attribute != AccessibilityAttribute::manualAccessibility)
         return std::nullopt;
     const auto enabled = AccessibilityStatus::isEnabled();
     if (!enabled)
-        return AXResult{AXError::cannotComplete, {}};
-    return AXResult{AXError::success, *enabled};
+        return AccessibilityResult{AccessibilityError::cannotComplete, {}};
+    return AccessibilityResult{AccessibilityError::success, *enabled};
 }
 
-AXResult Element::copyAttributeValue(const QString& attribute) {
+AccessibilityResult Element::copyAttributeValue(const QString& attribute) {
     if (kind == Kind::application)
         if (auto answer = treeSwitch(attribute))
             return *answer;
-    return onLibrary<AXResult>({AXError::cannotComplete, {}},
-                               [&] { return attributeValue(attribute); });
+    return onLibrary<AccessibilityResult>({AccessibilityError::cannotComplete, {}},
+                                          [&] { return attributeValue(attribute); });
 }
 
-AXResult Element::attributeValue(const QString& attribute) {
+AccessibilityResult Element::attributeValue(const QString& attribute) {
     if (!connected())
-        return {AXError::apiDisabled, {}};
+        return {AccessibilityError::apiDisabled, {}};
     applyTimeout();
     switch (kind) {
     case Kind::systemWide:
@@ -358,12 +360,13 @@ AXResult Element::attributeValue(const QString& attribute) {
     case Kind::application:
         return applicationAttribute(attribute);
     case Kind::systemMenu:
-        if (attribute == AXName::children)
-            return {AXError::success, QList<AXElementRef>{}};
-        return {AXError::noValue, {}};
+        if (attribute == AccessibilityAttribute::children)
+            return {AccessibilityError::success, QList<AccessibilityElementRef>{}};
+        return {AccessibilityError::noValue, {}};
     case Kind::menuTitle:
-        if (attribute == AXName::children)
-            return {AXError::success, QList<AXElementRef>{make(Kind::node, accessible)}};
+        if (attribute == AccessibilityAttribute::children)
+            return {AccessibilityError::success,
+                    QList<AccessibilityElementRef>{make(Kind::node, accessible)}};
         break;
     case Kind::node:
         break;
@@ -371,90 +374,91 @@ AXResult Element::attributeValue(const QString& attribute) {
     return nodeAttribute(attribute);
 }
 
-AXResult Element::systemWideAttribute(const QString& attribute) {
-    if (attribute == AXName::focusedApplication) {
+AccessibilityResult Element::systemWideAttribute(const QString& attribute) {
+    if (attribute == AccessibilityAttribute::focusedApplication) {
         Object app = focusedApplication();
         if (!app)
-            return {AXError::noValue, {}};
-        return {AXError::success, AXElementRef(std::make_shared<Element>(Kind::application, app))};
+            return {AccessibilityError::noValue, {}};
+        return {AccessibilityError::success,
+                AccessibilityElementRef(std::make_shared<Element>(Kind::application, app))};
     }
-    if (attribute == AXName::focusedUIElement) {
+    if (attribute == AccessibilityAttribute::focusedUIElement) {
         Object app = focusedApplication();
         Object focused = app ? focusedIn(app.get()) : nullptr;
         if (!focused)
-            return {AXError::noValue, {}};
-        return {AXError::success, make(Kind::node, focused)};
+            return {AccessibilityError::noValue, {}};
+        return {AccessibilityError::success, make(Kind::node, focused)};
     }
-    return {AXError::attributeUnsupported, {}};
+    return {AccessibilityError::attributeUnsupported, {}};
 }
 
-AXResult Element::applicationAttribute(const QString& attribute) {
+AccessibilityResult Element::applicationAttribute(const QString& attribute) {
     // An application that is not on the bus exposes nothing.
     if (!accessible)
-        return {AXError::attributeUnsupported, {}};
-    if (attribute == AXName::focusedWindow) {
+        return {AccessibilityError::attributeUnsupported, {}};
+    if (attribute == AccessibilityAttribute::focusedWindow) {
         Object window = activeWindow(accessible.get());
         if (!window)
-            return {AXError::noValue, {}};
-        return {AXError::success, make(Kind::node, window)};
+            return {AccessibilityError::noValue, {}};
+        return {AccessibilityError::success, make(Kind::node, window)};
     }
-    if (attribute == AXName::focusedUIElement) {
+    if (attribute == AccessibilityAttribute::focusedUIElement) {
         Object focused = focusedIn(accessible.get());
         if (!focused)
-            return {AXError::noValue, {}};
-        return {AXError::success, make(Kind::node, focused)};
+            return {AccessibilityError::noValue, {}};
+        return {AccessibilityError::success, make(Kind::node, focused)};
     }
-    if (attribute == AXName::menuBar) {
+    if (attribute == AccessibilityAttribute::menuBar) {
         Object window = activeWindow(accessible.get());
         std::vector<Object> windows =
             window ? std::vector<Object>{window} : childrenOf(accessible.get()).list;
         for (const Object& candidate : windows)
             if (Object bar = firstMatch(candidate.get(), {}, ATSPI_ROLE_MENU_BAR))
-                return {AXError::success, make(Kind::node, bar)};
-        return {AXError::noValue, {}};
+                return {AccessibilityError::success, make(Kind::node, bar)};
+        return {AccessibilityError::noValue, {}};
     }
     return nodeAttribute(attribute);
 }
 
-AXResult Element::children() {
+AccessibilityResult Element::children() {
     const Children found = childrenOf(accessible.get());
-    if (found.error != AXError::success)
+    if (found.error != AccessibilityError::success)
         return {found.error, {}};
     GError* error = nullptr;
     const AtspiRole role = atspi_accessible_get_role(accessible.get(), &error);
     if (error)
         return {errorCode(error), {}};
-    QList<AXElementRef> list;
+    QList<AccessibilityElementRef> list;
     const bool menuBar = role == ATSPI_ROLE_MENU_BAR;
     if (menuBar)
         list.append(make(Kind::systemMenu, nullptr));
     for (const Object& child : found.list)
         list.append(make(menuBar ? Kind::menuTitle : Kind::node, child));
-    return {AXError::success, list};
+    return {AccessibilityError::success, list};
 }
 
-AXResult Element::fullText(QString& whole) {
+AccessibilityResult Element::fullText(QString& whole) {
     auto textIface = adoptInterface(atspi_accessible_get_text_iface(accessible.get()));
     if (!textIface)
-        return {AXError::attributeUnsupported, {}};
+        return {AccessibilityError::attributeUnsupported, {}};
     GError* error = nullptr;
     gchar* contents = atspi_text_get_text(textIface.get(), 0, -1, &error);
     if (error)
         return {errorCode(error), {}};
     whole = text(contents);
-    return {AXError::success, whole};
+    return {AccessibilityError::success, whole};
 }
 
-AXResult Element::selectedRange() {
+AccessibilityResult Element::selectedRange() {
     auto textIface = adoptInterface(atspi_accessible_get_text_iface(accessible.get()));
     if (!textIface)
-        return {AXError::attributeUnsupported, {}};
+        return {AccessibilityError::attributeUnsupported, {}};
     GError* error = nullptr;
     int start = atspi_text_get_caret_offset(textIface.get(), &error);
     if (error)
         return {errorCode(error), {}};
     if (start < 0)
-        return {AXError::noValue, {}};
+        return {AccessibilityError::noValue, {}};
     int end = start;
     if (atspi_text_get_n_selections(textIface.get(), nullptr) > 0) {
         if (AtspiRange* selection = atspi_text_get_selection(textIface.get(), 0, nullptr)) {
@@ -464,41 +468,42 @@ AXResult Element::selectedRange() {
         }
     }
     QString whole;
-    if (const AXResult read = fullText(whole); !read.ok())
+    if (const AccessibilityResult read = fullText(whole); !read.ok())
         return read;
     const long location = unitOffset(whole, start);
-    return {AXError::success, AXRange{location, unitOffset(whole, end) - location}};
+    return {AccessibilityError::success,
+            AccessibilityRange{location, unitOffset(whole, end) - location}};
 }
 
-AXResult Element::value() {
+AccessibilityResult Element::value() {
     QString whole;
-    const AXResult read = fullText(whole);
-    if (read.error != AXError::attributeUnsupported)
+    const AccessibilityResult read = fullText(whole);
+    if (read.error != AccessibilityError::attributeUnsupported)
         return read;
     auto valueIface = adoptInterface(atspi_accessible_get_value_iface(accessible.get()));
     if (!valueIface)
-        return {AXError::attributeUnsupported, {}};
+        return {AccessibilityError::attributeUnsupported, {}};
     GError* error = nullptr;
     const double current = atspi_value_get_current_value(valueIface.get(), &error);
     if (error)
         return {errorCode(error), {}};
-    return {AXError::success, current};
+    return {AccessibilityError::success, current};
 }
 
-AXResult Element::shortcut(bool modifiers) {
+AccessibilityResult Element::shortcut(bool modifiers) {
     auto action = adoptInterface(atspi_accessible_get_action_iface(accessible.get()));
     if (!action)
-        return {AXError::noValue, {}};
+        return {AccessibilityError::noValue, {}};
     GError* error = nullptr;
     const QString binding = text(atspi_action_get_key_binding(action.get(), 0, &error));
     if (error)
         return {errorCode(error), {}};
     const MenuShortcut found = menuShortcut(binding);
     if (!found.key)
-        return {AXError::noValue, {}};
+        return {AccessibilityError::noValue, {}};
     if (modifiers)
-        return {AXError::success, double(*found.modifiers)};
-    return {AXError::success, *found.key};
+        return {AccessibilityError::success, double(*found.modifiers)};
+    return {AccessibilityError::success, *found.key};
 }
 
 // The roles that have a name of the platform's own; any other keeps AT-SPI's name.
@@ -522,21 +527,21 @@ std::optional<QString> platformRole(AtspiAccessible* accessible, AtspiRole role)
     }
 }
 
-AXResult Element::role() {
+AccessibilityResult Element::role() {
     GError* error = nullptr;
     const AtspiRole role = atspi_accessible_get_role(accessible.get(), &error);
     if (error)
         return {errorCode(error), {}};
     if (const auto named = platformRole(accessible.get(), role))
-        return {AXError::success, *named};
+        return {AccessibilityError::success, *named};
     const QString name = text(atspi_accessible_get_role_name(accessible.get(), &error));
     if (error)
         return {errorCode(error), {}};
-    return {AXError::success, name};
+    return {AccessibilityError::success, name};
 }
 
 // The top-level window that holds the element: the ancestor whose parent is the application.
-AXResult Element::window() {
+AccessibilityResult Element::window() {
     Object current = accessible;
     for (int depth = 0; current && depth < 64; ++depth) {
         GError* error = nullptr;
@@ -549,109 +554,110 @@ AXResult Element::window() {
         if (error)
             return {errorCode(error), {}};
         if (role == ATSPI_ROLE_APPLICATION)
-            return {AXError::success, make(Kind::node, current)};
+            return {AccessibilityError::success, make(Kind::node, current)};
         current = parent;
     }
-    return {AXError::noValue, {}};
+    return {AccessibilityError::noValue, {}};
 }
 
-AXResult Element::nodeAttribute(const QString& attribute) {
+AccessibilityResult Element::nodeAttribute(const QString& attribute) {
     GError* error = nullptr;
-    if (attribute == AXName::title) {
+    if (attribute == AccessibilityAttribute::title) {
         const QString name = text(atspi_accessible_get_name(accessible.get(), &error));
         if (error)
             return {errorCode(error), {}};
-        return {AXError::success, name.trimmed()};
+        return {AccessibilityError::success, name.trimmed()};
     }
-    if (attribute == AXName::description) {
+    if (attribute == AccessibilityAttribute::description) {
         const QString description =
             text(atspi_accessible_get_description(accessible.get(), &error));
         if (error)
             return {errorCode(error), {}};
-        return {AXError::success, description};
+        return {AccessibilityError::success, description};
     }
-    if (attribute == AXName::role)
+    if (attribute == AccessibilityAttribute::role)
         return role();
-    if (attribute == AXName::window)
+    if (attribute == AccessibilityAttribute::window)
         return window();
-    if (attribute == AXName::position)
+    if (attribute == AccessibilityAttribute::position)
         return position();
-    if (attribute == AXName::children)
+    if (attribute == AccessibilityAttribute::children)
         return children();
-    if (attribute == AXName::value)
+    if (attribute == AccessibilityAttribute::value)
         return value();
-    if (attribute == AXName::selectedTextRange)
+    if (attribute == AccessibilityAttribute::selectedTextRange)
         return selectedRange();
-    if (attribute == AXName::enabled)
-        return {AXError::success, hasState(accessible.get(), ATSPI_STATE_ENABLED) &&
-                                      hasState(accessible.get(), ATSPI_STATE_SENSITIVE)};
-    if (attribute == AXName::menuItemCmdChar)
+    if (attribute == AccessibilityAttribute::enabled)
+        return {AccessibilityError::success, hasState(accessible.get(), ATSPI_STATE_ENABLED) &&
+                                                 hasState(accessible.get(), ATSPI_STATE_SENSITIVE)};
+    if (attribute == AccessibilityAttribute::menuItemCmdChar)
         return shortcut(false);
-    if (attribute == AXName::menuItemCmdModifiers)
+    if (attribute == AccessibilityAttribute::menuItemCmdModifiers)
         return shortcut(true);
-    return {AXError::attributeUnsupported, {}};
+    return {AccessibilityError::attributeUnsupported, {}};
 }
 
-AXResult Element::position() {
+AccessibilityResult Element::position() {
     auto component = adoptInterface(atspi_accessible_get_component_iface(accessible.get()));
     if (!component)
-        return {AXError::attributeUnsupported, {}};
+        return {AccessibilityError::attributeUnsupported, {}};
     GError* error = nullptr;
     AtspiPoint* point =
         atspi_component_get_position(component.get(), ATSPI_COORD_TYPE_SCREEN, &error);
     if (error)
         return {errorCode(error), {}};
     if (!point)
-        return {AXError::noValue, {}};
-    const AXPoint found{double(point->x), double(point->y)};
+        return {AccessibilityError::noValue, {}};
+    const AccessibilityPoint found{double(point->x), double(point->y)};
     g_free(point);
-    return {AXError::success, found};
+    return {AccessibilityError::success, found};
 }
 
-int Element::setAttributeValue(const QString& attribute, const AXValue& value) {
+int Element::setAttributeValue(const QString& attribute, const AccessibilityValue& value) {
     if (kind == Kind::application) {
         // No toolkit here has a second switch: the enhanced interface maps to nothing.
-        if (attribute != AXName::manualAccessibility)
-            return AXError::attributeUnsupported;
+        if (attribute != AccessibilityAttribute::manualAccessibility)
+            return AccessibilityError::attributeUnsupported;
         const bool* on = std::get_if<bool>(&value);
         if (!on)
-            return AXError::illegalArgument;
-        return AccessibilityStatus::setEnabled(*on) ? AXError::success : AXError::cannotComplete;
+            return AccessibilityError::illegalArgument;
+        return AccessibilityStatus::setEnabled(*on) ? AccessibilityError::success
+                                                    : AccessibilityError::cannotComplete;
     }
     if (kind != Kind::node || !accessible)
-        return AXError::attributeUnsupported;
-    return onLibrary<int>(AXError::cannotComplete,
+        return AccessibilityError::attributeUnsupported;
+    return onLibrary<int>(AccessibilityError::cannotComplete,
                           [&] { return setNodeAttribute(attribute, value); });
 }
 
-int Element::setNodeAttribute(const QString& attribute, const AXValue& value) {
+int Element::setNodeAttribute(const QString& attribute, const AccessibilityValue& value) {
     if (!connected())
-        return AXError::apiDisabled;
+        return AccessibilityError::apiDisabled;
     applyTimeout();
     GError* error = nullptr;
     bool done = false;
-    if (attribute == AXName::value) {
+    if (attribute == AccessibilityAttribute::value) {
         const QString* text = std::get_if<QString>(&value);
         if (!text)
-            return AXError::illegalArgument;
+            return AccessibilityError::illegalArgument;
         auto editable = adoptInterface(atspi_accessible_get_editable_text_iface(accessible.get()));
         if (!editable)
-            return AXError::attributeUnsupported;
+            return AccessibilityError::attributeUnsupported;
         done = atspi_editable_text_set_text_contents(editable.get(), text->toUtf8().constData(),
                                                      &error);
-    } else if (attribute == AXName::focused) {
+    } else if (attribute == AccessibilityAttribute::focused) {
         const bool* on = std::get_if<bool>(&value);
         if (!on)
-            return AXError::illegalArgument;
+            return AccessibilityError::illegalArgument;
         // Focus can be taken, not given away.
         if (!*on)
-            return AXError::attributeUnsupported;
+            return AccessibilityError::attributeUnsupported;
         auto component = adoptInterface(atspi_accessible_get_component_iface(accessible.get()));
         if (!component)
-            return AXError::attributeUnsupported;
+            return AccessibilityError::attributeUnsupported;
         done = atspi_component_grab_focus(component.get(), &error);
     } else {
-        return AXError::attributeUnsupported;
+        return AccessibilityError::attributeUnsupported;
     }
     if (error)
         return errorCode(error);
@@ -660,7 +666,7 @@ int Element::setNodeAttribute(const QString& attribute, const AXValue& value) {
 
 // One element on the bus is one object path of one connection, however many references
 // stand for it.
-bool Element::isEqual(const AXElement& other) const {
+bool Element::isEqual(const AccessibilityElement& other) const {
     const auto* element = dynamic_cast<const Element*>(&other);
     if (!element || element->kind != kind)
         return false;
@@ -675,31 +681,32 @@ bool Element::isEqual(const AXElement& other) const {
            std::strcmp(mine.app->bus_name, theirs.app->bus_name) == 0;
 }
 
-AXResult Element::copyParameterizedAttributeValue(const QString& attribute,
-                                                  const AXValue& parameter) {
-    return onLibrary<AXResult>({AXError::cannotComplete, {}},
-                               [&] { return parameterizedValue(attribute, parameter); });
+AccessibilityResult Element::copyParameterizedAttributeValue(const QString& attribute,
+                                                             const AccessibilityValue& parameter) {
+    return onLibrary<AccessibilityResult>({AccessibilityError::cannotComplete, {}},
+                                          [&] { return parameterizedValue(attribute, parameter); });
 }
 
-AXResult Element::parameterizedValue(const QString& attribute, const AXValue& parameter) {
+AccessibilityResult Element::parameterizedValue(const QString& attribute,
+                                                const AccessibilityValue& parameter) {
     if (!connected())
-        return {AXError::apiDisabled, {}};
-    const AXRange* range = std::get_if<AXRange>(&parameter);
-    if (attribute != AXName::stringForRange || !accessible || kind != Kind::node)
-        return {AXError::attributeUnsupported, {}};
+        return {AccessibilityError::apiDisabled, {}};
+    const AccessibilityRange* range = std::get_if<AccessibilityRange>(&parameter);
+    if (attribute != AccessibilityAttribute::stringForRange || !accessible || kind != Kind::node)
+        return {AccessibilityError::attributeUnsupported, {}};
     if (!range || range->location < 0 || range->length < 0)
-        return {AXError::illegalArgument, {}};
+        return {AccessibilityError::illegalArgument, {}};
     applyTimeout();
     QString whole;
-    if (const AXResult read = fullText(whole); !read.ok())
+    if (const AccessibilityResult read = fullText(whole); !read.ok())
         return read;
     if (range->location + range->length > whole.size())
-        return {AXError::illegalArgument, {}};
+        return {AccessibilityError::illegalArgument, {}};
     // Whole characters only: a range that splits a surrogate pair is widened.
     const int first = characterOffset(whole, range->location);
     const int last = characterOffset(whole, range->location + range->length);
     const long from = unitOffset(whole, first);
-    return {AXError::success, whole.mid(from, unitOffset(whole, last) - from)};
+    return {AccessibilityError::success, whole.mid(from, unitOffset(whole, last) - from)};
 }
 
 QStringList Element::copyActionNames() {
@@ -710,24 +717,24 @@ QStringList Element::copyActionNames() {
         auto action = adoptInterface(atspi_accessible_get_action_iface(accessible.get()));
         if (!action || atspi_action_get_n_actions(action.get(), nullptr) <= 0)
             return {};
-        return {AXName::press};
+        return {AccessibilityAttribute::press};
     });
 }
 
 int Element::performAction(const QString& name) {
-    if (name != AXName::press || !accessible || kind != Kind::node)
-        return AXError::actionUnsupported;
-    return onLibrary<int>(AXError::cannotComplete, [this] { return press(); });
+    if (name != AccessibilityAttribute::press || !accessible || kind != Kind::node)
+        return AccessibilityError::actionUnsupported;
+    return onLibrary<int>(AccessibilityError::cannotComplete, [this] { return press(); });
 }
 
 int Element::press() {
     if (!connected())
-        return AXError::apiDisabled;
+        return AccessibilityError::apiDisabled;
     applyTimeout();
     auto action = adoptInterface(atspi_accessible_get_action_iface(accessible.get()));
     // Disabled items expose no action.
     if (!action || atspi_action_get_n_actions(action.get(), nullptr) <= 0)
-        return AXError::actionUnsupported;
+        return AccessibilityError::actionUnsupported;
     GError* error = nullptr;
     const bool done = atspi_action_do_action(action.get(), 0, &error);
     if (error)
@@ -759,12 +766,12 @@ int answerCode(const std::optional<QString>& dbusError, bool done) {
         const QString message = dbusError->toLower();
         if (message.contains("noreply") || message.contains("timeout") ||
             message.contains("did not receive a reply") || message.contains("timed out"))
-            return AXError::cannotComplete;
-        return AXError::failure;
+            return AccessibilityError::cannotComplete;
+        return AccessibilityError::failure;
     }
     // An application that answers in time but did not do the action has refused it: nothing
     // will happen later, so this is no time-out.
-    return done ? AXError::success : AXError::failure;
+    return done ? AccessibilityError::success : AccessibilityError::failure;
 }
 
 MenuShortcut menuShortcut(const QString& keyBinding) {
@@ -809,11 +816,11 @@ bool AtspiAccessibility::exposeApplications() {
     return AccessibilityStatus::setEnabled(true);
 }
 
-AXElementRef AtspiAccessibility::systemWide() {
+AccessibilityElementRef AtspiAccessibility::systemWide() {
     return make(Element::Kind::systemWide, nullptr);
 }
 
-AXElementRef AtspiAccessibility::application(pid_t pid) {
+AccessibilityElementRef AtspiAccessibility::application(pid_t pid) {
     Object found;
     AtspiThread::run(
         [&] {

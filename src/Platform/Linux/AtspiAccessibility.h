@@ -12,8 +12,8 @@ namespace Platform::Linux {
 class AtspiAccessibility : public Accessibility {
 public:
     bool isProcessTrusted() override;
-    AXElementRef systemWide() override;
-    AXElementRef application(pid_t pid) override;
+    AccessibilityElementRef systemWide() override;
+    AccessibilityElementRef application(pid_t pid) override;
     std::optional<bool> applicationsExposed() override;
     bool exposeApplications() override;
 };

@@ -18,24 +18,25 @@ bool SimAXElement::answers() {
     return inTime;
 }
 
-AXResult SimAXElement::copyAttributeValue(const QString& attribute) {
+AccessibilityResult SimAXElement::copyAttributeValue(const QString& attribute) {
     reads.push_back(attribute);
     if (noteRead)
         noteRead(this, attribute);
     if (!answers())
-        return {AXError::cannotComplete, {}};
+        return {AccessibilityError::cannotComplete, {}};
     if (!attributes.contains(attribute))
-        return {AXError::attributeUnsupported, {}};
+        return {AccessibilityError::attributeUnsupported, {}};
     return attributes.value(attribute);
 }
 
-AXResult SimAXElement::copyParameterizedAttributeValue(const QString& attribute,
-                                                       const AXValue& parameter) {
+AccessibilityResult
+SimAXElement::copyParameterizedAttributeValue(const QString& attribute,
+                                              const AccessibilityValue& parameter) {
     reads.push_back(attribute);
     if (!answers())
-        return {AXError::cannotComplete, {}};
+        return {AccessibilityError::cannotComplete, {}};
     if (!parameterized.contains(attribute))
-        return {AXError::attributeUnsupported, {}};
+        return {AccessibilityError::attributeUnsupported, {}};
     return parameterized.value(attribute)(parameter);
 }
 
@@ -45,11 +46,11 @@ QStringList SimAXElement::copyActionNames() {
 
 int SimAXElement::performAction(const QString& action) {
     if (!answers())
-        return AXError::cannotComplete;
+        return AccessibilityError::cannotComplete;
     if (!actions.contains(action))
-        return AXError::actionUnsupported;
+        return AccessibilityError::actionUnsupported;
     const int result = actions.value(action);
-    if (result == AXError::success) {
+    if (result == AccessibilityError::success) {
         performed.push_back(action);
         if (onAction)
             onAction(action);
@@ -59,22 +60,22 @@ int SimAXElement::performAction(const QString& action) {
 
 int SimAXElement::setMessagingTimeout(float seconds) {
     if (seconds < 0)
-        return AXError::illegalArgument;
+        return AccessibilityError::illegalArgument;
     timeout = seconds;
     timeoutsSet.push_back(seconds);
-    return AXError::success;
+    return AccessibilityError::success;
 }
 
-int SimAXElement::setAttributeValue(const QString& attribute, const AXValue& value) {
+int SimAXElement::setAttributeValue(const QString& attribute, const AccessibilityValue& value) {
     if (!answers())
-        return AXError::cannotComplete;
+        return AccessibilityError::cannotComplete;
     if (!settable.contains(attribute))
-        return AXError::attributeUnsupported;
+        return AccessibilityError::attributeUnsupported;
     writes.emplace_back(attribute, value);
     set(attribute, value);
     if (onSet)
         onSet(attribute, value);
-    return AXError::success;
+    return AccessibilityError::success;
 }
 
 SimAccessibility::SimAccessibility() : systemWideElement(make()) {}
@@ -100,7 +101,7 @@ std::shared_ptr<SimAXElement> SimAccessibility::app(pid_t pid) {
     return element;
 }
 
-AXElementRef SimAccessibility::application(pid_t pid) {
+AccessibilityElementRef SimAccessibility::application(pid_t pid) {
     return app(pid);
 }
 

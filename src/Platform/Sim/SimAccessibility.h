@@ -11,19 +11,19 @@ namespace Platform::Sim {
 
 // An element of the simulated accessible tree. Tests fill its attributes and actions; every
 // message costs the owning application's answer time on the simulated clock, and a message
-// whose answer takes longer than the messaging time-out fails with AXError::cannotComplete
-// after the time-out.
-class SimAXElement : public AXElement {
+// whose answer takes longer than the messaging time-out fails with
+// AccessibilityError::cannotComplete after the time-out.
+class SimAXElement : public AccessibilityElement {
 public:
     // Attributes the element answers; one that is absent is unsupported.
-    QMap<QString, AXResult> attributes;
+    QMap<QString, AccessibilityResult> attributes;
     // Parameterised attributes; one that is absent is unsupported.
-    QMap<QString, std::function<AXResult(const AXValue&)>> parameterized;
+    QMap<QString, std::function<AccessibilityResult(const AccessibilityValue&)>> parameterized;
     // Actions and what performing each answers; `performed` lists those performed.
     QMap<QString, int> actions;
     std::function<void(const QString&)> onAction;
     std::vector<QString> performed;
-    // The owning process; none reads as AXError::invalidUIElement.
+    // The owning process; none reads as AccessibilityError::invalidUIElement.
     std::optional<pid_t> owner;
     // Seconds the owning application takes to answer a message.
     double answerSeconds = 0;
@@ -34,8 +34,8 @@ public:
     // Attributes that can be set; setting one stores the value it then reads as. `onSet`
     // hears every accepted write, so a test can act as the application would.
     QStringList settable;
-    std::function<void(const QString&, const AXValue&)> onSet;
-    std::vector<std::pair<QString, AXValue>> writes;
+    std::function<void(const QString&, const AccessibilityValue&)> onSet;
+    std::vector<std::pair<QString, AccessibilityValue>> writes;
 
     // The element whose time-out applies when this one has none (the system-wide element).
     std::weak_ptr<SimAXElement> fallback;
@@ -43,21 +43,24 @@ public:
     std::function<void(double)> elapse;
     std::function<void(const SimAXElement*, const QString&)> noteRead;
 
-    AXResult copyAttributeValue(const QString& attribute) override;
-    AXResult copyParameterizedAttributeValue(const QString& attribute,
-                                             const AXValue& parameter) override;
+    AccessibilityResult copyAttributeValue(const QString& attribute) override;
+    AccessibilityResult
+    copyParameterizedAttributeValue(const QString& attribute,
+                                    const AccessibilityValue& parameter) override;
     QStringList copyActionNames() override;
     int performAction(const QString& action) override;
     int setMessagingTimeout(float seconds) override;
-    int setAttributeValue(const QString& attribute, const AXValue& value) override;
+    int setAttributeValue(const QString& attribute, const AccessibilityValue& value) override;
     int getPid(pid_t& pid) override {
         if (!owner)
-            return AXError::invalidUIElement;
+            return AccessibilityError::invalidUIElement;
         pid = *owner;
-        return AXError::success;
+        return AccessibilityError::success;
     }
 
-    void set(const QString& attribute, AXValue value) { attributes[attribute] = {0, value}; }
+    void set(const QString& attribute, AccessibilityValue value) {
+        attributes[attribute] = {0, value};
+    }
     void fail(const QString& attribute, int error) { attributes[attribute] = {error, {}}; }
     float currentTimeout() const { return timeout; }
 
@@ -95,8 +98,8 @@ public:
         exposed = true;
         return true;
     }
-    AXElementRef systemWide() override { return systemWideElement; }
-    AXElementRef application(pid_t pid) override;
+    AccessibilityElementRef systemWide() override { return systemWideElement; }
+    AccessibilityElementRef application(pid_t pid) override;
 
     // A new element wired to this desktop's clock and default time-out.
     std::shared_ptr<SimAXElement> make(std::optional<pid_t> owner = std::nullopt);
