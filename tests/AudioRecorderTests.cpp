@@ -171,7 +171,7 @@ TEST_F(AudioRecorderTest, AChunkTooLargeForTheRenderBufferIsSkipped) {
         ++levels;
     };
     ASSERT_EQ(start(recorder), std::nullopt);
-    EXPECT_EQ(components->deliver(constant(8193, 0.5F)), Platform::noErr);
+    EXPECT_EQ(components->deliver(constant(8193, 0.5F)), Platform::audioNoError);
     EXPECT_TRUE(recorder.stop().empty());
     EXPECT_EQ(levels, 0);
     ASSERT_EQ(start(recorder), std::nullopt);
@@ -185,7 +185,7 @@ TEST_F(AudioRecorderTest, AFailedRenderDropsTheChunkAndReturnsItsStatus) {
     ASSERT_EQ(start(recorder), std::nullopt);
     components->renderStatus = -10863;
     EXPECT_EQ(components->deliver(constant(480, 0.5F)), -10863);
-    components->renderStatus = Platform::noErr;
+    components->renderStatus = Platform::audioNoError;
     components->deliver(constant(480, 0.25F));
     EXPECT_EQ(recorder.stop().size(), 160U);
 }

@@ -16,7 +16,7 @@
 
 using Platform::AudioDeviceID;
 using Platform::AudioFormat;
-using Platform::OSStatus;
+using Platform::AudioStatus;
 using Platform::PCMBuffer;
 
 namespace {
@@ -30,7 +30,7 @@ constexpr AudioFormat target{16000, 1};
     throw AudioRecorder::StartFailure(error);
 }
 
-QString status(OSStatus value) {
+QString status(AudioStatus value) {
     return QString::number(value) + ")";
 }
 
@@ -106,7 +106,7 @@ struct AudioRecorder::Engine {
     void stopUnit(bool release);
     void disposeUnit();
     void makeUnit(AudioDeviceID device);
-    OSStatus input(const Platform::RenderContext& context);
+    AudioStatus input(const Platform::RenderContext& context);
     void handle(const PCMBuffer& chunk);
     void stoppedByItself();
 
@@ -134,14 +134,14 @@ void AudioRecorder::Engine::startUnit(AudioDeviceID device, bool bluetooth,
         unitIsBluetooth = bluetooth;
     }
     generation = startGeneration;
-    if (unit->start() == Platform::noErr)
+    if (unit->start() == Platform::audioNoError)
         return;
     disposeUnit();
     makeUnit(device);
     unitIsBluetooth = bluetooth;
     generation = startGeneration;
-    const OSStatus second = unit->start();
-    if (second == Platform::noErr)
+    const AudioStatus second = unit->start();
+    if (second == Platform::audioNoError)
         return;
     disposeUnit();
     Log::info("couldn't start the microphone (" + status(second));
@@ -170,12 +170,12 @@ void AudioRecorder::Engine::makeUnit(AudioDeviceID device) {
     auto fresh = Platform::audioComponents().newHALOutputUnit();
     if (!fresh)
         fail(StartError::noInput);
-    OSStatus result = fresh->enableIO(PropertyScope::input, 1, true);
-    if (result == Platform::noErr)
+    AudioStatus result = fresh->enableIO(PropertyScope::input, 1, true);
+    if (result == Platform::audioNoError)
         result = fresh->enableIO(PropertyScope::output, 0, false);
-    if (result == Platform::noErr)
+    if (result == Platform::audioNoError)
         result = fresh->setCurrentDevice(device);
-    if (result != Platform::noErr) {
+    if (result != Platform::audioNoError) {
         Log::info("couldn't choose the microphone (" + status(result));
         fail(StartError::switchFailed);
     }
@@ -188,14 +188,14 @@ void AudioRecorder::Engine::makeUnit(AudioDeviceID device) {
     if (!freshConverter || !freshBuffer)
         fail(StartError::noInput);
     result = fresh->setClientFormat(format);
-    if (result == Platform::noErr)
+    if (result == Platform::audioNoError)
         result = fresh->setInputCallback(
             [this](const Platform::RenderContext& context) { return input(context); });
-    if (result == Platform::noErr)
+    if (result == Platform::audioNoError)
         result = fresh->setStoppedListener([this] { stoppedByItself(); });
-    if (result == Platform::noErr)
+    if (result == Platform::audioNoError)
         result = fresh->initialize();
-    if (result != Platform::noErr) {
+    if (result != Platform::audioNoError) {
         Log::info("couldn't set up the microphone (" + status(result));
         fail(StartError::switchFailed);
     }
@@ -206,15 +206,15 @@ void AudioRecorder::Engine::makeUnit(AudioDeviceID device) {
     converter = std::move(freshConverter);
 }
 
-OSStatus AudioRecorder::Engine::input(const Platform::RenderContext& context) {
+AudioStatus AudioRecorder::Engine::input(const Platform::RenderContext& context) {
     if (!unit || !renderBuffer || context.frames > renderBuffer->frameCapacity())
-        return Platform::noErr;
+        return Platform::audioNoError;
     renderBuffer->setFrameLength(context.frames);
-    const OSStatus result = unit->render(context, *renderBuffer);
-    if (result != Platform::noErr)
+    const AudioStatus result = unit->render(context, *renderBuffer);
+    if (result != Platform::audioNoError)
         return result;
     handle(*renderBuffer);
-    return Platform::noErr;
+    return Platform::audioNoError;
 }
 
 void AudioRecorder::Engine::handle(const PCMBuffer& chunk) {

@@ -128,9 +128,9 @@ void HotkeyManager::registerHotkey(const Hotkey& key, Report report) {
         Platform::HotKeys::HotKeyRef ref = 0;
         const std::int32_t status = Platform::hotKeys().registerHotKey(
             key.keyCode, carbonModifiers(key.modifiers), {signature, comboId}, ref);
-        if (status == Platform::HotKeyStatus::noErr)
+        if (status == Platform::HotKeyStatus::audioNoError)
             comboRef = ref;
-        listening = status == Platform::HotKeyStatus::noErr;
+        listening = status == Platform::HotKeyStatus::audioNoError;
         logOutcome("hotkey combo " + key.display() + " registered=" + boolText(listening) +
                        " status=" + QString::number(status),
                    report);
@@ -184,7 +184,7 @@ void HotkeyManager::registerEscape() {
     installCarbonHandler();
     Platform::HotKeys::HotKeyRef ref = 0;
     if (Platform::hotKeys().registerHotKey(escapeKeyCode, 0, {signature, escapeId}, ref) ==
-        Platform::HotKeyStatus::noErr)
+        Platform::HotKeyStatus::audioNoError)
         escapeRef = ref;
 }
 

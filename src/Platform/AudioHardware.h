@@ -8,12 +8,13 @@
 
 namespace Platform {
 
-// The audio system's own vocabulary: objects with 32-bit ids, statuses where 0 means success.
+// The audio system's vocabulary: objects with 32-bit ids, numeric statuses where 0 means success
+// (the log names a failure by its number).
 using AudioObjectID = std::uint32_t;
 using AudioDeviceID = AudioObjectID;
-using OSStatus = std::int32_t;
+using AudioStatus = std::int32_t;
 
-inline constexpr OSStatus noErr = 0;
+inline constexpr AudioStatus audioNoError = 0;
 
 // A four-character code as the audio system spells its constants: the first byte highest.
 constexpr std::uint32_t fourCharCode(const char (&code)[5]) {
@@ -24,11 +25,11 @@ constexpr std::uint32_t fourCharCode(const char (&code)[5]) {
 }
 
 // Statuses the backends answer with.
-inline constexpr OSStatus badDeviceError = static_cast<OSStatus>(fourCharCode("!dev"));
-inline constexpr OSStatus unspecifiedError = static_cast<OSStatus>(fourCharCode("what"));
-inline constexpr OSStatus unknownPropertyError = static_cast<OSStatus>(fourCharCode("who?"));
-inline constexpr OSStatus invalidPropertyValueError = -10851;
-inline constexpr OSStatus uninitializedError = -10867;
+inline constexpr AudioStatus badDeviceError = static_cast<AudioStatus>(fourCharCode("!dev"));
+inline constexpr AudioStatus unspecifiedError = static_cast<AudioStatus>(fourCharCode("what"));
+inline constexpr AudioStatus unknownPropertyError = static_cast<AudioStatus>(fourCharCode("who?"));
+inline constexpr AudioStatus invalidPropertyValueError = -10851;
+inline constexpr AudioStatus uninitializedError = -10867;
 
 // Values of a device's transport type.
 namespace TransportType {
@@ -79,8 +80,8 @@ public:
     // The virtual main volume, 0 to 1.
     virtual std::optional<float> virtualMainVolume(AudioDeviceID device,
                                                    PropertyScope scope) const = 0;
-    virtual OSStatus setVirtualMainVolume(AudioDeviceID device, PropertyScope scope,
-                                          float volume) = 0;
+    virtual AudioStatus setVirtualMainVolume(AudioDeviceID device, PropertyScope scope,
+                                             float volume) = 0;
     virtual std::optional<bool> mute(AudioDeviceID device, PropertyScope scope) const = 0;
 };
 

@@ -23,7 +23,7 @@ struct RenderContext {
 class AudioUnit {
 public:
     // Called on the audio system's input thread when frames are ready to render.
-    using InputCallback = std::function<OSStatus(const RenderContext& context)>;
+    using InputCallback = std::function<AudioStatus(const RenderContext& context)>;
     // Called on the audio system's thread when a running unit stops by itself: its device went
     // away, or the audio system did.
     using StoppedListener = std::function<void()>;
@@ -32,21 +32,21 @@ public:
 
     // Turns input or output on or off (input: the input scope, element 1; output: the output
     // scope, element 0).
-    virtual OSStatus enableIO(PropertyScope scope, std::uint32_t element, bool enabled) = 0;
-    virtual OSStatus setCurrentDevice(AudioDeviceID device) = 0;
+    virtual AudioStatus enableIO(PropertyScope scope, std::uint32_t element, bool enabled) = 0;
+    virtual AudioStatus setCurrentDevice(AudioDeviceID device) = 0;
     // The device side of the input element: its sample rate and channel count.
     virtual std::optional<AudioFormat> deviceInputFormat() const = 0;
     // The client side of the input element: the format the unit renders in.
-    virtual OSStatus setClientFormat(AudioFormat format) = 0;
-    virtual OSStatus setInputCallback(InputCallback callback) = 0;
-    virtual OSStatus setStoppedListener(StoppedListener listener) = 0;
-    virtual OSStatus initialize() = 0;
-    virtual OSStatus uninitialize() = 0;
-    virtual OSStatus start() = 0;
-    virtual OSStatus stop() = 0;
+    virtual AudioStatus setClientFormat(AudioFormat format) = 0;
+    virtual AudioStatus setInputCallback(InputCallback callback) = 0;
+    virtual AudioStatus setStoppedListener(StoppedListener listener) = 0;
+    virtual AudioStatus initialize() = 0;
+    virtual AudioStatus uninitialize() = 0;
+    virtual AudioStatus start() = 0;
+    virtual AudioStatus stop() = 0;
     // Renders the frames an input notification announced into `buffer`, whose frame length is
     // already set to them; only from within the input callback.
-    virtual OSStatus render(const RenderContext& context, PCMBuffer& buffer) = 0;
+    virtual AudioStatus render(const RenderContext& context, PCMBuffer& buffer) = 0;
 };
 
 // The audio components: finds the hardware-abstraction output unit and makes an instance.

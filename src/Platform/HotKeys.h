@@ -9,7 +9,7 @@ namespace Platform {
 // System-wide hot keys: a key with modifiers that reaches this application whichever
 // application is in front.
 namespace HotKeyStatus {
-inline constexpr std::int32_t noErr = 0;
+inline constexpr std::int32_t audioNoError = 0;
 inline constexpr std::int32_t paramErr = -50;
 // Another application holds the combination.
 inline constexpr std::int32_t eventHotKeyExistsErr = -9878;

@@ -14,7 +14,7 @@ PulseContext& pulse() {
 
 constexpr std::uint32_t fragmentBytes = 16000 * sizeof(float) / 40;
 
-OSStatus statusOf(pa_context* context) {
+AudioStatus statusOf(pa_context* context) {
     const int error = context ? pa_context_errno(context) : PA_ERR_CONNECTIONREFUSED;
     return error ? -error : unspecifiedError;
 }
@@ -29,13 +29,13 @@ PulseInputUnit::~PulseInputUnit() {
     stop();
 }
 
-OSStatus PulseInputUnit::enableIO(PropertyScope scope, std::uint32_t, bool enabled) {
+AudioStatus PulseInputUnit::enableIO(PropertyScope scope, std::uint32_t, bool enabled) {
     // A record stream only records: input on and output off are what it is already.
     const bool asIs = (scope == PropertyScope::input) == enabled;
-    return asIs ? noErr : invalidPropertyValueError;
+    return asIs ? audioNoError : invalidPropertyValueError;
 }
 
-OSStatus PulseInputUnit::setCurrentDevice(AudioDeviceID device) {
+AudioStatus PulseInputUnit::setCurrentDevice(AudioDeviceID device) {
     const auto snapshot = pulse().snapshot();
     if (!snapshot)
         return statusOf(nullptr);
@@ -44,7 +44,7 @@ OSStatus PulseInputUnit::setCurrentDevice(AudioDeviceID device) {
         return badDeviceError;
     source = found->name;
     hasDevice = true;
-    return noErr;
+    return audioNoError;
 }
 
 std::optional<AudioFormat> PulseInputUnit::deviceInputFormat() const {
@@ -53,41 +53,41 @@ std::optional<AudioFormat> PulseInputUnit::deviceInputFormat() const {
     return AudioFormat{streamRate, 1};
 }
 
-OSStatus PulseInputUnit::setClientFormat(AudioFormat format) {
+AudioStatus PulseInputUnit::setClientFormat(AudioFormat format) {
     if (format != AudioFormat{streamRate, 1})
         return invalidPropertyValueError;
     hasFormat = true;
-    return noErr;
+    return audioNoError;
 }
 
-OSStatus PulseInputUnit::setInputCallback(InputCallback inputCallback) {
+AudioStatus PulseInputUnit::setInputCallback(InputCallback inputCallback) {
     callback = std::move(inputCallback);
-    return noErr;
+    return audioNoError;
 }
 
-OSStatus PulseInputUnit::setStoppedListener(StoppedListener listener) {
+AudioStatus PulseInputUnit::setStoppedListener(StoppedListener listener) {
     stoppedListener = std::move(listener);
-    return noErr;
+    return audioNoError;
 }
 
-OSStatus PulseInputUnit::initialize() {
+AudioStatus PulseInputUnit::initialize() {
     if (!hasDevice || !hasFormat || !callback)
         return uninitializedError;
     initialized = true;
-    return noErr;
+    return audioNoError;
 }
 
-OSStatus PulseInputUnit::uninitialize() {
+AudioStatus PulseInputUnit::uninitialize() {
     initialized = false;
-    return noErr;
+    return audioNoError;
 }
 
-OSStatus PulseInputUnit::start() {
+AudioStatus PulseInputUnit::start() {
     if (!initialized)
         return uninitializedError;
     PulseContext::Lock lock(pulse());
     if (stream)
-        return noErr;
+        return audioNoError;
     pa_context* context = pulse().context();
     if (!context)
         return statusOf(nullptr);
@@ -103,7 +103,7 @@ OSStatus PulseInputUnit::start() {
     const auto flags =
         static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
     if (pa_stream_connect_record(stream, source.c_str(), &attributes, flags) < 0) {
-        const OSStatus status = statusOf(context);
+        const AudioStatus status = statusOf(context);
         release();
         return status;
     }
@@ -111,10 +111,10 @@ OSStatus PulseInputUnit::start() {
         const auto state = pa_stream_get_state(stream);
         if (state == PA_STREAM_READY) {
             running = true;
-            return noErr;
+            return audioNoError;
         }
         if (!PA_STREAM_IS_GOOD(state)) {
-            const OSStatus status = statusOf(context);
+            const AudioStatus status = statusOf(context);
             release();
             return status;
         }
@@ -122,10 +122,10 @@ OSStatus PulseInputUnit::start() {
     }
 }
 
-OSStatus PulseInputUnit::stop() {
+AudioStatus PulseInputUnit::stop() {
     PulseContext::Lock lock(pulse());
     release();
-    return noErr;
+    return audioNoError;
 }
 
 // With the main loop locked; no callback of the stream runs after this.
@@ -141,13 +141,13 @@ void PulseInputUnit::release() {
     stream = nullptr;
 }
 
-OSStatus PulseInputUnit::render(const RenderContext& context, PCMBuffer& buffer) {
+AudioStatus PulseInputUnit::render(const RenderContext& context, PCMBuffer& buffer) {
     if (!pending || context.frames > buffer.frameCapacity())
         return invalidPropertyValueError;
     std::copy_n(pending, context.frames, buffer.channel(0));
     for (std::uint32_t c = 1; c < buffer.format().channels; ++c)
         std::copy_n(pending, context.frames, buffer.channel(c));
-    return noErr;
+    return audioNoError;
 }
 
 void PulseInputUnit::onState(pa_stream* stream, void* data) {

@@ -26,17 +26,17 @@ public:
 
     ~PulseInputUnit() override;
 
-    OSStatus enableIO(PropertyScope scope, std::uint32_t element, bool enabled) override;
-    OSStatus setCurrentDevice(AudioDeviceID device) override;
+    AudioStatus enableIO(PropertyScope scope, std::uint32_t element, bool enabled) override;
+    AudioStatus setCurrentDevice(AudioDeviceID device) override;
     std::optional<AudioFormat> deviceInputFormat() const override;
-    OSStatus setClientFormat(AudioFormat format) override;
-    OSStatus setInputCallback(InputCallback callback) override;
-    OSStatus setStoppedListener(StoppedListener listener) override;
-    OSStatus initialize() override;
-    OSStatus uninitialize() override;
-    OSStatus start() override;
-    OSStatus stop() override;
-    OSStatus render(const RenderContext& context, PCMBuffer& buffer) override;
+    AudioStatus setClientFormat(AudioFormat format) override;
+    AudioStatus setInputCallback(InputCallback callback) override;
+    AudioStatus setStoppedListener(StoppedListener listener) override;
+    AudioStatus initialize() override;
+    AudioStatus uninitialize() override;
+    AudioStatus start() override;
+    AudioStatus stop() override;
+    AudioStatus render(const RenderContext& context, PCMBuffer& buffer) override;
 
 private:
     static void onState(pa_stream* stream, void* data);

@@ -105,8 +105,8 @@ std::optional<float> PulseAudioHardware::virtualMainVolume(AudioDeviceID id,
     return static_cast<float>(std::clamp(level, 0.0, 1.0));
 }
 
-OSStatus PulseAudioHardware::setVirtualMainVolume(AudioDeviceID id, PropertyScope scope,
-                                                  float volume) {
+AudioStatus PulseAudioHardware::setVirtualMainVolume(AudioDeviceID id, PropertyScope scope,
+                                                     float volume) {
     auto device = find(id);
     if (!device || device->isSource || scope != PropertyScope::output)
         return unknownPropertyError;
@@ -122,7 +122,7 @@ OSStatus PulseAudioHardware::setVirtualMainVolume(AudioDeviceID id, PropertyScop
     pulse().wait(
         pa_context_set_sink_volume_by_name(c, device->name.c_str(), &levels, onDone, &pulse()));
     pulse().forgetSnapshot();
-    return noErr;
+    return audioNoError;
 }
 
 std::optional<bool> PulseAudioHardware::mute(AudioDeviceID id, PropertyScope scope) const {

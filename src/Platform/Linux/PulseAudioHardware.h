@@ -22,7 +22,8 @@ public:
     std::optional<double> nominalSampleRate(AudioDeviceID device) const override;
     std::optional<float> virtualMainVolume(AudioDeviceID device,
                                            PropertyScope scope) const override;
-    OSStatus setVirtualMainVolume(AudioDeviceID device, PropertyScope scope, float volume) override;
+    AudioStatus setVirtualMainVolume(AudioDeviceID device, PropertyScope scope,
+                                     float volume) override;
     std::optional<bool> mute(AudioDeviceID device, PropertyScope scope) const override;
 };
 

@@ -53,7 +53,7 @@ XHotKeys::~XHotKeys() {
 
 std::int32_t XHotKeys::installHandler(Handler installed) {
     handler = std::move(installed);
-    return x ? HotKeyStatus::noErr : HotKeyStatus::eventInternalErr;
+    return x ? HotKeyStatus::audioNoError : HotKeyStatus::eventInternalErr;
 }
 
 void XHotKeys::grab(unsigned keycode, unsigned mask, bool on) {
@@ -84,7 +84,7 @@ std::int32_t XHotKeys::registerHotKey(std::uint32_t keyCode, std::uint32_t modif
     }
     ref = next++;
     grabs[ref] = {*keycode, mask, id, false};
-    return HotKeyStatus::noErr;
+    return HotKeyStatus::audioNoError;
 }
 
 std::int32_t XHotKeys::unregisterHotKey(HotKeyRef ref) {
@@ -95,7 +95,7 @@ std::int32_t XHotKeys::unregisterHotKey(HotKeyRef ref) {
     grabs.erase(found);
     grab(held.keycode, held.mask, false);
     XFlush(x->display());
-    return HotKeyStatus::noErr;
+    return HotKeyStatus::audioNoError;
 }
 
 void XHotKeys::onKey(unsigned keycode, unsigned state, bool press) {

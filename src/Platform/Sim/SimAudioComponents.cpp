@@ -13,7 +13,7 @@ std::unique_ptr<AudioUnit> SimAudioComponents::newHALOutputUnit() {
     return std::make_unique<SimAudioUnit>(*this, record);
 }
 
-std::optional<OSStatus>
+std::optional<AudioStatus>
 SimAudioComponents::deliver(const std::vector<std::vector<float>>& channels) {
     for (auto it = units.rbegin(); it != units.rend(); ++it)
         if ((*it)->live && (*it)->started)
@@ -21,7 +21,7 @@ SimAudioComponents::deliver(const std::vector<std::vector<float>>& channels) {
     return std::nullopt;
 }
 
-std::optional<OSStatus>
+std::optional<AudioStatus>
 SimAudioComponents::deliver(SimUnitRecord& unit, const std::vector<std::vector<float>>& channels) {
     if (!unit.live)
         return std::nullopt;
@@ -49,13 +49,13 @@ SimAudioUnit::~SimAudioUnit() {
     record->live = nullptr;
 }
 
-OSStatus SimAudioUnit::step(const QString& name, const QString& call) {
+AudioStatus SimAudioUnit::step(const QString& name, const QString& call) {
     record->calls << call;
     const auto failure = owner.failing.find(name);
-    return failure == owner.failing.end() ? noErr : failure->second;
+    return failure == owner.failing.end() ? audioNoError : failure->second;
 }
 
-OSStatus SimAudioUnit::enableIO(PropertyScope scope, std::uint32_t element, bool enabled) {
+AudioStatus SimAudioUnit::enableIO(PropertyScope scope, std::uint32_t element, bool enabled) {
     const bool input = scope == PropertyScope::input;
     return step(input ? "enableInput" : "disableOutput", QString("enableIO %1 %2 %3")
                                                              .arg(input ? "input" : "output")
@@ -63,14 +63,14 @@ OSStatus SimAudioUnit::enableIO(PropertyScope scope, std::uint32_t element, bool
                                                              .arg(enabled ? "on" : "off"));
 }
 
-OSStatus SimAudioUnit::setCurrentDevice(AudioDeviceID device) {
-    const OSStatus status = step("device", QString("device %1").arg(device));
-    if (status != noErr)
+AudioStatus SimAudioUnit::setCurrentDevice(AudioDeviceID device) {
+    const AudioStatus status = step("device", QString("device %1").arg(device));
+    if (status != audioNoError)
         return status;
     if (!audioHardware().deviceUID(device))
         return badDeviceError;
     record->device = device;
-    return noErr;
+    return audioNoError;
 }
 
 std::optional<AudioFormat> SimAudioUnit::deviceInputFormat() const {
@@ -85,40 +85,40 @@ std::optional<AudioFormat> SimAudioUnit::deviceInputFormat() const {
     return AudioFormat{*rate, std::accumulate(buffers->begin(), buffers->end(), 0U)};
 }
 
-OSStatus SimAudioUnit::setClientFormat(AudioFormat format) {
+AudioStatus SimAudioUnit::setClientFormat(AudioFormat format) {
     return step("format", QString("format %1/%2").arg(format.sampleRate).arg(format.channels));
 }
 
-OSStatus SimAudioUnit::setInputCallback(InputCallback inputCallback) {
-    const OSStatus status = step("callback", "callback");
-    if (status == noErr)
+AudioStatus SimAudioUnit::setInputCallback(InputCallback inputCallback) {
+    const AudioStatus status = step("callback", "callback");
+    if (status == audioNoError)
         callback = std::move(inputCallback);
     return status;
 }
 
-OSStatus SimAudioUnit::initialize() {
+AudioStatus SimAudioUnit::initialize() {
     return step("initialize", "initialize");
 }
 
-OSStatus SimAudioUnit::uninitialize() {
+AudioStatus SimAudioUnit::uninitialize() {
     record->calls << "uninitialize";
-    return noErr;
+    return audioNoError;
 }
 
-OSStatus SimAudioUnit::start() {
+AudioStatus SimAudioUnit::start() {
     record->calls << "start";
-    OSStatus status = noErr;
+    AudioStatus status = audioNoError;
     if (!owner.startStatuses.empty()) {
         status = owner.startStatuses.front();
         owner.startStatuses.pop_front();
     }
-    record->started = status == noErr;
+    record->started = status == audioNoError;
     return status;
 }
 
-OSStatus SimAudioUnit::setStoppedListener(StoppedListener listener) {
+AudioStatus SimAudioUnit::setStoppedListener(StoppedListener listener) {
     stoppedListener = std::move(listener);
-    return noErr;
+    return audioNoError;
 }
 
 void SimAudioUnit::stopByItself() {
@@ -128,32 +128,32 @@ void SimAudioUnit::stopByItself() {
         stoppedListener();
 }
 
-OSStatus SimAudioUnit::stop() {
+AudioStatus SimAudioUnit::stop() {
     record->calls << "stop";
     record->started = false;
-    return noErr;
+    return audioNoError;
 }
 
-OSStatus SimAudioUnit::render(const RenderContext& context, PCMBuffer& buffer) {
-    if (owner.renderStatus != noErr)
+AudioStatus SimAudioUnit::render(const RenderContext& context, PCMBuffer& buffer) {
+    if (owner.renderStatus != audioNoError)
         return owner.renderStatus;
     if (!pending || context.frames > buffer.frameCapacity())
         return invalidPropertyValueError;
     const auto channels = std::min<std::size_t>(pending->size(), buffer.format().channels);
     for (std::size_t c = 0; c < channels; ++c)
         std::copy_n((*pending)[c].begin(), context.frames, buffer.channel(c));
-    return noErr;
+    return audioNoError;
 }
 
-OSStatus SimAudioUnit::deliver(const std::vector<std::vector<float>>& channels) {
+AudioStatus SimAudioUnit::deliver(const std::vector<std::vector<float>>& channels) {
     if (!callback || channels.empty())
-        return noErr;
+        return audioNoError;
     pending = &channels;
     RenderContext context;
     context.frames = static_cast<std::uint32_t>(channels.front().size());
     context.sampleTime = sampleTime;
     sampleTime += context.frames;
-    const OSStatus status = callback(context);
+    const AudioStatus status = callback(context);
     pending = nullptr;
     return status;
 }

@@ -27,24 +27,24 @@ public:
     std::unique_ptr<AudioUnit> newHALOutputUnit() override;
 
     // The next start() calls answer these statuses in turn, then success.
-    std::deque<OSStatus> startStatuses;
+    std::deque<AudioStatus> startStatuses;
     // A property step ("enableInput", "disableOutput", "device", "format", "callback",
     // "initialize") that answers this status instead of succeeding.
-    std::map<QString, OSStatus> failing;
+    std::map<QString, AudioStatus> failing;
     // When set, the device side every unit reports, instead of the device's own.
     std::optional<AudioFormat> deviceFormat;
     bool available = true;
-    OSStatus renderStatus = noErr;
+    AudioStatus renderStatus = audioNoError;
 
     // Every unit made, oldest first.
     std::vector<std::shared_ptr<SimUnitRecord>> units;
 
     // Delivers one chunk (one array per channel) to the newest started unit; answers the input
     // callback's status, or nothing when no unit is started.
-    std::optional<OSStatus> deliver(const std::vector<std::vector<float>>& channels);
+    std::optional<AudioStatus> deliver(const std::vector<std::vector<float>>& channels);
     // Delivers to one unit, started or not (an abandoned unit still calls back).
-    std::optional<OSStatus> deliver(SimUnitRecord& unit,
-                                    const std::vector<std::vector<float>>& channels);
+    std::optional<AudioStatus> deliver(SimUnitRecord& unit,
+                                       const std::vector<std::vector<float>>& channels);
     // The newest started unit stops as when its device is unplugged; whether one was running.
     bool unplug();
 };
@@ -54,23 +54,23 @@ public:
     SimAudioUnit(SimAudioComponents& owner, std::shared_ptr<SimUnitRecord> record);
     ~SimAudioUnit() override;
 
-    OSStatus enableIO(PropertyScope scope, std::uint32_t element, bool enabled) override;
-    OSStatus setCurrentDevice(AudioDeviceID device) override;
+    AudioStatus enableIO(PropertyScope scope, std::uint32_t element, bool enabled) override;
+    AudioStatus setCurrentDevice(AudioDeviceID device) override;
     std::optional<AudioFormat> deviceInputFormat() const override;
-    OSStatus setClientFormat(AudioFormat format) override;
-    OSStatus setInputCallback(InputCallback callback) override;
-    OSStatus setStoppedListener(StoppedListener listener) override;
-    OSStatus initialize() override;
-    OSStatus uninitialize() override;
-    OSStatus start() override;
-    OSStatus stop() override;
-    OSStatus render(const RenderContext& context, PCMBuffer& buffer) override;
+    AudioStatus setClientFormat(AudioFormat format) override;
+    AudioStatus setInputCallback(InputCallback callback) override;
+    AudioStatus setStoppedListener(StoppedListener listener) override;
+    AudioStatus initialize() override;
+    AudioStatus uninitialize() override;
+    AudioStatus start() override;
+    AudioStatus stop() override;
+    AudioStatus render(const RenderContext& context, PCMBuffer& buffer) override;
 
-    OSStatus deliver(const std::vector<std::vector<float>>& channels);
+    AudioStatus deliver(const std::vector<std::vector<float>>& channels);
     void stopByItself();
 
 private:
-    OSStatus step(const QString& name, const QString& call);
+    AudioStatus step(const QString& name, const QString& call);
 
     SimAudioComponents& owner;
     std::shared_ptr<SimUnitRecord> record;

@@ -103,14 +103,14 @@ std::optional<float> SimAudioHardware::virtualMainVolume(AudioDeviceID id,
     return d->outputVolume;
 }
 
-OSStatus SimAudioHardware::setVirtualMainVolume(AudioDeviceID id, PropertyScope scope,
-                                                float volume) {
+AudioStatus SimAudioHardware::setVirtualMainVolume(AudioDeviceID id, PropertyScope scope,
+                                                   float volume) {
     auto* d = device(id);
     if (!d || scope != PropertyScope::output || !d->outputVolume)
         return unknownPropertyError;
     d->outputVolume = volume;
     volumeWrites.push_back({id, volume});
-    return noErr;
+    return audioNoError;
 }
 
 std::optional<bool> SimAudioHardware::mute(AudioDeviceID id, PropertyScope scope) const {

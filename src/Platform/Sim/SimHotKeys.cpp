@@ -5,7 +5,7 @@ namespace Platform::Sim {
 std::int32_t SimHotKeys::installHandler(Handler installed) {
     handler = std::move(installed);
     ++handlersInstalled;
-    return HotKeyStatus::noErr;
+    return HotKeyStatus::audioNoError;
 }
 
 std::int32_t SimHotKeys::registerHotKey(std::uint32_t keyCode, std::uint32_t modifiers,
@@ -17,11 +17,12 @@ std::int32_t SimHotKeys::registerHotKey(std::uint32_t keyCode, std::uint32_t mod
             return HotKeyStatus::eventHotKeyExistsErr;
     ref = next++;
     registrations[ref] = {keyCode, modifiers, id};
-    return HotKeyStatus::noErr;
+    return HotKeyStatus::audioNoError;
 }
 
 std::int32_t SimHotKeys::unregisterHotKey(HotKeyRef ref) {
-    return registrations.erase(ref) ? HotKeyStatus::noErr : HotKeyStatus::eventHotKeyInvalidErr;
+    return registrations.erase(ref) ? HotKeyStatus::audioNoError
+                                    : HotKeyStatus::eventHotKeyInvalidErr;
 }
 
 bool SimHotKeys::press(std::uint32_t keyCode, std::uint32_t modifiers, HotKeyEventKind kind) {
