@@ -2,7 +2,7 @@
 #include "Model/Hotkey.h"
 #include "Model/PCKeyNames.h"
 #include "Platform/KeyboardLayout.h"
-#include "Platform/Linux/MacKeyCodes.h"
+#include "Platform/Linux/VirtualKeyCodes.h"
 #include "Platform/Linux/XKeyboardLayout.h"
 #include "Platform/Sim/SimKeyboardLayout.h"
 #include "QtPrinters.h"
@@ -134,7 +134,7 @@ TEST_F(HotkeyTest, WithoutADisplayThereIsNoLayoutAndKeysShowTheirNumber) {
     EXPECT_EQ(PCKeyNames::key(36), "Return") << "fixed names need no layout";
 }
 
-TEST(MacKeyCodesTest, KeysMapToTheXKeycodesAtTheSamePosition) {
+TEST(VirtualKeyCodesTest, KeysMapToTheXKeycodesAtTheSamePosition) {
     // X keycodes of a PC keyboard under the evdev rules.
     const std::vector<std::pair<std::uint16_t, unsigned>> cases{
         {0, 38},   {12, 24},   {36, 36},  {49, 65},  {53, 9},

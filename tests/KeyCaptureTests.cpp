@@ -2,7 +2,7 @@
 #include "Model/HotkeyCapture.h"
 #include "Model/PCKeyNames.h"
 #include "Platform/KeyboardLayout.h"
-#include "Platform/Linux/MacKeyCodes.h"
+#include "Platform/Linux/VirtualKeyCodes.h"
 #include "Platform/Sim/SimKeyboardLayout.h"
 #include "QtPrinters.h"
 

@@ -11,7 +11,7 @@
 #include "Onboarding/TryItStep.h"
 #include "OnboardingSupport.h"
 #include "Platform/Linux/DesktopPrivacyAccess.h"
-#include "Platform/Linux/MacKeyCodes.h"
+#include "Platform/Linux/VirtualKeyCodes.h"
 #include "Platform/Sim/SimAudioHardware.h"
 #include "Settings/ModelStatusView.h"
 #include "Ui/NumberLabel.h"

@@ -1,6 +1,6 @@
 #include "Platform/NativeKeys.h"
 
-#include "Platform/Linux/MacKeyCodes.h"
+#include "Platform/Linux/VirtualKeyCodes.h"
 
 namespace Platform {
 

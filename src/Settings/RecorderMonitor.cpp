@@ -1,6 +1,6 @@
 #include "Settings/RecorderMonitor.h"
 
-#include "Platform/Linux/MacKeyCodes.h"
+#include "Platform/Linux/VirtualKeyCodes.h"
 #include "Settings/SettingsModel.h"
 
 #include <QCoreApplication>

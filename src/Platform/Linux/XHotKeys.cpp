@@ -1,6 +1,6 @@
 #include "Platform/Linux/XHotKeys.h"
 
-#include "Platform/Linux/MacKeyCodes.h"
+#include "Platform/Linux/VirtualKeyCodes.h"
 #include "Platform/Linux/XConnection.h"
 
 #include <X11/XKBlib.h>

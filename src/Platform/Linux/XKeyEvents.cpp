@@ -1,6 +1,6 @@
 #include "Platform/Linux/XKeyEvents.h"
 
-#include "Platform/Linux/MacKeyCodes.h"
+#include "Platform/Linux/VirtualKeyCodes.h"
 #include "Platform/Linux/XConnection.h"
 #include "Platform/Scheduler.h"
 

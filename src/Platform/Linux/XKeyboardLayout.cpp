@@ -1,6 +1,6 @@
 #include "Platform/Linux/XKeyboardLayout.h"
 
-#include "Platform/Linux/MacKeyCodes.h"
+#include "Platform/Linux/VirtualKeyCodes.h"
 
 #include <QList>
 #include <X11/XKBlib.h>

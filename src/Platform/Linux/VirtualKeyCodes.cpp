@@ -1,4 +1,4 @@
-#include "Platform/Linux/MacKeyCodes.h"
+#include "Platform/Linux/VirtualKeyCodes.h"
 
 #include <map>
 
