@@ -264,6 +264,8 @@ if(NOT TAVRIN_SANITIZE)
     $<TARGET_FILE:tavrin_tests> --gtest_filter=AccessibilityStressOnDesktop.*)
   tavrin_desktop_test(feedback ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_tests> --gtest_filter=FeedbackOnDesktop.*)
+  tavrin_desktop_test(saveReport ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
+    $<TARGET_FILE:tavrin_tests> --gtest_filter=SaveReportOnDesktop.*)
   # The end-to-end tool dictating into a real Mousepad and the stand-in chat window.
   tavrin_desktop_test(endToEndTool ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     TAVRIN_CHAT_WINDOW=$<TARGET_FILE:tavrin_chat_window>

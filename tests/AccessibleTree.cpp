@@ -40,6 +40,10 @@ void readInto(AtspiAccessible* node, Shown& shown) {
 void visit(AtspiAccessible* node, int depth, std::vector<Shown>& found) {
     if (depth > deepest)
         return;
+    // What the cache holds of a node from an earlier look is dropped here, node by node:
+    // clearing the application's cache does not reach children the cache no longer lists, and a
+    // label shown since then would still read as hidden.
+    atspi_accessible_clear_cache(node);
     AtspiStateSet* states = atspi_accessible_get_state_set(node);
     const bool onScreen = states && atspi_state_set_contains(states, ATSPI_STATE_SHOWING);
     Shown shown;

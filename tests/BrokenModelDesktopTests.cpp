@@ -3,6 +3,7 @@
 #include "Platform/Backend.h"
 #include "Platform/RealScheduler.h"
 #include "RunningApp.h"
+#include "SpokenSentenceOnDesktop.h"
 #include "XTestClient.h"
 
 #include <QCryptographicHash>
@@ -24,7 +25,6 @@ namespace {
 using namespace DesktopSupport;
 
 // What pocketsphinx hears of the sentence flite speaks.
-const QString sentence = "Please call me when you get home.";
 const QString heard = "call me when you get";
 
 QString modelsFolder(const RunningApp& app) {
@@ -65,28 +65,8 @@ void makeTransducer(const QString& folder) {
               0);
 }
 
-class BrokenModelOnDesktop : public ::testing::Test {
+class BrokenModelOnDesktop : public SpokenSentenceOnDesktop {
 protected:
-    void SetUp() override {
-        if (!onTestDesktop())
-            GTEST_SKIP() << "needs the test desktop";
-        if (qEnvironmentVariableIsEmpty("TAVRIN_EXE"))
-            GTEST_SKIP() << "needs TAVRIN_EXE";
-        Platform::setBackend(Platform::Backend::linux);
-        Platform::setScheduler(std::make_unique<Platform::RealScheduler>());
-        switchOnAssistiveTechnologies();
-        clip = work.filePath("sentence.wav");
-        ASSERT_EQ(QProcess::execute("flite", {"-voice", "kal16", "-t", sentence, "-o", clip}), 0);
-    }
-    void TearDown() override {
-        if (editor.state() != QProcess::NotRunning) {
-            editor.kill();
-            editor.waitForFinished(3000);
-        }
-        Platform::setScheduler(nullptr);
-        Platform::setBackend(Platform::Backend::sim);
-    }
-
     // Dictates the sentence into Mousepad and answers whether pocketsphinx's words landed there.
     bool dictatesThroughPocketsphinx(RunningApp& tavrin) {
         if (editorPid == 0)
@@ -96,10 +76,6 @@ protected:
         return waitUntil([&] { return AccessibleTree::showsText(editorPid, heard); }, 40000);
     }
 
-    QTemporaryDir work;
-    QString clip;
-    XTestClient keyboard;
-    QProcess editor;
     pid_t editorPid = 0;
 };
 

@@ -16,6 +16,7 @@
 #include "Platform/StatusTray.h"
 #include "Platform/Workspace.h"
 #include "RunningApp.h"
+#include "SpokenSentenceOnDesktop.h"
 #include "XTestClient.h"
 
 #include <QAction>
@@ -301,26 +302,8 @@ TEST_F(FeedbackOnDesktop, OneClickOnTheReviewNudgeOpensTheReviewWindow) {
 }
 
 // Tavrin as a user runs it, with Mousepad in front to dictate into, driven by clicks and keys.
-class SaveReportOnDesktop : public ::testing::Test {
+class SaveReportOnDesktop : public SpokenSentenceOnDesktop {
 protected:
-    void SetUp() override {
-        if (!onTestDesktop() || qEnvironmentVariableIsEmpty("TAVRIN_EXE"))
-            GTEST_SKIP() << "needs the test desktop and TAVRIN_EXE";
-        Platform::setBackend(Platform::Backend::linux);
-        Platform::setScheduler(std::make_unique<Platform::RealScheduler>());
-        switchOnAssistiveTechnologies();
-        clip = work.filePath("sentence.wav");
-        ASSERT_EQ(QProcess::execute("flite", {"-voice", "kal16", "-t", sentence, "-o", clip}), 0);
-    }
-    void TearDown() override {
-        if (editor.state() != QProcess::NotRunning) {
-            editor.kill();
-            editor.waitForFinished(3000);
-        }
-        Platform::setScheduler(nullptr);
-        Platform::setBackend(Platform::Backend::sim);
-    }
-
     std::vector<AccessibleTree::Shown> shown() const {
         return AccessibleTree::showing(tavrin.pid());
     }
@@ -373,12 +356,7 @@ protected:
                          5000);
     }
 
-    const QString sentence = "Please call me when you get home.";
-    QTemporaryDir work;
-    QString clip;
     RunningApp tavrin;
-    XTestClient keyboard;
-    QProcess editor;
 };
 
 // Save Report onto a FIFO, or a link to one, answers at once with one line, the FIFO left as it

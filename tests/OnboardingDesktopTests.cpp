@@ -62,6 +62,19 @@ protected:
                                    .arg(QString(label).replace(' ', '-').toLower())));
     }
 
+    // Waits until the try-it page's practice box holds what was heard and the page says it
+    // worked; `box` keeps the box as it was last seen.
+    bool practiceBoxWorked(const RunningApp& tavrin, std::optional<Shown>& box) const {
+        return waitUntil(
+            [&] {
+                const auto now = shownBy(tavrin);
+                box = named(now, "Practice box");
+                return box && box->text.contains(heard, Qt::CaseInsensitive) &&
+                       named(now, "It works!");
+            },
+            40000);
+    }
+
     void click(const Shown& item) {
         const QPoint centre = item.frame.center();
         keyboard.click(centre.x(), centre.y());
@@ -141,14 +154,7 @@ TEST_F(OnboardingOnDesktop, ANewcomerWalksThroughSetUpAndDictatesOnTheTryItPage)
             ASSERT_TRUE(dictate(tavrin, keyboard, clip))
                 << "the talk key started nothing" << tavrin.story();
             std::optional<Shown> filled;
-            EXPECT_TRUE(waitUntil(
-                [&] {
-                    const auto now = shownBy(tavrin);
-                    filled = named(now, "Practice box");
-                    return filled && filled->text.contains(heard, Qt::CaseInsensitive) &&
-                           named(now, "It works!");
-                },
-                40000))
+            EXPECT_TRUE(practiceBoxWorked(tavrin, filled))
                 << "practice box: " << (filled ? filled->text.toStdString() : "gone")
                 << tavrin.story();
             dictated = true;
@@ -252,14 +258,7 @@ TEST_F(OnboardingOnDesktop,
         ASSERT_TRUE(dictate(tavrin, keyboard, clip))
             << "the talk key started nothing" << tavrin.story();
         std::optional<Shown> box;
-        EXPECT_TRUE(waitUntil(
-            [&] {
-                const auto now = shownBy(tavrin);
-                box = named(now, "Practice box");
-                return box && box->text.contains(heard, Qt::CaseInsensitive) &&
-                       named(now, "It works!");
-            },
-            40000))
+        EXPECT_TRUE(practiceBoxWorked(tavrin, box))
             << "practice box: " << (box ? box->text.toStdString() : "not shown") << tavrin.story();
         pause(2000); // the check after a try has run
         const auto shown = shownBy(tavrin);

@@ -148,6 +148,14 @@ const std::vector<IndexedEntry>& desktopEntries() {
     return entries;
 }
 
+// The window the window manager marks active, when there is one.
+std::optional<Window> activeWindow(XConnection& x) {
+    const auto active = cardinal(x.display(), x.root(), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+    if (!active || *active == None)
+        return std::nullopt;
+    return Window(*active);
+}
+
 } // namespace
 
 std::optional<DesktopEntry> findDesktopEntry(const QString& applicationId, const QString& wmClass,
@@ -309,31 +317,28 @@ std::optional<RunningApplication> EwmhWorkspace::frontmostApplication() {
     auto* x = XConnection::shared();
     if (!x)
         return std::nullopt;
-    Display* display = x->display();
-    const auto active = cardinal(display, x->root(), "_NET_ACTIVE_WINDOW", XA_WINDOW);
-    if (!active || *active == None)
+    const auto active = activeWindow(*x);
+    if (!active)
         return std::nullopt;
-    return describe(display, Window(*active));
+    return describe(x->display(), *active);
 }
 
 std::optional<std::uint64_t> EwmhWorkspace::frontmostWindowNumber() {
     auto* x = XConnection::shared();
     if (!x)
         return std::nullopt;
-    const auto active = cardinal(x->display(), x->root(), "_NET_ACTIVE_WINDOW", XA_WINDOW);
-    if (!active || *active == None)
-        return std::nullopt;
-    return std::uint64_t(*active);
+    const auto active = activeWindow(*x);
+    return active ? std::optional<std::uint64_t>(*active) : std::nullopt;
 }
 
 std::optional<QString> EwmhWorkspace::frontmostWindowTitle() {
     auto* x = XConnection::shared();
     if (!x)
         return std::nullopt;
-    const auto active = cardinal(x->display(), x->root(), "_NET_ACTIVE_WINDOW", XA_WINDOW);
-    if (!active || *active == None)
+    const auto active = activeWindow(*x);
+    if (!active)
         return std::nullopt;
-    return titleOf(x->display(), Window(*active));
+    return titleOf(x->display(), *active);
 }
 
 std::vector<RunningApplication> EwmhWorkspace::runningApplications() {

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "DesktopSupport.h"
+#include "Platform/Backend.h"
+#include "Platform/RealScheduler.h"
+#include "XTestClient.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+// A desktop test that dictates a sentence flite speaks into an editor: the real Linux services on
+// a real clock, the recording in `clip`, a keyboard and mouse, and the editor closed at the end.
+class SpokenSentenceOnDesktop : public ::testing::Test {
+protected:
+    static inline const QString sentence = "Please call me when you get home.";
+
+    void SetUp() override {
+        if (!DesktopSupport::onTestDesktop() || qEnvironmentVariableIsEmpty("TAVRIN_EXE"))
+            GTEST_SKIP() << "needs the test desktop and TAVRIN_EXE";
+        Platform::setBackend(Platform::Backend::linux);
+        Platform::setScheduler(std::make_unique<Platform::RealScheduler>());
+        DesktopSupport::switchOnAssistiveTechnologies();
+        clip = work.filePath("sentence.wav");
+        ASSERT_EQ(QProcess::execute("flite", {"-voice", "kal16", "-t", sentence, "-o", clip}), 0);
+    }
+    void TearDown() override {
+        if (editor.state() != QProcess::NotRunning) {
+            editor.kill();
+            editor.waitForFinished(3000);
+        }
+        Platform::setScheduler(nullptr);
+        Platform::setBackend(Platform::Backend::sim);
+    }
+
+    QTemporaryDir work;
+    QString clip;
+    XTestClient keyboard;
+    QProcess editor;
+};
