@@ -4,6 +4,7 @@
 #include "Dictation/Sounds.h"
 #include "Dictation/SpeakerDucker.h"
 #include "Model/Preferences.h"
+#include "Platform/AudioFile.h"
 #include "Platform/Linux/DesktopPrivacyAccess.h"
 #include "Platform/Linux/PulseAudioComponents.h"
 #include "Platform/Linux/PulseAudioHardware.h"
@@ -13,12 +14,10 @@
 #include "Platform/RealScheduler.h"
 #include "Platform/Resources.h"
 #include "Platform/SoundPlayer.h"
-#include "Platform/WavFile.h"
 #include "QtPrinters.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -149,12 +148,10 @@ TEST_F(AudioOnDesktop, AKnownSoundPlayedIntoTheMicrophoneIsFoundInTheRecording) 
     {
         // 48 kHz stereo into the feed: the server converts it to the recorder's 16 kHz mono.
         const auto mono = sweep(48000, 1.0, 0.4);
-        Platform::WavAudio audio{48000, 2, {}};
+        std::vector<float> stereo;
         for (const float sample : mono)
-            audio.samples.insert(audio.samples.end(), {sample, sample});
-        QFile out(file);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(Platform::encodeWav(audio));
+            stereo.insert(stereo.end(), {sample, sample});
+        Platform::AudioFile::writeWav16(file, stereo, 48000, 2);
     }
     const auto mic = Microphones::resolve("tavrin_mic");
     ASSERT_TRUE(mic.has_value());

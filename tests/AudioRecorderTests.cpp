@@ -10,8 +10,10 @@
 #include "Platform/Sim/VirtualScheduler.h"
 #include "QtPrinters.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <utility>
 
 using Platform::Sim::SimUnitRecord;
 using StartError = AudioRecorder::StartError;
@@ -33,6 +35,14 @@ Chunk sine(std::size_t frames, double rate, double frequency, double amplitude,
         samples[i] =
             static_cast<float>(amplitude * std::sin(2 * pi * frequency * (startFrame + i) / rate));
     return {samples};
+}
+
+// A recording resampled from one steady level holds that level throughout, but for the few
+// samples where the resampler's filter rings in from silence and out again at the end.
+void expectSteady(const std::vector<float>& samples, float level) {
+    constexpr std::size_t edge = 16;
+    for (std::size_t i = edge; i + edge < samples.size(); ++i)
+        ASSERT_NEAR(samples[i], level, 0.005) << i;
 }
 
 class AudioRecorderTest : public ::testing::Test {
@@ -145,6 +155,8 @@ TEST_F(AudioRecorderTest, EveryChunkReportsItsLevel) {
     // -55 dBFS and below read 0, -35 dBFS reads 0.5, -15 dBFS and above read 1.
     const Case cases[] = {
         {0, 0}, {0.00177828F, 0}, {0.0177828F, 0.5F}, {0.177828F, 1}, {0.7071F, 1}};
+    // At the recording's own rate, where no resampler holds output back for its filter.
+    components->deviceFormat = Platform::AudioFormat{16000, 1};
     AudioRecorder recorder;
     std::vector<float> levels;
     recorder.onLevel = [&](float level) {
@@ -152,14 +164,14 @@ TEST_F(AudioRecorderTest, EveryChunkReportsItsLevel) {
     };
     ASSERT_EQ(start(recorder), std::nullopt);
     for (const auto& c : cases)
-        components->deliver(constant(480, c.rms));
+        components->deliver(constant(160, c.rms));
     ASSERT_EQ(levels.size(), std::size(cases));
     for (std::size_t i = 0; i < levels.size(); ++i)
         EXPECT_NEAR(levels[i], cases[i].level, 0.001) << "rms " << cases[i].rms;
 
     // A full-scale sine is -3 dBFS.
     levels.clear();
-    components->deliver(sine(480, 48000, 440, 1.0));
+    components->deliver(sine(160, 16000, 440, 1.0));
     ASSERT_EQ(levels.size(), 1U);
     EXPECT_EQ(levels[0], 1.0F);
 }
@@ -201,7 +213,7 @@ TEST_F(AudioRecorderTest, StopReturnsTheRecordingSinceTheLastStart) {
     components->deliver(constant(960, 0.2F));
     const auto second = recorder.stop();
     ASSERT_EQ(second.size(), 320U);
-    EXPECT_FLOAT_EQ(second.front(), 0.2F);
+    expectSteady(second, 0.2F);
 }
 
 TEST_F(AudioRecorderTest, WithoutAnInputDeviceTheStartFailsBeforeAnyQueueWork) {
@@ -391,8 +403,7 @@ TEST_F(WedgedRecorderTest, AStartThatHangsWedgesTheRecorderAndTheNextStartsAfres
 
     const auto samples = recorder.stop();
     ASSERT_EQ(samples.size(), 320U);
-    EXPECT_TRUE(std::all_of(samples.begin(), samples.end(),
-                            [](float s) { return std::abs(s - 0.3F) < 1e-6F; }));
+    expectSteady(samples, 0.3F);
 }
 
 TEST_F(WedgedRecorderTest, ALateFailureOfAnAbandonedStartIsDropped) {
@@ -423,6 +434,56 @@ TEST(AudioConverter, RefusesFormatsWithoutRateOrChannels) {
     EXPECT_EQ(Platform::AudioConverter::make({0, 1}, {16000, 1}), nullptr);
     EXPECT_EQ(Platform::AudioConverter::make({48000, 1}, {16000, 0}), nullptr);
     EXPECT_NE(Platform::AudioConverter::make({48000, 2}, {16000, 1}), nullptr);
+}
+
+// Converts one second of a tone from 48 kHz stereo to 16 kHz mono in 512-frame chunks, then
+// drains what the filter holds back.
+std::vector<float> convertTone(double frequency) {
+    auto converter = Platform::AudioConverter::make({48000, 2}, {16000, 1});
+    auto chunk = Platform::PCMBuffer::make({48000, 2}, 512);
+    auto output = Platform::PCMBuffer::make({16000, 1}, 4096);
+    std::vector<float> converted;
+    using Input = Platform::AudioConverter::InputStatus;
+    for (std::size_t start = 0; start < 48000; start += 512) {
+        const auto frames = static_cast<std::uint32_t>(std::min<std::size_t>(512, 48000 - start));
+        chunk->setFrameLength(frames);
+        const auto tone = sine(frames, 48000, frequency, 0.5, start).front();
+        std::copy(tone.begin(), tone.end(), chunk->channel(0));
+        std::copy(tone.begin(), tone.end(), chunk->channel(1));
+        bool handedOver = false;
+        converter->convert(*output,
+                           [&](std::uint32_t, Input& status) -> const Platform::PCMBuffer* {
+                               status = handedOver ? Input::noDataNow : Input::haveData;
+                               return std::exchange(handedOver, true) ? nullptr : &*chunk;
+                           });
+        converted.insert(converted.end(), output->channel(0),
+                         output->channel(0) + output->frameLength());
+    }
+    while (converter->convert(*output, [](std::uint32_t, Input& status) {
+        status = Input::endOfStream;
+        return static_cast<const Platform::PCMBuffer*>(nullptr);
+    }) == Platform::AudioConverter::OutputStatus::haveData)
+        converted.insert(converted.end(), output->channel(0),
+                         output->channel(0) + output->frameLength());
+    return converted;
+}
+
+double rms(const std::vector<float>& samples) {
+    double sum = 0;
+    for (const float sample : samples)
+        sum += static_cast<double>(sample) * sample;
+    return std::sqrt(sum / static_cast<double>(samples.size()));
+}
+
+TEST(AudioConverter, KeepsATonesLevelAndFiltersOutOnePastTheNewNyquist) {
+    const auto speech = convertTone(1000);
+    EXPECT_EQ(speech.size(), 16000U) << "nothing is lost or made up";
+    EXPECT_NEAR(rms(speech), 0.5 / std::sqrt(2.0), 0.005);
+    // 10 kHz cannot be held at 16 kHz; without a low-pass filter it would fold down to 6 kHz at
+    // its full level.
+    const auto tooHigh = convertTone(10000);
+    EXPECT_EQ(tooHigh.size(), 16000U);
+    EXPECT_LT(rms(tooHigh), 0.005);
 }
 
 } // namespace

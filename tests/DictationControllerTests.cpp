@@ -7,7 +7,6 @@
 #include "Model/Preferences.h"
 #include "Model/Usage.h"
 #include "Pill/HUDView.h"
-#include "Platform/AudioConverter.h"
 #include "Platform/Sim/MemorySettingsStore.h"
 #include "Platform/Sim/ScriptedSpeechRecognition.h"
 #include "Platform/Sim/SimAudioAccess.h"

@@ -1,6 +1,5 @@
 #include "Modes/SelfTests.h"
 #include "Platform/AudioFile.h"
-#include "Platform/WavFile.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -15,19 +14,17 @@ namespace {
 // opposite phase when `opposite`.
 QString writeTone(const QTemporaryDir& dir, const QString& name, std::uint32_t rate,
                   std::uint16_t channels, double seconds, bool opposite = false) {
-    Platform::WavAudio audio{rate, channels, {}};
+    std::vector<float> samples;
     const auto frames = static_cast<std::size_t>(rate * seconds);
     for (std::size_t i = 0; i < frames; ++i) {
         const float value =
             0.5f * static_cast<float>(std::sin(2 * std::numbers::pi * 440 * i / rate));
-        audio.samples.push_back(value);
+        samples.push_back(value);
         if (channels == 2)
-            audio.samples.push_back(opposite ? -value : value);
+            samples.push_back(opposite ? -value : value);
     }
     const QString path = dir.filePath(name);
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(Platform::encodeWav(audio));
+    Platform::AudioFile::writeWav16(path, samples, rate, channels);
     return path;
 }
 

@@ -1,9 +1,9 @@
 #include "Dictation/Sounds.h"
 #include "Install.h"
 #include "Model/Preferences.h"
+#include "Platform/AudioFile.h"
 #include "Platform/Resources.h"
 #include "Platform/Sim/SimSoundPlayer.h"
-#include "Platform/WavFile.h"
 #include "QtPrinters.h"
 
 #include <QDir>
@@ -34,7 +34,7 @@ TEST_F(SoundsTest, EveryCueHasASoundInTheResources) {
     for (const auto cue : Sounds::allCues) {
         const auto path = Platform::Resources::resourcePath(Sounds::rawValue(cue), "wav", "Sounds");
         ASSERT_TRUE(path.has_value()) << Sounds::rawValue(cue).toStdString();
-        const auto audio = Platform::readWav(*path);
+        const auto audio = Platform::AudioFile::readWav(*path);
         ASSERT_TRUE(audio.has_value());
         const double seconds = static_cast<double>(audio->frames()) / audio->sampleRate;
         EXPECT_GT(seconds, 0.05);
@@ -75,10 +75,8 @@ TEST_F(SoundsTest, MissingOrUnreadableFilesLeaveTheirCuesSilent) {
     ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
     broken.write("not a sound");
     broken.close();
-    QFile good(bundle.path() + "/Sounds/done.wav");
-    ASSERT_TRUE(good.open(QIODevice::WriteOnly));
-    good.write(Platform::encodeWav({16000, 1, std::vector<float>(800, 0.1F)}));
-    good.close();
+    Platform::AudioFile::writeWav16(bundle.path() + "/Sounds/done.wav",
+                                    std::vector<float>(800, 0.1F), 16000);
     for (const auto cue : Sounds::allCues)
         Sounds::play(cue);
     EXPECT_EQ(player->events, QStringList({"stop done.wav", "play done.wav 0.45"}));

@@ -1,11 +1,10 @@
 #include "Install.h"
 #include "Modes/SpeechModes.h"
+#include "Platform/AudioFile.h"
 #include "Platform/Sim/ScriptedSpeechRecognition.h"
 #include "Platform/Sim/SimSpeechModels.h"
 #include "Platform/Sim/VirtualScheduler.h"
-#include "Platform/WavFile.h"
 
-#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -53,13 +52,11 @@ protected:
 
     // A second of a loud tone, so the trimmer keeps it.
     QString toneFile(const QString& name) {
-        Platform::WavAudio audio{16000, 1, {}};
+        std::vector<float> samples;
         for (int i = 0; i < 16000; ++i)
-            audio.samples.push_back(i % 40 < 20 ? 0.3f : -0.3f);
+            samples.push_back(i % 40 < 20 ? 0.3f : -0.3f);
         const QString path = dir.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(Platform::encodeWav(audio));
+        Platform::AudioFile::writeWav16(path, samples, 16000);
         return path;
     }
 
@@ -207,11 +204,10 @@ TEST_F(TranscriberModesTest, ASpeechCheckWithNothingToCheckFails) {
 // Longer clips are refused from their header, before a sample is read or a model loaded.
 TEST_F(TranscriberModesTest, ABoostTestRefusesAClipOverTenMinutes) {
     const auto clip = [this](const QString& name, int seconds) {
-        Platform::WavAudio audio{1000, 1, std::vector<float>(std::size_t(seconds) * 1000, 0.0f)};
-        QFile file(dir.filePath(name));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(Platform::encodeWav(audio));
-        return file.fileName();
+        const QString path = dir.filePath(name);
+        Platform::AudioFile::writeWav16(path, std::vector<float>(std::size_t(seconds) * 1000, 0.0f),
+                                        1000);
+        return path;
     };
     const QString tooLong = clip("long.wav", 601);
     EXPECT_EQ(run(SpeechModes::boostTest(tooLong, {"tavrin", "--boosttest", tooLong}, print)), 1);

@@ -108,6 +108,7 @@ struct AudioRecorder::Engine {
     void makeUnit(AudioDeviceID device);
     AudioStatus input(const Platform::RenderContext& context);
     void handle(const PCMBuffer& chunk);
+    void drainConverter();
     void stoppedByItself();
 
     std::shared_ptr<Shared> shared;
@@ -151,6 +152,7 @@ void AudioRecorder::Engine::startUnit(AudioDeviceID device, bool bluetooth,
 void AudioRecorder::Engine::stopUnit(bool release) {
     if (unit)
         unit->stop();
+    drainConverter();
     if (release)
         disposeUnit();
 }
@@ -251,6 +253,26 @@ void AudioRecorder::Engine::handle(const PCMBuffer& chunk) {
     }
     if (onLevel)
         (*onLevel)(levelOf(samples, count));
+}
+
+// The resampler holds back the last few milliseconds until the stream ends; they belong to this
+// recording, and left in the converter they would open the next one.
+void AudioRecorder::Engine::drainConverter() {
+    if (!converter)
+        return;
+    auto output = PCMBuffer::make(target, renderCapacity);
+    const auto ended = [](std::uint32_t, Platform::AudioConverter::InputStatus& inputStatus) {
+        inputStatus = Platform::AudioConverter::InputStatus::endOfStream;
+        return static_cast<const PCMBuffer*>(nullptr);
+    };
+    while (output &&
+           converter->convert(*output, ended) == Platform::AudioConverter::OutputStatus::haveData) {
+        std::lock_guard guard(shared->lock);
+        if (generation == shared->generation)
+            shared->buffer.insert(shared->buffer.end(), output->channel(0),
+                                  output->channel(0) + output->frameLength());
+    }
+    converter->reset();
 }
 
 void AudioRecorder::Engine::stoppedByItself() {

@@ -2,74 +2,109 @@
 
 #include <algorithm>
 #include <cmath>
+#include <soxr.h>
 
 namespace Platform {
 
 std::unique_ptr<AudioConverter> AudioConverter::make(AudioFormat from, AudioFormat to) {
     if (!from.isValid() || !to.isValid())
         return nullptr;
-    return std::unique_ptr<AudioConverter>(new AudioConverter(from, to));
+    Resampler resampler(nullptr, soxr_delete);
+    if (from.sampleRate != to.sampleRate) {
+        soxr_error_t error = nullptr;
+        // soxr's default quality, as audio files are converted.
+        resampler.reset(
+            soxr_create(from.sampleRate, to.sampleRate, 1, &error, nullptr, nullptr, nullptr));
+        if (error || !resampler)
+            return nullptr;
+    }
+    return std::unique_ptr<AudioConverter>(new AudioConverter(from, to, std::move(resampler)));
 }
 
-AudioConverter::AudioConverter(AudioFormat from, AudioFormat to)
-    : from(from), to(to), step(from.sampleRate / to.sampleRate) {}
+AudioConverter::AudioConverter(AudioFormat from, AudioFormat to, Resampler resampler)
+    : from(from), to(to), resampler(std::move(resampler)) {}
 
+// Input is asked for at least once even when held-back output alone would fill the output, so
+// no chunk is left untaken.
 AudioConverter::OutputStatus AudioConverter::convert(PCMBuffer& output, const InputBlock& input) {
     if (output.format() != to)
         return OutputStatus::error;
     output.setFrameLength(0);
-    while (output.frameLength() < output.frameCapacity()) {
-        const auto wanted = static_cast<std::uint32_t>(
-            std::ceil((output.frameCapacity() - output.frameLength()) * step));
-        InputStatus status = InputStatus::noDataNow;
-        const PCMBuffer* chunk = input(wanted, status);
-        if (status == InputStatus::endOfStream)
-            return output.frameLength() > 0 ? OutputStatus::haveData : OutputStatus::endOfStream;
-        if (status != InputStatus::haveData || !chunk)
-            break;
-        if (chunk->format() != from)
+    bool dry = false;
+    do {
+        if (!ended) {
+            const auto wanted = static_cast<std::uint32_t>(std::ceil(
+                (output.frameCapacity() - output.frameLength()) * from.sampleRate / to.sampleRate));
+            InputStatus status = InputStatus::noDataNow;
+            const PCMBuffer* chunk = input(wanted, status);
+            if (status == InputStatus::endOfStream)
+                ended = true;
+            else if (status != InputStatus::haveData || !chunk)
+                dry = true;
+            else if (chunk->format() != from)
+                return OutputStatus::error;
+            else
+                mixDown(*chunk);
+        }
+        if (!resample(output, ended))
             return OutputStatus::error;
-        append(*chunk, output);
-    }
-    return output.frameLength() > 0 ? OutputStatus::haveData : OutputStatus::inputRanDry;
+    } while (!dry && !ended && output.frameLength() < output.frameCapacity());
+    if (output.frameLength() > 0)
+        return OutputStatus::haveData;
+    return ended ? OutputStatus::endOfStream : OutputStatus::inputRanDry;
 }
 
-// Channels are averaged; the rate changes by linear interpolation between neighbouring
-// frames. The last frame of each chunk is carried into the next, so chunk edges interpolate
-// like any other pair of frames.
-void AudioConverter::append(const PCMBuffer& chunk, PCMBuffer& output) {
+void AudioConverter::reset() {
+    if (resampler)
+        soxr_clear(resampler.get());
+    pending.clear();
+    ended = false;
+}
+
+// Channels are averaged.
+void AudioConverter::mixDown(const PCMBuffer& chunk) {
     const std::uint32_t frames = chunk.frameLength();
-    if (frames == 0)
-        return;
-    mono.resize(frames + 1);
-    const std::uint32_t offset = hasCarry ? 1 : 0;
-    if (hasCarry)
-        mono[0] = carry;
+    const std::size_t start = pending.size();
+    pending.resize(start + frames);
     const float scale = 1.0F / static_cast<float>(from.channels);
     for (std::uint32_t i = 0; i < frames; ++i) {
         float sum = 0;
         for (std::uint32_t c = 0; c < from.channels; ++c)
             sum += chunk.channel(c)[i];
-        mono[offset + i] = from.channels == 1 ? sum : sum * scale;
+        pending[start + i] = from.channels == 1 ? sum : sum * scale;
     }
-    const std::size_t count = frames + offset;
-    const double last = static_cast<double>(count - 1);
-    std::uint32_t written = output.frameLength();
-    float* out = output.channel(0);
-    while (position <= last && written < output.frameCapacity()) {
-        const auto index = static_cast<std::size_t>(position);
-        const float fraction = static_cast<float>(position - static_cast<double>(index));
-        const float next = index + 1 < count ? mono[index + 1] : mono[index];
-        out[written++] = mono[index] + (next - mono[index]) * fraction;
-        position += step;
+}
+
+// Moves what it can of the pending input into the output's free space; once the stream has
+// ended and the pending input is all taken, what the filter still holds follows. False when the
+// resampler fails.
+bool AudioConverter::resample(PCMBuffer& output, bool ending) {
+    const std::uint32_t start = output.frameLength();
+    float* out = output.channel(0) + start;
+    const std::size_t space = output.frameCapacity() - start;
+    std::size_t taken = 0;
+    std::size_t made = 0;
+    soxr_error_t error = nullptr;
+    if (!resampler) {
+        taken = made = std::min(space, pending.size());
+        std::copy_n(pending.begin(), made, out);
+    } else if (!ending || !pending.empty()) {
+        // No input is never a null pointer, which would end the stream.
+        static const float none = 0;
+        error = soxr_process(resampler.get(), pending.empty() ? &none : pending.data(),
+                             pending.size(), &taken, out, space, &made);
     }
+    if (resampler && !error && ending && taken == pending.size() && made < space) {
+        std::size_t flushed = 0;
+        error =
+            soxr_process(resampler.get(), nullptr, 0, nullptr, out + made, space - made, &flushed);
+        made += flushed;
+    }
+    pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(taken));
     for (std::uint32_t c = 1; c < to.channels; ++c)
-        std::copy(out + output.frameLength(), out + written,
-                  output.channel(c) + output.frameLength());
-    output.setFrameLength(written);
-    position = std::max(0.0, position - last);
-    carry = mono[count - 1];
-    hasCarry = true;
+        std::copy_n(out, made, output.channel(c) + start);
+    output.setFrameLength(start + static_cast<std::uint32_t>(made));
+    return !error;
 }
 
 } // namespace Platform

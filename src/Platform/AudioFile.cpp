@@ -14,12 +14,13 @@ SNDFILE* file(void* handle) {
 
 } // namespace
 
-AudioFile::AudioFile(void* handle, double rate, std::uint32_t channels, std::int64_t frames)
-    : handle(handle), rate(rate), channelCount(channels), frames(frames) {}
+AudioFile::AudioFile(void* handle, double rate, std::uint32_t channels, std::int64_t frames,
+                     int format)
+    : handle(handle), rate(rate), channelCount(channels), frames(frames), format(format) {}
 
 AudioFile::AudioFile(AudioFile&& other) noexcept
     : handle(std::exchange(other.handle, nullptr)), rate(other.rate),
-      channelCount(other.channelCount), frames(other.frames) {}
+      channelCount(other.channelCount), frames(other.frames), format(other.format) {}
 
 AudioFile::~AudioFile() {
     if (handle)
@@ -32,7 +33,7 @@ AudioFile AudioFile::openForReading(const QString& path) {
     if (!opened)
         throw Error("cannot open " + path + ": " + QString::fromUtf8(sf_strerror(nullptr)));
     return AudioFile(opened, info.samplerate, static_cast<std::uint32_t>(info.channels),
-                     info.frames);
+                     info.frames, info.format);
 }
 
 std::vector<float> AudioFile::read(std::uint32_t count) {
@@ -44,19 +45,51 @@ std::vector<float> AudioFile::read(std::uint32_t count) {
     return samples;
 }
 
+bool AudioFile::isPlainWav() const {
+    const int container = format & SF_FORMAT_TYPEMASK;
+    const int encoding = format & SF_FORMAT_SUBMASK;
+    return (container == SF_FORMAT_WAV || container == SF_FORMAT_WAVEX) &&
+           (encoding == SF_FORMAT_PCM_16 || encoding == SF_FORMAT_FLOAT) &&
+           (format & SF_FORMAT_ENDMASK) != SF_ENDIAN_BIG;
+}
+
+// Reads until the file ends rather than trusting the header's length, which a cut-short file
+// overstates.
+std::vector<float> AudioFile::readAll() {
+    constexpr std::uint32_t block = 65536;
+    std::vector<float> samples;
+    for (;;) {
+        const std::vector<float> more = read(block);
+        samples.insert(samples.end(), more.begin(), more.end());
+        if (more.size() < static_cast<std::size_t>(block) * channelCount)
+            return samples;
+    }
+}
+
+std::optional<WavAudio> AudioFile::readWav(const QString& path) {
+    try {
+        auto file = openForReading(path);
+        if (!file.isPlainWav())
+            return std::nullopt;
+        return WavAudio{static_cast<std::uint32_t>(file.rate),
+                        static_cast<std::uint16_t>(file.channelCount), file.readAll()};
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+}
+
 void AudioFile::writeWav16(const QString& path, const std::vector<float>& samples,
-                           std::uint32_t sampleRate) {
+                           std::uint32_t sampleRate, std::uint16_t channels) {
     SF_INFO info{};
     info.samplerate = static_cast<int>(sampleRate);
-    info.channels = 1;
+    info.channels = channels;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
     SNDFILE* written = sf_open(path.toLocal8Bit().constData(), SFM_WRITE, &info);
     if (!written)
         throw Error("cannot write " + path + ": " + QString::fromUtf8(sf_strerror(nullptr)));
     sf_command(written, SFC_SET_CLIPPING, nullptr, SF_TRUE);
-    const sf_count_t count =
-        sf_writef_float(written, samples.data(), static_cast<sf_count_t>(samples.size()));
-    const bool failed = count != static_cast<sf_count_t>(samples.size());
+    const auto frames = static_cast<sf_count_t>(samples.size() / channels);
+    const bool failed = sf_writef_float(written, samples.data(), frames) != frames;
     sf_close(written);
     if (failed)
         throw Error("cannot write all of " + path);

@@ -1,7 +1,7 @@
 #include "Platform/Linux/PulseSoundPlayer.h"
 
+#include "Platform/AudioFile.h"
 #include "Platform/Linux/PulseContext.h"
-#include "Platform/WavFile.h"
 
 #include <algorithm>
 
@@ -113,7 +113,7 @@ private:
 } // namespace
 
 std::unique_ptr<Sound> PulseSoundPlayer::soundFromFile(const QString& path) {
-    auto audio = readWav(path);
+    auto audio = AudioFile::readWav(path);
     if (!audio || audio->channels > PA_CHANNELS_MAX || audio->samples.empty())
         return nullptr;
     return std::make_unique<PulseSound>(std::move(*audio));

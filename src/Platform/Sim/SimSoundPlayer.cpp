@@ -1,6 +1,6 @@
 #include "Platform/Sim/SimSoundPlayer.h"
 
-#include "Platform/WavFile.h"
+#include "Platform/AudioFile.h"
 
 #include <QFileInfo>
 
@@ -34,7 +34,7 @@ private:
 
 std::unique_ptr<Sound> SimSoundPlayer::soundFromFile(const QString& path) {
     reads << path;
-    if (!readWav(path))
+    if (!AudioFile::readWav(path))
         return nullptr;
     return std::make_unique<SimSound>(*this, QFileInfo(path).fileName());
 }
