@@ -1,24 +1,19 @@
 #include "Platform/Accessibility.h"
 
 #include "Platform/Backend.h"
-#include "Platform/Linux/AtspiAccessibility.h"
-#include "Platform/Linux/AtspiThread.h"
-#include "Platform/Sim/SimAccessibility.h"
 
 namespace Platform {
 
+template <> std::unique_ptr<Accessibility> makeService();
+
 namespace {
 ServiceSlot<Accessibility>& slot() {
-    return backendSlot<Accessibility, Sim::SimAccessibility, Linux::AtspiAccessibility>();
+    return backendSlot<Accessibility>();
 }
 } // namespace
 
 Accessibility& accessibility() {
     return slot().get();
-}
-
-void reserveMainContextForAccessibility() {
-    Linux::AtspiThread::claimMainContext();
 }
 
 bool sameElement(const AccessibilityElementRef& a, const AccessibilityElementRef& b) {

@@ -1,14 +1,14 @@
 #include "Platform/Application.h"
 
 #include "Platform/Backend.h"
-#include "Platform/Linux/LinuxApplication.h"
-#include "Platform/Sim/SimApplication.h"
 
 namespace Platform {
 
+template <> std::unique_ptr<Application> makeService();
+
 namespace {
 ServiceSlot<Application>& slot() {
-    return backendSlot<Application, Sim::SimApplication, Linux::LinuxApplication>();
+    return backendSlot<Application>();
 }
 } // namespace
 

@@ -1,14 +1,14 @@
 #include "Platform/AudioHardware.h"
 
 #include "Platform/Backend.h"
-#include "Platform/Linux/PulseAudioHardware.h"
-#include "Platform/Sim/SimAudioHardware.h"
 
 namespace Platform {
 
+template <> std::unique_ptr<AudioHardware> makeService();
+
 namespace {
 ServiceSlot<AudioHardware>& slot() {
-    return backendSlot<AudioHardware, Sim::SimAudioHardware, Linux::PulseAudioHardware>();
+    return backendSlot<AudioHardware>();
 }
 } // namespace
 

@@ -1,14 +1,14 @@
 #include "Platform/AudioUnit.h"
 
 #include "Platform/Backend.h"
-#include "Platform/Linux/PulseAudioComponents.h"
-#include "Platform/Sim/SimAudioComponents.h"
 
 namespace Platform {
 
+template <> std::unique_ptr<AudioComponents> makeService();
+
 namespace {
 ServiceSlot<AudioComponents>& slot() {
-    return backendSlot<AudioComponents, Sim::SimAudioComponents, Linux::PulseAudioComponents>();
+    return backendSlot<AudioComponents>();
 }
 } // namespace
 

@@ -1,14 +1,14 @@
 #include "Platform/BundleInfo.h"
 
 #include "Platform/Backend.h"
-#include "Platform/Linux/DesktopFileBundleInfo.h"
-#include "Platform/Sim/SimBundleInfo.h"
 
 namespace Platform {
 
+template <> std::unique_ptr<BundleInfo> makeService();
+
 namespace {
 ServiceSlot<BundleInfo>& slot() {
-    return backendSlot<BundleInfo, Sim::SimBundleInfo, Linux::DesktopFileBundleInfo>();
+    return backendSlot<BundleInfo>();
 }
 } // namespace
 

@@ -1,14 +1,14 @@
 #include "Platform/CaptureAccess.h"
 
 #include "Platform/Backend.h"
-#include "Platform/Linux/PulseCaptureAccess.h"
-#include "Platform/Sim/SimAudioAccess.h"
 
 namespace Platform {
 
+template <> std::unique_ptr<CaptureAccess> makeService();
+
 namespace {
 ServiceSlot<CaptureAccess>& slot() {
-    return backendSlot<CaptureAccess, Sim::SimCaptureAccess, Linux::PulseCaptureAccess>();
+    return backendSlot<CaptureAccess>();
 }
 } // namespace
 

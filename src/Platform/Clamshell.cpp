@@ -1,14 +1,14 @@
 #include "Platform/Clamshell.h"
 
 #include "Platform/Backend.h"
-#include "Platform/Linux/LogindClamshell.h"
-#include "Platform/Sim/SimAudioAccess.h"
 
 namespace Platform {
 
+template <> std::unique_ptr<Clamshell> makeService();
+
 namespace {
 ServiceSlot<Clamshell>& slot() {
-    return backendSlot<Clamshell, Sim::SimClamshell, Linux::LogindClamshell>();
+    return backendSlot<Clamshell>();
 }
 } // namespace
 

@@ -1,14 +1,14 @@
 #include "Platform/Clipboard.h"
 
 #include "Platform/Backend.h"
-#include "Platform/Linux/QtClipboard.h"
-#include "Platform/Sim/SimClipboard.h"
 
 namespace Platform {
 
+template <> std::unique_ptr<Clipboard> makeService();
+
 namespace {
 ServiceSlot<Clipboard>& slot() {
-    return backendSlot<Clipboard, Sim::SimClipboard, Linux::QtClipboard>();
+    return backendSlot<Clipboard>();
 }
 } // namespace
 

@@ -1,8 +1,6 @@
 #include "Platform/DispatchQueue.h"
 
 #include "Platform/Backend.h"
-#include "Platform/Linux/ThreadSerialQueue.h"
-#include "Platform/Sim/SimSerialQueue.h"
 
 #include <mutex>
 
@@ -27,9 +25,7 @@ std::unique_ptr<DispatchQueue> makeSerialQueue(const QString& label) {
     }
     if (factory)
         return factory(label);
-    if (simulated())
-        return std::make_unique<Sim::SimSerialQueue>();
-    return std::make_unique<Linux::ThreadSerialQueue>(label);
+    return backendSerialQueue(label);
 }
 
 void setSerialQueueFactory(SerialQueueFactory factory) {

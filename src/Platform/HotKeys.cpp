@@ -1,14 +1,14 @@
 #include "Platform/HotKeys.h"
 
 #include "Platform/Backend.h"
-#include "Platform/Linux/XHotKeys.h"
-#include "Platform/Sim/SimHotKeys.h"
 
 namespace Platform {
 
+template <> std::unique_ptr<HotKeys> makeService();
+
 namespace {
 ServiceSlot<HotKeys>& slot() {
-    return backendSlot<HotKeys, Sim::SimHotKeys, Linux::XHotKeys>();
+    return backendSlot<HotKeys>();
 }
 } // namespace
 

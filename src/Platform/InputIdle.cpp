@@ -1,14 +1,14 @@
 #include "Platform/InputIdle.h"
 
 #include "Platform/Backend.h"
-#include "Platform/Linux/XScreenSaverIdle.h"
-#include "Platform/Sim/SimInputIdle.h"
 
 namespace Platform {
 
+template <> std::unique_ptr<InputIdle> makeService();
+
 namespace {
 ServiceSlot<InputIdle>& slot() {
-    return backendSlot<InputIdle, Sim::SimInputIdle, Linux::XScreenSaverIdle>();
+    return backendSlot<InputIdle>();
 }
 } // namespace
 

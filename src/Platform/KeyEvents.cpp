@@ -1,14 +1,14 @@
 #include "Platform/KeyEvents.h"
 
 #include "Platform/Backend.h"
-#include "Platform/Linux/XKeyEvents.h"
-#include "Platform/Sim/SimKeyEvents.h"
 
 namespace Platform {
 
+template <> std::unique_ptr<KeyEvents> makeService();
+
 namespace {
 ServiceSlot<KeyEvents>& slot() {
-    return backendSlot<KeyEvents, Sim::SimKeyEvents, Linux::XKeyEvents>();
+    return backendSlot<KeyEvents>();
 }
 } // namespace
 

@@ -1,17 +1,17 @@
 #include "Platform/KeyboardLayout.h"
 
 #include "Platform/Backend.h"
-#include "Platform/Linux/XKeyboardLayout.h"
-#include "Platform/Sim/SimKeyboardLayout.h"
 
 #include <map>
 
 namespace Platform {
 
+template <> std::unique_ptr<KeyboardLayout> makeService();
+
 namespace {
 
 ServiceSlot<KeyboardLayout>& slot() {
-    return backendSlot<KeyboardLayout, Sim::SimKeyboardLayout, Linux::XKeyboardLayout>();
+    return backendSlot<KeyboardLayout>();
 }
 
 } // namespace

@@ -1,16 +1,15 @@
 #include "Platform/LanguageModel.h"
 
 #include "Platform/Backend.h"
-#include "Platform/Linux/UnavailableLanguageModel.h"
-#include "Platform/Sim/ScriptedLanguageModel.h"
 
 namespace Platform {
+
+template <> std::unique_ptr<LanguageModel> makeService();
 
 namespace {
 
 ServiceSlot<LanguageModel>& slot() {
-    return backendSlot<LanguageModel, Sim::ScriptedLanguageModel,
-                       Linux::UnavailableLanguageModel>();
+    return backendSlot<LanguageModel>();
 }
 
 } // namespace

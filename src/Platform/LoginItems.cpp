@@ -1,14 +1,14 @@
 #include "Platform/LoginItems.h"
 
 #include "Platform/Backend.h"
-#include "Platform/Linux/XdgAutostart.h"
-#include "Platform/Sim/SimLoginItems.h"
 
 namespace Platform {
 
+template <> std::unique_ptr<LoginItems> makeService();
+
 namespace {
 auto& slot() {
-    return backendSlot<LoginItems, Sim::SimLoginItems, Linux::XdgAutostart>();
+    return backendSlot<LoginItems>();
 }
 } // namespace
 

@@ -1,14 +1,14 @@
 #include "Platform/MenuBar.h"
 
 #include "Platform/Backend.h"
-#include "Platform/Linux/KeptMenuBar.h"
-#include "Platform/Sim/SimMenuBar.h"
 
 namespace Platform {
 
+template <> std::unique_ptr<MenuBar> makeService();
+
 namespace {
 auto& slot() {
-    return backendSlot<MenuBar, Sim::SimMenuBar, Linux::KeptMenuBar>();
+    return backendSlot<MenuBar>();
 }
 } // namespace
 

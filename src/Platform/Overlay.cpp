@@ -1,14 +1,14 @@
 #include "Platform/Overlay.h"
 
 #include "Platform/Backend.h"
-#include "Platform/Linux/XOverlayPanel.h"
-#include "Platform/Sim/SimOverlay.h"
 
 namespace Platform {
 
+template <> std::unique_ptr<Overlays> makeService();
+
 namespace {
 ServiceSlot<Overlays>& slot() {
-    return backendSlot<Overlays, Sim::SimOverlays, Linux::XOverlays>();
+    return backendSlot<Overlays>();
 }
 } // namespace
 

@@ -1,14 +1,14 @@
 #include "Platform/PrivacyAccess.h"
 
 #include "Platform/Backend.h"
-#include "Platform/Linux/DesktopPrivacyAccess.h"
-#include "Platform/Sim/SimPrivacyAccess.h"
 
 namespace Platform {
 
+template <> std::unique_ptr<PrivacyAccess> makeService();
+
 namespace {
 ServiceSlot<PrivacyAccess>& slot() {
-    return backendSlot<PrivacyAccess, Sim::SimPrivacyAccess, Linux::DesktopPrivacyAccess>();
+    return backendSlot<PrivacyAccess>();
 }
 } // namespace
 

@@ -1,14 +1,14 @@
 #include "Platform/Processes.h"
 
 #include "Platform/Backend.h"
-#include "Platform/Linux/ProcFsProcesses.h"
-#include "Platform/Sim/SimProcesses.h"
 
 namespace Platform {
 
+template <> std::unique_ptr<Processes> makeService();
+
 namespace {
 ServiceSlot<Processes>& slot() {
-    return backendSlot<Processes, Sim::SimProcesses, Linux::ProcFsProcesses>();
+    return backendSlot<Processes>();
 }
 } // namespace
 

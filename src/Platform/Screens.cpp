@@ -1,15 +1,14 @@
 #include "Platform/Screens.h"
 
 #include "Platform/Backend.h"
-#include "Platform/Linux/QtScreens.h"
-#include "Platform/Linux/ScreenColormap.h"
-#include "Platform/Sim/SimScreens.h"
 
 namespace Platform {
 
+template <> std::unique_ptr<Screens> makeService();
+
 namespace {
 ServiceSlot<Screens>& slot() {
-    return backendSlot<Screens, Sim::SimScreens, Linux::QtScreens>();
+    return backendSlot<Screens>();
 }
 } // namespace
 
@@ -19,10 +18,6 @@ Screens& screens() {
 
 void setScreens(std::unique_ptr<Screens> replacement) {
     slot().set(std::move(replacement));
-}
-
-void prepareWindows(QCoreApplication& application) {
-    Linux::ScreenColormap::install(application);
 }
 
 } // namespace Platform

@@ -2,8 +2,6 @@
 
 #include "Platform/Application.h"
 #include "Platform/Backend.h"
-#include "Platform/Linux/JsonSettingsStore.h"
-#include "Platform/Sim/MemorySettingsStore.h"
 
 #include <QRegularExpression>
 #include <map>
@@ -126,17 +124,6 @@ bool isSuiteName(const QString& name) {
     return allowed.match(name).hasMatch() && !name.contains("..");
 }
 
-std::shared_ptr<SettingsStore> openSuite(const QString& name, bool standard, bool inMemory) {
-    using Linux::JsonSettingsStore;
-    if (simulated())
-        return std::make_shared<Sim::MemorySettingsStore>();
-    const auto keeping =
-        inMemory ? JsonSettingsStore::Keeping::inMemory : JsonSettingsStore::Keeping::inFile;
-    if (standard)
-        return JsonSettingsStore::openStandard(name, keeping);
-    return std::make_shared<JsonSettingsStore>(JsonSettingsStore::pathFor(name), keeping);
-}
-
 } // namespace
 
 std::shared_ptr<SettingsStore> settingsStore(const QString& name) {
@@ -147,12 +134,8 @@ std::shared_ptr<SettingsStore> settingsStore(const QString& name) {
     std::lock_guard guard(suites.lock);
     auto& suite = suites.suites[name];
     if (!suite)
-        suite = openSuite(name, standard, standard && suites.standardInMemory);
+        suite = openSettingsSuite(name, standard, standard && suites.standardInMemory);
     return suite;
-}
-
-std::shared_ptr<SettingsStore> scratchDefaults() {
-    return std::make_shared<Sim::MemorySettingsStore>();
 }
 
 std::shared_ptr<SettingsStore> standardDefaults() {

@@ -1,14 +1,14 @@
 #include "Platform/SoftwareUpdates.h"
 
 #include "Platform/Backend.h"
-#include "Platform/Linux/NoSoftwareUpdates.h"
-#include "Platform/Sim/SimSoftwareUpdates.h"
 
 namespace Platform {
 
+template <> std::unique_ptr<SoftwareUpdates> makeService();
+
 namespace {
 auto& slot() {
-    return backendSlot<SoftwareUpdates, Sim::SimSoftwareUpdates, Linux::NoSoftwareUpdates>();
+    return backendSlot<SoftwareUpdates>();
 }
 } // namespace
 

@@ -1,14 +1,14 @@
 #include "Platform/SoundPlayer.h"
 
 #include "Platform/Backend.h"
-#include "Platform/Linux/PulseSoundPlayer.h"
-#include "Platform/Sim/SimSoundPlayer.h"
 
 namespace Platform {
 
+template <> std::unique_ptr<SoundPlayer> makeService();
+
 namespace {
 ServiceSlot<SoundPlayer>& slot() {
-    return backendSlot<SoundPlayer, Sim::SimSoundPlayer, Linux::PulseSoundPlayer>();
+    return backendSlot<SoundPlayer>();
 }
 } // namespace
 

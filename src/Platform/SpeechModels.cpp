@@ -1,9 +1,7 @@
 #include "Platform/SpeechModels.h"
 
 #include "Platform/Backend.h"
-#include "Platform/Linux/LinuxSpeechModels.h"
 #include "Platform/Paths.h"
-#include "Platform/Sim/SimSpeechModels.h"
 
 namespace Platform {
 
@@ -125,9 +123,11 @@ QString phaseDescription(SpeechModels::Phase phase) {
     return {};
 }
 
+template <> std::unique_ptr<SpeechModels> makeService();
+
 namespace {
 ServiceSlot<SpeechModels>& slot() {
-    return backendSlot<SpeechModels, Sim::SimSpeechModels, Linux::LinuxSpeechModels>();
+    return backendSlot<SpeechModels>();
 }
 } // namespace
 

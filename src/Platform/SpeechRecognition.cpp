@@ -1,16 +1,15 @@
 #include "Platform/SpeechRecognition.h"
 
 #include "Platform/Backend.h"
-#include "Platform/Linux/PocketsphinxSpeech.h"
-#include "Platform/Sim/ScriptedSpeechRecognition.h"
 
 namespace Platform {
+
+template <> std::unique_ptr<SpeechRecognition> makeService();
 
 namespace {
 
 ServiceSlot<SpeechRecognition>& slot() {
-    return backendSlot<SpeechRecognition, Sim::ScriptedSpeechRecognition,
-                       Linux::PocketsphinxSpeech>();
+    return backendSlot<SpeechRecognition>();
 }
 
 } // namespace

@@ -1,17 +1,17 @@
 #include "Platform/SpellChecker.h"
 
 #include "Platform/Backend.h"
-#include "Platform/Linux/HunspellSpellChecker.h"
-#include "Platform/Sim/SimSpellChecker.h"
 
 #include <algorithm>
 
 namespace Platform {
 
+template <> std::unique_ptr<SpellChecker> makeService();
+
 namespace {
 
 ServiceSlot<SpellChecker>& slot() {
-    return backendSlot<SpellChecker, Sim::SimSpellChecker, Linux::HunspellSpellChecker>();
+    return backendSlot<SpellChecker>();
 }
 
 bool isWordCharacter(QChar c) {

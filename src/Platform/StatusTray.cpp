@@ -1,14 +1,14 @@
 #include "Platform/StatusTray.h"
 
 #include "Platform/Backend.h"
-#include "Platform/Linux/QtStatusTray.h"
-#include "Platform/Sim/SimStatusTray.h"
 
 namespace Platform {
 
+template <> std::unique_ptr<StatusTray> makeService();
+
 namespace {
 auto& slot() {
-    return backendSlot<StatusTray, Sim::SimStatusTray, Linux::QtStatusTray>();
+    return backendSlot<StatusTray>();
 }
 } // namespace
 

@@ -1,16 +1,15 @@
 #include "Platform/StreamingRecognition.h"
 
 #include "Platform/Backend.h"
-#include "Platform/Linux/SherpaStreamingTransducer.h"
-#include "Platform/Sim/ScriptedStreamingRecognition.h"
 
 namespace Platform {
+
+template <> std::unique_ptr<StreamingRecognition> makeService();
 
 namespace {
 
 ServiceSlot<StreamingRecognition>& slot() {
-    return backendSlot<StreamingRecognition, Sim::ScriptedStreamingRecognition,
-                       Linux::SherpaStreamingTransducer>();
+    return backendSlot<StreamingRecognition>();
 }
 
 } // namespace

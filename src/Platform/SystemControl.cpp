@@ -1,14 +1,14 @@
 #include "Platform/SystemControl.h"
 
 #include "Platform/Backend.h"
-#include "Platform/Linux/DmiSystemControl.h"
-#include "Platform/Sim/SimSystemControl.h"
 
 namespace Platform {
 
+template <> std::unique_ptr<SystemControl> makeService();
+
 namespace {
 ServiceSlot<SystemControl>& slot() {
-    return backendSlot<SystemControl, Sim::SimSystemControl, Linux::DmiSystemControl>();
+    return backendSlot<SystemControl>();
 }
 } // namespace
 

@@ -1,14 +1,14 @@
 #include "Platform/Thermal.h"
 
 #include "Platform/Backend.h"
-#include "Platform/Linux/SysfsThermal.h"
-#include "Platform/Sim/SimThermal.h"
 
 namespace Platform {
 
+template <> std::unique_ptr<Thermal> makeService();
+
 namespace {
 ServiceSlot<Thermal>& slot() {
-    return backendSlot<Thermal, Sim::SimThermal, Linux::SysfsThermal>();
+    return backendSlot<Thermal>();
 }
 } // namespace
 

@@ -1,17 +1,17 @@
 #include "Platform/Workspace.h"
 
 #include "Platform/Backend.h"
-#include "Platform/Linux/EwmhWorkspace.h"
 #include "Platform/Scheduler.h"
-#include "Platform/Sim/SimWorkspace.h"
 
 #include <QDesktopServices>
 
 namespace Platform {
 
+template <> std::unique_ptr<Workspace> makeService();
+
 namespace {
 ServiceSlot<Workspace>& slot() {
-    return backendSlot<Workspace, Sim::SimWorkspace, Linux::EwmhWorkspace>();
+    return backendSlot<Workspace>();
 }
 } // namespace
 
