@@ -3,9 +3,9 @@
 #include "Platform/Application.h"
 #include "Platform/Backend.h"
 #include "Platform/Linux/JsonSettingsStore.h"
+#include "Platform/Regex.h"
 #include "Platform/Sim/MemorySettingsStore.h"
 
-#include <QRegularExpression>
 #include <map>
 #include <mutex>
 
@@ -122,8 +122,9 @@ Registry& registry() {
 }
 
 bool isSuiteName(const QString& name) {
-    static const QRegularExpression allowed("^[A-Za-z0-9][A-Za-z0-9._-]*$");
-    return allowed.match(name).hasMatch() && !name.contains("..");
+    // \z, as $ would let a line break end the name.
+    static const Regex allowed(uR"(^[A-Za-z0-9][A-Za-z0-9._-]*\z)");
+    return allowed.contains(name) && !name.contains("..");
 }
 
 std::shared_ptr<SettingsStore> openSuite(const QString& name, bool standard, bool inMemory) {
