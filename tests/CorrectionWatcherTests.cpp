@@ -90,6 +90,7 @@ TEST_F(FixJudging, HelpersOfTheVerdict) {
     EXPECT_EQ(CorrectionWatcher::levenshtein("kitten", "sitting"), 3);
     EXPECT_EQ(CorrectionWatcher::levenshtein("\U0001F600a", "a"), 1); // characters, not units
     EXPECT_EQ(CorrectionWatcher::bare("  (Para,  keet!) -- "), "Para keet");
+    EXPECT_EQ(CorrectionWatcher::bare("(Para\u00A0keet!)"), "Para\u00A0keet"); // not a blank
     EXPECT_EQ(CorrectionWatcher::wholeWords("say o'ne-two, ok", {6, 2}), "o'ne-two");
     EXPECT_EQ(CorrectionWatcher::wholeWords("a, b ", {2, 3}), "b");
     using Range = std::optional<AccessibilityRange>;

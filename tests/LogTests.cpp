@@ -51,6 +51,8 @@ TEST(Log, EveryMessageIsOneLine) {
              mark + "Protobuf parsing failed."},
         {"blank lines and blanks around breaks", "a  \n\n \t\nb", "a" + mark + "b"},
         {"blanks elsewhere stay", "  a  b  ", "  a  b  "},
+        {"no-break spaces by a break stay", QString::fromUtf8("a\u00A0\n\u00A0b"),
+         QString::fromUtf8("a\u00A0") + mark + QString::fromUtf8("\u00A0b")},
     };
     for (const auto& c : cases) {
         const QByteArray line = Log::line(time, c.message);

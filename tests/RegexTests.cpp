@@ -1,4 +1,4 @@
-#include "Text/Regex.h"
+#include "Platform/Regex.h"
 #include "TextTestSupport.h"
 
 #include <gtest/gtest.h>

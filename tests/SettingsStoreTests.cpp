@@ -161,8 +161,12 @@ TEST(SettingsStore, SuitesAreSharedByNameAndSeparateBetweenNames) {
 }
 
 TEST(SettingsStore, NamesThatCannotNameASuiteAreRefused) {
-    for (const char* name : {"", "../escape", "a/b", ".hidden", "a..b"})
-        EXPECT_EQ(Platform::settingsStore(name), nullptr) << name;
+    // Letters and digits of other scripts, and a line break after the name, cannot name a file
+    // that every tool shows as it is.
+    const QString names[] = {"",     "../escape", "a/b",     ".hidden",     "a..b",
+                             "café", "١٢٣",       "suite\n", "suite\u2028", "suite\r"};
+    for (const QString& name : names)
+        EXPECT_EQ(Platform::settingsStore(name), nullptr) << name.toStdString();
     EXPECT_NE(Platform::standardDefaults(), nullptr);
 }
 

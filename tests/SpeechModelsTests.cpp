@@ -204,6 +204,18 @@ TEST(ModelRepositoryErrorTest, NetworkErrorsBecomeUrlLoadingCodes) {
         EXPECT_EQ(Platform::Linux::urlErrorCode(error, certificate), code) << error;
 }
 
+// A resumed download starts writing where the server's Content-Range says; a header in any
+// other form than HTTP's own is unreadable: its blanks and digits are ASCII ones (not a Latin-1
+// no-break space) and nothing follows the total (not a next-line control).
+TEST(ModelRepositoryErrorTest, ContentRangeIsReadOnlyInItsOwnForm) {
+    const std::pair<QByteArray, qint64> cases[]{
+        {"bytes 500-999/1000", 500}, {" bytes\t7-9/*\r\n", 7},       {"bytes 500-999", -1},
+        {"items 500-999/1000", -1},  {"bytes\xA0 500-999/1000", -1}, {"bytes 500-999/1000\x85", -1},
+    };
+    for (const auto& [header, first] : cases)
+        EXPECT_EQ(Platform::Linux::rangeStart(header), first) << header.toStdString();
+}
+
 TEST_F(SpeechModelsTest, DownloadsFromTheRepositoryWithRisingProgress) {
     publish();
     LinuxSpeechModels store(sources());

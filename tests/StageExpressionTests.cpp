@@ -1,6 +1,6 @@
+#include "Platform/Regex.h"
 #include "Text/CodeCasing.h"
 #include "Text/ProtectedSpans.h"
-#include "Text/Regex.h"
 #include "Text/SpokenCorrections.h"
 #include "Text/TextProcessor.h"
 #include "Text/Trimming.h"

@@ -1,11 +1,11 @@
 #include "Dictation/AppContext.h"
 
 #include "Platform/Accessibility.h"
+#include "Platform/Regex.h"
 #include "Platform/Workspace.h"
 
 #include <QCoreApplication>
 #include <QHash>
-#include <QRegularExpression>
 #include <QSet>
 #include <QTextBoundaryFinder>
 #include <utility>
@@ -124,13 +124,11 @@ bool hasWord(const QString& text, const QString& word) {
                                    [](QChar c) { return c.isLetter() || c == u' ' || c == u'-'; });
     if (!plain)
         return text.contains(word);
-    static QHash<QString, QRegularExpression> patterns;
+    static QHash<QString, Regex> patterns;
     auto pattern = patterns.constFind(word);
     if (pattern == patterns.constEnd())
-        pattern = patterns.insert(
-            word,
-            QRegularExpression("(^|[^a-z])" + QRegularExpression::escape(word) + "($|[^a-z])"));
-    return pattern->match(text).hasMatch();
+        pattern = patterns.insert(word, Regex("(^|[^a-z])" + Regex::escaped(word) + "($|[^a-z])"));
+    return pattern->contains(text);
 }
 
 std::optional<AppCategory> browserCategory(const QString& title) {

@@ -1,9 +1,9 @@
 #include "Dictation/ContextWords.h"
 
 #include "Dictation/CorrectionWatcher.h"
+#include "Platform/Regex.h"
 #include "Platform/Scheduler.h"
 #include "Platform/SpellChecker.h"
-#include "Text/Regex.h"
 
 #include <QSet>
 #include <algorithm>

@@ -1,9 +1,9 @@
 #include "Dictation/CorrectionWatcher.h"
 
 #include "Dictation/ContextWords.h"
+#include "Platform/Regex.h"
 #include "Platform/Task.h"
 
-#include <QRegularExpression>
 #include <QUuid>
 #include <algorithm>
 #include <unistd.h>
@@ -244,8 +244,9 @@ QString CorrectionWatcher::wholeWords(const QString& text, AccessibilityRange ra
 }
 
 QString CorrectionWatcher::bare(const QString& phrase) {
+    static const Regex blanks(uR"([ \t\n\x0B\f\r]+)");
     QStringList pieces;
-    for (const QString& piece : phrase.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts)) {
+    for (const QString& piece : blanks.split(phrase)) {
         const QString kept = trimmedBy(piece, [](QChar c) { return !c.isLetterOrNumber(); });
         if (!kept.isEmpty())
             pieces << kept;

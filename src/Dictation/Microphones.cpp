@@ -1,8 +1,8 @@
 #include "Dictation/Microphones.h"
 
 #include "Platform/Clamshell.h"
+#include "Platform/Regex.h"
 
-#include <QRegularExpression>
 #include <algorithm>
 #include <numeric>
 
@@ -46,10 +46,10 @@ std::optional<Device> first(const std::vector<Device>& devices, Predicate predic
 } // namespace
 
 bool hasSharedDeviceName(const QString& name) {
-    static const QRegularExpression pattern(
-        "\\b(camera|webcam|cam|facetime|display|monitor|dock|hub|iphone|ipad|tv)\\b",
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
-    return pattern.match(name).hasMatch();
+    static const Regex pattern(
+        u"\\b(camera|webcam|cam|facetime|display|monitor|dock|hub|iphone|ipad|tv)\\b",
+        Regex::caseInsensitive);
+    return pattern.contains(name);
 }
 
 bool Device::isDedicated() const {

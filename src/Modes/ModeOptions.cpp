@@ -1,6 +1,7 @@
 #include "Modes/ModeOptions.h"
 
-#include <QRegularExpression>
+#include "Platform/Regex.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -21,10 +22,10 @@ std::optional<double> parsed(const QString& text) {
 // Whether the text is meant as a number, good or not ("nan", "1e400", "1,5"), rather than a
 // word.
 bool looksNumeric(const QString& text) {
-    static const QRegularExpression start(QStringLiteral("^\\s*[+-]?[.]?[0-9]"));
+    static const Regex start(uR"(^[ \t\n\x0B\f\r]*[+-]?[.]?[0-9])");
     bool ok = false;
     text.toDouble(&ok);
-    return ok || start.match(text).hasMatch();
+    return ok || start.contains(text);
 }
 
 bool inRange(const Option& option, double value) {

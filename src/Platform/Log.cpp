@@ -3,6 +3,7 @@
 #include "Platform/Application.h"
 #include "Platform/Paths.h"
 #include "Platform/PrivateFiles.h"
+#include "Platform/Regex.h"
 #include "Platform/Scheduler.h"
 #include "Platform/SerialQueue.h"
 
@@ -10,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <atomic>
 #include <optional>
 #include <syslog.h>
@@ -77,11 +77,13 @@ void writeNoFile() {
 }
 
 QString oneLine(const QString& message) {
-    static const QRegularExpression lineBreak(
-        QStringLiteral("\\s*[\\n\\r\\v\\f\\x{85}\\x{2028}\\x{2029}]\\s*"));
-    if (!message.contains(lineBreak))
+    static const Regex lineBreak(
+        uR"([ \t\n\x0B\f\r]*[\n\r\v\f\x{85}\x{2028}\x{2029}][ \t\n\x0B\f\r]*)");
+    if (!lineBreak.contains(message))
         return message;
-    return message.split(lineBreak, Qt::SkipEmptyParts).join(QStringLiteral(" \u23CE "));
+    QStringList pieces = lineBreak.split(message);
+    pieces.removeIf([](const QString& piece) { return piece.isEmpty(); });
+    return pieces.join(QStringLiteral(" \u23CE "));
 }
 
 QByteArray line(const QDateTime& time, const QString& message) {

@@ -2,8 +2,8 @@
 
 #include "Platform/Application.h"
 #include "Platform/Backend.h"
+#include "Platform/Regex.h"
 
-#include <QRegularExpression>
 #include <map>
 #include <mutex>
 
@@ -120,8 +120,9 @@ Registry& registry() {
 }
 
 bool isSuiteName(const QString& name) {
-    static const QRegularExpression allowed("^[A-Za-z0-9][A-Za-z0-9._-]*$");
-    return allowed.match(name).hasMatch() && !name.contains("..");
+    // \z, as $ would let a line break end the name.
+    static const Regex allowed(uR"(^[A-Za-z0-9][A-Za-z0-9._-]*\z)");
+    return allowed.contains(name) && !name.contains("..");
 }
 
 } // namespace

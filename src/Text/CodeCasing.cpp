@@ -1,7 +1,7 @@
 #include "Text/CodeCasing.h"
 
+#include "Platform/Regex.h"
 #include "Text/LiteralScan.h"
-#include "Text/Regex.h"
 
 #include <QSet>
 #include <QStringList>

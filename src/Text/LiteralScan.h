@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Platform/Regex.h"
 #include "Text/CodePoints.h"
-#include "Text/Regex.h"
 
 #include <QChar>
 #include <QStringView>

@@ -1,6 +1,6 @@
 #include "Text/PolishChunks.h"
 
-#include "Text/Regex.h"
+#include "Platform/Regex.h"
 #include "Text/WordCompare.h"
 
 #include <QSet>

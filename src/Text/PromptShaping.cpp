@@ -1,6 +1,6 @@
 #include "Text/PromptShaping.h"
 
-#include "Text/Regex.h"
+#include "Platform/Regex.h"
 #include "Text/WordCompare.h"
 
 #include <QSet>

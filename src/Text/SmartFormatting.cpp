@@ -1,8 +1,8 @@
 #include "Text/SmartFormatting.h"
 
+#include "Platform/Regex.h"
 #include "Text/CodePoints.h"
 #include "Text/LiteralScan.h"
-#include "Text/Regex.h"
 #include "Text/Trimming.h"
 
 #include <QSet>

@@ -1,8 +1,8 @@
 #include "Text/SpokenCorrections.h"
 
+#include "Platform/Regex.h"
 #include "Text/LiteralScan.h"
 #include "Text/ProtectedSpans.h"
-#include "Text/Regex.h"
 #include "Text/SmartFormatting.h"
 #include "Text/Trimming.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Text/Regex.h"
+#include "Platform/Regex.h"
 
 #include <QString>
 

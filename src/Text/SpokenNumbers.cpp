@@ -1,7 +1,7 @@
 #include "Text/SpokenNumbers.h"
 
+#include "Platform/Regex.h"
 #include "Text/PromptShaping.h"
-#include "Text/Regex.h"
 #include "Text/WordCompare.h"
 
 #include <QSet>

@@ -1,8 +1,8 @@
 #include "Text/TextProcessor.h"
 
+#include "Platform/Regex.h"
 #include "Text/LiteralScan.h"
 #include "Text/ProtectedSpans.h"
-#include "Text/Regex.h"
 #include "Text/Trimming.h"
 
 using namespace Qt::StringLiterals;

@@ -1,10 +1,10 @@
 #include "Text/Vocabulary.h"
 
+#include "Platform/Regex.h"
 #include "Platform/SpellChecker.h"
 #include "Text/CodePoints.h"
 #include "Text/LiteralScan.h"
 #include "Text/ProtectedSpans.h"
-#include "Text/Regex.h"
 #include "Text/Trimming.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "Text/VoiceCommands.h"
 
+#include "Platform/Regex.h"
 #include "Text/LiteralScan.h"
-#include "Text/Regex.h"
 #include "Text/Trimming.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "Text/WordCompare.h"
 
+#include "Platform/Regex.h"
 #include "Text/CodePoints.h"
-#include "Text/Regex.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,6 +1,6 @@
 #include "Tools/BenchScoring.h"
 
-#include "Text/Regex.h"
+#include "Platform/Regex.h"
 
 #include <algorithm>
 #include <optional>

@@ -4,11 +4,11 @@
 #include "Dictation/Paster.h"
 #include "Platform/InputIdle.h"
 #include "Platform/KeyEvents.h"
+#include "Platform/Regex.h"
 #include "Platform/Scheduler.h"
 #include "Platform/Workspace.h"
 
 #include <QDir>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <algorithm>
 #include <deque>
@@ -330,14 +330,15 @@ void putBackPage(pid_t pid) {
 }
 
 QString flat(const QString& text) {
-    static const QRegularExpression lineBreaks(QStringLiteral("\\r\\n?|[\\n\\x{0B}\\x{0C}"
-                                                              "\\x{85}\\x{2028}\\x{2029}]"));
-    static const QRegularExpression marker(QStringLiteral("^\\s*(?:\\d{1,2}[.)]|[-•])\\s+"));
-    static const QRegularExpression blanks(QStringLiteral("[\\t\\p{Zs}]+"));
-    QStringList lines = text.split(lineBreaks);
+    static const Regex lineBreaks(uR"(\r\n?|[\n\x{0B}\x{0C}\x{85}\x{2028}\x{2029}])");
+    static const Regex marker(uR"(^[ \t\n\x0B\f\r]*(?:[0-9]{1,2}[.)]|[-•])[ \t\n\x0B\f\r]+)");
+    static const Regex blanks(uR"([\t\p{Zs}]+)");
+    QStringList lines = lineBreaks.split(text);
     for (QString& line : lines)
-        line.remove(marker);
-    return lines.join(' ').split(blanks, Qt::SkipEmptyParts).join(' ');
+        line = marker.replaced(line, {});
+    QStringList words = blanks.split(lines.join(' '));
+    words.removeIf([](const QString& word) { return word.isEmpty(); });
+    return words.join(' ');
 }
 
 Task<void> clear(AccessibilityElementRef box, pid_t pid, QString expected, QString pasted,

@@ -5,6 +5,7 @@
 #include "Dictation/Paster.h"
 #include "Dictation/Polisher.h"
 #include "Platform/Clipboard.h"
+#include "Platform/Regex.h"
 #include "Platform/Scheduler.h"
 #include "Text/WritingStyle.h"
 #include "Tools/EndToEndBoxes.h"
@@ -12,7 +13,6 @@
 #include "Tools/SpeechSynthesizer.h"
 
 #include <QDir>
-#include <QRegularExpression>
 
 using namespace Platform;
 
@@ -132,19 +132,19 @@ void judge(Outcome& outcome, const QualityCheck::Case& sentence, const App& app)
     judged.say = outcome.said;
     QString heard = result.raw;
     if (enter) {
-        static const QRegularExpression spoken(
-            QStringLiteral("(?i)[\\s,.]*press\\s+enter[.!]?\\s*$"));
+        static const Regex spoken(
+            uR"((?i)[ \t\n\x0B\f\r,.]*press[ \t\n\x0B\f\r]+enter[.!]?[ \t\n\x0B\f\r]*\z)");
         judged.say.chop(qsizetype(sizeof(spokenEnter) - 1));
         judged.polish.reset();
         judged.noBreak.reset();
-        heard.replace(spoken, QStringLiteral("."));
+        heard = spoken.replaced(heard, QStringLiteral("."));
     }
     if (const auto lost = QualityCheck::lostEnd(judged.say, result.raw))
         problems << *lost;
     problems << QualityCheck::check(judged, heard, outcome.landed, true);
     if (enter) {
-        static const QRegularExpression edges(QStringLiteral("^[\\p{P}\\s]+|[\\p{P}\\s]+$"));
-        if (outcome.landed.toLower().remove(edges).endsWith("press enter"))
+        static const Regex edges(uR"(^[\p{P} \t\n\x0B\f\r]+|[\p{P} \t\n\x0B\f\r]+\z)");
+        if (edges.replaced(outcome.landed.toLower(), {}).endsWith("press enter"))
             problems << "\"press enter\" was typed as words";
     }
     if (!outcome.clipboardBack)

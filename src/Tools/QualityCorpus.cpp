@@ -1,6 +1,7 @@
 #include "Tools/QualityCorpus.h"
 
 #include "Modes/SelfTests.h"
+#include "Platform/Regex.h"
 #include "Platform/RegularFile.h"
 #include "Platform/Resources.h"
 #include "Tools/Bench.h"
@@ -11,7 +12,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 
 namespace QualityCheck {
 
@@ -129,8 +129,8 @@ std::variant<Corpus, QString> readCorpus(const QString& path) {
 }
 
 QString saidText(const QString& say) {
-    static const QRegularExpression command(QStringLiteral(R"(\[\[[^\]]*\]\]\s*)"));
-    return QString(say).remove(command);
+    static const Regex command(uR"(\[\[[^\]]*\]\][ \t\n\x0B\f\r]*)");
+    return command.replaced(say, {});
 }
 
 bool speak(const QString& text, const QString& path) {

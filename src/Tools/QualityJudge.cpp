@@ -1,7 +1,7 @@
 #include "Tools/QualityJudge.h"
 
+#include "Platform/Regex.h"
 #include "Text/PolishGuards.h"
-#include "Text/Regex.h"
 #include "Text/SpokenNumbers.h"
 #include "Text/VoiceCommands.h"
 #include "Text/WordCompare.h"

@@ -2,11 +2,11 @@
 
 #include "Modes/SelfTests.h"
 #include "Platform/AudioFile.h"
+#include "Platform/Regex.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cmath>
 #include <variant>
@@ -39,21 +39,21 @@ using Part = std::variant<QString, int>;
 
 // The script of `text`; nothing when its pauses add up to more than `longestPauses`.
 std::optional<std::vector<Part>> parts(const QString& text) {
-    static const QRegularExpression command(QStringLiteral(R"(\[\[([^\]]*)\]\])"));
-    static const QRegularExpression pause(QStringLiteral(R"(^\s*slnc\s+(\d+)\s*$)"));
+    static const Regex command(uR"(\[\[([^\]]*)\]\])");
+    static const Regex pause(uR"(^[ \t\n\x0B\f\r]*slnc[ \t\n\x0B\f\r]+([0-9]+)[ \t\n\x0B\f\r]*\z)");
     std::vector<Part> found{QString()};
     qint64 paused = 0;
     qsizetype from = 0;
-    for (const auto& match : command.globalMatch(text)) {
-        std::get<QString>(found.back()) += text.mid(from, match.capturedStart() - from);
-        from = match.capturedEnd();
+    for (const auto& match : command.matches(text)) {
+        std::get<QString>(found.back()) += text.mid(from, match.start - from);
+        from = match.end;
         const auto milliseconds = pause.match(match.captured(1));
-        if (!milliseconds.hasMatch()) {
+        if (!milliseconds) {
             std::get<QString>(found.back()) += ' ';
             continue;
         }
         bool readable = false;
-        const qint64 length = milliseconds.captured(1).toLongLong(&readable);
+        const qint64 length = milliseconds->captured(1).toLongLong(&readable);
         // Digits too many to read are longer than any pause allowed.
         if (!readable || length > longestPauses - paused)
             return std::nullopt;

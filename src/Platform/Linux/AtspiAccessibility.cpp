@@ -3,8 +3,8 @@
 #include "Platform/Linux/AccessibilityStatus.h"
 #include "Platform/Linux/AtspiConnection.h"
 #include "Platform/Linux/AtspiThread.h"
+#include "Platform/Regex.h"
 
-#include <QRegularExpression>
 #include <algorithm>
 #include <atomic>
 #include <atspi/atspi.h>
@@ -776,16 +776,14 @@ int answerCode(const std::optional<QString>& dbusError, bool done) {
 
 MenuShortcut menuShortcut(const QString& keyBinding) {
     const QString accelerator = keyBinding.section(';', 2, 2);
-    static const QRegularExpression modifierPattern("<([^>]+)>");
-    QString key = accelerator;
-    key.remove(modifierPattern);
+    static const Regex modifierPattern(u"<([^>]+)>");
+    const QString key = modifierPattern.replaced(accelerator, {});
     if (key.size() != 1)
         return {};
     bool primary = false;
     long modifiers = 0;
-    auto found = modifierPattern.globalMatch(accelerator);
-    while (found.hasNext()) {
-        const QString name = found.next().captured(1).toLower();
+    for (const auto& found : modifierPattern.matches(accelerator)) {
+        const QString name = found.captured(1).toLower();
         if (name == "primary" || name == "control" || name == "ctrl" || name == "ctl")
             primary = true;
         else if (name == "shift")

@@ -1,6 +1,7 @@
 #include "Platform/Linux/FliteLexicon.h"
 
-#include <QRegularExpression>
+#include "Platform/Regex.h"
+
 #include <flite/flite.h>
 
 // libflite_cmulex installs no header of its own; its one entry point, as its source declares it.
@@ -13,9 +14,8 @@ namespace {
 // flite writes the recogniser's phone set in lower case with a stress digit on each vowel, and
 // an unstressed schwa of its own, which the recogniser hears as AH.
 QString recognizerPhone(const char* flitePhone) {
-    static const QRegularExpression stress("[0-9]");
-    QString phone = QString::fromLatin1(flitePhone).toUpper();
-    phone.remove(stress);
+    static const Regex stress(u"[0-9]");
+    const QString phone = stress.replaced(QString::fromLatin1(flitePhone).toUpper(), {});
     return phone == "AX" ? QStringLiteral("AH") : phone;
 }
 
@@ -38,10 +38,10 @@ QStringList phonesOf(const QString& word) {
     // are said by their names, and letters without a vowel ("mp" of "mp3") one by one.
     static const QStringList digitNames{"zero", "one", "two",   "three", "four",
                                         "five", "six", "seven", "eight", "nine"};
-    static const QRegularExpression pieces("[a-z']*[aeiouy][a-z']*|[a-z]|[0-9]");
+    static const Regex pieces(u"[a-z']*[aeiouy][a-z']*|[a-z]|[0-9]");
     QStringList phones;
-    for (auto it = pieces.globalMatch(word); it.hasNext();) {
-        const QString piece = it.next().captured(0);
+    for (const auto& match : pieces.matches(word)) {
+        const QString piece = match.captured();
         phones << lookedUp(piece.front().isDigit() ? digitNames[piece.front().digitValue()]
                                                    : piece);
     }

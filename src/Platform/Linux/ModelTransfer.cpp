@@ -1,10 +1,11 @@
 #include "Platform/Linux/ModelTransfer.h"
 
+#include "Platform/Regex.h"
+
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
-#include <QRegularExpression>
 #include <QTimer>
 #include <algorithm>
 
@@ -21,14 +22,15 @@ bool isLoopback(const QString& host) {
     return !address.isNull() && address.isLoopback();
 }
 
-// The first byte of a 206 answer's "Content-Range: bytes FIRST-LAST/TOTAL"; -1 when unreadable.
-qint64 rangeStart(const QByteArray& header) {
-    static const QRegularExpression form(R"(^\s*bytes\s+(\d+)-\d+/(\d+|\*)\s*$)");
-    const auto match = form.match(QString::fromLatin1(header));
-    return match.hasMatch() ? match.captured(1).toLongLong() : -1;
-}
-
 } // namespace
+
+qint64 rangeStart(const QByteArray& header) {
+    // HTTP's blanks and digits are ASCII ones, and toLongLong reads no others.
+    static const Regex form(
+        uR"(^[ \t\n\x0B\f\r]*bytes[ \t\n\x0B\f\r]+([0-9]+)-[0-9]+/([0-9]+|\*)[ \t\n\x0B\f\r]*\z)");
+    const auto match = form.match(QString::fromLatin1(header));
+    return match ? match->captured(1).toLongLong() : -1;
+}
 
 ModelStoreError modelStoreError(StoreError::Code code, const QString& description) {
     return ModelStoreError(StoreError::domain, code, description);

@@ -26,6 +26,8 @@ ModelStoreError modelStoreError(StoreError::Code code, const QString& descriptio
 ModelStoreError damagedModelFile(const QString& path);
 // `relative` below the folder `base` names, whether or not `base` ends with a slash.
 QUrl below(const QUrl& base, const QString& relative);
+// The first byte of a 206 answer's "Content-Range: bytes FIRST-LAST/TOTAL"; -1 when unreadable.
+qint64 rangeStart(const QByteArray& header);
 
 // When a transfer has given up on a slow server.
 struct TransferLimits {

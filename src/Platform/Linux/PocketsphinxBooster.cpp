@@ -4,9 +4,9 @@
 #include "Platform/Linux/PocketsphinxLog.h"
 #include "Platform/Linux/PocketsphinxModelCheck.h"
 #include "Platform/Linux/PronouncingDictionary.h"
+#include "Platform/Regex.h"
 
 #include <QHash>
-#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryFile>
 #include <algorithm>
@@ -39,10 +39,10 @@ public:
 
     // The phones of a text, word by word; nothing when a word has none.
     QStringList phonesOf(const QString& text) const {
-        static const QRegularExpression unspoken("[^a-z0-9'-]");
+        static const Regex unspoken(u"[^a-z0-9'-]");
         QStringList result;
         for (const QString& word : text.toLower().split(' ', Qt::SkipEmptyParts)) {
-            const QStringList found = phonesOfWord(QString(word).remove(unspoken));
+            const QStringList found = phonesOfWord(unspoken.replaced(word, {}));
             if (found.isEmpty())
                 return {};
             result << found;
