@@ -75,6 +75,16 @@ protected:
             40000);
     }
 
+    // Waits until the control clicked to move on is gone or stands elsewhere: the page changed.
+    bool movedOn(const RunningApp& tavrin, const Shown& action) const {
+        return waitUntil(
+            [&] {
+                const auto still = named(shownBy(tavrin), action.name);
+                return !still || still->frame != action.frame;
+            },
+            10000);
+    }
+
     void click(const Shown& item) {
         const QPoint centre = item.frame.center();
         keyboard.click(centre.x(), centre.y());
@@ -168,13 +178,7 @@ TEST_F(OnboardingOnDesktop, ANewcomerWalksThroughSetUpAndDictatesOnTheTryItPage)
         finished = action->name == "Done";
         click(*action);
         if (!finished) {
-            ASSERT_TRUE(waitUntil(
-                [&] {
-                    const auto still = named(shownBy(tavrin), action->name);
-                    return !still || still->frame != action->frame;
-                },
-                10000))
-                << action->name.toStdString() << " moved nowhere";
+            ASSERT_TRUE(movedOn(tavrin, *action)) << action->name.toStdString() << " moved nowhere";
         }
     }
     ASSERT_TRUE(finished) << "set-up never reached Done" << tavrin.story();
@@ -244,13 +248,7 @@ TEST_F(OnboardingOnDesktop,
             if (loading || !action)
                 continue;
             click(*action);
-            ASSERT_TRUE(waitUntil(
-                [&] {
-                    const auto still = named(shownBy(tavrin), action->name);
-                    return !still || still->frame != action->frame;
-                },
-                10000))
-                << action->name.toStdString() << " moved nowhere";
+            ASSERT_TRUE(movedOn(tavrin, *action)) << action->name.toStdString() << " moved nowhere";
         }
         ASSERT_TRUE(loading) << "set-up showed no loading page with its first tip"
                              << tavrin.story();

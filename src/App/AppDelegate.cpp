@@ -22,6 +22,7 @@
 #include "Platform/Scheduler.h"
 #include "Platform/StatusTray.h"
 #include "Settings/SettingsWindowController.h"
+#include "Text/Trimming.h"
 
 #include <QAction>
 #include <QApplication>
@@ -122,19 +123,6 @@ public:
         Updates::shared().setAvailable(version);
     }
 };
-
-QString trimmedOfBlanks(const QString& text) {
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    const auto blank = [](QChar c) {
-        return c == ' ' || c == '\t';
-    };
-    while (start < end && blank(text[start]))
-        ++start;
-    while (end > start && blank(text[end - 1]))
-        --end;
-    return text.mid(start, end - start);
-}
 
 // The first `count` user-perceived characters.
 QString firstCharacters(const QString& text, int count) {
@@ -526,7 +514,7 @@ void AppDelegate::copyLast() {
         return;
     auto& clipboard = Platform::clipboard();
     clipboard.clearContents();
-    clipboard.setString(trimmedOfBlanks(text), Platform::ClipboardType::string);
+    clipboard.setString(Trimming::trimBlanks(text), Platform::ClipboardType::string);
 }
 
 void AppDelegate::didFindValidUpdate(const QString& displayVersion) {

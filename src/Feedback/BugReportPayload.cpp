@@ -7,6 +7,7 @@
 #include "Platform/Application.h"
 #include "Platform/Log.h"
 #include "Platform/SystemControl.h"
+#include "Text/Trimming.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -66,19 +67,6 @@ QString pillDescription(const Preferences& prefs) {
     return QString::fromUtf8(rawValue(prefs.pillFinish())) + ", " +
            QString::fromUtf8(rawValue(prefs.pillColor())) +
            ", inside: " + (effects.isEmpty() ? "nothing" : effects.join('+'));
-}
-
-QString trimmedOfBlanks(const QString& text) {
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    const auto blank = [](QChar c) {
-        return c == ' ' || c == '\t';
-    };
-    while (start < end && blank(text[start]))
-        ++start;
-    while (end > start && blank(text[end - 1]))
-        --end;
-    return text.mid(start, end - start);
 }
 
 QNetworkAccessManager& network() {
@@ -199,7 +187,8 @@ QString preview(const QString& message, const QString& email,
 
 QByteArray body(const QString& message, const QString& email, const std::optional<Details>& details,
                 const QString& kind) {
-    QJsonObject object{{"message", message}, {"email", trimmedOfBlanks(email)}, {"kind", kind}};
+    QJsonObject object{
+        {"message", message}, {"email", Trimming::trimBlanks(email)}, {"kind", kind}};
     if (details) {
         QJsonObject entries;
         for (const auto& [key, value] : *details)
