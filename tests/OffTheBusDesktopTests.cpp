@@ -6,6 +6,7 @@
 #include "Platform/RealScheduler.h"
 #include "QtPrinters.h"
 #include "RunningApp.h"
+#include "Tools/EndToEndBoxes.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -101,6 +102,22 @@ TEST_F(OffTheBusOnDesktop, TheKindOfAWindowComesFromItsTitleOnTheWindowServer) {
         window.kill();
         window.waitForFinished(3000);
     }
+}
+
+// A Mousepad whose window carries no GTK application id is known to the window server by its
+// class alone, its desktop file naming none: the end-to-end test still sees it come forward.
+TEST_F(OffTheBusOnDesktop, TheEndToEndTestSeesAnEditorKnownByItsClassComeToTheFront) {
+    const auto& apps = EndToEnd::apps();
+    const auto editor = std::find_if(apps.begin(), apps.end(), [](const EndToEnd::App& app) {
+        return app.key == EndToEnd::documentKey;
+    });
+    ASSERT_NE(editor, apps.end());
+    ASSERT_FALSE(openInFront("mousepad", "Mousepad", {"Untitled 1 - Mousepad"}, true).isEmpty());
+    std::optional<Outcome<pid_t>> front;
+    spawn(EndToEnd::cameToFront(*editor), [&](Outcome<pid_t> outcome) { front = outcome; });
+    ASSERT_TRUE(waitUntil([&] { return front.has_value(); }, 15000));
+    ASSERT_TRUE(front->succeeded()) << "it didn't come to the front";
+    EXPECT_EQ(front->take(), pid_t(window.processId()));
 }
 
 // Started on a desktop whose assistive technologies are off, the app switches them on once, so
