@@ -187,13 +187,14 @@ const std::vector<Mode>& modes() {
          .summary = "the automatic microphone choice"},
         {.flags = {"--btreleasetest"},
          .run = [] { return runTask(AudioModes::btReleaseTest(present(args(), "--keep"))); },
-         .group = selfTests,
+         // Numbers for a person to read, no verdict: it ends with status 0.
+         .group = dictation,
          .synopsis = "[--keep]",
          .summary = "the output rate around one second of recording"},
         // It lowers the real speakers, so its restore record must stay where the app's next
         // start finds it, also after "--crash".
         {.flags = {"--ducktest"},
-         .run = [] { return AudioModes::duckTest(present(args(), "--crash")); },
+         .run = [] { return runTask(AudioModes::duckTest(present(args(), "--crash"))); },
          .group = selfTests,
          .synopsis = "[--crash]",
          .summary = "lowers and restores this computer's speakers",
