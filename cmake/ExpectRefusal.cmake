@@ -1,9 +1,9 @@
-# Runs EXE with ARGS and checks that it is refused with status 2 and exactly one line: LINE, or
-# the refusal of the unknown option OPTION.
+# Runs EXE with ARGS and checks that it is refused with status 2 and exactly one line, LINE, or
+# with the refusal of the unknown option OPTION and the pointer to --help after it.
 if(DEFINED LINE)
   set(EXPECTED "${LINE}")
 else()
-  set(EXPECTED "Tavrin: unknown option ${OPTION}; not starting the app.")
+  set(EXPECTED "Tavrin: unknown option ${OPTION}; not starting the app.\nRun tavrin --help for the modes.")
 endif()
 separate_arguments(argList UNIX_COMMAND "${ARGS}")
 execute_process(COMMAND ${EXE} ${argList} RESULT_VARIABLE status OUTPUT_VARIABLE out

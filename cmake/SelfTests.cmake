@@ -51,6 +51,15 @@ tavrin_refusal_line(repeatZero "Tavrin: --repeat needs a whole number from 1 to 
   --qualitycheck --repeat 0)
 tavrin_refusal_line(gainNan "Tavrin: --gain needs a number from 0.01 to 100, not nan."
   --transcribe clip.wav --gain nan)
+# An option given twice, whatever its values: only one of them would count.
+tavrin_refusal_line(twice.seconds "Tavrin: --seconds is given more than once."
+  --hudloop --seconds 1 --seconds nan)
+tavrin_refusal_line(twice.gain "Tavrin: --gain is given more than once."
+  --transcribe clip.wav --gain 2 --gain 2)
+tavrin_refusal_line(twice.polish "Tavrin: --polish is given more than once."
+  --transcribe clip.wav --polish --expect words --polish)
+tavrin_refusal_line(twice.mode "Tavrin: --texttest is given more than once." --texttest --texttest)
+tavrin_refusal_line(twice.unknown "Tavrin: --bogus is given more than once." --bogus --bogus)
 tavrin_refusal_line(windowsizeBad
   "Tavrin: --windowsize needs WIDTHxHEIGHT, two numbers above 0, not 900x700x1."
   --settingspreview general --windowsize 900x700x1)
@@ -110,7 +119,7 @@ endfunction()
 tavrin_mode_result(reviewtest 0 "^REVIEWTEST OK\n$" ARGS --reviewtest)
 # --help and -h print the usage with status 0, wherever they stand; --version the version.
 string(REPLACE "." "\\." versionPattern "${PROJECT_VERSION}")
-set(usagePattern "^Usage: tavrin \\[MODE \\[OPTIONS\\]\\]\n.*\nDictation tools:\n.*  --transcribe FILE .*\nBenchmarks and tools:\n(  --[^\n]+\n)+$")
+set(usagePattern "^Usage: tavrin \\[MODE \\[OPTIONS\\]\\]\n.*\nDictation tools:\n.*  --transcribe FILE .*\nBenchmarks and tools:\n(  --[^\n]+\n(    [^\n]+\n)*)+$")
 tavrin_mode_result(help 0 "${usagePattern}" ARGS --help)
 tavrin_mode_result(helpShort 0 "${usagePattern}" ARGS -h)
 tavrin_mode_result(helpWithAMode 0 "${usagePattern}" ARGS --texttest --help)

@@ -227,6 +227,7 @@ TEST_F(CaptureTest, AWindowOffTheAccessibilityServiceIsKnownByItsWindowServerTit
         QString serverTitle;
         QString expectedTitle;
         AppCategory expected;
+        pid_t pid = 42; // 0: the window names no process
     };
     const Case cases[] = {
         {"kitty running an agent", "kitty", {}, true, "claude", "claude", aiChat},
@@ -247,9 +248,25 @@ TEST_F(CaptureTest, AWindowOffTheAccessibilityServiceIsKnownByItsWindowServerTit
          email},
         {"the service's own title first", "kitty", "vim notes.txt", true, "claude", "vim notes.txt",
          terminal},
+        {"a mail tab in a window that names no process",
+         "Chromium",
+         {},
+         true,
+         "Inbox (3) - Gmail",
+         "Inbox (3) - Gmail",
+         email,
+         0},
+        {"an agent in a terminal that names no process",
+         "kitty",
+         {},
+         true,
+         "claude",
+         "claude",
+         aiChat,
+         0},
     };
     for (const auto& row : cases) {
-        frontmost(row.bundleID, row.bundleID);
+        frontmost(row.bundleID, row.bundleID, row.pid);
         ax->applications.clear();
         if (row.accessibleTitle) {
             auto window = ax->make(42);

@@ -124,8 +124,32 @@ TEST(Dispatch, UnknownOptionIsTheFirstDoubleDashArgumentElseTheFirstArgument) {
     for (const auto& c : cases)
         EXPECT_EQ(Dispatch::unknownOption(c.arguments), c.expected)
             << c.arguments.join(' ').toStdString();
-    EXPECT_EQ(Dispatch::refusal("--bogus"),
-              "Tavrin: unknown option --bogus; not starting the app.");
+    EXPECT_EQ(Dispatch::refusal("--bogus"), "Tavrin: unknown option --bogus; not starting the "
+                                            "app.\nRun tavrin --help for the modes.");
+}
+
+// Only one of the values would count, so an option given twice is refused, whatever follows it.
+TEST(Dispatch, AnOptionGivenMoreThanOnceIsRefusedByName) {
+    struct Case {
+        QStringList arguments;
+        std::optional<QString> expected;
+    };
+    const std::vector<Case> cases{
+        {line({"--hudloop", "--seconds", "1", "--seconds", "nan"}), "--seconds"},
+        {line({"--transcribe", "a.wav", "--gain", "2", "--pad", "1", "--gain", "2"}), "--gain"},
+        {line({"--transcribe", "a.wav", "--polish", "--polish"}), "--polish"},
+        {line({"--texttest", "--texttest"}), "--texttest"},
+        {line({"--pilldemo", "--skindemo", "--zoom", "2", "--skindemo", "--zoom", "3"}),
+         "--skindemo"},
+        {line({"--hudloop", "--seconds", "1", "--slow", "1"}), std::nullopt},
+        {line({"--process", "same words", "same words"}), std::nullopt},
+        {line({"--speechcheck", "a.wav", "a.wav"}), std::nullopt},
+        {line({}), std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Dispatch::repeatedOption(c.arguments), c.expected)
+            << c.arguments.join(' ').toStdString();
+    EXPECT_EQ(Dispatch::repeatRefusal("--seconds"), "Tavrin: --seconds is given more than once.");
 }
 
 // A mode's flag without the value it needs says what it needs instead of calling the flag
@@ -136,8 +160,10 @@ TEST(Dispatch, AModeFlagWithoutItsValueSaysWhatItNeeds) {
         {"--boosttest", "Tavrin: --boosttest needs a WAV file."},
         {"--orbtest", "Tavrin: --orbtest needs a fixture file."},
         {"--bench", "Tavrin: --bench needs a folder of clips."},
-        {"--keep", "Tavrin: unknown option --keep; not starting the app."},
-        {"--texttest=1", "Tavrin: unknown option --texttest=1; not starting the app."},
+        {"--keep",
+         "Tavrin: unknown option --keep; not starting the app.\nRun tavrin --help for the modes."},
+        {"--texttest=1", "Tavrin: unknown option --texttest=1; not starting the app.\nRun tavrin "
+                         "--help for the modes."},
     };
     for (const auto& [option, line] : cases)
         EXPECT_EQ(Dispatch::refusal(option), line);
@@ -175,12 +201,22 @@ TEST(Dispatch, UsageListsEveryModeOnceUnderItsHeading) {
                    shown == "  " + mode.flags.first();
         });
         ASSERT_NE(line, lines.end()) << mode.flags.first().toStdString();
-        EXPECT_TRUE(line->contains(mode.summary)) << line->toStdString();
+        // An entry too wide for one line goes on over lines indented further.
+        QString entry = *line;
+        for (auto next = line + 1; next != lines.end() && next->startsWith("    "); ++next)
+            entry += ' ' + *next;
+        EXPECT_TRUE(entry.simplified().contains(mode.summary)) << entry.toStdString();
         EXPECT_FALSE(mode.summary.isEmpty()) << mode.flags.first().toStdString();
         ++modeLines;
     }
     EXPECT_EQ(lines.filter(QRegularExpression("^  --")).size(), modeLines);
     EXPECT_EQ(Dispatch::versionLine(), "Tavrin " TAVRIN_VERSION);
+}
+
+// The usage is read in a terminal: no line of it wraps there.
+TEST(Dispatch, NoUsageLineIsWiderThanATerminal) {
+    for (const QString& line : Dispatch::usage().split('\n'))
+        EXPECT_LE(line.toUcs4().size(), 80) << line.toStdString();
 }
 
 TEST(Dispatch, ArgAfterTakesTheFirstOccurrenceOnly) {

@@ -496,6 +496,7 @@ TEST_F(EndToEndToolTest, OpenEmptyBoxReachesTheBoxOrSaysWhyNot) {
         QString title;
         bool boxFocused;
         QString stop;
+        QString frontAs = {}; // the workspace's identity of the window in front, else the app's
     };
     const std::vector<Case> cases{
         {"not installed", "textedit", false, true, "", true, "not installed"},
@@ -507,6 +508,11 @@ TEST_F(EndToEndToolTest, OpenEmptyBoxReachesTheBoxOrSaysWhyNot) {
         {"a box found and focused", "textedit", true, true,
          "/tmp/x/Tavrin end-to-end test.txt - Mousepad", false, "(no stop)"},
         {"a chat's new chat", "claude", true, true, "Claude", false, "(no stop)"},
+        {"the editor known by its window class", "textedit", true, true,
+         "/tmp/x/Tavrin end-to-end test.txt - Mousepad", true, "(no stop)", "Mousepad"},
+        {"another editor's window class", "textedit", true, true,
+         "/tmp/x/Tavrin end-to-end test.txt - Mousepad", true, "it didn't come to the front",
+         "Gedit"},
     };
     for (const Case& c : cases) {
         const App& app = appOf(c.key);
@@ -519,7 +525,8 @@ TEST_F(EndToEndToolTest, OpenEmptyBoxReachesTheBoxOrSaysWhyNot) {
         std::shared_ptr<SimAXElement> box;
         workspace->onOpen = [&](const Platform::Sim::SimWorkspace::OpenRequest&) {
             if (c.comesForward) {
-                Target& target = open(editorPid, app.bundleID, c.title);
+                Target& target =
+                    open(editorPid, c.frontAs.isEmpty() ? app.bundleID : c.frontAs, c.title);
                 box = addBox(target, 100, c.boxFocused);
             }
             return true;
@@ -527,7 +534,7 @@ TEST_F(EndToEndToolTest, OpenEmptyBoxReachesTheBoxOrSaysWhyNot) {
         const double from = clock->now();
         EXPECT_EQ(stopOf(openEmptyBox(app, "/tmp/x")), c.stop) << c.name;
         EXPECT_EQ(workspace->opened.size(), c.installed ? 1u : 0u) << c.name;
-        if (!c.comesForward) {
+        if (c.stop == "it didn't come to the front") {
             EXPECT_NEAR(clock->now() - from, 10, 0.3) << c.name;
         }
         if (c.stop == "(no stop)") {
@@ -542,6 +549,28 @@ TEST_F(EndToEndToolTest, OpenEmptyBoxReachesTheBoxOrSaysWhyNot) {
         for (const pid_t pid : changedPages())
             takePage(pid);
     }
+}
+
+// A Mousepad window without a GTK application id is known by its class alone: its desktop
+// file names no window class.
+TEST(EndToEndApps, AnApplicationIsKnownByItsDesktopFileOrItsWindowClass) {
+    const struct {
+        const char* key;
+        std::optional<QString> identity;
+        bool known;
+    } cases[] = {
+        {"textedit", "org.xfce.mousepad", true},
+        {"textedit", "Mousepad", true},
+        {"textedit", "Gedit", false},
+        {"textedit", "", false},
+        {"claude", "com.anthropic.claudefordesktop", true},
+        {"claude", "Mousepad", false},
+        {"claude", "", false},
+        {"claude", std::nullopt, false},
+    };
+    for (const auto& row : cases)
+        EXPECT_EQ(knownAs(appOf(row.key), row.identity), row.known)
+            << row.key << " as \"" << row.identity.value_or("(none)").toStdString() << '"';
 }
 
 // ---- Sentence choice

@@ -6,6 +6,7 @@
 #include "Platform/RealScheduler.h"
 #include "QtPrinters.h"
 #include "RunningApp.h"
+#include "Tools/EndToEndBoxes.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -39,19 +40,19 @@ protected:
         setScheduler(nullptr);
     }
 
-    // Opens a plain window of this class, titled in WM_NAME alone when a title is given, and
-    // answers its X id once it is the active window; empty when it never gets there.
+    // Opens a plain window of this class, titled in WM_NAME alone when a title is given and
+    // naming its process unless told not to, and answers its X id once it is the active window;
+    // empty when it never gets there.
     QString openInFront(const QString& instance, const QString& windowClass,
-                        const QStringList& title) {
+                        const QStringList& title, bool namesItsProcess) {
+        const QStringList pidOption = namesItsProcess ? QStringList() : QStringList{"--no-pid"};
         window.start(qEnvironmentVariable("TAVRIN_PLAIN_WINDOW"),
-                     QStringList{instance, windowClass} + title);
+                     pidOption + QStringList{instance, windowClass} + title);
         if (!window.waitForStarted(5000) || !waitUntil([&] { return window.canReadLine(); }))
             return {};
         const QString id = QString::fromLatin1(window.readLine()).trimmed();
-        const bool inFront = waitUntil([&] {
-            const auto front = workspace().frontmostApplication();
-            return front && front->processIdentifier == pid_t(window.processId());
-        });
+        const bool inFront = waitUntil(
+            [&] { return workspace().frontmostWindowNumber() == std::uint64_t(id.toULongLong()); });
         return inFront ? id : QString();
     }
 
@@ -68,6 +69,7 @@ TEST_F(OffTheBusOnDesktop, TheKindOfAWindowComesFromItsTitleOnTheWindowServer) {
         QString title;
         bool namedByXdotool; // else the window's own WM_NAME alone
         AppCategory expected;
+        bool namesItsProcess = true; // _NET_WM_PID set
     };
     const Case cases[] = {
         {"kitty", "kitty", "claude", true, AppCategory::aiChat},
@@ -75,11 +77,16 @@ TEST_F(OffTheBusOnDesktop, TheKindOfAWindowComesFromItsTitleOnTheWindowServer) {
         {"kitty", "kitty", "vim notes.txt", true, AppCategory::terminal},
         {"google-chrome", "Google-chrome", "Inbox (3) - Gmail", true, AppCategory::email},
         {"chromium", "Chromium", "Inbox (3) - Gmail", false, AppCategory::email},
+        {"chromium", "Chromium", "Inbox (3) - Gmail", false, AppCategory::email, false},
+        {"kitty", "kitty", "claude", true, AppCategory::aiChat, false},
     };
     for (const auto& row : cases) {
-        const std::string label = (row.windowClass + " titled " + row.title).toStdString();
+        const std::string label = (row.windowClass + " titled " + row.title +
+                                   (row.namesItsProcess ? "" : ", no process named"))
+                                      .toStdString();
         const QString id = openInFront(row.instance, row.windowClass,
-                                       row.namedByXdotool ? QStringList() : QStringList{row.title});
+                                       row.namedByXdotool ? QStringList() : QStringList{row.title},
+                                       row.namesItsProcess);
         ASSERT_FALSE(id.isEmpty()) << label << ": the window never came to the front";
         if (row.namedByXdotool)
             ASSERT_EQ(QProcess::execute("xdotool", {"set_window", "--name", row.title, id}), 0);
@@ -89,11 +96,28 @@ TEST_F(OffTheBusOnDesktop, TheKindOfAWindowComesFromItsTitleOnTheWindowServer) {
             return target.windowTitle == row.title;
         });
         EXPECT_EQ(target.bundleID, row.windowClass) << label;
+        EXPECT_EQ(target.pid.has_value(), row.namesItsProcess) << label;
         EXPECT_EQ(target.windowTitle, row.title) << label;
         EXPECT_EQ(target.category, row.expected) << label;
         window.kill();
         window.waitForFinished(3000);
     }
+}
+
+// A Mousepad whose window carries no GTK application id is known to the window server by its
+// class alone, its desktop file naming none: the end-to-end test still sees it come forward.
+TEST_F(OffTheBusOnDesktop, TheEndToEndTestSeesAnEditorKnownByItsClassComeToTheFront) {
+    const auto& apps = EndToEnd::apps();
+    const auto editor = std::find_if(apps.begin(), apps.end(), [](const EndToEnd::App& app) {
+        return app.key == EndToEnd::documentKey;
+    });
+    ASSERT_NE(editor, apps.end());
+    ASSERT_FALSE(openInFront("mousepad", "Mousepad", {"Untitled 1 - Mousepad"}, true).isEmpty());
+    std::optional<Outcome<pid_t>> front;
+    spawn(EndToEnd::cameToFront(*editor), [&](Outcome<pid_t> outcome) { front = outcome; });
+    ASSERT_TRUE(waitUntil([&] { return front.has_value(); }, 15000));
+    ASSERT_TRUE(front->succeeded()) << "it didn't come to the front";
+    EXPECT_EQ(front->take(), pid_t(window.processId()));
 }
 
 // Started on a desktop whose assistive technologies are off, the app switches them on once, so

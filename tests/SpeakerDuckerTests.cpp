@@ -1,6 +1,7 @@
 #include "Dictation/SpeakerDucker.h"
 #include "Install.h"
 #include "LogLines.h"
+#include "Modes/AudioModes.h"
 #include "Platform/Sim/MemorySettingsStore.h"
 #include "Platform/Sim/SimAudioHardware.h"
 #include "Platform/Sim/VirtualScheduler.h"
@@ -338,6 +339,60 @@ TEST_F(SpeakerDuckerTest, ARecordWaitsWhileTheSpeakersAreNotTheOutput) {
     ducker.restore();
     clock->advance(1);
     EXPECT_NEAR(volume(), 0.8, 1e-6);
+}
+
+// "--ducktest" ends with status 1 when one of its verdicts is CHECK, so a script sees what a
+// person reads.
+TEST_F(SpeakerDuckerTest, TheDuckModesStatusFollowsItsVerdicts) {
+    using Hardware = Platform::Sim::SimAudioHardware;
+    struct Case {
+        const char* label;
+        std::function<void(Hardware&)> arrange;
+        std::function<void(Hardware&)> duringQuickDictations;
+        QStringList verdicts;
+        int status;
+    };
+    const Case cases[] = {
+        {"the built-in speakers", {}, {}, {"OK", "OK"}, 0},
+        {"muted, so nothing is lowered",
+         [](Hardware& h) { h.device(speakerId)->outputMute = true; },
+         {},
+         {"CHECK", "OK"},
+         1},
+        {"turned up by hand meanwhile",
+         {},
+         [](Hardware& h) { h.device(speakerId)->outputVolume = 1.0F; },
+         {"OK", "CHECK"},
+         1},
+        {"headphones, left alone",
+         [](Hardware& h) {
+             h.device(speakerId)->outputDataSource = Platform::DataSource::headphones;
+         },
+         {},
+         {},
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        SetUp();
+        if (c.arrange)
+            c.arrange(*hardware);
+        std::optional<int> status;
+        testing::internal::CaptureStdout();
+        spawn(AudioModes::duckTest(false), [&](Outcome<int> outcome) { status = outcome.take(); });
+        clock->advance(1.2);
+        if (c.duringQuickDictations)
+            c.duringQuickDictations(*hardware);
+        clock->advance(3);
+        const QStringList lines =
+            QString::fromStdString(testing::internal::GetCapturedStdout()).split('\n');
+        QStringList verdicts;
+        for (const QString& line : lines)
+            if (line.startsWith("DUCK: speakers") || line.startsWith("DUCK: after"))
+                verdicts << line.section(' ', -1);
+        EXPECT_EQ(verdicts, c.verdicts) << lines.join('\n').toStdString();
+        EXPECT_EQ(status, c.status);
+    }
 }
 
 } // namespace

@@ -187,13 +187,14 @@ const std::vector<Mode>& modes() {
          .summary = "the automatic microphone choice"},
         {.flags = {"--btreleasetest"},
          .run = [] { return runTask(AudioModes::btReleaseTest(present(args(), "--keep"))); },
-         .group = selfTests,
+         // Numbers for a person to read, no verdict: it ends with status 0.
+         .group = dictation,
          .synopsis = "[--keep]",
          .summary = "the output rate around one second of recording"},
         // It lowers the real speakers, so its restore record must stay where the app's next
         // start finds it, also after "--crash".
         {.flags = {"--ducktest"},
-         .run = [] { return AudioModes::duckTest(present(args(), "--crash")); },
+         .run = [] { return runTask(AudioModes::duckTest(present(args(), "--crash"))); },
          .group = selfTests,
          .synopsis = "[--crash]",
          .summary = "lowers and restores this computer's speakers",
@@ -370,7 +371,19 @@ QString refusal(const QString& option) {
     });
     if (mode != table.end())
         return "Tavrin: " + option + " needs " + mode->needs + ".";
-    return "Tavrin: unknown option " + option + "; not starting the app.";
+    return "Tavrin: unknown option " + option + "; not starting the app.\n" +
+           "Run tavrin --help for the modes.";
+}
+
+std::optional<QString> repeatedOption(const QStringList& arguments) {
+    for (qsizetype i = 1; i < arguments.size(); ++i)
+        if (arguments[i].startsWith("--") && arguments.indexOf(arguments[i], i + 1) > 0)
+            return arguments[i];
+    return std::nullopt;
+}
+
+QString repeatRefusal(const QString& option) {
+    return "Tavrin: " + option + " is given more than once.";
 }
 
 namespace {
@@ -389,29 +402,74 @@ QString heading(Group group) {
     return "Benchmarks and tools:";
 }
 
-QString usageLine(const Mode& mode) {
-    constexpr qsizetype summaryColumn = 36;
-    QString command = "  " + mode.flags.join(" | ");
-    if (!mode.synopsis.isEmpty())
-        command += " " + mode.synopsis;
-    return command.leftJustified(summaryColumn - 1) + " " + mode.summary;
+// A terminal's width, which no line of the usage passes.
+constexpr qsizetype usageWidth = 80;
+constexpr qsizetype summaryColumn = 24;
+constexpr qsizetype continuedCommandIndent = 6;
+
+// The words of a command line, a bracketed option with its value and inner options being one.
+QStringList commandWords(const QString& command) {
+    QStringList words{QString()};
+    int depth = 0;
+    for (const QChar c : command) {
+        depth += c == u'[' ? 1 : c == u']' ? -1 : 0;
+        if (c == u' ' && depth == 0)
+            words << QString();
+        else
+            words.last() += c;
+    }
+    return words;
+}
+
+// The words after `start`, a line broken before a word that would pass the usage's width, each
+// further line indented by `indent` blanks.
+QStringList filled(const QString& start, const QStringList& words, qsizetype indent) {
+    QStringList lines{start};
+    for (const QString& word : words) {
+        QString& current = lines.last();
+        const bool open = current.isEmpty() || current.endsWith(' ');
+        const QString joined = open ? current + word : current + ' ' + word;
+        if (joined.size() > usageWidth && !current.trimmed().isEmpty())
+            lines << QString(indent, ' ') + word;
+        else
+            current = joined;
+    }
+    return lines;
+}
+
+// The mode's flags and synopsis, then its summary from the summary column, on the command's
+// last line when it ends before that column.
+QStringList usageLines(const Mode& mode) {
+    const QString command = (mode.flags.join(" | ") + " " + mode.synopsis).trimmed();
+    QStringList lines = filled("  ", commandWords(command), continuedCommandIndent);
+    QString last = lines.takeLast();
+    if (last.size() >= summaryColumn - 1) {
+        lines << last;
+        last.clear();
+    }
+    lines << filled(last.leftJustified(summaryColumn - 1) + " ", mode.summary.split(' '),
+                    summaryColumn);
+    for (QString& line : lines)
+        while (line.endsWith(' '))
+            line.chop(1);
+    return lines;
 }
 
 } // namespace
 
 QString usage() {
-    QStringList lines{
-        "Usage: tavrin [MODE [OPTIONS]]",
-        "",
-        "Without a mode Tavrin starts in the tray of the desktop session: hold the talk key",
-        "(Right Ctrl unless another is chosen), speak, and let go to type what was said.",
-        "A mode runs alone, without a window unless it shows one, and exits with its status.",
-        "--help (-h) prints this, --version the version."};
+    QStringList lines{"Usage: tavrin [MODE [OPTIONS]]", ""};
+    const QString about =
+        "Without a mode Tavrin starts in the tray of the desktop session: hold the talk key "
+        "(Right Ctrl unless another is chosen), speak, and let go to type what was said. A mode "
+        "runs alone, without a window unless it shows one, and exits with its status. --help "
+        "(-h) prints this, --version the version.";
+    lines << filled({}, about.split(' '), 0);
     for (const Group group : {Group::dictation, Group::previews, Group::selfTests, Group::tools}) {
         lines << "" << heading(group);
         for (const Mode& mode : modes())
             if (mode.group == group)
-                lines << usageLine(mode);
+                lines << usageLines(mode);
     }
     return lines.join('\n') + '\n';
 }
@@ -648,6 +706,11 @@ int run(int argc, char** argv) {
         return 1;
     }
 
+    // Only one of the values would count, and not necessarily the one meant.
+    if (const auto repeated = repeatedOption(arguments)) {
+        printLine(repeatRefusal(*repeated));
+        return 2;
+    }
     if (const auto* mode = match(arguments)) {
         if (const auto refused = ModeOptions::refusal(arguments, mode->numbers)) {
             printLine(*refused);

@@ -52,11 +52,15 @@ const Mode* match(const QStringList& arguments);
 // The option to refuse when no mode matched: the first argument after the program path that
 // begins with "--", else the first argument after the program path of any kind.
 std::optional<QString> unknownOption(const QStringList& arguments);
-// The line that refuses it: a mode's flag without its value says what the mode needs, anything
-// else is an unknown option.
+// The lines that refuse it: a mode's flag without its value says what the mode needs, anything
+// else is an unknown option and a pointer to the usage.
 QString refusal(const QString& option);
+// The first option ("--" and more) that is given more than once, and the line that refuses it.
+std::optional<QString> repeatedOption(const QStringList& arguments);
+QString repeatRefusal(const QString& option);
 
-// What "--help" prints: how the app starts, then every mode under its heading, a line each.
+// What "--help" prints: how the app starts, then every mode under its heading, no line wider
+// than a terminal's 80 columns.
 QString usage();
 // What "--version" prints.
 QString versionLine();

@@ -170,13 +170,14 @@ std::optional<QString> accessibleWindowTitle(pid_t pid) {
 }
 
 std::optional<QString> focusedWindowTitle(std::optional<pid_t> pid) {
-    if (!pid || *pid == pid_t(QCoreApplication::applicationPid()))
+    if (pid == pid_t(QCoreApplication::applicationPid()))
         return std::nullopt;
-    if (auto title = accessibleWindowTitle(*pid))
-        return title;
+    if (pid)
+        if (auto title = accessibleWindowTitle(*pid))
+            return title;
     // Applications off the accessibility service (a browser started while assistive
     // technologies were off, terminals that draw their own window) still title their window for
-    // the window server.
+    // the window server, also when the window names no process.
     return workspace().frontmostWindowTitle();
 }
 

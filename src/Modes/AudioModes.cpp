@@ -1,6 +1,5 @@
 #include "Modes/AudioModes.h"
 
-#include "App/Dispatch.h"
 #include "Dictation/AudioRecorder.h"
 #include "Dictation/SpeakerDucker.h"
 #include "Modes/ModeReport.h"
@@ -71,7 +70,7 @@ Task<int> duckCycles(std::unique_ptr<SpeakerDucker> ducker, Platform::AudioDevic
     const bool same = std::abs(finalVolume - before) < 0.005F;
     printLine("DUCK: after 3 quick dictations " + volumeText(finalVolume) + " (started " +
               volumeText(before) + ")  " + (same ? "OK" : "CHECK"));
-    co_return 0;
+    co_return (back && same) ? 0 : 1;
 }
 
 struct MicPickCase {
@@ -186,19 +185,19 @@ Task<int> btReleaseTest(bool keep) {
     co_return 0;
 }
 
-int duckTest(bool crash) {
+Task<int> duckTest(bool crash) {
     const auto speakers = SpeakerDucker::builtInSpeakers();
     if (!speakers) {
         printLine("DUCK: default output is not the built-in speakers (headphones/external): left "
                   "alone");
-        return 0;
+        co_return 0;
     }
     auto ducker = std::make_unique<SpeakerDucker>();
     const float before = SpeakerDucker::volume(*speakers).value_or(-1);
     ducker->duck();
     if (crash)
-        return Dispatch::runTask(crashAfterDuck(std::move(ducker), *speakers, before));
-    return Dispatch::runTask(duckCycles(std::move(ducker), *speakers, before));
+        co_return co_await crashAfterDuck(std::move(ducker), *speakers, before);
+    co_return co_await duckCycles(std::move(ducker), *speakers, before);
 }
 
 } // namespace AudioModes

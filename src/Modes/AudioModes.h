@@ -29,8 +29,9 @@ int micPickTest();
 // "--btreleasetest": records a second and reports the output's sample rate around it.
 Task<int> btReleaseTest(bool keep);
 
-// "--ducktest": lowers and restores the built-in speakers as a dictation would; with `crash`
-// ends lowered, leaving the pending-restore record behind.
-int duckTest(bool crash);
+// "--ducktest": lowers and restores the built-in speakers as a dictation would; 1 when the
+// volume did not come back. With `crash` ends lowered, leaving the pending-restore record
+// behind.
+Task<int> duckTest(bool crash);
 
 } // namespace AudioModes

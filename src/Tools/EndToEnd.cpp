@@ -465,20 +465,29 @@ private:
 } // namespace
 
 const std::vector<App>& apps() {
+    // Mousepad's desktop file names no window class, so a window of it without a GTK
+    // application id is known by its class alone.
     static const std::vector<App> table{
         {documentKey,
          "Mousepad",
          "org.xfce.mousepad",
+         "Mousepad",
          AppCategory::documents,
          {AppCategory::messaging, AppCategory::email, AppCategory::documents}},
-        {"chatgpt", "ChatGPT", chatBundleID(), AppCategory::aiChat, {AppCategory::aiChat}},
+        {"chatgpt", "ChatGPT", chatBundleID(), {}, AppCategory::aiChat, {AppCategory::aiChat}},
         {"claude",
          "Claude",
          "com.anthropic.claudefordesktop",
+         {},
          AppCategory::aiChat,
          {AppCategory::aiChat}},
     };
     return table;
+}
+
+bool knownAs(const App& app, const std::optional<QString>& identity) {
+    return identity && (*identity == app.bundleID ||
+                        (!app.windowClass.isEmpty() && *identity == app.windowClass));
 }
 
 double& started() {

@@ -25,10 +25,15 @@ namespace EndToEnd {
 struct App {
     QString key;      // what --apps names
     QString name;     // as the user sees it
-    QString bundleID; // how the workspace knows it
+    QString bundleID; // how the workspace knows it: its desktop file
+    // How the workspace knows it when its window names no desktop file: its window class.
+    QString windowClass;
     AppCategory expected = AppCategory::other;
     std::vector<AppCategory> cases; // the corpus cases it runs
 };
+
+// Whether the workspace's identity of a running application is this one, by either name.
+bool knownAs(const App& app, const std::optional<QString>& identity);
 
 // Ends work on one application, or with `all` the whole run.
 struct Stop : std::exception {

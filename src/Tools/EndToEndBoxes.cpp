@@ -123,16 +123,6 @@ Task<void> openWith(const QStringList& documents, const QString& application) {
         co_await Handover([&waiting](std::coroutine_handle<> caller) { waiting = caller; });
 }
 
-Task<pid_t> cameToFront(const App& app) {
-    for (int check = 0; check < frontChecks; ++check) {
-        co_await pause(frontPause);
-        const auto front = workspace().frontmostApplication();
-        if (front && front->bundleIdentifier == app.bundleID)
-            co_return front->processIdentifier;
-    }
-    throw Stop("it didn't come to the front", false);
-}
-
 void checkTestDocument(const App& app, pid_t pid) {
     const auto window = AccessibilityRead::element(applicationElement(pid, appTimeout),
                                                    AccessibilityAttribute::focusedWindow);
@@ -157,6 +147,16 @@ Task<std::optional<AccessibilityElementRef>> focusFoundBox(pid_t pid) {
 }
 
 } // namespace
+
+Task<pid_t> cameToFront(const App& app) {
+    for (int check = 0; check < frontChecks; ++check) {
+        co_await pause(frontPause);
+        const auto front = workspace().frontmostApplication();
+        if (front && knownAs(app, front->bundleIdentifier))
+            co_return front->processIdentifier;
+    }
+    throw Stop("it didn't come to the front", false);
+}
 
 void checkFront(pid_t pid) {
     // After a signal the run only waits to end: no step acts on the application any more.
@@ -301,7 +301,7 @@ void showPage(const App& app, bool on) {
         return;
     const auto running = workspace().runningApplications();
     const auto found = std::find_if(running.begin(), running.end(), [&](const auto& candidate) {
-        return candidate.bundleIdentifier == app.bundleID;
+        return knownAs(app, candidate.bundleIdentifier);
     });
     if (found == running.end())
         return;

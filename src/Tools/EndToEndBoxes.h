@@ -62,6 +62,9 @@ bool rebuiltBox(const Platform::AccessibilityElementRef& focused,
 // The box to paste into: `box` or its replacement, focused and empty; else Stop.
 Platform::AccessibilityElementRef sameEmptyBox(const Platform::AccessibilityElementRef& box,
                                                pid_t pid);
+// The process id of the application once it is in front, looked for four times a second for
+// 10 s; else Stop.
+Task<pid_t> cameToFront(const App& app);
 // Brings the application forward with an empty message box focused (the test document's for
 // the document editor, a new chat for the others); the process id then in front.
 Task<pid_t> openEmptyBox(const App& app, QString folder);
