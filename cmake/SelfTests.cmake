@@ -239,7 +239,8 @@ if(NOT TAVRIN_SANITIZE)
     $<TARGET_FILE:tavrin_tests> --gtest_filter=BrokenModelOnDesktop.*)
   tavrin_desktop_test(damagedModels ${CMAKE_SOURCE_DIR}/tests/desktop/damaged-models
     $<TARGET_FILE:tavrin>)
-  tavrin_desktop_test(lookTab $<TARGET_FILE:tavrin_tests> --gtest_filter=LookTabOnDesktop.*)
+  tavrin_desktop_test(lookTab $<TARGET_FILE:tavrin_tests>
+                      --gtest_filter=LookTabOnDesktop.*:*/LookTabLowRows.*)
   tavrin_desktop_test(pillLoading $<TARGET_FILE:tavrin_tests>
                       --gtest_filter=*/PillLoadingOnDesktop.*)
   # Windows off the accessibility bus, and the start that switches the bus on.
