@@ -248,7 +248,10 @@ if(NOT TAVRIN_SANITIZE)
     $<TARGET_FILE:tavrin_tests> --gtest_filter=BrokenModelOnDesktop.*)
   tavrin_desktop_test(damagedModels ${CMAKE_SOURCE_DIR}/tests/desktop/damaged-models
     $<TARGET_FILE:tavrin>)
-  tavrin_desktop_test(lookTab $<TARGET_FILE:tavrin_tests> --gtest_filter=LookTabOnDesktop.*)
+  tavrin_desktop_test(lookTab $<TARGET_FILE:tavrin_tests>
+                      --gtest_filter=LookTabOnDesktop.*:*/LookTabLowRows.*)
+  tavrin_desktop_test(pillLoading $<TARGET_FILE:tavrin_tests>
+                      --gtest_filter=*/PillLoadingOnDesktop.*)
   # Windows off the accessibility bus, and the start that switches the bus on.
   tavrin_desktop_test(offTheBus ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     TAVRIN_PLAIN_WINDOW=$<TARGET_FILE:tavrin_plain_window>

@@ -1031,6 +1031,28 @@ TEST_F(DictationControllerTest, AModelNotLoadedWhenTheTailEndsShowsLoading) {
     EXPECT_EQ(dictation().state.lastText(), "Hello there.");
 }
 
+// The pill of a dictation that waits for its model says how far the shared download has got.
+TEST_F(DictationControllerTest, ALoadingPillFollowsTheSpeechModelsDownload) {
+    auto& download = ModelDownload::shared();
+    const ModelDownload::State before = download.state();
+    download.setState(ModelDownload::State::downloading(0.42));
+    speech->script().loadFailures = {"not downloaded yet"};
+    pipelineSeconds = 1;
+    dictation();
+    down();
+    runTo(1);
+    up();
+    runTo(1.65);
+    EXPECT_EQ(dictation().state.phase(), Phase::loading);
+    const auto shown = [&] {
+        return dictation().panel()->view().input().model;
+    };
+    EXPECT_EQ(shown(), (PillModelState{PillModelState::Kind::downloading, 0.42}));
+    download.setState(ModelDownload::State::preparing());
+    EXPECT_EQ(shown(), PillModelState{PillModelState::Kind::preparing});
+    download.setState(before);
+}
+
 struct FinishCase {
     const char* name;
     std::function<void(DictationControllerTest&)> arrange;

@@ -1,8 +1,11 @@
+#include "Dictation/ModelDownload.h"
+#include "Dictation/PillModelFeed.h"
 #include "Install.h"
 #include "Model/Preferences.h"
 #include "Orb/OrbEngine.h"
 #include "Pill/HUDController.h"
 #include "Pill/HUDView.h"
+#include "Pill/PillView.h"
 #include "Platform/Sim/MemorySettingsStore.h"
 #include "Platform/Sim/SimOverlay.h"
 #include "Platform/Sim/SimScreens.h"
@@ -79,6 +82,39 @@ TEST_F(HUDControllerTest, ANewPanelIsHiddenClickThroughAndOnEverySpace) {
     EXPECT_EQ(panel().rect, (Rect{0, 0, 420, 100}));
     EXPECT_FALSE(hud->presence().presented());
     EXPECT_FALSE(clock->hasPendingWork());
+}
+
+// The loading words the panel draws follow the speech model's download, frame by frame, back to
+// the plain wake-up words once the model is there or cannot be had.
+TEST_F(HUDControllerTest, TheLoadingWordsFollowTheSpeechModelsDownload) {
+    using State = ModelDownload::State;
+    auto download = std::make_unique<ModelDownload>();
+    download->setState(State::downloading(0.07));
+    PillModelFeed::follow(*hud, *download);
+    state.setPhase(AppState::Phase::loading);
+    hud->show();
+    const auto drawnLabel = [&] {
+        runTo(clock->now() + 0.05);
+        const auto& last = frames->back();
+        return PillView(last.input, last.look).label();
+    };
+    EXPECT_EQ(drawnLabel(), "Getting the speech model… 7%");
+    const std::vector<std::pair<State, QString>> steps{
+        {State::downloading(0.42), "Getting the speech model… 42%"},
+        {State::downloading(0.999), "Getting the speech model… 99%"},
+        {State::preparing(), "Setting up the speech model…"},
+        {State::ready(), "Waking up the model…"},
+        {State::failed("No internet connection."), "Waking up the model…"},
+        {State::checking(), "Waking up the model…"},
+    };
+    for (const auto& [model, label] : steps) {
+        download->setState(model);
+        EXPECT_EQ(drawnLabel(), label);
+    }
+    // The panel may go before the download it follows.
+    hud.reset();
+    download->setState(State::downloading(0.5));
+    download.reset();
 }
 
 // Each case: calls at absolute clock times, then whether the panel is on screen at given times.

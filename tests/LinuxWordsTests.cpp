@@ -250,7 +250,7 @@ TEST_F(LinuxWordsTest, ThePillNamesNoOtherPlatform) {
                     input.pausedFor = GameGuard::hotReason;
                     input.notice = notice;
                     input.celebrating = milestone;
-                    QStringList texts{pillLabel(phase, input, {}),
+                    QStringList texts{pillLabel(phase, input),
                                       pillHint(phase, input).value_or(QString())};
                     if (milestone)
                         texts << milestone->title << milestone->detail;

@@ -7,6 +7,7 @@
 #include "Platform/Linux/JsonSettingsStore.h"
 #include "Platform/RealScheduler.h"
 #include "Platform/Sim/MemorySettingsStore.h"
+#include "ScreenCapture.h"
 #include "Settings/LookControls.h"
 #include "Settings/PillPane.h"
 #include "Settings/PillStage.h"
@@ -20,6 +21,7 @@
 #include <QFile>
 #include <QListWidget>
 #include <QPainter>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -55,7 +57,7 @@ protected:
     }
 
     // The settings window on its first tab, then "Customization" chosen with the pointer.
-    PillPane* openLookTab() {
+    PillPane* openLookTab(QSize size = {760, 900}) {
         settings = std::make_unique<SettingsWindowController>(
             std::make_unique<IdleDictation>(), nullptr,
             SettingsWindowController::Shared{
@@ -65,7 +67,7 @@ protected:
         QWidget* window = settings->window();
         if (!waitUntil([&] { return window->isVisible(); }))
             return nullptr;
-        window->resize(760, 900);
+        window->resize(size);
         pause(300);
         QListWidget* sidebar = settings->view()->sidebar();
         QListWidgetItem* item = sidebar->findItems("Customization", Qt::MatchExactly).value(0);
@@ -273,5 +275,89 @@ TEST_F(LookTabOnDesktop, TheRewardsListOpensAboveAButtonLowOnTheScreen) {
     shot.save(artifactPath("unlocks-list.png"));
     list->close();
 }
+
+// At the window's default and smallest sizes the rows scroll beneath the stage: a person who
+// scrolls down to the sizes and points at one sees it tried on a stage still on screen, bare and
+// under a compositing manager.
+class LookTabLowRows : public LookTabOnDesktop,
+                       public ::testing::WithParamInterface<std::tuple<bool, QSize>> {
+protected:
+    void TearDown() override {
+        settings.reset();
+        if (compositor.state() != QProcess::NotRunning) {
+            compositor.kill();
+            compositor.waitForFinished(3000);
+        }
+        LookTabOnDesktop::TearDown();
+    }
+    static bool composited() { return std::get<0>(GetParam()); }
+    QProcess compositor;
+};
+
+TEST_P(LookTabLowRows, PointingAtASizeTriesItOnAStageStillInSight) {
+    wordsAt(200000);
+    ASSERT_TRUE(pointer.connected());
+    if (composited()) {
+        ASSERT_FALSE(ScreenCapture::compositing()) << "the test desktop composites already";
+        compositor.start("xcompmgr", {});
+        ASSERT_TRUE(waitUntil(ScreenCapture::compositing)) << "xcompmgr did not start";
+    }
+    const QSize size = std::get<1>(GetParam());
+    PillPane* pane = openLookTab(size);
+    ASSERT_TRUE(pane) << "no Customization tab";
+    SizeChoice* large = pane->widget()->findChildren<SizeChoice*>().value(2);
+    ASSERT_TRUE(large);
+    const auto onPage = [&] {
+        const QRect page(pane->viewport()->mapToGlobal(QPoint(0, 0)), pane->viewport()->size());
+        return page.contains(QRect(large->mapToGlobal(QPoint(0, 0)), large->geometry().size()));
+    };
+    // The wheel turns with the pointer on the stage, which stays put while the rows move.
+    const QPoint overStage = centreOf(pane->stage());
+    for (int turn = 0; turn < 20 && !onPage(); ++turn) {
+        pointer.scroll(overStage.x(), overStage.y(), 3);
+        pause(150);
+    }
+    ASSERT_TRUE(onPage()) << "the sizes never scrolled into view";
+    ASSERT_GT(pane->verticalScrollBar()->value(), 0);
+
+    PillStage* stage = pane->stage();
+    const QRect stageOnScreen(stage->mapToGlobal(QPoint(0, 0)), stage->size());
+    const QRect paneOnScreen(pane->mapToGlobal(QPoint(0, 0)), pane->size());
+    ASSERT_TRUE(paneOnScreen.contains(stageOnScreen)) << "the stage scrolled out of the tab";
+    const QImage before = ScreenCapture::screenImage(stageOnScreen);
+    const QPoint at = centreOf(large);
+    pointer.move(at.x(), at.y());
+    ASSERT_TRUE(waitUntil([&] { return pane->badgeText().startsWith("Trying on"); }))
+        << pane->badgeText().toStdString();
+    pause(400);
+    const QImage after = ScreenCapture::screenImage(stageOnScreen);
+    const QString name = QString("%1-%2x%3")
+                             .arg(composited() ? "composited" : "bare")
+                             .arg(size.width())
+                             .arg(size.height());
+    before.save(artifactPath("look-low-row-before-" + name + ".png"));
+    after.save(artifactPath("look-low-row-after-" + name + ".png"));
+    ScreenCapture::screenImage(paneOnScreen)
+        .save(artifactPath("look-low-row-tab-" + name + ".png"));
+    ASSERT_EQ(after.size(), stageOnScreen.size());
+
+    // The stage's dark backdrop shows in its corner, and its badge now names the size.
+    const QRgb corner = after.pixel(6, after.height() - 6);
+    EXPECT_TRUE(qRed(corner) < 80 && qBlue(corner) < 110 && qBlue(corner) > qRed(corner))
+        << "no stage on screen: " << std::hex << corner;
+    const QRect badge = QRect(0, 0, 190, 34).intersected(after.rect());
+    EXPECT_LT(ScreenCapture::alike(before, after, QRegion(badge)), 0.97)
+        << "the stage on screen did not change";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BareAndComposited, LookTabLowRows,
+    ::testing::Combine(::testing::Bool(), ::testing::Values(SettingsWindowController::contentSize,
+                                                            SettingsWindowController::minimumSize)),
+    [](const auto& info) {
+        const QSize size = std::get<1>(info.param);
+        return std::string(std::get<0>(info.param) ? "Composited" : "Bare") +
+               std::to_string(size.width()) + "x" + std::to_string(size.height());
+    });
 
 } // namespace

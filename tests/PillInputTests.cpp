@@ -273,7 +273,8 @@ TEST(PillLabelTest, EveryShownPhaseHasItsWords) {
     for (const auto& c : cases) {
         PillInput input = inputIn(c.shown);
         c.setUp(input);
-        EXPECT_EQ(pillLabel(c.shown, input, c.model), c.label) << c.name;
+        input.model = c.model;
+        EXPECT_EQ(pillLabel(c.shown, input), c.label) << c.name;
         EXPECT_EQ(pillHint(c.shown, input), c.hint) << c.name;
     }
 }

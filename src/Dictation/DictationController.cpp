@@ -5,6 +5,7 @@
 #include "Dictation/Microphones.h"
 #include "Dictation/ModelDownload.h"
 #include "Dictation/Paster.h"
+#include "Dictation/PillModelFeed.h"
 #include "Dictation/Polisher.h"
 #include "Dictation/Sounds.h"
 #include "Model/Preferences.h"
@@ -141,8 +142,10 @@ void DictationController::setPhase(Phase phase) {
 }
 
 HUDController& DictationController::pill() {
-    if (!hud)
+    if (!hud) {
         hud = services.makeHud(state);
+        PillModelFeed::follow(*hud, ModelDownload::shared());
+    }
     return *hud;
 }
 

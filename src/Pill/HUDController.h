@@ -31,6 +31,8 @@ public:
 
     void show();
     void hide();
+    // The speech model's download as the loading phase tells it.
+    void setModelState(const PillModelState& model) { host->setModelState(model); }
 
     // The pending click action. Whoever sets it also lets the panel take mouse events, and
     // whoever clears it makes the panel ignore them again.

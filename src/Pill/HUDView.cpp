@@ -18,7 +18,9 @@ HUDView::~HUDView() {
 }
 
 PillInput HUDView::input() const {
-    return PillInput::from(state, presence.presented());
+    PillInput input = PillInput::from(state, presence.presented());
+    input.model = modelState;
+    return input;
 }
 
 PillLook HUDView::look() const {

@@ -53,6 +53,8 @@ public:
     ~HUDView() override;
 
     PillInput input() const;
+    // What the loading phase says of the speech model from now on.
+    void setModelState(const PillModelState& model) { modelState = model; }
     // The look the settings may wear at the words dictated so far, wearing the rewards of a
     // milestone while it is celebrated.
     PillLook look() const;
@@ -75,6 +77,7 @@ private:
     std::unique_ptr<PillFramePainter> painter;
     Platform::OverlayPanel* panel = nullptr;
     std::optional<Platform::Scheduler::TimerId> timer;
+    PillModelState modelState;
 };
 
 // A look wearing what a celebrated milestone brings (its thinking style is not previewed).

@@ -116,14 +116,14 @@ bool PillPresentation::textMode(const PillLook& look) const {
     return look.showsText || shownPhase == Phase::paused || shownPhase == Phase::unlocked;
 }
 
-QString pillLabel(Phase shown, const PillInput& input, const PillModelState& model) {
+QString pillLabel(Phase shown, const PillInput& input) {
     switch (shown) {
     case Phase::idle:
     case Phase::listening:
         return input.latched ? QStringLiteral("Listening, hands-free")
                              : QStringLiteral("Listening");
     case Phase::loading:
-        return loadingLabel(model);
+        return loadingLabel(input.model);
     case Phase::transcribing:
         return QStringLiteral("Writing…");
     case Phase::failed:

@@ -9,6 +9,16 @@
 #include <map>
 #include <optional>
 
+// The speech model's state as the loading phase words it.
+struct PillModelState {
+    enum class Kind { downloading, failed, checking, preparing, ready };
+    Kind kind = Kind::ready;
+    // Downloaded fraction, 0 to 1, for `downloading`.
+    double fraction = 0;
+
+    bool operator==(const PillModelState&) const = default;
+};
+
 // What the pill shows at one moment.
 struct PillInput {
     using Phase = AppState::Phase;
@@ -22,18 +32,12 @@ struct PillInput {
     std::optional<PillNotice> notice;
     // The panel is shown or being shown; false while it fades out.
     bool presented = false;
+    // What the loading phase says of the speech model.
+    PillModelState model;
 
     static PillInput from(const AppState& state, bool presented);
 
     bool operator==(const PillInput&) const = default;
-};
-
-// The speech model's state as the loading phase words it.
-struct PillModelState {
-    enum class Kind { downloading, failed, checking, preparing, ready };
-    Kind kind = Kind::ready;
-    // Downloaded fraction, 0 to 1, for `downloading`.
-    double fraction = 0;
 };
 
 // The phase a pill presents and the moments its changes record, kept by one view across
@@ -67,7 +71,7 @@ private:
     std::optional<double> celebrate;
 };
 
-QString pillLabel(AppState::Phase shown, const PillInput& input, const PillModelState& model);
+QString pillLabel(AppState::Phase shown, const PillInput& input);
 std::optional<QString> pillHint(AppState::Phase shown, const PillInput& input);
 
 // Our own drawings stand in for the platform's symbols.

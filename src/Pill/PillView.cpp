@@ -102,8 +102,7 @@ double iconFontSize(PillIcon icon, double s) {
 }
 
 ContentLayout layoutContent(const PillInput& input, const PillLook& look,
-                            const PillPresentation& shown, const PillModelState& model,
-                            double orbSize) {
+                            const PillPresentation& shown, double orbSize) {
     const double s = sizeFactor(look.size);
     const bool text = shown.textMode(look);
     const bool listening = shown.shown() == Phase::listening;
@@ -112,7 +111,7 @@ ContentLayout layoutContent(const PillInput& input, const PillLook& look,
     l.iconSize = iconFontSize(l.icon.icon, s);
     double textWidth = 0, textHeight = 0;
     if (text) {
-        l.label = TextLine{pillLabel(shown.shown(), input, model), QFont::DemiBold, 12 * s};
+        l.label = TextLine{pillLabel(shown.shown(), input), QFont::DemiBold, 12 * s};
         const QSizeF labelSize = l.label->extent();
         textWidth = labelSize.width();
         textHeight = labelSize.height();
@@ -248,7 +247,7 @@ double PillView::clock() const {
 }
 
 QString PillView::label() const {
-    return pillLabel(shown.shown(), in, model);
+    return pillLabel(shown.shown(), in);
 }
 
 std::optional<QString> PillView::hint() const {
@@ -257,7 +256,7 @@ std::optional<QString> PillView::hint() const {
 
 QSizeF PillView::contentSize() const {
     const PillMetrics m(in, lk, shown, QSizeF(0, 0), frozen);
-    return layoutContent(in, lk, shown, model, m.orbSize()).size;
+    return layoutContent(in, lk, shown, m.orbSize()).size;
 }
 
 PillMetrics PillView::metrics() const {
@@ -872,7 +871,7 @@ const OffscreenLayer& PillView::contentLayer(const QPainter& p) const {
     const PillMetrics m = metrics();
     const double s = m.scale();
     const double ratio = p.device() ? p.device()->devicePixelRatioF() : 1;
-    const ContentLayout l = layoutContent(in, lk, shown, model, m.orbSize());
+    const ContentLayout l = layoutContent(in, lk, shown, m.orbSize());
     const bool glassFinish = lk.material() == PillFinish::glass;
     const QColor ink = glassFinish ? Qt::white : m.darkInk() ? m.inkColor() : QColor(Qt::white);
     const QColor iconColour = pillIconColor(l.icon.tint, ink);

@@ -161,7 +161,6 @@ private:
     PillLook lk;
     std::optional<double> frozen;
     double fps;
-    PillModelState model;
     bool reduceMotion = false;
     PillPresentation shown;
     PillSprings springs;

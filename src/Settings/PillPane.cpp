@@ -14,6 +14,7 @@
 #include "Settings/UnlockProgress.h"
 #include "Ui/OffscreenLayer.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QEvent>
@@ -834,16 +835,23 @@ PillPane::PillPane(Preferences& prefs, Usage& usage, QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     makeModel();
-    auto* content = new QWidget;
-    column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(makeStageArea());
+    // The stage stays in sight above the rows, which scroll beneath it: pointing at a row low
+    // in the tab tries its look where it can be seen.
+    pinned = new QWidget(this);
+    auto* top = new QVBoxLayout(pinned);
+    top->setContentsMargins(0, 0, 0, 0);
+    top->setSpacing(0);
+    top->addWidget(makeStageArea());
     auto* divider = new QFrame;
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Plain);
     divider->setStyleSheet("color: rgba(128,128,128,60);");
-    column->addWidget(divider);
+    top->addWidget(divider);
+    pinned->installEventFilter(this);
+    auto* content = new QWidget;
+    column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
     const LookContext now = context();
     const Rows rows{*this, now};
     column->addWidget(rows.sections());
@@ -1039,12 +1047,40 @@ void PillPane::scheduleRefit() {
         Qt::QueuedConnection);
 }
 
-void PillPane::refit() {
-    QLayout* layout = widget()->layout();
+namespace {
+
+int heightAt(const QLayout& layout, int width) {
+    return layout.hasHeightForWidth() ? layout.totalHeightForWidth(width)
+                                      : layout.totalSizeHint().height();
+}
+
+} // namespace
+
+void PillPane::pinStage() {
+    // A new stage height reaches the layouts above the stage one pass of the event loop at a
+    // time: they are asked afresh.
+    for (QWidget* box = stageView->parentWidget(); box != this; box = box->parentWidget())
+        box->layout()->invalidate();
+    const QRect page = contentsRect();
     const int width = viewport()->width();
-    const double content = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
-                                                       : layout->totalSizeHint().height();
-    state->measured(content, viewport()->height());
+    const int height = heightAt(*pinned->layout(), width);
+    setViewportMargins(0, height, 0, 0);
+    pinned->setGeometry(page.left(), page.top(), width, height);
+}
+
+void PillPane::refit() {
+    pinStage();
+    const int rows = heightAt(*widget()->layout(), viewport()->width());
+    state->measured(rows + pinned->height(), contentsRect().height());
+}
+
+bool PillPane::eventFilter(QObject* watched, QEvent* event) {
+    // The wheel over the stage scrolls the rows, as it does anywhere else on the tab.
+    if (watched == pinned && event->type() == QEvent::Wheel) {
+        QApplication::sendEvent(verticalScrollBar(), event);
+        return true;
+    }
+    return QScrollArea::eventFilter(watched, event);
 }
 
 void PillPane::wheelEvent(QWheelEvent* event) {
@@ -1074,6 +1110,7 @@ void PillPane::pointerRestsAt(QPoint global) {
 
 void PillPane::resizeEvent(QResizeEvent* event) {
     QScrollArea::resizeEvent(event);
+    pinStage();
     scheduleRefit();
 }
 

@@ -53,6 +53,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -67,6 +68,8 @@ private:
     void scheduleRefresh();
     void scheduleRefit();
     void refit();
+    // Lays the stage over the rows' page, which begins below it.
+    void pinStage();
     // Tells every control whether it lies under the pointer at `global` now.
     void pointerRestsAt(QPoint global);
     void refreshStage();
@@ -84,6 +87,8 @@ private:
     CaptionLine* captionLine = nullptr;
     QButtonGroup* backdropPicker = nullptr;
     QButtonGroup* momentPicker = nullptr;
+    // The stage area and its divider, above the scrolling rows.
+    QWidget* pinned = nullptr;
     QVBoxLayout* column = nullptr;
     UnlockProgress* rewardsPanel = nullptr;
     // Each brings one row, or one part of a row, up to date.
