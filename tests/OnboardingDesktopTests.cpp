@@ -4,6 +4,7 @@
 #include "Platform/Backend.h"
 #include "Platform/RealScheduler.h"
 #include "RunningApp.h"
+#include "ScreenCapture.h"
 #include "XTestClient.h"
 
 #include <QFile>
@@ -83,6 +84,31 @@ protected:
                 return !still || still->frame != action.frame;
             },
             10000);
+    }
+
+    // Walks set-up with its own buttons, pressing nothing a page does not ask for, until the
+    // try-it page shows its practice box.
+    bool walkToPracticeBox(const RunningApp& tavrin) {
+        for (int page = 0; page < 16; ++page) {
+            std::vector<Shown> shown;
+            if (!waitUntil(
+                    [&] {
+                        shown = shownBy(tavrin);
+                        return named(shown, "Practice box") || wayOn(shown);
+                    },
+                    150000))
+                return false;
+            if (named(shown, "Practice box"))
+                return true;
+            pause(600); // the slide ends before the click
+            const auto action = wayOn(shownBy(tavrin));
+            if (!action)
+                continue;
+            click(*action);
+            if (!movedOn(tavrin, *action))
+                return false;
+        }
+        return false;
     }
 
     void click(const Shown& item) {
@@ -370,6 +396,57 @@ TEST_F(OnboardingOnDesktop, WithNoStoredKeyRightControlDictatesAndNothingIsWritt
     editor.waitForFinished(3000);
     setScheduler(nullptr);
     setBackend(Backend::sim);
+}
+
+// Two dictations into the practice box read as two sentences: the second follows the first after
+// a space, as it does in any other application, bare and under a compositing manager.
+TEST_F(OnboardingOnDesktop, ASecondDictationInThePracticeBoxFollowsTheFirstAfterASpace) {
+    switchOnAssistiveTechnologies();
+    const QString second = work.filePath("second.wav");
+    ASSERT_EQ(QProcess::execute(
+                  "flite", {"-t", "I will see you at the station tomorrow morning.", "-o", second}),
+              0);
+    for (bool composited : {false, true}) {
+        SCOPED_TRACE(composited ? "with xcompmgr" : "without a compositing manager");
+        QProcess compositor;
+        if (composited) {
+            compositor.start("xcompmgr", {});
+            ASSERT_TRUE(compositor.waitForStarted(5000));
+        }
+        RunningApp tavrin(RunningApp::Settings::none);
+        ASSERT_TRUE(tavrin.start());
+        ASSERT_TRUE(walkToPracticeBox(tavrin)) << "set-up showed no practice box" << tavrin.story();
+        pause(600); // the box has the keys once the page has come to rest
+
+        ASSERT_TRUE(dictate(tavrin, keyboard, clip)) << tavrin.story();
+        std::optional<Shown> box;
+        ASSERT_TRUE(practiceBoxWorked(tavrin, box))
+            << "practice box: " << (box ? box->text.toStdString() : "not shown") << tavrin.story();
+        const QString first = box->text;
+        ASSERT_TRUE(dictate(tavrin, keyboard, second)) << tavrin.story();
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                box = named(shownBy(tavrin), "Practice box");
+                return tavrin.logCount("paste sent") >= 2 && box && box->text.size() > first.size();
+            },
+            40000))
+            << "practice box: " << (box ? box->text.toStdString() : "gone") << tavrin.story();
+        pause(500);
+        if (const auto frame = named(shownBy(tavrin), windowTitle))
+            ScreenCapture::screenImage(frame->frame)
+                .save(artifactPath(
+                    QString("setup-two-dictations%1.png").arg(composited ? "-composited" : "")));
+        box = named(shownBy(tavrin), "Practice box");
+        ASSERT_TRUE(box) << tavrin.story();
+        const QString both = box->text;
+        EXPECT_TRUE(both.startsWith(first + " ") && both.size() > first.size() + 1 &&
+                    !both.at(first.size() + 1).isSpace())
+            << "first: \"" << first.toStdString() << "\", both: \"" << both.toStdString() << "\"";
+        if (composited) {
+            compositor.terminate();
+            compositor.waitForFinished(3000);
+        }
+    }
 }
 
 } // namespace
