@@ -497,6 +497,32 @@ TEST_F(OnboardingPagesTest, TheCombinationTileIsMarkedWhileItIsRecorded) {
     EXPECT_EQ(marked(), QStringList{"Right Ctrl"}) << "cancelled, the stored key is marked again";
 }
 
+// The keyboard walks the talk-key page as the mouse does: Tab brings the keys to a tile, Space
+// picks it, and the keys stay on the tile picked, so the next Tab goes on from there.
+TEST_F(OnboardingPagesTest, SpaceOnAKeyTilePicksItAndTheKeysStayOnIt) {
+    model->setStep(Step::key);
+    OnboardingView view(*model, *usage);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    settle();
+    const auto withKeys = [] {
+        auto* control = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+        return control ? control->accessibleName() : QString();
+    };
+    for (int press = 0; press < 8 && withKeys() != "Right Alt"; ++press)
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &view,
+                        Qt::Key_Tab);
+    ASSERT_EQ(withKeys(), "Right Alt");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    settle();
+    EXPECT_EQ(model->prefs().hotkey(), (Hotkey{Hotkey::Kind::modifier, 61, 0}));
+    EXPECT_EQ(withKeys(), "Right Alt");
+    auto* picked = qobject_cast<KeyChoice*>(QApplication::focusWidget());
+    ASSERT_NE(picked, nullptr);
+    EXPECT_TRUE(picked->selected());
+    EXPECT_TRUE(picked->isVisible()) << "the new tile, not the one that went";
+}
+
 // While a combination is recorded every key is the recorder's: Return presses no Continue and
 // Ctrl+V pastes nothing into the practice text.
 TEST_F(OnboardingPagesTest, TheWindowsShortcutsLeaveTheKeysToTheRecorder) {
