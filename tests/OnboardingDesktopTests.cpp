@@ -196,7 +196,7 @@ TEST_F(OnboardingOnDesktop, ANewcomerWalksThroughSetUpAndDictatesOnTheTryItPage)
                 << tavrin.story();
             dictated = true;
             const auto after = shownBy(tavrin);
-            pause(400); // the done line grows in
+            pause(400); // the page has settled
             keepScreenshot(frame->frame, page, "it works");
             action = named(after, "Continue");
             ASSERT_TRUE(action) << "the try-it page offers no Continue once it worked";

@@ -150,6 +150,45 @@ TEST_F(OnboardingPagesTest, TheDotsAndTheDoneLineEaseIntoPlace) {
     EXPECT_EQ(page->doneShown(), 1);
 }
 
+// The welcome page promises permissions only to a user who will be asked for one, and keeps its
+// word when a grant arrives while it is shown.
+TEST_F(OnboardingPagesTest, WelcomePromisesPermissionsOnlyWhenAPermissionPageFollows) {
+    const QString permissions = "We'll walk you through a few quick permissions to get started.";
+    const QString steps = "We'll walk you through a few quick steps to get started.";
+    struct Case {
+        const char* name;
+        bool microphone;
+        bool typing;
+        QString message;
+    };
+    const Case cases[]{
+        {"nothing allowed", false, false, permissions},
+        {"the microphone allowed", true, false, permissions},
+        {"typing allowed", false, true, permissions},
+        {"everything allowed", true, true, steps},
+    };
+    for (const auto& c : cases) {
+        grantNone();
+        if (c.microphone)
+            privacy->microphone = Platform::PrivacyAccess::MicrophoneStatus::authorized;
+        ax->trusted = c.typing;
+        model = makeModel();
+        model->refresh();
+        OnboardingView view(*model, *usage);
+        view.show();
+        EXPECT_EQ(view.page()->layoutView()->message(), c.message) << c.name;
+    }
+    grantNone();
+    model = makeModel();
+    model->refresh();
+    OnboardingView view(*model, *usage);
+    view.show();
+    grantAll();
+    model->refresh();
+    EXPECT_EQ(view.page()->layoutView()->message(), steps);
+    EXPECT_EQ(buttons(view), QStringList{"Get Started"});
+}
+
 // The dots count the pages this user is shown: a page next() passes over for them (an allowed
 // permission, a warm model's loading page, the taskbar question without a taskbar) has no dot,
 // and a page once shown keeps its dot when its grant comes. Walking set-up through, each dot
@@ -962,6 +1001,7 @@ TEST_F(TryItTest, EachTryEndsWithItsTroubleOrSuccess) {
         EXPECT_EQ(page->message(), c.message) << c.name;
         EXPECT_EQ(model->tryWorked(), c.typed) << c.name;
         EXPECT_EQ(page->title(), c.typed ? "It works!" : "Try it") << c.name;
+        EXPECT_FALSE(page->layoutView()->done()) << c.name << ": the title alone says it works";
         EXPECT_EQ(buttons(*page).last(), c.typed ? "Continue" : "Skip") << c.name;
         if (!c.typed) {
             EXPECT_TRUE(buttons(*page).contains("Try again")) << c.name;
