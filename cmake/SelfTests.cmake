@@ -266,6 +266,10 @@ if(NOT TAVRIN_SANITIZE)
     $<TARGET_FILE:tavrin_tests> --gtest_filter=OnboardingOnDesktop.WithNoStoredKey*)
   tavrin_desktop_test(setupFirstTryOnLoading ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_tests> --gtest_filter=OnboardingOnDesktop.DictatesOnTheLoadingPage*)
+  tavrin_desktop_test(setupPracticeSpacing ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
+    $<TARGET_FILE:tavrin_tests> --gtest_filter=OnboardingOnDesktop.ASecondDictation*)
+  tavrin_desktop_test(setupKeyboardFocus ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
+    $<TARGET_FILE:tavrin_tests> --gtest_filter=OnboardingOnDesktop.TabShows*)
   tavrin_desktop_test(setupWindowMove ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_tests> --gtest_filter=OnboardingOnDesktop.AClickOnTheBackground*)
   tavrin_desktop_test(endToEnd ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>

@@ -3,7 +3,12 @@
 #include "QtPrinters.h"
 #include "SimDesktop.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -310,6 +315,45 @@ TEST_F(CaptureTest, TheTitleIsNotReadFromThisProcessOrAWrongType) {
     ax->app(42)->set(AccessibilityAttribute::focusedWindow,
                      QStringLiteral("a string, not an element"));
     EXPECT_EQ(AppContext::capture({}).windowTitle, std::nullopt);
+}
+
+// The accessibility reads leave this process out, so a field of its own that has the keys (the
+// set-up's practice box) is read in place: a second dictation there follows the first with a
+// space, as it does in any other application.
+TEST_F(CaptureTest, AFieldOfThisProcessIsReadInPlace) {
+    frontmost("tavrin", "Tavrin", pid_t(QCoreApplication::applicationPid()));
+    ax->systemWideElement->fail(AccessibilityAttribute::focusedUIElement,
+                                AccessibilityError::noValue);
+    QWidget window;
+    auto* box = new QPlainTextEdit("First sentence.");
+    auto* button = new QPushButton("Continue");
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(box);
+    layout->addWidget(button);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    struct Case {
+        const char* label;
+        QWidget* focus;
+        int caret;
+        InsertionContext expected;
+    };
+    const Case cases[] = {
+        {"after the first sentence", box, 15, {".", true, "entence."}},
+        {"inside a word", box, 3, {"r", true, "Fir"}},
+        {"at the start", box, 0, {std::nullopt, true, ""}},
+        {"a button has the keys", button, 15, {}},
+    };
+    for (const auto& row : cases) {
+        QTextCursor caret = box->textCursor();
+        caret.setPosition(row.caret);
+        box->setTextCursor(caret);
+        row.focus->setFocus(Qt::OtherFocusReason);
+        EXPECT_EQ(AppContext::capture({}).insertion, row.expected) << row.label;
+    }
+    window.hide();
+    EXPECT_EQ(AppContext::capture({}).insertion, InsertionContext()) << "no window has the keys";
 }
 
 } // namespace

@@ -4,10 +4,12 @@
 #include "Platform/Backend.h"
 #include "Platform/RealScheduler.h"
 #include "RunningApp.h"
+#include "ScreenCapture.h"
 #include "XTestClient.h"
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
@@ -83,6 +85,31 @@ protected:
                 return !still || still->frame != action.frame;
             },
             10000);
+    }
+
+    // Walks set-up with its own buttons, pressing nothing a page does not ask for, until the
+    // try-it page shows its practice box.
+    bool walkToPracticeBox(const RunningApp& tavrin) {
+        for (int page = 0; page < 16; ++page) {
+            std::vector<Shown> shown;
+            if (!waitUntil(
+                    [&] {
+                        shown = shownBy(tavrin);
+                        return named(shown, "Practice box") || wayOn(shown);
+                    },
+                    150000))
+                return false;
+            if (named(shown, "Practice box"))
+                return true;
+            pause(600); // the slide ends before the click
+            const auto action = wayOn(shownBy(tavrin));
+            if (!action)
+                continue;
+            click(*action);
+            if (!movedOn(tavrin, *action))
+                return false;
+        }
+        return false;
     }
 
     void click(const Shown& item) {
@@ -169,7 +196,7 @@ TEST_F(OnboardingOnDesktop, ANewcomerWalksThroughSetUpAndDictatesOnTheTryItPage)
                 << tavrin.story();
             dictated = true;
             const auto after = shownBy(tavrin);
-            pause(400); // the done line grows in
+            pause(400); // the page has settled
             keepScreenshot(frame->frame, page, "it works");
             action = named(after, "Continue");
             ASSERT_TRUE(action) << "the try-it page offers no Continue once it worked";
@@ -370,6 +397,151 @@ TEST_F(OnboardingOnDesktop, WithNoStoredKeyRightControlDictatesAndNothingIsWritt
     editor.waitForFinished(3000);
     setScheduler(nullptr);
     setBackend(Backend::sim);
+}
+
+// Two dictations into the practice box read as two sentences: the second follows the first after
+// a space, as it does in any other application, bare and under a compositing manager.
+TEST_F(OnboardingOnDesktop, ASecondDictationInThePracticeBoxFollowsTheFirstAfterASpace) {
+    switchOnAssistiveTechnologies();
+    const QString second = work.filePath("second.wav");
+    ASSERT_EQ(QProcess::execute(
+                  "flite", {"-t", "I will see you at the station tomorrow morning.", "-o", second}),
+              0);
+    for (bool composited : {false, true}) {
+        SCOPED_TRACE(composited ? "with xcompmgr" : "without a compositing manager");
+        QProcess compositor;
+        if (composited) {
+            compositor.start("xcompmgr", {});
+            ASSERT_TRUE(compositor.waitForStarted(5000));
+        }
+        RunningApp tavrin(RunningApp::Settings::none);
+        ASSERT_TRUE(tavrin.start());
+        ASSERT_TRUE(walkToPracticeBox(tavrin)) << "set-up showed no practice box" << tavrin.story();
+        pause(600); // the box has the keys once the page has come to rest
+
+        ASSERT_TRUE(dictate(tavrin, keyboard, clip)) << tavrin.story();
+        std::optional<Shown> box;
+        ASSERT_TRUE(practiceBoxWorked(tavrin, box))
+            << "practice box: " << (box ? box->text.toStdString() : "not shown") << tavrin.story();
+        const QString first = box->text;
+        ASSERT_TRUE(dictate(tavrin, keyboard, second)) << tavrin.story();
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                box = named(shownBy(tavrin), "Practice box");
+                return tavrin.logCount("paste sent") >= 2 && box && box->text.size() > first.size();
+            },
+            40000))
+            << "practice box: " << (box ? box->text.toStdString() : "gone") << tavrin.story();
+        pause(500);
+        if (const auto frame = named(shownBy(tavrin), windowTitle))
+            ScreenCapture::screenImage(frame->frame)
+                .save(artifactPath(
+                    QString("setup-two-dictations%1.png").arg(composited ? "-composited" : "")));
+        box = named(shownBy(tavrin), "Practice box");
+        ASSERT_TRUE(box) << tavrin.story();
+        const QString both = box->text;
+        EXPECT_TRUE(both.startsWith(first + " ") && both.size() > first.size() + 1 &&
+                    !both.at(first.size() + 1).isSpace())
+            << "first: \"" << first.toStdString() << "\", both: \"" << both.toStdString() << "\"";
+        if (composited) {
+            compositor.terminate();
+            compositor.waitForFinished(3000);
+        }
+    }
+}
+
+// X keycodes of the test desktop's keyboard.
+constexpr unsigned tabKey = 23;
+constexpr unsigned spaceKey = 65;
+
+// The controls of a page, buttons and key tiles, as the accessibility bus places them.
+std::vector<Shown> controlsOf(const std::vector<Shown>& shown) {
+    std::vector<Shown> found;
+    for (const Shown& item : shown)
+        if ((item.role == "push button" || item.role == "check box") && !item.name.isEmpty())
+            found.push_back(item);
+    return found;
+}
+
+// Whether the screen around `control` looks different in the two captures of `window`.
+bool changedAround(const QImage& before, const QImage& after, const QRect& window,
+                   const Shown& control) {
+    const QRect around = control.frame.adjusted(-2, -2, 2, 2).translated(-window.topLeft());
+    return ScreenCapture::alike(before, after, QRegion(around)) < 0.995;
+}
+
+// Tab shows where the keyboard is: Get Started gains a ring at the first Tab, Space on it leads
+// on, and on the talk-key page each Tab moves the ring from one control to the next, with no stop
+// that shows nothing, until every control has worn it. Read from the screen, bare and under a
+// compositing manager.
+TEST_F(OnboardingOnDesktop, TabShowsWhereTheKeyboardIsOnEveryControl) {
+    switchOnAssistiveTechnologies();
+    for (bool composited : {false, true}) {
+        SCOPED_TRACE(composited ? "with xcompmgr" : "without a compositing manager");
+        QProcess compositor;
+        if (composited) {
+            compositor.start("xcompmgr", {});
+            ASSERT_TRUE(compositor.waitForStarted(5000));
+        }
+        RunningApp tavrin(RunningApp::Settings::none);
+        ASSERT_TRUE(tavrin.start());
+        std::optional<Shown> start;
+        ASSERT_TRUE(waitUntil(
+            [&] { return (start = named(shownBy(tavrin), "Get Started")).has_value(); }, 30000))
+            << tavrin.story();
+        pause(1000); // placed and drawn
+        const QRect window = named(shownBy(tavrin), windowTitle)->frame;
+        const QImage untouched = ScreenCapture::screenImage(window);
+        keyboard.tap(tabKey);
+        pause(500);
+        const QImage tabbed = ScreenCapture::screenImage(window);
+        tabbed.save(artifactPath(
+            QString("setup-focus-welcome%1.png").arg(composited ? "-composited" : "")));
+        EXPECT_TRUE(changedAround(untouched, tabbed, window, *start))
+            << "Tab left Get Started looking as before";
+
+        keyboard.tap(spaceKey);
+        std::vector<Shown> shown;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                shown = shownBy(tavrin);
+                return named(shown, "Pick your talk key").has_value();
+            },
+            10000))
+            << "Space on Get Started led to no talk-key page" << tavrin.story();
+        pause(800); // the slide has ended
+        shown = shownBy(tavrin);
+        const std::vector<Shown> controls = controlsOf(shown);
+        ASSERT_GE(controls.size(), 3u);
+        std::map<QString, int> wore;
+        QImage before = ScreenCapture::screenImage(window);
+        for (std::size_t press = 0; press < controls.size() + 1; ++press) {
+            keyboard.tap(tabKey);
+            pause(400);
+            const QImage after = ScreenCapture::screenImage(window);
+            QStringList changed;
+            for (const Shown& control : controls)
+                if (changedAround(before, after, window, control)) {
+                    changed << control.name;
+                    ++wore[control.name];
+                }
+            // The ring leaves one control for the next; at the first Tab there may have been
+            // none to leave.
+            EXPECT_TRUE(changed.size() == 2 || (press == 0 && changed.size() == 1))
+                << "Tab " << press + 1 << " changed: " << changed.join(", ").toStdString();
+            after.save(artifactPath(QString("setup-focus-key-page-tab%1%2.png")
+                                        .arg(press + 1)
+                                        .arg(composited ? "-composited" : "")));
+            before = after;
+        }
+        for (const Shown& control : controls)
+            EXPECT_GT(wore[control.name], 0)
+                << control.name.toStdString() << " never showed the keyboard on it";
+        if (composited) {
+            compositor.terminate();
+            compositor.waitForFinished(3000);
+        }
+    }
 }
 
 } // namespace

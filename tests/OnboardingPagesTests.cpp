@@ -150,6 +150,45 @@ TEST_F(OnboardingPagesTest, TheDotsAndTheDoneLineEaseIntoPlace) {
     EXPECT_EQ(page->doneShown(), 1);
 }
 
+// The welcome page promises permissions only to a user who will be asked for one, and keeps its
+// word when a grant arrives while it is shown.
+TEST_F(OnboardingPagesTest, WelcomePromisesPermissionsOnlyWhenAPermissionPageFollows) {
+    const QString permissions = "We'll walk you through a few quick permissions to get started.";
+    const QString steps = "We'll walk you through a few quick steps to get started.";
+    struct Case {
+        const char* name;
+        bool microphone;
+        bool typing;
+        QString message;
+    };
+    const Case cases[]{
+        {"nothing allowed", false, false, permissions},
+        {"the microphone allowed", true, false, permissions},
+        {"typing allowed", false, true, permissions},
+        {"everything allowed", true, true, steps},
+    };
+    for (const auto& c : cases) {
+        grantNone();
+        if (c.microphone)
+            privacy->microphone = Platform::PrivacyAccess::MicrophoneStatus::authorized;
+        ax->trusted = c.typing;
+        model = makeModel();
+        model->refresh();
+        OnboardingView view(*model, *usage);
+        view.show();
+        EXPECT_EQ(view.page()->layoutView()->message(), c.message) << c.name;
+    }
+    grantNone();
+    model = makeModel();
+    model->refresh();
+    OnboardingView view(*model, *usage);
+    view.show();
+    grantAll();
+    model->refresh();
+    EXPECT_EQ(view.page()->layoutView()->message(), steps);
+    EXPECT_EQ(buttons(view), QStringList{"Get Started"});
+}
+
 // The dots count the pages this user is shown: a page next() passes over for them (an allowed
 // permission, a warm model's loading page, the taskbar question without a taskbar) has no dot,
 // and a page once shown keeps its dot when its grant comes. Walking set-up through, each dot
@@ -495,6 +534,32 @@ TEST_F(OnboardingPagesTest, TheCombinationTileIsMarkedWhileItIsRecorded) {
                         Platform::Linux::xKeycodeFor(53).value(), 0, 0);
     QCoreApplication::sendEvent(&page, const_cast<QKeyEvent*>(&esc));
     EXPECT_EQ(marked(), QStringList{"Right Ctrl"}) << "cancelled, the stored key is marked again";
+}
+
+// The keyboard walks the talk-key page as the mouse does: Tab brings the keys to a tile, Space
+// picks it, and the keys stay on the tile picked, so the next Tab goes on from there.
+TEST_F(OnboardingPagesTest, SpaceOnAKeyTilePicksItAndTheKeysStayOnIt) {
+    model->setStep(Step::key);
+    OnboardingView view(*model, *usage);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    settle();
+    const auto withKeys = [] {
+        auto* control = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+        return control ? control->accessibleName() : QString();
+    };
+    for (int press = 0; press < 8 && withKeys() != "Right Alt"; ++press)
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &view,
+                        Qt::Key_Tab);
+    ASSERT_EQ(withKeys(), "Right Alt");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    settle();
+    EXPECT_EQ(model->prefs().hotkey(), (Hotkey{Hotkey::Kind::modifier, 61, 0}));
+    EXPECT_EQ(withKeys(), "Right Alt");
+    auto* picked = qobject_cast<KeyChoice*>(QApplication::focusWidget());
+    ASSERT_NE(picked, nullptr);
+    EXPECT_TRUE(picked->selected());
+    EXPECT_TRUE(picked->isVisible()) << "the new tile, not the one that went";
 }
 
 // While a combination is recorded every key is the recorder's: Return presses no Continue and
@@ -936,6 +1001,7 @@ TEST_F(TryItTest, EachTryEndsWithItsTroubleOrSuccess) {
         EXPECT_EQ(page->message(), c.message) << c.name;
         EXPECT_EQ(model->tryWorked(), c.typed) << c.name;
         EXPECT_EQ(page->title(), c.typed ? "It works!" : "Try it") << c.name;
+        EXPECT_FALSE(page->layoutView()->done()) << c.name << ": the title alone says it works";
         EXPECT_EQ(buttons(*page).last(), c.typed ? "Continue" : "Skip") << c.name;
         if (!c.typed) {
             EXPECT_TRUE(buttons(*page).contains("Try again")) << c.name;

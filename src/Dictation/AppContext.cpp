@@ -4,7 +4,9 @@
 #include "Platform/Regex.h"
 #include "Platform/Workspace.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QHash>
 #include <QSet>
 #include <QTextBoundaryFinder>
@@ -169,8 +171,12 @@ std::optional<QString> accessibleWindowTitle(pid_t pid) {
     return (*window)->copyAttributeValue(AccessibilityAttribute::title).as<QString>();
 }
 
+bool isThisProcess(std::optional<pid_t> pid) {
+    return pid && *pid == pid_t(QCoreApplication::applicationPid());
+}
+
 std::optional<QString> focusedWindowTitle(std::optional<pid_t> pid) {
-    if (pid == pid_t(QCoreApplication::applicationPid()))
+    if (isThisProcess(pid))
         return std::nullopt;
     if (pid)
         if (auto title = accessibleWindowTitle(*pid))
@@ -224,6 +230,23 @@ InsertionContext insertionContext() {
     return fromText(before, lastCharacters(before, int(recentLength)));
 }
 
+// The accessibility reads leave this process out (its widgets answer on the main thread, which
+// would wait on itself), so a field of its own is asked in place, through the interface a screen
+// reader would read it by.
+InsertionContext ownInsertionContext() {
+    QObject* focused = QGuiApplication::focusObject();
+    QAccessibleInterface* widget =
+        focused ? QAccessible::queryAccessibleInterface(focused) : nullptr;
+    QAccessibleTextInterface* text = widget ? widget->textInterface() : nullptr;
+    if (!text)
+        return {};
+    const int caret = text->cursorPosition();
+    if (caret <= 0)
+        return {std::nullopt, true, {}};
+    const QString recent = text->text(std::max(0, caret - int(recentLength)), caret);
+    return fromText(recent, recent);
+}
+
 } // namespace
 
 AppCategory category(const std::optional<QString>& bundleID, const std::optional<QString>& appName,
@@ -268,7 +291,7 @@ DictationTarget capture(const Preferences::AppOverrides& overrides) {
             target.appName = *name;
     }
     target.category = category(target.bundleID, name, target.windowTitle, overrides);
-    target.insertion = insertionContext();
+    target.insertion = isThisProcess(target.pid) ? ownInsertionContext() : insertionContext();
     return target;
 }
 

@@ -9,6 +9,8 @@
 #include "Onboarding/TavrinAvatar.h"
 #include "Platform/PrivacyAccess.h"
 
+#include <algorithm>
+
 namespace BasicSteps {
 
 namespace {
@@ -53,15 +55,30 @@ QString microphoneHint() {
     return "Said no before? Switch " + AppIdentity::listName() + " on in the list.";
 }
 
+// Permissions are promised only to a user who will be asked for one.
+bool asksForPermission(const OnboardingModel& model) {
+    return std::ranges::any_of(model.shownSteps(), [](OnboardingModel::Step step) {
+        return step == OnboardingModel::Step::microphone || step == OnboardingModel::Step::paste;
+    });
+}
+
 } // namespace
 
 OnboardingPage* welcome(OnboardingModel& model, bool reduceMotion) {
-    auto spec = pageSpec(model, makeWelcomePill(reduceMotion), "Thanks for downloading Tavrin!",
-                         "We'll walk you through a few quick permissions to get started.");
+    auto spec = pageSpec(model, makeWelcomePill(reduceMotion), "Thanks for downloading Tavrin!");
     spec.discColor = OnboardingTheme::dark();
-    return fixedPage(model, spec, [](LivePage& page) {
-        page.add(new BigButton("Get Started", [&model = page.data()] { model.next(); }));
-    });
+    return new LivePage(
+        model, spec, [](const OnboardingModel& model) { return int(asksForPermission(model)); },
+        [](LivePage& page) {
+            auto& model = page.data();
+            page.view().setMessage(
+                asksForPermission(model)
+                    ? "We'll walk you through a few quick permissions to get started."
+                    : "We'll walk you through a few quick steps to get started.");
+            page.view().rebuildActions([&page, &model] {
+                page.add(new BigButton("Get Started", [&model] { model.next(); }));
+            });
+        });
 }
 
 OnboardingPage* privacy(OnboardingModel& model) {

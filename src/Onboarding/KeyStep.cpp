@@ -91,6 +91,7 @@ void KeyChoice::paintEvent(QPaintEvent*) {
     p.setFont(lineFont);
     p.setPen(OnboardingTheme::dim());
     p.drawText(QRect(0, top + nameHeight + 6, width(), lineHeight), Qt::AlignCenter, secondLine);
+    drawFocusRing(p, *this, rect(), 12, 4, OnboardingTheme::ink());
 }
 
 std::vector<KeyStep::Offer> KeyStep::offers() {
@@ -107,7 +108,8 @@ std::vector<KeyStep::Offer> KeyStep::offers() {
 KeyStep::KeyStep(OnboardingModel& model, QWidget* parent) : OnboardingPage(model, parent) {
     setLayoutView(new StepLayout(
         pageSpec(model, new OnboardingTile("hand.point.down.fill", 76), "Pick your talk key")));
-    setFocusPolicy(Qt::StrongFocus);
+    // The page takes the keys itself only while it records; Tab stops at its controls alone.
+    setFocusPolicy(Qt::NoFocus);
     refresh();
 }
 
@@ -116,7 +118,10 @@ void KeyStep::refresh() {
     const auto state = std::make_tuple(current, listening, refusal);
     if (std::exchange(drawn, state) == state)
         return;
-    page->clearActions();
+    page->rebuildActions([this, current] { drawActions(current); });
+}
+
+void KeyStep::drawActions(const Hotkey& current) {
     std::vector<QWidget*> tiles;
     for (const auto& offer : offers()) {
         const bool combination = !offer.hotkey;

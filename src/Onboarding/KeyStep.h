@@ -46,6 +46,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void drawActions(const Hotkey& current);
     void record();
     void stopListening();
     void endRecording();

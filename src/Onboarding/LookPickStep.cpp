@@ -63,6 +63,8 @@ void LookChip::paintEvent(QPaintEvent*) {
     p.setPen(isChecked() ? QColor(Qt::white) : OnboardingTheme::ink());
     p.setFont(font());
     p.drawText(rect(), Qt::AlignCenter, text());
+    drawFocusRing(p, *this, box, box.height() / 2, isChecked() ? 3 : 0,
+                  isChecked() ? QColor(Qt::white) : OnboardingTheme::ink());
 }
 
 LookSwatch::LookSwatch(std::optional<Pastel> pastel, bool on, std::function<void()> action)
@@ -83,6 +85,7 @@ void LookSwatch::paintEvent(QPaintEvent*) {
     p.setBrush(pastel ? OnboardingTheme::pageColor(*pastel) : QColor(Qt::white));
     p.setPen(QPen(isChecked() ? OnboardingTheme::ink() : OnboardingTheme::edge(), ring));
     p.drawEllipse(box);
+    drawFocusRing(p, *this, box, box.width() / 2, ring + 1.5, OnboardingTheme::ink());
     if (pastel)
         return;
     QColor slash = OnboardingTheme::ink();
@@ -136,12 +139,11 @@ void LookPickStep::refresh() {
     if (std::exchange(drawn, state) == state)
         return;
     stage->setLook(usage.look(model.prefs()));
-    drawChoices();
+    page->rebuildActions([this] { drawChoices(); });
 }
 
 void LookPickStep::drawChoices() {
     auto& prefs = model.prefs();
-    page->clearActions();
     std::vector<QWidget*> choices;
     if (pick == Pick::material) {
         for (auto finish : finishes(prefs, usage))

@@ -57,6 +57,7 @@ void BigButton::paintEvent(QPaintEvent*) {
     p.setPen(Qt::white);
     p.setFont(font());
     p.drawText(box, Qt::AlignCenter, text());
+    drawFocusRing(p, *this, box, box.height() / 2, 3, Qt::white);
 }
 
 OutlineButton::OutlineButton(const QString& title, std::function<void()> action, QWidget* parent)
@@ -84,6 +85,7 @@ void OutlineButton::paintEvent(QPaintEvent*) {
     p.setPen(OnboardingTheme::ink());
     p.setFont(font());
     p.drawText(rect(), Qt::AlignCenter, text());
+    drawFocusRing(p, *this, rect(), height() / 2.0, 0, OnboardingTheme::ink());
 }
 
 QuietLink::QuietLink(const QString& title, std::function<void()> action, QWidget* parent,
@@ -96,7 +98,8 @@ QuietLink::QuietLink(const QString& title, std::function<void()> action, QWidget
 }
 
 QSize QuietLink::sizeHint() const {
-    return textSize(font(), text()) + QSize(4, 4);
+    // Room for the focus ring around the words.
+    return textSize(font(), text()) + QSize(16, 6);
 }
 
 void QuietLink::paintEvent(QPaintEvent*) {
@@ -109,6 +112,7 @@ void QuietLink::paintEvent(QPaintEvent*) {
     p.setPen(color);
     p.setFont(shown);
     p.drawText(rect(), Qt::AlignCenter, text());
+    drawFocusRing(p, *this, rect(), 6, 0, OnboardingTheme::dim());
 }
 
 OnboardingTile::OnboardingTile(const QString& symbol, double size, QWidget* parent)
@@ -137,6 +141,21 @@ Hint::Hint(const QString& text, QWidget* parent) : QLabel(text, parent) {
     setMinimumWidth(std::min(maxWidth, QFontMetrics(font()).horizontalAdvance(text) + 4));
     setAlignment(Qt::AlignHCenter);
     setTextColor(this, OnboardingTheme::dim());
+}
+
+void drawFocusRing(QPainter& painter, const QWidget& control, const QRectF& outline, double radius,
+                   double inset, const QColor& color) {
+    if (!control.hasFocus() || !control.window()->testAttribute(Qt::WA_KeyboardFocusChange))
+        return;
+    constexpr double width = 2;
+    const double in = inset + width / 2;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(color, width));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(outline.adjusted(in, in, -in, -in), std::max(0.0, radius - in),
+                            std::max(0.0, radius - in));
+    painter.restore();
 }
 
 ModelStatusLook modelStatusLook() {

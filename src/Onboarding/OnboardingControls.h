@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QPainter>
 #include <QWidget>
 #include <functional>
 
@@ -67,6 +68,12 @@ public:
     static constexpr int maxWidth = 400;
     explicit Hint(const QString& text, QWidget* parent = nullptr);
 };
+
+// Where the keyboard is on a set-up control: a 2-point ring `inset` inside its `outline`, drawn
+// only while Tab brought the focus there, so a click leaves no ring behind. `color` stands out
+// from the control's fill.
+void drawFocusRing(QPainter& painter, const QWidget& control, const QRectF& outline, double radius,
+                   double inset, const QColor& color);
 
 // The speech model's status block dressed as the set-up pages are.
 ModelStatusLook modelStatusLook();

@@ -4,12 +4,21 @@
 #include "Onboarding/OnboardingTheme.h"
 #include "Ui/Symbols.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 
 namespace {
 
 constexpr int discDiameter = 132;
+
+QString controlName(const QWidget* widget) {
+    const auto* control = qobject_cast<const QAbstractButton*>(widget);
+    if (!control)
+        return {};
+    return control->accessibleName().isEmpty() ? control->text() : control->accessibleName();
+}
 
 // The art area: the disc behind the art, both centred.
 class ArtArea : public QWidget {
@@ -203,4 +212,20 @@ void StepLayout::clearActions() {
             delete layout;
         delete item;
     }
+}
+
+void StepLayout::rebuildActions(const std::function<void()>& build) {
+    const QWidget* had = QApplication::focusWidget();
+    const QString name = had && isAncestorOf(had) ? controlName(had) : QString();
+    const QList<QAbstractButton*> old = findChildren<QAbstractButton*>();
+    clearActions();
+    build();
+    if (name.isEmpty())
+        return;
+    for (auto* control : findChildren<QAbstractButton*>())
+        if (!old.contains(control) && controlName(control) == name) {
+            control->show();
+            control->setFocus(Qt::OtherFocusReason);
+            return;
+        }
 }

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 class DoneLine;
@@ -32,6 +33,9 @@ public:
     // The page's controls, 10 apart; `clearActions` empties it for a redraw.
     QVBoxLayout* actions() { return actionRows; }
     void clearActions();
+    // Empties the actions and builds them anew with `build`; a control that had the keys hands
+    // them to the new control of its name, so a choice made from the keyboard keeps its place.
+    void rebuildActions(const std::function<void()>& build);
 
     QString title() const { return titleLabel->text(); }
     QString message() const { return messageLabel->isHidden() ? QString() : messageLabel->text(); }

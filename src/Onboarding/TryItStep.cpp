@@ -264,7 +264,6 @@ void TryItStep::refresh() {
     showPracticeText();
     page->setTitle(title());
     page->setMessage(message());
-    page->setDone(model.tryWorked(), "It works");
     avatar->set(state.phase(), state.level(), model.tryWorked());
     drawActions();
 }
