@@ -257,7 +257,10 @@ if(NOT TAVRIN_SANITIZE)
   tavrin_desktop_test(setupWindowMove ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_tests> --gtest_filter=OnboardingOnDesktop.AClickOnTheBackground*)
   tavrin_desktop_test(endToEnd ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
-    $<TARGET_FILE:tavrin_tests> --gtest_filter=EndToEndOnDesktop.*)
+    $<TARGET_FILE:tavrin_tests> --gtest_filter=EndToEndOnDesktop.*:-EndToEndOnDesktop.Signals*)
+  # Thirty quits by signal just after a paste, on a busy machine: about two minutes.
+  tavrin_desktop_test(quitAfterPaste ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
+    $<TARGET_FILE:tavrin_tests> --gtest_filter=EndToEndOnDesktop.Signals*)
   tavrin_desktop_test(dictationTiming ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_tests> --gtest_filter=DictationTimingOnDesktop.*)
   tavrin_desktop_test(accessibilityStress ${CMAKE_COMMAND} -E env TAVRIN_STRESS_SECONDS=15
