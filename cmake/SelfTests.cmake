@@ -320,6 +320,12 @@ endforeach()
 tavrin_speech_test(boosttest "plain:   please ask [^T\n]*to open the dashboard\nboosted: please ask Tavrin to open the dashboard\n"
   sh -c "flite -voice slt -t 'please ask Tavrin to open the dashboard' -o ${boostClip} && exec $<TARGET_FILE:tavrin> --boosttest ${boostClip} --words Tavrin,Grafana")
 
+# A model lock that is no lock file (a folder, a named pipe) ends --transcribe in time, with the
+# reason in the log and, where the model must first be copied in, in the failure.
+add_test(NAME mode.modelLockPaths
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/model-lock-paths $<TARGET_FILE:tavrin>)
+set_tests_properties(mode.modelLockPaths PROPERTIES LABELS mode)
+
 # The transducer model from a model hub on this computer, through the real download code.
 set(modelDownloadFolder ${CMAKE_BINARY_DIR}/modeldownloadtest/parakeet-tdt-0.6b-v2-int8)
 add_test(NAME mode.modeldownloadtest
