@@ -273,7 +273,10 @@ if(NOT TAVRIN_SANITIZE)
   tavrin_desktop_test(setupWindowMove ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_tests> --gtest_filter=OnboardingOnDesktop.AClickOnTheBackground*)
   tavrin_desktop_test(endToEnd ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
-    $<TARGET_FILE:tavrin_tests> --gtest_filter=EndToEndOnDesktop.*)
+    $<TARGET_FILE:tavrin_tests> --gtest_filter=EndToEndOnDesktop.*:-EndToEndOnDesktop.Signals*)
+  # Thirty quits by signal just after a paste, on a busy machine: about two minutes.
+  tavrin_desktop_test(quitAfterPaste ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
+    $<TARGET_FILE:tavrin_tests> --gtest_filter=EndToEndOnDesktop.Signals*)
   tavrin_desktop_test(dictationTiming ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_tests> --gtest_filter=DictationTimingOnDesktop.*)
   tavrin_desktop_test(accessibilityStress ${CMAKE_COMMAND} -E env TAVRIN_STRESS_SECONDS=15
@@ -332,6 +335,12 @@ foreach(name en-us cmudict-en-us.dict)
 endforeach()
 tavrin_speech_test(boosttest "plain:   please ask [^T\n]*to open the dashboard\nboosted: please ask Tavrin to open the dashboard\n"
   sh -c "flite -voice slt -t 'please ask Tavrin to open the dashboard' -o ${boostClip} && exec $<TARGET_FILE:tavrin> --boosttest ${boostClip} --words Tavrin,Grafana")
+
+# A model lock that is no lock file (a folder, a named pipe) ends --transcribe in time, with the
+# reason in the log and, where the model must first be copied in, in the failure.
+add_test(NAME mode.modelLockPaths
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/model-lock-paths $<TARGET_FILE:tavrin>)
+set_tests_properties(mode.modelLockPaths PROPERTIES LABELS mode)
 
 # The transducer model from a model hub on this computer, through the real download code.
 set(modelDownloadFolder ${CMAKE_BINARY_DIR}/modeldownloadtest/parakeet-tdt-0.6b-v2-int8)

@@ -2,7 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <chrono>
+#include <poll.h>
 
 namespace {
 
@@ -39,15 +39,18 @@ std::optional<QString> ClipboardManager::saved() const {
     return text;
 }
 
-// Polls: a blocking read could not be woken for the end.
+// Answers at once, as a manager blocked on its connection does; the wait is bounded, so the end
+// is seen within a moment.
 void ClipboardManager::serve() {
+    constexpr int endCheckMilliseconds = 10;
     while (!stopping) {
         while (XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);
             handle(event);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        pollfd connection{ConnectionNumber(display), POLLIN, 0};
+        ::poll(&connection, 1, endCheckMilliseconds);
     }
 }
 

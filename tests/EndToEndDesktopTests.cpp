@@ -9,12 +9,16 @@
 #include "XTestClient.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -48,6 +52,21 @@ int speakerVolume() {
         QRegularExpression("(\\d+)%").match(QString::fromUtf8(pactl.readAllStandardOutput()));
     return match.hasMatch() ? match.captured(1).toInt() : -1;
 }
+
+// Every core of the machine kept busy while it lives, as other work on a loaded computer would.
+class BusyMachine {
+public:
+    BusyMachine() {
+        for (unsigned core = 0; core < std::max(1u, std::thread::hardware_concurrency()); ++core)
+            workers.emplace_back([](const std::stop_token& stop) {
+                while (!stop.stop_requested()) {
+                }
+            });
+    }
+
+private:
+    std::vector<std::jthread> workers;
+};
 
 // The menu-bar application as a user runs it: its own process, started with the user's
 // settings file, driven only by keys from another X client and sound on the microphone, and
@@ -224,6 +243,58 @@ TEST_F(EndToEndOnDesktop, AQuitJustAfterAPasteLeavesTheUsersCopyWithTheClipboard
         editing.kill();
         editing.waitForFinished(3000);
     }
+}
+
+// SIGTERM 0.2 to 0.4 s after a paste, while the user's copy waits to come back, with every core
+// busy from the paste to the end of the quit: every quit puts the copy back and hands it to a
+// clipboard manager that asks for it at once, and none waits for the manager's time-out.
+TEST_F(EndToEndOnDesktop, SignalsJustAfterAPasteOnABusyMachineAlwaysHandTheUsersCopyOver) {
+    constexpr int runs = 30;
+    constexpr qint64 quickQuit = 3000;
+    // Short, so that thirty dictations fit in a few minutes.
+    const QString words = work.filePath("words.wav");
+    ASSERT_EQ(QProcess::execute("flite", {"-t", "call me at home", "-o", words}), 0);
+    editorPid = launchInFront(editor, "mousepad", {}, work.filePath("editor-home"));
+    ASSERT_NE(editorPid, 0) << "mousepad never came to the front";
+    XTestClient keyboard;
+    ASSERT_TRUE(keyboard.connected());
+    QStringList lost;
+    QStringList slow;
+    for (int run = 0; run < runs; ++run) {
+        const int quitAfter = 200 + 200 * run / (runs - 1);
+        const QString which = "run " + QString::number(run) + ", " + QString::number(quitAfter) +
+                              " ms after the paste";
+        ClipboardManager manager;
+        ASSERT_TRUE(manager.running());
+        RunningApp quitting;
+        ASSERT_TRUE(quitting.start());
+        ASSERT_TRUE(
+            waitUntil([&] { return quitting.hasModel() && quitting.logHas("launch v"); }, 60000))
+            << quitting.story();
+        auto& board = clipboard();
+        board.clearContents();
+        board.setString(usersCopy, ClipboardType::string);
+        ASSERT_TRUE(dictate(quitting, keyboard, words)) << quitting.story();
+        ASSERT_TRUE(waitUntil([&] { return quitting.logHas("paste sent #"); }, 40000))
+            << quitting.story();
+        QProcess& process = quitting.process();
+        QElapsedTimer quitTime;
+        {
+            BusyMachine busy;
+            pause(quitAfter);
+            ::kill(pid_t(process.processId()), SIGTERM);
+            quitTime.start();
+            ASSERT_TRUE(process.waitForFinished(10000)) << quitting.story();
+        }
+        EXPECT_EQ(process.exitCode(), 0) << quitting.story();
+        if (manager.saved() != usersCopy)
+            lost << which + ": the manager kept \"" + manager.saved().value_or("nothing") + "\"";
+        if (quitTime.elapsed() > quickQuit)
+            slow << which + ": the quit took " + QString::number(quitTime.elapsed()) + " ms";
+    }
+    EXPECT_TRUE(lost.isEmpty()) << lost.size() << " of " << runs << " lost\n"
+                                << lost.join('\n').toStdString();
+    EXPECT_TRUE(slow.isEmpty()) << slow.join('\n').toStdString();
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -151,6 +152,52 @@ TEST_F(SettingsFile, WithBothFilesTheNewerIsUsedAndTheOlderKept) {
         EXPECT_EQ(JsonSettingsStore(path).boolean("hasOnboarded"), formerIsNewer);
 
         JsonSettingsStore::openStandard(formerName, Keeping::inFile);
+        EXPECT_EQ(files(), kept);
+    }
+}
+
+// Both files there and one of them cannot be read: the one that can is used whichever is newer,
+// and the other is kept aside under its reason, by the application; a mode reads the good one
+// and moves nothing.
+TEST_F(SettingsFile, WithBothFilesTheReadableOneIsUsedWhicheverIsNewer) {
+    const QByteArray broken = R"({"hasOnboarded": tr)";
+    struct Case {
+        bool formerReadable;
+        bool formerIsNewer;
+        Keeping keeping;
+    };
+    for (const Case& test :
+         {Case{false, true, Keeping::inFile}, Case{false, false, Keeping::inFile},
+          Case{true, true, Keeping::inFile}, Case{true, false, Keeping::inFile},
+          Case{false, true, Keeping::inMemory}, Case{true, false, Keeping::inMemory}}) {
+        SCOPED_TRACE(std::string(test.formerReadable ? "settings.json" : "the former file") +
+                     " cannot be read, the former file is " +
+                     (test.formerIsNewer ? "newer" : "older") +
+                     (test.keeping == Keeping::inFile ? "" : ", kept in memory"));
+        SetUp();
+        writeFile(former, test.formerReadable ? formerSettings() : broken,
+                  test.formerIsNewer ? later : earlier);
+        writeFile(path, test.formerReadable ? broken : formerSettings(),
+                  test.formerIsNewer ? earlier : later);
+        const QString bad = test.formerReadable ? path : former;
+        const qint64 mark = logMark();
+        start(test.keeping);
+        const QStringList lines = loggedSince(mark).filter(" cannot be read (it is no JSON: ");
+        ASSERT_EQ(lines.size(), 1) << loggedSince(mark).join('\n').toStdString();
+        EXPECT_TRUE(lines[0].startsWith("settings: " + bad + " cannot be read ("))
+            << lines[0].toStdString();
+        if (test.keeping == Keeping::inMemory) {
+            EXPECT_EQ(files(), (QStringList{formerName + ".json", "settings.json"}));
+            EXPECT_EQ(contents(bad), broken);
+            continue;
+        }
+        const QStringList kept = files();
+        ASSERT_EQ(kept.size(), 2) << kept.join(' ').toStdString();
+        const QString aside = kept[kept.indexOf("settings.json") == 0 ? 1 : 0];
+        EXPECT_TRUE(aside.startsWith(QFileInfo(bad).fileName() + ".unreadable-"))
+            << aside.toStdString();
+        EXPECT_EQ(contents(folder + "/" + aside), broken);
+        start();
         EXPECT_EQ(files(), kept);
     }
 }

@@ -126,6 +126,30 @@ QString fileName(const QString& path) {
     return QFileInfo(path).fileName();
 }
 
+// What a settings file holds: its values, or why they cannot be read.
+struct Reading {
+    std::optional<QVariantMap> values;
+    QString problem;
+    // False when the file could not even be opened (or is not there).
+    bool opened = true;
+};
+
+Reading readSettings(const QString& path) {
+    const auto read = readRegularFile(path, JsonSettingsStore::sizeLimit);
+    if (read.refusal == FileContents::Refusal::notOpened)
+        return {std::nullopt, read.problem, false};
+    if (!read.bytes)
+        return {std::nullopt, read.problem};
+    QJsonParseError error{};
+    const auto document = QJsonDocument::fromJson(*read.bytes, &error);
+    if (error.error != QJsonParseError::NoError)
+        return {std::nullopt, "it is no JSON: " + error.errorString() + " at byte " +
+                                  QString::number(error.offset)};
+    if (!document.isObject())
+        return {std::nullopt, QStringLiteral("it holds no JSON object")};
+    return {fromJson(document.object()).toMap(), {}};
+}
+
 // Moves the former file to the new name; the path to use, which stays the former one while the
 // move fails.
 QString takeOver(const QString& former, const QString& path) {
@@ -156,10 +180,39 @@ QString keepNewer(const QString& former, const QString& path) {
     return formerIsNewer ? takeOver(former, path) : path;
 }
 
+// Both files are there and only one of them can be read: that one is used, whichever is newer,
+// and the other is kept aside under its reason. Nothing when both or neither can be read.
+std::optional<QString> keepReadable(const QString& former, const QString& path, bool mayMove) {
+    const Reading formerReading = readSettings(former);
+    const Reading pathReading = readSettings(path);
+    if (formerReading.values.has_value() == pathReading.values.has_value())
+        return std::nullopt;
+    const bool formerIsGood = formerReading.values.has_value();
+    const QString& bad = formerIsGood ? path : former;
+    const QString& good = formerIsGood ? former : path;
+    const QString unreadable = "settings: " + bad + " cannot be read (" +
+                               (formerIsGood ? pathReading : formerReading).problem + ")";
+    if (!mayMove) {
+        Log::info(unreadable + "; this run uses " + good + " and leaves both as they are");
+        return good;
+    }
+    const auto aside = setAside(bad, "unreadable");
+    if (!aside) {
+        Log::info(unreadable + " and couldn't be moved aside; using " + good);
+        return good;
+    }
+    Log::info(unreadable + "; it is kept as " + fileName(*aside) + " and the settings are read " +
+              "from " + fileName(good));
+    return formerIsGood ? takeOver(former, path) : path;
+}
+
 QString standardPath(const QString& former, const QString& path, bool mayMove) {
     if (!present(former))
         return path;
     const bool both = present(path);
+    if (both)
+        if (auto readable = keepReadable(former, path, mayMove))
+            return *readable;
     if (!mayMove) {
         const bool formerIsNewer =
             !both || QFileInfo(former).lastModified() > QFileInfo(path).lastModified();
@@ -188,28 +241,19 @@ std::shared_ptr<JsonSettingsStore> JsonSettingsStore::openStandard(const QString
 }
 
 void JsonSettingsStore::load() {
-    const auto read = readRegularFile(path, sizeLimit);
+    auto reading = readSettings(path);
+    if (reading.values) {
+        values = std::move(*reading.values);
+        return;
+    }
     // A file that cannot be opened (none yet, or one the user closed to us) is left alone.
-    if (read.refusal == FileContents::Refusal::notOpened) {
+    if (!reading.opened) {
         if (present(path))
-            Log::info("settings: couldn't open " + path + " (" + read.problem +
+            Log::info("settings: couldn't open " + path + " (" + reading.problem +
                       "); starting from the defaults");
         return;
     }
-    QJsonParseError error{};
-    const auto document =
-        read.bytes ? QJsonDocument::fromJson(*read.bytes, &error) : QJsonDocument();
-    if (read.bytes && error.error == QJsonParseError::NoError && document.isObject()) {
-        values = fromJson(document.object()).toMap();
-        return;
-    }
-    QString problem = read.problem;
-    if (read.bytes)
-        problem = error.error == QJsonParseError::NoError
-                      ? QStringLiteral("it holds no JSON object")
-                      : "it is no JSON: " + error.errorString() + " at byte " +
-                            QString::number(error.offset);
-    setAsideUnreadable(problem);
+    setAsideUnreadable(reading.problem);
 }
 
 // Keeps the unreadable file for the user; while it still stands in the way, no write may

@@ -27,9 +27,9 @@ public:
 
     // The application's own settings, "settings.json" in the settings folder. Earlier versions
     // kept them under the application's identity (`formerSuiteName`.json): kept in the file, a
-    // suite takes that file over, with one line in the log; with both present the newer is
-    // used and the other is kept beside it under a name of its own. Kept in memory, the suite
-    // reads the file that would be used and moves nothing.
+    // suite takes that file over, with one line in the log; with both present the one that can
+    // be read is used, the newer when both can, and the other is kept beside it under a name of
+    // its own. Kept in memory, the suite reads the file that would be used and moves nothing.
     static std::shared_ptr<JsonSettingsStore> openStandard(const QString& formerSuiteName,
                                                            Keeping keeping);
 

@@ -1,5 +1,6 @@
 #include "Platform/Linux/LinuxSpeechModels.h"
 
+#include "Platform/Linux/ModelLock.h"
 #include "Platform/Linux/ModelRepositoryFetch.h"
 #include "Platform/Linux/ModelStaging.h"
 #include "Platform/Log.h"
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QStorageInfo>
 #include <algorithm>
 #include <atomic>
@@ -46,12 +46,22 @@ bool holdsAnyOf(ModelKind kind, const QString& folder) {
                        [&](const QString& file) { return QFileInfo::exists(folder + "/" + file); });
 }
 
-// The lock that overlapping fetches and checks of one model folder share.
+// How long a fetch or a check waits for another process's check of the same model: hashing a
+// large model on a busy machine takes seconds, never this long.
+constexpr std::chrono::seconds lockLimit(30);
+
+// The lock that overlapping fetches and checks of one model folder share. A check goes on
+// without it, leaving the folder as it is.
+ModelLock::Taken lockFolder(const QString& folder) {
+    return ModelLock::take(folder + ".lock", lockLimit);
+}
+
 std::unique_ptr<QLockFile> lockModel(const QString& target) {
-    auto lock = std::make_unique<QLockFile>(target + ".lock");
-    if (!lock->lock())
-        throw cannotWrite(target);
-    return lock;
+    auto taken = lockFolder(target);
+    if (!taken.lock)
+        throw ModelStoreError(StoreError::domain, StoreError::cannotWrite,
+                              "Couldn't take the lock " + target + ".lock: " + taken.why + ".");
+    return std::move(taken.lock);
 }
 
 // Makes `folder` and any missing folder above it, each closed to others as the user's own files
@@ -153,8 +163,8 @@ std::optional<QString> LinuxSpeechModels::damageIn(ModelKind kind, const QString
     if (!QFileInfo(folder).isDir())
         return std::nullopt;
     // A folder whose lock cannot be taken (read-only) is still checked; it just stays put.
-    QLockFile lock(folder + ".lock");
-    const bool locked = lock.lock();
+    const auto lock = lockFolder(folder).lock;
+    const bool locked = lock != nullptr;
     const auto records = expected(kind, folder);
     const auto known = ModelManifest::readStamps(folder);
     ModelStamps stamps;
@@ -188,13 +198,13 @@ std::optional<QString> LinuxSpeechModels::damageIn(ModelKind kind, const QString
 
 void LinuxSpeechModels::setAside(ModelKind kind, const QString& folder) {
     // What an earlier check set aside is kept: there is nothing of the model left to move.
-    if (QLockFile lock(folder + ".lock"); lock.lock() && holdsAnyOf(kind, folder))
+    if (const auto lock = lockFolder(folder).lock; lock && holdsAnyOf(kind, folder))
         ModelStaging::setAside(kind, folder);
 }
 
 void LinuxSpeechModels::recordModels(ModelKind kind, const QString& folder) {
-    QLockFile lock(folder + ".lock");
-    if (!lock.lock() || !expected(kind, folder).empty())
+    const auto lock = lockFolder(folder).lock;
+    if (!lock || !expected(kind, folder).empty())
         return;
     const auto stamps = ModelManifest::stamp(kind, folder);
     const auto records = ModelManifest::measure(kind, folder);

@@ -1,5 +1,6 @@
 #include "Platform/Linux/ModelStaging.h"
 
+#include "Platform/Linux/ModelLock.h"
 #include "Platform/Linux/ModelManifest.h"
 
 #include <QDir>
@@ -27,9 +28,13 @@ QString randomSuffix() {
     return suffix;
 }
 
-// A lock whose holder is known by its process alone: a fetch may run for many minutes.
+// A lock whose holder is known by its process alone: a fetch may run for many minutes. Nothing
+// where the lock's path holds something that is no lock file.
 std::unique_ptr<QLockFile> lockFor(const QString& stagingFolder) {
-    auto lock = std::make_unique<QLockFile>(stagingFolder + ".lock");
+    const QString path = stagingFolder + ".lock";
+    if (ModelLock::refusal(path))
+        return nullptr;
+    auto lock = std::make_unique<QLockFile>(path);
     lock->setStaleLockTime(0);
     return lock;
 }
@@ -75,7 +80,7 @@ ModelStaging::ModelStaging(const QString& parent, const QString& modelName) {
     for (int attempt = 0; attempt < nameAttempts && folder.isEmpty(); ++attempt) {
         const QString candidate = parent + "/." + modelName + partialMark + randomSuffix();
         auto candidateLock = lockFor(candidate);
-        if (!candidateLock->tryLock(0))
+        if (!candidateLock || !candidateLock->tryLock(0))
             continue;
         if (QDir().mkdir(candidate)) {
             lock = std::move(candidateLock);
@@ -109,7 +114,7 @@ void ModelStaging::sweep(const QString& parent, const QString& modelName) {
         if (staging.isSymLink() || !mark.isFile() || mark.isSymLink())
             continue;
         auto lock = lockFor(staging.filePath());
-        if (!lock->tryLock(0))
+        if (!lock || !lock->tryLock(0))
             continue;
         QDir(staging.filePath()).removeRecursively();
         lock->unlock();

@@ -62,8 +62,17 @@ QtClipboard::QtClipboard() {
 
 QtClipboard::~QtClipboard() = default;
 
+// A clipboard this process holds is emptied in place. Given up and taken back, it would leave an
+// X SelectionClear of this process's own queued; at quit Qt hands the clipboard to the clipboard
+// manager serving one selection event per wake-up, and the manager's request for the text,
+// queued behind that event, would wait for the manager's time-out and the copy be lost.
 long QtClipboard::clearContents() {
-    if (auto* board = systemClipboard())
+    auto* board = systemClipboard();
+    if (board && board->ownsClipboard()) {
+        publish(ClipboardItem());
+        return count;
+    }
+    if (board)
         board->clear(QClipboard::Clipboard);
     return ++count;
 }
