@@ -27,6 +27,7 @@
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QMenu>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -127,35 +128,50 @@ protected:
 TEST_F(FeedbackOnDesktop, ReportABugFromTheTrayAndCopyItWithoutAReportService) {
     AppDelegate delegate(AppDelegate::builtServices());
     delegate.applicationDidFinishLaunching();
-    ASSERT_TRUE(chooseFromTray(delegate, "Report a Bug…"));
-    auto& windows = BugReportWindowController::shared();
-    ASSERT_TRUE(waitUntil([&] {
-        return windows.window(false) && windows.window(false)->isVisible();
-    })) << "no bug-report window";
-    EXPECT_EQ(windows.window(false)->windowTitle(), "Report a Bug");
-    windows.window(false)->grab().save(artifactPath("bug-report-window.png"));
+    // The placeholder site has no report service, and a plain http address is none either: the
+    // upload never puts the log on the wire in clear.
+    for (const char* address : {"", "http://reports.example.org"}) {
+        SCOPED_TRACE(*address ? address : "no report address");
+        qputenv("TAVRIN_REPORT_URL", address);
+        ASSERT_TRUE(chooseFromTray(delegate, "Report a Bug…"));
+        auto& windows = BugReportWindowController::shared();
+        ASSERT_TRUE(waitUntil([&] {
+            return windows.window(false) && windows.window(false)->isVisible();
+        })) << "no bug-report window";
+        EXPECT_EQ(windows.window(false)->windowTitle(), "Report a Bug");
+        pause(300);
+        QGuiApplication::primaryScreen()->grabWindow(0).save(
+            artifactPath(*address ? "bug-report-window-http.png" : "bug-report-window.png"));
 
-    // The placeholder site has no report service: the window says so at once, and the report
-    // goes out through the clipboard instead of to a mailbox that receives nothing.
-    BugReportView* view = windows.view(false);
-    EXPECT_TRUE(view->serviceNote().startsWith("This build has no report service."));
-    view->messageEditor()->setPlainText("Nothing was typed into the editor.");
-    QPushButton* copy = nullptr;
-    for (auto* button : view->findChildren<QPushButton*>()) {
-        if (button->text() == "Copy Report")
-            copy = button;
-        if (button->text() == "Send" || button->text() == "Email It Instead") {
-            EXPECT_FALSE(button->isVisible()) << button->text().toStdString();
-        }
+        // The window says so at once, says nothing about sending, and the report goes out
+        // through the clipboard instead of to a mailbox that receives nothing.
+        BugReportView* view = windows.view(false);
+        EXPECT_TRUE(view->serviceNote().startsWith("This build has no report service."));
+        for (auto* label : view->findChildren<QLabel*>())
+            EXPECT_FALSE(label->isVisible() && label->text().contains("straight"))
+                << label->text().toStdString();
+        view->messageEditor()->setPlainText("Nothing was typed into the editor.");
+        QStringList shown;
+        for (auto* button : view->findChildren<QPushButton*>())
+            if (button->isVisible() && !button->text().isEmpty())
+                shown << button->text();
+        shown.sort();
+        EXPECT_EQ(shown, (QStringList{"Cancel", "Copy Report", "Save Report…"}));
+        QPushButton* copy = nullptr;
+        for (auto* button : view->findChildren<QPushButton*>())
+            if (button->text() == "Copy Report")
+                copy = button;
+        ASSERT_NE(copy, nullptr);
+        copy->click();
+        EXPECT_TRUE(waitUntil([] {
+            return QGuiApplication::clipboard()->text().startsWith(
+                "Nothing was typed into the editor.\n\nReply to: (no email)\n\nApp: Tavrin ");
+        })) << QGuiApplication::clipboard()->text().toStdString();
+        EXPECT_TRUE(openedText().isEmpty()) << "nothing is sent anywhere";
+        windows.window(false)->close();
+        ASSERT_TRUE(waitUntil([&] { return !windows.window(false); }));
     }
-    ASSERT_NE(copy, nullptr);
-    ASSERT_TRUE(copy->isVisible());
-    copy->click();
-    EXPECT_TRUE(waitUntil([] {
-        return QGuiApplication::clipboard()->text().startsWith(
-            "Nothing was typed into the editor.\n\nReply to: (no email)\n\nApp: Tavrin ");
-    })) << QGuiApplication::clipboard()->text().toStdString();
-    EXPECT_TRUE(openedText().isEmpty()) << "nothing is sent anywhere";
+    qunsetenv("TAVRIN_REPORT_URL");
 }
 
 // A launch after a version that is older than the running one: the log names the update and
@@ -396,8 +412,8 @@ TEST_F(SaveReportOnDesktop, OnlyRegularFilesAreWrittenAndTheAppKeepsDictating) {
         << tavrin.story();
     QGuiApplication::primaryScreen()->grabWindow(0).save(artifactPath("save-report-fifo.png"));
     ASSERT_TRUE(saveTo(work.filePath("to-fifo"))) << tavrin.story();
-    EXPECT_TRUE(shows("Couldn't save the report: to-fifo is a link, and not to a file of yours. "
-                      "Your text is still here."))
+    EXPECT_TRUE(shows("Couldn't save the report: to-fifo is a link to something that is not a "
+                      "regular file. Your text is still here."))
         << tavrin.story();
     struct stat status {};
     ASSERT_EQ(::lstat(fifo.constData(), &status), 0);
@@ -413,9 +429,10 @@ TEST_F(SaveReportOnDesktop, OnlyRegularFilesAreWrittenAndTheAppKeepsDictating) {
     EXPECT_EQ(status.st_mode & 07777, 0644u) << "the linked file keeps its mode";
     QGuiApplication::primaryScreen()->grabWindow(0).save(artifactPath("save-report.png"));
 
-    // Done with the report, the user goes back to the editor and dictates.
-    ASSERT_TRUE(clickOn("Cancel", "push button"));
-    ASSERT_TRUE(waitUntil([&] { return !AccessibleTree::named(shown(), "Cancel"); }));
+    // Done with the report, saved, the user closes the window and goes back to the editor.
+    EXPECT_FALSE(AccessibleTree::named(shown(), "Cancel", "push button"));
+    ASSERT_TRUE(clickOn("Close", "push button"));
+    ASSERT_TRUE(waitUntil([&] { return !AccessibleTree::named(shown(), "Close"); }));
     ASSERT_TRUE(dictate(tavrin, keyboard, clip)) << tavrin.story();
     EXPECT_TRUE(waitUntil(
         [&] { return AccessibleTree::showsText(editorPid, "call me when you get"); }, 40000))
