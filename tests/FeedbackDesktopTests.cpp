@@ -2,7 +2,9 @@
 #include "App/AppDelegate.h"
 #include "DesktopSupport.h"
 #include "Feedback/BugReport.h"
+#include "Feedback/ReviewPrompt.h"
 #include "Model/Updates.h"
+#include "Model/Usage.h"
 #include "Platform/Backend.h"
 #include "Platform/Linux/EwmhWorkspace.h"
 #include "Platform/Linux/LinuxApplication.h"
@@ -315,6 +317,59 @@ TEST_F(FeedbackOnDesktop, OneClickOnTheReviewNudgeOpensTheReviewWindow) {
             compositor.waitForFinished(3000);
         }
     }
+}
+
+// "Leave a Review" on a desktop without a browser: xdg-open takes its time to give up. All the
+// while the review window stays on the screen, drawn, and then says that nothing opened the page.
+TEST_F(FeedbackOnDesktop, LeaveAReviewKeepsTheWindowDrawnWhileXdgOpenWorks) {
+    Platform::setWorkspace(std::make_unique<Platform::Linux::EwmhWorkspace>());
+    qputenv("TAVRIN_SITE_URL", "https://tavrin.example.org");
+    QFile script(bin.filePath("xdg-open"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    script.write("#!/bin/sh\nsleep 3\nexit 3\n");
+    script.close();
+    for (const bool composited : {false, true}) {
+        SCOPED_TRACE(composited ? "with a compositor" : "without a compositor");
+        QProcess compositor;
+        if (composited) {
+            compositor.start("xcompmgr", {});
+            ASSERT_TRUE(waitUntil([] { return Platform::Linux::compositorRunning(); }));
+        }
+        ReviewPrompt prompt(Platform::standardDefaults(), Usage::shared());
+        prompt.open();
+        QWidget* window = prompt.window();
+        ASSERT_TRUE(waitUntil([&] { return heartPixels(window->geometry()) > 300; }))
+            << "no review window on the screen";
+        QPushButton* leave = nullptr;
+        for (auto* button : window->findChildren<QPushButton*>())
+            if (button->text() == "Leave a Review")
+                leave = button;
+        ASSERT_NE(leave, nullptr);
+        clickAt(leave->mapToGlobal(leave->rect().center()));
+
+        auto* problem = window->findChild<QLabel*>("linkProblem");
+        ASSERT_NE(problem, nullptr);
+        for (int capture = 0; capture < 5 && !problem->isVisible(); ++capture) {
+            pause(400);
+            EXPECT_GT(heartPixels(window->geometry()), 300) << "capture " << capture;
+            if (capture == 2)
+                QGuiApplication::primaryScreen()->grabWindow(0).save(artifactPath(
+                    composited ? "review-opening-composited.png" : "review-opening.png"));
+        }
+        ASSERT_TRUE(waitUntil([&] { return problem->isVisible(); }, 8000));
+        EXPECT_EQ(problem->text(),
+                  "Couldn't open https://tavrin.example.org/review: no application here opens it.");
+        pause(300);
+        EXPECT_GT(heartPixels(window->geometry()), 300);
+        QGuiApplication::primaryScreen()->grabWindow(0).save(artifactPath(
+            composited ? "review-no-browser-composited.png" : "review-no-browser.png"));
+        window->close();
+        if (composited) {
+            compositor.kill();
+            compositor.waitForFinished(3000);
+        }
+    }
+    qunsetenv("TAVRIN_SITE_URL");
 }
 
 // Tavrin as a user runs it, with Mousepad in front to dictate into, driven by clicks and keys.
