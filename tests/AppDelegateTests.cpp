@@ -219,6 +219,7 @@ protected:
     }
 
     void launch() {
+        delegate->applicationWillFinishLaunching();
         delegate->applicationDidFinishLaunching();
         clock->runUntilIdle();
     }
