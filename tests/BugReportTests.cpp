@@ -353,6 +353,8 @@ TEST_F(BugReportWindowTest, CopyReportPutsTheReportOnTheClipboard) {
     ASSERT_TRUE(button(view, "Copy Report")->isEnabled());
     button(view, "Copy Report")->click();
     EXPECT_EQ(board->stringForType(Platform::ClipboardType::string), view->reportText());
+    EXPECT_EQ(shownButtons(view), (QStringList{"Close", "Copy Report", "Save Report…"}))
+        << "copied, closing gives nothing up";
     Platform::setClipboard(nullptr);
 }
 
