@@ -2,6 +2,7 @@
 #include "Install.h"
 #include "Model/Notifications.h"
 #include "Model/Preferences.h"
+#include "Model/Updates.h"
 #include "Pill/PillGlyph.h"
 #include "Platform/Log.h"
 #include "Platform/Paths.h"
@@ -218,6 +219,7 @@ protected:
     }
 
     void launch() {
+        delegate->applicationWillFinishLaunching();
         delegate->applicationDidFinishLaunching();
         clock->runUntilIdle();
     }
@@ -252,6 +254,23 @@ QStringList titles(const QMenu& menu) {
     for (const auto* action : menu.actions())
         list << (action->isSeparator() ? "---" : action->text());
     return list;
+}
+
+// What's new tells only of what the tray menu offers: a note that names the menu names one of
+// its items as it stands there.
+TEST_F(AppDelegateTest, TheReleaseNotesNameTrayItemsThatExist) {
+    launch();
+    const QStringList items = titles(*delegate->statusMenu()).filter("…");
+    for (const auto& note : ReleaseNote::all())
+        for (const auto& section : note.sections.value_or(std::vector<ReleaseNote::Section>{}))
+            for (const auto& item : section.items) {
+                if (!item.text.contains("tray menu"))
+                    continue;
+                bool named = false;
+                for (const QString& title : items)
+                    named = named || item.text.contains(title);
+                EXPECT_TRUE(named) << item.text.toStdString();
+            }
 }
 
 TEST_F(AppDelegateTest, StatusMenuAsBuiltAtLaunch) {

@@ -152,6 +152,14 @@ TEST_F(DetailsTest, DetailsNameVersionSystemSettingsAndLog) {
     EXPECT_TRUE(details.at("macOS").contains(", kernel ")) << details.at("macOS").toStdString();
     EXPECT_TRUE(details.at("log").contains("details test line"));
 
+    // The clear colours name no second material.
+    prefs.setPillFinish(PillFinish::marshmallow);
+    for (const PillColor clear : {PillColor::glass, PillColor::off}) {
+        prefs.setPillColor(clear);
+        EXPECT_EQ(BugReportPayload::details().at("pill"),
+                  "marshmallow, no color, inside: comet+equalizer+pixels");
+    }
+
     prefs.setPillEffects({});
     app->info.remove("CFBundleShortVersionString");
     app->info.remove("CFBundleVersion");

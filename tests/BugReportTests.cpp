@@ -92,15 +92,21 @@ protected:
 };
 
 // Without a report service nothing can be sent: the window says so at once and offers to save
-// or copy the report, and the line under the heading promises nothing about where it goes.
+// or copy the report, and neither the line under the heading nor a link says anything about
+// sending. A plain http address is no service either: the upload never sends the log in clear.
 // With one, Send works as ever.
 TEST_F(BugReportWindowTest, TheWindowSaysWhetherThereIsAReportService) {
     ReportServer server;
+    ReportServer plain(false);
     const std::tuple<std::optional<QString>, QString, QString, QStringList> cases[] = {
         {std::nullopt,
          "This build has no report service. Save the report or copy it to pass it on yourself.",
          "Tell us what you were doing and what happened.",
-         {"Cancel", "Copy Report", "Save Report…", "See exactly what's sent"}},
+         {"Cancel", "Copy Report", "Save Report…"}},
+        {plain.base(),
+         "This build has no report service. Save the report or copy it to pass it on yourself.",
+         "Tell us what you were doing and what happened.",
+         {"Cancel", "Copy Report", "Save Report…"}},
         {server.base(),
          "",
          "Tell us what you were doing and what happened. It goes straight to the person who "
@@ -211,6 +217,9 @@ TEST_F(BugReportWindowTest, SaveReportWritesTheReportForTheUserAloneOrSaysWhyNot
     EXPECT_TRUE(text.contains("\n\nRecent log:\n")) << "what the upload would carry";
     EXPECT_EQ(view->serviceNote(), "Saved to " + *chosen + ".");
     EXPECT_EQ(view->state(), State::editing);
+    // Saved, closing gives nothing up.
+    EXPECT_TRUE(shownButtons(view).contains("Close")) << shownButtons(view).join('|').toStdString();
+    EXPECT_FALSE(shownButtons(view).contains("Cancel"));
 
     // A place that cannot be written: the window says so and keeps the text.
     chosen = folder.filePath("no such folder/report.txt");
@@ -220,6 +229,7 @@ TEST_F(BugReportWindowTest, SaveReportWritesTheReportForTheUserAloneOrSaysWhyNot
         << view->failureMessage().toStdString();
     EXPECT_TRUE(view->failureMessage().endsWith("Your text is still here."));
     EXPECT_FALSE(view->serviceNote().startsWith("Saved to")) << "beside the failure";
+    EXPECT_TRUE(shownButtons(view).contains("Cancel"));
     EXPECT_FALSE(QFile::exists(*chosen));
     EXPECT_EQ(view->messageEditor()->toPlainText(), "It broke in Mousepad.");
 }
@@ -272,9 +282,9 @@ TEST_F(BugReportWindowTest, SaveReportWritesOnlyIntoRegularFilesAndNeverWaits) {
              fifo("pipe");
              QFile::link(at("pipe"), at("to-pipe"));
          },
-         "to-pipe", "to-pipe is a link, and not to a file of yours", "pipe"},
+         "to-pipe", "to-pipe is a link to something that is not a regular file", "pipe"},
         {"a link to nowhere", [&] { QFile::link(at("gone.txt"), at("to-nowhere")); }, "to-nowhere",
-         "to-nowhere is a link, and not to a file of yours", "to-nowhere"},
+         "to-nowhere is a link that leads nowhere", "to-nowhere"},
         {"a link to a regular file of the user's",
          [&] {
              file("notes.txt");
@@ -282,16 +292,25 @@ TEST_F(BugReportWindowTest, SaveReportWritesOnlyIntoRegularFilesAndNeverWaits) {
          },
          "to-notes", std::nullopt, "notes.txt"},
     };
-    // Only the system's administrator can give a file away to show this.
-    if (::geteuid() == 0)
+    // Only the system's administrator can give a file away to show this. Another user's file
+    // that anyone may write, in a folder anyone may write, is still theirs.
+    const auto theirs = [&](const char* name) {
+        file(name);
+        const QByteArray path = QFile::encodeName(at(name));
+        ::chown(path.constData(), 65534, 65534);
+        ::chmod(path.constData(), 0666);
+        ::chmod(QFile::encodeName(folder.path()).constData(), 01777);
+    };
+    if (::getuid() == 0) {
         cases.push_back({"a link to someone else's file",
                          [&] {
-                             file("theirs.txt");
-                             ::chown(QFile::encodeName(at("theirs.txt")).constData(), 65534, 65534);
+                             theirs("theirs.txt");
                              QFile::link(at("theirs.txt"), at("to-theirs"));
                          },
-                         "to-theirs", "to-theirs is a link, and not to a file of yours",
-                         "theirs.txt"});
+                         "to-theirs", "to-theirs is a link to another user's file", "theirs.txt"});
+        cases.push_back({"someone else's file named directly", [&] { theirs("shared.txt"); },
+                         "shared.txt", "shared.txt is another user's file", "shared.txt"});
+    }
     for (const auto& c : cases) {
         // A save that worked first: its line must not stay beside a later failure.
         chosen = at("earlier.txt");
@@ -312,6 +331,10 @@ TEST_F(BugReportWindowTest, SaveReportWritesOnlyIntoRegularFilesAndNeverWaits) {
                 << c.what;
             EXPECT_FALSE(view->serviceNote().startsWith("Saved to")) << c.what;
             EXPECT_FALSE(QFileInfo::exists(at("gone.txt"))) << c.what;
+            if (QFile kept(at(c.untouched)); QFileInfo(kept).isFile()) {
+                ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << c.what;
+                EXPECT_EQ(kept.readAll(), "the user's own words\n") << c.what;
+            }
             continue;
         }
         EXPECT_EQ(view->state(), State::editing) << c.what;
@@ -330,6 +353,8 @@ TEST_F(BugReportWindowTest, CopyReportPutsTheReportOnTheClipboard) {
     ASSERT_TRUE(button(view, "Copy Report")->isEnabled());
     button(view, "Copy Report")->click();
     EXPECT_EQ(board->stringForType(Platform::ClipboardType::string), view->reportText());
+    EXPECT_EQ(shownButtons(view), (QStringList{"Close", "Copy Report", "Save Report…"}))
+        << "copied, closing gives nothing up";
     Platform::setClipboard(nullptr);
 }
 
@@ -528,6 +553,8 @@ TEST_F(BugReportWindowTest, EmailItInsteadCarriesTheReportWithoutTheLog) {
 }
 
 TEST_F(BugReportWindowTest, ThePreviewPopupShowsWhatIsSentNow) {
+    // The link stands only where the report can be sent.
+    app->info["TavrinReportURL"] = "https://reports.example.org";
     auto* view = open(false);
     view->messageEditor()->setPlainText("first");
     view->showPreview();
@@ -553,13 +580,15 @@ TEST_F(BugReportWindowTest, ThePreviewPopupShowsWhatIsSentNow) {
     EXPECT_EQ(text->toPlainText(), "first\n\nReply to: (no email)\n\n(No technical details.)");
 }
 
-// Wherever the window stands, the popup opens next to its link inside the screen's free area,
-// above the link when there is no room below.
+// Wherever the window stands, the popup opens next to its link inside the screen's free area and
+// over its own window, above the link when there is no room below.
 TEST_F(BugReportWindowTest, ThePreviewPopupStaysOnTheScreen) {
+    app->info["TavrinReportURL"] = "https://reports.example.org";
     auto* view = open(false);
     QWidget* window = windows.window(false);
     const QRect area = window->screen()->availableGeometry();
     const QPoint corners[] = {area.topLeft(),
+                              area.center() - QPoint(window->width(), window->height()) / 2,
                               QPoint(area.right() - window->width() / 2, area.center().y()),
                               QPoint(area.left(), area.bottom() - window->height() + 40)};
     for (const QPoint corner : corners) {
@@ -570,7 +599,9 @@ TEST_F(BugReportWindowTest, ThePreviewPopupStaysOnTheScreen) {
             if (child->windowType() == Qt::Popup && child->isVisible())
                 popup = child;
         ASSERT_NE(popup, nullptr);
-        EXPECT_TRUE(area.contains(popup->geometry()))
+        // Over its own window wherever the window is whole on the screen.
+        const QRect bounds = area.contains(window->geometry()) ? window->geometry() : area;
+        EXPECT_TRUE(bounds.contains(popup->geometry()))
             << corner.x() << "," << corner.y() << ": " << popup->geometry().x() << ","
             << popup->geometry().y() << " " << popup->width() << "x" << popup->height();
         popup->close();

@@ -191,6 +191,17 @@ TEST_F(Pipeline, NoWordsHeardStillWritesTheDetailLine) {
                                         "polish off; typed 0 words"));
 }
 
+// One word is counted as one word, not "1 words", wherever the detail line counts.
+TEST_F(Pipeline, TheDetailLineCountsOneWordInTheSingular) {
+    engine->transcript = "hello";
+    const Result result = dictated(recording(32000));
+    ASSERT_TRUE(result.detail);
+    for (const char* piece : {"heard 1 word", "typed 1 word"})
+        EXPECT_TRUE(result.detail->contains(piece))
+            << piece << ": " << result.detail->toStdString();
+    EXPECT_FALSE(result.detail->contains("1 words")) << result.detail->toStdString();
+}
+
 TEST_F(Pipeline, CleanupThatLeavesNothingIsLogged) {
     engine->transcript = "um uh";
     const Result result = dictated(recording(32000));

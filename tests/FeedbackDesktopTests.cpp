@@ -2,7 +2,9 @@
 #include "App/AppDelegate.h"
 #include "DesktopSupport.h"
 #include "Feedback/BugReport.h"
+#include "Feedback/ReviewPrompt.h"
 #include "Model/Updates.h"
+#include "Model/Usage.h"
 #include "Platform/Backend.h"
 #include "Platform/Linux/EwmhWorkspace.h"
 #include "Platform/Linux/LinuxApplication.h"
@@ -27,6 +29,7 @@
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QMenu>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -127,35 +130,50 @@ protected:
 TEST_F(FeedbackOnDesktop, ReportABugFromTheTrayAndCopyItWithoutAReportService) {
     AppDelegate delegate(AppDelegate::builtServices());
     delegate.applicationDidFinishLaunching();
-    ASSERT_TRUE(chooseFromTray(delegate, "Report a Bug…"));
-    auto& windows = BugReportWindowController::shared();
-    ASSERT_TRUE(waitUntil([&] {
-        return windows.window(false) && windows.window(false)->isVisible();
-    })) << "no bug-report window";
-    EXPECT_EQ(windows.window(false)->windowTitle(), "Report a Bug");
-    windows.window(false)->grab().save(artifactPath("bug-report-window.png"));
+    // The placeholder site has no report service, and a plain http address is none either: the
+    // upload never puts the log on the wire in clear.
+    for (const char* address : {"", "http://reports.example.org"}) {
+        SCOPED_TRACE(*address ? address : "no report address");
+        qputenv("TAVRIN_REPORT_URL", address);
+        ASSERT_TRUE(chooseFromTray(delegate, "Report a Bug…"));
+        auto& windows = BugReportWindowController::shared();
+        ASSERT_TRUE(waitUntil([&] {
+            return windows.window(false) && windows.window(false)->isVisible();
+        })) << "no bug-report window";
+        EXPECT_EQ(windows.window(false)->windowTitle(), "Report a Bug");
+        pause(300);
+        QGuiApplication::primaryScreen()->grabWindow(0).save(
+            artifactPath(*address ? "bug-report-window-http.png" : "bug-report-window.png"));
 
-    // The placeholder site has no report service: the window says so at once, and the report
-    // goes out through the clipboard instead of to a mailbox that receives nothing.
-    BugReportView* view = windows.view(false);
-    EXPECT_TRUE(view->serviceNote().startsWith("This build has no report service."));
-    view->messageEditor()->setPlainText("Nothing was typed into the editor.");
-    QPushButton* copy = nullptr;
-    for (auto* button : view->findChildren<QPushButton*>()) {
-        if (button->text() == "Copy Report")
-            copy = button;
-        if (button->text() == "Send" || button->text() == "Email It Instead") {
-            EXPECT_FALSE(button->isVisible()) << button->text().toStdString();
-        }
+        // The window says so at once, says nothing about sending, and the report goes out
+        // through the clipboard instead of to a mailbox that receives nothing.
+        BugReportView* view = windows.view(false);
+        EXPECT_TRUE(view->serviceNote().startsWith("This build has no report service."));
+        for (auto* label : view->findChildren<QLabel*>())
+            EXPECT_FALSE(label->isVisible() && label->text().contains("straight"))
+                << label->text().toStdString();
+        view->messageEditor()->setPlainText("Nothing was typed into the editor.");
+        QStringList shown;
+        for (auto* button : view->findChildren<QPushButton*>())
+            if (button->isVisible() && !button->text().isEmpty())
+                shown << button->text();
+        shown.sort();
+        EXPECT_EQ(shown, (QStringList{"Cancel", "Copy Report", "Save Report…"}));
+        QPushButton* copy = nullptr;
+        for (auto* button : view->findChildren<QPushButton*>())
+            if (button->text() == "Copy Report")
+                copy = button;
+        ASSERT_NE(copy, nullptr);
+        copy->click();
+        EXPECT_TRUE(waitUntil([] {
+            return QGuiApplication::clipboard()->text().startsWith(
+                "Nothing was typed into the editor.\n\nReply to: (no email)\n\nApp: Tavrin ");
+        })) << QGuiApplication::clipboard()->text().toStdString();
+        EXPECT_TRUE(openedText().isEmpty()) << "nothing is sent anywhere";
+        windows.window(false)->close();
+        ASSERT_TRUE(waitUntil([&] { return !windows.window(false); }));
     }
-    ASSERT_NE(copy, nullptr);
-    ASSERT_TRUE(copy->isVisible());
-    copy->click();
-    EXPECT_TRUE(waitUntil([] {
-        return QGuiApplication::clipboard()->text().startsWith(
-            "Nothing was typed into the editor.\n\nReply to: (no email)\n\nApp: Tavrin ");
-    })) << QGuiApplication::clipboard()->text().toStdString();
-    EXPECT_TRUE(openedText().isEmpty()) << "nothing is sent anywhere";
+    qunsetenv("TAVRIN_REPORT_URL");
 }
 
 // A launch after a version that is older than the running one: the log names the update and
@@ -301,6 +319,59 @@ TEST_F(FeedbackOnDesktop, OneClickOnTheReviewNudgeOpensTheReviewWindow) {
     }
 }
 
+// "Leave a Review" on a desktop without a browser: xdg-open takes its time to give up. All the
+// while the review window stays on the screen, drawn, and then says that nothing opened the page.
+TEST_F(FeedbackOnDesktop, LeaveAReviewKeepsTheWindowDrawnWhileXdgOpenWorks) {
+    Platform::setWorkspace(std::make_unique<Platform::Linux::EwmhWorkspace>());
+    qputenv("TAVRIN_SITE_URL", "https://tavrin.example.org");
+    QFile script(bin.filePath("xdg-open"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    script.write("#!/bin/sh\nsleep 3\nexit 3\n");
+    script.close();
+    for (const bool composited : {false, true}) {
+        SCOPED_TRACE(composited ? "with a compositor" : "without a compositor");
+        QProcess compositor;
+        if (composited) {
+            compositor.start("xcompmgr", {});
+            ASSERT_TRUE(waitUntil([] { return Platform::Linux::compositorRunning(); }));
+        }
+        ReviewPrompt prompt(Platform::standardDefaults(), Usage::shared());
+        prompt.open();
+        QWidget* window = prompt.window();
+        ASSERT_TRUE(waitUntil([&] { return heartPixels(window->geometry()) > 300; }))
+            << "no review window on the screen";
+        QPushButton* leave = nullptr;
+        for (auto* button : window->findChildren<QPushButton*>())
+            if (button->text() == "Leave a Review")
+                leave = button;
+        ASSERT_NE(leave, nullptr);
+        clickAt(leave->mapToGlobal(leave->rect().center()));
+
+        auto* problem = window->findChild<QLabel*>("linkProblem");
+        ASSERT_NE(problem, nullptr);
+        for (int capture = 0; capture < 5 && !problem->isVisible(); ++capture) {
+            pause(400);
+            EXPECT_GT(heartPixels(window->geometry()), 300) << "capture " << capture;
+            if (capture == 2)
+                QGuiApplication::primaryScreen()->grabWindow(0).save(artifactPath(
+                    composited ? "review-opening-composited.png" : "review-opening.png"));
+        }
+        ASSERT_TRUE(waitUntil([&] { return problem->isVisible(); }, 8000));
+        EXPECT_EQ(problem->text(),
+                  "Couldn't open https://tavrin.example.org/review: no application here opens it.");
+        pause(300);
+        EXPECT_GT(heartPixels(window->geometry()), 300);
+        QGuiApplication::primaryScreen()->grabWindow(0).save(artifactPath(
+            composited ? "review-no-browser-composited.png" : "review-no-browser.png"));
+        window->close();
+        if (composited) {
+            compositor.kill();
+            compositor.waitForFinished(3000);
+        }
+    }
+    qunsetenv("TAVRIN_SITE_URL");
+}
+
 // Tavrin as a user runs it, with Mousepad in front to dictate into, driven by clicks and keys.
 class SaveReportOnDesktop : public SpokenSentenceOnDesktop {
 protected:
@@ -396,8 +467,8 @@ TEST_F(SaveReportOnDesktop, OnlyRegularFilesAreWrittenAndTheAppKeepsDictating) {
         << tavrin.story();
     QGuiApplication::primaryScreen()->grabWindow(0).save(artifactPath("save-report-fifo.png"));
     ASSERT_TRUE(saveTo(work.filePath("to-fifo"))) << tavrin.story();
-    EXPECT_TRUE(shows("Couldn't save the report: to-fifo is a link, and not to a file of yours. "
-                      "Your text is still here."))
+    EXPECT_TRUE(shows("Couldn't save the report: to-fifo is a link to something that is not a "
+                      "regular file. Your text is still here."))
         << tavrin.story();
     struct stat status {};
     ASSERT_EQ(::lstat(fifo.constData(), &status), 0);
@@ -413,9 +484,10 @@ TEST_F(SaveReportOnDesktop, OnlyRegularFilesAreWrittenAndTheAppKeepsDictating) {
     EXPECT_EQ(status.st_mode & 07777, 0644u) << "the linked file keeps its mode";
     QGuiApplication::primaryScreen()->grabWindow(0).save(artifactPath("save-report.png"));
 
-    // Done with the report, the user goes back to the editor and dictates.
-    ASSERT_TRUE(clickOn("Cancel", "push button"));
-    ASSERT_TRUE(waitUntil([&] { return !AccessibleTree::named(shown(), "Cancel"); }));
+    // Done with the report, saved, the user closes the window and goes back to the editor.
+    EXPECT_FALSE(AccessibleTree::named(shown(), "Cancel", "push button"));
+    ASSERT_TRUE(clickOn("Close", "push button"));
+    ASSERT_TRUE(waitUntil([&] { return !AccessibleTree::named(shown(), "Close"); }));
     ASSERT_TRUE(dictate(tavrin, keyboard, clip)) << tavrin.story();
     EXPECT_TRUE(waitUntil(
         [&] { return AccessibleTree::showsText(editorPid, "call me when you get"); }, 40000))

@@ -175,6 +175,7 @@ TEST_F(ReviewPromptTest, EveryAnswerEndsTheRequestsTheCloseButtonDoesNot) {
         EXPECT_TRUE(prompt.isDue()) << "closing answers nothing";
         prompt.open();
         button(prompt, answer.button)->click();
+        clock->runUntilIdle(); // the browser's answer
         EXPECT_FALSE(prompt.window()->isVisible());
         EXPECT_TRUE(defaults->boolean("reviewDone"));
         EXPECT_FALSE(prompt.isDue());
@@ -207,28 +208,47 @@ TEST_F(ReviewPromptTest, WithoutAReviewPageNoRequestComesAndTheWindowOffersNoRev
         EXPECT_EQ(button(prompt, "Leave a Review") != nullptr, offered);
         EXPECT_NE(button(prompt, "Not Quite Yet: Tell Us What's Missing"), nullptr);
         EXPECT_NE(button(prompt, "No Thanks"), nullptr);
+        // Nor does it ask for a review that cannot be left.
+        bool asks = false;
+        for (auto* label : prompt.window()->findChildren<QLabel*>())
+            asks = asks || label->text().contains("review");
+        EXPECT_EQ(asks, offered);
     }
 }
 
-// The answer stands; the window comes back to say that nothing opened the page, with its
-// address to copy.
-TEST_F(ReviewPromptTest, AReviewPageNothingOpensBringsTheWindowBackSayingSo) {
+// The answer stands at once; the window stays while xdg-open works, and says that nothing opened
+// the page, with its address to copy.
+TEST_F(ReviewPromptTest, AReviewPageNothingOpensKeepsTheWindowSayingSo) {
     Platform::setWorkspace(std::make_unique<Platform::Linux::EwmhWorkspace>());
     FakeXdgOpen opener(3);
     ReviewPrompt prompt(defaults, *usage);
     prompt.open();
     const int height = prompt.window()->height();
     button(prompt, "Leave a Review")->click();
-    EXPECT_FALSE(prompt.window()->isVisible());
+    EXPECT_TRUE(prompt.window()->isVisible()) << "gone while xdg-open works";
+    EXPECT_FALSE(button(prompt, "Leave a Review")->isEnabled()) << "the page is on its way";
     EXPECT_TRUE(defaults->boolean("reviewDone"));
-    ASSERT_TRUE(runUntil([&] { return prompt.window()->isVisible(); }));
-    EXPECT_EQ(opener.opened(), "https://tavrin.example.org/review");
     auto* problem = prompt.window()->findChild<QLabel*>("linkProblem");
     ASSERT_TRUE(problem);
-    EXPECT_TRUE(problem->isVisibleTo(prompt.window()));
+    ASSERT_TRUE(runUntil([&] { return problem->isVisibleTo(prompt.window()); }));
+    EXPECT_TRUE(prompt.window()->isVisible());
+    EXPECT_TRUE(button(prompt, "Leave a Review")->isEnabled()) << "to try again";
+    EXPECT_EQ(opener.opened(), "https://tavrin.example.org/review");
     EXPECT_EQ(problem->text(),
               "Couldn't open https://tavrin.example.org/review: no application here opens it.");
     EXPECT_GT(prompt.window()->height(), height) << "the line has room";
+}
+
+// A page xdg-open hands over closes the window once xdg-open says so.
+TEST_F(ReviewPromptTest, AReviewPageThatOpensClosesTheWindow) {
+    Platform::setWorkspace(std::make_unique<Platform::Linux::EwmhWorkspace>());
+    FakeXdgOpen opener(0);
+    ReviewPrompt prompt(defaults, *usage);
+    prompt.open();
+    button(prompt, "Leave a Review")->click();
+    ASSERT_TRUE(runUntil([&] { return !prompt.window()->isVisible(); }));
+    EXPECT_EQ(opener.opened(), "https://tavrin.example.org/review");
+    EXPECT_FALSE(prompt.window()->findChild<QLabel*>("linkProblem")->isVisibleTo(prompt.window()));
 }
 
 TEST_F(ReviewPromptTest, TheWindowIsBuiltOnceAndReused) {

@@ -27,6 +27,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMenu>
 #include <QProcess>
 #include <QScreen>
@@ -332,6 +334,55 @@ TEST(RunningAppSettingsOnDesktop, ARecordedTalkKeyDictatesWithoutARestart) {
     editor.waitForFinished(3000);
     Platform::setScheduler(nullptr);
     Platform::setBackend(Platform::Backend::sim);
+}
+
+void setAssistiveTechnologies(bool on) {
+    QProcess::execute("dbus-send",
+                      {"--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+                       "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status",
+                       "string:IsEnabled", QString("variant:boolean:") + (on ? "true" : "false")});
+}
+
+// On a desktop whose assistive technologies are off, as most are, Tavrin switches them on at
+// start and joins the bus itself: a screen reader finds its windows without a restart. There
+// its controls are named as a person reads the rows: the remove button by the app's shown name,
+// each picker by its row rather than by the value it shows.
+TEST(RunningAppSettingsOnDesktop, TavrinJoinsTheBusItSwitchesOnAndNamesItsControlsByTheirRows) {
+    if (!onTestDesktop() || qEnvironmentVariableIsEmpty("TAVRIN_EXE"))
+        GTEST_SKIP() << "needs the test desktop and TAVRIN_EXE";
+    setAssistiveTechnologies(false);
+    RunningApp tavrin;
+    QFile file(tavrin.settingsPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QJsonObject settings = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    settings.insert("appOverrides", QJsonObject{{"org.xfce.mousepad", "documents"}});
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QJsonDocument(settings).toJson());
+    file.close();
+    ASSERT_TRUE(tavrin.start());
+    ASSERT_TRUE(waitUntil(
+        [&] { return tavrin.logHas("accessibility: switched on assistive technologies"); }, 20000))
+        << tavrin.story();
+
+    EXPECT_EQ(tavrin.runAgain().status, 0); // the running app's settings open
+    const auto shown = [&](const QString& name, const QString& role) {
+        return AccessibleTree::named(AccessibleTree::showing(tavrin.pid()), name, role);
+    };
+    std::optional<AccessibleTree::Shown> writing;
+    EXPECT_TRUE(
+        waitUntil([&] { return (writing = shown("Writing", "list item")).has_value(); }, 20000))
+        << "Tavrin's windows never joined the accessibility bus" << tavrin.story();
+    setAssistiveTechnologies(true);
+    ASSERT_TRUE(writing);
+    XTestClient mouse;
+    mouse.click(writing->frame.center().x(), writing->frame.center().y());
+    EXPECT_TRUE(waitUntil([&] { return shown("Remove Mousepad", "push button").has_value(); }))
+        << tavrin.story();
+    EXPECT_TRUE(shown("App kind for Mousepad", "combo box").has_value());
+    for (const char* row : {"Messages & chat", "Email", "Notes & documents", "Everything else"})
+        EXPECT_TRUE(shown(QString("Style for ") + row, "combo box").has_value()) << row;
+    QGuiApplication::primaryScreen()->grabWindow(0).save(artifactPath("settings-writing-bus.png"));
 }
 
 // Combinations the recorder refuses, pressed as a person presses them: the modifier goes down

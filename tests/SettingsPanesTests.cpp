@@ -1,3 +1,4 @@
+#include "Dictation/GameGuard.h"
 #include "Dictation/ModelDownload.h"
 #include "DrawnText.h"
 #include "FakeXdgOpen.h"
@@ -507,6 +508,7 @@ TEST_F(SettingsPanesTest, TheReportRowSaysWhereTheReportGoes) {
     auto* app = install<Platform::Sim::SimApplication>(Platform::setApplication);
     const std::pair<std::optional<QString>, QString> cases[] = {
         {std::nullopt, "Save or copy a report to send it yourself."},
+        {"http://reports.example.org", "Save or copy a report to send it yourself."},
         {"https://reports.example.org", "Send a note straight to the person who makes Tavrin."},
     };
     for (const auto& [service, line] : cases) {
@@ -520,6 +522,30 @@ TEST_F(SettingsPanesTest, TheReportRowSaysWhereTheReportGoes) {
             texts << label->text();
         EXPECT_EQ(texts, (QStringList{"Something not working?", line}));
     }
+}
+
+// The games footer names what the guard really knows: the Linux launchers it recognises, each
+// by an identity in the guard's table, and its emulators.
+TEST_F(SettingsPanesTest, TheGamesFooterNamesWhatTheGuardRecognises) {
+    GeneralPane pane(*model, *prefs, Updates::shared());
+    QString footer;
+    for (auto* label : pane.widget()->findChildren<QLabel*>())
+        if (label->text().startsWith("Games are spotted by"))
+            footer = label->text();
+    ASSERT_FALSE(footer.isEmpty());
+    const std::pair<const char*, const char*> launchers[] = {
+        {"Steam,", "steam"},
+        {"Lutris", "lutris"},
+        {"Heroic", "heroic"},
+        {"Bottles", "bottles"},
+        {"Prism Launcher", "PrismLauncher"},
+        {"Minecraft launcher", "minecraft-launcher"}};
+    for (const auto& [named, identity] : launchers) {
+        EXPECT_TRUE(footer.contains(named)) << named;
+        EXPECT_TRUE(GameGuard::launchers().contains(identity)) << identity;
+    }
+    EXPECT_TRUE(footer.contains("emulator like RetroArch"));
+    EXPECT_TRUE(GameGuard::knownDemanding().contains("retroarch"));
 }
 
 TEST_F(SettingsPanesTest, TheSpeechModelSectionIsTheSharedStatusViewWhileTheDownloadIsBusy) {

@@ -206,6 +206,13 @@ void AppDelegate::onMain(std::function<void(AppDelegate&)> work) {
     });
 }
 
+// Qt makes this application's own accessibility bridge as the event loop starts and reads the
+// desktop's switch only then: switched on any later, the bridge would never join the bus and a
+// screen reader would not find Tavrin's windows until a restart.
+void AppDelegate::applicationWillFinishLaunching() {
+    exposeApplications();
+}
+
 void AppDelegate::applicationDidFinishLaunching() {
     if (AppRename::renameIfNeeded())
         return;
@@ -219,7 +226,6 @@ void AppDelegate::applicationDidFinishLaunching() {
     Platform::menuBar().setMainMenu(mainMenu(this, offersUpdates()));
     installEarlyObservers();
     announceLaunch();
-    exposeApplications();
     controller->start();
     services.ensureModel();
     services.startReviewPrompt();

@@ -107,7 +107,9 @@ public:
     explicit AppDelegate(Services services, QObject* parent = nullptr);
     ~AppDelegate() override;
 
-    // The start-up sequence.
+    // Before the event loop runs: asks the desktop to have applications expose themselves.
+    void applicationWillFinishLaunching();
+    // The start-up sequence, once the event loop runs.
     void applicationDidFinishLaunching();
     // The application is quitting, from the menu or a signal.
     void applicationWillTerminate();

@@ -657,6 +657,7 @@ int startMenuBarApplication(QApplication& app) {
         Preferences::shared().showInDock() ? Platform::Application::ActivationPolicy::regular
                                            : Platform::Application::ActivationPolicy::accessory);
     app.setQuitOnLastWindowClosed(false);
+    delegate.applicationWillFinishLaunching();
     // Launching finishes once the event loop runs, as the platform reports it.
     QMetaObject::invokeMethod(
         &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); }, Qt::QueuedConnection);

@@ -67,8 +67,13 @@ QString onePassOrSplit(const Detail& detail) {
     return "in one pass without the added silence";
 }
 
+// "1 word", "2 words".
+QString wordsCounted(qsizetype count) {
+    return QString::number(count) + (count == 1 ? " word" : " words");
+}
+
 QString heardPiece(const Detail& detail) {
-    QString piece = QString("heard %1 words").arg(detail.heardWords);
+    QString piece = "heard " + wordsCounted(detail.heardWords);
     if (detail.lastHeardEnd)
         piece += QString::asprintf(", last one ends at %.1f s",
                                    double(detail.keptFrom) / sampleRate + *detail.lastHeardEnd);
@@ -82,8 +87,8 @@ QString polishPiece(const Detail::Polish& polish) {
         return "polish off";
     if (!polish.wordsIn)
         return QString::asprintf("polish not used after %.1f s", polish.seconds);
-    return QString("polish %1 words in, %2 out in %3 s, kept %4 of the last %5 heard")
-        .arg(*polish.wordsIn)
+    return QString("polish %1 in, %2 out in %3 s, kept %4 of the last %5 heard")
+        .arg(wordsCounted(*polish.wordsIn))
         .arg(polish.wordsOut)
         .arg(QString::asprintf("%.1f", polish.seconds))
         .arg(polish.kept)
@@ -203,10 +208,10 @@ QString detailLine(const Detail& detail) {
     pieces << "app " + named(rawValue(detail.category)) + ", style " +
                   named(rawValue(detail.style));
     if (detail.correctionsRemoved > 0)
-        pieces << QString("corrections took out %1 words before polish")
-                      .arg(detail.correctionsRemoved);
+        pieces << "corrections took out " + wordsCounted(detail.correctionsRemoved) +
+                      " before polish";
     pieces << polishPiece(detail.polish);
-    pieces << QString("typed %1 words").arg(detail.typedWords);
+    pieces << "typed " + wordsCounted(detail.typedWords);
     return "dictation detail: " + pieces.join("; ");
 }
 

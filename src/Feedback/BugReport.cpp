@@ -58,10 +58,26 @@ QString systemError() {
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
-// Opens `path` for the report without waiting on anything, on the main thread: only a regular
-// file is written, through a link only when it leads to a regular file of the user's own. A FIFO
-// or a device would hold the whole application until something read it, and a directory is no
-// place for a report. Answers the open file, or why there is none.
+// Why the thing at `path`, as lstat found it in `found`, takes no report: only a regular file of
+// the user's own, named directly or through a link, is written. A FIFO or a device would hold the
+// whole application until something read it, a directory is no place for a report, and another
+// user's file is theirs even when its mode lets anyone write it. On a link, `found` becomes what
+// it leads to.
+std::optional<QString> refusal(const QByteArray& name, const QString& shown, struct stat& found) {
+    const bool link = S_ISLNK(found.st_mode);
+    if (link && ::stat(name.constData(), &found) != 0)
+        return errno == ENOENT ? shown + " is a link that leads nowhere" : systemError();
+    if (!S_ISREG(found.st_mode))
+        return shown + (link ? " is a link to something that is not a regular file"
+                             : " is not a regular file");
+    // The real user: an administrator's report never lands in someone else's file either.
+    if (found.st_uid != ::getuid())
+        return shown + (link ? " is a link to another user's file" : " is another user's file");
+    return std::nullopt;
+}
+
+// Opens `path` for the report without waiting on anything, on the main thread. Answers the open
+// file, or why there is none.
 std::variant<int, QString> openForReport(const QString& path) {
     const QByteArray name = QFile::encodeName(path);
     const QString shown = QFileInfo(path).fileName();
@@ -70,11 +86,9 @@ std::variant<int, QString> openForReport(const QString& path) {
     if (!exists && errno != ENOENT)
         return systemError();
     const bool link = exists && S_ISLNK(found.st_mode);
-    if (link && (::stat(name.constData(), &found) != 0 || !S_ISREG(found.st_mode) ||
-                 found.st_uid != ::geteuid()))
-        return shown + " is a link, and not to a file of yours";
-    if (exists && !S_ISREG(found.st_mode))
-        return shown + " is not a regular file";
+    if (exists)
+        if (auto why = refusal(name, shown, found))
+            return *why;
     // A new file is made here and now, never through whatever appeared meanwhile.
     const int flags = O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY |
                       (exists ? 0 : O_CREAT | O_EXCL) | (link ? 0 : O_NOFOLLOW);
@@ -87,9 +101,9 @@ std::variant<int, QString> openForReport(const QString& path) {
         ::close(file);
         return shown + " is not a regular file";
     }
-    // A file of the user's, named directly, is closed to others before a byte of the log goes in;
-    // the file a link leads to keeps the mode its owner gave it.
-    if (exists && !link && opened.st_uid == ::geteuid() && ::fchmod(file, 0600) != 0) {
+    // A file named directly is closed to others before a byte of the log goes in; the file a
+    // link leads to keeps the mode its owner gave it.
+    if (exists && !link && ::fchmod(file, 0600) != 0) {
         const QString why = systemError();
         ::close(file);
         return why;
@@ -263,6 +277,8 @@ QWidget* BugReportView::buildForm() {
     links->setSpacing(14);
     seeWhatIsSent = linkButton("See exactly what's sent");
     connect(seeWhatIsSent, &QPushButton::clicked, this, &BugReportView::showPreview);
+    // Nothing is sent where there is nowhere to send to: saving or copying shows the report.
+    seeWhatIsSent->setVisible(BugReportPayload::hasService());
     links->addWidget(seeWhatIsSent);
     linkProblem = new LinkProblemLine;
     // A page of the placeholder site would open nothing.
@@ -296,10 +312,10 @@ QWidget* BugReportView::buildForm() {
         column->addWidget(buildNoServiceRow());
     buttons->addWidget(failureRow, 1);
     buttons->addStretch(0);
-    auto* cancel = new QPushButton("Cancel");
-    cancel->setAutoDefault(false);
-    connect(cancel, &QPushButton::clicked, this, [this] { close(); });
-    buttons->addWidget(cancel);
+    cancelButton = new QPushButton("Cancel");
+    cancelButton->setAutoDefault(false);
+    connect(cancelButton, &QPushButton::clicked, this, [this] { close(); });
+    buttons->addWidget(cancelButton);
     if (!BugReportPayload::hasService()) {
         copyButton = new QPushButton("Copy Report");
         copyButton->setAutoDefault(false);
@@ -482,8 +498,7 @@ bool BugReportView::saveReportTo(const QString& path) {
         Log::info("bug report not saved: " + *why);
         saveFailed = true;
         // Only the latest outcome shows: an earlier "Saved to" would read as this one's.
-        if (serviceLabel)
-            serviceLabel->setText(noServiceNote);
+        showPassedOn(noServiceNote, false);
         setState(SendState::failed,
                  "Couldn't save the report: " + *why + ". Your text is still here.");
         return false;
@@ -491,8 +506,7 @@ bool BugReportView::saveReportTo(const QString& path) {
     Log::info("bug report saved");
     saveFailed = false;
     setState(SendState::editing);
-    if (serviceLabel)
-        serviceLabel->setText("Saved to " + QDir::toNativeSeparators(path) + ".");
+    showPassedOn("Saved to " + QDir::toNativeSeparators(path) + ".", true);
     return true;
 }
 
@@ -500,8 +514,15 @@ void BugReportView::copyReport() {
     auto& clipboard = Platform::clipboard();
     clipboard.clearContents();
     clipboard.setString(reportText(), Platform::ClipboardType::string);
+    showPassedOn("Copied. Paste it into a mail or a message to pass it on.", true);
+}
+
+// Once the report is saved or copied, closing the window loses nothing: the button that closes
+// it no longer reads as giving the report up.
+void BugReportView::showPassedOn(const QString& note, bool passedOn) {
     if (serviceLabel)
-        serviceLabel->setText("Copied. Paste it into a mail or a message to pass it on.");
+        serviceLabel->setText(note);
+    cancelButton->setText(passedOn ? QStringLiteral("Close") : QStringLiteral("Cancel"));
 }
 
 namespace {
@@ -531,7 +552,7 @@ void BugReportView::showPreview() {
         previewPopup = new Popover(text, this);
     }
     previewPopup->findChild<QPlainTextEdit*>()->setPlainText(previewText());
-    previewPopup->popUp(seeWhatIsSent);
+    previewPopup->popUp(seeWhatIsSent, window()->geometry());
 }
 
 BugReportWindowController& BugReportWindowController::shared() {

@@ -69,7 +69,7 @@ public:
     // Asks for a file and writes the report into it; a new file, or one of the user's named
     // directly, is made readable by the user alone.
     void saveReport();
-    // Writes the report to `path`, a regular file or a link to one of the user's, without waiting
+    // Writes the report to `path`, a regular file of the user's or a link to one, without waiting
     // on anything; false, with the warning shown, when it could not.
     bool saveReportTo(const QString& path);
     // Puts the report on the clipboard.
@@ -89,6 +89,7 @@ private:
     QWidget* buildNoServiceRow();
     void setState(SendState state, const QString& failure = {});
     void updateSendButton();
+    void showPassedOn(const QString& note, bool passedOn);
     std::optional<BugReportPayload::Details> chosenDetails() const;
 
     bool feedback;
@@ -106,6 +107,7 @@ private:
     QPushButton* mailButton = nullptr;
     QPushButton* saveButton = nullptr;
     QPushButton* copyButton = nullptr;
+    QPushButton* cancelButton = nullptr;
     QLabel* serviceLabel = nullptr;
     LinkProblemLine* linkProblem = nullptr;
     bool saveFailed = false;

@@ -64,8 +64,12 @@ QString pillDescription(const Preferences& prefs) {
     for (const auto effect : prefs.pillEffects())
         effects << QString::fromUtf8(rawValue(effect));
     effects.sort();
+    // The stored colour "glass" is the clear one, not a material: like "off" it is the pill's
+    // own finish without a colour on it, as the Look tab says.
+    const PillColor color = prefs.pillColor();
+    const bool clear = color == PillColor::glass || color == PillColor::off;
     return QString::fromUtf8(rawValue(prefs.pillFinish())) + ", " +
-           QString::fromUtf8(rawValue(prefs.pillColor())) +
+           (clear ? QStringLiteral("no color") : QString::fromUtf8(rawValue(color))) +
            ", inside: " + (effects.isEmpty() ? "nothing" : effects.join('+'));
 }
 
@@ -97,7 +101,9 @@ QUrl endpoint() {
 }
 
 bool hasService() {
-    return !ProductSite::isPlaceholder(endpoint());
+    // A plain http address would put the log on the wire in clear: the upload refuses it.
+    const QUrl url = endpoint();
+    return url.scheme() == "https" && !ProductSite::isPlaceholder(url);
 }
 
 QString macModel() {

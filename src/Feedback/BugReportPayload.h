@@ -19,7 +19,7 @@ using Details = std::map<QString, QString>;
 // else the product's site, with "api/report" appended as a path component.
 QUrl endpoint();
 QUrl endpoint(const std::optional<QString>& base);
-// Whether reports have somewhere to go: false while the address is a placeholder.
+// Whether reports have somewhere to go: false while the address is a placeholder or not https.
 bool hasService();
 
 // Version, system, computer model, a few settings and the end of the log.

@@ -12,6 +12,7 @@
 #include "Ui/WindowPlacement.h"
 
 #include <QDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
@@ -92,9 +93,11 @@ ReviewView::ReviewView(std::function<void()> review, std::function<void()> feedb
     column->addSpacing(14);
     column->addWidget(centredText(reviewTitle, TextStyles::sized(17, QFont::DemiBold)));
     column->addSpacing(8);
-    column->addWidget(
-        centredText("Tavrin is made by one person. A short review helps other people find it.",
-                    TextStyles::sized(13)));
+    // Without a review page there is no review to ask for, only the note on what's missing.
+    column->addWidget(centredText(
+        review ? "Tavrin is made by one person. A short review helps other people find it."
+               : "Tavrin is made by one person. A note on what's missing helps make it better.",
+        TextStyles::sized(13)));
     column->addSpacing(8);
     column->addWidget(centredText("Totally optional: it's only to support an indie developer. "
                                   "Nothing changes in the app, and it keeps working offline "
@@ -103,7 +106,7 @@ ReviewView::ReviewView(std::function<void()> review, std::function<void()> feedb
     column->addSpacing(20);
 
     if (review) {
-        auto* leave = wideButton("Leave a Review", this);
+        leave = wideButton("Leave a Review", this);
         leave->setDefault(true);
         leave->setAutoDefault(true);
         QPalette prominent = leave->palette();
@@ -140,6 +143,11 @@ void ReviewView::fitHeight() {
     auto* column = layout();
     setFixedHeight(column->hasHeightForWidth() ? column->totalHeightForWidth(width)
                                                : column->totalSizeHint().height());
+}
+
+void ReviewView::setOpening(bool opening) {
+    if (leave)
+        leave->setEnabled(!opening);
 }
 
 void ReviewView::showOpenFailure(const QUrl& page, const QString& reason) {
@@ -228,29 +236,65 @@ void ReviewPrompt::open() {
     WindowPlacement::present(*placed, false);
 }
 
-void ReviewPrompt::answer(const QString& event) {
+ReviewView* ReviewPrompt::view() const {
+    return reviewWindow ? reviewWindow->findChild<ReviewView*>() : nullptr;
+}
+
+void ReviewPrompt::record(const QString& event) {
     defaults->set(doneKey, true);
     Log::info("review: " + event);
+}
+
+void ReviewPrompt::answer(const QString& event) {
+    record(event);
     if (reviewWindow)
         reviewWindow->close();
 }
 
+// The answer stands at once. The window stays, drawing, while xdg-open works: it goes once the
+// page has opened (xdg-open handed it over, or the browser took the front), and says so when
+// nothing opened it. Closing it at once would leave nothing on the screen for as long as
+// xdg-open takes to give up.
 void ReviewPrompt::leaveReview() {
     const QUrl page = reviewURL();
+    record("opened review page");
+    if (auto* shown = view())
+        shown->setOpening(true);
+    disconnect(opening);
+    opening = connect(qApp, &QGuiApplication::applicationStateChanged, this,
+                      [this](Qt::ApplicationState state) {
+                          if (state != Qt::ApplicationActive)
+                              pageOpened();
+                      });
     QPointer<ReviewPrompt> self(this);
     Platform::workspace().openURL(page, [self, page](std::optional<QString> failure) {
-        if (self && failure)
+        if (!self)
+            return;
+        if (failure)
             self->showOpenFailure(page, *failure);
+        else
+            self->pageOpened();
     });
-    answer("opened review page");
 }
 
-// The answer stands; the window comes back to say that nothing opened the page, with its
-// address to copy.
+void ReviewPrompt::stopOpening() {
+    disconnect(opening);
+    if (auto* shown = view())
+        shown->setOpening(false);
+}
+
+void ReviewPrompt::pageOpened() {
+    stopOpening();
+    if (reviewWindow)
+        reviewWindow->close();
+}
+
+// The answer stands; the window says that nothing opened the page, with its address to copy.
 void ReviewPrompt::showOpenFailure(const QUrl& page, const QString& reason) {
+    stopOpening();
     if (!reviewWindow)
         return;
-    reviewWindow->findChild<ReviewView*>()->showOpenFailure(page, reason);
+    view()->showOpenFailure(page, reason);
     open();
 }
 

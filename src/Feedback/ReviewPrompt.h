@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+class ReviewView;
 class Usage;
 
 // Asks a user who has dictated enough, for long enough, to leave a review: at most twice, three
@@ -60,15 +61,23 @@ public:
     void noThanks();
 
 private:
+    ReviewView* view() const;
+    // Ends the requests for good and logs the answer.
+    void record(const QString& event);
     void answer(const QString& event);
+    void pageOpened();
+    void stopOpening();
     void showOpenFailure(const QUrl& page, const QString& reason);
 
     std::shared_ptr<Platform::SettingsStore> defaults;
     Usage& usage;
     QPointer<QWidget> reviewWindow;
+    // Watches for the browser taking the front while the review page opens.
+    QMetaObject::Connection opening;
 };
 
 class LinkProblemLine;
+class QPushButton;
 
 // The review window's content: the heart tile, the request and its three answers; without a
 // `review` action there is no "Leave a Review".
@@ -82,11 +91,14 @@ public:
     static constexpr int width = 400;
     static constexpr int inset = 28;
 
+    // While the review page opens, "Leave a Review" waits.
+    void setOpening(bool opening);
     // Says under the answers that nothing opened the review page.
     void showOpenFailure(const QUrl& page, const QString& reason);
 
 private:
     void fitHeight();
 
+    QPushButton* leave = nullptr;
     LinkProblemLine* problem = nullptr;
 };

@@ -152,7 +152,7 @@ AppLabel::AppLabel(const QString& bundleID, std::function<void()> onRemove, QWid
     if (onRemove) {
         auto* remove = new FlatButton(this);
         remove->setObjectName("remove");
-        remove->setAccessibleName("Remove " + bundleID);
+        remove->setAccessibleName("Remove " + AppChooser::name(bundleID));
         remove->setIcon(
             QIcon(SettingsViews::symbol("minus.circle.fill", SettingsViews::secondary(this), 16)));
         remove->setFixedSize(22, 22);

@@ -408,8 +408,10 @@ QWidget* GeneralPane::games() {
     connect(add, &QPushButton::clicked, this, [this] { addPauseApp(); });
     last->addWidget(add);
     section->addLayoutRow(last);
-    section->setFooter("Games are spotted by their desktop category (Game), their Steam or "
-                       "Epic folder, or known launchers like Minecraft.");
+    section->setFooter("Games are spotted by their desktop category (Game), a Steam, Epic or "
+                       "GOG games folder, the launcher they were started from (Steam, Lutris, "
+                       "Heroic, Bottles, Prism Launcher, the Minecraft launcher), or a known "
+                       "emulator like RetroArch.");
     return section;
 }
 

@@ -99,6 +99,8 @@ QWidget* WritingPane::styleRow(AppCategory kind, QWidget* parent) {
     line->addWidget(kindLabel(kind, row), 1);
     auto* picker = stylePicker(row);
     picker->setObjectName(QString::fromLatin1(rawValue(kind).data()));
+    // A screen reader names the picker by its row, not only by the style it shows.
+    picker->setAccessibleName("Style for " + AppKinds::naming(kind).title);
     connect(picker, &QComboBox::activated, this, [this, kind](int index) {
         // Only the kinds the user has chosen are stored: the others keep following their
         // default, which may change with the language model.
@@ -201,6 +203,7 @@ QWidget* WritingPane::overrideRow(const QString& id, QWidget* parent) {
                         row),
                     1);
     auto* picker = new Picker(row);
+    picker->setAccessibleName("App kind for " + AppChooser::name(id));
     for (const auto kind : allAppCategories)
         picker->addItem(AppKinds::naming(kind).title, int(kind));
     connect(picker, &QComboBox::activated, this, [this, id](int index) {

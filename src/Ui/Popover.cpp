@@ -43,10 +43,14 @@ Popover::Popover(QWidget* content, QWidget* parent) : QWidget(parent, Qt::Popup)
     column->addWidget(content);
 }
 
-void Popover::popUp(QWidget* anchor) {
+void Popover::popUp(QWidget* anchor, const QRect& bounds) {
     const QRect control(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
     QScreen* screen = anchor->screen();
-    const QRect area = screen ? screen->availableGeometry() : QRect(control.topLeft(), QSize());
+    QRect area = screen ? screen->availableGeometry() : QRect(control.topLeft(), QSize());
+    // A window partly off the screen leaves too little of itself: the screen alone bounds it.
+    if (const QRect within = area & bounds;
+        bounds.isValid() && within.width() >= inside->sizeHint().width() + 2 * margin)
+        area = within;
     where = place(inside->sizeHint(), control, area);
     layout()->setContentsMargins(0, where.above ? 0 : arrowHeight, 0,
                                  where.above ? arrowHeight : 0);

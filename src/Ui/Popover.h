@@ -31,8 +31,9 @@ public:
     // Takes `content`, which keeps its width and asks for its height by its size hint.
     Popover(QWidget* content, QWidget* parent);
 
-    // Opens next to `anchor` on the free area of its screen.
-    void popUp(QWidget* anchor);
+    // Opens next to `anchor` on the free area of its screen, and within `bounds` (in screen
+    // coordinates) when given, so that it stays over its own window.
+    void popUp(QWidget* anchor, const QRect& bounds = {});
     const Placement& placement() const { return where; }
     QWidget* content() const { return inside; }
 
