@@ -4,6 +4,8 @@
 #include <QTemporaryDir>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -60,6 +62,21 @@ TEST(BoundedChild, AChildPastItsTimeIsKilledWithItsDescendants) {
     QFile status("/proc/" + descendant + "/status");
     if (status.open(QIODevice::ReadOnly))
         EXPECT_TRUE(status.readAll().contains("State:\tZ")) << descendant.toStdString();
+}
+
+// A quitting application waits for no child: every child still running ends at once.
+TEST(BoundedChild, StoppingEndsEveryChildStillRunning) {
+    QTemporaryDir dir;
+    const QString started = dir.filePath("started");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(started).constData(), 0600), 0);
+    Child::Outcome outcome;
+    std::thread running([&] { outcome = shell("echo started > " + started + "; exec sleep 600"); });
+    QFile marker(started);
+    ASSERT_TRUE(marker.open(QIODevice::ReadOnly));
+    EXPECT_EQ(marker.readLine().trimmed(), "started");
+    Child::stopAll();
+    running.join();
+    EXPECT_EQ(outcome.ending, Ending::stopped);
 }
 
 TEST(BoundedChild, AnAllocationPastTheLimitFailsInsideTheChild) {

@@ -35,8 +35,10 @@ Running& running() {
 }
 
 // The address sanitiser reserves terabytes of address space for its shadow memory, so a limit on
-// the address space would end every child at its start: there the sanitiser's own allocator
-// keeps the limit instead. The child's leaks are no one's concern: it ends at once.
+// the address space would end every child at its start: there the sanitiser keeps the limit
+// instead, failing any one allocation past it as the address-space limit would, and ending the
+// child once its resident memory passes it. The child's leaks are no one's concern: it ends at
+// once.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool sanitised = true;
 #else
@@ -54,9 +56,11 @@ std::vector<QByteArray> environmentFor(const Limits& limits) {
         else
             variables.push_back(entry);
     }
+    const QByteArray megabytes = QByteArray::number(limits.memory >> 20);
     if (sanitised)
-        variables.push_back("ASAN_OPTIONS=" + sanitiserOptions + "detect_leaks=0:malloc_limit_mb=" +
-                            QByteArray::number(limits.memory >> 20));
+        variables.push_back("ASAN_OPTIONS=" + sanitiserOptions +
+                            "detect_leaks=0:allocator_may_return_null=1:max_allocation_size_mb=" +
+                            megabytes + ":hard_rss_limit_mb=" + megabytes);
     return variables;
 }
 
