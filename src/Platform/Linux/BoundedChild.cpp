@@ -7,7 +7,6 @@
 #include <csignal>
 #include <fcntl.h>
 #include <mutex>
-#include <optional>
 #include <poll.h>
 #include <set>
 #include <sys/prctl.h>
@@ -73,10 +72,13 @@ std::vector<char*> pointersTo(std::vector<QByteArray>& strings) {
 }
 
 // In the child between fork and exec: async-signal-safe calls only.
-[[noreturn]] void becomeChild(const char* program, char* const* argv, char* const* envp, int output,
-                              int errors, const Limits& limits) {
+[[noreturn]] void becomeChild(pid_t parent, const char* program, char* const* argv,
+                              char* const* envp, int output, int errors, const Limits& limits) {
     ::setpgid(0, 0);
+    // A child whose parent has gone, even before it asked to follow it, ends at once.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent)
+        ::_exit(127);
     const int nothing = ::open("/dev/null", O_RDONLY);
     ::dup2(nothing, STDIN_FILENO);
     ::dup2(output, STDOUT_FILENO);
@@ -135,28 +137,42 @@ bool readUntilClosed(int output, int errors, Tail& lines, Tail& errorLines,
     return true;
 }
 
-// Waits for the child to end, until the deadline; its status, or nothing.
-std::optional<int> waitFor(pid_t child, const QElapsedTimer& clock,
-                           std::chrono::milliseconds limit) {
+// Waits, until the deadline, for the child to end, leaving it unreaped: while it is a zombie its
+// process group cannot be another's. Whether it ended.
+bool endedIn(pid_t child, const QElapsedTimer& clock, std::chrono::milliseconds limit) {
     constexpr int step = 10;
     for (;;) {
-        int status = 0;
-        const pid_t ended = ::waitpid(child, &status, WNOHANG);
-        if (ended == child)
-            return status;
-        if (ended < 0 && errno != EINTR)
-            return std::nullopt;
+        siginfo_t ended{};
+        const int done = ::waitid(P_PID, id_t(child), &ended, WEXITED | WNOHANG | WNOWAIT);
+        if ((done == 0 && ended.si_pid == child) || (done < 0 && errno != EINTR))
+            return true;
         if (clock.elapsed() >= limit.count())
-            return std::nullopt;
+            return false;
         ::poll(nullptr, 0, step);
     }
 }
 
-int waitAfterKill(pid_t child) {
+int reap(pid_t child) {
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     return status;
+}
+
+Outcome judged(int status, bool late, bool stopped, const Tail& lines, const Tail& errorLines) {
+    Outcome outcome;
+    outcome.lastLine = lines.lastLine();
+    outcome.lastError = errorLines.lastLine();
+    if (stopped)
+        outcome.ending = Outcome::Ending::stopped;
+    else if (late)
+        outcome.ending = Outcome::Ending::timedOut;
+    else if (WIFSIGNALED(status)) {
+        outcome.ending = Outcome::Ending::signalled;
+        outcome.code = WTERMSIG(status);
+    } else
+        outcome.code = WEXITSTATUS(status);
+    return outcome;
 }
 
 } // namespace
@@ -179,9 +195,11 @@ Outcome run(const QString& program, const QStringList& arguments, const Limits& 
     }
     QElapsedTimer clock;
     clock.start();
+    const pid_t parent = ::getpid();
     const pid_t child = ::fork();
     if (child == 0)
-        becomeChild(path.constData(), argv.data(), envp.data(), output[1], errors[1], limits);
+        becomeChild(parent, path.constData(), argv.data(), envp.data(), output[1], errors[1],
+                    limits);
     ::close(output[1]);
     ::close(errors[1]);
     if (child < 0) {
@@ -200,30 +218,17 @@ Outcome run(const QString& program, const QStringList& arguments, const Limits& 
         readUntilClosed(output[0], errors[0], lines, errorLines, clock, limits.time);
     ::close(output[0]);
     ::close(errors[0]);
-    auto status = closed ? waitFor(child, clock, limits.time) : std::nullopt;
-    const bool late = !status;
+    const bool late = !closed || !endedIn(child, clock, limits.time);
+    // Whatever it started ends with it.
     ::kill(-child, SIGKILL);
-    if (late)
-        status = waitAfterKill(child);
     bool stopped = false;
     {
         std::lock_guard guard(running().lock);
         running().groups.erase(child);
         stopped = running().stopped.erase(child) > 0;
     }
-    Outcome outcome;
-    outcome.lastLine = lines.lastLine();
-    outcome.lastError = errorLines.lastLine();
-    if (stopped)
-        outcome.ending = Outcome::Ending::stopped;
-    else if (late)
-        outcome.ending = Outcome::Ending::timedOut;
-    else if (WIFSIGNALED(*status)) {
-        outcome.ending = Outcome::Ending::signalled;
-        outcome.code = WTERMSIG(*status);
-    } else
-        outcome.code = WEXITSTATUS(*status);
-    return outcome;
+    const int status = reap(child);
+    return judged(status, late, stopped, lines, errorLines);
 }
 
 void stopAll() {
