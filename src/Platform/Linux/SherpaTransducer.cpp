@@ -288,8 +288,8 @@ int optionalNumber(const QHash<QByteArray, QByteArray>& metadata, const char* ke
     return value;
 }
 
-// The library's mel banks read past their buffer for more features than its short window's
-// spectrum can fill.
+// The library's mel banks read past their buffer once a band is narrower than the spacing of its
+// short window's spectrum, which happens from about 192 features on; no model uses more than 128.
 constexpr int largestFeatureCount = 128;
 
 // The features the library computes for the model: 64 for a GigaAM model, else the metadata's
