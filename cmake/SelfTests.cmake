@@ -319,6 +319,13 @@ function(tavrin_speech_test name pass)
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_DATA_HOME=${speechData};XDG_STATE_HOME=${speechData}/state;XDG_CONFIG_HOME=${speechData}/config")
 endfunction()
 
+# Transducers put in by hand that sherpa-onnx would end the process on, read past a buffer for or
+# exhaust memory with never end "--transcribe", in the plain and the sanitised builds alike.
+add_test(NAME mode.hostileTransducers
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/hostile-transducers $<TARGET_FILE:tavrin>)
+set_tests_properties(mode.hostileTransducers PROPERTIES LABELS "unit;mode" TIMEOUT 900
+  ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp")
+
 tavrin_speech_test(selftest "SELFTEST OK: load=[0-9]+\\.[0-9]s transcribe=" $<TARGET_FILE:tavrin> --selftest)
 # A sentence spoken by flite is heard and typed; a silent file types nothing.
 set(spokenClip ${CMAKE_BINARY_DIR}/speechcheck-spoken.wav)

@@ -65,6 +65,25 @@ void makeTransducer(const QString& folder) {
               0);
 }
 
+int speakerVolume() {
+    QProcess pactl;
+    pactl.start("pactl", {"get-sink-volume", "tavrin_speakers"});
+    pactl.waitForFinished(5000);
+    const auto match =
+        QRegularExpression("(\\d+)%").match(QString::fromUtf8(pactl.readAllStandardOutput()));
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+// Runs Python with the onnx package over the model file at `path` as `model`, saving it after.
+void editModel(const QString& path, const QString& code) {
+    ASSERT_EQ(
+        QProcess::execute("/usr/bin/python3",
+                          {"-c", "import onnx\nimport numpy as np\n"
+                                 "from onnx import numpy_helper\nmodel = onnx.load('" +
+                                     path + "')\n" + code + "\nonnx.save(model, '" + path + "')"}),
+        0);
+}
+
 class BrokenModelOnDesktop : public SpokenSentenceOnDesktop {
 protected:
     // Dictates the sentence into Mousepad and answers whether pocketsphinx's words landed there.
@@ -137,6 +156,54 @@ TEST_F(BrokenModelOnDesktop, AHandPlacedTransducerThatWillNotLoadLeavesDictation
     ASSERT_TRUE(dictatesThroughPocketsphinx(tavrin)) << tavrin.story();
     EXPECT_EQ(tavrin.logCount("speech: the transducer could not be loaded"), 1);
     EXPECT_EQ(tavrin.process().state(), QProcess::Running) << "the app ended" << tavrin.story();
+}
+
+// A transducer put in by hand that sherpa-onnx would end the app on (a url whose "tdt" follows a
+// NUL), or whose first pass would take 16 GB (a decoder's OneHot depth with a byte flipped): the
+// app keeps running, the dictation lands through pocketsphinx, the log says why, and the speakers
+// lowered while it listened come back.
+TEST_F(BrokenModelOnDesktop, AHostileTransducerNeitherEndsTheAppNorKeepsTheSpeakersLowered) {
+    const std::pair<const char*, QString> cases[]{
+        {"encoder.int8.onnx",
+         "[p for p in model.metadata_props if p.key == 'url'][0].value = 'tiny\\x00-tdt'"},
+        {"decoder.int8.onnx",
+         "[t for t in model.graph.initializer if t.name == 'depth'][0].CopyFrom("
+         "numpy_helper.from_array(np.array(4 + (1 << 32), np.int64), 'depth'))"},
+    };
+    const QString reasons[]{
+        "the joiner scores durations, but the encoder's url does not name a TDT model",
+        "it failed on a moment of silence: "};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& [file, change] = cases[i];
+        ASSERT_EQ(QProcess::execute("pactl", {"set-sink-volume", "tavrin_speakers", "70%"}), 0);
+        RunningApp tavrin;
+        const QString transducer = modelsFolder(tavrin) + "/parakeet-tdt-0.6b-v2-int8";
+        makeTransducer(transducer);
+        editModel(transducer + "/" + file, change);
+        ASSERT_TRUE(tavrin.start());
+        ASSERT_TRUE(waitUntil([&] { return tavrin.hasModel(); }, 60000)) << tavrin.story();
+
+        editorPid = launchInFront(editor, "mousepad", {}, work.filePath("editor-home"));
+        ASSERT_NE(editorPid, 0);
+        keyboard.key(RunningApp::talkKeycode, true);
+        ASSERT_TRUE(waitUntil([&] { return tavrin.logHas("recording from "); }, 10000))
+            << file << tavrin.story();
+        EXPECT_TRUE(waitUntil([] { return speakerVolume() < 70; }, 5000))
+            << file << ": the speakers were not lowered" << tavrin.story();
+        playIntoMicrophone(clip);
+        pause(300);
+        keyboard.key(RunningApp::talkKeycode, false);
+        EXPECT_TRUE(waitUntil([&] { return AccessibleTree::showsText(editorPid, heard); }, 40000))
+            << file << tavrin.story();
+        EXPECT_EQ(tavrin.logCount("speech: the transducer could not be loaded (" + reasons[i]), 1)
+            << file << tavrin.story();
+        EXPECT_TRUE(waitUntil([] { return speakerVolume() == 70; }, 10000))
+            << file << ": the speakers stay at " << speakerVolume() << "%" << tavrin.story();
+        EXPECT_EQ(tavrin.process().state(), QProcess::Running) << file << tavrin.story();
+        editor.kill();
+        editor.waitForFinished(3000);
+        editorPid = 0;
+    }
 }
 
 // A first start without the network: set-up's loading page says that dictation works offline and

@@ -20,7 +20,8 @@ QString selected(const QStringList& arguments) {
 }
 
 TEST(Dispatch, TableHasEveryModeInItsOrder) {
-    const QStringList expected{"--orbtest",
+    const QStringList expected{"--trialload",
+                               "--orbtest",
                                "--bloomtest",
                                "--pixeltest",
                                "--polishguardtest",
@@ -174,7 +175,8 @@ TEST(Dispatch, AModeFlagWithoutItsValueSaysWhatItNeeds) {
 }
 
 // The usage is made from the dispatch table itself: every flag that selects a mode is on it
-// exactly once, on a line of its own under one of the four headings.
+// exactly once, on a line of its own under one of the four headings; the program's internal
+// modes are not.
 TEST(Dispatch, UsageListsEveryModeOnceUnderItsHeading) {
     const QString text = Dispatch::usage();
     const QStringList lines = text.split('\n');
@@ -191,6 +193,10 @@ TEST(Dispatch, UsageListsEveryModeOnceUnderItsHeading) {
     EXPECT_TRUE(text.contains("Right Ctrl"));
     qsizetype modeLines = 0;
     for (const auto& mode : Dispatch::modes()) {
+        if (mode.group == Dispatch::Group::internal) {
+            EXPECT_FALSE(text.contains(mode.flags.first())) << mode.flags.first().toStdString();
+            continue;
+        }
         for (const auto& flag : mode.flags) {
             const QRegularExpression whole("(?<![\\w-])" + QRegularExpression::escape(flag) +
                                            "(?![\\w-])");

@@ -1,5 +1,7 @@
 #include "Platform/Accessibility.h"
 #include "Platform/Backend.h"
+#include "Platform/Linux/ModelTrial.h"
+#include "Platform/Linux/SherpaTransducer.h"
 
 #include <QApplication>
 #include <QDir>
@@ -10,6 +12,10 @@
 // Every test runs on the simulated desktop, headless, with HOME and the XDG folders in a
 // temporary folder, so no test touches the user's files.
 int main(int argc, char** argv) {
+    // A transducer loaded by a test is first tried in a child of this program, as the app's is in
+    // a child of its own.
+    if (argc == 3 && argv[1] == Platform::Linux::ModelTrial::flag)
+        return Platform::Linux::SherpaTransducer::trialLoad(QString::fromLocal8Bit(argv[2]));
     QTemporaryDir home;
     if (!home.isValid())
         return 1;

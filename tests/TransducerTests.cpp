@@ -4,9 +4,11 @@
 #include "LogLines.h"
 #include "Platform/Linux/LinuxSpeechModels.h"
 #include "Platform/Linux/ModelManifest.h"
+#include "Platform/Linux/ModelTrial.h"
 #include "Platform/Linux/PocketsphinxSpeech.h"
 #include "Platform/Linux/SherpaTransducer.h"
 #include "Platform/RealScheduler.h"
+#include "ProtobufBytes.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -22,6 +24,7 @@
 #include <thread>
 
 using Platform::SpeechRecognition;
+using ProtobufBytes::part;
 namespace Transducer = Platform::Linux::SherpaTransducer;
 
 namespace {
@@ -146,6 +149,13 @@ const std::vector<Damage>& damages() {
             return folder + "/" + name;
         };
     };
+    // An entry appended to the encoder's metadata: the runtime takes a key's last entry.
+    const auto appendedEntry = [=](const QByteArray& fields) {
+        return [=](const QString& folder) {
+            rewrite(file("encoder.int8.onnx")(folder),
+                    [&](QByteArray bytes) { return bytes + ProtobufBytes::metadataEntry(fields); });
+        };
+    };
     const auto encoderWith = [=](const QString& key, const QString& value) {
         return [=](const QString& folder) {
             editModel(file("encoder.int8.onnx")(folder), setMetadata(key, value));
@@ -246,6 +256,35 @@ const std::vector<Damage>& damages() {
          "the encoder does not take the features its metadata names"},
         {"an empty subsampling factor", encoderWith("subsampling_factor", ""),
          "the encoder lacks its subsampling_factor"},
+        // Metadata read as the runtime reads it, which ended the process when read otherwise.
+        {"a url whose \"tdt\" follows a NUL", encoderWith("url", "tiny-parakeet\\x00-tdt"),
+         "the joiner scores durations, but the encoder's url does not name a TDT model"},
+        {"a url entry whose unknown field names a TDT model",
+         appendedEntry(part(1, "url") + part(2, "tiny-parakeet") + part(3, "tiny-parakeet-tdt")),
+         "the joiner scores durations, but the encoder's url does not name a TDT model"},
+        {"a normalize_type entry whose unknown field says \"NA\"",
+         appendedEntry(part(1, "normalize_type") + part(2, "per_batch") + part(3, "NA")),
+         "the encoder's normalize_type \"per_batch\" is not one sherpa-onnx can apply"},
+        // Counts the library would read past a buffer or overflow by.
+        {"200 features for an encoder that leaves their number open",
+         [=](const QString& folder) {
+             editModel(file("encoder.int8.onnx")(folder),
+                       "model.graph.input[0].type.tensor_type.shape.dim[1].dim_param = 'F'\n" +
+                           setMetadata("feat_dim", "200"));
+         },
+         "the encoder's feat_dim 200 is beyond any speech model's"},
+        {"the largest vocab_size", encoderWith("vocab_size", "2147483647"),
+         "the encoder's vocab_size 2147483647 is beyond any speech model's"},
+        // What no check foresees: the first pass allocates 16 GB, and fails in the trial apart.
+        {"a decoder whose OneHot depth has a byte flipped",
+         [=](const QString& folder) {
+             editModel(file("decoder.int8.onnx")(folder),
+                       "from onnx import numpy_helper\nimport numpy as np\n"
+                       "depth = np.array(4 + (1 << 32), np.int64)\n"
+                       "[t for t in model.graph.initializer if t.name == 'depth'][0].CopyFrom("
+                       "numpy_helper.from_array(depth, 'depth'))");
+         },
+         "it failed on a moment of silence: "},
         // What the library's runtime refuses by throwing, which it reports as it ends.
         {"an encoder of an operator set the runtime does not know",
          [=](const QString& folder) {
@@ -420,6 +459,33 @@ TEST_F(TransducerFallbackTest, AnIntactHandPlacedModelDictatesAndGetsAManifest) 
             [](QByteArray bytes) { return bytes.replace("hello", "jello"); });
     EXPECT_EQ(dictate(status).first, "pocketsphinx (en-us)");
     EXPECT_TRUE(status.transducerRefused());
+}
+
+// A clean trial is noted with the files' stamps: the same files are not tried again, and any
+// change to one of them, even to the same bytes, is.
+TEST_F(TransducerTest, ATrialApartRunsOncePerVersionOfTheFiles) {
+    namespace Trial = Platform::Linux::ModelTrial;
+    // A program whose trial always fails shows whether a trial ran.
+    const QString failing = "/bin/false";
+    EXPECT_THROW(Trial::prove(folder, failing), Platform::SpeechRecognition::UnusableModel);
+    EXPECT_FALSE(QFileInfo::exists(folder + "/" + Trial::recordName));
+
+    ASSERT_NO_THROW(Trial::prove(folder));
+    EXPECT_TRUE(QFileInfo::exists(folder + "/" + Trial::recordName));
+    EXPECT_NO_THROW(Trial::prove(folder, failing));
+
+    QFile tokens(folder + "/tokens.txt");
+    ASSERT_TRUE(tokens.open(QIODevice::ReadWrite));
+    const QByteArray same = tokens.readAll();
+    tokens.seek(0);
+    tokens.write(same);
+    tokens.close();
+    try {
+        Trial::prove(folder, failing);
+        ADD_FAILURE() << "the changed files were not tried again";
+    } catch (const Platform::SpeechRecognition::UnusableModel& error) {
+        EXPECT_EQ(error.description, "its trial load ended with status 1");
+    }
 }
 
 TEST_F(TransducerTest, AFolderWithAFileMissingOrEmptyIsNoTransducerModel) {

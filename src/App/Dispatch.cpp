@@ -27,6 +27,8 @@
 #include "Platform/Accessibility.h"
 #include "Platform/Application.h"
 #include "Platform/Backend.h"
+#include "Platform/Linux/ModelTrial.h"
+#include "Platform/Linux/SherpaTransducer.h"
 #include "Platform/Log.h"
 #include "Platform/PrivateFiles.h"
 #include "Platform/Screens.h"
@@ -123,6 +125,15 @@ std::optional<QString> argAfter(const QString& flag) {
 const std::vector<Mode>& modes() {
     using enum Group;
     static const std::vector<Mode> table{
+        {.flags = {Platform::Linux::ModelTrial::flag},
+         .needs = "a model folder",
+         .run =
+             [] {
+                 using namespace Platform::Linux;
+                 return SherpaTransducer::trialLoad(*argAfter(ModelTrial::flag));
+             },
+         .group = internal,
+         .summary = "a transducer's trial load, apart from the app that asked for it"},
         {.flags = {"--orbtest"},
          .needs = "a fixture file",
          .run = [] { return verdict(SelfTests::orbTest(*argAfter("--orbtest"))); },
@@ -397,6 +408,7 @@ QString heading(Group group) {
     case Group::selfTests:
         return "Self-tests (status 0 when every check passed, 1 when one failed):";
     case Group::tools:
+    case Group::internal:
         break;
     }
     return "Benchmarks and tools:";

@@ -14,8 +14,8 @@
 // dispatcher reads for it.
 namespace Dispatch {
 
-// The headings the usage lists the modes under.
-enum class Group { dictation, previews, selfTests, tools };
+// The headings the usage lists the modes under; the program's own internal modes are not listed.
+enum class Group { dictation, previews, selfTests, tools, internal };
 
 struct Mode {
     QStringList flags; // any of them selects the mode

@@ -16,6 +16,8 @@ using Unusable = SpeechRecognition::UnusableModel;
 // The protocol-buffer fields read here: of the model, its graph and metadata; of the graph, its
 // inputs and outputs; of those, the name and the type down to the tensor's shape.
 namespace Field {
+constexpr quint64 entryKey = 1;
+constexpr quint64 entryValue = 2;
 constexpr quint64 graph = 7;
 constexpr quint64 metadata = 14;
 constexpr quint64 graphInput = 11;
@@ -27,6 +29,7 @@ constexpr quint64 elementType = 1;
 constexpr quint64 shape = 2;
 constexpr quint64 dimension = 1;
 constexpr quint64 dimensionValue = 1;
+constexpr quint64 dimensionName = 2;
 } // namespace Field
 
 enum Wire : quint64 { varintWire = 0, fixed64Wire = 1, lengthWire = 2, fixed32Wire = 5 };
@@ -199,7 +202,8 @@ private:
                 if (inner == Field::elementType && innerWire == varintWire)
                     made.elementType = int(tensorType.varint());
                 else if (inner == Field::shape && innerWire == lengthWire)
-                    made.shape = shape(tensorType.part());
+                    for (const auto& dimension : shape(tensorType.part()))
+                        made.shape.push_back(dimension);
                 else
                     tensorType.skip(innerWire);
             }
@@ -221,7 +225,11 @@ private:
                 const auto [inner, innerWire] = dimension.next();
                 if (inner == Field::dimensionValue && innerWire == varintWire)
                     size = qint64(dimension.varint());
-                else
+                else if (inner == Field::dimensionName && innerWire == lengthWire) {
+                    // A size and a name are one choice: the later one stands.
+                    dimension.part();
+                    size.reset();
+                } else
                     dimension.skip(innerWire);
             }
             dimensions.push_back(size);
@@ -269,16 +277,23 @@ private:
         return file.read(qint64(length));
     }
 
-    // A metadata entry: its key (field 1) and value (field 2), both strings.
+    // A metadata entry as the runtime reads it: its key and value, each the last one given;
+    // fields of other numbers or wire types are skipped. The runtime hands a value out as a C
+    // string, so whatever follows a NUL is not part of it.
     std::pair<QByteArray, QByteArray> entry(const QByteArray& bytes) const {
         std::pair<QByteArray, QByteArray> made;
         Message message(bytes, name);
         while (!message.atEnd()) {
             const auto [field, wire] = message.next();
-            if (wire != lengthWire)
-                throw damaged();
-            (field == 1 ? made.first : made.second) = message.part();
+            if (wire == lengthWire && field == Field::entryKey)
+                made.first = message.part();
+            else if (wire == lengthWire && field == Field::entryValue)
+                made.second = message.part();
+            else
+                message.skip(wire);
         }
+        if (const auto nul = made.second.indexOf('\0'); nul >= 0)
+            made.second.truncate(nul);
         return made;
     }
 

@@ -20,6 +20,7 @@ struct Tensor {
 };
 
 struct Model {
+    // As the runtime reads it: a key given twice has its last value, and a value ends at a NUL.
     QHash<QByteArray, QByteArray> metadata;
     std::vector<Tensor> inputs;
     std::vector<Tensor> outputs;

@@ -1,5 +1,6 @@
 #include "Platform/Linux/SherpaTransducer.h"
 
+#include "Platform/Linux/ModelTrial.h"
 #include "Platform/Linux/OnnxModelFile.h"
 #include "Platform/Linux/SherpaLibrary.h"
 #include "Platform/SpeechModels.h"
@@ -251,16 +252,29 @@ int tokenCount(const QString& path) {
     return count;
 }
 
-int metadataNumber(const QHash<QByteArray, QByteArray>& metadata, const char* key) {
+// The library sizes its buffers and sums by the metadata's counts: none of a speech model's comes
+// near this, and sums of such counts stay well inside an int.
+constexpr int largestCount = 1 << 20;
+
+Unusable beyondAnyModel(const char* key, int value) {
+    return Unusable(QString("the encoder's ") + key + " " + QString::number(value) +
+                    " is beyond any speech model's");
+}
+
+int metadataNumber(const QHash<QByteArray, QByteArray>& metadata, const char* key,
+                   int largest = largestCount) {
     bool number = false;
     const int value = metadata.value(key).toInt(&number);
     if (!number || value < 0)
         throw Unusable(QString("the encoder lacks its ") + key);
+    if (value > largest)
+        throw beyondAnyModel(key, value);
     return value;
 }
 
 // A number the library reads only when it is given, and ends the process on when it is negative.
-int optionalNumber(const QHash<QByteArray, QByteArray>& metadata, const char* key, int fallback) {
+int optionalNumber(const QHash<QByteArray, QByteArray>& metadata, const char* key, int fallback,
+                   int largest = largestCount) {
     const QByteArray given = metadata.value(key);
     if (given.isEmpty())
         return fallback;
@@ -269,15 +283,21 @@ int optionalNumber(const QHash<QByteArray, QByteArray>& metadata, const char* ke
     if (!number || value < 0)
         throw Unusable(QString("the encoder's ") + key + " \"" + QString::fromUtf8(given) +
                        "\" is not a count");
+    if (value > largest)
+        throw beyondAnyModel(key, value);
     return value;
 }
+
+// The library's mel banks read past their buffer once a band is narrower than the spacing of its
+// short window's spectrum, which happens from about 192 features on; no model uses more than 128.
+constexpr int largestFeatureCount = 128;
 
 // The features the library computes for the model: 64 for a GigaAM model, else the metadata's
 // feat_dim when positive, else its default of 80.
 int featureCount(const QHash<QByteArray, QByteArray>& metadata) {
     constexpr int gigaAmFeatures = 64, defaultFeatures = 80;
     const bool gigaAm = optionalNumber(metadata, "is_giga_am", 0) != 0;
-    const int named = optionalNumber(metadata, "feat_dim", 0);
+    const int named = optionalNumber(metadata, "feat_dim", 0, largestFeatureCount);
     return gigaAm ? gigaAmFeatures : named > 0 ? named : defaultFeatures;
 }
 
@@ -425,10 +445,15 @@ QString runtimeSaid(const std::exception& error) {
     return QString::fromUtf8(error.what()).simplified();
 }
 
+// Whether a load first proves the model in a trial apart, or is that trial.
+enum class Trial { first, within };
+
 class Models : public SpeechRecognition::Models {
 public:
-    Models(const QString& folder, int threads) {
+    Models(const QString& folder, int threads, Trial trial) {
         check(folder);
+        if (trial == Trial::first)
+            ModelTrial::prove(folder);
         const auto& sherpa = library();
         const QByteArray encoder = (folder + "/encoder.int8.onnx").toUtf8();
         const QByteArray decoder = (folder + "/decoder.int8.onnx").toUtf8();
@@ -582,7 +607,12 @@ int threads() {
 }
 
 std::shared_ptr<SpeechRecognition::Models> loadModels(const QString& folder, int threads) {
-    return std::make_shared<Models>(folder, threads);
+    return std::make_shared<Models>(folder, threads, Trial::first);
+}
+
+int trialLoad(const QString& folder) {
+    return ModelTrial::runTrial(
+        folder, [](const QString& tried) { Models(tried, threads(), Trial::within); });
 }
 
 bool isTransducer(const SpeechRecognition::Models& models) {

@@ -25,10 +25,14 @@ bool present(const QString& folder);
 int threads();
 
 // Loads the model set in `folder` after checking that the library can read each of its files,
-// since the library ends the process on a file it cannot use; it decodes on `threads` threads.
+// since the library ends the process on a file it cannot use, and, the first time these files are
+// loaded, after a trial load apart from this process; it decodes on `threads` threads.
 // Throws SpeechRecognition::Error.
 std::shared_ptr<SpeechRecognition::Models> loadModels(const QString& folder,
                                                       int threads = SherpaTransducer::threads());
+// The trial load of the model in `folder`, in the child process that runs it apart: loads it
+// without a trial of its own and decodes a moment of silence. Answers the exit status.
+int trialLoad(const QString& folder);
 bool isTransducer(const SpeechRecognition::Models& models);
 std::shared_ptr<SpeechRecognition::Recognizer> makeRecognizer();
 
