@@ -3,7 +3,7 @@
 #include "Modes/PillDemoScene.h"
 #include "Orb/OrbEngine.h"
 #include "Pill/MarshmallowImages.h"
-#include "Platform/Sim/VirtualScheduler.h"
+#include "Runtime/VirtualScheduler.h"
 
 #include <QImage>
 #include <benchmark/benchmark.h>

@@ -4,7 +4,6 @@
 #include "Model/Preferences.h"
 #include "Pill/PillGlyph.h"
 #include "Platform/Log.h"
-#include "Platform/Paths.h"
 #include "Platform/SettingsStore.h"
 #include "Platform/Sim/SimAccessibility.h"
 #include "Platform/Sim/SimApplication.h"
@@ -14,8 +13,9 @@
 #include "Platform/Sim/SimMenuBar.h"
 #include "Platform/Sim/SimSoftwareUpdates.h"
 #include "Platform/Sim/SimStatusTray.h"
-#include "Platform/Sim/VirtualScheduler.h"
 #include "QtPrinters.h"
+#include "Runtime/Paths.h"
+#include "Runtime/VirtualScheduler.h"
 
 #include <QAction>
 #include <QDir>

@@ -7,7 +7,6 @@
 #include "Platform/Accessibility.h"
 #include "Platform/AudioHardware.h"
 #include "Platform/AudioUnit.h"
-#include "Platform/Backend.h"
 #include "Platform/CaptureAccess.h"
 #include "Platform/Clamshell.h"
 #include "Platform/Clipboard.h"
@@ -16,7 +15,6 @@
 #include "Platform/LanguageModel.h"
 #include "Platform/Log.h"
 #include "Platform/Overlay.h"
-#include "Platform/RealScheduler.h"
 #include "Platform/Screens.h"
 #include "Platform/Sim/MemorySettingsStore.h"
 #include "Platform/SoundPlayer.h"
@@ -24,6 +22,8 @@
 #include "Platform/SpeechRecognition.h"
 #include "Platform/SpellChecker.h"
 #include "Platform/Workspace.h"
+#include "Runtime/Backend.h"
+#include "Runtime/RealScheduler.h"
 #include "XTestClient.h"
 
 #include <QFile>

@@ -14,11 +14,11 @@
 #include "Platform/Sim/SimAudioHardware.h"
 #include "Platform/Sim/SimOverlay.h"
 #include "Platform/Sim/SimScreens.h"
-#include "Platform/Sim/SimSerialQueue.h"
 #include "Platform/Sim/SimSoundPlayer.h"
 #include "Platform/SoundPlayer.h"
-#include "Platform/Timeout.h"
 #include "QtPrinters.h"
+#include "Runtime/SimSerialQueue.h"
+#include "Runtime/Timeout.h"
 #include "SimDesktop.h"
 
 #include <gtest/gtest.h>

@@ -9,8 +9,8 @@
 #include "Platform/Sim/MemorySettingsStore.h"
 #include "Platform/Sim/ScriptedLanguageModel.h"
 #include "Platform/Sim/SimSpellChecker.h"
-#include "Platform/Sim/VirtualScheduler.h"
-#include "Platform/Timeout.h"
+#include "Runtime/Timeout.h"
+#include "Runtime/VirtualScheduler.h"
 
 #include <QFile>
 #include <cmath>

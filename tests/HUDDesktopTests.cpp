@@ -6,9 +6,9 @@
 #include "Platform/Linux/QtScreens.h"
 #include "Platform/Linux/XConnection.h"
 #include "Platform/Linux/XOverlayPanel.h"
-#include "Platform/RealScheduler.h"
 #include "Platform/Sim/MemorySettingsStore.h"
 #include "Platform/Workspace.h"
+#include "Runtime/RealScheduler.h"
 
 #include <QGuiApplication>
 #include <QImage>

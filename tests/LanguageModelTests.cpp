@@ -1,7 +1,7 @@
 #include "Install.h"
 #include "Platform/Linux/UnavailableLanguageModel.h"
 #include "Platform/Sim/ScriptedLanguageModel.h"
-#include "Platform/Sim/VirtualScheduler.h"
+#include "Runtime/VirtualScheduler.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "Model/Preferences.h"
 #include "Model/Usage.h"
 #include "Platform/Sim/MemorySettingsStore.h"
-#include "Platform/Sim/VirtualScheduler.h"
+#include "Runtime/VirtualScheduler.h"
 #include "Settings/LookRows.h"
 
 #include <QLocale>

@@ -1,6 +1,6 @@
 #include "Modes/FaceSelfTests.h"
 #include "Modes/LookSelfTests.h"
-#include "Platform/Backend.h"
+#include "Runtime/Backend.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,7 +4,7 @@
 #include "Modes/ModelDownloadTest.h"
 #include "Platform/Log.h"
 #include "Platform/Sim/SimSpeechModels.h"
-#include "Platform/Sim/VirtualScheduler.h"
+#include "Runtime/VirtualScheduler.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #include "AccessibleTree.h"
 #include "DesktopSupport.h"
 #include "Platform/Accessibility.h"
-#include "Platform/Backend.h"
-#include "Platform/RealScheduler.h"
 #include "RunningApp.h"
+#include "Runtime/Backend.h"
+#include "Runtime/RealScheduler.h"
 #include "XTestClient.h"
 
 #include <QFile>

@@ -5,7 +5,7 @@
 #include "Modes/PillDemoMode.h"
 #include "Modes/SkinDemo.h"
 #include "Orb/OrbEngine.h"
-#include "Platform/Sim/VirtualScheduler.h"
+#include "Runtime/VirtualScheduler.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,7 +4,7 @@
 #include "Platform/Linux/UnavailableLanguageModel.h"
 #include "Platform/Log.h"
 #include "Platform/Sim/ScriptedLanguageModel.h"
-#include "Platform/Sim/VirtualScheduler.h"
+#include "Runtime/VirtualScheduler.h"
 #include "Text/PolishInstructions.h"
 #include "TextTestSupport.h"
 

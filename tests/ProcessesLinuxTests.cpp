@@ -3,8 +3,8 @@
 #include "Platform/Linux/EwmhWorkspace.h"
 #include "Platform/Linux/ProcFsProcesses.h"
 #include "Platform/Linux/SysfsThermal.h"
-#include "Platform/Sim/VirtualScheduler.h"
 #include "QtPrinters.h"
+#include "Runtime/VirtualScheduler.h"
 
 #include <QCoreApplication>
 #include <QDir>

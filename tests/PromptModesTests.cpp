@@ -2,7 +2,7 @@
 #include "Modes/Modes.h"
 #include "Platform/Linux/UnavailableLanguageModel.h"
 #include "Platform/Sim/ScriptedLanguageModel.h"
-#include "Platform/Sim/VirtualScheduler.h"
+#include "Runtime/VirtualScheduler.h"
 #include "Text/TextProcessor.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 #include "Platform/Sim/ScriptedSpeechRecognition.h"
 #include "Platform/Sim/SimSpeechModels.h"
 #include "Platform/Sim/SimSpellChecker.h"
-#include "Platform/Sim/VirtualScheduler.h"
 #include "QtPrinters.h"
+#include "Runtime/VirtualScheduler.h"
 #include "Tools/QualityCheck.h"
 #include "Tools/SpeechSynthesizer.h"
 

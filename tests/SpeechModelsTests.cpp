@@ -5,7 +5,7 @@
 #include "Platform/Linux/ModelManifest.h"
 #include "Platform/Linux/ModelStaging.h"
 #include "Platform/Linux/ModelTransfer.h"
-#include "Platform/RealScheduler.h"
+#include "Runtime/RealScheduler.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

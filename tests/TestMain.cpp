@@ -1,5 +1,5 @@
 #include "Platform/Accessibility.h"
-#include "Platform/Backend.h"
+#include "Runtime/Backend.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,5 +1,5 @@
 #include "Platform/Linux/SherpaLibrary.h"
-#include "Platform/Resources.h"
+#include "Runtime/Resources.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -3,7 +3,7 @@
 #include "Platform/AudioFile.h"
 #include "Platform/Sim/ScriptedSpeechRecognition.h"
 #include "Platform/Sim/SimSpeechModels.h"
-#include "Platform/Sim/VirtualScheduler.h"
+#include "Runtime/VirtualScheduler.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>

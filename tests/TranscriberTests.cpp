@@ -4,8 +4,8 @@
 #include "Platform/Log.h"
 #include "Platform/Sim/ScriptedSpeechRecognition.h"
 #include "Platform/Sim/SimSpeechModels.h"
-#include "Platform/Sim/VirtualScheduler.h"
 #include "Platform/SpeechModels.h"
+#include "Runtime/VirtualScheduler.h"
 
 #include <QFile>
 #include <deque>

@@ -6,7 +6,7 @@
 #include "Platform/Linux/ModelManifest.h"
 #include "Platform/Linux/PocketsphinxSpeech.h"
 #include "Platform/Linux/SherpaTransducer.h"
-#include "Platform/RealScheduler.h"
+#include "Runtime/RealScheduler.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -19,8 +19,8 @@
 #include "Platform/KeyEvents.h"
 #include "Platform/Log.h"
 #include "Platform/MenuBar.h"
-#include "Platform/Scheduler.h"
 #include "Platform/StatusTray.h"
+#include "Runtime/Scheduler.h"
 #include "Settings/SettingsWindowController.h"
 #include "Text/Trimming.h"
 

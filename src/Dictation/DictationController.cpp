@@ -12,7 +12,7 @@
 #include "Platform/Accessibility.h"
 #include "Platform/KeyEvents.h"
 #include "Platform/Log.h"
-#include "Platform/Timeout.h"
+#include "Runtime/Timeout.h"
 
 #include <coroutine>
 

@@ -9,9 +9,9 @@
 #include "Dictation/Transcriber.h"
 #include "Model/AppState.h"
 #include "Pill/HUDController.h"
-#include "Platform/DispatchQueue.h"
-#include "Platform/Scheduler.h"
-#include "Platform/Task.h"
+#include "Runtime/DispatchQueue.h"
+#include "Runtime/Scheduler.h"
+#include "Runtime/Task.h"
 
 #include <QString>
 #include <QStringList>

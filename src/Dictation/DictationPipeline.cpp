@@ -6,7 +6,7 @@
 #include "Model/Preferences.h"
 #include "Platform/Log.h"
 #include "Platform/SpeechModels.h"
-#include "Platform/Timeout.h"
+#include "Runtime/Timeout.h"
 #include "Text/WordCompare.h"
 
 #include <QSet>

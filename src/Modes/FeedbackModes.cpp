@@ -5,7 +5,7 @@
 #include "Modes/HUDModes.h"
 #include "Orb/IconExporter.h"
 #include "Platform/Application.h"
-#include "Platform/Scheduler.h"
+#include "Runtime/Scheduler.h"
 
 #include <QApplication>
 #include <QDateTime>

@@ -5,7 +5,7 @@
 #include "Modes/ModeOptions.h"
 #include "Orb/OrbEngine.h"
 #include "Pill/HUDController.h"
-#include "Platform/Scheduler.h"
+#include "Runtime/Scheduler.h"
 #include "Ui/ImageBounds.h"
 #include "Ui/WindowPlacement.h"
 

@@ -8,7 +8,7 @@
 #include "Modes/HUDModes.h"
 #include "Onboarding/OnboardingWindowController.h"
 #include "Platform/Application.h"
-#include "Platform/Scheduler.h"
+#include "Runtime/Scheduler.h"
 
 #include <QApplication>
 #include <QWidget>

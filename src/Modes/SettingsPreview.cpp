@@ -5,7 +5,7 @@
 #include "Model/Updates.h"
 #include "Modes/HUDModes.h"
 #include "Modes/ModeOptions.h"
-#include "Platform/Scheduler.h"
+#include "Runtime/Scheduler.h"
 #include "Settings/SettingsWindowController.h"
 #include "Ui/ImageBounds.h"
 

@@ -4,7 +4,7 @@
 #include "Orb/OrbEngine.h"
 #include "Pill/HUDPainter.h"
 #include "Platform/Log.h"
-#include "Platform/Scheduler.h"
+#include "Runtime/Scheduler.h"
 #include "Ui/WindowPlacement.h"
 
 #include <QPointer>

@@ -4,7 +4,7 @@
 #include "Model/PillStyle.h"
 #include "Pill/PillInput.h"
 #include "Platform/Overlay.h"
-#include "Platform/Scheduler.h"
+#include "Runtime/Scheduler.h"
 
 #include <QImage>
 #include <QObject>

@@ -2,8 +2,6 @@
 // for the backend this process uses.
 
 #include "Platform/Accessibility.h"
-#include "Platform/Backend.h"
-#include "Platform/DispatchQueue.h"
 #include "Platform/Linux/AtspiAccessibility.h"
 #include "Platform/Linux/AtspiThread.h"
 #include "Platform/Linux/DesktopFileBundleInfo.h"
@@ -29,7 +27,6 @@
 #include "Platform/Linux/ScreenColormap.h"
 #include "Platform/Linux/SherpaStreamingTransducer.h"
 #include "Platform/Linux/SysfsThermal.h"
-#include "Platform/Linux/ThreadSerialQueue.h"
 #include "Platform/Linux/UnavailableLanguageModel.h"
 #include "Platform/Linux/VirtualKeyCodes.h"
 #include "Platform/Linux/XHotKeys.h"
@@ -61,7 +58,6 @@
 #include "Platform/Sim/SimPrivacyAccess.h"
 #include "Platform/Sim/SimProcesses.h"
 #include "Platform/Sim/SimScreens.h"
-#include "Platform/Sim/SimSerialQueue.h"
 #include "Platform/Sim/SimSoftwareUpdates.h"
 #include "Platform/Sim/SimSoundPlayer.h"
 #include "Platform/Sim/SimSpeechModels.h"
@@ -70,6 +66,10 @@
 #include "Platform/Sim/SimSystemControl.h"
 #include "Platform/Sim/SimThermal.h"
 #include "Platform/Sim/SimWorkspace.h"
+#include "Runtime/Backend.h"
+#include "Runtime/DispatchQueue.h"
+#include "Runtime/SimSerialQueue.h"
+#include "Runtime/ThreadSerialQueue.h"
 
 namespace Platform {
 

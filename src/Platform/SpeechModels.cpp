@@ -1,7 +1,7 @@
 #include "Platform/SpeechModels.h"
 
-#include "Platform/Backend.h"
-#include "Platform/Paths.h"
+#include "Runtime/Backend.h"
+#include "Runtime/Paths.h"
 
 namespace Platform {
 

@@ -3,7 +3,7 @@
 #include "Orb/OrbEngine.h"
 #include "Pill/PillEffects.h"
 #include "Pill/Tavrin.h"
-#include "Platform/Scheduler.h"
+#include "Runtime/Scheduler.h"
 #include "Settings/SettingsViews.h"
 #include "Ui/OffscreenLayer.h"
 

@@ -1,6 +1,6 @@
 #include "Platform/Linux/FliteLexicon.h"
 
-#include "Platform/Regex.h"
+#include "Runtime/Regex.h"
 
 #include <flite/flite.h>
 

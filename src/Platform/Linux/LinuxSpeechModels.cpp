@@ -3,7 +3,7 @@
 #include "Platform/Linux/ModelRepositoryFetch.h"
 #include "Platform/Linux/ModelStaging.h"
 #include "Platform/Log.h"
-#include "Platform/Scheduler.h"
+#include "Runtime/Scheduler.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

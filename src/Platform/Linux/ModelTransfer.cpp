@@ -1,6 +1,6 @@
 #include "Platform/Linux/ModelTransfer.h"
 
-#include "Platform/Regex.h"
+#include "Runtime/Regex.h"
 
 #include <QEventLoop>
 #include <QHostAddress>

@@ -4,7 +4,7 @@
 #include "Platform/Linux/PocketsphinxLog.h"
 #include "Platform/Linux/PocketsphinxModelCheck.h"
 #include "Platform/Linux/PronouncingDictionary.h"
-#include "Platform/Regex.h"
+#include "Runtime/Regex.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,6 +1,6 @@
 #include "Platform/Sim/ScriptedLanguageModel.h"
 
-#include "Platform/Scheduler.h"
+#include "Runtime/Scheduler.h"
 
 #include <coroutine>
 #include <functional>

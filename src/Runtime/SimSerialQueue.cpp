@@ -1,6 +1,6 @@
-#include "Platform/Sim/SimSerialQueue.h"
+#include "Runtime/SimSerialQueue.h"
 
-#include "Platform/Scheduler.h"
+#include "Runtime/Scheduler.h"
 
 namespace Platform::Sim {
 

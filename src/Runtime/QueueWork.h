@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Platform/DispatchQueue.h"
-#include "Platform/Scheduler.h"
-#include "Platform/Task.h"
+#include "Runtime/DispatchQueue.h"
+#include "Runtime/Scheduler.h"
+#include "Runtime/Task.h"
 
 #include <exception>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "Platform/Backend.h"
+#include "Runtime/Backend.h"
 
 #include <atomic>
 #include <cstdlib>

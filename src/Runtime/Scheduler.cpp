@@ -1,7 +1,7 @@
-#include "Platform/Scheduler.h"
+#include "Runtime/Scheduler.h"
 
-#include "Platform/Backend.h"
-#include "Platform/RealScheduler.h"
+#include "Runtime/Backend.h"
+#include "Runtime/RealScheduler.h"
 
 namespace Platform {
 

@@ -1,4 +1,4 @@
-#include "Platform/Resources.h"
+#include "Runtime/Resources.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "Platform/Linux/ThreadSerialQueue.h"
+#include "Runtime/ThreadSerialQueue.h"
 
 #include <future>
 #include <pthread.h>

@@ -1,6 +1,6 @@
-#include "Platform/PrivateFiles.h"
+#include "Runtime/PrivateFiles.h"
 
-#include "Platform/Paths.h"
+#include "Runtime/Paths.h"
 
 #include <QDir>
 #include <QFile>

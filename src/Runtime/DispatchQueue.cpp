@@ -1,6 +1,6 @@
-#include "Platform/DispatchQueue.h"
+#include "Runtime/DispatchQueue.h"
 
-#include "Platform/Backend.h"
+#include "Runtime/Backend.h"
 
 #include <mutex>
 

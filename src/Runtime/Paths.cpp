@@ -1,4 +1,4 @@
-#include "Platform/Paths.h"
+#include "Runtime/Paths.h"
 
 #include <QDir>
 #include <QtGlobal>

@@ -1,4 +1,4 @@
-#include "Platform/Sim/VirtualScheduler.h"
+#include "Runtime/VirtualScheduler.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Platform/DispatchQueue.h"
-#include "Platform/SerialQueue.h"
+#include "Runtime/DispatchQueue.h"
+#include "Runtime/SerialQueue.h"
 
 namespace Platform::Linux {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/DispatchQueue.h"
+#include "Runtime/DispatchQueue.h"
 
 #include <deque>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "Platform/RealScheduler.h"
+#include "Runtime/RealScheduler.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

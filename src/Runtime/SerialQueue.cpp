@@ -1,4 +1,4 @@
-#include "Platform/SerialQueue.h"
+#include "Runtime/SerialQueue.h"
 
 SerialQueue::SerialQueue() : worker([this] { run(); }) {}
 
