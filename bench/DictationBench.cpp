@@ -7,8 +7,6 @@
 #include "Pill/HUDView.h"
 #include "Platform/AudioFile.h"
 #include "Platform/Linux/HunspellSpellChecker.h"
-#include "Platform/Linux/LinuxSpeechModels.h"
-#include "Platform/Linux/PocketsphinxSpeech.h"
 #include "Platform/Sim/MemorySettingsStore.h"
 #include "Platform/Sim/SimAccessibility.h"
 #include "Platform/Sim/SimAudioComponents.h"
@@ -19,14 +17,16 @@
 #include "Platform/Sim/SimScreens.h"
 #include "Platform/Sim/SimSoundPlayer.h"
 #include "Platform/Sim/SimWorkspace.h"
-#include "Platform/SpeechModels.h"
-#include "Platform/SpeechRecognition.h"
 #include "Platform/SpellChecker.h"
 #include "Platform/Workspace.h"
 #include "Runtime/Backend.h"
 #include "Runtime/SimSerialQueue.h"
 #include "Runtime/ThreadSerialQueue.h"
 #include "Runtime/VirtualScheduler.h"
+#include "Speech/Linux/LinuxSpeechModels.h"
+#include "Speech/Linux/PocketsphinxSpeech.h"
+#include "Speech/SpeechModels.h"
+#include "Speech/SpeechRecognition.h"
 
 #include <QDir>
 #include <QFile>

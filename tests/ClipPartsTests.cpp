@@ -1,4 +1,4 @@
-#include "Platform/Linux/ClipParts.h"
+#include "Speech/ClipParts.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>

@@ -18,12 +18,12 @@
 #include "Platform/Screens.h"
 #include "Platform/Sim/MemorySettingsStore.h"
 #include "Platform/SoundPlayer.h"
-#include "Platform/SpeechModels.h"
-#include "Platform/SpeechRecognition.h"
 #include "Platform/SpellChecker.h"
 #include "Platform/Workspace.h"
 #include "Runtime/Backend.h"
 #include "Runtime/RealScheduler.h"
+#include "Speech/SpeechModels.h"
+#include "Speech/SpeechRecognition.h"
 #include "XTestClient.h"
 
 #include <QFile>

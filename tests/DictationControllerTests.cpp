@@ -8,7 +8,6 @@
 #include "Model/Usage.h"
 #include "Pill/HUDView.h"
 #include "Platform/Sim/MemorySettingsStore.h"
-#include "Platform/Sim/ScriptedSpeechRecognition.h"
 #include "Platform/Sim/SimAudioAccess.h"
 #include "Platform/Sim/SimAudioComponents.h"
 #include "Platform/Sim/SimAudioHardware.h"
@@ -20,6 +19,7 @@
 #include "Runtime/SimSerialQueue.h"
 #include "Runtime/Timeout.h"
 #include "SimDesktop.h"
+#include "Speech/Sim/ScriptedSpeechRecognition.h"
 
 #include <gtest/gtest.h>
 

@@ -4,13 +4,13 @@
 #include "Install.h"
 #include "LogLines.h"
 #include "Model/Preferences.h"
-#include "Platform/Linux/ClipParts.h"
 #include "Platform/Log.h"
 #include "Platform/Sim/MemorySettingsStore.h"
 #include "Platform/Sim/ScriptedLanguageModel.h"
 #include "Platform/Sim/SimSpellChecker.h"
 #include "Runtime/Timeout.h"
 #include "Runtime/VirtualScheduler.h"
+#include "Speech/ClipParts.h"
 
 #include <QFile>
 #include <cmath>

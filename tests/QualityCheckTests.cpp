@@ -1,11 +1,11 @@
 #include "Install.h"
 #include "Platform/SettingsStore.h"
 #include "Platform/Sim/ScriptedLanguageModel.h"
-#include "Platform/Sim/ScriptedSpeechRecognition.h"
-#include "Platform/Sim/SimSpeechModels.h"
 #include "Platform/Sim/SimSpellChecker.h"
 #include "QtPrinters.h"
 #include "Runtime/VirtualScheduler.h"
+#include "Speech/Sim/ScriptedSpeechRecognition.h"
+#include "Speech/Sim/SimSpeechModels.h"
 #include "Tools/QualityCheck.h"
 #include "Tools/SpeechSynthesizer.h"
 

@@ -1,5 +1,5 @@
-#include "Platform/Linux/SherpaLibrary.h"
 #include "Runtime/Resources.h"
+#include "Speech/Linux/SherpaLibrary.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -4,10 +4,10 @@
 #include "Modes/TranscribeTool.h"
 #include "Platform/Log.h"
 #include "Platform/Sim/ScriptedLanguageModel.h"
-#include "Platform/Sim/ScriptedSpeechRecognition.h"
-#include "Platform/Sim/SimSpeechModels.h"
 #include "Platform/Sim/SimSpellChecker.h"
 #include "Runtime/VirtualScheduler.h"
+#include "Speech/Sim/ScriptedSpeechRecognition.h"
+#include "Speech/Sim/SimSpeechModels.h"
 #include "Tools/Bench.h"
 
 #include <QFile>
