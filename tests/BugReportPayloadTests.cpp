@@ -4,7 +4,7 @@
 #include "Platform/Linux/DmiSystemControl.h"
 #include "Platform/Linux/UnavailableLanguageModel.h"
 #include "Platform/Log.h"
-#include "Platform/Sim/ScriptedLanguageModel.h"
+#include "Platform/ScriptedLanguageModel.h"
 #include "Platform/Sim/SimApplication.h"
 #include "Platform/Sim/SimSystemControl.h"
 #include "QtPrinters.h"

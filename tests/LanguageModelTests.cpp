@@ -1,6 +1,6 @@
 #include "Install.h"
 #include "Platform/Linux/UnavailableLanguageModel.h"
-#include "Platform/Sim/ScriptedLanguageModel.h"
+#include "Platform/ScriptedLanguageModel.h"
 #include "Runtime/VirtualScheduler.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "Platform/LanguageModel.h"
 #include "Platform/Linux/UnavailableLanguageModel.h"
 #include "Platform/Log.h"
-#include "Platform/Sim/ScriptedLanguageModel.h"
+#include "Platform/ScriptedLanguageModel.h"
 #include "Runtime/VirtualScheduler.h"
 #include "Text/PolishInstructions.h"
 #include "TextTestSupport.h"

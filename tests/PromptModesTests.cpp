@@ -1,7 +1,7 @@
 #include "Install.h"
 #include "Modes/Modes.h"
 #include "Platform/Linux/UnavailableLanguageModel.h"
-#include "Platform/Sim/ScriptedLanguageModel.h"
+#include "Platform/ScriptedLanguageModel.h"
 #include "Runtime/VirtualScheduler.h"
 #include "Text/TextProcessor.h"
 

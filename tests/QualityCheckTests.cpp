@@ -1,6 +1,6 @@
 #include "Install.h"
+#include "Platform/ScriptedLanguageModel.h"
 #include "Platform/SettingsStore.h"
-#include "Platform/Sim/ScriptedLanguageModel.h"
 #include "Platform/Sim/SimSpellChecker.h"
 #include "QtPrinters.h"
 #include "Runtime/VirtualScheduler.h"

@@ -3,7 +3,7 @@
 #include "LogLines.h"
 #include "Modes/TranscribeTool.h"
 #include "Platform/Log.h"
-#include "Platform/Sim/ScriptedLanguageModel.h"
+#include "Platform/ScriptedLanguageModel.h"
 #include "Platform/Sim/SimSpellChecker.h"
 #include "Runtime/VirtualScheduler.h"
 #include "Speech/Sim/ScriptedSpeechRecognition.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/Sim/ScriptedLanguageModel.h"
+#include "Platform/ScriptedLanguageModel.h"
 
 #include <QString>
 #include <memory>

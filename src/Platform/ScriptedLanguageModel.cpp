@@ -1,4 +1,4 @@
-#include "Platform/Sim/ScriptedLanguageModel.h"
+#include "Platform/ScriptedLanguageModel.h"
 
 #include "Runtime/Scheduler.h"
 
