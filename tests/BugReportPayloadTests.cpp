@@ -237,7 +237,7 @@ TEST_F(DetailsTest, TheKeyAndThePolishAreWhatTheAppUses) {
     };
     for (const auto& [key, stored, modelRuns, shown, polishShown] : cases) {
         if (modelRuns)
-            install<Platform::Sim::ScriptedLanguageModel>(Platform::setLanguageModel);
+            install<Platform::ScriptedLanguageModel>(Platform::setLanguageModel);
         else
             install<Platform::Linux::UnavailableLanguageModel>(Platform::setLanguageModel);
         prefs.setHotkey(key);

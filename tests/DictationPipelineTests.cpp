@@ -18,7 +18,7 @@
 #include <gtest/gtest.h>
 
 using namespace DictationPipeline;
-using Reply = Platform::Sim::ScriptedLanguageModel::Reply;
+using Reply = Platform::ScriptedLanguageModel::Reply;
 
 namespace {
 
@@ -107,7 +107,7 @@ protected:
     void SetUp() override {
         clock = install<Platform::Sim::VirtualScheduler>(Platform::setScheduler);
         spelling = install<Platform::Sim::SimSpellChecker>(Platform::setSpellChecker);
-        model = install<Platform::Sim::ScriptedLanguageModel>(Platform::setLanguageModel);
+        model = install<Platform::ScriptedLanguageModel>(Platform::setLanguageModel);
         prefs =
             std::make_unique<Preferences>(std::make_shared<Platform::Sim::MemorySettingsStore>());
         prefs->setVocabulary({});
@@ -154,7 +154,7 @@ protected:
 
     Platform::Sim::VirtualScheduler* clock = nullptr;
     Platform::Sim::SimSpellChecker* spelling = nullptr;
-    Platform::Sim::ScriptedLanguageModel* model = nullptr;
+    Platform::ScriptedLanguageModel* model = nullptr;
     std::unique_ptr<Preferences> prefs;
     std::shared_ptr<Engine> engine = std::make_shared<Engine>();
     qint64 logStart = 0;

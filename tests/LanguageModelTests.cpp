@@ -7,7 +7,7 @@
 
 using namespace Qt::StringLiterals;
 using Platform::LanguageModel;
-using Platform::Sim::ScriptedLanguageModel;
+using Platform::ScriptedLanguageModel;
 using Reply = ScriptedLanguageModel::Reply;
 
 namespace {

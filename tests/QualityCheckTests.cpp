@@ -21,7 +21,7 @@
 namespace {
 
 using Scripted = Platform::Sim::ScriptedSpeechRecognition;
-using Model = Platform::Sim::ScriptedLanguageModel;
+using Model = Platform::ScriptedLanguageModel;
 
 // Plain sentences of at least four distinct words, no numbers, no fillers.
 const QStringList sentences{

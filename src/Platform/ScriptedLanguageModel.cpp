@@ -5,7 +5,7 @@
 #include <coroutine>
 #include <functional>
 
-namespace Platform::Sim {
+namespace Platform {
 
 struct ScriptedLanguageModel::State {
     struct Rule {
@@ -126,4 +126,4 @@ int ScriptedLanguageModel::prewarmCount() const {
     return state->prewarms;
 }
 
-} // namespace Platform::Sim
+} // namespace Platform

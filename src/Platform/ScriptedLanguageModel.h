@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-namespace Platform::Sim {
+namespace Platform {
 
 // A language model that answers from a table, for tests and the self-tests. Every prompt is
 // looked up by its exact text; a prompt the table does not name gets the default reply, and
@@ -61,4 +61,4 @@ private:
     std::shared_ptr<State> state;
 };
 
-} // namespace Platform::Sim
+} // namespace Platform

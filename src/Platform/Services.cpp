@@ -133,7 +133,7 @@ template <> std::unique_ptr<KeyboardLayout> makeService() {
 }
 
 template <> std::unique_ptr<LanguageModel> makeService() {
-    return forBackend<LanguageModel, Sim::ScriptedLanguageModel, Linux::UnavailableLanguageModel>();
+    return forBackend<LanguageModel, ScriptedLanguageModel, Linux::UnavailableLanguageModel>();
 }
 
 template <> std::unique_ptr<LoginItems> makeService() {
