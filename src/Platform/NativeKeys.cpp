@@ -1,6 +1,6 @@
 #include "Platform/NativeKeys.h"
 
-#include "Runtime/Backend.h"
+#include "Platform/Services.h"
 
 namespace Platform {
 

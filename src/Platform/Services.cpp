@@ -1,6 +1,8 @@
 // The one place that knows the backends: every service the interfaces hand out is made here,
 // for the backend this process uses.
 
+#include "Platform/Services.h"
+
 #include "Platform/Accessibility.h"
 #include "Platform/Linux/AtspiAccessibility.h"
 #include "Platform/Linux/AtspiThread.h"
@@ -61,28 +63,8 @@
 #include "Platform/Sim/SimThermal.h"
 #include "Platform/Sim/SimWorkspace.h"
 #include "Runtime/Backend.h"
-#include "Runtime/DispatchQueue.h"
-#include "Runtime/SimSerialQueue.h"
-#include "Runtime/ThreadSerialQueue.h"
-#include "Speech/Linux/LinuxSpeechModels.h"
-#include "Speech/Linux/PocketsphinxSpeech.h"
-#include "Speech/Linux/SherpaStreamingTransducer.h"
-#include "Speech/Sim/ScriptedSpeechRecognition.h"
-#include "Speech/Sim/ScriptedStreamingRecognition.h"
-#include "Speech/Sim/SimSpeechModels.h"
 
 namespace Platform {
-
-namespace {
-
-template <class Service, class SimService, class LinuxService>
-std::unique_ptr<Service> forBackend() {
-    if (simulated())
-        return std::make_unique<SimService>();
-    return std::make_unique<LinuxService>();
-}
-
-} // namespace
 
 template <> std::unique_ptr<Accessibility> makeService() {
     return forBackend<Accessibility, Sim::SimAccessibility, Linux::AtspiAccessibility>();
@@ -168,26 +150,12 @@ template <> std::unique_ptr<SoundPlayer> makeService() {
     return forBackend<SoundPlayer, Sim::SimSoundPlayer, Linux::PulseSoundPlayer>();
 }
 
-template <> std::unique_ptr<SpeechModels> makeService() {
-    return forBackend<SpeechModels, Sim::SimSpeechModels, Linux::LinuxSpeechModels>();
-}
-
-template <> std::unique_ptr<SpeechRecognition> makeService() {
-    return forBackend<SpeechRecognition, Sim::ScriptedSpeechRecognition,
-                      Linux::PocketsphinxSpeech>();
-}
-
 template <> std::unique_ptr<SpellChecker> makeService() {
     return forBackend<SpellChecker, Sim::SimSpellChecker, Linux::HunspellSpellChecker>();
 }
 
 template <> std::unique_ptr<StatusTray> makeService() {
     return forBackend<StatusTray, Sim::SimStatusTray, Linux::QtStatusTray>();
-}
-
-template <> std::unique_ptr<StreamingRecognition> makeService() {
-    return forBackend<StreamingRecognition, Sim::ScriptedStreamingRecognition,
-                      Linux::SherpaStreamingTransducer>();
 }
 
 template <> std::unique_ptr<SystemControl> makeService() {
@@ -200,12 +168,6 @@ template <> std::unique_ptr<Thermal> makeService() {
 
 template <> std::unique_ptr<Workspace> makeService() {
     return forBackend<Workspace, Sim::SimWorkspace, Linux::EwmhWorkspace>();
-}
-
-std::unique_ptr<DispatchQueue> backendSerialQueue(const QString& label) {
-    if (simulated())
-        return std::make_unique<Sim::SimSerialQueue>();
-    return std::make_unique<Linux::ThreadSerialQueue>(label);
 }
 
 std::shared_ptr<SettingsStore> openSettingsSuite(const QString& name, bool standard,

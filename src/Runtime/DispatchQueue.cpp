@@ -1,6 +1,8 @@
 #include "Runtime/DispatchQueue.h"
 
 #include "Runtime/Backend.h"
+#include "Runtime/SimSerialQueue.h"
+#include "Runtime/ThreadSerialQueue.h"
 
 #include <mutex>
 
@@ -13,6 +15,13 @@ std::mutex factoryLock;
 SerialQueueFactory& replacedFactory() {
     static SerialQueueFactory factory;
     return factory;
+}
+
+// A thread of its own, or the virtual clock's turn on the simulated desktop.
+std::unique_ptr<DispatchQueue> backendSerialQueue(const QString& label) {
+    if (simulated())
+        return std::make_unique<Sim::SimSerialQueue>();
+    return std::make_unique<Linux::ThreadSerialQueue>(label);
 }
 
 } // namespace
