@@ -4,7 +4,7 @@
 #include "Dictation/Sounds.h"
 #include "Model/Preferences.h"
 #include "Model/Usage.h"
-#include "Pill/HUDView.h"
+#include "Pill/PillPanelView.h"
 #include "Platform/AudioFile.h"
 #include "Platform/Linux/HunspellSpellChecker.h"
 #include "Platform/Sim/MemorySettingsStore.h"

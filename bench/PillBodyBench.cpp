@@ -1,9 +1,9 @@
 #include "BenchApplication.h"
 #include "Pill/ListeningGlow.h"
+#include "Pill/MarshmallowBody.h"
 #include "Pill/MarshmallowImages.h"
 #include "Pill/PillFaces.h"
 #include "Pill/PillSurfaces.h"
-#include "Pill/Tavrin.h"
 #include "Ui/OffscreenLayer.h"
 
 #include <QImage>

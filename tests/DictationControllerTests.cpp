@@ -6,7 +6,7 @@
 #include "LogLines.h"
 #include "Model/Preferences.h"
 #include "Model/Usage.h"
-#include "Pill/HUDView.h"
+#include "Pill/PillPanelView.h"
 #include "Platform/Sim/MemorySettingsStore.h"
 #include "Platform/Sim/SimAudioAccess.h"
 #include "Platform/Sim/SimAudioComponents.h"

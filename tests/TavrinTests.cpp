@@ -1,4 +1,4 @@
-#include "Pill/Tavrin.h"
+#include "Pill/MarshmallowBody.h"
 #include "PillCanvas.h"
 
 #include <gtest/gtest.h>

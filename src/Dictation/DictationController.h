@@ -8,7 +8,7 @@
 #include "Dictation/SpeakerDucker.h"
 #include "Dictation/Transcriber.h"
 #include "Model/AppState.h"
-#include "Pill/HUDController.h"
+#include "Pill/PillController.h"
 #include "Runtime/DispatchQueue.h"
 #include "Runtime/Scheduler.h"
 #include "Runtime/Task.h"

@@ -2,7 +2,7 @@
 
 #include "App/Dispatch.h"
 #include "Feedback/BugReport.h"
-#include "Modes/HUDModes.h"
+#include "Modes/PillPanelModes.h"
 #include "Orb/IconExporter.h"
 #include "Platform/Application.h"
 #include "Runtime/Scheduler.h"

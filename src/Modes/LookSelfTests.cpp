@@ -5,8 +5,8 @@
 #include "Model/Usage.h"
 #include "Modes/FaceSelfTests.h"
 #include "Modes/ModeReport.h"
+#include "Pill/MarshmallowBody.h"
 #include "Pill/MarshmallowImages.h"
-#include "Pill/Tavrin.h"
 
 #include <QByteArray>
 #include <QStringList>

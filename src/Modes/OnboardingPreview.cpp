@@ -5,7 +5,7 @@
 #include "Dictation/ModelDownload.h"
 #include "Model/Preferences.h"
 #include "Model/Usage.h"
-#include "Modes/HUDModes.h"
+#include "Modes/PillPanelModes.h"
 #include "Onboarding/OnboardingWindowController.h"
 #include "Platform/Application.h"
 #include "Runtime/Scheduler.h"

@@ -1,9 +1,9 @@
 #include "Modes/PillDemoMode.h"
 
 #include "App/Dispatch.h"
-#include "Modes/HUDModes.h"
 #include "Modes/ModeOptions.h"
 #include "Modes/PillDemo.h"
+#include "Modes/PillPanelModes.h"
 #include "Modes/SkinDemo.h"
 #include "Orb/OrbEngine.h"
 #include "Platform/Screens.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Model/PillStyle.h"
+#include "Pill/MarshmallowBody.h"
 #include "Pill/PillInput.h"
-#include "Pill/Tavrin.h"
 
 #include <QColor>
 #include <QPointF>

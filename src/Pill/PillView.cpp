@@ -1,10 +1,10 @@
 #include "Pill/PillView.h"
 
 #include "Pill/ListeningGlow.h"
+#include "Pill/MarshmallowBody.h"
 #include "Pill/PillIcons.h"
 #include "Pill/PillSurfaces.h"
 #include "Pill/SoftCapsule.h"
-#include "Pill/Tavrin.h"
 #include "Ui/OffscreenLayer.h"
 
 #include <QFont>

@@ -1,8 +1,8 @@
 #include "Settings/LookControls.h"
 
 #include "Orb/OrbEngine.h"
+#include "Pill/MarshmallowBody.h"
 #include "Pill/PillEffects.h"
-#include "Pill/Tavrin.h"
 #include "Runtime/Scheduler.h"
 #include "Settings/SettingsViews.h"
 #include "Ui/OffscreenLayer.h"

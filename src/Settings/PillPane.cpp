@@ -3,7 +3,7 @@
 #include "Model/Preferences.h"
 #include "Model/Usage.h"
 #include "Orb/OrbEngine.h"
-#include "Pill/Tavrin.h"
+#include "Pill/MarshmallowBody.h"
 #include "Settings/Flow.h"
 #include "Settings/LookControls.h"
 #include "Settings/LookTheme.h"

@@ -1,4 +1,4 @@
-#include "Pill/HUDPainter.h"
+#include "Pill/PillPanelPainter.h"
 
 #include "Pill/PillView.h"
 

@@ -2,7 +2,7 @@
 
 #include "Model/AppState.h"
 #include "Model/Usage.h"
-#include "Pill/HUDView.h"
+#include "Pill/PillPanelView.h"
 #include "Platform/Overlay.h"
 
 #include <QObject>

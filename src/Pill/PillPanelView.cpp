@@ -1,4 +1,4 @@
-#include "Pill/HUDView.h"
+#include "Pill/PillPanelView.h"
 
 #include "Model/Preferences.h"
 #include "Model/Usage.h"

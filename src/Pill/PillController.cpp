@@ -1,8 +1,8 @@
-#include "Pill/HUDController.h"
+#include "Pill/PillController.h"
 
 #include "Model/Preferences.h"
 #include "Orb/OrbEngine.h"
-#include "Pill/HUDPainter.h"
+#include "Pill/PillPanelPainter.h"
 #include "Platform/Log.h"
 #include "Runtime/Scheduler.h"
 #include "Ui/WindowPlacement.h"

@@ -1,10 +1,10 @@
-#include "Modes/HUDModes.h"
+#include "Modes/PillPanelModes.h"
 
 #include "App/Dispatch.h"
 #include "Model/Preferences.h"
 #include "Modes/ModeOptions.h"
 #include "Orb/OrbEngine.h"
-#include "Pill/HUDController.h"
+#include "Pill/PillController.h"
 #include "Runtime/Scheduler.h"
 #include "Ui/ImageBounds.h"
 #include "Ui/WindowPlacement.h"
