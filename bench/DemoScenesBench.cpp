@@ -17,7 +17,7 @@ namespace {
 
 void run(benchmark::State& state, QStringList arguments) {
     needApplication();
-    MarshmallowImages::surface(TavrinFlavor::white, false); // built once per process
+    MarshmallowImages::surface(MarshmallowFlavor::white, false); // built once per process
     auto owned = std::make_unique<Platform::Sim::VirtualScheduler>();
     auto* clock = owned.get();
     Platform::setScheduler(std::move(owned));

@@ -136,7 +136,7 @@ void releaseToText(benchmark::State& state) {
     services.prefs = &prefs;
     services.usage = &usage;
     services.makeHud = [&prefs](AppState& hudState) {
-        return std::make_unique<HUDController>(hudState, prefs, std::make_unique<BlankPainter>());
+        return std::make_unique<PillController>(hudState, prefs, std::make_unique<BlankPainter>());
     };
     auto controller = std::make_unique<DictationController>(std::move(services));
     controller->start();

@@ -490,7 +490,7 @@ TEST_F(AppDelegateTest, DockSettingChangeAppliesThePolicyAndActivates) {
     launch();
     Preferences::shared().setShowInDock(false);
     app->activations = 0;
-    Notifications::post(Notifications::corvaneDockChanged);
+    Notifications::post(Notifications::activationPolicyChanged);
     EXPECT_EQ(app->policy, Platform::Application::ActivationPolicy::accessory);
     EXPECT_EQ(app->activations, 1);
 }

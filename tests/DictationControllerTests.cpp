@@ -98,7 +98,8 @@ public:
             return scripted(samples.size(), category, std::move(context));
         };
         services.makeHud = [this](AppState& state) {
-            return std::make_unique<HUDController>(state, *prefs, std::make_unique<BlankPainter>());
+            return std::make_unique<PillController>(state, *prefs,
+                                                    std::make_unique<BlankPainter>());
         };
         services.reviews.isDue = [this] {
             return reviewDue;

@@ -35,7 +35,7 @@ public:
     }
 };
 
-class HUDControllerTest : public SimDesktop {
+class PillControllerTest : public SimDesktop {
 protected:
     void SetUp() override {
         SimDesktop::SetUp();
@@ -48,7 +48,7 @@ protected:
         auto usageDefaults = std::make_shared<Platform::Sim::MemorySettingsStore>();
         usageDefaults->set(QStringLiteral("usageWords"), 200000);
         usage = std::make_unique<Usage>(usageDefaults);
-        hud = std::make_unique<HUDController>(state, *prefs, std::move(painter), *usage);
+        hud = std::make_unique<PillController>(state, *prefs, std::move(painter), *usage);
     }
     void TearDown() override {
         hud.reset();
@@ -68,10 +68,10 @@ protected:
     std::unique_ptr<Preferences> prefs;
     std::unique_ptr<Usage> usage;
     std::shared_ptr<std::vector<RecordingPainter::Frame>> frames;
-    std::unique_ptr<HUDController> hud;
+    std::unique_ptr<PillController> hud;
 };
 
-TEST_F(HUDControllerTest, ANewPanelIsHiddenClickThroughAndOnEverySpace) {
+TEST_F(PillControllerTest, ANewPanelIsHiddenClickThroughAndOnEverySpace) {
     EXPECT_EQ(overlays->made.size(), 1u);
     EXPECT_FALSE(panel().visible);
     EXPECT_TRUE(panel().ignoresMouse);
@@ -95,7 +95,7 @@ void PrintTo(const GenerationCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class HUDGenerations : public HUDControllerTest,
+class HUDGenerations : public PillControllerTest,
                        public ::testing::WithParamInterface<GenerationCase> {};
 
 TEST_P(HUDGenerations, OnlyTheLatestShowOrHideDecides) {
@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(HUDControllerTest, ShowPlacesThePanelAtTheBottomCentreOfTheActiveScreen) {
+TEST_F(PillControllerTest, ShowPlacesThePanelAtTheBottomCentreOfTheActiveScreen) {
     screens->displays = {{1, {0, 0, 1440, 900}, {0, 25, 1440, 850}},
                          {2, {1440, 0, 1000, 800}, {1440, 0, 1000, 780}}};
     screens->mouse = {2000, 400};
@@ -174,7 +174,7 @@ TEST_F(HUDControllerTest, ShowPlacesThePanelAtTheBottomCentreOfTheActiveScreen) 
     EXPECT_EQ(hud->captureRect(), "510,777,420,100");
 }
 
-TEST_F(HUDControllerTest, WithoutAScreenThePanelKeepsItsPlace) {
+TEST_F(PillControllerTest, WithoutAScreenThePanelKeepsItsPlace) {
     hud->show();
     const Rect placed = panel().rect;
     screens->displays.clear();
@@ -222,7 +222,7 @@ void PrintTo(const SpaceCase& c, std::ostream* out) {
     *out << c.misplacedFronts << " misplaced";
 }
 
-class HUDSpaceRecovery : public HUDControllerTest,
+class HUDSpaceRecovery : public PillControllerTest,
                          public ::testing::WithParamInterface<SpaceCase> {};
 
 TEST_P(HUDSpaceRecovery, RejoinThenANewWindowEachLogged) {
@@ -259,7 +259,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SpaceCase{2, {rejoin, rebuild}, 2, {337, 0, 337}},
                       SpaceCase{3, {rejoin, rebuild, gaveUp}, 2, {337, 0, 337}}));
 
-TEST_F(HUDControllerTest, TheSpaceCheckOfAnOverriddenShowDoesNothing) {
+TEST_F(PillControllerTest, TheSpaceCheckOfAnOverriddenShowDoesNothing) {
     *overlays->misplacedFronts = 5;
     hud->show();
     hud->hide();
@@ -268,7 +268,7 @@ TEST_F(HUDControllerTest, TheSpaceCheckOfAnOverriddenShowDoesNothing) {
     EXPECT_EQ(overlays->made.size(), 1u);
 }
 
-TEST_F(HUDControllerTest, DelayedWorkOfAReleasedControllerDoesNothing) {
+TEST_F(PillControllerTest, DelayedWorkOfAReleasedControllerDoesNothing) {
     *overlays->misplacedFronts = 5;
     hud->show();
     hud.reset();
@@ -278,7 +278,7 @@ TEST_F(HUDControllerTest, DelayedWorkOfAReleasedControllerDoesNothing) {
     EXPECT_FALSE(clock->hasPendingWork());
 }
 
-TEST_F(HUDControllerTest, AClickRunsThePendingActionOnceAndMakesThePillClickThrough) {
+TEST_F(PillControllerTest, AClickRunsThePendingActionOnceAndMakesThePillClickThrough) {
     int runs = 0;
     hud->show();
     hud->panel().setIgnoresMouseEvents(false);
@@ -298,7 +298,7 @@ TEST_F(HUDControllerTest, AClickRunsThePendingActionOnceAndMakesThePillClickThro
     EXPECT_EQ(runs, 1) << "the action runs at most once";
 }
 
-TEST_F(HUDControllerTest, HideLeavesThePendingClickAlone) {
+TEST_F(PillControllerTest, HideLeavesThePendingClickAlone) {
     hud->onClick = [] {
     };
     hud->panel().setIgnoresMouseEvents(false);
@@ -309,7 +309,7 @@ TEST_F(HUDControllerTest, HideLeavesThePendingClickAlone) {
     EXPECT_FALSE(panel().ignoresMouse);
 }
 
-TEST_F(HUDControllerTest, ANewWindowWithoutAPendingClickIgnoresTheMouse) {
+TEST_F(PillControllerTest, ANewWindowWithoutAPendingClickIgnoresTheMouse) {
     *overlays->misplacedFronts = 2;
     hud->show();
     clock->runUntilIdle();
@@ -317,7 +317,7 @@ TEST_F(HUDControllerTest, ANewWindowWithoutAPendingClickIgnoresTheMouse) {
     EXPECT_TRUE(panel().ignoresMouse);
 }
 
-TEST_F(HUDControllerTest, FramesAreDrawnOnlyWhileThePanelIsOnScreen) {
+TEST_F(PillControllerTest, FramesAreDrawnOnlyWhileThePanelIsOnScreen) {
     clock->advance(5);
     EXPECT_TRUE(frames->empty()) << "a panel never shown draws nothing";
     hud->show();
@@ -335,7 +335,7 @@ TEST_F(HUDControllerTest, FramesAreDrawnOnlyWhileThePanelIsOnScreen) {
     EXPECT_EQ(frames->size(), drawn);
 }
 
-TEST_F(HUDControllerTest, FramesFollowTheStateAndThePillClock) {
+TEST_F(PillControllerTest, FramesFollowTheStateAndThePillClock) {
     state.setPhase(AppState::Phase::listening);
     state.setLevel(0.4);
     hud->show();
@@ -374,7 +374,7 @@ void PrintTo(const RewardCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class HUDLook : public HUDControllerTest, public ::testing::WithParamInterface<RewardCase> {};
+class HUDLook : public PillControllerTest, public ::testing::WithParamInterface<RewardCase> {};
 
 TEST_P(HUDLook, CelebrationWearsTheRewards) {
     const auto& c = GetParam();

@@ -186,7 +186,7 @@ TEST_F(HUDOnDesktop, AClickOnThePillRunsItsActionOnceAndOnlyWhileItTakesTheMouse
     AppState state;
     state.setPhase(AppState::Phase::unlocked);
     state.setNotice(PillNotice{"Enjoying it?", "Click to tell us", PillNotice::Action::review});
-    HUDController hud(state, prefs, makePillFramePainter());
+    PillController hud(state, prefs, makePillFramePainter());
     int runs = 0;
     hud.onClick = [&runs] {
         ++runs;

@@ -243,7 +243,7 @@ void AppDelegate::applicationWillTerminate() {
 }
 
 void AppDelegate::installEarlyObservers() {
-    Notifications::observe(Notifications::corvaneDockChanged, this,
+    Notifications::observe(Notifications::activationPolicyChanged, this,
                            [this](const QVariant&) { applyDockPolicy(true); });
     QPointer<AppDelegate> self(this);
     controller->setOnPhaseChange([self](AppState::Phase) {

@@ -103,7 +103,7 @@ DictationController::DictationController(Services given)
         };
     if (!services.makeHud)
         services.makeHud = [](AppState& state) {
-            return std::make_unique<HUDController>(state);
+            return std::make_unique<PillController>(state);
         };
 }
 
@@ -140,7 +140,7 @@ void DictationController::setPhase(Phase phase) {
         onPhaseChange(phase);
 }
 
-HUDController& DictationController::pill() {
+PillController& DictationController::pill() {
     if (!hud)
         hud = services.makeHud(state);
     return *hud;

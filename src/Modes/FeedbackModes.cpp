@@ -44,7 +44,7 @@ int runPreview(const QStringList& arguments, const QString& title,
     open();
     if (auto* window = windowTitled(title)) {
         if (const auto path = Dispatch::argAfter(arguments, "--snapshot"))
-            HUDModes::snapshotWindow(window, *path);
+            PillPanelModes::snapshotWindow(window, *path);
     }
     Platform::scheduler().after(previewSeconds, [] { QCoreApplication::exit(0); });
     return qApp->exec();

@@ -73,7 +73,7 @@ int run(const QStringList& arguments) {
     if (auto* found = findWindow(OnboardingWindowController::title)) {
         printLine("ONBOARDING window " + QString::number(found->winId()));
         if (const auto path = Dispatch::argAfter(arguments, "--snapshot"))
-            HUDModes::snapshotWindow(found, *path);
+            PillPanelModes::snapshotWindow(found, *path);
     }
     Platform::scheduler().after(previewSeconds, [] { QCoreApplication::exit(0); });
     return qApp->exec();

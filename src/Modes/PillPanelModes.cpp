@@ -18,7 +18,7 @@
 #include <cstdio>
 #include <numbers>
 
-namespace HUDModes {
+namespace PillPanelModes {
 
 namespace {
 
@@ -80,7 +80,7 @@ int preview(const QStringList& arguments) {
     AppState state;
     Dispatch::prepareHudPreview(arguments, state);
     Preferences::shared().setHudShowsText(arguments.contains("--text"));
-    HUDController hud(state);
+    PillController hud(state);
     hud.show();
     std::unique_ptr<QWidget> backdrop;
     if (arguments.contains("--backdrop"))
@@ -94,7 +94,7 @@ int preview(const QStringList& arguments) {
     return qApp->exec();
 }
 
-Task<void> loopScript(AppState& state, HUDController& hud, LoopTimes times, double slow,
+Task<void> loopScript(AppState& state, PillController& hud, LoopTimes times, double slow,
                       std::function<void()> firstShown, std::stop_token stop) {
     auto& clock = Platform::scheduler();
     const auto nap = [&stop](double seconds) -> Task<void> {
@@ -128,7 +128,7 @@ int loop(const QStringList& arguments) {
     AppState state;
     const double slow = slowFactor(arguments);
     OrbClock::setTimeScale(1 / slow);
-    HUDController hud(state);
+    PillController hud(state);
     // The script never ends by itself; the stop lets it go quietly when the process exits.
     std::stop_source stop;
     spawn(loopScript(
@@ -167,4 +167,4 @@ void snapshotWindow(QWidget* window, const QString& path) {
     });
 }
 
-} // namespace HUDModes
+} // namespace PillPanelModes

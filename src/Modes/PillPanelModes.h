@@ -8,11 +8,11 @@
 #include <functional>
 #include <stop_token>
 
-class HUDController;
+class PillController;
 class QWidget;
 
 // The command-line modes that show the real pill panel without a dictation.
-namespace HUDModes {
+namespace PillPanelModes {
 
 // "--hudpreview": the pill in the phase the arguments name, for 10 s.
 int preview(const QStringList& arguments);
@@ -34,7 +34,7 @@ struct LoopTimes {
 LoopTimes loopTimes(double slow, bool quick);
 
 // The loop's script on `hud` over `state`; `firstShown` runs once, after the first show.
-Task<void> loopScript(AppState& state, HUDController& hud, LoopTimes times, double slow,
+Task<void> loopScript(AppState& state, PillController& hud, LoopTimes times, double slow,
                       std::function<void()> firstShown, std::stop_token stop = {});
 
 // A snapshot's pixels for each point of the window.
@@ -47,4 +47,4 @@ void snapshotWindow(QWidget* window, const QString& path);
 // larger than may be drawn.
 bool writeSnapshot(QWidget* window, const QString& path);
 
-} // namespace HUDModes
+} // namespace PillPanelModes

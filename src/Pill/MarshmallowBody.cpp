@@ -47,7 +47,7 @@ QPainterPath marshmallow(const QRectF& r) {
 struct LipCurves {
     double c, d, e, f, g1, g2, k1, k2, w;
 
-    explicit LipCurves(const TavrinGeometry& g)
+    explicit LipCurves(const MarshmallowGeometry& g)
         : c(0.07232 * g.width), d(0.08208 * g.height), e(0.5 * g.width), f((e - c) * bezierCircle),
           g1(0.215 * g.height), g2(0.24 * g.height), k1(d + (g1 - d) * bezierCircle),
           k2(d + (g2 - d) * bezierCircle), w(g.width) {}
@@ -58,10 +58,10 @@ struct LipCurves {
     }
 };
 
-TavrinDepthValues depthValues(bool glassy, TavrinFlavor flavor) {
+MarshmallowDepthValues depthValues(bool glassy, MarshmallowFlavor flavor) {
     if (glassy)
         return {0.16, 0.20, 0.42, 0.16, 0.55, 0.16, 0.40};
-    if (flavor == TavrinFlavor::classic)
+    if (flavor == MarshmallowFlavor::classic)
         return {0.10, 0.28, 0.26, 0.08, 0.40, 0.32, 0.42};
     return {0.03, 0.10, 0.10, 0.02, 0, 0.10, 0.12};
 }
@@ -94,13 +94,13 @@ void blurred(QPainter& painter, const QRectF& canvas, const QRectF& reach, doubl
 // The lens's ends and the control point of its lower edge, as fractions of the height.
 constexpr double lensLeft = 0.13, lensRight = 0.125, lensLow = 0.264;
 
-void drawLens(QPainter& painter, double w, double h, TavrinFlavor flavor) {
+void drawLens(QPainter& painter, double w, double h, MarshmallowFlavor flavor) {
     QPainterPath lens;
     lens.moveTo(0.155 * w, lensLeft * h);
     lens.quadTo(0.5 * w, 0.19 * h, 0.86 * w, lensRight * h);
     lens.quadTo(0.5 * w, lensLow * h, 0.155 * w, lensLeft * h);
     lens.closeSubpath();
-    painter.fillPath(lens, TavrinFlavors::ink(flavor));
+    painter.fillPath(lens, MarshmallowFlavors::ink(flavor));
 }
 
 } // namespace
@@ -124,7 +124,7 @@ PillOutline PillOutline::inset(double amount) const {
     return copy;
 }
 
-QPainterPath TavrinGeometry::rim() const {
+QPainterPath MarshmallowGeometry::rim() const {
     const LipCurves l(*this);
     QPainterPath path;
     path.moveTo(l.c, l.d);
@@ -135,7 +135,7 @@ QPainterPath TavrinGeometry::rim() const {
     return path;
 }
 
-QPainterPath TavrinGeometry::top() const {
+QPainterPath MarshmallowGeometry::top() const {
     const LipCurves l(*this);
     QPainterPath path;
     path.moveTo(l.c, l.d);
@@ -149,15 +149,15 @@ QPainterPath TavrinGeometry::top() const {
 }
 
 // The lower edge of the lens is lowest halfway along its curve.
-double TavrinGeometry::lidLine() const {
+double MarshmallowGeometry::lidLine() const {
     return (lensLeft + 2 * lensLow + lensRight) / 4 * height;
 }
 
-double TavrinGeometry::faceTop() const {
+double MarshmallowGeometry::faceTop() const {
     return 0.24 * height;
 }
 
-QPainterPath TavrinGeometry::rimUnderside() const {
+QPainterPath MarshmallowGeometry::rimUnderside() const {
     const LipCurves l(*this);
     QPainterPath path;
     path.moveTo(l.c, l.d);
@@ -166,38 +166,38 @@ QPainterPath TavrinGeometry::rimUnderside() const {
     return path;
 }
 
-namespace TavrinFlavors {
+namespace MarshmallowFlavors {
 
-std::optional<Pastel> pastel(TavrinFlavor flavor) {
+std::optional<Pastel> pastel(MarshmallowFlavor flavor) {
     switch (flavor) {
-    case TavrinFlavor::mint:
+    case MarshmallowFlavor::mint:
         return Pastel::mint;
-    case TavrinFlavor::sky:
+    case MarshmallowFlavor::sky:
         return Pastel::sky;
-    case TavrinFlavor::blush:
+    case MarshmallowFlavor::blush:
         return Pastel::blush;
-    case TavrinFlavor::peach:
+    case MarshmallowFlavor::peach:
         return Pastel::peach;
-    case TavrinFlavor::classic:
-    case TavrinFlavor::white:
-    case TavrinFlavor::toasted:
+    case MarshmallowFlavor::classic:
+    case MarshmallowFlavor::white:
+    case MarshmallowFlavor::toasted:
         break;
     }
     return std::nullopt;
 }
 
-std::array<GradientStop, 4> sides(TavrinFlavor flavor) {
+std::array<GradientStop, 4> sides(MarshmallowFlavor flavor) {
     if (const auto p = pastel(flavor)) {
         const RGB c = rgb(*p);
         return {{{times(c, 0.8), 0}, {c, 0.34}, {times(c, 0.965), 0.68}, {times(c, 0.78), 1}}};
     }
     switch (flavor) {
-    case TavrinFlavor::classic:
+    case MarshmallowFlavor::classic:
         return {{{{0.008, 0.008, 0.008}, 0},
                  {{0.16, 0.16, 0.19}, 0.30},
                  {{0.07, 0.07, 0.085}, 0.58},
                  {{0.004, 0.004, 0.004}, 1}}};
-    case TavrinFlavor::toasted:
+    case MarshmallowFlavor::toasted:
         return {{{{0.88, 0.83, 0.74}, 0},
                  {{0.995, 0.965, 0.90}, 0.34},
                  {{0.97, 0.93, 0.85}, 0.66},
@@ -211,27 +211,27 @@ std::array<GradientStop, 4> sides(TavrinFlavor flavor) {
              {{0.78, 0.765, 0.74}, 1}}};
 }
 
-RGB flatRGB(TavrinFlavor flavor) {
+RGB flatRGB(MarshmallowFlavor flavor) {
     if (const auto p = pastel(flavor))
         return rgb(*p);
     return {0.988, 0.961, 0.933};
 }
 
-QColor ink(TavrinFlavor flavor) {
-    if (flavor == TavrinFlavor::classic)
+QColor ink(MarshmallowFlavor flavor) {
+    if (flavor == MarshmallowFlavor::classic)
         return white(0.95);
-    if (flavor == TavrinFlavor::toasted)
+    if (flavor == MarshmallowFlavor::toasted)
         return withAlpha({0.27, 0.15, 0.07}, 1);
     return withAlpha({0.17, 0.15, 0.16}, 1);
 }
 
-} // namespace TavrinFlavors
+} // namespace MarshmallowFlavors
 
-TavrinDepthValues TavrinDepth::values() const {
+MarshmallowDepthValues MarshmallowDepth::values() const {
     return depthValues(glassy, flavor);
 }
 
-RGB TavrinDepth::lipColor() const {
+RGB MarshmallowDepth::lipColor() const {
     if (skin == PillColor::glass || skin == PillColor::off)
         return {1, 1, 1};
     const double q = std::fmod(t / 16, 1.0);
@@ -248,19 +248,19 @@ struct DepthLayers {
     QSize pixels;
     double ratio = 0;
     double scale = 0;
-    TavrinFlavor flavor = TavrinFlavor::classic;
+    MarshmallowFlavor flavor = MarshmallowFlavor::classic;
     bool glassy = false;
     QImage beneath;
     QImage lip;
 };
 
-void paintBeneath(QPainter& painter, double w, double h, double s, TavrinFlavor flavor,
+void paintBeneath(QPainter& painter, double w, double h, double s, MarshmallowFlavor flavor,
                   bool glassy) {
     const QRectF canvas(0, 0, w, h);
-    const bool other = !glassy && flavor != TavrinFlavor::classic;
-    const TavrinDepthValues v = depthValues(glassy, flavor);
-    const PillOutline outline{TavrinBuild::smooth, CornerStyle::continuous, 0};
-    const TavrinGeometry geometry{w, h};
+    const bool other = !glassy && flavor != MarshmallowFlavor::classic;
+    const MarshmallowDepthValues v = depthValues(glassy, flavor);
+    const PillOutline outline{MarshmallowBuild::smooth, CornerStyle::continuous, 0};
+    const MarshmallowGeometry geometry{w, h};
     if (glassy) {
         QLinearGradient sheen(0, 0, w, 0);
         sheen.setStops({{0, black(0.16)}, {0.28, white(0.10)}, {0.56, black(0)}, {1, black(0.2)}});
@@ -296,7 +296,7 @@ void paintBeneath(QPainter& painter, double w, double h, double s, TavrinFlavor 
 }
 
 const DepthLayers& depthLayers(const QPainter& painter, double w, double h, double s,
-                               TavrinFlavor flavor, bool glassy) {
+                               MarshmallowFlavor flavor, bool glassy) {
     const QRectF canvas(0, 0, w, h);
     OffscreenLayer beneath(painter, canvas);
     const QSize pixels = beneath.image().size();
@@ -309,7 +309,7 @@ const DepthLayers& depthLayers(const QPainter& painter, double w, double h, doub
             return layers;
     beneath.paint([&](QPainter& p) { paintBeneath(p, w, h, s, flavor, glassy); });
     OffscreenLayer lip(painter, canvas);
-    lip.paint([&](QPainter& p) { p.fillPath(TavrinGeometry{w, h}.rim(), Qt::white); });
+    lip.paint([&](QPainter& p) { p.fillPath(MarshmallowGeometry{w, h}.rim(), Qt::white); });
     lip.blur(2.2 * s);
     DepthLayers& entry = cache[next++ % cache.size()];
     entry = {pixels, ratio, s, flavor, glassy, beneath.image(), lip.image()};
@@ -318,7 +318,7 @@ const DepthLayers& depthLayers(const QPainter& painter, double w, double h, doub
 
 } // namespace
 
-void TavrinDepth::draw(QPainter& painter, QSizeF size) const {
+void MarshmallowDepth::draw(QPainter& painter, QSizeF size) const {
     const double w = size.width(), h = size.height();
     if (w <= 0 || h <= 0)
         return;

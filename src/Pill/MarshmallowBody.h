@@ -17,7 +17,7 @@ enum class CornerStyle { circular, continuous };
 // The one outline of the pill: the plain capsule, or the marshmallow body when a build is set.
 // Every layer that follows the pill's edge draws along it.
 struct PillOutline {
-    std::optional<TavrinBuild> tavrin;
+    std::optional<MarshmallowBuild> tavrin;
     CornerStyle style = CornerStyle::circular;
     double insetAmount = 0;
 
@@ -30,7 +30,7 @@ struct PillOutline {
 
 // The top face of a marshmallow body of the given size: the lip, the face above it and the
 // lip's lower edge.
-struct TavrinGeometry {
+struct MarshmallowGeometry {
     double width = 0;
     double height = 0;
 
@@ -41,7 +41,7 @@ struct TavrinGeometry {
     double lidLine() const;
     double faceTop() const;
 
-    bool operator==(const TavrinGeometry&) const = default;
+    bool operator==(const MarshmallowGeometry&) const = default;
 };
 
 struct GradientStop {
@@ -51,36 +51,36 @@ struct GradientStop {
     bool operator==(const GradientStop&) const = default;
 };
 
-namespace TavrinFlavors {
-std::optional<Pastel> pastel(TavrinFlavor flavor);
+namespace MarshmallowFlavors {
+std::optional<Pastel> pastel(MarshmallowFlavor flavor);
 // The body's colour across its width, left to right.
-std::array<GradientStop, 4> sides(TavrinFlavor flavor);
-RGB flatRGB(TavrinFlavor flavor);
+std::array<GradientStop, 4> sides(MarshmallowFlavor flavor);
+RGB flatRGB(MarshmallowFlavor flavor);
 // Lines and lenses drawn on the body.
-QColor ink(TavrinFlavor flavor);
-} // namespace TavrinFlavors
+QColor ink(MarshmallowFlavor flavor);
+} // namespace MarshmallowFlavors
 
 // The opacities of the depth's layers, by mode: glassy, classic or any other flavour.
-struct TavrinDepthValues {
+struct MarshmallowDepthValues {
     double glint, shade, glossStart, glossEnd, highlight, lipShadow, lip;
 
-    bool operator==(const TavrinDepthValues&) const = default;
+    bool operator==(const MarshmallowDepthValues&) const = default;
 };
 
 // The painted depth of the marshmallow body, laid over its fill: glint, shade, gloss, highlight,
 // the lip and its shadow; or, flat, only the lip as an ink-coloured lens.
-struct TavrinDepth {
-    TavrinBuild build = TavrinBuild::smooth;
+struct MarshmallowDepth {
+    MarshmallowBuild build = MarshmallowBuild::smooth;
     bool glassy = false;
     PillColor skin = PillColor::glass;
     double t = 0;
     double scale = 1;
-    TavrinFlavor flavor = TavrinFlavor::classic;
+    MarshmallowFlavor flavor = MarshmallowFlavor::classic;
     bool flat = false;
 
     // Draws into the canvas (0, 0, size) of the painter's coordinates.
     void draw(QPainter& painter, QSizeF size) const;
     // The lip slowly cycles through the skin's palette, lightened.
     RGB lipColor() const;
-    TavrinDepthValues values() const;
+    MarshmallowDepthValues values() const;
 };

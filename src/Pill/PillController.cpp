@@ -9,23 +9,23 @@
 
 #include <QPointer>
 
-HUDController::HUDController(AppState& state)
-    : HUDController(state, Preferences::shared(), makePillFramePainter()) {}
+PillController::PillController(AppState& state)
+    : PillController(state, Preferences::shared(), makePillFramePainter()) {}
 
-HUDController::HUDController(AppState& state, Preferences& prefs,
-                             std::unique_ptr<PillFramePainter> painter, Usage& usage)
-    : host(std::make_unique<HUDView>(state, presenceValue, prefs, usage, std::move(painter))),
+PillController::PillController(AppState& state, Preferences& prefs,
+                               std::unique_ptr<PillFramePainter> painter, Usage& usage)
+    : host(std::make_unique<PillPanelView>(state, presenceValue, prefs, usage, std::move(painter))),
       panelValue(makePanel()) {
     host->attach(panelValue.get());
 }
 
-HUDController::~HUDController() {
+PillController::~PillController() {
     host->stop();
     panelValue->onClicked = nullptr;
     panelValue->close();
 }
 
-std::unique_ptr<Platform::OverlayPanel> HUDController::makePanel() {
+std::unique_ptr<Platform::OverlayPanel> PillController::makePanel() {
     auto made = Platform::overlays().makePanel({0, 0, width, height});
     made->setIgnoresMouseEvents(!onClick);
     made->setCollectionBehavior(collectionBehavior);
@@ -35,29 +35,29 @@ std::unique_ptr<Platform::OverlayPanel> HUDController::makePanel() {
     return made;
 }
 
-void HUDController::show() {
+void PillController::show() {
     const int generation = ++generationValue;
     placeOnActiveScreen();
     presenceValue.setPresented(true);
     orderFront();
-    QPointer<HUDController> self(this);
+    QPointer<PillController> self(this);
     Platform::scheduler().post([self, generation] {
         if (self && self->generationValue == generation)
             self->bringToActiveSpace();
     });
 }
 
-void HUDController::hide() {
+void PillController::hide() {
     const int generation = ++generationValue;
     presenceValue.setPresented(false);
-    QPointer<HUDController> self(this);
+    QPointer<PillController> self(this);
     Platform::scheduler().after(hideDelay / OrbClock::timeScale(), [self, generation] {
         if (self && self->generationValue == generation)
             self->orderOut();
     });
 }
 
-void HUDController::bringToActiveSpace() {
+void PillController::bringToActiveSpace() {
     if (panelValue->onActiveSpace())
         return;
     Log::info("pill wasn't on the active space; joining this Space again");
@@ -73,7 +73,7 @@ void HUDController::bringToActiveSpace() {
         Log::info("pill still not on the active space after a new window");
 }
 
-void HUDController::rebuildPanel() {
+void PillController::rebuildPanel() {
     panelValue->orderOut();
     panelValue->onClicked = nullptr;
     host->attach(nullptr);
@@ -83,7 +83,7 @@ void HUDController::rebuildPanel() {
     placeOnActiveScreen();
 }
 
-void HUDController::clicked() {
+void PillController::clicked() {
     if (!onClick)
         return;
     const auto action = std::move(onClick);
@@ -92,31 +92,31 @@ void HUDController::clicked() {
     action();
 }
 
-void HUDController::placeOnActiveScreen() {
+void PillController::placeOnActiveScreen() {
     if (const auto screen = WindowPlacement::activeScreen())
         panelValue->setFrame(hudFrame(screen->visibleFrame));
 }
 
 // The frame clock runs only while the panel is on screen.
-void HUDController::orderFront() {
+void PillController::orderFront() {
     panelValue->orderFrontRegardless();
     host->start();
 }
 
-void HUDController::orderOut() {
+void PillController::orderOut() {
     host->stop();
     panelValue->orderOut();
 }
 
-QString HUDController::captureRect() const {
+QString PillController::captureRect() const {
     const auto screens = Platform::screens().screens();
     const double first = screens.empty() ? 0 : screens.front().frame.height;
     return captureRectText(panelValue->frame(), first);
 }
 
 Platform::Rect hudFrame(const Platform::Rect& visibleFrame) {
-    return {visibleFrame.midX() - HUDController::width / 2, visibleFrame.y - 50 + 48,
-            HUDController::width, HUDController::height};
+    return {visibleFrame.midX() - PillController::width / 2, visibleFrame.y - 50 + 48,
+            PillController::width, PillController::height};
 }
 
 QString captureRectText(const Platform::Rect& frame, double firstScreenHeight) {

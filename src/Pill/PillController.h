@@ -14,7 +14,7 @@ class Preferences;
 
 // The pill's floating panel: shown at the bottom centre of the screen the user works on, above
 // every window, on every workspace, never taking the focus. Main thread only.
-class HUDController : public QObject {
+class PillController : public QObject {
     Q_OBJECT
 public:
     static constexpr double width = 420;
@@ -24,10 +24,10 @@ public:
     // How long the pill's hide animation takes at the normal time scale.
     static constexpr double hideDelay = 0.4;
 
-    explicit HUDController(AppState& state);
-    HUDController(AppState& state, Preferences& prefs, std::unique_ptr<PillFramePainter> painter,
-                  Usage& usage = Usage::shared());
-    ~HUDController() override;
+    explicit PillController(AppState& state);
+    PillController(AppState& state, Preferences& prefs, std::unique_ptr<PillFramePainter> painter,
+                   Usage& usage = Usage::shared());
+    ~PillController() override;
 
     void show();
     void hide();
@@ -37,8 +37,8 @@ public:
     std::function<void()> onClick;
 
     Platform::OverlayPanel& panel() { return *panelValue; }
-    HUDView& view() { return *host; }
-    const HUDPresence& presence() const { return presenceValue; }
+    PillPanelView& view() { return *host; }
+    const PillPanelPresence& presence() const { return presenceValue; }
 
     // The panel's rectangle in top-left-origin screen coordinates, "x,y,width,height".
     QString captureRect() const;
@@ -52,8 +52,8 @@ private:
     void orderOut();
     void bringToActiveSpace();
 
-    HUDPresence presenceValue;
-    std::unique_ptr<HUDView> host;
+    PillPanelPresence presenceValue;
+    std::unique_ptr<PillPanelView> host;
     std::unique_ptr<Platform::OverlayPanel> panelValue;
     int generationValue = 0;
 };

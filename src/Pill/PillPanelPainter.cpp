@@ -13,7 +13,7 @@ public:
     QImage frame(const PillInput& input, const PillLook& look, double t, QSizeF size,
                  double pixelRatio) override {
         if (!view) {
-            view.emplace(input, look, std::nullopt, HUDView::maxFPS);
+            view.emplace(input, look, std::nullopt, PillPanelView::maxFPS);
         } else {
             view->setInput(input, t);
             view->setLook(look);

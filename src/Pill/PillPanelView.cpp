@@ -4,24 +4,24 @@
 #include "Model/Usage.h"
 #include "Orb/OrbEngine.h"
 
-void HUDPresence::setPresented(bool presented) {
+void PillPanelPresence::setPresented(bool presented) {
     value = presented;
     emit changed();
 }
 
-HUDView::HUDView(AppState& state, HUDPresence& presence, Preferences& prefs, Usage& usage,
-                 std::unique_ptr<PillFramePainter> painter)
+PillPanelView::PillPanelView(AppState& state, PillPanelPresence& presence, Preferences& prefs,
+                             Usage& usage, std::unique_ptr<PillFramePainter> painter)
     : state(state), presence(presence), prefs(prefs), usage(usage), painter(std::move(painter)) {}
 
-HUDView::~HUDView() {
+PillPanelView::~PillPanelView() {
     stop();
 }
 
-PillInput HUDView::input() const {
+PillInput PillPanelView::input() const {
     return PillInput::from(state, presence.presented());
 }
 
-PillLook HUDView::look() const {
+PillLook PillPanelView::look() const {
     PillLook look = usage.look(prefs);
     look.keepAllowedEffects();
     if (state.phase() == AppState::Phase::unlocked && state.celebrating())
@@ -29,30 +29,30 @@ PillLook HUDView::look() const {
     return look;
 }
 
-void HUDView::attach(Platform::OverlayPanel* target) {
+void PillPanelView::attach(Platform::OverlayPanel* target) {
     panel = target;
 }
 
-void HUDView::start() {
+void PillPanelView::start() {
     if (running())
         return;
     drawFrame();
     timer = Platform::scheduler().after(1 / maxFPS, [this] { tick(); });
 }
 
-void HUDView::stop() {
+void PillPanelView::stop() {
     if (!timer)
         return;
     Platform::scheduler().cancel(*timer);
     timer.reset();
 }
 
-void HUDView::tick() {
+void PillPanelView::tick() {
     timer.reset();
     start();
 }
 
-void HUDView::drawFrame() {
+void PillPanelView::drawFrame() {
     if (!panel)
         return;
     panel->setContent(

@@ -16,7 +16,7 @@ class Usage;
 
 // The one flag that lets the pill animate in and out while its panel is still on screen: true
 // from a show until the next hide.
-class HUDPresence : public QObject {
+class PillPanelPresence : public QObject {
     Q_OBJECT
 public:
     bool presented() const { return value; }
@@ -42,15 +42,15 @@ public:
 
 // The panel's content: reads the shared state and the settings, and while it runs draws the
 // pill into the panel it is attached to at up to 60 frames a second. Stopped, it sets no timer.
-class HUDView : public QObject {
+class PillPanelView : public QObject {
     Q_OBJECT
 public:
     static constexpr double maxFPS = 60;
     static inline const QSizeF canvas{420, 100};
 
-    HUDView(AppState& state, HUDPresence& presence, Preferences& prefs, Usage& usage,
-            std::unique_ptr<PillFramePainter> painter);
-    ~HUDView() override;
+    PillPanelView(AppState& state, PillPanelPresence& presence, Preferences& prefs, Usage& usage,
+                  std::unique_ptr<PillFramePainter> painter);
+    ~PillPanelView() override;
 
     PillInput input() const;
     // The look the settings may wear at the words dictated so far, wearing the rewards of a
@@ -69,7 +69,7 @@ private:
     void tick();
 
     AppState& state;
-    HUDPresence& presence;
+    PillPanelPresence& presence;
     Preferences& prefs;
     Usage& usage;
     std::unique_ptr<PillFramePainter> painter;
