@@ -3,7 +3,7 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
-using namespace Platform::Linux::ClipParts;
+using namespace Platform::ClipParts;
 
 namespace {
 

@@ -266,7 +266,7 @@ TEST_F(Pipeline, TheOpeningHeardAtTheReleaseIsWhereTheClipSentBegins) {
         const auto opening = openingOf(std::span(samples).first(released));
         ASSERT_TRUE(opening);
         dictated(samples);
-        ASSERT_GE(Platform::Linux::ClipParts::heardLength(engine->sent), opening->size());
+        ASSERT_GE(Platform::ClipParts::heardLength(engine->sent), opening->size());
         EXPECT_TRUE(std::equal(samples.begin() + qsizetype(opening->start),
                                samples.begin() + qsizetype(opening->end), engine->sent.begin()));
     }
