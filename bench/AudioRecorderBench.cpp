@@ -1,8 +1,8 @@
 #include "Dictation/AudioRecorder.h"
-#include "Platform/Backend.h"
 #include "Platform/Sim/SimAudioComponents.h"
 #include "Platform/Sim/SimAudioHardware.h"
-#include "Platform/Sim/VirtualScheduler.h"
+#include "Runtime/Backend.h"
+#include "Runtime/VirtualScheduler.h"
 
 #include <benchmark/benchmark.h>
 #include <cmath>

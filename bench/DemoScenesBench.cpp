@@ -3,7 +3,7 @@
 #include "Modes/PillDemoScene.h"
 #include "Orb/OrbEngine.h"
 #include "Pill/MarshmallowImages.h"
-#include "Platform/Sim/VirtualScheduler.h"
+#include "Runtime/VirtualScheduler.h"
 
 #include <QImage>
 #include <benchmark/benchmark.h>
@@ -17,7 +17,7 @@ namespace {
 
 void run(benchmark::State& state, QStringList arguments) {
     needApplication();
-    MarshmallowImages::surface(TavrinFlavor::white, false); // built once per process
+    MarshmallowImages::surface(MarshmallowFlavor::white, false); // built once per process
     auto owned = std::make_unique<Platform::Sim::VirtualScheduler>();
     auto* clock = owned.get();
     Platform::setScheduler(std::move(owned));

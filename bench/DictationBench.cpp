@@ -4,13 +4,9 @@
 #include "Dictation/Sounds.h"
 #include "Model/Preferences.h"
 #include "Model/Usage.h"
-#include "Pill/HUDView.h"
+#include "Pill/PillPanelView.h"
 #include "Platform/AudioFile.h"
-#include "Platform/Backend.h"
 #include "Platform/Linux/HunspellSpellChecker.h"
-#include "Platform/Linux/LinuxSpeechModels.h"
-#include "Platform/Linux/PocketsphinxSpeech.h"
-#include "Platform/Linux/ThreadSerialQueue.h"
 #include "Platform/Sim/MemorySettingsStore.h"
 #include "Platform/Sim/SimAccessibility.h"
 #include "Platform/Sim/SimAudioComponents.h"
@@ -19,14 +15,18 @@
 #include "Platform/Sim/SimKeyEvents.h"
 #include "Platform/Sim/SimOverlay.h"
 #include "Platform/Sim/SimScreens.h"
-#include "Platform/Sim/SimSerialQueue.h"
 #include "Platform/Sim/SimSoundPlayer.h"
 #include "Platform/Sim/SimWorkspace.h"
-#include "Platform/Sim/VirtualScheduler.h"
-#include "Platform/SpeechModels.h"
-#include "Platform/SpeechRecognition.h"
 #include "Platform/SpellChecker.h"
 #include "Platform/Workspace.h"
+#include "Runtime/Backend.h"
+#include "Runtime/SimSerialQueue.h"
+#include "Runtime/ThreadSerialQueue.h"
+#include "Runtime/VirtualScheduler.h"
+#include "Speech/Linux/LinuxSpeechModels.h"
+#include "Speech/Linux/PocketsphinxSpeech.h"
+#include "Speech/SpeechModels.h"
+#include "Speech/SpeechRecognition.h"
 
 #include <QDir>
 #include <QFile>
@@ -136,7 +136,7 @@ void releaseToText(benchmark::State& state) {
     services.prefs = &prefs;
     services.usage = &usage;
     services.makeHud = [&prefs](AppState& hudState) {
-        return std::make_unique<HUDController>(hudState, prefs, std::make_unique<BlankPainter>());
+        return std::make_unique<PillController>(hudState, prefs, std::make_unique<BlankPainter>());
     };
     auto controller = std::make_unique<DictationController>(std::move(services));
     controller->start();

@@ -1,11 +1,11 @@
 #include "BenchApplication.h"
 #include "Model/Preferences.h"
-#include "Pill/HUDController.h"
-#include "Pill/HUDPainter.h"
+#include "Pill/PillController.h"
+#include "Pill/PillPanelPainter.h"
 #include "Platform/Sim/MemorySettingsStore.h"
 #include "Platform/Sim/SimOverlay.h"
 #include "Platform/Sim/SimScreens.h"
-#include "Platform/Sim/VirtualScheduler.h"
+#include "Runtime/VirtualScheduler.h"
 
 #include <benchmark/benchmark.h>
 
@@ -44,7 +44,7 @@ struct Panel {
         auto usageDefaults = std::make_shared<Platform::Sim::MemorySettingsStore>();
         usageDefaults->set(QStringLiteral("usageWords"), 200000);
         usage = std::make_unique<Usage>(usageDefaults);
-        hud = std::make_unique<HUDController>(state, prefs, makePillFramePainter(), *usage);
+        hud = std::make_unique<PillController>(state, prefs, makePillFramePainter(), *usage);
     }
     ~Panel() {
         hud.reset();
@@ -58,7 +58,7 @@ struct Panel {
     Preferences prefs{std::make_shared<Platform::Sim::MemorySettingsStore>()};
     std::unique_ptr<Usage> usage;
     AppState state;
-    std::unique_ptr<HUDController> hud;
+    std::unique_ptr<PillController> hud;
 };
 
 void frameInPhase(benchmark::State& run) {

@@ -1,7 +1,7 @@
 #include "../tests/PillLooks.h"
 #include "BenchApplication.h"
 #include "Orb/OrbEngine.h"
-#include "Platform/Sim/VirtualScheduler.h"
+#include "Runtime/VirtualScheduler.h"
 #include "Settings/LookReset.h"
 #include "Settings/LookTile.h"
 #include "Settings/PillStage.h"

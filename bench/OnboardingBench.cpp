@@ -6,7 +6,7 @@
 #include "Onboarding/OnboardingWindowController.h"
 #include "Platform/Sim/MemorySettingsStore.h"
 #include "Platform/Sim/SimPrivacyAccess.h"
-#include "Platform/Sim/VirtualScheduler.h"
+#include "Runtime/VirtualScheduler.h"
 
 #include <QImage>
 #include <QWidget>

@@ -1,9 +1,9 @@
 #include "BenchApplication.h"
 #include "Pill/ListeningGlow.h"
+#include "Pill/MarshmallowBody.h"
 #include "Pill/MarshmallowImages.h"
 #include "Pill/PillFaces.h"
 #include "Pill/PillSurfaces.h"
-#include "Pill/Tavrin.h"
 #include "Ui/OffscreenLayer.h"
 
 #include <QImage>
@@ -59,13 +59,14 @@ void galaxyPill(QPainter& p, QSizeF size, double t) {
 }
 
 void marshmallow(QPainter& p, QSizeF size, double t, bool flat) {
-    const PillOutline outline{TavrinBuild::smooth, CornerStyle::continuous, 0};
-    const TavrinFlavor flavor = flat ? TavrinFlavor::mint : TavrinFlavor::white;
+    const PillOutline outline{MarshmallowBuild::smooth, CornerStyle::continuous, 0};
+    const MarshmallowFlavor flavor = flat ? MarshmallowFlavor::mint : MarshmallowFlavor::white;
     PillMaterial{PillColor::mint, t, 0, {}, outline, 0.18, flavor, false, flat}.draw(p, size);
     const QRectF rect(QPointF(0, 0), size);
     OffscreenLayer depth(p, rect);
     depth.paint([&](QPainter& l) {
-        TavrinDepth{TavrinBuild::smooth, false, PillColor::mint, t, 1, flavor, flat}.draw(l, size);
+        MarshmallowDepth{MarshmallowBuild::smooth, false, PillColor::mint, t, 1, flavor, flat}.draw(
+            l, size);
     });
     OffscreenLayer mask(p, rect);
     mask.paint([&](QPainter& l) { l.fillPath(outline.path(rect), Qt::black); });
@@ -79,7 +80,7 @@ void marshmallow(QPainter& p, QSizeF size, double t, bool flat) {
 // nothing that depends on the size can be reused.
 template <class Draw> void run(benchmark::State& state, QSizeF size, Draw draw, double growth = 0) {
     needApplication();
-    MarshmallowImages::surface(TavrinFlavor::white, false); // built once per process
+    MarshmallowImages::surface(MarshmallowFlavor::white, false); // built once per process
     QImage image = canvas(size * 1.5);
     double t = 100;
     int frame = 0;

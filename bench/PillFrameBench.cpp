@@ -15,7 +15,7 @@ using Phase = AppState::Phase;
 
 void run(benchmark::State& state, Phase phase, const PillLook& look, bool latched = false) {
     needApplication();
-    MarshmallowImages::surface(TavrinFlavor::white, false); // built once per process
+    MarshmallowImages::surface(MarshmallowFlavor::white, false); // built once per process
     PillInput input;
     input.phase = Phase::listening;
     input.presented = true;

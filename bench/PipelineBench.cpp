@@ -2,9 +2,9 @@
 #include "Dictation/DictationPipeline.h"
 #include "Model/Preferences.h"
 #include "Modes/SelfTests.h"
-#include "Platform/RealScheduler.h"
 #include "Platform/Sim/MemorySettingsStore.h"
-#include "Platform/Sim/VirtualScheduler.h"
+#include "Runtime/RealScheduler.h"
+#include "Runtime/VirtualScheduler.h"
 
 #include <QCoreApplication>
 #include <QProcess>

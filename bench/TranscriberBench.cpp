@@ -1,6 +1,6 @@
 #include "../tests/WordErrors.h"
 #include "Modes/SelfTests.h"
-#include "Platform/Linux/PocketsphinxSpeech.h"
+#include "Speech/Linux/PocketsphinxSpeech.h"
 #include "Tools/Bench.h"
 
 #include <QDir>

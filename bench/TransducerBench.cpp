@@ -1,5 +1,5 @@
 #include "Platform/AudioFile.h"
-#include "Platform/Linux/SherpaTransducer.h"
+#include "Speech/Linux/SherpaTransducer.h"
 
 #include <QFile>
 #include <QProcess>

@@ -10,9 +10,9 @@
 #include "Platform/Linux/HunspellSpellChecker.h"
 #include "Platform/Linux/QtClipboard.h"
 #include "Platform/Linux/XKeyEvents.h"
-#include "Platform/RealScheduler.h"
 #include "Platform/SpellChecker.h"
 #include "Platform/Workspace.h"
+#include "Runtime/RealScheduler.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -6,8 +6,8 @@
 #include "Platform/Linux/QtClipboard.h"
 #include "Platform/Linux/QtStatusTray.h"
 #include "Platform/MenuBar.h"
-#include "Platform/RealScheduler.h"
 #include "Platform/StatusTray.h"
+#include "Runtime/RealScheduler.h"
 
 #include <QAction>
 #include <QDeadlineTimer>

@@ -5,7 +5,6 @@
 #include "Model/Updates.h"
 #include "Pill/PillGlyph.h"
 #include "Platform/Log.h"
-#include "Platform/Paths.h"
 #include "Platform/SettingsStore.h"
 #include "Platform/Sim/SimAccessibility.h"
 #include "Platform/Sim/SimApplication.h"
@@ -15,8 +14,9 @@
 #include "Platform/Sim/SimMenuBar.h"
 #include "Platform/Sim/SimSoftwareUpdates.h"
 #include "Platform/Sim/SimStatusTray.h"
-#include "Platform/Sim/VirtualScheduler.h"
 #include "QtPrinters.h"
+#include "Runtime/Paths.h"
+#include "Runtime/VirtualScheduler.h"
 
 #include <QAction>
 #include <QDir>
@@ -509,7 +509,7 @@ TEST_F(AppDelegateTest, DockSettingChangeAppliesThePolicyAndActivates) {
     launch();
     Preferences::shared().setShowInDock(false);
     app->activations = 0;
-    Notifications::post(Notifications::corvaneDockChanged);
+    Notifications::post(Notifications::activationPolicyChanged);
     EXPECT_EQ(app->policy, Platform::Application::ActivationPolicy::accessory);
     EXPECT_EQ(app->activations, 1);
 }

@@ -3,11 +3,11 @@
 #include "Platform/Linux/LinuxApplication.h"
 #include "Platform/Linux/XdgAutostart.h"
 #include "Platform/Log.h"
-#include "Platform/Paths.h"
 #include "Platform/SettingsStore.h"
 #include "Platform/Sim/SimApplication.h"
 #include "Platform/Sim/SimLoginItems.h"
 #include "QtPrinters.h"
+#include "Runtime/Paths.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "DesktopSupport.h"
 #include "FileModes.h"
-#include "Platform/Backend.h"
 #include "RunningApp.h"
+#include "Runtime/Backend.h"
 #include "XTestClient.h"
 
 #include <QFile>

@@ -10,11 +10,11 @@
 #include "Platform/Linux/PulseAudioHardware.h"
 #include "Platform/Linux/PulseCaptureAccess.h"
 #include "Platform/Linux/PulseSoundPlayer.h"
-#include "Platform/Linux/ThreadSerialQueue.h"
-#include "Platform/RealScheduler.h"
-#include "Platform/Resources.h"
 #include "Platform/SoundPlayer.h"
 #include "QtPrinters.h"
+#include "Runtime/RealScheduler.h"
+#include "Runtime/Resources.h"
+#include "Runtime/ThreadSerialQueue.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>

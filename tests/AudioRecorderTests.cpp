@@ -2,13 +2,13 @@
 #include "Install.h"
 #include "LogLines.h"
 #include "Platform/AudioConverter.h"
-#include "Platform/DispatchQueue.h"
 #include "Platform/Sim/SimAudioAccess.h"
 #include "Platform/Sim/SimAudioComponents.h"
 #include "Platform/Sim/SimAudioHardware.h"
-#include "Platform/Sim/SimSerialQueue.h"
-#include "Platform/Sim/VirtualScheduler.h"
 #include "QtPrinters.h"
+#include "Runtime/DispatchQueue.h"
+#include "Runtime/SimSerialQueue.h"
+#include "Runtime/VirtualScheduler.h"
 
 #include <algorithm>
 #include <cmath>

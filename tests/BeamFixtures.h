@@ -2,7 +2,7 @@
 
 #include "Beam/BeamResources.h"
 #include "Beam/BeamSpec.h"
-#include "Platform/Resources.h"
+#include "Runtime/Resources.h"
 
 #include <QFile>
 #include <QJsonArray>

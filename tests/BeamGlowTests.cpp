@@ -87,11 +87,13 @@ TEST(BeamGlowTest, OnlyTheRainbowCapsuleWearsTheBeamAndTheBandStaysBeneathIt) {
         ListeningGlow glow;
         bool disabled;
     };
-    for (const Case& c : std::vector<Case>{
-             {"marshmallow", {0.6, PillColor::rainbow, 8, PillOutline{TavrinBuild::smooth}}, false},
-             {"mint", {0.6, PillColor::mint, 8, capsule}, false},
-             {"glass", {0.6, PillColor::glass, 8, capsule}, false},
-             {"beams switched off", beamed, true}}) {
+    for (const Case& c :
+         std::vector<Case>{{"marshmallow",
+                            {0.6, PillColor::rainbow, 8, PillOutline{MarshmallowBuild::smooth}},
+                            false},
+                           {"mint", {0.6, PillColor::mint, 8, capsule}, false},
+                           {"glass", {0.6, PillColor::glass, 8, capsule}, false},
+                           {"beams switched off", beamed, true}}) {
         BeamResources::disabled = c.disabled;
         EXPECT_FALSE(c.glow.usesBeam()) << c.name;
         BorderBeam other(beamed.beamOptions(pill.height()));

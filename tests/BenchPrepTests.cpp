@@ -1,7 +1,7 @@
 #include "Install.h"
 #include "Modes/SelfTests.h"
 #include "Platform/AudioFile.h"
-#include "Platform/Sim/VirtualScheduler.h"
+#include "Runtime/VirtualScheduler.h"
 #include "Tools/Bench.h"
 #include "Tools/BenchPrep.h"
 

@@ -1,6 +1,6 @@
 #include "Install.h"
-#include "Platform/Sim/VirtualScheduler.h"
-#include "Platform/SpeechRecognition.h"
+#include "Runtime/VirtualScheduler.h"
+#include "Speech/SpeechRecognition.h"
 #include "Tools/Bench.h"
 #include "Tools/BenchRun.h"
 

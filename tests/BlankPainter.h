@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Pill/HUDView.h"
+#include "Pill/PillPanelView.h"
 
 #include <QImage>
 

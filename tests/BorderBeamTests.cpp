@@ -3,7 +3,7 @@
 #include "Install.h"
 #include "Orb/OrbEngine.h"
 #include "PillCanvas.h"
-#include "Platform/Sim/VirtualScheduler.h"
+#include "Runtime/VirtualScheduler.h"
 
 #include <QGuiApplication>
 #include <QPalette>

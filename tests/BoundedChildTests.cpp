@@ -1,4 +1,4 @@
-#include "Platform/Linux/BoundedChild.h"
+#include "Speech/Linux/BoundedChild.h"
 
 #include <QFile>
 #include <QTemporaryDir>

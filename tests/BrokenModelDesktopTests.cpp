@@ -1,8 +1,8 @@
 #include "AccessibleTree.h"
 #include "DesktopSupport.h"
-#include "Platform/Backend.h"
-#include "Platform/RealScheduler.h"
 #include "RunningApp.h"
+#include "Runtime/Backend.h"
+#include "Runtime/RealScheduler.h"
 #include "SpokenSentenceOnDesktop.h"
 #include "XTestClient.h"
 

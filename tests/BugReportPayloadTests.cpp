@@ -4,7 +4,7 @@
 #include "Platform/Linux/DmiSystemControl.h"
 #include "Platform/Linux/UnavailableLanguageModel.h"
 #include "Platform/Log.h"
-#include "Platform/Sim/ScriptedLanguageModel.h"
+#include "Platform/ScriptedLanguageModel.h"
 #include "Platform/Sim/SimApplication.h"
 #include "Platform/Sim/SimSystemControl.h"
 #include "QtPrinters.h"
@@ -245,7 +245,7 @@ TEST_F(DetailsTest, TheKeyAndThePolishAreWhatTheAppUses) {
     };
     for (const auto& [key, stored, modelRuns, shown, polishShown] : cases) {
         if (modelRuns)
-            install<Platform::Sim::ScriptedLanguageModel>(Platform::setLanguageModel);
+            install<Platform::ScriptedLanguageModel>(Platform::setLanguageModel);
         else
             install<Platform::Linux::UnavailableLanguageModel>(Platform::setLanguageModel);
         prefs.setHotkey(key);

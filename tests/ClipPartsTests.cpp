@@ -1,9 +1,9 @@
-#include "Platform/Linux/ClipParts.h"
+#include "Speech/ClipParts.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
 
-using namespace Platform::Linux::ClipParts;
+using namespace Platform::ClipParts;
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include "Platform/Linux/XHotKeys.h"
 #include "Platform/Linux/XKeyEvents.h"
 #include "Platform/Log.h"
-#include "Platform/RealScheduler.h"
 #include "Platform/Workspace.h"
 #include "QtPrinters.h"
+#include "Runtime/RealScheduler.h"
 #include "XTestClient.h"
 
 #include <QFile>

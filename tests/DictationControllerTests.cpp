@@ -6,20 +6,20 @@
 #include "LogLines.h"
 #include "Model/Preferences.h"
 #include "Model/Usage.h"
-#include "Pill/HUDView.h"
+#include "Pill/PillPanelView.h"
 #include "Platform/Sim/MemorySettingsStore.h"
-#include "Platform/Sim/ScriptedSpeechRecognition.h"
 #include "Platform/Sim/SimAudioAccess.h"
 #include "Platform/Sim/SimAudioComponents.h"
 #include "Platform/Sim/SimAudioHardware.h"
 #include "Platform/Sim/SimOverlay.h"
 #include "Platform/Sim/SimScreens.h"
-#include "Platform/Sim/SimSerialQueue.h"
 #include "Platform/Sim/SimSoundPlayer.h"
 #include "Platform/SoundPlayer.h"
-#include "Platform/Timeout.h"
 #include "QtPrinters.h"
+#include "Runtime/SimSerialQueue.h"
+#include "Runtime/Timeout.h"
 #include "SimDesktop.h"
+#include "Speech/Sim/ScriptedSpeechRecognition.h"
 
 #include <gtest/gtest.h>
 
@@ -98,7 +98,8 @@ public:
             return scripted(samples.size(), category, std::move(context));
         };
         services.makeHud = [this](AppState& state) {
-            return std::make_unique<HUDController>(state, *prefs, std::make_unique<BlankPainter>());
+            return std::make_unique<PillController>(state, *prefs,
+                                                    std::make_unique<BlankPainter>());
         };
         services.reviews.isDue = [this] {
             return reviewDue;

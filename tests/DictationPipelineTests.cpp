@@ -4,13 +4,13 @@
 #include "Install.h"
 #include "LogLines.h"
 #include "Model/Preferences.h"
-#include "Platform/Linux/ClipParts.h"
 #include "Platform/Log.h"
+#include "Platform/ScriptedLanguageModel.h"
 #include "Platform/Sim/MemorySettingsStore.h"
-#include "Platform/Sim/ScriptedLanguageModel.h"
 #include "Platform/Sim/SimSpellChecker.h"
-#include "Platform/Sim/VirtualScheduler.h"
-#include "Platform/Timeout.h"
+#include "Runtime/Timeout.h"
+#include "Runtime/VirtualScheduler.h"
+#include "Speech/ClipParts.h"
 
 #include <QFile>
 #include <cmath>
@@ -18,7 +18,7 @@
 #include <gtest/gtest.h>
 
 using namespace DictationPipeline;
-using Reply = Platform::Sim::ScriptedLanguageModel::Reply;
+using Reply = Platform::ScriptedLanguageModel::Reply;
 
 namespace {
 
@@ -107,7 +107,7 @@ protected:
     void SetUp() override {
         clock = install<Platform::Sim::VirtualScheduler>(Platform::setScheduler);
         spelling = install<Platform::Sim::SimSpellChecker>(Platform::setSpellChecker);
-        model = install<Platform::Sim::ScriptedLanguageModel>(Platform::setLanguageModel);
+        model = install<Platform::ScriptedLanguageModel>(Platform::setLanguageModel);
         prefs =
             std::make_unique<Preferences>(std::make_shared<Platform::Sim::MemorySettingsStore>());
         prefs->setVocabulary({});
@@ -154,7 +154,7 @@ protected:
 
     Platform::Sim::VirtualScheduler* clock = nullptr;
     Platform::Sim::SimSpellChecker* spelling = nullptr;
-    Platform::Sim::ScriptedLanguageModel* model = nullptr;
+    Platform::ScriptedLanguageModel* model = nullptr;
     std::unique_ptr<Preferences> prefs;
     std::shared_ptr<Engine> engine = std::make_shared<Engine>();
     qint64 logStart = 0;
@@ -277,7 +277,7 @@ TEST_F(Pipeline, TheOpeningHeardAtTheReleaseIsWhereTheClipSentBegins) {
         const auto opening = openingOf(std::span(samples).first(released));
         ASSERT_TRUE(opening);
         dictated(samples);
-        ASSERT_GE(Platform::Linux::ClipParts::heardLength(engine->sent), opening->size());
+        ASSERT_GE(Platform::ClipParts::heardLength(engine->sent), opening->size());
         EXPECT_TRUE(std::equal(samples.begin() + qsizetype(opening->start),
                                samples.begin() + qsizetype(opening->end), engine->sent.begin()));
     }

@@ -1,7 +1,7 @@
 #include "DesktopSupport.h"
-#include "Platform/Backend.h"
-#include "Platform/RealScheduler.h"
 #include "RunningApp.h"
+#include "Runtime/Backend.h"
+#include "Runtime/RealScheduler.h"
 #include "XTestClient.h"
 
 #include <QElapsedTimer>

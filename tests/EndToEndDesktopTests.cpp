@@ -1,11 +1,11 @@
 #include "ClipboardManager.h"
 #include "DesktopSupport.h"
 #include "Platform/Accessibility.h"
-#include "Platform/Backend.h"
 #include "Platform/Clipboard.h"
-#include "Platform/RealScheduler.h"
 #include "Platform/Workspace.h"
 #include "RunningApp.h"
+#include "Runtime/Backend.h"
+#include "Runtime/RealScheduler.h"
 #include "XTestClient.h"
 
 #include <QDir>

@@ -1,9 +1,9 @@
 #include "ClipboardManager.h"
 #include "DesktopSupport.h"
-#include "Platform/Backend.h"
 #include "Platform/Clipboard.h"
-#include "Platform/RealScheduler.h"
-#include "Platform/Scheduler.h"
+#include "Runtime/Backend.h"
+#include "Runtime/RealScheduler.h"
+#include "Runtime/Scheduler.h"
 #include "XTestClient.h"
 
 #include <QDir>

@@ -8,8 +8,8 @@
 #include "Platform/Sim/SimProcesses.h"
 #include "Platform/Sim/SimThermal.h"
 #include "Platform/Sim/SimWorkspace.h"
-#include "Platform/Sim/VirtualScheduler.h"
 #include "QtPrinters.h"
+#include "Runtime/VirtualScheduler.h"
 
 #include <QDir>
 #include <QFile>
@@ -203,24 +203,22 @@ TEST_F(GameGuardTest, DecidesWhoPausesDictation) {
              t.processes->table[81] = {80, "/usr/bin/java", {"java"}};
          },
          std::nullopt},
-        {"a games sub-category",
+        {"a game among other categories",
          [](GameGuardTest& t) {
-             t.workspace->running = {app("com.example.racer", 90, "Racer", "/Apps/Racer.app")};
-             t.bundles->bundles["/Apps/Racer.app"] = {
-                 {"LSApplicationCategoryType", "public.app-category.racing-games"}};
+             t.workspace->running = {app("com.example.racer", 90, "Racer", "/apps/racer.desktop")};
+             t.bundles->categoriesByFile["/apps/racer.desktop"] = {"Simulation", "Game"};
          },
          "Racer"},
         {"another category",
          [](GameGuardTest& t) {
-             t.workspace->running = {app("com.example.notes", 91, "Notes", "/Apps/Notes.app")};
-             t.bundles->bundles["/Apps/Notes.app"] = {
-                 {"LSApplicationCategoryType", "public.app-category.productivity"}};
+             t.workspace->running = {app("com.example.notes", 91, "Notes", "/apps/notes.desktop")};
+             t.bundles->categoriesByFile["/apps/notes.desktop"] = {"Office", "Utility"};
          },
          std::nullopt},
-        {"a category that is not text",
+        {"a game's sub-category without Game itself",
          [](GameGuardTest& t) {
-             t.workspace->running = {app("com.example.odd", 92, "Odd", "/Apps/Odd.app")};
-             t.bundles->bundles["/Apps/Odd.app"] = {{"LSApplicationCategoryType", 7}};
+             t.workspace->running = {app("com.example.odd", 92, "Odd", "/apps/odd.desktop")};
+             t.bundles->categoriesByFile["/apps/odd.desktop"] = {"ArcadeGame", "Games"};
          },
          std::nullopt},
         {"a known emulator by its Linux id",
@@ -250,8 +248,7 @@ TEST_F(GameGuardTest, DecidesWhoPausesDictation) {
          [](GameGuardTest& t) {
              t.workspace->running = {
                  app("steam", 96, "Steam", "/usr/share/applications/s.desktop")};
-             t.bundles->bundles["/usr/share/applications/s.desktop"] = {
-                 {"LSApplicationCategoryType", "public.app-category.games"}};
+             t.bundles->categoriesByFile["/usr/share/applications/s.desktop"] = {"Game"};
          },
          std::nullopt},
         {"two demanding applications: the first listed",
@@ -391,11 +388,10 @@ TEST_F(GameGuardTest, WorkspaceAndHeatChangesEvaluateUntilTheGuardIsGone) {
 }
 
 TEST_F(GameGuardTest, ABundleCategoryIsReadOncePerLocation) {
-    bundles->bundles["/Apps/Once.app"] = {
-        {"LSApplicationCategoryType", "public.app-category.games"}};
-    EXPECT_TRUE(GameGuard::isGameCategory(QString("/Apps/Once.app")));
-    bundles->bundles.clear();
-    EXPECT_TRUE(GameGuard::isGameCategory(QString("/Apps/Once.app")));
+    bundles->categoriesByFile["/apps/once.desktop"] = {"Game"};
+    EXPECT_TRUE(GameGuard::isGameCategory(QString("/apps/once.desktop")));
+    bundles->categoriesByFile.clear();
+    EXPECT_TRUE(GameGuard::isGameCategory(QString("/apps/once.desktop")));
     EXPECT_EQ(bundles->reads, 1);
     EXPECT_FALSE(GameGuard::isGameCategory(std::nullopt));
     EXPECT_EQ(bundles->reads, 1);

@@ -3,8 +3,8 @@
 #include "Install.h"
 #include "Model/Preferences.h"
 #include "Orb/OrbEngine.h"
-#include "Pill/HUDController.h"
-#include "Pill/HUDView.h"
+#include "Pill/PillController.h"
+#include "Pill/PillPanelView.h"
 #include "Pill/PillView.h"
 #include "Platform/Sim/MemorySettingsStore.h"
 #include "Platform/Sim/SimOverlay.h"
@@ -38,7 +38,7 @@ public:
     }
 };
 
-class HUDControllerTest : public SimDesktop {
+class PillControllerTest : public SimDesktop {
 protected:
     void SetUp() override {
         SimDesktop::SetUp();
@@ -51,7 +51,7 @@ protected:
         auto usageDefaults = std::make_shared<Platform::Sim::MemorySettingsStore>();
         usageDefaults->set(QStringLiteral("usageWords"), 200000);
         usage = std::make_unique<Usage>(usageDefaults);
-        hud = std::make_unique<HUDController>(state, *prefs, std::move(painter), *usage);
+        hud = std::make_unique<PillController>(state, *prefs, std::move(painter), *usage);
     }
     void TearDown() override {
         hud.reset();
@@ -71,10 +71,10 @@ protected:
     std::unique_ptr<Preferences> prefs;
     std::unique_ptr<Usage> usage;
     std::shared_ptr<std::vector<RecordingPainter::Frame>> frames;
-    std::unique_ptr<HUDController> hud;
+    std::unique_ptr<PillController> hud;
 };
 
-TEST_F(HUDControllerTest, ANewPanelIsHiddenClickThroughAndOnEverySpace) {
+TEST_F(PillControllerTest, ANewPanelIsHiddenClickThroughAndOnEverySpace) {
     EXPECT_EQ(overlays->made.size(), 1u);
     EXPECT_FALSE(panel().visible);
     EXPECT_TRUE(panel().ignoresMouse);
@@ -86,7 +86,7 @@ TEST_F(HUDControllerTest, ANewPanelIsHiddenClickThroughAndOnEverySpace) {
 
 // The loading words the panel draws follow the speech model's download, frame by frame, back to
 // the plain wake-up words once the model is there or cannot be had.
-TEST_F(HUDControllerTest, TheLoadingWordsFollowTheSpeechModelsDownload) {
+TEST_F(PillControllerTest, TheLoadingWordsFollowTheSpeechModelsDownload) {
     using State = ModelDownload::State;
     auto download = std::make_unique<ModelDownload>();
     download->setState(State::downloading(0.07));
@@ -131,7 +131,7 @@ void PrintTo(const GenerationCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class HUDGenerations : public HUDControllerTest,
+class HUDGenerations : public PillControllerTest,
                        public ::testing::WithParamInterface<GenerationCase> {};
 
 TEST_P(HUDGenerations, OnlyTheLatestShowOrHideDecides) {
@@ -198,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(HUDControllerTest, ShowPlacesThePanelAtTheBottomCentreOfTheActiveScreen) {
+TEST_F(PillControllerTest, ShowPlacesThePanelAtTheBottomCentreOfTheActiveScreen) {
     screens->displays = {{1, {0, 0, 1440, 900}, {0, 25, 1440, 850}},
                          {2, {1440, 0, 1000, 800}, {1440, 0, 1000, 780}}};
     screens->mouse = {2000, 400};
@@ -210,7 +210,7 @@ TEST_F(HUDControllerTest, ShowPlacesThePanelAtTheBottomCentreOfTheActiveScreen) 
     EXPECT_EQ(hud->captureRect(), "510,777,420,100");
 }
 
-TEST_F(HUDControllerTest, WithoutAScreenThePanelKeepsItsPlace) {
+TEST_F(PillControllerTest, WithoutAScreenThePanelKeepsItsPlace) {
     hud->show();
     const Rect placed = panel().rect;
     screens->displays.clear();
@@ -258,7 +258,7 @@ void PrintTo(const SpaceCase& c, std::ostream* out) {
     *out << c.misplacedFronts << " misplaced";
 }
 
-class HUDSpaceRecovery : public HUDControllerTest,
+class HUDSpaceRecovery : public PillControllerTest,
                          public ::testing::WithParamInterface<SpaceCase> {};
 
 TEST_P(HUDSpaceRecovery, RejoinThenANewWindowEachLogged) {
@@ -295,7 +295,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SpaceCase{2, {rejoin, rebuild}, 2, {337, 0, 337}},
                       SpaceCase{3, {rejoin, rebuild, gaveUp}, 2, {337, 0, 337}}));
 
-TEST_F(HUDControllerTest, TheSpaceCheckOfAnOverriddenShowDoesNothing) {
+TEST_F(PillControllerTest, TheSpaceCheckOfAnOverriddenShowDoesNothing) {
     *overlays->misplacedFronts = 5;
     hud->show();
     hud->hide();
@@ -304,7 +304,7 @@ TEST_F(HUDControllerTest, TheSpaceCheckOfAnOverriddenShowDoesNothing) {
     EXPECT_EQ(overlays->made.size(), 1u);
 }
 
-TEST_F(HUDControllerTest, DelayedWorkOfAReleasedControllerDoesNothing) {
+TEST_F(PillControllerTest, DelayedWorkOfAReleasedControllerDoesNothing) {
     *overlays->misplacedFronts = 5;
     hud->show();
     hud.reset();
@@ -314,7 +314,7 @@ TEST_F(HUDControllerTest, DelayedWorkOfAReleasedControllerDoesNothing) {
     EXPECT_FALSE(clock->hasPendingWork());
 }
 
-TEST_F(HUDControllerTest, AClickRunsThePendingActionOnceAndMakesThePillClickThrough) {
+TEST_F(PillControllerTest, AClickRunsThePendingActionOnceAndMakesThePillClickThrough) {
     int runs = 0;
     hud->show();
     hud->panel().setIgnoresMouseEvents(false);
@@ -334,7 +334,7 @@ TEST_F(HUDControllerTest, AClickRunsThePendingActionOnceAndMakesThePillClickThro
     EXPECT_EQ(runs, 1) << "the action runs at most once";
 }
 
-TEST_F(HUDControllerTest, HideLeavesThePendingClickAlone) {
+TEST_F(PillControllerTest, HideLeavesThePendingClickAlone) {
     hud->onClick = [] {
     };
     hud->panel().setIgnoresMouseEvents(false);
@@ -345,7 +345,7 @@ TEST_F(HUDControllerTest, HideLeavesThePendingClickAlone) {
     EXPECT_FALSE(panel().ignoresMouse);
 }
 
-TEST_F(HUDControllerTest, ANewWindowWithoutAPendingClickIgnoresTheMouse) {
+TEST_F(PillControllerTest, ANewWindowWithoutAPendingClickIgnoresTheMouse) {
     *overlays->misplacedFronts = 2;
     hud->show();
     clock->runUntilIdle();
@@ -353,7 +353,7 @@ TEST_F(HUDControllerTest, ANewWindowWithoutAPendingClickIgnoresTheMouse) {
     EXPECT_TRUE(panel().ignoresMouse);
 }
 
-TEST_F(HUDControllerTest, FramesAreDrawnOnlyWhileThePanelIsOnScreen) {
+TEST_F(PillControllerTest, FramesAreDrawnOnlyWhileThePanelIsOnScreen) {
     clock->advance(5);
     EXPECT_TRUE(frames->empty()) << "a panel never shown draws nothing";
     hud->show();
@@ -371,7 +371,7 @@ TEST_F(HUDControllerTest, FramesAreDrawnOnlyWhileThePanelIsOnScreen) {
     EXPECT_EQ(frames->size(), drawn);
 }
 
-TEST_F(HUDControllerTest, FramesFollowTheStateAndThePillClock) {
+TEST_F(PillControllerTest, FramesFollowTheStateAndThePillClock) {
     state.setPhase(AppState::Phase::listening);
     state.setLevel(0.4);
     hud->show();
@@ -410,7 +410,7 @@ void PrintTo(const RewardCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class HUDLook : public HUDControllerTest, public ::testing::WithParamInterface<RewardCase> {};
+class HUDLook : public PillControllerTest, public ::testing::WithParamInterface<RewardCase> {};
 
 TEST_P(HUDLook, CelebrationWearsTheRewards) {
     const auto& c = GetParam();

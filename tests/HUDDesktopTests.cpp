@@ -1,14 +1,14 @@
 #include "DesktopSupport.h"
 #include "Model/Preferences.h"
-#include "Pill/HUDController.h"
-#include "Pill/HUDPainter.h"
+#include "Pill/PillController.h"
+#include "Pill/PillPanelPainter.h"
 #include "Platform/Linux/EwmhWorkspace.h"
 #include "Platform/Linux/QtScreens.h"
 #include "Platform/Linux/XConnection.h"
 #include "Platform/Linux/XOverlayPanel.h"
-#include "Platform/RealScheduler.h"
 #include "Platform/Sim/MemorySettingsStore.h"
 #include "Platform/Workspace.h"
+#include "Runtime/RealScheduler.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -186,7 +186,7 @@ TEST_F(HUDOnDesktop, AClickOnThePillRunsItsActionOnceAndOnlyWhileItTakesTheMouse
     AppState state;
     state.setPhase(AppState::Phase::unlocked);
     state.setNotice(PillNotice{"Enjoying it?", "Click to tell us", PillNotice::Action::review});
-    HUDController hud(state, prefs, makePillFramePainter());
+    PillController hud(state, prefs, makePillFramePainter());
     int runs = 0;
     hud.onClick = [&runs] {
         ++runs;

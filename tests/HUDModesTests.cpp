@@ -1,8 +1,8 @@
 #include "Install.h"
 #include "Model/Preferences.h"
-#include "Modes/HUDModes.h"
-#include "Pill/HUDController.h"
-#include "Pill/HUDPainter.h"
+#include "Modes/PillPanelModes.h"
+#include "Pill/PillController.h"
+#include "Pill/PillPanelPainter.h"
 #include "Platform/Sim/MemorySettingsStore.h"
 #include "Platform/Sim/SimOverlay.h"
 #include "Platform/Sim/SimScreens.h"
@@ -29,18 +29,19 @@ TEST(HUDLoopLevel, SyllablesUnderAnArchThenQuiet) {
     const std::pair<double, double> cases[] = {{0, 0},      {0.9, at09},  {1.8, 0.03},
                                                {2.0, 0.03}, {2.79, 0.03}, {2.8, 0}};
     for (const auto& [t, level] : cases)
-        EXPECT_NEAR(HUDModes::loopLevel(t), level, 1e-9) << "t = " << t;
+        EXPECT_NEAR(PillPanelModes::loopLevel(t), level, 1e-9) << "t = " << t;
     for (double t = 0; t < 30; t += 0.013) {
-        const double level = HUDModes::loopLevel(t);
+        const double level = PillPanelModes::loopLevel(t);
         ASSERT_GE(level, 0) << t;
         ASSERT_LE(level, 1) << t;
     }
 }
 
 TEST(HUDPreviewLevel, TwoSinesNeverBelowZero) {
-    EXPECT_DOUBLE_EQ(HUDModes::previewLevel(0), 0);
-    EXPECT_DOUBLE_EQ(HUDModes::previewLevel(0.5), 0.6 * std::sin(1.55) + 0.3 * std::sin(3.65));
-    EXPECT_DOUBLE_EQ(HUDModes::previewLevel(1.2), 0) << "the sum is negative there";
+    EXPECT_DOUBLE_EQ(PillPanelModes::previewLevel(0), 0);
+    EXPECT_DOUBLE_EQ(PillPanelModes::previewLevel(0.5),
+                     0.6 * std::sin(1.55) + 0.3 * std::sin(3.65));
+    EXPECT_DOUBLE_EQ(PillPanelModes::previewLevel(1.2), 0) << "the sum is negative there";
 }
 
 TEST(HUDSlowFactor, OnlyAPositiveNumberSlows) {
@@ -56,16 +57,16 @@ TEST(HUDSlowFactor, OnlyAPositiveNumberSlows) {
         {{"tavrin", "--hudloop", "--slow"}, 1},
     };
     for (const auto& [arguments, factor] : cases)
-        EXPECT_DOUBLE_EQ(HUDModes::slowFactor(arguments), factor)
+        EXPECT_DOUBLE_EQ(PillPanelModes::slowFactor(arguments), factor)
             << arguments.join(" ").toStdString();
 }
 
 TEST(HUDLoopTimes, QuickShortensOnlyTheThinkingAndSlowStretchesAll) {
-    const auto plain = HUDModes::loopTimes(1, false);
+    const auto plain = PillPanelModes::loopTimes(1, false);
     EXPECT_DOUBLE_EQ(plain.listening, 2.4);
     EXPECT_DOUBLE_EQ(plain.transcribing, 1.2);
     EXPECT_DOUBLE_EQ(plain.hidden, 1.2);
-    const auto quickSlow = HUDModes::loopTimes(2, true);
+    const auto quickSlow = PillPanelModes::loopTimes(2, true);
     EXPECT_DOUBLE_EQ(quickSlow.listening, 4.8);
     EXPECT_DOUBLE_EQ(quickSlow.transcribing, 0.24);
     EXPECT_DOUBLE_EQ(quickSlow.hidden, 2.4);
@@ -79,7 +80,7 @@ protected:
         overlays = install<Platform::Sim::SimOverlays>(Platform::setOverlays);
         prefs =
             std::make_unique<Preferences>(std::make_shared<Platform::Sim::MemorySettingsStore>());
-        hud = std::make_unique<HUDController>(state, *prefs, makePillFramePainter());
+        hud = std::make_unique<PillController>(state, *prefs, makePillFramePainter());
     }
     void TearDown() override {
         stop.request_stop();
@@ -93,7 +94,7 @@ protected:
     AppState state;
     Platform::Sim::SimOverlays* overlays = nullptr;
     std::unique_ptr<Preferences> prefs;
-    std::unique_ptr<HUDController> hud;
+    std::unique_ptr<PillController> hud;
     std::stop_source stop;
 };
 
@@ -103,8 +104,9 @@ TEST_F(HUDLoopScript, ListensThinksHidesAndStartsAgain) {
     std::vector<double> levels;
     QObject::connect(&state, &AppState::changed, &watcher,
                      [&] { levels.push_back(state.level()); });
-    spawn(HUDModes::loopScript(
-        state, *hud, HUDModes::loopTimes(1, false), 1, [&] { ++shownLines; }, stop.get_token()));
+    spawn(PillPanelModes::loopScript(
+        state, *hud, PillPanelModes::loopTimes(1, false), 1, [&] { ++shownLines; },
+        stop.get_token()));
     // Each probe: time since the start, phase, presented.
     const std::tuple<double, Phase, bool> probes[] = {
         {0.01, Phase::listening, true},    {2.35, Phase::listening, true},
@@ -133,8 +135,8 @@ TEST_F(HUDLoopScript, SlowRunsTheWaveAtItsOwnPace) {
         if (state.phase() == Phase::listening)
             seen.push_back({clock->now(), state.level()});
     });
-    spawn(HUDModes::loopScript(state, *hud, HUDModes::loopTimes(2, true), 2, nullptr,
-                               stop.get_token()));
+    spawn(PillPanelModes::loopScript(state, *hud, PillPanelModes::loopTimes(2, true), 2, nullptr,
+                                     stop.get_token()));
     clock->advance(4.7);
     EXPECT_EQ(state.phase(), Phase::listening) << "listening lasts 4.8 s at half speed";
     clock->advance(0.2);
@@ -144,7 +146,7 @@ TEST_F(HUDLoopScript, SlowRunsTheWaveAtItsOwnPace) {
     ASSERT_GT(seen.size(), 200u) << "the level moves every 16 ms";
     for (const auto& [at, level] : seen) {
         if (at > 0.01 && at < 4.7) {
-            ASSERT_NEAR(level, HUDModes::loopLevel(at / 2), 0.02) << "at " << at;
+            ASSERT_NEAR(level, PillPanelModes::loopLevel(at / 2), 0.02) << "at " << at;
         }
     }
 }
@@ -155,12 +157,13 @@ TEST(HUDSnapshot, TwiceTheWindowSizeAndAFailedWriteIsAFailure) {
     window.setStyleSheet("background: rgb(200, 40, 40)");
     QTemporaryDir folder;
     const QString path = folder.filePath("shot.png");
-    ASSERT_TRUE(HUDModes::writeSnapshot(&window, path));
+    ASSERT_TRUE(PillPanelModes::writeSnapshot(&window, path));
     const QImage shot(path);
     EXPECT_EQ(shot.size(), QSize(100, 60));
     EXPECT_EQ(QColor(shot.pixel(50, 30)), QColor(200, 40, 40));
-    EXPECT_FALSE(HUDModes::writeSnapshot(&window, folder.filePath("missing/folder/shot.png")));
-    EXPECT_FALSE(HUDModes::writeSnapshot(nullptr, path));
+    EXPECT_FALSE(
+        PillPanelModes::writeSnapshot(&window, folder.filePath("missing/folder/shot.png")));
+    EXPECT_FALSE(PillPanelModes::writeSnapshot(nullptr, path));
 }
 
 // The snapshot ends the process two seconds on: status 0 with the file written, 1 without.
@@ -172,7 +175,7 @@ TEST(HUDSnapshot, TheProcessEndsWithTheOutcomeOfTheWrite) {
                                              {folder.filePath("no/such/folder/x.png"), 1}};
     for (const auto& [path, status] : cases) {
         auto* clock = install<Platform::Sim::VirtualScheduler>(Platform::setScheduler);
-        HUDModes::snapshotWindow(&window, path);
+        PillPanelModes::snapshotWindow(&window, path);
         clock->advance(1.9);
         EXPECT_FALSE(QFile::exists(path)) << "written before its time";
         QTimer::singleShot(0, [clock] { clock->advance(0.2); });

@@ -1,7 +1,7 @@
 #include "App/LanguageModelScript.h"
 #include "Install.h"
-#include "Platform/Sim/VirtualScheduler.h"
 #include "QtPrinters.h"
+#include "Runtime/VirtualScheduler.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,13 +1,13 @@
 #include "Install.h"
 #include "Platform/Linux/UnavailableLanguageModel.h"
-#include "Platform/Sim/ScriptedLanguageModel.h"
-#include "Platform/Sim/VirtualScheduler.h"
+#include "Platform/ScriptedLanguageModel.h"
+#include "Runtime/VirtualScheduler.h"
 
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
 using Platform::LanguageModel;
-using Platform::Sim::ScriptedLanguageModel;
+using Platform::ScriptedLanguageModel;
 using Reply = ScriptedLanguageModel::Reply;
 
 namespace {

@@ -11,10 +11,10 @@
 #include "Platform/Linux/HunspellSpellChecker.h"
 #include "Platform/Linux/QtClipboard.h"
 #include "Platform/Linux/XKeyEvents.h"
-#include "Platform/RealScheduler.h"
 #include "Platform/SettingsStore.h"
 #include "Platform/SpellChecker.h"
 #include "Platform/Workspace.h"
+#include "Runtime/RealScheduler.h"
 #include "XTestClient.h"
 
 #include <QProcess>

@@ -36,7 +36,7 @@ TEST(ListeningGlowTest, WidthAndTurnFollowLevelHeightAndClock) {
 }
 
 TEST(ListeningGlowTest, NothingShowsOutsideTheOutlineAndTheRimLiesJustInside) {
-    for (const PillOutline& outline : {capsule, PillOutline{TavrinBuild::smooth}}) {
+    for (const PillOutline& outline : {capsule, PillOutline{MarshmallowBuild::smooth}}) {
         const QSizeF size(80, 30);
         PillCanvas canvas(size, 4);
         canvas.draw([&](QPainter& p) {

@@ -64,7 +64,7 @@ TEST_F(LookResetTest, OnlyWhatThePillShowsCountsAgainstTheDefault) {
     };
     const std::vector<Case> cases = {
         {"glass tint", [](Preferences& p) { p.setGlassTint(0.9); }, true},
-        {"flavour", [](Preferences& p) { p.setMarshmallow(TavrinFlavor::mint); }, true},
+        {"flavour", [](Preferences& p) { p.setMarshmallow(MarshmallowFlavor::mint); }, true},
         {"colour off", [](Preferences& p) { p.setPillColor(PillColor::off); }, true},
         {"locked colour worn as glass", [](Preferences& p) { p.setPillColor(PillColor::galaxy); },
          true},

@@ -2,7 +2,7 @@
 #include "Model/Preferences.h"
 #include "Model/Usage.h"
 #include "Platform/Sim/MemorySettingsStore.h"
-#include "Platform/Sim/VirtualScheduler.h"
+#include "Runtime/VirtualScheduler.h"
 #include "Settings/LookRows.h"
 
 #include <QLocale>
@@ -135,11 +135,11 @@ TEST_F(LookRowsTest, GalaxyCannotBeToasted) {
     wordsAt(200000);
     prefs.setPillFinish(PillFinish::marshmallow);
     EXPECT_EQ(LookRows::flavor(context()), std::nullopt); // toasted marshmallows are not offered
-    TavrinFlavors::toastedShips = true;
+    MarshmallowFlavors::toastedShips = true;
     prefs.setPillColor(PillColor::galaxy);
-    prefs.setMarshmallow(TavrinFlavor::toasted);
+    prefs.setMarshmallow(MarshmallowFlavor::toasted);
     const auto row = LookRows::flavor(context());
-    TavrinFlavors::toastedShips = false;
+    MarshmallowFlavors::toastedShips = false;
     ASSERT_TRUE(row);
     const LookChoice& toasted = named(*row, "Toasted");
     EXPECT_FALSE(toasted.selected);
@@ -235,14 +235,14 @@ TEST_F(LookRowsTest, NoColourSelectsOnlyTheNoColourSwatchAndKeepsTheFaceWhite) {
 TEST_F(LookRowsTest, AToastedMarshmallowRefusesGalaxy) {
     wordsAt(200000);
     prefs.setPillFinish(PillFinish::marshmallow);
-    prefs.setMarshmallow(TavrinFlavor::toasted);
+    prefs.setMarshmallow(MarshmallowFlavor::toasted);
     const LookChoice galaxy = named(LookRows::color(context()), "Galaxy");
     EXPECT_FALSE(galaxy.enabled);
     EXPECT_DOUBLE_EQ(galaxy.opacity, 0.35);
     EXPECT_EQ(galaxy.help, "Galaxy can't be toasted. Pick Plain first.");
     LookRows::click(galaxy, *pane, prefs);
     EXPECT_EQ(prefs.pillColor(), PillColor::glass);
-    prefs.setMarshmallow(TavrinFlavor::white);
+    prefs.setMarshmallow(MarshmallowFlavor::white);
     EXPECT_TRUE(named(LookRows::color(context()), "Galaxy").enabled);
 }
 

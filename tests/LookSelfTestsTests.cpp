@@ -1,6 +1,6 @@
 #include "Modes/FaceSelfTests.h"
 #include "Modes/LookSelfTests.h"
-#include "Platform/Backend.h"
+#include "Runtime/Backend.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,7 +49,7 @@ TEST(LookSelfTests, PassLeaveTheirSuiteEmptyAndToastedOff) {
         EXPECT_EQ(output.count("\nok   ") + (output.startsWith("ok   ") ? 1 : 0), test.checks);
         EXPECT_FALSE(output.contains("FAIL"));
         EXPECT_TRUE(output.endsWith(QString(test.name) + " OK\n"));
-        EXPECT_FALSE(TavrinFlavors::toastedShips);
+        EXPECT_FALSE(MarshmallowFlavors::toastedShips);
         if (test.suite) {
             EXPECT_TRUE(Platform::settingsStore(test.suite)->keys().isEmpty());
         }

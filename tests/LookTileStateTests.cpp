@@ -1,6 +1,6 @@
 #include "Install.h"
 #include "Orb/OrbEngine.h"
-#include "Platform/Sim/VirtualScheduler.h"
+#include "Runtime/VirtualScheduler.h"
 #include "Settings/CompactCount.h"
 #include "Settings/LookTileState.h"
 

@@ -95,11 +95,11 @@ TEST(MarshmallowImagesTest, ToastBrownsTheTopAndSidesAndFadesDownward) {
 }
 
 TEST(MarshmallowImagesTest, TheSurfaceRunsThroughTheSideStops) {
-    const auto white = surface(TavrinFlavor::white, false);
+    const auto white = surface(MarshmallowFlavor::white, false);
     ASSERT_TRUE(white);
     EXPECT_EQ(white->size(), QSize(400, 400));
     // Above the underside shade, the colour at a stop is near that stop.
-    const auto sides = TavrinFlavors::sides(TavrinFlavor::white);
+    const auto sides = MarshmallowFlavors::sides(MarshmallowFlavor::white);
     for (int i = 0; i < 4; ++i) {
         const int x = std::clamp(int(sides[i].at * 400), 5, 394);
         const RGB seen = meanAround(*white, x, 120);
@@ -112,8 +112,8 @@ TEST(MarshmallowImagesTest, TheSurfaceRunsThroughTheSideStops) {
 }
 
 TEST(MarshmallowImagesTest, ToastingBrownsTheTopOfAnyFlavour) {
-    const auto plain = surface(TavrinFlavor::mint, false);
-    const auto cooked = surface(TavrinFlavor::mint, true);
+    const auto plain = surface(MarshmallowFlavor::mint, false);
+    const auto cooked = surface(MarshmallowFlavor::mint, true);
     ASSERT_TRUE(plain && cooked);
     EXPECT_LT(lightness(meanAround(*cooked, 200, 10)),
               lightness(meanAround(*plain, 200, 10)) - 0.2);
@@ -122,21 +122,21 @@ TEST(MarshmallowImagesTest, ToastingBrownsTheTopOfAnyFlavour) {
 }
 
 TEST(MarshmallowImagesTest, SurfacesAreCachedPerFlavourAndToasting) {
-    EXPECT_FALSE(surface(TavrinFlavor::classic, true));
-    EXPECT_FALSE(surface(TavrinFlavor::classic, false));
-    EXPECT_EQ(surfaceKey(TavrinFlavor::white, false), "white|false");
-    EXPECT_EQ(surfaceKey(TavrinFlavor::toasted, false), "toasted|true");
-    EXPECT_EQ(surfaceKey(TavrinFlavor::mint, true), "mint|true");
+    EXPECT_FALSE(surface(MarshmallowFlavor::classic, true));
+    EXPECT_FALSE(surface(MarshmallowFlavor::classic, false));
+    EXPECT_EQ(surfaceKey(MarshmallowFlavor::white, false), "white|false");
+    EXPECT_EQ(surfaceKey(MarshmallowFlavor::toasted, false), "toasted|true");
+    EXPECT_EQ(surfaceKey(MarshmallowFlavor::mint, true), "mint|true");
 
-    const auto toasted = surface(TavrinFlavor::toasted, false);
+    const auto toasted = surface(MarshmallowFlavor::toasted, false);
     ASSERT_TRUE(toasted);
-    EXPECT_EQ(surface(TavrinFlavor::toasted, true)->cacheKey(), toasted->cacheKey());
-    const auto cooked = surface(TavrinFlavor::sky, true);
-    const auto plain = surface(TavrinFlavor::sky, false);
+    EXPECT_EQ(surface(MarshmallowFlavor::toasted, true)->cacheKey(), toasted->cacheKey());
+    const auto cooked = surface(MarshmallowFlavor::sky, true);
+    const auto plain = surface(MarshmallowFlavor::sky, false);
     ASSERT_TRUE(cooked && plain);
     EXPECT_NE(cooked->cacheKey(), plain->cacheKey());
     EXPECT_NE(*cooked, *plain);
-    EXPECT_EQ(surface(TavrinFlavor::sky, false)->cacheKey(), plain->cacheKey());
+    EXPECT_EQ(surface(MarshmallowFlavor::sky, false)->cacheKey(), plain->cacheKey());
 }
 
 TEST(MarshmallowImagesTest, ThreadsAskingAtOnceShareOneRendering) {
@@ -145,7 +145,7 @@ TEST(MarshmallowImagesTest, ThreadsAskingAtOnceShareOneRendering) {
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < keys.size(); ++i)
         threads.emplace_back(
-            [&keys, i] { keys[i] = surface(TavrinFlavor::blush, true)->cacheKey(); });
+            [&keys, i] { keys[i] = surface(MarshmallowFlavor::blush, true)->cacheKey(); });
     for (auto& thread : threads)
         thread.join();
     for (qint64 key : keys)
@@ -153,28 +153,29 @@ TEST(MarshmallowImagesTest, ThreadsAskingAtOnceShareOneRendering) {
 }
 
 TEST(MarshmallowImagesTest, TextureLayersPerFlavour) {
-    EXPECT_TRUE(textureLayers(TavrinFlavor::classic).empty());
-    const auto toastedLayers = textureLayers(TavrinFlavor::toasted);
+    EXPECT_TRUE(textureLayers(MarshmallowFlavor::classic).empty());
+    const auto toastedLayers = textureLayers(MarshmallowFlavor::toasted);
     ASSERT_EQ(toastedLayers.size(), 3u);
     EXPECT_EQ(toastedLayers[0], mottle());
     EXPECT_EQ(toastedLayers[1], toast());
     EXPECT_EQ(toastedLayers[2], grain());
-    for (TavrinFlavor flavor : {TavrinFlavor::white, TavrinFlavor::mint, TavrinFlavor::peach})
+    for (MarshmallowFlavor flavor :
+         {MarshmallowFlavor::white, MarshmallowFlavor::mint, MarshmallowFlavor::peach})
         EXPECT_EQ(textureLayers(flavor).size(), 2u);
 }
 
 TEST(MarshmallowImagesTest, EachFlavourIsShadedBelowByItsOwnAmount) {
     struct Case {
-        TavrinFlavor flavor;
+        MarshmallowFlavor flavor;
         bool cooked;
         double underside;
         bool toasted;
     };
-    for (const Case& c : std::vector<Case>{{TavrinFlavor::white, false, 0.22, false},
-                                           {TavrinFlavor::toasted, false, 0.18, true},
-                                           {TavrinFlavor::mint, false, 0.2, false},
-                                           {TavrinFlavor::peach, true, 0.2, true}}) {
-        const auto sides = TavrinFlavors::sides(c.flavor);
+    for (const Case& c : std::vector<Case>{{MarshmallowFlavor::white, false, 0.22, false},
+                                           {MarshmallowFlavor::toasted, false, 0.18, true},
+                                           {MarshmallowFlavor::mint, false, 0.2, false},
+                                           {MarshmallowFlavor::peach, true, 0.2, true}}) {
+        const auto sides = MarshmallowFlavors::sides(c.flavor);
         const auto cached = surface(c.flavor, c.cooked);
         ASSERT_TRUE(cached) << rawValue(c.flavor);
         EXPECT_EQ(*cached, composite({sides.begin(), sides.end()}, c.underside, c.toasted))

@@ -3,8 +3,8 @@
 #include "LogLines.h"
 #include "Modes/ModelDownloadTest.h"
 #include "Platform/Log.h"
-#include "Platform/Sim/SimSpeechModels.h"
-#include "Platform/Sim/VirtualScheduler.h"
+#include "Runtime/VirtualScheduler.h"
+#include "Speech/Sim/SimSpeechModels.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "LogLines.h"
-#include "Platform/Linux/ModelLock.h"
+#include "Speech/Linux/ModelLock.h"
 
 #include <QDir>
 #include <QFile>

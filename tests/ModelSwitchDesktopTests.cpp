@@ -1,12 +1,12 @@
 #include "AccessibleTree.h"
 #include "DesktopSupport.h"
 #include "LocalModelServer.h"
-#include "Platform/Backend.h"
-#include "Platform/Linux/ModelHubFetch.h"
-#include "Platform/RealScheduler.h"
-#include "Platform/SpeechModels.h"
 #include "Platform/Workspace.h"
 #include "RunningApp.h"
+#include "Runtime/Backend.h"
+#include "Runtime/RealScheduler.h"
+#include "Speech/Linux/ModelHubFetch.h"
+#include "Speech/SpeechModels.h"
 #include "XTestClient.h"
 
 #include <QFile>

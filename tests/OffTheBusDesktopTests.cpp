@@ -3,10 +3,10 @@
 #include "Platform/Linux/AccessibilityStatus.h"
 #include "Platform/Linux/AtspiAccessibility.h"
 #include "Platform/Linux/EwmhWorkspace.h"
-#include "Platform/RealScheduler.h"
 #include "QtPrinters.h"
 #include "RunningApp.h"
 #include "Tools/EndToEndBoxes.h"
+#include "Runtime/RealScheduler.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

@@ -1,10 +1,10 @@
 #include "AccessibleTree.h"
 #include "DesktopSupport.h"
 #include "Platform/Accessibility.h"
-#include "Platform/Backend.h"
-#include "Platform/RealScheduler.h"
 #include "RunningApp.h"
 #include "ScreenCapture.h"
+#include "Runtime/Backend.h"
+#include "Runtime/RealScheduler.h"
 #include "XTestClient.h"
 
 #include <QFile>

@@ -6,8 +6,8 @@
 #include "Platform/Sim/MemorySettingsStore.h"
 #include "Platform/Sim/SimApplication.h"
 #include "Platform/Sim/SimPrivacyAccess.h"
-#include "Platform/Sim/SimSpeechModels.h"
 #include "SimDesktop.h"
+#include "Speech/Sim/SimSpeechModels.h"
 
 #include <coroutine>
 

@@ -1,6 +1,6 @@
-#include "Platform/Linux/OnnxModelFile.h"
-#include "Platform/SpeechRecognition.h"
 #include "ProtobufBytes.h"
+#include "Speech/Linux/OnnxModelFile.h"
+#include "Speech/SpeechRecognition.h"
 
 #include <QFile>
 #include <QTemporaryDir>

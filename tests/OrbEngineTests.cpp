@@ -2,8 +2,8 @@
 #include "Orb/OrbEngine.h"
 #include "Pill/PillDots.h"
 #include "Pill/PillEffects.h"
-#include "Platform/Sim/VirtualScheduler.h"
 #include "QtPrinters.h"
+#include "Runtime/VirtualScheduler.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -43,7 +43,7 @@ void drawGlass(QPainter& p, const PillOutline& outline, QSizeF size, PillColor c
 // Draws one body centred in its cell; returns the body's rectangle on the sheet.
 QRectF drawCell(QPainter& p, QPointF cell, FaceShape shape, PillFinish finish,
                 const Column& column) {
-    TavrinFlavors::toastedShips = column.toasted;
+    MarshmallowFlavors::toastedShips = column.toasted;
     PillInput input;
     input.phase = AppState::Phase::listening;
     input.level = 0.3;
@@ -52,7 +52,7 @@ QRectF drawCell(QPainter& p, QPointF cell, FaceShape shape, PillFinish finish,
     look.faceShape = shape;
     look.finish = finish;
     look.color = column.color;
-    look.marshmallow = column.toasted ? TavrinFlavor::toasted : TavrinFlavor::white;
+    look.marshmallow = column.toasted ? MarshmallowFlavor::toasted : MarshmallowFlavor::white;
     look.effects = {PillEffect::face};
     PillPresentation presentation;
     presentation.appear(input);
@@ -76,10 +76,10 @@ QRectF drawCell(QPainter& p, QPointF cell, FaceShape shape, PillFinish finish,
         const QRectF rect(QPointF(0, 0), size);
         OffscreenLayer depth(p, rect);
         depth.paint([&](QPainter& l) {
-            TavrinDepth{*m.tavrin(), look.material() == PillFinish::glass,
-                        look.skin(), clock,
-                        m.scale(),   m.flavor(),
-                        m.flat()}
+            MarshmallowDepth{*m.tavrin(), look.material() == PillFinish::glass,
+                             look.skin(), clock,
+                             m.scale(),   m.flavor(),
+                             m.flat()}
                 .draw(l, size);
         });
         OffscreenLayer mask(p, rect);
@@ -103,7 +103,7 @@ QRectF drawCell(QPainter& p, QPointF cell, FaceShape shape, PillFinish finish,
     };
     PillFaces::drawFace(FaceStyle::classic, GlassesStyle::visor, p, face);
     p.restore();
-    TavrinFlavors::toastedShips = false;
+    MarshmallowFlavors::toastedShips = false;
     return {origin, size};
 }
 

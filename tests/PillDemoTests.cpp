@@ -1,11 +1,11 @@
 #include "DrawnPill.h"
 #include "Install.h"
-#include "Modes/HUDModes.h"
 #include "Modes/PillDemo.h"
 #include "Modes/PillDemoMode.h"
+#include "Modes/PillPanelModes.h"
 #include "Modes/SkinDemo.h"
 #include "Orb/OrbEngine.h"
-#include "Platform/Sim/VirtualScheduler.h"
+#include "Runtime/VirtualScheduler.h"
 
 #include <QDir>
 #include <QFile>
@@ -115,7 +115,7 @@ TEST_F(PillDemoTest, TheCaptionSaysHowMuchSlowerOnlyWhenSlowed) {
         {line({"--pilldemo", "--slow", "-2"}), ""},
     };
     for (const auto& [arguments, caption] : cases) {
-        OrbClock::setTimeScale(1 / HUDModes::slowFactor(arguments));
+        OrbClock::setTimeScale(1 / PillPanelModes::slowFactor(arguments));
         EXPECT_EQ(PillDemoView::slowCaption(), caption) << arguments.join(' ').toStdString();
     }
 }
@@ -149,7 +149,7 @@ TEST_F(PillDemoTest, TheDemoLookAndTheClipOptions) {
     EXPECT_EQ(dressed.color, PillColor::galaxy);
     EXPECT_EQ(dressed.glasses, GlassesStyle::retro);
     EXPECT_EQ(dressed.finish, PillFinish::solid);
-    EXPECT_EQ(dressed.marshmallow, TavrinFlavor::toasted);
+    EXPECT_EQ(dressed.marshmallow, MarshmallowFlavor::toasted);
     EXPECT_EQ(dressed.thinking, ThinkingStyle::ring);
     EXPECT_TRUE(dressed.faceColored);
     // Values that name nothing leave the defaults.

@@ -5,17 +5,17 @@
 #include "LocalModelServer.h"
 #include "Model/Preferences.h"
 #include "Model/Usage.h"
-#include "Pill/HUDController.h"
-#include "Pill/HUDPainter.h"
+#include "Pill/PillController.h"
+#include "Pill/PillPanelPainter.h"
 #include "Pill/PillView.h"
 #include "Platform/Linux/EwmhWorkspace.h"
-#include "Platform/Linux/LinuxSpeechModels.h"
 #include "Platform/Linux/QtScreens.h"
 #include "Platform/Linux/XOverlayPanel.h"
-#include "Platform/RealScheduler.h"
 #include "Platform/Sim/MemorySettingsStore.h"
 #include "Platform/Workspace.h"
+#include "Runtime/RealScheduler.h"
 #include "ScreenCapture.h"
+#include "Speech/Linux/LinuxSpeechModels.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -105,7 +105,7 @@ TEST_P(PillLoadingOnDesktop, ThePillTellsTheDownloadThenTheSetUp) {
     Usage usage(std::make_shared<Sim::MemorySettingsStore>());
     AppState state;
     state.setPhase(AppState::Phase::loading);
-    HUDController hud(state, prefs, makePillFramePainter(), usage);
+    PillController hud(state, prefs, makePillFramePainter(), usage);
     ModelDownload download;
     PillModelFeed::follow(hud, download);
     hud.show();

@@ -1,5 +1,5 @@
 #include "Install.h"
-#include "Platform/Sim/VirtualScheduler.h"
+#include "Runtime/VirtualScheduler.h"
 #include "Settings/PillPaneModel.h"
 
 #include <QLocale>

@@ -3,7 +3,7 @@
 #include "Model/Usage.h"
 #include "PillCanvas.h"
 #include "Platform/Sim/MemorySettingsStore.h"
-#include "Platform/Sim/VirtualScheduler.h"
+#include "Runtime/VirtualScheduler.h"
 #include "Settings/LookControls.h"
 #include "Settings/LookTile.h"
 #include "Settings/PillPane.h"

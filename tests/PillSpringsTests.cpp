@@ -325,7 +325,7 @@ TEST(PillDerivedValuesTest, TheMarshmallowBodyDecidesFlavourInkAndDotsPlace) {
         bool toasted;
         PillSize size;
         bool body;
-        TavrinFlavor flavor;
+        MarshmallowFlavor flavor;
         bool flat;
         bool cooked;
         bool darkInk;
@@ -340,7 +340,7 @@ TEST(PillDerivedValuesTest, TheMarshmallowBodyDecidesFlavourInkAndDotsPlace) {
          false,
          PillSize::medium,
          true,
-         TavrinFlavor::mint,
+         MarshmallowFlavor::mint,
          true,
          false,
          true,
@@ -353,7 +353,7 @@ TEST(PillDerivedValuesTest, TheMarshmallowBodyDecidesFlavourInkAndDotsPlace) {
          false,
          PillSize::medium,
          true,
-         TavrinFlavor::white,
+         MarshmallowFlavor::white,
          false,
          false,
          true,
@@ -366,7 +366,7 @@ TEST(PillDerivedValuesTest, TheMarshmallowBodyDecidesFlavourInkAndDotsPlace) {
          true,
          PillSize::medium,
          true,
-         TavrinFlavor::toasted,
+         MarshmallowFlavor::toasted,
          false,
          true,
          true,
@@ -379,7 +379,7 @@ TEST(PillDerivedValuesTest, TheMarshmallowBodyDecidesFlavourInkAndDotsPlace) {
          false,
          PillSize::medium,
          true,
-         TavrinFlavor::classic,
+         MarshmallowFlavor::classic,
          false,
          false,
          false,
@@ -392,7 +392,7 @@ TEST(PillDerivedValuesTest, TheMarshmallowBodyDecidesFlavourInkAndDotsPlace) {
          false,
          PillSize::medium,
          true,
-         TavrinFlavor::classic,
+         MarshmallowFlavor::classic,
          false,
          false,
          false,
@@ -405,7 +405,7 @@ TEST(PillDerivedValuesTest, TheMarshmallowBodyDecidesFlavourInkAndDotsPlace) {
          false,
          PillSize::small,
          true,
-         TavrinFlavor::white,
+         MarshmallowFlavor::white,
          true,
          false,
          true,
@@ -418,7 +418,7 @@ TEST(PillDerivedValuesTest, TheMarshmallowBodyDecidesFlavourInkAndDotsPlace) {
          false,
          PillSize::medium,
          false,
-         TavrinFlavor::classic,
+         MarshmallowFlavor::classic,
          false,
          false,
          false,
@@ -431,7 +431,7 @@ TEST(PillDerivedValuesTest, TheMarshmallowBodyDecidesFlavourInkAndDotsPlace) {
          false,
          PillSize::large,
          false,
-         TavrinFlavor::classic,
+         MarshmallowFlavor::classic,
          false,
          false,
          false,
@@ -439,13 +439,13 @@ TEST(PillDerivedValuesTest, TheMarshmallowBodyDecidesFlavourInkAndDotsPlace) {
          {0, 0}},
     };
     for (const auto& c : cases) {
-        TavrinFlavors::toastedShips = c.toasted;
+        MarshmallowFlavors::toastedShips = c.toasted;
         Pill pill(Phase::transcribing);
         pill.look.faceShape = c.shape;
         pill.look.finish = c.finish;
         pill.look.color = c.color;
         pill.look.size = c.size;
-        pill.look.marshmallow = c.toasted ? TavrinFlavor::toasted : TavrinFlavor::white;
+        pill.look.marshmallow = c.toasted ? MarshmallowFlavor::toasted : MarshmallowFlavor::white;
         const PillMetrics m = pill.metrics();
         EXPECT_EQ(m.tavrin().has_value(), c.body) << c.name;
         EXPECT_EQ(m.flavor(), c.flavor) << c.name;
@@ -458,17 +458,17 @@ TEST(PillDerivedValuesTest, TheMarshmallowBodyDecidesFlavourInkAndDotsPlace) {
         EXPECT_EQ(m.outline(CornerStyle::continuous).tavrin.has_value(), c.body) << c.name;
         EXPECT_EQ(m.tavrinRest().has_value(), c.body) << c.name;
     }
-    TavrinFlavors::toastedShips = false;
+    MarshmallowFlavors::toastedShips = false;
 }
 
 TEST(PillDerivedValuesTest, InkIsDarkBrownOnToastAndDarkGreyOnOtherLightBodies) {
-    TavrinFlavors::toastedShips = true;
+    MarshmallowFlavors::toastedShips = true;
     Pill pill(Phase::copied);
     pill.look.faceShape = FaceShape::tavrin;
     pill.look.finish = PillFinish::marshmallow;
-    pill.look.marshmallow = TavrinFlavor::toasted;
+    pill.look.marshmallow = MarshmallowFlavor::toasted;
     EXPECT_EQ(pill.metrics().inkColor(), QColor::fromRgbF(0.27f, 0.15f, 0.07f));
-    TavrinFlavors::toastedShips = false;
+    MarshmallowFlavors::toastedShips = false;
     EXPECT_EQ(pill.metrics().inkColor(), QColor::fromRgbF(0.17f, 0.15f, 0.16f));
 }
 

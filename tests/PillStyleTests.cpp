@@ -41,7 +41,7 @@ class PillStyleTest : public ::testing::Test {
 protected:
     void TearDown() override {
         PillPalette::custom.clear();
-        TavrinFlavors::toastedShips = false;
+        MarshmallowFlavors::toastedShips = false;
     }
 };
 
@@ -60,8 +60,8 @@ TEST_F(PillStyleTest, EveryEnumerationIsStoredByItsCaseNamesInDeclarationOrder) 
     expectRawValuesRoundTrip<FaceStyle>({"classic", "happy", "cat", "robot", "cool"});
     expectRawValuesRoundTrip<FaceShape>({"tavrin", "pill", "circle"});
     expectRawValuesRoundTrip<GlassesStyle>({"visor", "retro"});
-    expectRawValuesRoundTrip<TavrinBuild>({"smooth"});
-    expectRawValuesRoundTrip<TavrinFlavor>(
+    expectRawValuesRoundTrip<MarshmallowBuild>({"smooth"});
+    expectRawValuesRoundTrip<MarshmallowFlavor>(
         {"classic", "white", "toasted", "mint", "sky", "blush", "peach"});
 }
 
@@ -81,11 +81,11 @@ TEST_F(PillStyleTest, ColoursAndPastelsHaveTheirTitles) {
 }
 
 TEST_F(PillStyleTest, PastelsHaveTheirColoursAndFlavours) {
-    const std::vector<std::tuple<Pastel, RGB, PillColor, TavrinFlavor>> pastels{
-        {Pastel::mint, bytes(203, 235, 188), PillColor::mint, TavrinFlavor::mint},
-        {Pastel::sky, bytes(188, 220, 235), PillColor::sky, TavrinFlavor::sky},
-        {Pastel::blush, bytes(244, 188, 182), PillColor::blush, TavrinFlavor::blush},
-        {Pastel::peach, bytes(244, 208, 182), PillColor::peach, TavrinFlavor::peach}};
+    const std::vector<std::tuple<Pastel, RGB, PillColor, MarshmallowFlavor>> pastels{
+        {Pastel::mint, bytes(203, 235, 188), PillColor::mint, MarshmallowFlavor::mint},
+        {Pastel::sky, bytes(188, 220, 235), PillColor::sky, MarshmallowFlavor::sky},
+        {Pastel::blush, bytes(244, 188, 182), PillColor::blush, MarshmallowFlavor::blush},
+        {Pastel::peach, bytes(244, 208, 182), PillColor::peach, MarshmallowFlavor::peach}};
     for (const auto& [pastel, expectedRgb, expectedColor, flavor] : pastels) {
         expectNear(rgb(pastel), expectedRgb);
         EXPECT_EQ(color(pastel), expectedColor);
@@ -303,19 +303,20 @@ TEST_F(PillStyleTest, ToastedFlavourOnlyWhileTheSwitchIsOn) {
     look.finish = PillFinish::marshmallow;
     look.faceShape = FaceShape::tavrin;
     look.color = PillColor::glass;
-    look.marshmallow = TavrinFlavor::toasted;
+    look.marshmallow = MarshmallowFlavor::toasted;
 
-    EXPECT_EQ(TavrinFlavors::cooking(), std::vector{TavrinFlavor::white});
-    EXPECT_EQ(look.flavor(), TavrinFlavor::white);
+    EXPECT_EQ(MarshmallowFlavors::cooking(), std::vector{MarshmallowFlavor::white});
+    EXPECT_EQ(look.flavor(), MarshmallowFlavor::white);
     EXPECT_FALSE(look.cooked());
 
-    TavrinFlavors::toastedShips = true;
-    EXPECT_EQ(TavrinFlavors::cooking(), (std::vector{TavrinFlavor::white, TavrinFlavor::toasted}));
-    EXPECT_EQ(look.flavor(), TavrinFlavor::toasted);
+    MarshmallowFlavors::toastedShips = true;
+    EXPECT_EQ(MarshmallowFlavors::cooking(),
+              (std::vector{MarshmallowFlavor::white, MarshmallowFlavor::toasted}));
+    EXPECT_EQ(look.flavor(), MarshmallowFlavor::toasted);
     EXPECT_TRUE(look.cooked());
 
     look.color = PillColor::galaxy;
-    EXPECT_EQ(look.flavor(), TavrinFlavor::white);
+    EXPECT_EQ(look.flavor(), MarshmallowFlavor::white);
     EXPECT_FALSE(look.cooked());
 }
 
@@ -323,7 +324,7 @@ TEST_F(PillStyleTest, DerivedValuesFollowFinishColourAndShape) {
     using F = PillFinish;
     using C = PillColor;
     using S = FaceShape;
-    using T = TavrinFlavor;
+    using T = MarshmallowFlavor;
     struct Row {
         std::optional<F> finish;
         C color;

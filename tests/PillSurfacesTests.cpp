@@ -7,7 +7,7 @@
 namespace {
 
 const PillOutline capsule{};
-const PillOutline body{TavrinBuild::smooth, CornerStyle::continuous, 0};
+const PillOutline body{MarshmallowBuild::smooth, CornerStyle::continuous, 0};
 
 double brightness(const QColor& c) {
     return (c.redF() + c.greenF() + c.blueF()) / 3;
@@ -75,16 +75,16 @@ TEST(PillMaterialTest, TheBodyFollowsSkinOutlineAndFlavour) {
         double tolerance;
     };
     const RGB nearBlack{0.01, 0.01, 0.012};
-    const RGB mint = TavrinFlavors::flatRGB(TavrinFlavor::mint);
+    const RGB mint = MarshmallowFlavors::flatRGB(MarshmallowFlavor::mint);
     const std::vector<Case> cases{
         {"near-black capsule", {PillColor::mint, 0, 0, {}, capsule}, nearBlack, 0.01},
         {"flat body",
-         {PillColor::mint, 0, 0, {}, body, 0.18, TavrinFlavor::mint, false, true},
+         {PillColor::mint, 0, 0, {}, body, 0.18, MarshmallowFlavor::mint, false, true},
          mint,
          0.01},
         {"surface image",
-         {PillColor::glass, 0, 0, {}, body, 0.18, TavrinFlavor::white},
-         TavrinFlavors::sides(TavrinFlavor::white)[1].color,
+         {PillColor::glass, 0, 0, {}, body, 0.18, MarshmallowFlavor::white},
+         MarshmallowFlavors::sides(MarshmallowFlavor::white)[1].color,
          0.08},
     };
     for (const auto& c : cases) {
@@ -109,7 +109,7 @@ TEST(PillMaterialTest, ASharpEdgeGetsAHairlineBorderAndASoftOneFades) {
     auto edge = [&](PillColor skin, PillOutline outline, double soften) {
         PillCanvas canvas(size, 2);
         canvas.draw([&](QPainter& p) {
-            PillMaterial{skin, 0, 0, {}, outline, soften, TavrinFlavor::classic}.draw(p, size);
+            PillMaterial{skin, 0, 0, {}, outline, soften, MarshmallowFlavor::classic}.draw(p, size);
         });
         return canvas;
     };
@@ -216,7 +216,8 @@ TEST(PillMaterialTest, ASoftBodyAtRestDrawsTheSameFromFrameToFrame) {
     auto draw = [](QSizeF size, double soften) {
         PillCanvas canvas({60, 60});
         canvas.draw([&](QPainter& p) {
-            PillMaterial{PillColor::mint, 0, 0, {}, body, soften, TavrinFlavor::mint, false, true}
+            PillMaterial{PillColor::mint,         0,     0,   {}, body, soften,
+                         MarshmallowFlavor::mint, false, true}
                 .draw(p, size);
         });
         return canvas.image;

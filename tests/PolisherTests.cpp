@@ -3,8 +3,8 @@
 #include "Platform/LanguageModel.h"
 #include "Platform/Linux/UnavailableLanguageModel.h"
 #include "Platform/Log.h"
-#include "Platform/Sim/ScriptedLanguageModel.h"
-#include "Platform/Sim/VirtualScheduler.h"
+#include "Platform/ScriptedLanguageModel.h"
+#include "Runtime/VirtualScheduler.h"
 #include "Text/PolishInstructions.h"
 #include "TextTestSupport.h"
 
@@ -14,7 +14,7 @@
 
 using namespace Qt::StringLiterals;
 using Platform::LanguageModel;
-using Reply = Platform::Sim::ScriptedLanguageModel::Reply;
+using Reply = Platform::ScriptedLanguageModel::Reply;
 
 namespace {
 
@@ -36,7 +36,7 @@ class PolisherTest : public ::testing::Test {
 protected:
     void SetUp() override {
         clock = install<Platform::Sim::VirtualScheduler>(Platform::setScheduler);
-        model = install<Platform::Sim::ScriptedLanguageModel>(Platform::setLanguageModel);
+        model = install<Platform::ScriptedLanguageModel>(Platform::setLanguageModel);
         Polisher::recordForTests = true;
         Log::flush();
         QFile log(Log::url());
@@ -77,7 +77,7 @@ protected:
     }
 
     Platform::Sim::VirtualScheduler* clock = nullptr;
-    Platform::Sim::ScriptedLanguageModel* model = nullptr;
+    Platform::ScriptedLanguageModel* model = nullptr;
     std::optional<double> endedAt;
     std::optional<QString> result;
     qint64 logStart = 0;

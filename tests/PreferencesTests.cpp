@@ -50,7 +50,7 @@ class PreferencesTest : public ::testing::Test {
 protected:
     void TearDown() override {
         PillPalette::custom.clear();
-        TavrinFlavors::toastedShips = false;
+        MarshmallowFlavors::toastedShips = false;
     }
 
     // A suite that an earlier launch has already set up, so creation writes only the seeded
@@ -99,14 +99,14 @@ TEST_F(PreferencesTest, FirstLaunchTakesEveryDefault) {
     EXPECT_EQ(prefs->pillSize(), PillSize::medium);
     EXPECT_EQ(prefs->pillColor(), PillColor::glass);
     EXPECT_EQ(prefs->pillFinish(), PillFinish::glass);
-    EXPECT_EQ(prefs->marshmallow(), TavrinFlavor::white);
+    EXPECT_EQ(prefs->marshmallow(), MarshmallowFlavor::white);
     EXPECT_DOUBLE_EQ(prefs->glassTint(), 0.35);
     EXPECT_EQ(prefs->thinkingStyle(), ThinkingStyle::web);
     EXPECT_EQ(prefs->pillEffects(), PillEffects{PillEffect::face});
     EXPECT_EQ(prefs->faceStyle(), FaceStyle::classic);
     EXPECT_EQ(prefs->glassesStyle(), GlassesStyle::visor);
     EXPECT_EQ(prefs->faceShape(), FaceShape::tavrin);
-    EXPECT_EQ(prefs->tavrinBuild(), TavrinBuild::smooth);
+    EXPECT_EQ(prefs->tavrinBuild(), MarshmallowBuild::smooth);
     EXPECT_EQ(prefs->customColors(), (QStringList{"#FF4F8B", "#7B5CFF", "#29C7FF"}));
     EXPECT_EQ(PillPalette::custom.size(), 3u);
     EXPECT_TRUE(prefs->pauseApps().isEmpty());
@@ -226,7 +226,7 @@ TEST_F(PreferencesTest, CreationMigratesStoredValuesAndWritesBackOnlyWhatItChang
          {{"pillFinish", "glass"}, {"thinkingStyle", "web"}, {"pillEffects", QStringList{"face"}}}},
         {"flavours that are not cooking read as white",
          {{"pillColor", "glass"}, {"marshmallow", "toasted"}},
-         [](const auto& p) { EXPECT_EQ(p.marshmallow(), TavrinFlavor::white); },
+         [](const auto& p) { EXPECT_EQ(p.marshmallow(), MarshmallowFlavor::white); },
          {}},
         {"showInDock after set-up without a stored choice",
          {{"pillColor", "glass"}},
@@ -258,7 +258,7 @@ TEST_F(PreferencesTest, CreationMigratesStoredValuesAndWritesBackOnlyWhatItChang
              EXPECT_EQ(p.microphoneUID(), "usb-1");
              EXPECT_EQ(p.pillSize(), PillSize::medium);
              EXPECT_EQ(p.faceStyle(), FaceStyle::robot);
-             EXPECT_EQ(p.tavrinBuild(), TavrinBuild::smooth);
+             EXPECT_EQ(p.tavrinBuild(), MarshmallowBuild::smooth);
              EXPECT_EQ(p.seenTips(), (QSet<QString>{"a", "b"}));
          },
          {}},
@@ -295,10 +295,10 @@ TEST_F(PreferencesTest, CreationMigratesStoredValuesAndWritesBackOnlyWhatItChang
 TEST_F(PreferencesTest, ToastedFlavourLoadsOnlyWhileItShips) {
     storeSettledLaunch();
     suite->set("marshmallow", "toasted");
-    TavrinFlavors::toastedShips = true;
-    EXPECT_EQ(create()->marshmallow(), TavrinFlavor::toasted);
+    MarshmallowFlavors::toastedShips = true;
+    EXPECT_EQ(create()->marshmallow(), MarshmallowFlavor::toasted);
     suite->set("marshmallow", "mint");
-    EXPECT_EQ(create()->marshmallow(), TavrinFlavor::white);
+    EXPECT_EQ(create()->marshmallow(), MarshmallowFlavor::white);
 }
 
 // A stored key that the recorder would refuse would take Return or a letter from every
@@ -546,7 +546,7 @@ TEST_F(PreferencesTest, EveryAssignmentWritesThroughAndAnnouncesItsKey) {
         {"pillSize", [](auto& p) { p.setPillSize(PillSize::large); }, "large"},
         {"pillColor", [](auto& p) { p.setPillColor(PillColor::galaxy); }, "galaxy"},
         {"pillFinish", [](auto& p) { p.setPillFinish(PillFinish::solid); }, "solid"},
-        {"marshmallow", [](auto& p) { p.setMarshmallow(TavrinFlavor::toasted); }, "toasted"},
+        {"marshmallow", [](auto& p) { p.setMarshmallow(MarshmallowFlavor::toasted); }, "toasted"},
         {"glassTint", [](auto& p) { p.setGlassTint(0.6); }, 0.6},
         {"thinkingStyle", [](auto& p) { p.setThinkingStyle(ThinkingStyle::wave); }, "wave"},
         {"pillEffects",
@@ -558,7 +558,7 @@ TEST_F(PreferencesTest, EveryAssignmentWritesThroughAndAnnouncesItsKey) {
         {"faceColored", [](auto& p) { p.setFaceColored(true); }, true},
         {"glassesStyle", [](auto& p) { p.setGlassesStyle(GlassesStyle::retro); }, "retro"},
         {"faceShape", [](auto& p) { p.setFaceShape(FaceShape::circle); }, "circle"},
-        {"tavrinBuild", [](auto& p) { p.setTavrinBuild(TavrinBuild::smooth); }, "smooth"},
+        {"tavrinBuild", [](auto& p) { p.setTavrinBuild(MarshmallowBuild::smooth); }, "smooth"},
         {"customColors",
          [](auto& p) {
              p.setCustomColors({"#29C7FF", "x"});
@@ -602,7 +602,7 @@ TEST_F(PreferencesTest, AssigningTheSameValueStillWritesAnnouncesAndPostsTheDock
     int announced = 0, dockChanges = 0;
     QObject::connect(prefs.get(), &Preferences::changed, [&] { ++announced; });
     QObject context;
-    Notifications::observe(Notifications::corvaneDockChanged, &context,
+    Notifications::observe(Notifications::activationPolicyChanged, &context,
                            [&](const QVariant& object) {
                                EXPECT_FALSE(object.isValid());
                                EXPECT_FALSE(prefs->showInDock()) << "posted after the change";

@@ -1,6 +1,6 @@
 #include "FileModes.h"
-#include "Platform/Paths.h"
-#include "Platform/PrivateFiles.h"
+#include "Runtime/Paths.h"
+#include "Runtime/PrivateFiles.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,8 +3,8 @@
 #include "Platform/Linux/EwmhWorkspace.h"
 #include "Platform/Linux/ProcFsProcesses.h"
 #include "Platform/Linux/SysfsThermal.h"
-#include "Platform/Sim/VirtualScheduler.h"
 #include "QtPrinters.h"
+#include "Runtime/VirtualScheduler.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -185,32 +185,32 @@ TEST_F(SysfsThermalTest, ObserversHearOfChangesWhileTheyWatch) {
     EXPECT_FALSE(clock->hasPendingWork()) << "nobody watching, nothing read";
 }
 
-TEST(DesktopFileBundleInfoTest, GameInTheCategoriesIsTheGamesCategory) {
+TEST(DesktopFileBundleInfoTest, TheCategoriesAreThoseOfTheDesktopEntryGroup) {
     QTemporaryDir folder;
     const struct {
         const char* label;
         QByteArray contents;
-        QVariant category;
+        QStringList categories;
     } cases[] = {
-        {"a game", "[Desktop Entry]\nName=Dolphin\nCategories=Game;Emulator;\n",
-         "public.app-category.games"},
-        {"an editor", "[Desktop Entry]\nCategories=Utility;TextEditor;\n", QString()},
-        {"Game in another group", "[Desktop Action x]\nCategories=Game;\n[Desktop Entry]\n",
-         QVariant()},
-        {"a word that only holds Game", "[Desktop Entry]\nCategories=GameTools;\n", QString()},
+        {"a game",
+         "[Desktop Entry]\nName=Dolphin\nCategories=Game;Emulator;\n",
+         {"Game", "Emulator"}},
+        {"an editor",
+         "[Desktop Entry]\nCategories=Utility;TextEditor;\n",
+         {"Utility", "TextEditor"}},
+        {"Game in another group", "[Desktop Action x]\nCategories=Game;\n[Desktop Entry]\n", {}},
+        {"a word that only holds Game", "[Desktop Entry]\nCategories=GameTools;\n", {"GameTools"}},
     };
     Platform::Linux::DesktopFileBundleInfo info;
     int index = 0;
     for (const auto& row : cases) {
         const QString path = folder.filePath(QString("app%1.desktop").arg(index++));
         write(path, row.contents);
-        EXPECT_EQ(info.infoValue(path, "LSApplicationCategoryType"), row.category) << row.label;
+        EXPECT_EQ(info.categories(path), row.categories) << row.label;
     }
     write(folder.filePath("Game.app"), "Categories=Game;");
-    EXPECT_FALSE(
-        info.infoValue(folder.filePath("Game.app"), "LSApplicationCategoryType").isValid());
-    EXPECT_FALSE(
-        info.infoValue(folder.filePath("missing.desktop"), "LSApplicationCategoryType").isValid());
+    EXPECT_TRUE(info.categories(folder.filePath("Game.app")).isEmpty());
+    EXPECT_TRUE(info.categories(folder.filePath("missing.desktop")).isEmpty());
 }
 
 TEST(WindowlessApplicationsTest, ProcessesNamedByADesktopFileAreListedOnce) {

@@ -1,8 +1,8 @@
 #include "Install.h"
 #include "Modes/Modes.h"
 #include "Platform/Linux/UnavailableLanguageModel.h"
-#include "Platform/Sim/ScriptedLanguageModel.h"
-#include "Platform/Sim/VirtualScheduler.h"
+#include "Platform/ScriptedLanguageModel.h"
+#include "Runtime/VirtualScheduler.h"
 #include "Text/TextProcessor.h"
 
 #include <gtest/gtest.h>
@@ -52,29 +52,29 @@ TEST_F(PromptTestMode, WithoutAModelTheCleanUpWorksOnTheTextGiven) {
 }
 
 TEST_F(PromptTestMode, CleansUpTheAcceptedPolish) {
-    auto scripted = std::make_unique<Platform::Sim::ScriptedLanguageModel>();
+    auto scripted = std::make_unique<Platform::ScriptedLanguageModel>();
     const QString text = u"okay so fix the failing test in the parser and then uh update the "
                          "readme and also bump the version"_s;
     const QString list = u"Please:\n1. Fix the failing test in the parser\n2. Update the "
                          "README\n3. Bump the version"_s;
     scripted->script(u"Transcript: "_s + text,
-                     Platform::Sim::ScriptedLanguageModel::Reply::answer(list));
+                     Platform::ScriptedLanguageModel::Reply::answer(list));
     Platform::setLanguageModel(std::move(scripted));
     const auto [printed, status] = run(text);
     EXPECT_EQ(printed, u"polished: "_s + list + u"\n---\n"_s + cleanedUp(list) + u'\n');
 }
 
 TEST_F(PromptTestMode, GivesTheModelTwelveSeconds) {
-    auto scripted = std::make_unique<Platform::Sim::ScriptedLanguageModel>();
+    auto scripted = std::make_unique<Platform::ScriptedLanguageModel>();
     auto* model = scripted.get();
     Platform::setLanguageModel(std::move(scripted));
     const QString text = u"can you explain how closures work in tamsel"_s;
     const QString answer = u"Can you explain how closures work in Tamsel?"_s;
     model->script(u"Transcript: "_s + text,
-                  Platform::Sim::ScriptedLanguageModel::Reply::answer(answer, 11.5));
+                  Platform::ScriptedLanguageModel::Reply::answer(answer, 11.5));
     EXPECT_TRUE(run(text).first.startsWith(u"polished: "_s + answer + u'\n'));
 
-    model->setDefaultReply(Platform::Sim::ScriptedLanguageModel::Reply::never());
+    model->setDefaultReply(Platform::ScriptedLanguageModel::Reply::never());
     bool ended = false;
     testing::internal::CaptureStdout();
     spawn(Modes::promptTest(u"can you explain how generics work in tamsel"_s),

@@ -1,5 +1,5 @@
-#include "Platform/Linux/PronouncingDictionary.h"
-#include "Platform/SpeechRecognition.h"
+#include "Speech/Linux/PronouncingDictionary.h"
+#include "Speech/SpeechRecognition.h"
 
 #include <gtest/gtest.h>
 

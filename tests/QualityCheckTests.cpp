@@ -1,11 +1,11 @@
 #include "Install.h"
+#include "Platform/ScriptedLanguageModel.h"
 #include "Platform/SettingsStore.h"
-#include "Platform/Sim/ScriptedLanguageModel.h"
-#include "Platform/Sim/ScriptedSpeechRecognition.h"
-#include "Platform/Sim/SimSpeechModels.h"
 #include "Platform/Sim/SimSpellChecker.h"
-#include "Platform/Sim/VirtualScheduler.h"
 #include "QtPrinters.h"
+#include "Runtime/VirtualScheduler.h"
+#include "Speech/Sim/ScriptedSpeechRecognition.h"
+#include "Speech/Sim/SimSpeechModels.h"
 #include "Tools/QualityCheck.h"
 #include "Tools/SpeechSynthesizer.h"
 
@@ -21,7 +21,7 @@
 namespace {
 
 using Scripted = Platform::Sim::ScriptedSpeechRecognition;
-using Model = Platform::Sim::ScriptedLanguageModel;
+using Model = Platform::ScriptedLanguageModel;
 
 // Plain sentences of at least four distinct words, no numbers, no fillers.
 const QStringList sentences{

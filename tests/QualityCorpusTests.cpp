@@ -1,5 +1,5 @@
-#include "Platform/Resources.h"
 #include "QtPrinters.h"
+#include "Runtime/Resources.h"
 #include "Tools/QualityCorpus.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "Platform/Regex.h"
+#include "Runtime/Regex.h"
 #include "TextTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Platform/RegularFile.h"
+#include "Runtime/RegularFile.h"
 
 #include <QDir>
 #include <QFile>

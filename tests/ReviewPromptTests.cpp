@@ -9,10 +9,10 @@
 #include "Platform/Linux/EwmhWorkspace.h"
 #include "Platform/Sim/MemorySettingsStore.h"
 #include "Platform/Sim/SimApplication.h"
-#include "Platform/Sim/VirtualScheduler.h"
 #include "Platform/Workspace.h"
 #include "QtPrinters.h"
 #include "ReportServer.h"
+#include "Runtime/VirtualScheduler.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,5 +1,5 @@
-#include "Platform/RealScheduler.h"
-#include "Platform/Sim/VirtualScheduler.h"
+#include "Runtime/RealScheduler.h"
+#include "Runtime/VirtualScheduler.h"
 
 #include <QCoreApplication>
 #include <QThread>

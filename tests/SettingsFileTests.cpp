@@ -3,7 +3,7 @@
 #include "Model/Preferences.h"
 #include "Platform/Application.h"
 #include "Platform/Linux/JsonSettingsStore.h"
-#include "Platform/Paths.h"
+#include "Runtime/Paths.h"
 
 #include <QDateTime>
 #include <QDir>

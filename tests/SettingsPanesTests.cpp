@@ -11,9 +11,9 @@
 #include "OpenedUrls.h"
 #include "PageFit.h"
 #include "Platform/Linux/EwmhWorkspace.h"
+#include "Platform/ScriptedLanguageModel.h"
 #include "Platform/SettingsStore.h"
 #include "Platform/Sim/MemorySettingsStore.h"
-#include "Platform/Sim/ScriptedLanguageModel.h"
 #include "Platform/Sim/SimApplication.h"
 #include "Platform/Sim/SimAudioHardware.h"
 #include "Platform/Sim/SimLoginItems.h"
@@ -142,7 +142,7 @@ public:
         hardware = install<Platform::Sim::SimAudioHardware>(Platform::setAudioHardware);
         hardware->clear();
         install<Platform::Sim::SimLoginItems>(Platform::setLoginItems);
-        language = install<Platform::Sim::ScriptedLanguageModel>(Platform::setLanguageModel);
+        language = install<Platform::ScriptedLanguageModel>(Platform::setLanguageModel);
         store = std::make_shared<Platform::Sim::MemorySettingsStore>();
         prefs = std::make_unique<Preferences>(store);
         model = std::make_unique<SettingsModel>(dictation, nullptr, *prefs);
@@ -163,7 +163,7 @@ public:
     template <class W> QList<W*> all(QWidget& root) { return root.findChildren<W*>(); }
 
     Platform::Sim::SimAudioHardware* hardware = nullptr;
-    Platform::Sim::ScriptedLanguageModel* language = nullptr;
+    Platform::ScriptedLanguageModel* language = nullptr;
     std::shared_ptr<Platform::Sim::MemorySettingsStore> store;
     std::unique_ptr<Preferences> prefs;
     IdleDictation dictation;

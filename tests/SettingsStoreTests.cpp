@@ -2,9 +2,9 @@
 #include "FileSizeLimit.h"
 #include "LogLines.h"
 #include "Platform/Application.h"
-#include "Platform/Backend.h"
 #include "Platform/Linux/JsonSettingsStore.h"
 #include "Platform/SettingsStore.h"
+#include "Runtime/Backend.h"
 
 #include <QDateTime>
 #include <QDir>

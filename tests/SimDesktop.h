@@ -8,7 +8,7 @@
 #include "Platform/Sim/SimHotKeys.h"
 #include "Platform/Sim/SimKeyEvents.h"
 #include "Platform/Sim/SimWorkspace.h"
-#include "Platform/Sim/VirtualScheduler.h"
+#include "Runtime/VirtualScheduler.h"
 
 #include <QFile>
 #include <QStringList>

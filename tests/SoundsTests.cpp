@@ -2,9 +2,9 @@
 #include "Install.h"
 #include "Model/Preferences.h"
 #include "Platform/AudioFile.h"
-#include "Platform/Resources.h"
 #include "Platform/Sim/SimSoundPlayer.h"
 #include "QtPrinters.h"
+#include "Runtime/Resources.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,8 +4,8 @@
 #include "Modes/AudioModes.h"
 #include "Platform/Sim/MemorySettingsStore.h"
 #include "Platform/Sim/SimAudioHardware.h"
-#include "Platform/Sim/VirtualScheduler.h"
 #include "QtPrinters.h"
+#include "Runtime/VirtualScheduler.h"
 
 #include <QVariantMap>
 #include <cmath>

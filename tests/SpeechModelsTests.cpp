@@ -1,11 +1,11 @@
 #include "Install.h"
 #include "LocalModelServer.h"
 #include "LogLines.h"
-#include "Platform/Linux/LinuxSpeechModels.h"
-#include "Platform/Linux/ModelManifest.h"
-#include "Platform/Linux/ModelStaging.h"
-#include "Platform/Linux/ModelTransfer.h"
-#include "Platform/RealScheduler.h"
+#include "Runtime/RealScheduler.h"
+#include "Speech/Linux/LinuxSpeechModels.h"
+#include "Speech/Linux/ModelManifest.h"
+#include "Speech/Linux/ModelStaging.h"
+#include "Speech/Linux/ModelTransfer.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

@@ -1,8 +1,8 @@
 #include "Modes/SelfTests.h"
-#include "Platform/Linux/PocketsphinxBooster.h"
-#include "Platform/Linux/PocketsphinxSpeech.h"
-#include "Platform/Linux/RecognizerWordList.h"
-#include "Platform/Linux/SherpaSileroVad.h"
+#include "Speech/Linux/PocketsphinxBooster.h"
+#include "Speech/Linux/PocketsphinxSpeech.h"
+#include "Speech/Linux/RecognizerWordList.h"
+#include "Speech/Linux/SherpaSileroVad.h"
 #include "Tools/Bench.h"
 #include "WordErrors.h"
 

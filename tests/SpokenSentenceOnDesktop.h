@@ -1,8 +1,8 @@
 #pragma once
 
 #include "DesktopSupport.h"
-#include "Platform/Backend.h"
-#include "Platform/RealScheduler.h"
+#include "Runtime/Backend.h"
+#include "Runtime/RealScheduler.h"
 #include "XTestClient.h"
 
 #include <QProcess>

@@ -1,4 +1,4 @@
-#include "Platform/Regex.h"
+#include "Runtime/Regex.h"
 #include "Text/CodeCasing.h"
 #include "Text/ProtectedSpans.h"
 #include "Text/SpokenCorrections.h"

@@ -1,4 +1,4 @@
-#include "Pill/Tavrin.h"
+#include "Pill/MarshmallowBody.h"
 #include "PillCanvas.h"
 
 #include <gtest/gtest.h>
@@ -6,7 +6,7 @@
 namespace {
 
 const PillOutline capsule{};
-const PillOutline body{TavrinBuild::smooth, CornerStyle::continuous, 0};
+const PillOutline body{MarshmallowBuild::smooth, CornerStyle::continuous, 0};
 
 std::vector<QPointF> endPoints(const QPainterPath& path) {
     std::vector<QPointF> points;
@@ -54,7 +54,7 @@ TEST(PillOutlineTest, ThePlainOutlineIsTheCapsuleOfTheInsetRectangle) {
     QPainterPath expected;
     expected.addRoundedRect(QRectF(2, 2, 96, 36), 18, 18);
     EXPECT_EQ(capsule.inset(2).path({0, 0, 100, 40}), expected);
-    const PillOutline circular{TavrinBuild::smooth, CornerStyle::circular, 0};
+    const PillOutline circular{MarshmallowBuild::smooth, CornerStyle::circular, 0};
     EXPECT_EQ(body.path({0, 0, 100, 40}), circular.path({0, 0, 100, 40}));
 }
 
@@ -99,8 +99,8 @@ TEST(PillOutlineTest, DrawnAtTwiceTheResolutionItCoversItsInsideWithASoftEdge) {
     }
 }
 
-TEST(TavrinGeometryTest, TheLipIsAThinCrescentBelowTheTopFace) {
-    const TavrinGeometry g{100, 100};
+TEST(MarshmallowGeometryTest, TheLipIsAThinCrescentBelowTheTopFace) {
+    const MarshmallowGeometry g{100, 100};
     const auto rim = endPoints(g.rim());
     for (QPointF p :
          {QPointF(7.232, 8.208), QPointF(50, 21.5), QPointF(92.768, 8.208), QPointF(50, 24)})
@@ -119,10 +119,10 @@ TEST(TavrinGeometryTest, TheLipIsAThinCrescentBelowTheTopFace) {
     EXPECT_TRUE(hasPoint(under, {92.768, 8.208}));
 }
 
-TEST(TavrinFlavorTest, ColourDataOfEveryFlavour) {
+TEST(MarshmallowFlavorTest, ColourDataOfEveryFlavour) {
     const RGB mint = *RGB::fromHex("CBEBBC");
     struct Case {
-        TavrinFlavor flavor;
+        MarshmallowFlavor flavor;
         std::optional<Pastel> pastel;
         RGB flat;
         GradientStop second;
@@ -132,25 +132,25 @@ TEST(TavrinFlavorTest, ColourDataOfEveryFlavour) {
     const RGB cream{0.988, 0.961, 0.933};
     const QColor dark = QColor::fromRgbF(0.17f, 0.15f, 0.16f);
     const std::vector<Case> cases{
-        {TavrinFlavor::classic,
+        {MarshmallowFlavor::classic,
          std::nullopt,
          cream,
          {{0.16, 0.16, 0.19}, 0.30},
          {{0.07, 0.07, 0.085}, 0.58},
          QColor::fromRgbF(1, 1, 1, 0.95f)},
-        {TavrinFlavor::white,
+        {MarshmallowFlavor::white,
          std::nullopt,
          cream,
          {{1.0, 0.99, 0.975}, 0.34},
          {{0.955, 0.94, 0.915}, 0.68},
          dark},
-        {TavrinFlavor::toasted,
+        {MarshmallowFlavor::toasted,
          std::nullopt,
          cream,
          {{0.995, 0.965, 0.90}, 0.34},
          {{0.97, 0.93, 0.85}, 0.66},
          QColor::fromRgbF(0.27f, 0.15f, 0.07f)},
-        {TavrinFlavor::mint,
+        {MarshmallowFlavor::mint,
          Pastel::mint,
          mint,
          {mint, 0.34},
@@ -159,28 +159,29 @@ TEST(TavrinFlavorTest, ColourDataOfEveryFlavour) {
     };
     for (const auto& c : cases) {
         const std::string name(rawValue(c.flavor));
-        EXPECT_EQ(TavrinFlavors::pastel(c.flavor), c.pastel) << name;
-        expectRGB(TavrinFlavors::flatRGB(c.flavor), c.flat, name);
-        const auto sides = TavrinFlavors::sides(c.flavor);
+        EXPECT_EQ(MarshmallowFlavors::pastel(c.flavor), c.pastel) << name;
+        expectRGB(MarshmallowFlavors::flatRGB(c.flavor), c.flat, name);
+        const auto sides = MarshmallowFlavors::sides(c.flavor);
         expectRGB(sides[1].color, c.second.color, name);
         EXPECT_EQ(sides[1].at, c.second.at) << name;
         expectRGB(sides[2].color, c.third.color, name);
         EXPECT_EQ(sides[2].at, c.third.at) << name;
         EXPECT_EQ(sides[0].at, 0) << name;
         EXPECT_EQ(sides[3].at, 1) << name;
-        EXPECT_EQ(TavrinFlavors::ink(c.flavor), c.ink) << name;
+        EXPECT_EQ(MarshmallowFlavors::ink(c.flavor), c.ink) << name;
     }
     // Pastel sides are capped at one.
-    const auto peach = TavrinFlavors::sides(TavrinFlavor::peach);
+    const auto peach = MarshmallowFlavors::sides(MarshmallowFlavor::peach);
     EXPECT_LE(peach[1].color.r, 1);
     expectRGB(peach[3].color, {0.78 * 244 / 255, 0.78 * 208 / 255, 0.78 * 182 / 255}, "peach");
 }
 
-TEST(TavrinDepthTest, TheLipCyclesThroughTheSkinEverySixteenSeconds) {
+TEST(MarshmallowDepthTest, TheLipCyclesThroughTheSkinEverySixteenSeconds) {
     for (PillColor plain : {PillColor::glass, PillColor::off})
-        EXPECT_EQ((TavrinDepth{TavrinBuild::smooth, false, plain, 3}.lipColor()), (RGB{1, 1, 1}));
+        EXPECT_EQ((MarshmallowDepth{MarshmallowBuild::smooth, false, plain, 3}.lipColor()),
+                  (RGB{1, 1, 1}));
     auto lip = [](double t) {
-        return TavrinDepth{TavrinBuild::smooth, false, PillColor::rainbow, t}.lipColor();
+        return MarshmallowDepth{MarshmallowBuild::smooth, false, PillColor::rainbow, t}.lipColor();
     };
     expectRGB(lip(5), lip(21), "a period later");
     EXPECT_NE(lip(5), lip(9));
@@ -188,11 +189,12 @@ TEST(TavrinDepthTest, TheLipCyclesThroughTheSkinEverySixteenSeconds) {
     expectRGB(lip(0), {0.2 + 0.8 * 0.2, 0.78 + 0.22 * 0.2, 0.31 + 0.69 * 0.2}, "start");
 }
 
-TEST(TavrinDepthTest, TheFlatVariantDrawsOnlyTheInkLens) {
+TEST(MarshmallowDepthTest, TheFlatVariantDrawsOnlyTheInkLens) {
     const QSizeF size(40, 42);
     PillCanvas flat(size);
     flat.draw([&](QPainter& p) {
-        TavrinDepth{TavrinBuild::smooth, false, PillColor::mint, 0, 1, TavrinFlavor::mint, true}
+        MarshmallowDepth{MarshmallowBuild::smooth, false, PillColor::mint, 0, 1,
+                         MarshmallowFlavor::mint,  true}
             .draw(p, size);
     });
     const QColor lens = flat.at({20, 0.19 * 42});
@@ -204,25 +206,26 @@ TEST(TavrinDepthTest, TheFlatVariantDrawsOnlyTheInkLens) {
     // Glassy wins over flat: the whole depth, with its bottom shade and sheen.
     PillCanvas glassy(size);
     glassy.draw([&](QPainter& p) {
-        TavrinDepth{TavrinBuild::smooth, true, PillColor::mint, 0, 1, TavrinFlavor::mint, true}
+        MarshmallowDepth{MarshmallowBuild::smooth, true, PillColor::mint, 0, 1,
+                         MarshmallowFlavor::mint,  true}
             .draw(p, size);
     });
     EXPECT_GT(glassy.alphaAt({20, 41}), 0.1);
     EXPECT_GT(glassy.alphaAt({1, 30}), 0.1);
 }
 
-TEST(TavrinDepthTest, ClassicShowsAHighlightOtherFlavoursShowAThinEdge) {
+TEST(MarshmallowDepthTest, ClassicShowsAHighlightOtherFlavoursShowAThinEdge) {
     const QSizeF size(80, 84);
-    auto draw = [&](TavrinFlavor flavor) {
+    auto draw = [&](MarshmallowFlavor flavor) {
         PillCanvas canvas(size, 6);
         canvas.draw([&](QPainter& p) {
-            TavrinDepth{TavrinBuild::smooth, false, PillColor::off, 0, 2, flavor, false}.draw(p,
-                                                                                              size);
+            MarshmallowDepth{MarshmallowBuild::smooth, false, PillColor::off, 0, 2, flavor, false}
+                .draw(p, size);
         });
         return canvas;
     };
-    const PillCanvas classic = draw(TavrinFlavor::classic);
-    const PillCanvas white = draw(TavrinFlavor::white);
+    const PillCanvas classic = draw(MarshmallowFlavor::classic);
+    const PillCanvas white = draw(MarshmallowFlavor::white);
     // The highlight ellipse sits on the top face, left of the middle.
     EXPECT_GT(classic.at({0.38 * 80, 0.07 * 84}).alphaF(),
               white.at({0.38 * 80, 0.07 * 84}).alphaF() + 0.2);
@@ -237,53 +240,54 @@ TEST(TavrinDepthTest, ClassicShowsAHighlightOtherFlavoursShowAThinEdge) {
     EXPECT_EQ(white.inkOutside(canvasRect, 0.5), 0);
 }
 
-TEST(TavrinDepthTest, ABodyAtRestDrawsTheSameFromFrameToFrame) {
-    auto draw = [](QSizeF size, TavrinFlavor flavor, double t) {
+TEST(MarshmallowDepthTest, ABodyAtRestDrawsTheSameFromFrameToFrame) {
+    auto draw = [](QSizeF size, MarshmallowFlavor flavor, double t) {
         PillCanvas canvas({60, 60});
         canvas.draw([&](QPainter& p) {
-            TavrinDepth{TavrinBuild::smooth, false, PillColor::rainbow, t, 1, flavor}.draw(p, size);
+            MarshmallowDepth{MarshmallowBuild::smooth, false, PillColor::rainbow, t, 1, flavor}
+                .draw(p, size);
         });
         return canvas.image;
     };
-    const QImage first = draw({40, 42}, TavrinFlavor::white, 1);
-    EXPECT_NE(draw({46.8, 36.96}, TavrinFlavor::white, 1), first);
-    EXPECT_NE(draw({40, 42}, TavrinFlavor::classic, 1), first);
-    EXPECT_EQ(draw({40, 42}, TavrinFlavor::white, 1), first);
+    const QImage first = draw({40, 42}, MarshmallowFlavor::white, 1);
+    EXPECT_NE(draw({46.8, 36.96}, MarshmallowFlavor::white, 1), first);
+    EXPECT_NE(draw({40, 42}, MarshmallowFlavor::classic, 1), first);
+    EXPECT_EQ(draw({40, 42}, MarshmallowFlavor::white, 1), first);
     // Only the lip follows the clock.
-    const QImage later = draw({40, 42}, TavrinFlavor::white, 5);
+    const QImage later = draw({40, 42}, MarshmallowFlavor::white, 5);
     EXPECT_NE(later, first);
     EXPECT_EQ(later.copy(0, 50, 80, 30), first.copy(0, 50, 80, 30));
 }
 
-TEST(TavrinFlavorTest, EverySideStopOfEveryFlavour) {
+TEST(MarshmallowFlavorTest, EverySideStopOfEveryFlavour) {
     const RGB sky = *RGB::fromHex("BCDCEB");
     const auto scaled = [](const RGB& c, double f) {
         return RGB{std::min(c.r * f, 1.0), std::min(c.g * f, 1.0), std::min(c.b * f, 1.0)};
     };
-    const std::vector<std::pair<TavrinFlavor, std::array<GradientStop, 4>>> cases{
-        {TavrinFlavor::classic,
+    const std::vector<std::pair<MarshmallowFlavor, std::array<GradientStop, 4>>> cases{
+        {MarshmallowFlavor::classic,
          {{{{0.008, 0.008, 0.008}, 0},
            {{0.16, 0.16, 0.19}, 0.30},
            {{0.07, 0.07, 0.085}, 0.58},
            {{0.004, 0.004, 0.004}, 1}}}},
-        {TavrinFlavor::white,
+        {MarshmallowFlavor::white,
          {{{{0.80, 0.785, 0.76}, 0},
            {{1.0, 0.99, 0.975}, 0.34},
            {{0.955, 0.94, 0.915}, 0.68},
            {{0.78, 0.765, 0.74}, 1}}}},
-        {TavrinFlavor::toasted,
+        {MarshmallowFlavor::toasted,
          {{{{0.88, 0.83, 0.74}, 0},
            {{0.995, 0.965, 0.90}, 0.34},
            {{0.97, 0.93, 0.85}, 0.66},
            {{0.86, 0.80, 0.70}, 1}}}},
-        {TavrinFlavor::sky,
+        {MarshmallowFlavor::sky,
          {{{scaled(sky, 0.8), 0},
            {sky, 0.34},
            {scaled(sky, 0.965), 0.68},
            {scaled(sky, 0.78), 1}}}},
     };
     for (const auto& [flavor, stops] : cases) {
-        const auto sides = TavrinFlavors::sides(flavor);
+        const auto sides = MarshmallowFlavors::sides(flavor);
         for (std::size_t i = 0; i < stops.size(); ++i) {
             const std::string name = std::string(rawValue(flavor)) + " stop " + std::to_string(i);
             expectRGB(sides[i].color, stops[i].color, name);
@@ -292,31 +296,32 @@ TEST(TavrinFlavorTest, EverySideStopOfEveryFlavour) {
     }
 }
 
-TEST(TavrinDepthTest, EachModeHasItsLayerOpacities) {
+TEST(MarshmallowDepthTest, EachModeHasItsLayerOpacities) {
     struct Case {
         const char* name;
         bool glassy;
-        TavrinFlavor flavor;
-        TavrinDepthValues values;
+        MarshmallowFlavor flavor;
+        MarshmallowDepthValues values;
     };
-    const TavrinDepthValues glassy{0.16, 0.20, 0.42, 0.16, 0.55, 0.16, 0.40};
-    const TavrinDepthValues other{0.03, 0.10, 0.10, 0.02, 0, 0.10, 0.12};
+    const MarshmallowDepthValues glassy{0.16, 0.20, 0.42, 0.16, 0.55, 0.16, 0.40};
+    const MarshmallowDepthValues other{0.03, 0.10, 0.10, 0.02, 0, 0.10, 0.12};
     const std::vector<Case> cases{
-        {"glassy classic", true, TavrinFlavor::classic, glassy},
-        {"glassy toasted", true, TavrinFlavor::toasted, glassy},
-        {"classic", false, TavrinFlavor::classic, {0.10, 0.28, 0.26, 0.08, 0.40, 0.32, 0.42}},
-        {"white", false, TavrinFlavor::white, other},
-        {"toasted", false, TavrinFlavor::toasted, other},
-        {"peach", false, TavrinFlavor::peach, other},
+        {"glassy classic", true, MarshmallowFlavor::classic, glassy},
+        {"glassy toasted", true, MarshmallowFlavor::toasted, glassy},
+        {"classic", false, MarshmallowFlavor::classic, {0.10, 0.28, 0.26, 0.08, 0.40, 0.32, 0.42}},
+        {"white", false, MarshmallowFlavor::white, other},
+        {"toasted", false, MarshmallowFlavor::toasted, other},
+        {"peach", false, MarshmallowFlavor::peach, other},
     };
     for (const auto& c : cases)
         EXPECT_EQ(
-            (TavrinDepth{TavrinBuild::smooth, c.glassy, PillColor::off, 0, 1, c.flavor}.values()),
+            (MarshmallowDepth{MarshmallowBuild::smooth, c.glassy, PillColor::off, 0, 1, c.flavor}
+                 .values()),
             c.values)
             << c.name;
 }
 
-TEST(TavrinDepthTest, TheTopGlossReachesPastTheCanvasBeforeItIsBlurred) {
+TEST(MarshmallowDepthTest, TheTopGlossReachesPastTheCanvasBeforeItIsBlurred) {
     // The top face runs one point beyond the canvas's left edge, so its blurred gloss fades
     // there as a blur of a shape ending one point outside does (to about 0.71 of the inside
     // at the edge), not as if cut at the edge (0.55). Large enough that only the gloss reaches
@@ -324,8 +329,9 @@ TEST(TavrinDepthTest, TheTopGlossReachesPastTheCanvasBeforeItIsBlurred) {
     const QSizeF size(400, 420);
     PillCanvas canvas(size);
     canvas.draw([&](QPainter& p) {
-        TavrinDepth{TavrinBuild::smooth, false, PillColor::off, 0, 1, TavrinFlavor::classic}.draw(
-            p, size);
+        MarshmallowDepth{MarshmallowBuild::smooth,  false, PillColor::off, 0, 1,
+                         MarshmallowFlavor::classic}
+            .draw(p, size);
     });
     const double inside = canvas.alphaAt({12, 16});
     const double edge = canvas.alphaAt({0.25, 16});

@@ -1,7 +1,6 @@
 #include "Platform/Accessibility.h"
-#include "Platform/Backend.h"
-#include "Platform/Linux/ModelTrial.h"
-#include "Platform/Linux/SherpaTransducer.h"
+#include "Runtime/Backend.h"
+#include "Speech/Services.h"
 
 #include <QApplication>
 #include <QDir>
@@ -14,8 +13,8 @@
 int main(int argc, char** argv) {
     // A transducer loaded by a test is first tried in a child of this program, as the app's is in
     // a child of its own.
-    if (argc == 3 && argv[1] == Platform::Linux::ModelTrial::flag)
-        return Platform::Linux::SherpaTransducer::trialLoad(QString::fromLocal8Bit(argv[2]));
+    if (argc == 3 && argv[1] == Platform::trialLoadFlag())
+        return Platform::trialLoad(QString::fromLocal8Bit(argv[2]));
     QTemporaryDir home;
     if (!home.isValid())
         return 1;

@@ -1,5 +1,5 @@
-#include "Platform/Linux/SherpaLibrary.h"
-#include "Platform/Resources.h"
+#include "Runtime/Resources.h"
+#include "Speech/Linux/SherpaLibrary.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -24,6 +24,27 @@ QStringList neededBy(const QString& path) {
          it.hasNext();)
         names << it.next().captured(1);
     return names;
+}
+
+// The shared objects an ELF file loads from elsewhere: those it names as needed, and those its
+// needed libraries of the product (libtavrin_*.so, the layers, beside it) name, in turn.
+QStringList loadedBy(const QString& path) {
+    QStringList loaded;
+    QStringList pending{path};
+    QSet<QString> own;
+    while (!pending.isEmpty()) {
+        const QString object = pending.takeFirst();
+        for (const QString& library : neededBy(object)) {
+            if (!library.startsWith("libtavrin_")) {
+                if (!loaded.contains(library))
+                    loaded << library;
+            } else if (!own.contains(library)) {
+                own.insert(library);
+                pending << QFileInfo(path).path() + "/" + library;
+            }
+        }
+    }
+    return loaded;
 }
 
 // Every shared object the notices name on their "Libraries:" lines and the lines that continue
@@ -81,7 +102,7 @@ TEST(ThirdPartyNotices, NameEveryLibraryTheProgramLoads) {
     if (QFileInfo::exists(sherpa))
         objects << sherpa << QFileInfo(sherpa).path() + "/libonnxruntime.so";
     for (const QString& object : objects) {
-        const QStringList needed = neededBy(object);
+        const QStringList needed = loadedBy(object);
         ASSERT_FALSE(needed.isEmpty()) << "readelf read nothing from " << object.toStdString();
         for (const QString& library : needed)
             EXPECT_TRUE(named.contains(library))
@@ -98,7 +119,7 @@ TEST(ThirdPartyNotices, NameEveryLibraryTheProgramLoads) {
 // notices' licence, that a program linking it be given under the GNU GPL.
 TEST(ThirdPartyNotices, NoLibraryTheProgramLinksBindsItToTheGpl) {
     const auto licences = licenceOfEachLibrary(notices());
-    const QStringList needed = neededBy(program());
+    const QStringList needed = loadedBy(program());
     ASSERT_FALSE(needed.isEmpty());
     for (const QString& library : needed) {
         ASSERT_TRUE(licences.contains(library)) << library.toStdString() << " has no entry";

@@ -1,6 +1,6 @@
 #include "Install.h"
-#include "Platform/Sim/VirtualScheduler.h"
-#include "Platform/Timeout.h"
+#include "Runtime/Timeout.h"
+#include "Runtime/VirtualScheduler.h"
 
 #include <gtest/gtest.h>
 

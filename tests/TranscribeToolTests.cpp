@@ -3,11 +3,11 @@
 #include "LogLines.h"
 #include "Modes/TranscribeTool.h"
 #include "Platform/Log.h"
-#include "Platform/Sim/ScriptedLanguageModel.h"
-#include "Platform/Sim/ScriptedSpeechRecognition.h"
-#include "Platform/Sim/SimSpeechModels.h"
+#include "Platform/ScriptedLanguageModel.h"
 #include "Platform/Sim/SimSpellChecker.h"
-#include "Platform/Sim/VirtualScheduler.h"
+#include "Runtime/VirtualScheduler.h"
+#include "Speech/Sim/ScriptedSpeechRecognition.h"
+#include "Speech/Sim/SimSpeechModels.h"
 #include "Tools/Bench.h"
 
 #include <QFile>
@@ -30,7 +30,7 @@ protected:
         models = install<Platform::Sim::SimSpeechModels>(Platform::setSpeechModels);
         models->present[Platform::ModelKind::transcriber] = true;
         install<Platform::Sim::SimSpellChecker>(Platform::setSpellChecker);
-        model = install<Platform::Sim::ScriptedLanguageModel>(Platform::setLanguageModel);
+        model = install<Platform::ScriptedLanguageModel>(Platform::setLanguageModel);
         package->script().voiceProbabilities = {0.9f};
         hears("hello there");
         std::vector<float> clip(48000, 0.0005f);
@@ -78,7 +78,7 @@ protected:
     Platform::Sim::VirtualScheduler* clock = nullptr;
     Scripted* package = nullptr;
     Platform::Sim::SimSpeechModels* models = nullptr;
-    Platform::Sim::ScriptedLanguageModel* model = nullptr;
+    Platform::ScriptedLanguageModel* model = nullptr;
 };
 
 TEST_F(TranscribeTool, ReportsEachStageAndPassesOnHeardWords) {

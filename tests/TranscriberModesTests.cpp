@@ -1,9 +1,9 @@
 #include "Install.h"
 #include "Modes/SpeechModes.h"
 #include "Platform/AudioFile.h"
-#include "Platform/Sim/ScriptedSpeechRecognition.h"
-#include "Platform/Sim/SimSpeechModels.h"
-#include "Platform/Sim/VirtualScheduler.h"
+#include "Runtime/VirtualScheduler.h"
+#include "Speech/Sim/ScriptedSpeechRecognition.h"
+#include "Speech/Sim/SimSpeechModels.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>

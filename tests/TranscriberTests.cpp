@@ -2,10 +2,10 @@
 #include "Dictation/Transcriber.h"
 #include "Install.h"
 #include "Platform/Log.h"
-#include "Platform/Sim/ScriptedSpeechRecognition.h"
-#include "Platform/Sim/SimSpeechModels.h"
-#include "Platform/Sim/VirtualScheduler.h"
-#include "Platform/SpeechModels.h"
+#include "Runtime/VirtualScheduler.h"
+#include "Speech/Sim/ScriptedSpeechRecognition.h"
+#include "Speech/Sim/SimSpeechModels.h"
+#include "Speech/SpeechModels.h"
 
 #include <QFile>
 #include <deque>

@@ -2,13 +2,13 @@
 #include "Dictation/Transcriber.h"
 #include "Install.h"
 #include "LogLines.h"
-#include "Platform/Linux/LinuxSpeechModels.h"
-#include "Platform/Linux/ModelManifest.h"
-#include "Platform/Linux/ModelTrial.h"
-#include "Platform/Linux/PocketsphinxSpeech.h"
-#include "Platform/Linux/SherpaTransducer.h"
-#include "Platform/RealScheduler.h"
 #include "ProtobufBytes.h"
+#include "Runtime/RealScheduler.h"
+#include "Speech/Linux/LinuxSpeechModels.h"
+#include "Speech/Linux/ModelManifest.h"
+#include "Speech/Linux/ModelTrial.h"
+#include "Speech/Linux/PocketsphinxSpeech.h"
+#include "Speech/Linux/SherpaTransducer.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

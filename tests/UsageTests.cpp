@@ -4,8 +4,8 @@
 #include "Model/Usage.h"
 #include "Platform/Log.h"
 #include "Platform/Sim/MemorySettingsStore.h"
-#include "Platform/Sim/VirtualScheduler.h"
 #include "QtPrinters.h"
+#include "Runtime/VirtualScheduler.h"
 
 #include <QFile>
 #include <QTimeZone>

@@ -5,10 +5,10 @@
 #include "Platform/Linux/DesktopFileBundleInfo.h"
 #include "Platform/Linux/EwmhWorkspace.h"
 #include "Platform/Linux/ProcFsProcesses.h"
-#include "Platform/RealScheduler.h"
 #include "Platform/Sim/MemorySettingsStore.h"
 #include "Platform/Sim/SimThermal.h"
 #include "QtPrinters.h"
+#include "Runtime/RealScheduler.h"
 
 #include <QDir>
 #include <QFile>

@@ -19,8 +19,8 @@
 #include "Platform/KeyEvents.h"
 #include "Platform/Log.h"
 #include "Platform/MenuBar.h"
-#include "Platform/Scheduler.h"
 #include "Platform/StatusTray.h"
+#include "Runtime/Scheduler.h"
 #include "Settings/SettingsWindowController.h"
 #include "Text/Trimming.h"
 
@@ -249,7 +249,7 @@ void AppDelegate::applicationWillTerminate() {
 }
 
 void AppDelegate::installEarlyObservers() {
-    Notifications::observe(Notifications::corvaneDockChanged, this,
+    Notifications::observe(Notifications::activationPolicyChanged, this,
                            [this](const QVariant&) { applyDockPolicy(true); });
     QPointer<AppDelegate> self(this);
     controller->setOnPhaseChange([self](AppState::Phase) {

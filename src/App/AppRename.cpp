@@ -3,8 +3,8 @@
 #include "Platform/Application.h"
 #include "Platform/Log.h"
 #include "Platform/LoginItems.h"
-#include "Platform/Paths.h"
 #include "Platform/SettingsStore.h"
+#include "Runtime/Paths.h"
 
 #include <QDir>
 #include <QFile>

@@ -9,7 +9,6 @@
 #include "Modes/DetailLogTest.h"
 #include "Modes/FaceSelfTests.h"
 #include "Modes/FeedbackModes.h"
-#include "Modes/HUDModes.h"
 #include "Modes/HotkeyTest.h"
 #include "Modes/LearnTest.h"
 #include "Modes/LookSelfTests.h"
@@ -18,6 +17,7 @@
 #include "Modes/Modes.h"
 #include "Modes/OnboardingPreview.h"
 #include "Modes/PillDemoMode.h"
+#include "Modes/PillPanelModes.h"
 #include "Modes/SelfTests.h"
 #include "Modes/SettingsPreview.h"
 #include "Modes/SpeechModes.h"
@@ -26,13 +26,12 @@
 #include "Modes/TranscribeTool.h"
 #include "Platform/Accessibility.h"
 #include "Platform/Application.h"
-#include "Platform/Backend.h"
-#include "Platform/Linux/ModelTrial.h"
-#include "Platform/Linux/SherpaTransducer.h"
 #include "Platform/Log.h"
-#include "Platform/PrivateFiles.h"
 #include "Platform/Screens.h"
 #include "Platform/SettingsStore.h"
+#include "Runtime/Backend.h"
+#include "Runtime/PrivateFiles.h"
+#include "Speech/Services.h"
 #include "Tools/BenchPrep.h"
 #include "Tools/BenchRun.h"
 #include "Tools/EndToEnd.h"
@@ -125,13 +124,9 @@ std::optional<QString> argAfter(const QString& flag) {
 const std::vector<Mode>& modes() {
     using enum Group;
     static const std::vector<Mode> table{
-        {.flags = {Platform::Linux::ModelTrial::flag},
+        {.flags = {Platform::trialLoadFlag()},
          .needs = "a model folder",
-         .run =
-             [] {
-                 using namespace Platform::Linux;
-                 return SherpaTransducer::trialLoad(*argAfter(ModelTrial::flag));
-             },
+         .run = [] { return Platform::trialLoad(*argAfter(Platform::trialLoadFlag())); },
          .group = internal,
          .summary = "a transducer's trial load, apart from the app that asked for it"},
         {.flags = {"--orbtest"},
@@ -301,13 +296,13 @@ const std::vector<Mode>& modes() {
          .group = selfTests,
          .summary = "load the speech model and hear two seconds of quiet"},
         {.flags = {"--hudloop"},
-         .run = [] { return HUDModes::loop(args()); },
+         .run = [] { return PillPanelModes::loop(args()); },
          .group = previews,
          .synopsis = "[--quick] [--seconds N] [--slow X]",
          .summary = "the pill going through dictations, over and over",
          .numbers = {"--seconds", "--slow"}},
         {.flags = {"--hudpreview"},
-         .run = [] { return HUDModes::preview(args()); },
+         .run = [] { return PillPanelModes::preview(args()); },
          .group = previews,
          .synopsis = "[PHASE] [--message TEXT] [--text] [--backdrop]",
          .summary = "the pill in one phase for 10 s"},

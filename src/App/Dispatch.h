@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Model/AppState.h"
-#include "Platform/Task.h"
+#include "Runtime/Task.h"
 #include "Text/AppCategory.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/Sim/ScriptedLanguageModel.h"
+#include "Platform/ScriptedLanguageModel.h"
 
 #include <QString>
 #include <memory>
@@ -19,7 +19,7 @@ namespace LanguageModelScript {
 
 inline constexpr char variable[] = "TAVRIN_LANGUAGE_MODEL_SCRIPT";
 
-using Model = Platform::Sim::ScriptedLanguageModel;
+using Model = Platform::ScriptedLanguageModel;
 
 // The model the file describes, or what is wrong with the file.
 std::variant<std::unique_ptr<Model>, QString> read(const QString& path);

@@ -2,7 +2,7 @@
 
 #include "Beam/BeamShaders.h"
 #include "Beam/BeamSpec.h"
-#include "Platform/Resources.h"
+#include "Runtime/Resources.h"
 
 namespace BeamResources {
 

@@ -1,7 +1,7 @@
 #include "Beam/BorderBeam.h"
 
 #include "Orb/OrbEngine.h"
-#include "Platform/Scheduler.h"
+#include "Runtime/Scheduler.h"
 
 #include <QGuiApplication>
 #include <QPalette>

@@ -1,8 +1,8 @@
 #include "Dictation/AppContext.h"
 
 #include "Platform/Accessibility.h"
-#include "Platform/Regex.h"
 #include "Platform/Workspace.h"
+#include "Runtime/Regex.h"
 
 #include <QAccessible>
 #include <QCoreApplication>

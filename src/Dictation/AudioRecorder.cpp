@@ -4,9 +4,9 @@
 #include "Platform/AudioConverter.h"
 #include "Platform/AudioUnit.h"
 #include "Platform/CaptureAccess.h"
-#include "Platform/DispatchQueue.h"
 #include "Platform/Log.h"
-#include "Platform/Scheduler.h"
+#include "Runtime/DispatchQueue.h"
+#include "Runtime/Scheduler.h"
 
 #include <algorithm>
 #include <charconv>

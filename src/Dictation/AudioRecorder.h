@@ -2,7 +2,7 @@
 
 #include "Platform/AudioBuffer.h"
 #include "Platform/AudioHardware.h"
-#include "Platform/Task.h"
+#include "Runtime/Task.h"
 
 #include <atomic>
 #include <exception>

@@ -1,9 +1,9 @@
 #include "Dictation/ContextWords.h"
 
 #include "Dictation/CorrectionWatcher.h"
-#include "Platform/Regex.h"
-#include "Platform/Scheduler.h"
 #include "Platform/SpellChecker.h"
+#include "Runtime/Regex.h"
+#include "Runtime/Scheduler.h"
 
 #include <QSet>
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "Dictation/CorrectionWatcher.h"
 
 #include "Dictation/ContextWords.h"
-#include "Platform/Regex.h"
-#include "Platform/Task.h"
+#include "Runtime/Regex.h"
+#include "Runtime/Task.h"
 
 #include <QUuid>
 #include <algorithm>

@@ -13,7 +13,7 @@
 #include "Platform/Accessibility.h"
 #include "Platform/KeyEvents.h"
 #include "Platform/Log.h"
-#include "Platform/Timeout.h"
+#include "Runtime/Timeout.h"
 
 #include <coroutine>
 
@@ -104,7 +104,7 @@ DictationController::DictationController(Services given)
         };
     if (!services.makeHud)
         services.makeHud = [](AppState& state) {
-            return std::make_unique<HUDController>(state);
+            return std::make_unique<PillController>(state);
         };
 }
 
@@ -141,7 +141,7 @@ void DictationController::setPhase(Phase phase) {
         onPhaseChange(phase);
 }
 
-HUDController& DictationController::pill() {
+PillController& DictationController::pill() {
     if (!hud) {
         hud = services.makeHud(state);
         PillModelFeed::follow(*hud, ModelDownload::shared());

@@ -8,10 +8,10 @@
 #include "Dictation/SpeakerDucker.h"
 #include "Dictation/Transcriber.h"
 #include "Model/AppState.h"
-#include "Pill/HUDController.h"
-#include "Platform/DispatchQueue.h"
-#include "Platform/Scheduler.h"
-#include "Platform/Task.h"
+#include "Pill/PillController.h"
+#include "Runtime/DispatchQueue.h"
+#include "Runtime/Scheduler.h"
+#include "Runtime/Task.h"
 
 #include <QString>
 #include <QStringList>
@@ -48,7 +48,7 @@ public:
         Preferences* prefs = nullptr;
         Usage* usage = nullptr;
         Pipeline pipeline;
-        std::function<std::unique_ptr<HUDController>(AppState&)> makeHud;
+        std::function<std::unique_ptr<PillController>(AppState&)> makeHud;
         ReviewPrompt reviews;
     };
 
@@ -106,7 +106,7 @@ public:
     HotkeyManager& hotkeyManager() { return hotkey; }
     Transcriber& speechEngine() { return transcriber; }
     // The pill's panel, once a dictation has needed it.
-    HUDController* panel() { return hud.get(); }
+    PillController* panel() { return hud.get(); }
 
 private:
     enum class Engagement { none, holding, awaitingSecondTap, latched };
@@ -127,7 +127,7 @@ private:
     void setPhase(AppState::Phase phase);
     void learned(const VocabEntry& entry);
     bool busy() const;
-    HUDController& pill();
+    PillController& pill();
     void letPanelIgnoreMouse();
     // Runs `work` on the main thread after `seconds`, unless the controller is gone by then.
     Platform::Scheduler::TimerId after(double seconds, std::function<void()> work);
@@ -155,7 +155,7 @@ private:
     Transcriber transcriber;
     SpeakerDucker ducker;
     HotkeyManager hotkey;
-    std::unique_ptr<HUDController> hud;
+    std::unique_ptr<PillController> hud;
     std::optional<Platform::Scheduler::TimerId> idleUnloadTask;
     bool micGranted = false;
     std::optional<QString> lastMicUID;

@@ -5,8 +5,8 @@
 #include "Dictation/SilenceTrimmer.h"
 #include "Model/Preferences.h"
 #include "Platform/Log.h"
-#include "Platform/SpeechModels.h"
-#include "Platform/Timeout.h"
+#include "Runtime/Timeout.h"
+#include "Speech/SpeechModels.h"
 #include "Text/WordCompare.h"
 
 #include <QSet>

@@ -2,7 +2,7 @@
 
 #include "Dictation/SilenceTrimmer.h"
 #include "Dictation/Transcriber.h"
-#include "Platform/Task.h"
+#include "Runtime/Task.h"
 #include "Text/AppCategory.h"
 #include "Text/InsertionContext.h"
 #include "Text/TextProcessor.h"

@@ -208,11 +208,8 @@ bool GameGuard::isGameCategory(const std::optional<QString>& bundlePath) {
     static QMap<QString, bool> categoryCache;
     if (const auto cached = categoryCache.constFind(*bundlePath); cached != categoryCache.cend())
         return *cached;
-    const QVariant value =
-        Platform::bundleInfo().infoValue(*bundlePath, "LSApplicationCategoryType");
-    const QString category = value.typeId() == QMetaType::QString ? value.toString() : QString();
-    const bool game = category.startsWith(QLatin1String("public.app-category.")) &&
-                      category.endsWith(QLatin1String("games"));
+    const bool game =
+        Platform::bundleInfo().categories(*bundlePath).contains(QLatin1String("Game"));
     categoryCache.insert(*bundlePath, game);
     return game;
 }

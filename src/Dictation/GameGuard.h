@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Platform/Scheduler.h"
 #include "Platform/Workspace.h"
+#include "Runtime/Scheduler.h"
 
 #include <QSet>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "Dictation/Microphones.h"
 
 #include "Platform/Clamshell.h"
-#include "Platform/Regex.h"
+#include "Runtime/Regex.h"
 
 #include <algorithm>
 #include <numeric>

@@ -1,7 +1,7 @@
 #include "Dictation/ModelDownload.h"
 
 #include "Platform/Log.h"
-#include "Platform/Scheduler.h"
+#include "Runtime/Scheduler.h"
 
 #include <QPointer>
 #include <algorithm>

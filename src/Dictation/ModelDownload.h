@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Platform/SpeechModels.h"
-#include "Platform/Task.h"
+#include "Runtime/Task.h"
+#include "Speech/SpeechModels.h"
 
 #include <QObject>
 #include <QString>

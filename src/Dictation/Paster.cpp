@@ -4,9 +4,9 @@
 #include "Platform/Accessibility.h"
 #include "Platform/Clipboard.h"
 #include "Platform/Log.h"
-#include "Platform/Scheduler.h"
-#include "Platform/Task.h"
 #include "Platform/Workspace.h"
+#include "Runtime/Scheduler.h"
+#include "Runtime/Task.h"
 
 #include <QCoreApplication>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "Dictation/PillModelFeed.h"
 
 #include "Dictation/ModelDownload.h"
-#include "Pill/HUDController.h"
+#include "Pill/PillController.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ PillModelState stateOf(const ModelDownload::State& state) {
 
 namespace PillModelFeed {
 
-void follow(HUDController& hud, ModelDownload& download) {
+void follow(PillController& hud, ModelDownload& download) {
     hud.setModelState(stateOf(download.state()));
     QObject::connect(&download, &ModelDownload::stateChanged, &hud,
                      [&hud, &download] { hud.setModelState(stateOf(download.state())); });

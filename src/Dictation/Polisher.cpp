@@ -2,8 +2,8 @@
 
 #include "Platform/LanguageModel.h"
 #include "Platform/Log.h"
-#include "Platform/Scheduler.h"
-#include "Platform/Timeout.h"
+#include "Runtime/Scheduler.h"
+#include "Runtime/Timeout.h"
 #include "Text/PolishChunks.h"
 #include "Text/PolishGuards.h"
 #include "Text/PolishInstructions.h"

@@ -1,8 +1,8 @@
 #include "Dictation/Sounds.h"
 
 #include "Model/Preferences.h"
-#include "Platform/Resources.h"
 #include "Platform/SoundPlayer.h"
+#include "Runtime/Resources.h"
 
 #include <map>
 #include <memory>

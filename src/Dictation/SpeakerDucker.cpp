@@ -1,7 +1,7 @@
 #include "Dictation/SpeakerDucker.h"
 
 #include "Platform/Log.h"
-#include "Platform/Scheduler.h"
+#include "Runtime/Scheduler.h"
 
 #include <QVariantMap>
 #include <algorithm>

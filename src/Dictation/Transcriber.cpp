@@ -2,8 +2,8 @@
 
 #include "Dictation/ModelDownload.h"
 #include "Platform/Log.h"
-#include "Platform/Scheduler.h"
-#include "Platform/SpeechModels.h"
+#include "Runtime/Scheduler.h"
+#include "Speech/SpeechModels.h"
 
 #include <QElapsedTimer>
 #include <QHash>

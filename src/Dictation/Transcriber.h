@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Platform/DispatchQueue.h"
-#include "Platform/SpeechModels.h"
-#include "Platform/SpeechRecognition.h"
-#include "Platform/Task.h"
+#include "Runtime/DispatchQueue.h"
+#include "Runtime/Task.h"
+#include "Speech/SpeechModels.h"
+#include "Speech/SpeechRecognition.h"
 
 #include <QPointer>
 #include <QString>

@@ -9,8 +9,9 @@
 // In-process notifications by name, delivered at once on the posting (main) thread.
 namespace Notifications {
 
-// Posted after the Dock setting is written; no object.
-inline const QString corvaneDockChanged = QStringLiteral("corvaneDockChanged");
+// Posted after the setting that chooses the application's activation policy ("showInDock") is
+// written; no object.
+inline const QString activationPolicyChanged = QStringLiteral("activationPolicyChanged");
 
 void post(const QString& name, const QVariant& object = {});
 // Calls `observer` with the object of every later post of `name` until `context` is destroyed

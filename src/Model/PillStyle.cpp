@@ -121,11 +121,11 @@ std::string_view rawValue(GlassesStyle value) {
     return nameOf(value, names);
 }
 
-std::string_view rawValue(TavrinBuild) {
+std::string_view rawValue(MarshmallowBuild) {
     return "smooth";
 }
 
-std::string_view rawValue(TavrinFlavor value) {
+std::string_view rawValue(MarshmallowFlavor value) {
     static constexpr std::array<std::string_view, 7> names{"classic", "white", "toasted", "mint",
                                                            "sky",     "blush", "peach"};
     return nameOf(value, names);
@@ -225,16 +225,16 @@ PillColor replacement(PillColor color) {
     }
 }
 
-std::optional<TavrinFlavor> tavrinFlavor(PillColor color) {
+std::optional<MarshmallowFlavor> tavrinFlavor(PillColor color) {
     switch (color) {
     case PillColor::mint:
-        return TavrinFlavor::mint;
+        return MarshmallowFlavor::mint;
     case PillColor::sky:
-        return TavrinFlavor::sky;
+        return MarshmallowFlavor::sky;
     case PillColor::blush:
-        return TavrinFlavor::blush;
+        return MarshmallowFlavor::blush;
     case PillColor::peach:
-        return TavrinFlavor::peach;
+        return MarshmallowFlavor::peach;
     default:
         return std::nullopt;
     }
@@ -277,17 +277,17 @@ GlassesStyle savedGlassesStyle(const std::optional<QString>& stored) {
     return GlassesStyle::visor;
 }
 
-namespace TavrinFlavors {
+namespace MarshmallowFlavors {
 
 bool toastedShips = false;
 
-std::vector<TavrinFlavor> cooking() {
+std::vector<MarshmallowFlavor> cooking() {
     if (toastedShips)
-        return {TavrinFlavor::white, TavrinFlavor::toasted};
-    return {TavrinFlavor::white};
+        return {MarshmallowFlavor::white, MarshmallowFlavor::toasted};
+    return {MarshmallowFlavor::white};
 }
 
-} // namespace TavrinFlavors
+} // namespace MarshmallowFlavors
 
 namespace PillPalette {
 
@@ -396,34 +396,34 @@ PillColor PillLook::skin() const {
     return color;
 }
 
-TavrinFlavor PillLook::flavor() const {
+MarshmallowFlavor PillLook::flavor() const {
     if (finish != PillFinish::marshmallow || faceShape != FaceShape::tavrin)
-        return TavrinFlavor::classic;
+        return MarshmallowFlavor::classic;
     if (auto pastel = tavrinFlavor(color))
         return *pastel;
-    if (TavrinFlavors::toastedShips && color != PillColor::galaxy &&
-        marshmallow == TavrinFlavor::toasted)
-        return TavrinFlavor::toasted;
-    return TavrinFlavor::white;
+    if (MarshmallowFlavors::toastedShips && color != PillColor::galaxy &&
+        marshmallow == MarshmallowFlavor::toasted)
+        return MarshmallowFlavor::toasted;
+    return MarshmallowFlavor::white;
 }
 
 bool PillLook::cooked() const {
-    return TavrinFlavors::toastedShips && finish == PillFinish::marshmallow &&
-           faceShape == FaceShape::tavrin && marshmallow == TavrinFlavor::toasted &&
+    return MarshmallowFlavors::toastedShips && finish == PillFinish::marshmallow &&
+           faceShape == FaceShape::tavrin && marshmallow == MarshmallowFlavor::toasted &&
            color != PillColor::galaxy;
 }
 
-std::optional<TavrinFlavor> PillLook::flatSolid() const {
+std::optional<MarshmallowFlavor> PillLook::flatSolid() const {
     if (faceShape != FaceShape::tavrin || material() != PillFinish::solid ||
         color == PillColor::galaxy)
         return std::nullopt;
-    return isPastel(color) ? tavrinFlavor(color) : TavrinFlavor::white;
+    return isPastel(color) ? tavrinFlavor(color) : MarshmallowFlavor::white;
 }
 
 bool PillLook::lightBody() const {
     if (faceShape != FaceShape::tavrin || color == PillColor::galaxy)
         return false;
-    return flatSolid().value_or(flavor()) != TavrinFlavor::classic;
+    return flatSolid().value_or(flavor()) != MarshmallowFlavor::classic;
 }
 
 void PillLook::keepAllowedEffects() {

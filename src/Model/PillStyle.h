@@ -36,8 +36,8 @@ enum class PillEffect { comet, core, face, pixels, gradient, equalizer };
 enum class FaceStyle { classic, happy, cat, robot, cool };
 enum class FaceShape { tavrin, pill, circle };
 enum class GlassesStyle { visor, retro };
-enum class TavrinBuild { smooth };
-enum class TavrinFlavor { classic, white, toasted, mint, sky, blush, peach };
+enum class MarshmallowBuild { smooth };
+enum class MarshmallowFlavor { classic, white, toasted, mint, sky, blush, peach };
 
 using PillEffects = std::set<PillEffect>;
 
@@ -50,8 +50,8 @@ std::string_view rawValue(PillEffect value);
 std::string_view rawValue(FaceStyle value);
 std::string_view rawValue(FaceShape value);
 std::string_view rawValue(GlassesStyle value);
-std::string_view rawValue(TavrinBuild value);
-std::string_view rawValue(TavrinFlavor value);
+std::string_view rawValue(MarshmallowBuild value);
+std::string_view rawValue(MarshmallowFlavor value);
 
 // Every case of a look enumeration, in declaration order.
 template <class Look> constexpr auto allCases();
@@ -92,11 +92,11 @@ template <> constexpr auto allCases<GlassesStyle>() {
     using enum GlassesStyle;
     return std::array{visor, retro};
 }
-template <> constexpr auto allCases<TavrinBuild>() {
-    return std::array{TavrinBuild::smooth};
+template <> constexpr auto allCases<MarshmallowBuild>() {
+    return std::array{MarshmallowBuild::smooth};
 }
-template <> constexpr auto allCases<TavrinFlavor>() {
-    using enum TavrinFlavor;
+template <> constexpr auto allCases<MarshmallowFlavor>() {
+    using enum MarshmallowFlavor;
     return std::array{classic, white, toasted, mint, sky, blush, peach};
 }
 
@@ -144,7 +144,7 @@ bool isOffered(PillColor color);
 // The offered colour that a stored colour becomes.
 PillColor replacement(PillColor color);
 // The marshmallow flavour named like a pastel colour.
-std::optional<TavrinFlavor> tavrinFlavor(PillColor color);
+std::optional<MarshmallowFlavor> tavrinFlavor(PillColor color);
 
 // Six hexadecimal digits, without "#".
 QString hex(Pastel pastel);
@@ -163,12 +163,12 @@ const PillEffects& ringlessEffects();
 // Reads stored glasses, including the retro glasses' former name.
 GlassesStyle savedGlassesStyle(const std::optional<QString>& stored);
 
-namespace TavrinFlavors {
+namespace MarshmallowFlavors {
 // Off for the whole run of the application; a self-test turns it on and back off. Main thread.
 extern bool toastedShips;
 // The flavours the marshmallow setting may hold.
-std::vector<TavrinFlavor> cooking();
-} // namespace TavrinFlavors
+std::vector<MarshmallowFlavor> cooking();
+} // namespace MarshmallowFlavors
 
 namespace PillPalette {
 extern const std::vector<RGB> rainbow;
@@ -198,19 +198,19 @@ struct PillLook {
     bool faceColored = false;
     GlassesStyle glasses = GlassesStyle::visor;
     FaceShape faceShape = FaceShape::tavrin;
-    TavrinBuild tavrinBuild = TavrinBuild::smooth;
+    MarshmallowBuild tavrinBuild = MarshmallowBuild::smooth;
     std::optional<PillFinish> finish; // absent: follows from the colour
     double tint = 0.35;
-    TavrinFlavor marshmallow = TavrinFlavor::white;
+    MarshmallowFlavor marshmallow = MarshmallowFlavor::white;
 
     // The finish in force.
     PillFinish material() const;
     // The colour the body is painted in.
     PillColor skin() const;
-    TavrinFlavor flavor() const;
+    MarshmallowFlavor flavor() const;
     bool cooked() const;
     // The flavour whose flat colour paints a solid tavrin body.
-    std::optional<TavrinFlavor> flatSolid() const;
+    std::optional<MarshmallowFlavor> flatSolid() const;
     bool lightBody() const;
     void keepAllowedEffects();
 

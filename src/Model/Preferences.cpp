@@ -415,7 +415,7 @@ void Preferences::loadSimpleValues() {
     values.faceStyle = storedLook<FaceStyle>(stored, "faceStyle").value_or(FaceStyle::classic);
     values.glassesStyle = savedGlassesStyle(stored.string("glassesStyle"));
     values.faceShape = storedLook<FaceShape>(stored, "faceShape").value_or(FaceShape::tavrin);
-    values.tavrinBuild = TavrinBuild::smooth;
+    values.tavrinBuild = MarshmallowBuild::smooth;
     values.pauseApps = load(stored, "pauseApps", &decodeStrings).value_or(QStringList{});
 }
 
@@ -452,11 +452,11 @@ void Preferences::loadLook() {
     if (fresh && !thinking)
         writeRaw("thinkingStyle", rawValue(values.thinkingStyle));
 
-    const auto flavor = storedLook<TavrinFlavor>(stored, "marshmallow");
-    const auto cooking = TavrinFlavors::cooking();
+    const auto flavor = storedLook<MarshmallowFlavor>(stored, "marshmallow");
+    const auto cooking = MarshmallowFlavors::cooking();
     const bool cooks =
         flavor && std::find(cooking.begin(), cooking.end(), *flavor) != cooking.end();
-    values.marshmallow = cooks ? *flavor : TavrinFlavor::white;
+    values.marshmallow = cooks ? *flavor : MarshmallowFlavor::white;
 
     if (fresh && !stored.has("pillEffects")) {
         values.pillEffects = {PillEffect::face};
@@ -653,7 +653,7 @@ void Preferences::setPlaySounds(bool on) {
 void Preferences::setShowInDock(bool on) {
     values.showInDock = on;
     defaults->set("showInDock", on);
-    Notifications::post(Notifications::corvaneDockChanged);
+    Notifications::post(Notifications::activationPolicyChanged);
     emit changed("showInDock");
 }
 
@@ -715,7 +715,7 @@ void Preferences::setPillFinish(PillFinish finish) {
     emit changed("pillFinish");
 }
 
-void Preferences::setMarshmallow(TavrinFlavor flavor) {
+void Preferences::setMarshmallow(MarshmallowFlavor flavor) {
     values.marshmallow = flavor;
     writeRaw("marshmallow", rawValue(flavor));
     emit changed("marshmallow");
@@ -766,7 +766,7 @@ void Preferences::setFaceShape(FaceShape shape) {
     emit changed("faceShape");
 }
 
-void Preferences::setTavrinBuild(TavrinBuild build) {
+void Preferences::setTavrinBuild(MarshmallowBuild build) {
     values.tavrinBuild = build;
     writeRaw("tavrinBuild", rawValue(build));
     emit changed("tavrinBuild");

@@ -78,7 +78,7 @@ public:
     PillSize pillSize() const { return values.pillSize; }
     PillColor pillColor() const { return values.pillColor; }
     PillFinish pillFinish() const { return values.pillFinish; }
-    TavrinFlavor marshmallow() const { return values.marshmallow; }
+    MarshmallowFlavor marshmallow() const { return values.marshmallow; }
     double glassTint() const { return values.glassTint; }
     ThinkingStyle thinkingStyle() const { return values.thinkingStyle; }
     const PillEffects& pillEffects() const { return values.pillEffects; }
@@ -86,7 +86,7 @@ public:
     bool faceColored() const { return values.faceColored; }
     GlassesStyle glassesStyle() const { return values.glassesStyle; }
     FaceShape faceShape() const { return values.faceShape; }
-    TavrinBuild tavrinBuild() const { return values.tavrinBuild; }
+    MarshmallowBuild tavrinBuild() const { return values.tavrinBuild; }
     const QStringList& customColors() const { return values.customColors; }
     bool colorfulDots() const { return values.colorfulDots; }
     bool pauseForGames() const { return values.pauseForGames; }
@@ -119,7 +119,7 @@ public:
     void setPillColor(PillColor color);
     // A finish the current shape does not allow becomes the allowed one.
     void setPillFinish(PillFinish finish);
-    void setMarshmallow(TavrinFlavor flavor);
+    void setMarshmallow(MarshmallowFlavor flavor);
     void setGlassTint(double tint);
     void setThinkingStyle(ThinkingStyle style);
     void setPillEffects(const PillEffects& effects);
@@ -128,7 +128,7 @@ public:
     void setGlassesStyle(GlassesStyle style);
     // Also moves the finish off marshmallow when the new shape does not allow it.
     void setFaceShape(FaceShape shape);
-    void setTavrinBuild(TavrinBuild build);
+    void setTavrinBuild(MarshmallowBuild build);
     void setCustomColors(const QStringList& colors);
     void setColorfulDots(bool on);
     void setPauseForGames(bool on);
@@ -168,7 +168,7 @@ private:
         PillSize pillSize = PillSize::medium;
         PillColor pillColor = PillColor::glass;
         PillFinish pillFinish = PillFinish::glass;
-        TavrinFlavor marshmallow = TavrinFlavor::white;
+        MarshmallowFlavor marshmallow = MarshmallowFlavor::white;
         double glassTint = 0.35;
         ThinkingStyle thinkingStyle = ThinkingStyle::web;
         PillEffects pillEffects;
@@ -176,7 +176,7 @@ private:
         bool faceColored = false;
         GlassesStyle glassesStyle = GlassesStyle::visor;
         FaceShape faceShape = FaceShape::tavrin;
-        TavrinBuild tavrinBuild = TavrinBuild::smooth;
+        MarshmallowBuild tavrinBuild = MarshmallowBuild::smooth;
         QStringList customColors;
         bool colorfulDots = true;
         bool pauseForGames = true;

@@ -2,7 +2,7 @@
 
 #include "Platform/Application.h"
 #include "Platform/Log.h"
-#include "Platform/Resources.h"
+#include "Runtime/Resources.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 
 #include "Model/Preferences.h"
 #include "Platform/Log.h"
-#include "Platform/Scheduler.h"
+#include "Runtime/Scheduler.h"
 
 #include <QTextBoundaryFinder>
 #include <QTimeZone>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Dictation/Microphones.h"
-#include "Platform/Task.h"
+#include "Runtime/Task.h"
 
 #include <QString>
 #include <QStringList>

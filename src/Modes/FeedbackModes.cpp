@@ -2,10 +2,10 @@
 
 #include "App/Dispatch.h"
 #include "Feedback/BugReport.h"
-#include "Modes/HUDModes.h"
+#include "Modes/PillPanelModes.h"
 #include "Orb/IconExporter.h"
 #include "Platform/Application.h"
-#include "Platform/Scheduler.h"
+#include "Runtime/Scheduler.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -44,7 +44,7 @@ int runPreview(const QStringList& arguments, const QString& title,
     open();
     if (auto* window = windowTitled(title)) {
         if (const auto path = Dispatch::argAfter(arguments, "--snapshot"))
-            HUDModes::snapshotWindow(window, *path);
+            PillPanelModes::snapshotWindow(window, *path);
     }
     Platform::scheduler().after(previewSeconds, [] { QCoreApplication::exit(0); });
     return qApp->exec();

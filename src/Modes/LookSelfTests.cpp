@@ -5,8 +5,8 @@
 #include "Model/Usage.h"
 #include "Modes/FaceSelfTests.h"
 #include "Modes/ModeReport.h"
+#include "Pill/MarshmallowBody.h"
 #include "Pill/MarshmallowImages.h"
-#include "Pill/Tavrin.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -45,8 +45,8 @@ PillLook drawn(const Suite& suite, const Preferences& prefs) {
 
 // Makes sure the toasted flavour is switched back off however the test ends.
 struct ToastedForTheRun {
-    ToastedForTheRun() { TavrinFlavors::toastedShips = true; }
-    ~ToastedForTheRun() { TavrinFlavors::toastedShips = false; }
+    ToastedForTheRun() { MarshmallowFlavors::toastedShips = true; }
+    ~ToastedForTheRun() { MarshmallowFlavors::toastedShips = false; }
 };
 
 QString listed(const std::array<int, 3>& channels) {
@@ -92,7 +92,7 @@ private:
     }
 
     void flavourDrawn() {
-        for (const auto flavour : {TavrinFlavor::white, TavrinFlavor::toasted})
+        for (const auto flavour : {MarshmallowFlavor::white, MarshmallowFlavor::toasted})
             for (const auto shape : allCases<FaceShape>()) {
                 PillLook look = referenceLook(PillFinish::marshmallow);
                 look.marshmallow = flavour;
@@ -102,7 +102,7 @@ private:
                     report.check(look.flavor() == flavour, "look: tavrin + marshmallow " + eaten +
                                                                " is a " + eaten + " marshmallow");
                 else
-                    report.check(look.flavor() == TavrinFlavor::classic,
+                    report.check(look.flavor() == MarshmallowFlavor::classic,
                                  "look: " + name(shape) + " + marshmallow " + eaten +
                                      " is plain glass");
             }
@@ -117,19 +117,19 @@ private:
 
     void flatColours() {
         PillLook classic = referenceLook(PillFinish::marshmallow);
-        classic.marshmallow = TavrinFlavor::classic;
-        report.check(classic.flavor() == TavrinFlavor::white,
+        classic.marshmallow = MarshmallowFlavor::classic;
+        report.check(classic.flavor() == MarshmallowFlavor::white,
                      "classic is never a marshmallow flavor");
-        report.check(referenceLook(PillFinish::solid).flavor() == TavrinFlavor::classic,
+        report.check(referenceLook(PillFinish::solid).flavor() == MarshmallowFlavor::classic,
                      "tavrin + solid is not the Marshmallow finish");
-        report.check(solidIn(PillColor::off).flatSolid() == TavrinFlavor::white,
+        report.check(solidIn(PillColor::off).flatSolid() == MarshmallowFlavor::white,
                      "tavrin + solid + no color: a flat white marshmallow");
         for (const auto pastel : allCases<Pastel>()) {
-            const auto flavour = lookFromRaw<TavrinFlavor>(rawValue(pastel));
+            const auto flavour = lookFromRaw<MarshmallowFlavor>(rawValue(pastel));
             const auto exact = RGB::fromHex(hex(pastel));
             const auto flat = solidIn(color(pastel)).flatSolid();
             report.check(flat && flat == flavour && exact &&
-                             TavrinFlavors::flatRGB(*flat) == *exact,
+                             MarshmallowFlavors::flatRGB(*flat) == *exact,
                          "tavrin + solid + " + title(pastel) + ": a flat " + title(pastel) +
                              " marshmallow in exactly that pastel");
         }
@@ -138,10 +138,11 @@ private:
         for (const auto color : allCases<PillColor>()) {
             if (tavrinFlavor(color) || color == PillColor::galaxy)
                 continue;
-            report.check(solidIn(color).flatSolid() == TavrinFlavor::white,
+            report.check(solidIn(color).flatSolid() == MarshmallowFlavor::white,
                          "tavrin + solid + " + name(color) + ": flat white (not a pastel)");
         }
-        report.check(TavrinFlavors::flatRGB(TavrinFlavor::white) == RGB{0.988, 0.961, 0.933},
+        report.check(MarshmallowFlavors::flatRGB(MarshmallowFlavor::white) ==
+                         RGB{0.988, 0.961, 0.933},
                      "flat white is the app icon's cream");
     }
 
@@ -159,12 +160,12 @@ private:
                      "the pill shape: not light, the face can be in color");
         for (const auto pastel : allCases<Pastel>()) {
             const auto flavour = tavrinFlavor(color(pastel));
-            report.check(flavour && TavrinFlavors::pastel(*flavour) == pastel,
+            report.check(flavour && MarshmallowFlavors::pastel(*flavour) == pastel,
                          title(pastel) + " has a matching marshmallow flavor");
         }
         const std::pair<int, int> sizes[] = {{40, 42}, {60, 50}, {30, 36}};
         for (const auto& [width, height] : sizes) {
-            const TavrinGeometry body{double(width), double(height)};
+            const MarshmallowGeometry body{double(width), double(height)};
             report.check(
                 body.lidLine() < body.faceTop(),
                 QString("smooth %1x%2: the lid line sits above the face").arg(width).arg(height));
@@ -204,14 +205,14 @@ private:
             report.check(prefs.pillColor() == PillColor::galaxy && prefs.glassTint() == 0.8 &&
                              prefs.pillSize() == PillSize::large && prefs.faceColored(),
                          "load: color, tint, size and face color are kept");
-            report.check(prefs.marshmallow() == TavrinFlavor::toasted &&
+            report.check(prefs.marshmallow() == MarshmallowFlavor::toasted &&
                              stored("marshmallow") == "toasted",
                          "load: the chosen marshmallow is kept for later");
             report.check(suite->stringList("pillEffects") == unknownEffect,
                          "load: other saved values are untouched");
             const PillLook look = drawn(suite, prefs);
             report.check(look.material() == PillFinish::glass &&
-                             look.flavor() == TavrinFlavor::classic,
+                             look.flavor() == MarshmallowFlavor::classic,
                          "the look the app draws follows the repaired finish");
         }
         loadingOnTavrin();
@@ -227,7 +228,7 @@ private:
             report.check(prefs.pillFinish() == PillFinish::marshmallow &&
                              prefs.faceShape() == FaceShape::tavrin,
                          "load: marshmallow on tavrin is left alone");
-            report.check(drawn(suite, prefs).flavor() == TavrinFlavor::toasted,
+            report.check(drawn(suite, prefs).flavor() == MarshmallowFlavor::toasted,
                          "the look the app draws is a toasted marshmallow");
         }
         suite->removeAll();
@@ -246,10 +247,10 @@ private:
                      "load: marshmallow saved on a pill becomes glass");
         suite->removeAll();
         suite->set("marshmallow", "classic");
-        report.check(Preferences(suite).marshmallow() == TavrinFlavor::white,
+        report.check(Preferences(suite).marshmallow() == MarshmallowFlavor::white,
                      "load: a flavor that isn't white or toasted becomes white");
         suite->set("marshmallow", "burnt");
-        report.check(Preferences(suite).marshmallow() == TavrinFlavor::white,
+        report.check(Preferences(suite).marshmallow() == MarshmallowFlavor::white,
                      "load: burnt (not in 1.0) becomes white");
     }
 
@@ -259,7 +260,7 @@ private:
         prefs.setGlassTint(0.6);
         prefs.setFaceShape(FaceShape::tavrin);
         prefs.setPillFinish(PillFinish::marshmallow);
-        prefs.setMarshmallow(TavrinFlavor::toasted);
+        prefs.setMarshmallow(MarshmallowFlavor::toasted);
         const auto finishIs = [&](PillFinish finish) {
             return prefs.pillFinish() == finish;
         };
@@ -269,7 +270,7 @@ private:
         report.check(finishIs(PillFinish::glass) && stored("pillFinish") == "glass",
                      "settings: leaving tavrin for the pill makes the finish glass");
         report.check(prefs.pillColor() == PillColor::galaxy && prefs.glassTint() == 0.6 &&
-                         prefs.marshmallow() == TavrinFlavor::toasted,
+                         prefs.marshmallow() == MarshmallowFlavor::toasted,
                      "settings: color, tint and the chosen marshmallow stay");
         prefs.setPillFinish(PillFinish::marshmallow);
         report.check(finishIs(PillFinish::glass),
@@ -284,7 +285,7 @@ private:
                      "itself");
         prefs.setPillFinish(PillFinish::marshmallow);
         report.check(finishIs(PillFinish::marshmallow) &&
-                         prefs.marshmallow() == TavrinFlavor::toasted,
+                         prefs.marshmallow() == MarshmallowFlavor::toasted,
                      "settings: picking it again works, still toasted");
         prefs.setPillFinish(PillFinish::glass);
         prefs.setFaceShape(FaceShape::circle);
@@ -305,29 +306,29 @@ private:
         const PillFinish kept = prefs.pillFinish();
         const PillLook look = usage.look(prefs);
         report.check(usage.isUnlocked(kept) && look.material() == kept &&
-                         look.flavor() == TavrinFlavor::classic,
+                         look.flavor() == MarshmallowFlavor::classic,
                      "new person: after leaving tavrin the saved finish (" + name(kept) +
                          ") is unlocked and is what is drawn");
     }
 
     void toastedOff() {
-        TavrinFlavors::toastedShips = false;
-        report.check(TavrinFlavors::cooking() == std::vector{TavrinFlavor::white},
+        MarshmallowFlavors::toastedShips = false;
+        report.check(MarshmallowFlavors::cooking() == std::vector{MarshmallowFlavor::white},
                      "1.0: Toasted is not offered (only plain)");
         suite->removeAll();
         suite->set("marshmallow", "toasted");
         Preferences prefs(suite);
-        report.check(prefs.marshmallow() == TavrinFlavor::white,
+        report.check(prefs.marshmallow() == MarshmallowFlavor::white,
                      "1.0: a saved Toasted loads as plain");
-        prefs.setMarshmallow(TavrinFlavor::toasted);
+        prefs.setMarshmallow(MarshmallowFlavor::toasted);
         prefs.setFaceShape(FaceShape::tavrin);
         prefs.setPillFinish(PillFinish::marshmallow);
         const PillLook look = drawn(suite, prefs);
-        report.check(!look.cooked() && look.flavor() == TavrinFlavor::white,
+        report.check(!look.cooked() && look.flavor() == MarshmallowFlavor::white,
                      "1.0: a look is never drawn toasted");
         PillLook toasted = referenceLook(PillFinish::marshmallow);
-        toasted.marshmallow = TavrinFlavor::toasted;
-        report.check(!toasted.cooked() && toasted.flavor() == TavrinFlavor::white,
+        toasted.marshmallow = MarshmallowFlavor::toasted;
+        report.check(!toasted.cooked() && toasted.flavor() == MarshmallowFlavor::white,
                      "1.0: a toasted look falls back to the plain marshmallow");
     }
 };
@@ -544,19 +545,19 @@ private:
         const PillLook look = drawn(suite, prefs);
         report.check(look.skin() == PillColor::blush && look.material() == PillFinish::solid,
                      "solid + Blush: drawn as saved");
-        std::vector<TavrinFlavor> flavours;
-        for (const auto flavour : allCases<TavrinFlavor>())
-            if (flavour != TavrinFlavor::classic)
+        std::vector<MarshmallowFlavor> flavours;
+        for (const auto flavour : allCases<MarshmallowFlavor>())
+            if (flavour != MarshmallowFlavor::classic)
                 flavours.push_back(flavour);
-        using enum TavrinFlavor;
+        using enum MarshmallowFlavor;
         report.check(flavours == std::vector{white, toasted, mint, sky, blush, peach},
                      "marshmallows: white, toasted and the four pastels");
-        report.check(TavrinFlavors::cooking() == std::vector{white, toasted},
+        report.check(MarshmallowFlavors::cooking() == std::vector{white, toasted},
                      "cooking: plain or toasted");
     }
 
     void marshmallowPictures() {
-        using enum TavrinFlavor;
+        using enum MarshmallowFlavor;
         for (const auto flavour : {white, toasted, mint, sky, blush, peach}) {
             const auto surface = MarshmallowImages::surface(flavour, false);
             report.check(surface && surface->width() == 400 && surface->height() == 400,
@@ -569,9 +570,9 @@ private:
     void pastelMarshmallow(const PastelRow& row) {
         const QString shown = title(row.pastel);
         const PillColor pill = color(row.pastel);
-        const auto flavour = lookFromRaw<TavrinFlavor>(rawValue(row.pastel));
-        report.check(flavour && flavour != TavrinFlavor::classic &&
-                         TavrinFlavors::pastel(*flavour) == row.pastel,
+        const auto flavour = lookFromRaw<MarshmallowFlavor>(rawValue(row.pastel));
+        report.check(flavour && flavour != MarshmallowFlavor::classic &&
+                         MarshmallowFlavors::pastel(*flavour) == row.pastel,
                      shown + " marshmallow is the " + shown + " pastel and matte");
         litStop(row, flavour);
         for (const auto shape : allCases<FaceShape>()) {
@@ -583,9 +584,10 @@ private:
                                  look.flavor() == flavour && !look.cooked(),
                              shown + " marshmallow on tavrin: drawn");
             else
-                report.check(
-                    look.material() == PillFinish::glass && look.flavor() == TavrinFlavor::classic,
-                    shown + " marshmallow on " + name(shape) + ": falls back to plain glass");
+                report.check(look.material() == PillFinish::glass &&
+                                 look.flavor() == MarshmallowFlavor::classic,
+                             shown + " marshmallow on " + name(shape) +
+                                 ": falls back to plain glass");
         }
         fresh({{"faceShape", "tavrin"}});
         {
@@ -596,17 +598,17 @@ private:
             report.check(look.material() == PillFinish::marshmallow && look.flavor() == flavour &&
                              !look.cooked(),
                          shown + " color on a marshmallow: a plain " + shown + " marshmallow");
-            prefs.setMarshmallow(TavrinFlavor::toasted);
+            prefs.setMarshmallow(MarshmallowFlavor::toasted);
             report.check(stored("marshmallow") == "toasted", "toasted: saved");
         }
         toastedAcrossShapes(shown, pill, flavour);
     }
 
-    void litStop(const PastelRow& row, std::optional<TavrinFlavor> flavour) {
+    void litStop(const PastelRow& row, std::optional<MarshmallowFlavor> flavour) {
         const QString shown = title(row.pastel);
         std::optional<GradientStop> lit;
         if (flavour)
-            for (const auto& stop : TavrinFlavors::sides(*flavour))
+            for (const auto& stop : MarshmallowFlavors::sides(*flavour))
                 if (std::abs(stop.at - 0.34) <= 0.001) {
                     lit = stop;
                     break;
@@ -624,7 +626,7 @@ private:
     }
 
     void toastedAcrossShapes(const QString& shown, PillColor pill,
-                             std::optional<TavrinFlavor> flavour) {
+                             std::optional<MarshmallowFlavor> flavour) {
         Preferences prefs(suite);
         PillLook look = drawn(suite, prefs);
         report.check(look.cooked() && look.flavor() == flavour &&
@@ -632,9 +634,9 @@ private:
                      shown + " + Toasted: a toasted " + shown + " marshmallow (the tint stays)");
         prefs.setFaceShape(FaceShape::circle);
         report.check(prefs.pillFinish() == PillFinish::glass &&
-                         prefs.marshmallow() == TavrinFlavor::toasted &&
+                         prefs.marshmallow() == MarshmallowFlavor::toasted &&
                          prefs.pillColor() == pill &&
-                         drawn(suite, prefs).flavor() == TavrinFlavor::classic,
+                         drawn(suite, prefs).flavor() == MarshmallowFlavor::classic,
                      shown + " marshmallow: leaving tavrin gives glass and keeps the choices for "
                              "later");
         prefs.setFaceShape(FaceShape::tavrin);
@@ -648,22 +650,22 @@ private:
     }
 
     void plainAndGalaxy() {
-        const auto marshmallowIn = [](PillColor color, TavrinFlavor flavour) {
+        const auto marshmallowIn = [](PillColor color, MarshmallowFlavor flavour) {
             PillLook look = referenceLook(PillFinish::marshmallow);
             look.color = color;
             look.marshmallow = flavour;
             return look;
         };
-        const PillLook plain = marshmallowIn(PillColor::off, TavrinFlavor::white);
-        report.check(plain.flavor() == TavrinFlavor::white && !plain.cooked(),
+        const PillLook plain = marshmallowIn(PillColor::off, MarshmallowFlavor::white);
+        report.check(plain.flavor() == MarshmallowFlavor::white && !plain.cooked(),
                      "no color + Plain: a white marshmallow");
-        const PillLook cooked = marshmallowIn(PillColor::off, TavrinFlavor::toasted);
-        report.check(cooked.flavor() == TavrinFlavor::toasted && cooked.cooked(),
+        const PillLook cooked = marshmallowIn(PillColor::off, MarshmallowFlavor::toasted);
+        report.check(cooked.flavor() == MarshmallowFlavor::toasted && cooked.cooked(),
                      "no color + Toasted: a toasted marshmallow");
-        report.check(!marshmallowIn(PillColor::galaxy, TavrinFlavor::toasted).cooked(),
+        report.check(!marshmallowIn(PillColor::galaxy, MarshmallowFlavor::toasted).cooked(),
                      "Galaxy + Toasted: not cooked (Galaxy wins, Toasted is off)");
-        using enum TavrinFlavor;
-        const std::pair<QString, TavrinFlavor> names[] = {
+        using enum MarshmallowFlavor;
+        const std::pair<QString, MarshmallowFlavor> names[] = {
             {"white", white},   {"toasted", toasted}, {"peach", white},  {"mint", white},
             {"classic", white}, {"burnt", white},     {"peachy", white}, {"", white}};
         for (const auto& [saved, loads] : names) {
@@ -727,7 +729,7 @@ private:
                          "new person: the Tavrin shape, clear Glass");
             report.check(stored("pillFinish") == "glass",
                          "new person: Glass is saved, not just a fallback");
-            report.check(prefs.marshmallow() == TavrinFlavor::white &&
+            report.check(prefs.marshmallow() == MarshmallowFlavor::white &&
                              prefs.pillColor() == PillColor::glass,
                          "new person: plain, no color");
             report.check(prefs.pillEffects() == PillEffects{PillEffect::face} &&

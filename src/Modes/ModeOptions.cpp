@@ -1,6 +1,6 @@
 #include "Modes/ModeOptions.h"
 
-#include "Platform/Regex.h"
+#include "Runtime/Regex.h"
 
 #include <algorithm>
 #include <cmath>

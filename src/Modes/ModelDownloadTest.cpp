@@ -1,6 +1,6 @@
 #include "Modes/ModelDownloadTest.h"
 
-#include "Platform/SpeechModels.h"
+#include "Speech/SpeechModels.h"
 
 #include <QFileInfo>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/Task.h"
+#include "Runtime/Task.h"
 #include "Text/VocabEntry.h"
 
 #include <QString>

@@ -5,10 +5,10 @@
 #include "Dictation/ModelDownload.h"
 #include "Model/Preferences.h"
 #include "Model/Usage.h"
-#include "Modes/HUDModes.h"
+#include "Modes/PillPanelModes.h"
 #include "Onboarding/OnboardingWindowController.h"
 #include "Platform/Application.h"
-#include "Platform/Scheduler.h"
+#include "Runtime/Scheduler.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -73,7 +73,7 @@ int run(const QStringList& arguments) {
     if (auto* found = findWindow(OnboardingWindowController::title)) {
         printLine("ONBOARDING window " + QString::number(found->winId()));
         if (const auto path = Dispatch::argAfter(arguments, "--snapshot"))
-            HUDModes::snapshotWindow(found, *path);
+            PillPanelModes::snapshotWindow(found, *path);
     }
     Platform::scheduler().after(previewSeconds, [] { QCoreApplication::exit(0); });
     return qApp->exec();

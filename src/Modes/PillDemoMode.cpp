@@ -1,9 +1,9 @@
 #include "Modes/PillDemoMode.h"
 
 #include "App/Dispatch.h"
-#include "Modes/HUDModes.h"
 #include "Modes/ModeOptions.h"
 #include "Modes/PillDemo.h"
+#include "Modes/PillPanelModes.h"
 #include "Modes/SkinDemo.h"
 #include "Orb/OrbEngine.h"
 #include "Platform/Screens.h"
@@ -131,7 +131,7 @@ PillLook clipLook(PillLook look, const QStringList& arguments) {
     }
     if (const auto finish = option<PillFinish>(arguments, "--finish"))
         look.finish = *finish;
-    if (const auto flavor = option<TavrinFlavor>(arguments, "--marshmallow"))
+    if (const auto flavor = option<MarshmallowFlavor>(arguments, "--marshmallow"))
         look.marshmallow = *flavor;
     if (const auto thinking = option<ThinkingStyle>(arguments, "--thinking"))
         look.thinking = *thinking;
@@ -249,7 +249,7 @@ int run(const QStringList& arguments) {
         printLine(modeName(arguments) + " FAIL: " + *refused);
         return 1;
     }
-    OrbClock::setTimeScale(1 / HUDModes::slowFactor(arguments));
+    OrbClock::setTimeScale(1 / PillPanelModes::slowFactor(arguments));
     qApp->setQuitOnLastWindowClosed(false);
     const auto scene = makeScene(arguments, OrbClock::animationTime());
     std::unique_ptr<FrameRecorder> recorder;

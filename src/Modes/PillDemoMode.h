@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Model/PillStyle.h"
-#include "Platform/Scheduler.h"
+#include "Runtime/Scheduler.h"
 
 #include <QSizeF>
 #include <QString>

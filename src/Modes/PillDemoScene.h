@@ -3,7 +3,7 @@
 #include "Model/PillStyle.h"
 #include "Pill/PillInput.h"
 #include "Pill/PillView.h"
-#include "Platform/Scheduler.h"
+#include "Runtime/Scheduler.h"
 
 #include <QColor>
 #include <QFont>

@@ -8,7 +8,7 @@
 #include "Pill/PillGlyph.h"
 #include "Platform/AudioBuffer.h"
 #include "Platform/AudioFile.h"
-#include "Platform/RegularFile.h"
+#include "Runtime/RegularFile.h"
 #include "Text/PolishChunks.h"
 #include "Text/PolishGuards.h"
 #include "Text/PromptShaping.h"

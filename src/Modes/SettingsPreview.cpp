@@ -3,9 +3,9 @@
 #include "App/Dispatch.h"
 #include "Dictation/DictationController.h"
 #include "Model/Updates.h"
-#include "Modes/HUDModes.h"
 #include "Modes/ModeOptions.h"
-#include "Platform/Scheduler.h"
+#include "Modes/PillPanelModes.h"
+#include "Runtime/Scheduler.h"
 #include "Settings/SettingsWindowController.h"
 #include "Ui/ImageBounds.h"
 
@@ -55,7 +55,7 @@ std::optional<QString> sizeRefusal(const QStringList& arguments, QSizeF content)
         return refused;
     if (!Dispatch::argAfter(arguments, "--snapshot"))
         return std::nullopt;
-    return ImageBounds::tooLarge("the snapshot", content * HUDModes::snapshotScale);
+    return ImageBounds::tooLarge("the snapshot", content * PillPanelModes::snapshotScale);
 }
 
 void offerFakeUpdate(const QStringList& arguments, Updates& updates) {
@@ -85,7 +85,7 @@ int run(const QStringList& arguments) {
     if (auto* found = windowTitled("Tavrin")) {
         printLine("SETTINGS window " + QString::number(found->winId()));
         if (const auto path = Dispatch::argAfter(arguments, "--snapshot"))
-            HUDModes::snapshotWindow(found, *path);
+            PillPanelModes::snapshotWindow(found, *path);
     }
     Platform::scheduler().after(previewSeconds, [] { QCoreApplication::exit(0); });
     return qApp->exec();

@@ -4,8 +4,8 @@
 #include "Dictation/Transcriber.h"
 #include "Modes/SelfTests.h"
 #include "Platform/AudioFile.h"
-#include "Platform/SpeechModels.h"
-#include "Platform/SpeechRecognition.h"
+#include "Speech/SpeechModels.h"
+#include "Speech/SpeechRecognition.h"
 #include "Tools/Bench.h"
 
 #include <QElapsedTimer>

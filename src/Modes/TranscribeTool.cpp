@@ -8,8 +8,8 @@
 #include "Model/Preferences.h"
 #include "Modes/ModeOptions.h"
 #include "Modes/SelfTests.h"
-#include "Platform/Scheduler.h"
 #include "Platform/SettingsStore.h"
+#include "Runtime/Scheduler.h"
 #include "Tools/Bench.h"
 
 #include <algorithm>

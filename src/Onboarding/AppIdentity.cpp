@@ -4,7 +4,7 @@
 
 namespace AppIdentity {
 
-QString listName() {
+QString shownName() {
     for (const char* key : {"CFBundleDisplayName", "CFBundleName"})
         if (const auto name = Platform::application().infoValue(key))
             return *name;

@@ -52,7 +52,7 @@ LivePage* fixedPage(OnboardingModel& model, StepLayout::Spec spec, LivePage::Red
 QString microphoneHint() {
     if (!Platform::privacyAccess().hasPrivacyLists())
         return "No microphone answered. Plug one in or choose an input in your sound settings.";
-    return "Said no before? Switch " + AppIdentity::listName() + " on in the list.";
+    return "Said no before? Switch " + AppIdentity::shownName() + " on in the list.";
 }
 
 // Permissions are promised only to a user who will be asked for one.

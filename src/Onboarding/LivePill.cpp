@@ -1,7 +1,7 @@
 #include "Onboarding/LivePill.h"
 
 #include "Orb/OrbEngine.h"
-#include "Platform/Scheduler.h"
+#include "Runtime/Scheduler.h"
 
 #include <QPainter>
 #include <QPointer>

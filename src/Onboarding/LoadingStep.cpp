@@ -9,7 +9,7 @@
 #include "Onboarding/OnboardingControls.h"
 #include "Onboarding/OnboardingTheme.h"
 #include "Platform/KeyEvents.h"
-#include "Platform/Scheduler.h"
+#include "Runtime/Scheduler.h"
 #include "Settings/ModelStatusView.h"
 #include "Ui/NumberLabel.h"
 #include "Ui/Symbols.h"

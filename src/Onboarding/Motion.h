@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/Scheduler.h"
+#include "Runtime/Scheduler.h"
 
 #include <QObject>
 #include <functional>

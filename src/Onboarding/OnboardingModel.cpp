@@ -358,7 +358,7 @@ void OnboardingModel::fixStuckPermission(const QString& service) {
 void OnboardingModel::finishReset(const QString& service, std::optional<int> status) {
     Log::info("tccutil reset " + service +
               " exit=" + (status ? QString::number(*status) : QStringLiteral("none")));
-    const QString name = AppIdentity::listName();
+    const QString name = AppIdentity::shownName();
     if (status != 0) {
         fix = "Couldn't clear it. Remove " + name + " with \u2212, then drag it back in.";
         emit changed();

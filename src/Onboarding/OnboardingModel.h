@@ -2,8 +2,8 @@
 
 #include "Model/AppState.h"
 #include "Model/Hotkey.h"
-#include "Platform/Scheduler.h"
-#include "Platform/Task.h"
+#include "Runtime/Scheduler.h"
+#include "Runtime/Task.h"
 
 #include <QObject>
 #include <QString>

@@ -4,7 +4,7 @@
 #include "Onboarding/OnboardingControls.h"
 #include "Onboarding/OnboardingTheme.h"
 #include "Platform/PrivacyAccess.h"
-#include "Platform/Scheduler.h"
+#include "Runtime/Scheduler.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -117,7 +117,7 @@ void InstructionCard::paintEvent(QPaintEvent*) {
     p.setPen(OnboardingTheme::ink());
     p.setFont(OnboardingTheme::font(13, QFont::Medium));
     p.drawText(QRectF(iconBox.right() + 10, row.top(), 200, row.height()), Qt::AlignVCenter,
-               AppIdentity::listName());
+               AppIdentity::shownName());
     const QRectF track(row.right() - 12 - 36, row.center().y() - 10, 36, 20);
     p.setPen(Qt::NoPen);
     p.setBrush(switchedOn ? QColor(10, 132, 255) : QColor(0, 0, 0, 40));

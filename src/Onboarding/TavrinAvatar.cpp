@@ -24,10 +24,10 @@ PillLook TavrinAvatar::calm() {
     look.faceColored = false;
     look.glasses = GlassesStyle::visor;
     look.faceShape = FaceShape::tavrin;
-    look.tavrinBuild = TavrinBuild::smooth;
+    look.tavrinBuild = MarshmallowBuild::smooth;
     look.finish = PillFinish::glass;
     look.tint = 0.35;
-    look.marshmallow = TavrinFlavor::white;
+    look.marshmallow = MarshmallowFlavor::white;
     return look;
 }
 

@@ -7,7 +7,7 @@
 #include "Onboarding/OnboardingTheme.h"
 #include "Onboarding/TavrinAvatar.h"
 #include "Platform/KeyEvents.h"
-#include "Platform/Scheduler.h"
+#include "Runtime/Scheduler.h"
 #include "Settings/ModelStatusView.h"
 #include "Ui/Symbols.h"
 

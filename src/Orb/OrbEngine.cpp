@@ -1,6 +1,6 @@
 #include "Orb/OrbEngine.h"
 
-#include "Platform/Scheduler.h"
+#include "Runtime/Scheduler.h"
 
 #include <algorithm>
 #include <atomic>

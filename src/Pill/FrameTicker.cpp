@@ -1,6 +1,6 @@
 #include "Pill/FrameTicker.h"
 
-#include "Platform/Scheduler.h"
+#include "Runtime/Scheduler.h"
 
 FrameTicker::FrameTicker(QWidget* widget, std::function<double()> interval,
                          std::function<bool()> wanted)

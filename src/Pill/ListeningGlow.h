@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Model/PillStyle.h"
-#include "Pill/Tavrin.h"
+#include "Pill/MarshmallowBody.h"
 
 #include <QSizeF>
 

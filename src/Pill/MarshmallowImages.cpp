@@ -188,11 +188,11 @@ void drawSheen(QPainter& painter) {
     painter.restore();
 }
 
-double undersideOpacity(TavrinFlavor flavor) {
+double undersideOpacity(MarshmallowFlavor flavor) {
     switch (flavor) {
-    case TavrinFlavor::white:
+    case MarshmallowFlavor::white:
         return 0.22;
-    case TavrinFlavor::toasted:
+    case MarshmallowFlavor::toasted:
         return 0.18;
     default:
         break;
@@ -297,20 +297,20 @@ QImage composite(const std::vector<GradientStop>& stops, double underside, bool 
     return image;
 }
 
-QString surfaceKey(TavrinFlavor flavor, bool cooked) {
-    const bool toasted = flavor == TavrinFlavor::toasted || cooked;
+QString surfaceKey(MarshmallowFlavor flavor, bool cooked) {
+    const bool toasted = flavor == MarshmallowFlavor::toasted || cooked;
     return QString::fromLatin1(rawValue(flavor).data(), qsizetype(rawValue(flavor).size())) +
            (toasted ? QStringLiteral("|true") : QStringLiteral("|false"));
 }
 
-std::optional<QImage> surface(TavrinFlavor flavor, bool cooked) {
-    if (flavor == TavrinFlavor::classic)
+std::optional<QImage> surface(MarshmallowFlavor flavor, bool cooked) {
+    if (flavor == MarshmallowFlavor::classic)
         return std::nullopt;
     const QString key = surfaceKey(flavor, cooked);
     QMutexLocker locker(&lock);
     if (const auto found = surfaces.find(key); found != surfaces.end())
         return found->second;
-    const auto sides = TavrinFlavors::sides(flavor);
+    const auto sides = MarshmallowFlavors::sides(flavor);
     QImage image = composite({sides.begin(), sides.end()}, undersideOpacity(flavor),
                              key.endsWith(QStringLiteral("true")));
     if (image.isNull())
@@ -319,17 +319,17 @@ std::optional<QImage> surface(TavrinFlavor flavor, bool cooked) {
     return image;
 }
 
-std::vector<QImage> textureLayers(TavrinFlavor flavor) {
-    if (flavor == TavrinFlavor::classic)
+std::vector<QImage> textureLayers(MarshmallowFlavor flavor) {
+    if (flavor == MarshmallowFlavor::classic)
         return {};
     std::vector<QImage> layers{mottle()};
-    if (flavor == TavrinFlavor::toasted)
+    if (flavor == MarshmallowFlavor::toasted)
         layers.push_back(toast());
     layers.push_back(grain());
     return layers;
 }
 
-void drawTexture(QPainter& painter, const QRectF& rect, TavrinFlavor flavor) {
+void drawTexture(QPainter& painter, const QRectF& rect, MarshmallowFlavor flavor) {
     const auto layers = textureLayers(flavor);
     if (layers.empty() || rect.isEmpty())
         return;

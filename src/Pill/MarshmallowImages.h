@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Model/PillStyle.h"
-#include "Pill/Tavrin.h"
+#include "Pill/MarshmallowBody.h"
 
 #include <QImage>
 #include <QRectF>
@@ -47,12 +47,12 @@ QImage composite(const std::vector<GradientStop>& stops, double underside, bool 
 
 // The cached surface of a flavour; none for classic. Any thread: rendering and the cache are
 // serialised on one lock, so a surface is rendered once.
-std::optional<QImage> surface(TavrinFlavor flavor, bool cooked);
+std::optional<QImage> surface(MarshmallowFlavor flavor, bool cooked);
 // The key the surface of a flavour is cached under.
-QString surfaceKey(TavrinFlavor flavor, bool cooked);
+QString surfaceKey(MarshmallowFlavor flavor, bool cooked);
 
 // The texture layers alone, back to front, for a fill made elsewhere; none for classic.
-std::vector<QImage> textureLayers(TavrinFlavor flavor);
-void drawTexture(QPainter& painter, const QRectF& rect, TavrinFlavor flavor);
+std::vector<QImage> textureLayers(MarshmallowFlavor flavor);
+void drawTexture(QPainter& painter, const QRectF& rect, MarshmallowFlavor flavor);
 
 } // namespace MarshmallowImages

@@ -65,7 +65,7 @@ PillMetrics::PillMetrics(const PillInput& input, const PillLook& look,
     : input(input), look(look), presentation(presentation), contentSize(contentSize),
       frozenAt(frozenAt) {}
 
-std::optional<TavrinBuild> PillMetrics::tavrin() const {
+std::optional<MarshmallowBuild> PillMetrics::tavrin() const {
     if (compact() && look.faceShape == FaceShape::tavrin &&
         !contains(look.effects, PillEffect::pixels))
         return look.tavrinBuild;
@@ -207,9 +207,9 @@ double PillMetrics::stepFaceLevel(PillSprings& springs, double t) const {
     return springs.faceLevel.step(target, 55, 15, t);
 }
 
-TavrinFlavor PillMetrics::flavor() const {
+MarshmallowFlavor PillMetrics::flavor() const {
     if (!tavrin())
-        return TavrinFlavor::classic;
+        return MarshmallowFlavor::classic;
     return look.flatSolid().value_or(look.flavor());
 }
 
@@ -222,18 +222,18 @@ bool PillMetrics::cooked() const {
 }
 
 bool PillMetrics::darkInk() const {
-    return flavor() != TavrinFlavor::classic && look.material() != PillFinish::glass &&
+    return flavor() != MarshmallowFlavor::classic && look.material() != PillFinish::glass &&
            look.color != PillColor::galaxy;
 }
 
 QColor PillMetrics::inkColor() const {
-    return TavrinFlavors::ink(flavor());
+    return MarshmallowFlavors::ink(flavor());
 }
 
-std::optional<TavrinGeometry> PillMetrics::tavrinRest() const {
+std::optional<MarshmallowGeometry> PillMetrics::tavrinRest() const {
     if (!tavrin())
         return std::nullopt;
-    return TavrinGeometry{40 * scale(), 42 * scale()};
+    return MarshmallowGeometry{40 * scale(), 42 * scale()};
 }
 
 double PillMetrics::orbSize() const {

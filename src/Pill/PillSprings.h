@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Model/PillStyle.h"
+#include "Pill/MarshmallowBody.h"
 #include "Pill/PillInput.h"
-#include "Pill/Tavrin.h"
 
 #include <QColor>
 #include <QPointF>
@@ -46,7 +46,7 @@ public:
     bool compact() const { return presentation.compact(look); }
     bool listeningOrHeld(double t) const { return presentation.listeningOrHeld(t); }
     // The marshmallow build when the marshmallow body is drawn.
-    std::optional<TavrinBuild> tavrin() const;
+    std::optional<MarshmallowBuild> tavrin() const;
     bool ringless() const;
     bool pixelsOnly(double t) const;
 
@@ -57,13 +57,13 @@ public:
     double morphProgress(double t) const;
     double stepFaceLevel(PillSprings& springs, double t) const;
 
-    TavrinFlavor flavor() const;
+    MarshmallowFlavor flavor() const;
     bool flat() const;
     bool cooked() const;
     bool darkInk() const;
     // Used only with dark ink.
     QColor inkColor() const;
-    std::optional<TavrinGeometry> tavrinRest() const;
+    std::optional<MarshmallowGeometry> tavrinRest() const;
     double orbSize() const;
     PillEffects slottedEffects() const;
     std::optional<double> faceBend(double w, double h) const;

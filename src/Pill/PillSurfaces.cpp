@@ -47,13 +47,13 @@ void fillRadial(QPainter& painter, QPointF centre, double radius, const QRectF& 
     painter.restore();
 }
 
-double bodyShade(TavrinFlavor flavor) {
+double bodyShade(MarshmallowFlavor flavor) {
     switch (flavor) {
-    case TavrinFlavor::classic:
+    case MarshmallowFlavor::classic:
         return 0.7;
-    case TavrinFlavor::white:
+    case MarshmallowFlavor::white:
         return 0.22;
-    case TavrinFlavor::toasted:
+    case MarshmallowFlavor::toasted:
         return 0.18;
     default:
         break;
@@ -61,9 +61,9 @@ double bodyShade(TavrinFlavor flavor) {
     return 0.2;
 }
 
-void drawLayeredBody(QPainter& painter, const QRectF& rect, TavrinFlavor flavor) {
+void drawLayeredBody(QPainter& painter, const QRectF& rect, MarshmallowFlavor flavor) {
     QLinearGradient sides(rect.left(), 0, rect.right(), 0);
-    for (const auto& stop : TavrinFlavors::sides(flavor))
+    for (const auto& stop : MarshmallowFlavors::sides(flavor))
         sides.setColorAt(stop.at, stop.color.color());
     painter.fillRect(rect, sides);
     MarshmallowImages::drawTexture(painter, rect, flavor);
@@ -150,7 +150,7 @@ void PillMaterial::draw(QPainter& painter, QSizeF size) const {
         } else if (!outline.tavrin) {
             p.fillPath(PillOutline{}.path(rect), rgba({0.01, 0.01, 0.012}, 1));
         } else if (flat) {
-            p.fillRect(rect, TavrinFlavors::flatRGB(flavor).color());
+            p.fillRect(rect, MarshmallowFlavors::flatRGB(flavor).color());
         } else if (const auto image = MarshmallowImages::surface(flavor, cooked)) {
             p.drawImage(rect.topLeft(),
                         fitted(*image, body.image().size(), body.image().devicePixelRatio()));

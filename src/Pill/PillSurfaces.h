@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Model/PillStyle.h"
-#include "Pill/Tavrin.h"
+#include "Pill/MarshmallowBody.h"
 
 #include <QColor>
 #include <QPointF>
@@ -25,7 +25,7 @@ struct PillMaterial {
     PillOutline outline;
     // Blur of the body mask's edge; 0 gives a sharp edge and a hairline border.
     double soften = 0;
-    TavrinFlavor flavor = TavrinFlavor::classic;
+    MarshmallowFlavor flavor = MarshmallowFlavor::classic;
     bool cooked = false;
     bool flat = false;
 

@@ -1,10 +1,10 @@
 #include "Pill/PillView.h"
 
 #include "Pill/ListeningGlow.h"
+#include "Pill/MarshmallowBody.h"
 #include "Pill/PillIcons.h"
 #include "Pill/PillSurfaces.h"
 #include "Pill/SoftCapsule.h"
-#include "Pill/Tavrin.h"
 #include "Ui/OffscreenLayer.h"
 
 #include <QFont>
@@ -36,8 +36,8 @@ QColor white(double alpha) {
 }
 
 // The ink of light bodies as exact components; QColor would round them to floats.
-RGB inkOf(TavrinFlavor flavor) {
-    return flavor == TavrinFlavor::toasted ? RGB{0.27, 0.15, 0.07} : RGB{0.17, 0.15, 0.16};
+RGB inkOf(MarshmallowFlavor flavor) {
+    return flavor == MarshmallowFlavor::toasted ? RGB{0.27, 0.15, 0.07} : RGB{0.17, 0.15, 0.16};
 }
 
 bool contains(const PillEffects& effects, PillEffect effect) {
@@ -655,7 +655,7 @@ void PillView::drawDepth(QPainter& p, const PillFrame& frame, double opacity) co
     const QRectF rect(QPointF(0, 0), frame.size);
     OffscreenLayer depth(p, rect);
     depth.paint([&](QPainter& l) {
-        TavrinDepth{
+        MarshmallowDepth{
             *m.tavrin(), lk.material() == PillFinish::glass, lk.skin(), frame.t, s, m.flavor(),
             m.flat()}
             .draw(l, frame.size);
@@ -838,7 +838,7 @@ PillDots::Style PillView::dotsStyle(const PillFrame& frame) const {
     const bool colourAllowed =
         glassFinish || (lk.color != PillColor::off &&
                         !(lk.material() == PillFinish::solid && lk.color == PillColor::glass));
-    if (lk.colorfulDots && m.flavor() == TavrinFlavor::classic && colourAllowed) {
+    if (lk.colorfulDots && m.flavor() == MarshmallowFlavor::classic && colourAllowed) {
         std::vector<RGB> dots = stops;
         if (lk.skin() == PillColor::galaxy)
             for (auto& c : dots)
@@ -848,7 +848,7 @@ PillDots::Style PillView::dotsStyle(const PillFrame& frame) const {
     const bool faceFills = contains(lk.effects, PillEffect::face) && m.slottedEffects().empty();
     if (m.ringless() || faceFills)
         style.parts = effectParts(frame.size.width(), frame.size.height(), frame.t);
-    if (m.flavor() != TavrinFlavor::classic && lk.skin() != PillColor::galaxy)
+    if (m.flavor() != MarshmallowFlavor::classic && lk.skin() != PillColor::galaxy)
         style.ink = inkOf(m.flavor());
     style.bloom = m.tavrin().has_value();
     return style;
@@ -857,7 +857,7 @@ PillDots::Style PillView::dotsStyle(const PillFrame& frame) const {
 void PillView::drawDots(QPainter& p, const PillFrame& frame, double opacity) const {
     const PillMetrics m = metrics();
     const double s = m.scale();
-    const bool dark = m.flavor() == TavrinFlavor::classic || lk.skin() == PillColor::galaxy;
+    const bool dark = m.flavor() == MarshmallowFlavor::classic || lk.skin() == PillColor::galaxy;
     const PillDots::Placement place{
         *frame.orb, frame.preset, m.orbSize(), frame.size, m.orbOffset(frame.size.width()),
         frame.p,    frame.t};

@@ -168,7 +168,7 @@ private:
     QSizeF measured{0, 0};
     struct ShadowKey {
         QSizeF size;
-        std::optional<TavrinBuild> tavrin;
+        std::optional<MarshmallowBuild> tavrin;
         double scale = 1;
         double ratio = 1;
 

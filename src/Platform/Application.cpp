@@ -1,6 +1,6 @@
 #include "Platform/Application.h"
 
-#include "Platform/Backend.h"
+#include "Runtime/Backend.h"
 
 namespace Platform {
 

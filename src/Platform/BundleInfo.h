@@ -1,19 +1,19 @@
 #pragma once
 
 #include <QString>
-#include <QVariant>
+#include <QStringList>
 #include <memory>
 
 namespace Platform {
 
-// Reads other applications' information property lists.
+// Reads other applications' desktop files, which stand for their bundles here.
 class BundleInfo {
 public:
     virtual ~BundleInfo() = default;
 
-    // The value of `key` in the information list of the application bundle at `bundlePath`;
-    // invalid when there is no such bundle or key.
-    virtual QVariant infoValue(const QString& bundlePath, const QString& key) = 0;
+    // The categories the desktop file at `desktopFile` lists in its "Desktop Entry" group
+    // ("Game", "Emulator", ...); none when there is no such file or list.
+    virtual QStringList categories(const QString& desktopFile) = 0;
 };
 
 BundleInfo& bundleInfo();

@@ -1,6 +1,6 @@
 #include "Platform/CaptureAccess.h"
 
-#include "Platform/Backend.h"
+#include "Runtime/Backend.h"
 
 namespace Platform {
 

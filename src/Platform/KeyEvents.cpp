@@ -1,6 +1,6 @@
 #include "Platform/KeyEvents.h"
 
-#include "Platform/Backend.h"
+#include "Runtime/Backend.h"
 
 namespace Platform {
 

@@ -1,6 +1,6 @@
 #include "Platform/KeyboardLayout.h"
 
-#include "Platform/Backend.h"
+#include "Runtime/Backend.h"
 
 #include <map>
 

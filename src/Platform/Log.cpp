@@ -1,11 +1,11 @@
 #include "Platform/Log.h"
 
 #include "Platform/Application.h"
-#include "Platform/Paths.h"
-#include "Platform/PrivateFiles.h"
-#include "Platform/Regex.h"
-#include "Platform/Scheduler.h"
-#include "Platform/SerialQueue.h"
+#include "Runtime/Paths.h"
+#include "Runtime/PrivateFiles.h"
+#include "Runtime/Regex.h"
+#include "Runtime/Scheduler.h"
+#include "Runtime/SerialQueue.h"
 
 #include <QDateTime>
 #include <QDir>

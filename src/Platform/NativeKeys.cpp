@@ -1,6 +1,6 @@
 #include "Platform/NativeKeys.h"
 
-#include "Platform/Backend.h"
+#include "Platform/Services.h"
 
 namespace Platform {
 

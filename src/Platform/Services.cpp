@@ -1,9 +1,9 @@
 // The one place that knows the backends: every service the interfaces hand out is made here,
 // for the backend this process uses.
 
+#include "Platform/Services.h"
+
 #include "Platform/Accessibility.h"
-#include "Platform/Backend.h"
-#include "Platform/DispatchQueue.h"
 #include "Platform/Linux/AtspiAccessibility.h"
 #include "Platform/Linux/AtspiThread.h"
 #include "Platform/Linux/DesktopFileBundleInfo.h"
@@ -14,10 +14,8 @@
 #include "Platform/Linux/JsonSettingsStore.h"
 #include "Platform/Linux/KeptMenuBar.h"
 #include "Platform/Linux/LinuxApplication.h"
-#include "Platform/Linux/LinuxSpeechModels.h"
 #include "Platform/Linux/LogindClamshell.h"
 #include "Platform/Linux/NoSoftwareUpdates.h"
-#include "Platform/Linux/PocketsphinxSpeech.h"
 #include "Platform/Linux/ProcFsProcesses.h"
 #include "Platform/Linux/PulseAudioComponents.h"
 #include "Platform/Linux/PulseAudioHardware.h"
@@ -27,9 +25,7 @@
 #include "Platform/Linux/QtScreens.h"
 #include "Platform/Linux/QtStatusTray.h"
 #include "Platform/Linux/ScreenColormap.h"
-#include "Platform/Linux/SherpaStreamingTransducer.h"
 #include "Platform/Linux/SysfsThermal.h"
-#include "Platform/Linux/ThreadSerialQueue.h"
 #include "Platform/Linux/UnavailableLanguageModel.h"
 #include "Platform/Linux/VirtualKeyCodes.h"
 #include "Platform/Linux/XHotKeys.h"
@@ -39,11 +35,9 @@
 #include "Platform/Linux/XScreenSaverIdle.h"
 #include "Platform/Linux/XdgAutostart.h"
 #include "Platform/Screens.h"
+#include "Platform/ScriptedLanguageModel.h"
 #include "Platform/SettingsStore.h"
 #include "Platform/Sim/MemorySettingsStore.h"
-#include "Platform/Sim/ScriptedLanguageModel.h"
-#include "Platform/Sim/ScriptedSpeechRecognition.h"
-#include "Platform/Sim/ScriptedStreamingRecognition.h"
 #include "Platform/Sim/SimAccessibility.h"
 #include "Platform/Sim/SimApplication.h"
 #include "Platform/Sim/SimAudioAccess.h"
@@ -61,28 +55,16 @@
 #include "Platform/Sim/SimPrivacyAccess.h"
 #include "Platform/Sim/SimProcesses.h"
 #include "Platform/Sim/SimScreens.h"
-#include "Platform/Sim/SimSerialQueue.h"
 #include "Platform/Sim/SimSoftwareUpdates.h"
 #include "Platform/Sim/SimSoundPlayer.h"
-#include "Platform/Sim/SimSpeechModels.h"
 #include "Platform/Sim/SimSpellChecker.h"
 #include "Platform/Sim/SimStatusTray.h"
 #include "Platform/Sim/SimSystemControl.h"
 #include "Platform/Sim/SimThermal.h"
 #include "Platform/Sim/SimWorkspace.h"
+#include "Runtime/Backend.h"
 
 namespace Platform {
-
-namespace {
-
-template <class Service, class SimService, class LinuxService>
-std::unique_ptr<Service> forBackend() {
-    if (simulated())
-        return std::make_unique<SimService>();
-    return std::make_unique<LinuxService>();
-}
-
-} // namespace
 
 template <> std::unique_ptr<Accessibility> makeService() {
     return forBackend<Accessibility, Sim::SimAccessibility, Linux::AtspiAccessibility>();
@@ -133,7 +115,7 @@ template <> std::unique_ptr<KeyboardLayout> makeService() {
 }
 
 template <> std::unique_ptr<LanguageModel> makeService() {
-    return forBackend<LanguageModel, Sim::ScriptedLanguageModel, Linux::UnavailableLanguageModel>();
+    return forBackend<LanguageModel, ScriptedLanguageModel, Linux::UnavailableLanguageModel>();
 }
 
 template <> std::unique_ptr<LoginItems> makeService() {
@@ -168,26 +150,12 @@ template <> std::unique_ptr<SoundPlayer> makeService() {
     return forBackend<SoundPlayer, Sim::SimSoundPlayer, Linux::PulseSoundPlayer>();
 }
 
-template <> std::unique_ptr<SpeechModels> makeService() {
-    return forBackend<SpeechModels, Sim::SimSpeechModels, Linux::LinuxSpeechModels>();
-}
-
-template <> std::unique_ptr<SpeechRecognition> makeService() {
-    return forBackend<SpeechRecognition, Sim::ScriptedSpeechRecognition,
-                      Linux::PocketsphinxSpeech>();
-}
-
 template <> std::unique_ptr<SpellChecker> makeService() {
     return forBackend<SpellChecker, Sim::SimSpellChecker, Linux::HunspellSpellChecker>();
 }
 
 template <> std::unique_ptr<StatusTray> makeService() {
     return forBackend<StatusTray, Sim::SimStatusTray, Linux::QtStatusTray>();
-}
-
-template <> std::unique_ptr<StreamingRecognition> makeService() {
-    return forBackend<StreamingRecognition, Sim::ScriptedStreamingRecognition,
-                      Linux::SherpaStreamingTransducer>();
 }
 
 template <> std::unique_ptr<SystemControl> makeService() {
@@ -200,12 +168,6 @@ template <> std::unique_ptr<Thermal> makeService() {
 
 template <> std::unique_ptr<Workspace> makeService() {
     return forBackend<Workspace, Sim::SimWorkspace, Linux::EwmhWorkspace>();
-}
-
-std::unique_ptr<DispatchQueue> backendSerialQueue(const QString& label) {
-    if (simulated())
-        return std::make_unique<Sim::SimSerialQueue>();
-    return std::make_unique<Linux::ThreadSerialQueue>(label);
 }
 
 std::shared_ptr<SettingsStore> openSettingsSuite(const QString& name, bool standard,

@@ -1,8 +1,8 @@
 #include "Platform/SettingsStore.h"
 
 #include "Platform/Application.h"
-#include "Platform/Backend.h"
-#include "Platform/Regex.h"
+#include "Platform/Services.h"
+#include "Runtime/Regex.h"
 
 #include <map>
 #include <mutex>

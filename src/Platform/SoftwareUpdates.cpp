@@ -1,6 +1,6 @@
 #include "Platform/SoftwareUpdates.h"
 
-#include "Platform/Backend.h"
+#include "Runtime/Backend.h"
 
 namespace Platform {
 

@@ -1,6 +1,6 @@
 #include "Platform/SoundPlayer.h"
 
-#include "Platform/Backend.h"
+#include "Runtime/Backend.h"
 
 namespace Platform {
 

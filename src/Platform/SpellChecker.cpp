@@ -1,6 +1,6 @@
 #include "Platform/SpellChecker.h"
 
-#include "Platform/Backend.h"
+#include "Runtime/Backend.h"
 
 #include <algorithm>
 

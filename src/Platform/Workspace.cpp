@@ -1,7 +1,7 @@
 #include "Platform/Workspace.h"
 
-#include "Platform/Backend.h"
-#include "Platform/Scheduler.h"
+#include "Runtime/Backend.h"
+#include "Runtime/Scheduler.h"
 
 #include <QDesktopServices>
 

@@ -12,7 +12,7 @@
 #include "Model/Updates.h"
 #include "Orb/OrbView.h"
 #include "Platform/Application.h"
-#include "Platform/Resources.h"
+#include "Runtime/Resources.h"
 #include "Settings/AppChooser.h"
 #include "Settings/KeyedRows.h"
 #include "Settings/MicrophonePicker.h"

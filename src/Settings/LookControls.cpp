@@ -1,9 +1,9 @@
 #include "Settings/LookControls.h"
 
 #include "Orb/OrbEngine.h"
+#include "Pill/MarshmallowBody.h"
 #include "Pill/PillEffects.h"
-#include "Pill/Tavrin.h"
-#include "Platform/Scheduler.h"
+#include "Runtime/Scheduler.h"
 #include "Settings/SettingsViews.h"
 #include "Ui/OffscreenLayer.h"
 
@@ -281,14 +281,14 @@ void MaterialChip::paint(QPainter& painter, const QRectF& box) const {
         painter.fillPath(LookPaint::capsule(QRectF(box.center().x() - 5, box.top() + 2, 10, 1.5)),
                          gray(1, 0.6));
     } else if (flat) {
-        painter.fillPath(shape, fromRGB(TavrinFlavors::flatRGB(*flat)));
+        painter.fillPath(shape, fromRGB(MarshmallowFlavors::flatRGB(*flat)));
         stroke(gray(0, 0.15), 0.5);
     } else if (finish == PillFinish::marshmallow) {
         QLinearGradient sides(box.topLeft(), box.topRight());
-        for (const GradientStop& stop : TavrinFlavors::sides(marshmallow))
+        for (const GradientStop& stop : MarshmallowFlavors::sides(marshmallow))
             sides.setColorAt(stop.at, fromRGB(stop.color));
         painter.fillPath(shape, sides);
-        if (marshmallow == TavrinFlavor::toasted) {
+        if (marshmallow == MarshmallowFlavor::toasted) {
             painter.setClipPath(shape);
             OffscreenLayer top(painter, box.adjusted(-3, -3, 3, 3));
             top.paint([&](QPainter& p) {

@@ -70,8 +70,8 @@ struct MaterialChip {
     PillFinish finish = PillFinish::glass;
     std::optional<QList<QColor>> theme;
     double tint = 0.35;
-    TavrinFlavor marshmallow = TavrinFlavor::white;
-    std::optional<TavrinFlavor> flat;
+    MarshmallowFlavor marshmallow = MarshmallowFlavor::white;
+    std::optional<MarshmallowFlavor> flat;
 
     static constexpr double width = 20;
     static constexpr double height = 11;

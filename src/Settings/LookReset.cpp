@@ -27,7 +27,7 @@ PillLook defaultLook() {
     look.faceColored = false;
     look.faceShape = defaultShape;
     look.finish.reset();
-    look.marshmallow = TavrinFlavor::white;
+    look.marshmallow = MarshmallowFlavor::white;
     look.color = PillColor::glass;
     look.tint = 0.35;
     look.thinking = ThinkingStyle::web;
@@ -35,7 +35,7 @@ PillLook defaultLook() {
     look.size = PillSize::medium;
     look.colorfulDots = true;
     look.showsText = false;
-    look.tavrinBuild = TavrinBuild::smooth;
+    look.tavrinBuild = MarshmallowBuild::smooth;
     return look;
 }
 
@@ -45,7 +45,7 @@ void write(Preferences& prefs) {
     prefs.setFaceColored(false);
     prefs.setFaceShape(defaultShape);
     prefs.setPillFinish(PillFinish::glass);
-    prefs.setMarshmallow(TavrinFlavor::white);
+    prefs.setMarshmallow(MarshmallowFlavor::white);
     prefs.setPillColor(PillColor::glass);
     prefs.setGlassTint(0.35);
     prefs.setThinkingStyle(ThinkingStyle::web);

@@ -44,8 +44,9 @@ Named named(PillFinish finish) {
     return {};
 }
 
-Named named(TavrinFlavor flavor) {
-    return flavor == TavrinFlavor::toasted ? Named{"toasted", "Toasted"} : Named{"white", "Plain"};
+Named named(MarshmallowFlavor flavor) {
+    return flavor == MarshmallowFlavor::toasted ? Named{"toasted", "Toasted"}
+                                                : Named{"white", "Plain"};
 }
 
 QString solidHint(const LookContext& context) {
@@ -116,9 +117,10 @@ LookChoice finishChoice(PillFinish finish, const LookContext& context) {
     return choice;
 }
 
-LookChoice flavorChoice(TavrinFlavor flavor, const LookContext& context) {
+LookChoice flavorChoice(MarshmallowFlavor flavor, const LookContext& context) {
     const Named name = named(flavor);
-    const bool blocked = flavor == TavrinFlavor::toasted && context.worn.color == PillColor::galaxy;
+    const bool blocked =
+        flavor == MarshmallowFlavor::toasted && context.worn.color == PillColor::galaxy;
     PillLook look = context.worn;
     look.marshmallow = flavor;
     LookChoice choice;
@@ -232,7 +234,7 @@ LookChoice colorChoice(PillColor color, const LookContext& context) {
     const QString title = color == PillColor::off ? QStringLiteral("No color") : ::title(color);
     const bool blocked = color == PillColor::galaxy &&
                          context.worn.material() == PillFinish::marshmallow &&
-                         context.prefs.marshmallow() == TavrinFlavor::toasted;
+                         context.prefs.marshmallow() == MarshmallowFlavor::toasted;
     PillLook look = context.worn;
     look.color = color;
     std::optional<Milestone> lock;
@@ -406,14 +408,14 @@ LookRow material(const LookContext& context) {
 }
 
 std::optional<LookRow> flavor(const LookContext& context) {
-    if (context.worn.material() != PillFinish::marshmallow || !TavrinFlavors::toastedShips)
+    if (context.worn.material() != PillFinish::marshmallow || !MarshmallowFlavors::toastedShips)
         return std::nullopt;
     return flavorChoices(context);
 }
 
 LookRow flavorChoices(const LookContext& context) {
     LookRow row{"Cooked", {}, std::nullopt};
-    for (TavrinFlavor flavor : {TavrinFlavor::white, TavrinFlavor::toasted})
+    for (MarshmallowFlavor flavor : {MarshmallowFlavor::white, MarshmallowFlavor::toasted})
         row.choices.push_back(flavorChoice(flavor, context));
     return row;
 }

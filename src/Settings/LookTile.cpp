@@ -1,7 +1,7 @@
 #include "Settings/LookTile.h"
 
 #include "Pill/StageBackdrop.h"
-#include "Platform/Scheduler.h"
+#include "Runtime/Scheduler.h"
 #include "Settings/CompactCount.h"
 #include "Settings/SettingsViews.h"
 #include "Ui/OffscreenLayer.h"

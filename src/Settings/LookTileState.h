@@ -3,7 +3,7 @@
 #include "Model/Milestone.h"
 #include "Model/PillStyle.h"
 #include "Pill/StageMoment.h"
-#include "Platform/Scheduler.h"
+#include "Runtime/Scheduler.h"
 
 #include <QString>
 #include <functional>

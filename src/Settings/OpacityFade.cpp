@@ -1,6 +1,6 @@
 #include "Settings/OpacityFade.h"
 
-#include "Platform/Scheduler.h"
+#include "Runtime/Scheduler.h"
 
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>

@@ -3,7 +3,7 @@
 #include "Model/Preferences.h"
 #include "Model/Usage.h"
 #include "Orb/OrbEngine.h"
-#include "Pill/Tavrin.h"
+#include "Pill/MarshmallowBody.h"
 #include "Settings/Flow.h"
 #include "Settings/LookControls.h"
 #include "Settings/LookTheme.h"
@@ -502,7 +502,7 @@ struct PillPane::Rows {
         const LookRow shape = LookRows::shape(first);
         const Bounds bounds = bind(shape);
         auto [host, layout] = flow(6, 8);
-        const TavrinBuild build = pane.prefs.tavrinBuild();
+        const MarshmallowBuild build = pane.prefs.tavrinBuild();
         static const std::array<QSizeF, 3> sizes{QSizeF(13, 13), QSizeF(20, 11), QSizeF(12, 12)};
         for (std::size_t i = 0; i < bounds.size(); ++i)
             layout->addWidget(chip(
@@ -567,7 +567,7 @@ struct PillPane::Rows {
                                        if (paint.context.hasColor())
                                            drawn.theme = paint.theme;
                                        drawn.tint = paint.context.prefs.glassTint();
-                                       drawn.marshmallow = TavrinFlavor::white;
+                                       drawn.marshmallow = MarshmallowFlavor::white;
                                        if (finish == PillFinish::solid) {
                                            PillLook solid = paint.context.worn;
                                            solid.finish = PillFinish::solid;
@@ -609,7 +609,8 @@ struct PillPane::Rows {
     }
 
     QWidget* flavorRow() const {
-        const std::array<TavrinFlavor, 2> flavors{TavrinFlavor::white, TavrinFlavor::toasted};
+        const std::array<MarshmallowFlavor, 2> flavors{MarshmallowFlavor::white,
+                                                       MarshmallowFlavor::toasted};
         return optionalRow(
             LookRows::flavor, LookRows::flavorChoices, 6, 8,
             [&](std::size_t i, const std::shared_ptr<Bound>& bound, const LookChoice& choice) {

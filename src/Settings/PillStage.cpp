@@ -1,7 +1,7 @@
 #include "Settings/PillStage.h"
 
 #include "Orb/OrbEngine.h"
-#include "Platform/Scheduler.h"
+#include "Runtime/Scheduler.h"
 #include "Settings/LookControls.h"
 #include "Ui/OffscreenLayer.h"
 

@@ -1,6 +1,6 @@
 #include "Settings/RecorderMonitor.h"
 
-#include "Platform/Linux/VirtualKeyCodes.h"
+#include "Platform/NativeKeys.h"
 #include "Settings/SettingsModel.h"
 
 #include <QCoreApplication>
@@ -85,7 +85,7 @@ std::unique_ptr<QObject> install(SettingsModel& model) {
 }
 
 std::optional<Platform::KeyEvent> translate(const QKeyEvent& event) {
-    const auto keyCode = Platform::Linux::keyCodeForX(event.nativeScanCode());
+    const auto keyCode = Platform::keyCodeForScanCode(event.nativeScanCode());
     if (!keyCode)
         return std::nullopt;
     const bool press = event.type() == QEvent::KeyPress;

@@ -60,7 +60,7 @@ PillLook previewLook(const Milestone& rung) {
     look.faceShape = FaceShape::pill;
     look.finish.reset();
     look.tint = 0.35;
-    look.marshmallow = TavrinFlavor::white;
+    look.marshmallow = MarshmallowFlavor::white;
     if (rung.skin) {
         look.color = *rung.skin;
         look.finish = rung.finish.value_or(PillFinish::solid);

@@ -3,7 +3,7 @@
 #include "Model/AppState.h"
 #include "Model/Hotkey.h"
 #include "Platform/KeyEvents.h"
-#include "Platform/Scheduler.h"
+#include "Runtime/Scheduler.h"
 #include "Settings/SettingsTab.h"
 
 #include <QObject>

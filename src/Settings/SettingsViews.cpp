@@ -1,6 +1,6 @@
 #include "Settings/SettingsViews.h"
 
-#include "Platform/Resources.h"
+#include "Runtime/Resources.h"
 
 #include <QCheckBox>
 #include <QEvent>

@@ -3,7 +3,7 @@
 #include "Model/AppState.h"
 #include "Model/PCKeyNames.h"
 #include "Model/Preferences.h"
-#include "Platform/Scheduler.h"
+#include "Runtime/Scheduler.h"
 #include "Settings/OpacityFade.h"
 #include "Settings/SettingsModel.h"
 #include "Settings/SettingsViews.h"

@@ -1,7 +1,7 @@
 #include "Settings/UnlockProgress.h"
 
 #include "Model/Usage.h"
-#include "Platform/Scheduler.h"
+#include "Runtime/Scheduler.h"
 #include "Settings/Flow.h"
 #include "Settings/LookControls.h"
 #include "Settings/PillStage.h"

@@ -1,6 +1,6 @@
 #include "Text/CodeCasing.h"
 
-#include "Platform/Regex.h"
+#include "Runtime/Regex.h"
 #include "Text/LiteralScan.h"
 
 #include <QSet>

@@ -1,6 +1,6 @@
 #include "Text/PolishChunks.h"
 
-#include "Platform/Regex.h"
+#include "Runtime/Regex.h"
 #include "Text/WordCompare.h"
 
 #include <QSet>

@@ -1,6 +1,6 @@
 #include "Text/PolishGuards.h"
 
-#include "Platform/Regex.h"
+#include "Runtime/Regex.h"
 #include "Text/SpokenNumbers.h"
 #include "Text/WordCompare.h"
 

@@ -1,6 +1,6 @@
 #include "Text/SpokenCorrections.h"
 
-#include "Platform/Regex.h"
+#include "Runtime/Regex.h"
 #include "Text/LiteralScan.h"
 #include "Text/ProtectedSpans.h"
 #include "Text/SmartFormatting.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/Regex.h"
+#include "Runtime/Regex.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "Text/SpokenNumbers.h"
 
-#include "Platform/Regex.h"
+#include "Runtime/Regex.h"
 #include "Text/PromptShaping.h"
 #include "Text/WordCompare.h"
 

@@ -1,7 +1,7 @@
 #include "Text/Vocabulary.h"
 
-#include "Platform/Regex.h"
 #include "Platform/SpellChecker.h"
+#include "Runtime/Regex.h"
 #include "Text/CodePoints.h"
 #include "Text/LiteralScan.h"
 #include "Text/ProtectedSpans.h"

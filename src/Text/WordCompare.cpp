@@ -1,6 +1,6 @@
 #include "Text/WordCompare.h"
 
-#include "Platform/Regex.h"
+#include "Runtime/Regex.h"
 #include "Text/CodePoints.h"
 
 #include <algorithm>

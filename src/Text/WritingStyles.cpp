@@ -1,6 +1,6 @@
 #include "Text/WritingStyles.h"
 
-#include "Platform/Regex.h"
+#include "Runtime/Regex.h"
 #include "Text/CodePoints.h"
 #include "Text/LiteralScan.h"
 #include "Text/Trimming.h"

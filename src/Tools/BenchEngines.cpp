@@ -2,8 +2,8 @@
 
 #include "Dictation/BoostGuard.h"
 #include "Dictation/Transcriber.h"
-#include "Platform/QueueWork.h"
-#include "Platform/SpeechModels.h"
+#include "Runtime/QueueWork.h"
+#include "Speech/SpeechModels.h"
 
 namespace Bench {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Platform/DispatchQueue.h"
-#include "Platform/SpeechRecognition.h"
-#include "Platform/StreamingRecognition.h"
-#include "Platform/Task.h"
+#include "Runtime/DispatchQueue.h"
+#include "Runtime/Task.h"
+#include "Speech/SpeechRecognition.h"
+#include "Speech/StreamingRecognition.h"
 
 #include <QString>
 #include <QStringList>

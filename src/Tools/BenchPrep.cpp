@@ -1,7 +1,7 @@
 #include "Tools/BenchPrep.h"
 
 #include "Modes/SelfTests.h"
-#include "Platform/QueueWork.h"
+#include "Runtime/QueueWork.h"
 #include "Tools/Bench.h"
 
 #include <QDir>

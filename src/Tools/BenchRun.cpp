@@ -1,10 +1,10 @@
 #include "Tools/BenchRun.h"
 
 #include "Modes/SelfTests.h"
-#include "Platform/QueueWork.h"
-#include "Platform/RegularFile.h"
-#include "Platform/Scheduler.h"
-#include "Platform/SpeechModels.h"
+#include "Runtime/QueueWork.h"
+#include "Runtime/RegularFile.h"
+#include "Runtime/Scheduler.h"
+#include "Speech/SpeechModels.h"
 #include "Tools/BenchScoring.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "Tools/BenchScoring.h"
 
-#include "Platform/Regex.h"
+#include "Runtime/Regex.h"
 
 #include <algorithm>
 #include <optional>

@@ -4,9 +4,9 @@
 #include "Dictation/Paster.h"
 #include "Platform/InputIdle.h"
 #include "Platform/KeyEvents.h"
-#include "Platform/Regex.h"
-#include "Platform/Scheduler.h"
 #include "Platform/Workspace.h"
+#include "Runtime/Regex.h"
+#include "Runtime/Scheduler.h"
 
 #include <QDir>
 #include <QSaveFile>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/Accessibility.h"
-#include "Platform/Task.h"
+#include "Runtime/Task.h"
 #include "Tools/EndToEnd.h"
 
 #include <QString>

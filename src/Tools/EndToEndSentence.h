@@ -2,7 +2,7 @@
 
 #include "Dictation/DictationPipeline.h"
 #include "Model/Preferences.h"
-#include "Platform/Task.h"
+#include "Runtime/Task.h"
 #include "Tools/EndToEnd.h"
 #include "Tools/QualityCorpus.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/Task.h"
+#include "Runtime/Task.h"
 #include "Tools/QualityCorpus.h"
 #include "Tools/QualityJudge.h"
 

@@ -1,9 +1,9 @@
 #include "Tools/QualityCorpus.h"
 
 #include "Modes/SelfTests.h"
-#include "Platform/Regex.h"
-#include "Platform/RegularFile.h"
-#include "Platform/Resources.h"
+#include "Runtime/Regex.h"
+#include "Runtime/RegularFile.h"
+#include "Runtime/Resources.h"
 #include "Tools/Bench.h"
 #include "Tools/SpeechSynthesizer.h"
 

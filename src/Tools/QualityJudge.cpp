@@ -1,6 +1,6 @@
 #include "Tools/QualityJudge.h"
 
-#include "Platform/Regex.h"
+#include "Runtime/Regex.h"
 #include "Text/PolishGuards.h"
 #include "Text/SpokenNumbers.h"
 #include "Text/VoiceCommands.h"

@@ -2,7 +2,7 @@
 
 #include "Modes/SelfTests.h"
 #include "Platform/AudioFile.h"
-#include "Platform/Regex.h"
+#include "Runtime/Regex.h"
 
 #include <QDeadlineTimer>
 #include <QFile>

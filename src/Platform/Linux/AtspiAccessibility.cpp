@@ -3,7 +3,7 @@
 #include "Platform/Linux/AccessibilityStatus.h"
 #include "Platform/Linux/AtspiConnection.h"
 #include "Platform/Linux/AtspiThread.h"
-#include "Platform/Regex.h"
+#include "Runtime/Regex.h"
 
 #include <algorithm>
 #include <atomic>

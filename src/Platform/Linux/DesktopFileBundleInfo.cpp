@@ -23,17 +23,11 @@ std::optional<QString> desktopEntryValue(const QString& path, const QString& wan
     return std::nullopt;
 }
 
-QVariant DesktopFileBundleInfo::infoValue(const QString& bundlePath, const QString& key) {
-    if (!bundlePath.endsWith(QLatin1String(".desktop")))
+QStringList DesktopFileBundleInfo::categories(const QString& desktopFile) {
+    if (!desktopFile.endsWith(QLatin1String(".desktop")))
         return {};
-    if (key != QLatin1String("LSApplicationCategoryType"))
-        return {};
-    const auto categories = desktopEntryValue(bundlePath, "Categories");
-    if (!categories)
-        return {};
-    if (categories->split(';', Qt::SkipEmptyParts).contains(QLatin1String("Game")))
-        return QStringLiteral("public.app-category.games");
-    return QString();
+    const auto categories = desktopEntryValue(desktopFile, "Categories");
+    return categories ? categories->split(';', Qt::SkipEmptyParts) : QStringList();
 }
 
 } // namespace Platform::Linux

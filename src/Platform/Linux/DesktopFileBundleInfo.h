@@ -7,11 +7,10 @@
 
 namespace Platform::Linux {
 
-// An application's desktop file stands for its bundle. Its "Categories" answer the
-// application-category key: an application listed under "Game" is in the games category.
+// An application's desktop file stands for its bundle.
 class DesktopFileBundleInfo : public BundleInfo {
 public:
-    QVariant infoValue(const QString& bundlePath, const QString& key) override;
+    QStringList categories(const QString& desktopFile) override;
 };
 
 // A key of a desktop file's "Desktop Entry" group; nothing when the file or key is missing.

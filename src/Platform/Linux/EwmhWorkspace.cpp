@@ -3,7 +3,7 @@
 #include "Platform/Linux/DesktopLaunch.h"
 #include "Platform/Linux/XConnection.h"
 #include "Platform/Linux/XdgOpen.h"
-#include "Platform/Scheduler.h"
+#include "Runtime/Scheduler.h"
 
 #include <QDateTime>
 #include <QDir>

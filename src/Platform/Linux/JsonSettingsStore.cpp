@@ -1,9 +1,9 @@
 #include "Platform/Linux/JsonSettingsStore.h"
 
 #include "Platform/Log.h"
-#include "Platform/Paths.h"
-#include "Platform/PrivateFiles.h"
-#include "Platform/RegularFile.h"
+#include "Runtime/Paths.h"
+#include "Runtime/PrivateFiles.h"
+#include "Runtime/RegularFile.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "Platform/Linux/QtClipboard.h"
 
-#include "Platform/Scheduler.h"
+#include "Runtime/Scheduler.h"
 
 #include <QClipboard>
 #include <QDeadlineTimer>

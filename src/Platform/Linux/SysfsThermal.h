@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Platform/Scheduler.h"
 #include "Platform/Thermal.h"
+#include "Runtime/Scheduler.h"
 
 #include <QString>
 #include <map>

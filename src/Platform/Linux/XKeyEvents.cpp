@@ -2,7 +2,7 @@
 
 #include "Platform/Linux/VirtualKeyCodes.h"
 #include "Platform/Linux/XConnection.h"
-#include "Platform/Scheduler.h"
+#include "Runtime/Scheduler.h"
 
 #include <X11/XKBlib.h>
 #include <X11/extensions/XInput2.h>

@@ -6,15 +6,15 @@
 
 namespace Platform::Sim {
 
-// Information lists by bundle path; counts the reads so tests can see what was read.
+// Desktop-file categories by path; counts the reads so tests can see what was read.
 class SimBundleInfo : public BundleInfo {
 public:
-    QMap<QString, QVariantMap> bundles;
+    QMap<QString, QStringList> categoriesByFile;
     int reads = 0;
 
-    QVariant infoValue(const QString& bundlePath, const QString& key) override {
+    QStringList categories(const QString& desktopFile) override {
         ++reads;
-        return bundles.value(bundlePath).value(key);
+        return categoriesByFile.value(desktopFile);
     }
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/InputIdle.h"
-#include "Platform/Scheduler.h"
+#include "Runtime/Scheduler.h"
 
 #include <limits>
 

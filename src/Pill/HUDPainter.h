@@ -1,8 +1,0 @@
-#pragma once
-
-#include "Pill/HUDView.h"
-
-#include <memory>
-
-// The painter the panel draws the pill with.
-std::unique_ptr<PillFramePainter> makePillFramePainter();

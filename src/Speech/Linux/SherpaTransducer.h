@@ -1,0 +1,41 @@
+#pragma once
+
+#include "Speech/SpeechRecognition.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace Platform::Linux {
+
+// The English transducer model (a NeMo TDT model: encoder, decoder, joiner and tokens) run by
+// sherpa-onnx's offline recogniser with greedy search, through the C library of the pinned npm
+// package. Its words come with their times, and with a confidence made from the tokens' log
+// probabilities.
+namespace SherpaTransducer {
+
+// The files of a model folder.
+const QStringList& files();
+// The model's folder in the models folder.
+QString defaultFolder();
+// The model store's presence check: every file of the model in `folder`, each of the size noted
+// when it was installed.
+bool present(const QString& folder);
+
+// Half the cores, one to four: the rest stay with the application and the booster.
+int threads();
+
+// Loads the model set in `folder` after checking that the library can read each of its files,
+// since the library ends the process on a file it cannot use, and, the first time these files are
+// loaded, after a trial load apart from this process; it decodes on `threads` threads.
+// Throws SpeechRecognition::Error.
+std::shared_ptr<SpeechRecognition::Models> loadModels(const QString& folder,
+                                                      int threads = SherpaTransducer::threads());
+// The trial load of the model in `folder`, in the child process that runs it apart: loads it
+// without a trial of its own and decodes a moment of silence. Answers the exit status.
+int trialLoad(const QString& folder);
+bool isTransducer(const SpeechRecognition::Models& models);
+std::shared_ptr<SpeechRecognition::Recognizer> makeRecognizer();
+
+} // namespace SherpaTransducer
+
+} // namespace Platform::Linux

@@ -1,0 +1,142 @@
+#include "Speech/SpeechModels.h"
+
+#include "Runtime/Backend.h"
+#include "Runtime/Paths.h"
+
+namespace Platform {
+
+namespace UrlError {
+
+QString description(int code) {
+    switch (code) {
+    case cancelled:
+        return "cancelled";
+    case timedOut:
+        return "The request timed out.";
+    case cannotFindHost:
+        return "A server with the specified hostname could not be found.";
+    case cannotConnectToHost:
+        return "Could not connect to the server.";
+    case networkConnectionLost:
+        return "The network connection was lost.";
+    case notConnectedToInternet:
+        return "The Internet connection appears to be offline.";
+    case secureConnectionRequired:
+        return "The resource could not be loaded because a secure connection is required.";
+    case badServerResponse:
+        return "The server returned an invalid response.";
+    case secureConnectionFailed:
+        return "An SSL error has occurred and a secure connection to the server cannot be made.";
+    case serverCertificateUntrusted:
+        return "The certificate for this server is invalid.";
+    default:
+        return QString("The operation couldn't be completed. (%1 error %2.)").arg(domain).arg(code);
+    }
+}
+
+ModelStoreError make(int code) {
+    return ModelStoreError(domain, code, description(code));
+}
+
+} // namespace UrlError
+
+QString localizedDescription(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const ModelStoreError& storeError) {
+        return storeError.localizedDescription();
+    } catch (const std::exception& other) {
+        return QString::fromUtf8(other.what());
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+QString defaultModelsFolder() {
+    return Paths::dataFolder() + "/models";
+}
+
+QString modelFolderName(ModelKind kind) {
+    switch (kind) {
+    case ModelKind::transcriber:
+        return "en-us-v2";
+    case ModelKind::keywordSpotter:
+        return "kws-110m";
+    case ModelKind::transducer:
+        return "parakeet-tdt-0.6b-v2-int8";
+    case ModelKind::streamingTransducer:
+        return "streaming-zipformer-en-2023-06-26";
+    }
+    return {};
+}
+
+QString defaultModelFolder(ModelKind kind) {
+    return defaultModelsFolder() + "/" + modelFolderName(kind);
+}
+
+const QStringList& modelFiles(ModelKind kind) {
+    // The acoustic model as the distribution lays it out, and the dictionary; the recogniser
+    // also needs the language model, the keyword spotter does not.
+    static const QStringList acoustic{"en-us/README",
+                                      "en-us/feat.params",
+                                      "en-us/mdef",
+                                      "en-us/means",
+                                      "en-us/noisedict",
+                                      "en-us/sendump",
+                                      "en-us/transition_matrices",
+                                      "en-us/variances",
+                                      "cmudict-en-us.dict"};
+    static const QStringList transcriber = acoustic + QStringList{"en-us.lm.bin"};
+    static const QStringList transducer{"encoder.int8.onnx", "decoder.int8.onnx",
+                                        "joiner.int8.onnx", "tokens.txt"};
+    // The hub's own names: the variant with 16-frame chunks and 128 frames of left context.
+    static const QStringList streaming{"encoder-epoch-99-avg-1-chunk-16-left-128.int8.onnx",
+                                       "decoder-epoch-99-avg-1-chunk-16-left-128.int8.onnx",
+                                       "joiner-epoch-99-avg-1-chunk-16-left-128.int8.onnx",
+                                       "tokens.txt"};
+    switch (kind) {
+    case ModelKind::transcriber:
+        return transcriber;
+    case ModelKind::keywordSpotter:
+        return acoustic;
+    case ModelKind::transducer:
+        return transducer;
+    case ModelKind::streamingTransducer:
+        return streaming;
+    }
+    return acoustic;
+}
+
+bool fromHub(ModelKind kind) {
+    return kind == ModelKind::transducer || kind == ModelKind::streamingTransducer;
+}
+
+QString phaseDescription(SpeechModels::Phase phase) {
+    switch (phase) {
+    case SpeechModels::Phase::downloading:
+        return "downloading";
+    case SpeechModels::Phase::compiling:
+        return "compiling";
+    case SpeechModels::Phase::listing:
+        return "listing";
+    }
+    return {};
+}
+
+template <> std::unique_ptr<SpeechModels> makeService();
+
+namespace {
+ServiceSlot<SpeechModels>& slot() {
+    return backendSlot<SpeechModels>();
+}
+} // namespace
+
+SpeechModels& speechModels() {
+    return slot().get();
+}
+
+void setSpeechModels(std::unique_ptr<SpeechModels> replacement) {
+    slot().set(std::move(replacement));
+}
+
+} // namespace Platform

@@ -1,0 +1,137 @@
+#pragma once
+
+#include "Runtime/Task.h"
+
+#include <QString>
+#include <QStringList>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+
+namespace Platform {
+
+// The speech-recognition package's model files: where they live, whether they are complete and
+// how they are fetched.
+enum class ModelKind {
+    transcriber,    // the offline default recogniser's English model (pocketsphinx's en-us)
+    keywordSpotter, // the vocabulary booster's acoustic model
+    transducer, // the English transducer model, version two with the 8-bit encoder, from the hub
+    streamingTransducer // the streaming English zipformer transducer (8-bit), from the hub
+};
+
+// A failure of the URL-loading system, or of the model store itself. Which one the domain says.
+class ModelStoreError : public std::exception {
+public:
+    ModelStoreError(QString domain, int code, QString description)
+        : domain(std::move(domain)), code(code), description(std::move(description)),
+          utf8(this->description.toStdString()) {}
+    const char* what() const noexcept override { return utf8.c_str(); }
+    QString localizedDescription() const { return description; }
+
+    QString domain;
+    int code;
+
+private:
+    QString description;
+    std::string utf8;
+};
+
+// The platform's URL-loading error domain and the codes of it that the store reports.
+namespace UrlError {
+inline const QString domain = QStringLiteral("NSURLErrorDomain");
+enum Code : int {
+    cancelled = -999,
+    timedOut = -1001,
+    cannotFindHost = -1003,
+    cannotConnectToHost = -1004,
+    networkConnectionLost = -1005,
+    notConnectedToInternet = -1009,
+    secureConnectionRequired = -1022,
+    badServerResponse = -1011,
+    secureConnectionFailed = -1200,
+    serverCertificateUntrusted = -1202,
+};
+// The system's own wording for a code.
+QString description(int code);
+ModelStoreError make(int code);
+} // namespace UrlError
+
+// The store's own failures: a file that arrived damaged, a manifest it cannot use, a folder it
+// cannot write.
+namespace StoreError {
+inline const QString domain = QStringLiteral("Tavrin.SpeechModels");
+enum Code : int { damagedFile = 1, badManifest = 2, cannotWrite = 3, notEnoughSpace = 4 };
+} // namespace StoreError
+
+// The description of any error a download throws.
+QString localizedDescription(const std::exception_ptr& error);
+
+class SpeechModels {
+public:
+    enum class Phase { downloading, compiling, listing };
+    struct Progress {
+        double fractionCompleted = 0; // 0 to 1 (reports may stray outside)
+        Phase phase = Phase::downloading;
+    };
+    // Called on any thread, possibly after the download has ended.
+    using ProgressHandler = std::function<void(Progress)>;
+
+    virtual ~SpeechModels() = default;
+
+    // True only when every file the model needs is in `folder` (the model's own folder) with the
+    // size noted when it was installed. Cheap: call it before every load.
+    virtual bool modelsExist(ModelKind kind, const QString& folder) const = 0;
+    // What keeps the files in `folder` from being the model, when some of them are there: the
+    // first file that is missing, empty or not of its installed size. Nothing when the model is
+    // whole or none of its files is there. Cheap.
+    virtual std::optional<QString> incompleteBecause(ModelKind kind,
+                                                     const QString& folder) const = 0;
+    // Checks the model in `folder` before it is loaded, against the digests noted when it was
+    // installed (or pinned): a file is read again only when its size, modification time, inode or
+    // inode change time changed since it was last found intact, as the manifest notes. A damaged
+    // model is set aside, so the next download fetches or copies it again, and the answer says what
+    // is damaged. Nothing is answered for an intact model, nor for one with nothing to hold it to
+    // (files put in by hand). May read every byte: call it off the main thread.
+    virtual std::optional<QString> damageIn(ModelKind kind, const QString& folder) = 0;
+    // Moves the model in `folder` aside, as a damaged one is, once a load refused its files.
+    virtual void setAside(ModelKind kind, const QString& folder) = 0;
+    // A model that loaded without a manifest (its files put in by hand) gets one that notes its
+    // files as they are now, so later loads hold them to that. Reads every byte: off the main
+    // thread.
+    virtual void recordModels(ModelKind kind, const QString& folder) = 0;
+    // Removes what fetches that did not finish (a killed process) left in the models folder.
+    virtual void removeLeftovers() = 0;
+    // Makes sure the model is in `folder` (its default folder when absent) and answers that
+    // folder. Does nothing costly when the model is already there, unless `force`. Throws
+    // ModelStoreError, or CancellationError when `stop` is triggered. Resumes on the main
+    // thread. A failed download leaves nothing that looks like a model behind.
+    virtual Task<QString> download(ModelKind kind, std::optional<QString> folder, bool force,
+                                   ProgressHandler progress, std::stop_token stop) = 0;
+    // The host name of the model repository.
+    virtual QString repositoryHost() const = 0;
+    // Stops every fetch of this process and returns once each has ended, its caller resumed
+    // with CancellationError, or after `seconds`. The event loop runs meanwhile. The process's
+    // exit calls it, so that no fetch outlives the memory it uses.
+    virtual void stopFetches(double seconds) = 0;
+};
+
+// The folder that holds every model: $XDG_DATA_HOME/tavrin/models.
+QString defaultModelsFolder();
+// A model's own folder name ("en-us-v2", "kws-110m", "parakeet-tdt-0.6b-v2-int8",
+// "streaming-zipformer-en-2023-06-26") and its default folder.
+QString modelFolderName(ModelKind kind);
+QString defaultModelFolder(ModelKind kind);
+// The files a model needs, relative to its folder.
+const QStringList& modelFiles(ModelKind kind);
+// Whether the model comes from the model hub (else from the distribution or the repository).
+bool fromHub(ModelKind kind);
+// "downloading", "compiling" or "listing".
+QString phaseDescription(SpeechModels::Phase phase);
+
+SpeechModels& speechModels();
+void setSpeechModels(std::unique_ptr<SpeechModels> replacement);
+
+} // namespace Platform

@@ -1,0 +1,25 @@
+#include "Speech/SpeechRecognition.h"
+
+#include "Runtime/Backend.h"
+
+namespace Platform {
+
+template <> std::unique_ptr<SpeechRecognition> makeService();
+
+namespace {
+
+ServiceSlot<SpeechRecognition>& slot() {
+    return backendSlot<SpeechRecognition>();
+}
+
+} // namespace
+
+SpeechRecognition& speechRecognition() {
+    return slot().get();
+}
+
+void setSpeechRecognition(std::unique_ptr<SpeechRecognition> replacement) {
+    slot().set(std::move(replacement));
+}
+
+} // namespace Platform

@@ -1,0 +1,25 @@
+#include "Speech/StreamingRecognition.h"
+
+#include "Runtime/Backend.h"
+
+namespace Platform {
+
+template <> std::unique_ptr<StreamingRecognition> makeService();
+
+namespace {
+
+ServiceSlot<StreamingRecognition>& slot() {
+    return backendSlot<StreamingRecognition>();
+}
+
+} // namespace
+
+StreamingRecognition& streamingRecognition() {
+    return slot().get();
+}
+
+void setStreamingRecognition(std::unique_ptr<StreamingRecognition> replacement) {
+    slot().set(std::move(replacement));
+}
+
+} // namespace Platform
