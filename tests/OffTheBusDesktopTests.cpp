@@ -5,8 +5,8 @@
 #include "Platform/Linux/EwmhWorkspace.h"
 #include "QtPrinters.h"
 #include "RunningApp.h"
-#include "Tools/EndToEndBoxes.h"
 #include "Runtime/RealScheduler.h"
+#include "Tools/EndToEndBoxes.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

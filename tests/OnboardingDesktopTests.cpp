@@ -2,9 +2,9 @@
 #include "DesktopSupport.h"
 #include "Platform/Accessibility.h"
 #include "RunningApp.h"
-#include "ScreenCapture.h"
 #include "Runtime/Backend.h"
 #include "Runtime/RealScheduler.h"
+#include "ScreenCapture.h"
 #include "XTestClient.h"
 
 #include <QFile>
