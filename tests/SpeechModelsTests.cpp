@@ -19,7 +19,9 @@
 #include <QJsonObject>
 #include <QLockFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <mutex>
@@ -149,17 +151,24 @@ protected:
         spawn(std::move(task), [run](Outcome<QString> outcome) { run->outcome = outcome; });
         return run;
     }
-    void finish(const std::vector<std::shared_ptr<Fetch>>& runs) {
+    // Runs the event loop, which serves the repository, until `condition` holds; false when it
+    // still does not after ten seconds.
+    static bool waitUntil(const std::function<bool()>& condition) {
         QDeadlineTimer deadline(10000);
-        auto done = [&] {
-            for (const auto& run : runs)
-                if (!run->outcome)
-                    return false;
-            return true;
-        };
-        while (!done() && !deadline.hasExpired())
+        while (!condition() && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        ASSERT_TRUE(done()) << "the download did not end";
+        return condition();
+    }
+    void finish(const std::vector<std::shared_ptr<Fetch>>& runs) {
+        ASSERT_TRUE(waitUntil([&] {
+            return std::all_of(runs.begin(), runs.end(),
+                               [](const auto& run) { return run->outcome.has_value(); });
+        })) << "the download did not end";
+    }
+    // How many requests the repository had for the model's files, its listing left out.
+    int fileRequests() const {
+        return int(std::count_if(repository.requests.begin(), repository.requests.end(),
+                                 [](const QString& r) { return !r.contains("manifest.json"); }));
     }
     std::shared_ptr<Fetch> download(LinuxSpeechModels& store) {
         auto run = start(store);
@@ -359,9 +368,9 @@ TEST_F(SpeechModelsTest, AStoppedDownloadEndsCancelled) {
     given.limits = {30, 0};
     LinuxSpeechModels store(given);
     auto run = start(store, stop.get_token());
-    QDeadlineTimer settle(300);
-    while (!settle.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(waitUntil([&] {
+        return repository.requests.contains("/models/en-us-v2/en-us/mdef");
+    })) << "the download never reached the stalled file";
     stop.request_stop();
     finish({run});
     EXPECT_EQ(run->error(), std::pair(QString("cancelled"), 0));
@@ -434,9 +443,7 @@ TEST_F(SpeechModelsTest, StoppingFetchesEndsEachBeforeReturning) {
     auto one = start(first);
     target = work.path() + "/other/en-us-v2";
     auto other = start(second);
-    QDeadlineTimer started(2000);
-    while (!started.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(waitUntil([&] { return fileRequests() >= 2; })) << "the fetches never started";
     ASSERT_FALSE(one->outcome || other->outcome) << "the fetches ended by themselves";
 
     QElapsedTimer timer;
