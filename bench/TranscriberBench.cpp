@@ -1,4 +1,4 @@
-#include "../tests/WordErrors.h"
+#include "../tests/Support/WordErrors.h"
 #include "Modes/SelfTests.h"
 #include "Platform/Linux/PocketsphinxSpeech.h"
 #include "Tools/Bench.h"

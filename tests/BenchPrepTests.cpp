@@ -181,7 +181,7 @@ TEST_F(BenchPrepPrograms, AHungVoiceIsKilledAndItsRenditionSkipped) {
                      "  case $1 in -voice) voice=$2;; -f) text=$2;; -o) out=$2;; esac; shift\n"
                      "done\n"
                      "[ \"$voice\" = slt ] && grep -q Thursday \"$text\" && exec sleep 30\n"
-                     "exec cp " TAVRIN_SOURCE_DIR "/tests/fixtures/silence.wav \"$out\"");
+                     "exec cp " TAVRIN_SOURCE_DIR "/tests/Support/fixtures/silence.wav \"$out\"");
     program("espeak-ng", "exit 3");
     // Well past what the stand-in needs on a loaded machine, well short of the hang.
     SpeechSynthesizer::timeLimit = 1.5;

@@ -221,7 +221,7 @@ TEST_F(OrbFixture, MissingTimeCountsAsFrameButIsNotChecked) {
 
 TEST(OrbReferenceFrames, TheStoredFixturePasses) {
     testing::internal::CaptureStdout();
-    const bool passed = SelfTests::orbTest(TAVRIN_SOURCE_DIR "/tests/fixtures/orb-frames.json");
+    const bool passed = SelfTests::orbTest(TAVRIN_SOURCE_DIR "/tests/Support/fixtures/orb-frames.json");
     const auto output = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(passed) << output;
 }

@@ -203,7 +203,7 @@ namespace {
 TEST(SettingsFileOnFullDisk, AFormerFileThatCannotBeMovedIsUsedWhereItIs) {
     const QString disk = qEnvironmentVariable("TAVRIN_FULL_DISK");
     if (disk.isEmpty())
-        GTEST_SKIP() << "runs through tests/full-disk";
+        GTEST_SKIP() << "runs through tests/Scripts/full-disk";
     const QByteArray home = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", disk.toUtf8());
     const QString folder = Platform::Paths::settingsFolder();

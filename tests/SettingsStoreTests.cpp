@@ -214,11 +214,11 @@ void fillDisk(QFile& filler) {
     }
 }
 
-// The same on a real full disk: tests/full-disk mounts a small filesystem for it.
+// The same on a real full disk: tests/Scripts/full-disk mounts a small filesystem for it.
 TEST(SettingsStoreOnFullDisk, AFullDiskKeepsTheFileAndFreedSpaceTakesEverything) {
     const QString disk = qEnvironmentVariable("TAVRIN_FULL_DISK");
     if (disk.isEmpty())
-        GTEST_SKIP() << "runs through tests/full-disk";
+        GTEST_SKIP() << "runs through tests/Scripts/full-disk";
     const QString path = disk + "/tavrin/suite.json";
     JsonSettingsStore suite(path);
     suite.set("talkKey", "right control");
