@@ -1,7 +1,6 @@
 #include "App/AppRename.h"
 #include "Install.h"
 #include "Platform/Linux/LinuxApplication.h"
-#include "Platform/Linux/XdgAutostart.h"
 #include "Platform/Log.h"
 #include "Platform/Paths.h"
 #include "Platform/SettingsStore.h"
@@ -9,7 +8,6 @@
 #include "Platform/Sim/SimLoginItems.h"
 #include "QtPrinters.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -181,23 +179,6 @@ TEST(AppRenameOnLinux, AnInstallWithoutABundleIsNeverRenamed) {
     EXPECT_FALSE(Platform::application().bundlePath().endsWith(".app"));
     EXPECT_EQ(AppRename::plannedTarget(true), std::nullopt);
     Platform::setApplication(nullptr);
-}
-
-TEST(XdgAutostart, RegistersTheRunningExecutableAndUnregisters) {
-    Platform::Linux::XdgAutostart items;
-    ASSERT_TRUE(Platform::Linux::XdgAutostart::entryPath().startsWith(
-        qEnvironmentVariable("XDG_CONFIG_HOME")));
-    EXPECT_EQ(items.status(), Platform::LoginItems::Status::notRegistered);
-    EXPECT_EQ(items.registerApp(), std::nullopt);
-    EXPECT_EQ(items.status(), Platform::LoginItems::Status::enabled);
-    QFile entry(Platform::Linux::XdgAutostart::entryPath());
-    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(entry.readAll());
-    EXPECT_TRUE(text.startsWith("[Desktop Entry]\n"));
-    EXPECT_TRUE(text.contains("Exec=\"" + QCoreApplication::applicationFilePath() + "\"\n"));
-    EXPECT_EQ(items.unregisterApp(), std::nullopt);
-    EXPECT_EQ(items.status(), Platform::LoginItems::Status::notRegistered);
-    EXPECT_EQ(items.unregisterApp(), std::nullopt);
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 #include "Dictation/AudioRecorder.h"
 #include "Install.h"
 #include "LogLines.h"
-#include "Platform/AudioConverter.h"
 #include "Platform/DispatchQueue.h"
 #include "Platform/Sim/SimAudioAccess.h"
 #include "Platform/Sim/SimAudioComponents.h"
@@ -9,6 +8,7 @@
 #include "Platform/Sim/SimSerialQueue.h"
 #include "Platform/Sim/VirtualScheduler.h"
 #include "QtPrinters.h"
+#include "Tone.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,20 +21,10 @@ namespace T = Platform::TransportType;
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
 using Chunk = std::vector<std::vector<float>>;
 
 Chunk constant(std::size_t frames, float value, std::size_t channels = 1) {
     return Chunk(channels, std::vector<float>(frames, value));
-}
-
-Chunk sine(std::size_t frames, double rate, double frequency, double amplitude,
-           std::size_t startFrame = 0) {
-    std::vector<float> samples(frames);
-    for (std::size_t i = 0; i < frames; ++i)
-        samples[i] =
-            static_cast<float>(amplitude * std::sin(2 * pi * frequency * (startFrame + i) / rate));
-    return {samples};
 }
 
 // A recording resampled from one steady level holds that level throughout, but for the few
@@ -115,7 +105,7 @@ TEST_F(AudioRecorderTest, RecordsSixteenKilohertzMonoFromTheDevicesOwnFormat) {
                            "format 48000/1", "callback", "initialize", "start"}));
     // 48 kHz chunks of 512 frames come out at a third of the length.
     for (int i = 0; i < 30; ++i)
-        components->deliver(sine(512, 48000, 1000, 0.5, 512 * i));
+        components->deliver({sine(512, 48000, 1000, 0.5, 512 * i)});
     const auto samples = recorder.stop();
     ASSERT_NEAR(static_cast<double>(samples.size()), 30 * 512 / 3.0, 1.0);
     for (std::size_t i = 0; i < samples.size(); ++i)
@@ -171,7 +161,7 @@ TEST_F(AudioRecorderTest, EveryChunkReportsItsLevel) {
 
     // A full-scale sine is -3 dBFS.
     levels.clear();
-    components->deliver(sine(160, 16000, 440, 1.0));
+    components->deliver({sine(160, 16000, 440, 1.0)});
     ASSERT_EQ(levels.size(), 1U);
     EXPECT_EQ(levels[0], 1.0F);
 }
@@ -428,62 +418,6 @@ TEST_F(AudioRecorderTest, PermissionFollowsTheSystemsAnswer) {
         EXPECT_EQ(answered, granted);
     }
     EXPECT_EQ(access->requests, 2);
-}
-
-TEST(AudioConverter, RefusesFormatsWithoutRateOrChannels) {
-    EXPECT_EQ(Platform::AudioConverter::make({0, 1}, {16000, 1}), nullptr);
-    EXPECT_EQ(Platform::AudioConverter::make({48000, 1}, {16000, 0}), nullptr);
-    EXPECT_NE(Platform::AudioConverter::make({48000, 2}, {16000, 1}), nullptr);
-}
-
-// Converts one second of a tone from 48 kHz stereo to 16 kHz mono in 512-frame chunks, then
-// drains what the filter holds back.
-std::vector<float> convertTone(double frequency) {
-    auto converter = Platform::AudioConverter::make({48000, 2}, {16000, 1});
-    auto chunk = Platform::PCMBuffer::make({48000, 2}, 512);
-    auto output = Platform::PCMBuffer::make({16000, 1}, 4096);
-    std::vector<float> converted;
-    using Input = Platform::AudioConverter::InputStatus;
-    for (std::size_t start = 0; start < 48000; start += 512) {
-        const auto frames = static_cast<std::uint32_t>(std::min<std::size_t>(512, 48000 - start));
-        chunk->setFrameLength(frames);
-        const auto tone = sine(frames, 48000, frequency, 0.5, start).front();
-        std::copy(tone.begin(), tone.end(), chunk->channel(0));
-        std::copy(tone.begin(), tone.end(), chunk->channel(1));
-        bool handedOver = false;
-        converter->convert(*output,
-                           [&](std::uint32_t, Input& status) -> const Platform::PCMBuffer* {
-                               status = handedOver ? Input::noDataNow : Input::haveData;
-                               return std::exchange(handedOver, true) ? nullptr : &*chunk;
-                           });
-        converted.insert(converted.end(), output->channel(0),
-                         output->channel(0) + output->frameLength());
-    }
-    while (converter->convert(*output, [](std::uint32_t, Input& status) {
-        status = Input::endOfStream;
-        return static_cast<const Platform::PCMBuffer*>(nullptr);
-    }) == Platform::AudioConverter::OutputStatus::haveData)
-        converted.insert(converted.end(), output->channel(0),
-                         output->channel(0) + output->frameLength());
-    return converted;
-}
-
-double rms(const std::vector<float>& samples) {
-    double sum = 0;
-    for (const float sample : samples)
-        sum += static_cast<double>(sample) * sample;
-    return std::sqrt(sum / static_cast<double>(samples.size()));
-}
-
-TEST(AudioConverter, KeepsATonesLevelAndFiltersOutOnePastTheNewNyquist) {
-    const auto speech = convertTone(1000);
-    EXPECT_EQ(speech.size(), 16000U) << "nothing is lost or made up";
-    EXPECT_NEAR(rms(speech), 0.5 / std::sqrt(2.0), 0.005);
-    // 10 kHz cannot be held at 16 kHz; without a low-pass filter it would fold down to 6 kHz at
-    // its full level.
-    const auto tooHigh = convertTone(10000);
-    EXPECT_EQ(tooHigh.size(), 16000U);
-    EXPECT_LT(rms(tooHigh), 0.005);
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 #include "Model/Hotkey.h"
 #include "Model/PCKeyNames.h"
 #include "Platform/KeyboardLayout.h"
-#include "Platform/Linux/VirtualKeyCodes.h"
 #include "Platform/Linux/XKeyboardLayout.h"
 #include "Platform/Sim/SimKeyboardLayout.h"
 #include "QtPrinters.h"
@@ -132,14 +131,4 @@ TEST_F(HotkeyTest, WithoutADisplayThereIsNoLayoutAndKeysShowTheirNumber) {
     EXPECT_EQ(PCKeyNames::key(0), "Key 0");
     EXPECT_EQ(combo(0, Hotkey::command).display(), "Super+Key 0");
     EXPECT_EQ(PCKeyNames::key(36), "Return") << "fixed names need no layout";
-}
-
-TEST(VirtualKeyCodesTest, KeysMapToTheXKeycodesAtTheSamePosition) {
-    // X keycodes of a PC keyboard under the evdev rules.
-    const std::vector<std::pair<std::uint16_t, unsigned>> cases{
-        {0, 38},   {12, 24},   {36, 36},  {49, 65},  {53, 9},
-        {122, 67}, {126, 111}, {55, 133}, {61, 108}, {62, 105}};
-    for (const auto& [keyCode, xKeycode] : cases)
-        EXPECT_EQ(Platform::Linux::xKeycodeFor(keyCode), xKeycode) << keyCode;
-    EXPECT_FALSE(Platform::Linux::xKeycodeFor(63)) << "a PC keyboard has no Fn key for X";
 }

@@ -1,7 +1,13 @@
 #include "Modes/SelfTests.h"
+#include "Orb/OrbEngine.h"
 #include "Platform/AudioFile.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -87,6 +93,144 @@ TEST(LoadSamples, FilesThatCannotBeReadThrowAndAnEmptyOneGivesNothing) {
     for (const QString& path : {pipe, zero, dir.path()})
         EXPECT_THROW(SelfTests::loadSamples(path), Platform::AudioFile::Error)
             << path.toStdString();
+}
+
+// The orb self-test against small fixtures written for each rule.
+class OrbFixture : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+
+    QString write(const QJsonObject& root) {
+        const QString path = dir.filePath("fixture.json");
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(QJsonDocument(root).toJson());
+        return path;
+    }
+
+    static QJsonArray numbers(const std::vector<OrbDot>& dots) {
+        QJsonArray array;
+        for (const auto& d : dots)
+            for (const double v : {d.x, d.y, d.z, d.r, d.white, d.a})
+                array.append(v);
+        return array;
+    }
+
+    static QJsonObject workingCase(const QString& key, const std::vector<OrbDot>& dots) {
+        return {
+            {"state", "working"}, {"size", 64}, {"t", 2.0}, {"key", key}, {"dots", numbers(dots)}};
+    }
+
+    static std::vector<OrbDot> working() {
+        return OrbEngine::orbits(64, 2, OrbPreset::resolve(OrbState::working, 64));
+    }
+
+    std::pair<bool, QString> run(const QJsonObject& root) {
+        const QString path = write(root);
+        testing::internal::CaptureStdout();
+        const bool passed = SelfTests::orbTest(path);
+        return {passed, QString::fromStdString(testing::internal::GetCapturedStdout())};
+    }
+};
+
+TEST_F(OrbFixture, EmptyOrForeignCasesFail) {
+    for (const auto& cases : {QJsonArray{}, QJsonArray{QJsonObject{{"state", "spinning"}}}}) {
+        const auto [passed, output] = run({{"cases", cases}});
+        EXPECT_FALSE(passed);
+        EXPECT_TRUE(output.contains("ORBTEST FAIL: 0 mismatches, 0/0 frames checked"))
+            << output.toStdString();
+    }
+}
+
+TEST_F(OrbFixture, UnreadableFileFailsEarly) {
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(SelfTests::orbTest(dir.filePath("missing.json")));
+    EXPECT_TRUE(QString::fromStdString(testing::internal::GetCapturedStdout())
+                    .contains("ORBTEST FAIL: can't read "));
+}
+
+TEST_F(OrbFixture, DuplicateKeysFailEvenWhenRight) {
+    const auto dots = working();
+    const auto [passed, output] =
+        run({{"cases", QJsonArray{workingCase("a", dots), workingCase("a", dots)}}});
+    EXPECT_FALSE(passed);
+    EXPECT_TRUE(output.contains("duplicate fixture case: a")) << output.toStdString();
+}
+
+TEST_F(OrbFixture, SwapAmongEqualDepthsPassesOtherSwapsFail) {
+    const auto dots = OrbEngine::ribbon(64, 0, OrbPreset::resolve(OrbState::breathing, 64));
+    // Two neighbours in depth order that share a depth but not a place.
+    std::optional<size_t> tie;
+    for (size_t i = 1; i < dots.size() && !tie; ++i)
+        if (std::abs(dots[i].z - dots[i - 1].z) < 1e-6 && std::abs(dots[i].x - dots[i - 1].x) > 1)
+            tie = i;
+    ASSERT_TRUE(tie.has_value());
+    auto tieSwapped = dots;
+    std::swap(tieSwapped[*tie], tieSwapped[*tie - 1]);
+    auto depthSwapped = dots;
+    std::swap(depthSwapped.front(), depthSwapped.back());
+
+    auto tieCase = workingCase("tie", tieSwapped);
+    tieCase["state"] = "breathing";
+    tieCase["t"] = 0.0;
+    auto depthCase = workingCase("depth", depthSwapped);
+    depthCase["state"] = "breathing";
+    depthCase["t"] = 0.0;
+
+    const auto [tiePassed, tieOutput] = run({{"cases", QJsonArray{tieCase}}});
+    EXPECT_TRUE(tiePassed) << tieOutput.toStdString();
+    EXPECT_TRUE(tieOutput.contains("tie: order differs only among depth ties"))
+        << tieOutput.toStdString();
+    const auto [depthPassed, depthOutput] = run({{"cases", QJsonArray{depthCase}}});
+    EXPECT_FALSE(depthPassed);
+    EXPECT_TRUE(depthOutput.contains("depth: max error")) << depthOutput.toStdString();
+}
+
+TEST_F(OrbFixture, MissingTimeCountsAsFrameButIsNotChecked) {
+    auto element = workingCase("a", working());
+    element.remove("t");
+    const auto [passed, output] = run({{"cases", QJsonArray{element}}});
+    EXPECT_FALSE(passed);
+    EXPECT_TRUE(output.contains("ORBTEST FAIL: 0 mismatches, 0/1 frames checked"))
+        << output.toStdString();
+}
+
+TEST(MenuIconSheet, TwoPanelsWithTheGlyphWhereTheLayoutPutsIt) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("sheet.png");
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(SelfTests::menuIconSheet(path));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "MENUICONSHEET OK: " + path.toStdString() + "\n");
+    const QImage sheet(path);
+    ASSERT_EQ(sheet.size(), QSize(1040, 500));
+    const auto grey = [&](int x, int y) {
+        return qRed(sheet.pixel(x, y));
+    };
+    // Backgrounds: white 0.93 and 0.14.
+    EXPECT_NEAR(grey(250, 480), 237, 1);
+    EXPECT_NEAR(grey(770, 480), 36, 1);
+    // The enlarged glyph stands on a line 50 points up, 40 points in: its body is ink, the
+    // pixels just outside its box are background.
+    for (const auto& [x0, ink, background] : {std::tuple{0, 0, 237}, std::tuple{520, 255, 36}}) {
+        EXPECT_NEAR(grey(x0 + 110, 274), ink, 2);
+        EXPECT_NEAR(grey(x0 + 110, 404), background, 1);
+        EXPECT_NEAR(grey(x0 + 76, 274), background, 1);
+        // The real-size glyph 30 points right of the enlarged one, 120 points up.
+        const int small = x0 + static_cast<int>(2 * (40 + 7 * 15.82 + 30));
+        EXPECT_NEAR(grey(small + 5, 500 - 2 * 120 - 18), ink, 40);
+        EXPECT_NEAR(grey(small - 4, 500 - 2 * 120 - 18), background, 1);
+    }
+}
+
+TEST(MenuIconSheet, ASheetThatCannotBeWrittenFails) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("missing/sheet.png");
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(SelfTests::menuIconSheet(path));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "MENUICONSHEET FAILED: couldn't write " + path.toStdString() + "\n");
+    EXPECT_FALSE(QFileInfo::exists(path));
 }
 
 } // namespace

@@ -1,14 +1,8 @@
 #include "Modes/SelfTests.h"
 #include "Orb/OrbEngine.h"
-#include "Pill/PillDots.h"
-#include "Pill/PillEffects.h"
 #include "Platform/Sim/VirtualScheduler.h"
 #include "QtPrinters.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -100,128 +94,10 @@ TEST(OrbClock, AnimationTimeCountsFromTheReferenceDateTimesTheScale) {
     Platform::setScheduler(nullptr);
 }
 
-TEST(PillDotsBloom, RimDotWaitsThenLandsAndLinesWaitForTheBloom) {
-    EXPECT_DOUBLE_EQ(PillDots::bloomScale(0, 0), 0.15);
-    EXPECT_DOUBLE_EQ(PillDots::bloomScale(0.2, 1), 0.15);
-    EXPECT_GT(PillDots::bloomScale(0.21, 1), 0.15);
-    EXPECT_DOUBLE_EQ(PillDots::bloomScale(1, 1), 1);
-    EXPECT_EQ(PillDots::lineFactor(0.75, true), 0);
-    EXPECT_GT(PillDots::lineFactor(0.76, true), 0);
-    EXPECT_DOUBLE_EQ(PillDots::lineFactor(0.5, false), 0.25);
-}
-
-TEST(PillEffectsCells, ClearanceIsPositiveOnlyStrictlyInsideTheCapsule) {
-    // A 40 x 20 capsule: straight part from -10 to 10, radius 10.
-    EXPECT_GT(PillEffectsLayer::cellClearance(0, 0, 2, 40, 20), 0);
-    EXPECT_DOUBLE_EQ(PillEffectsLayer::cellClearance(10, 0, 0, 40, 20), 10);
-    EXPECT_LE(PillEffectsLayer::cellClearance(0, 8, 2, 40, 20), 0);
-    // Narrower than tall: a round area.
-    EXPECT_DOUBLE_EQ(PillEffectsLayer::cellClearance(0, 0, 0, 10, 20), 10);
-}
-
-// The orb self-test against small fixtures written for each rule.
-class OrbFixture : public ::testing::Test {
-protected:
-    QTemporaryDir dir;
-
-    QString write(const QJsonObject& root) {
-        const QString path = dir.filePath("fixture.json");
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(QJsonDocument(root).toJson());
-        return path;
-    }
-
-    static QJsonArray numbers(const std::vector<OrbDot>& dots) {
-        QJsonArray array;
-        for (const auto& d : dots)
-            for (const double v : {d.x, d.y, d.z, d.r, d.white, d.a})
-                array.append(v);
-        return array;
-    }
-
-    static QJsonObject workingCase(const QString& key, const std::vector<OrbDot>& dots) {
-        return {
-            {"state", "working"}, {"size", 64}, {"t", 2.0}, {"key", key}, {"dots", numbers(dots)}};
-    }
-
-    static std::vector<OrbDot> working() {
-        return OrbEngine::orbits(64, 2, OrbPreset::resolve(OrbState::working, 64));
-    }
-
-    std::pair<bool, QString> run(const QJsonObject& root) {
-        const QString path = write(root);
-        testing::internal::CaptureStdout();
-        const bool passed = SelfTests::orbTest(path);
-        return {passed, QString::fromStdString(testing::internal::GetCapturedStdout())};
-    }
-};
-
-TEST_F(OrbFixture, EmptyOrForeignCasesFail) {
-    for (const auto& cases : {QJsonArray{}, QJsonArray{QJsonObject{{"state", "spinning"}}}}) {
-        const auto [passed, output] = run({{"cases", cases}});
-        EXPECT_FALSE(passed);
-        EXPECT_TRUE(output.contains("ORBTEST FAIL: 0 mismatches, 0/0 frames checked"))
-            << output.toStdString();
-    }
-}
-
-TEST_F(OrbFixture, UnreadableFileFailsEarly) {
-    testing::internal::CaptureStdout();
-    EXPECT_FALSE(SelfTests::orbTest(dir.filePath("missing.json")));
-    EXPECT_TRUE(QString::fromStdString(testing::internal::GetCapturedStdout())
-                    .contains("ORBTEST FAIL: can't read "));
-}
-
-TEST_F(OrbFixture, DuplicateKeysFailEvenWhenRight) {
-    const auto dots = working();
-    const auto [passed, output] =
-        run({{"cases", QJsonArray{workingCase("a", dots), workingCase("a", dots)}}});
-    EXPECT_FALSE(passed);
-    EXPECT_TRUE(output.contains("duplicate fixture case: a")) << output.toStdString();
-}
-
-TEST_F(OrbFixture, SwapAmongEqualDepthsPassesOtherSwapsFail) {
-    const auto dots = OrbEngine::ribbon(64, 0, OrbPreset::resolve(OrbState::breathing, 64));
-    // Two neighbours in depth order that share a depth but not a place.
-    std::optional<size_t> tie;
-    for (size_t i = 1; i < dots.size() && !tie; ++i)
-        if (std::abs(dots[i].z - dots[i - 1].z) < 1e-6 && std::abs(dots[i].x - dots[i - 1].x) > 1)
-            tie = i;
-    ASSERT_TRUE(tie.has_value());
-    auto tieSwapped = dots;
-    std::swap(tieSwapped[*tie], tieSwapped[*tie - 1]);
-    auto depthSwapped = dots;
-    std::swap(depthSwapped.front(), depthSwapped.back());
-
-    auto tieCase = workingCase("tie", tieSwapped);
-    tieCase["state"] = "breathing";
-    tieCase["t"] = 0.0;
-    auto depthCase = workingCase("depth", depthSwapped);
-    depthCase["state"] = "breathing";
-    depthCase["t"] = 0.0;
-
-    const auto [tiePassed, tieOutput] = run({{"cases", QJsonArray{tieCase}}});
-    EXPECT_TRUE(tiePassed) << tieOutput.toStdString();
-    EXPECT_TRUE(tieOutput.contains("tie: order differs only among depth ties"))
-        << tieOutput.toStdString();
-    const auto [depthPassed, depthOutput] = run({{"cases", QJsonArray{depthCase}}});
-    EXPECT_FALSE(depthPassed);
-    EXPECT_TRUE(depthOutput.contains("depth: max error")) << depthOutput.toStdString();
-}
-
-TEST_F(OrbFixture, MissingTimeCountsAsFrameButIsNotChecked) {
-    auto element = workingCase("a", working());
-    element.remove("t");
-    const auto [passed, output] = run({{"cases", QJsonArray{element}}});
-    EXPECT_FALSE(passed);
-    EXPECT_TRUE(output.contains("ORBTEST FAIL: 0 mismatches, 0/1 frames checked"))
-        << output.toStdString();
-}
-
 TEST(OrbReferenceFrames, TheStoredFixturePasses) {
     testing::internal::CaptureStdout();
-    const bool passed = SelfTests::orbTest(TAVRIN_SOURCE_DIR "/tests/Support/fixtures/orb-frames.json");
+    const bool passed =
+        SelfTests::orbTest(TAVRIN_SOURCE_DIR "/tests/Support/fixtures/orb-frames.json");
     const auto output = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(passed) << output;
 }

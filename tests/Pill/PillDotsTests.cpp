@@ -197,4 +197,14 @@ TEST(PillDotsDrawing, EveryVisibleDiscIsInkedAtItsCentre) {
     EXPECT_EQ(canvas.inkOutside(box), 0);
 }
 
+TEST(PillDotsBloom, RimDotWaitsThenLandsAndLinesWaitForTheBloom) {
+    EXPECT_DOUBLE_EQ(PillDots::bloomScale(0, 0), 0.15);
+    EXPECT_DOUBLE_EQ(PillDots::bloomScale(0.2, 1), 0.15);
+    EXPECT_GT(PillDots::bloomScale(0.21, 1), 0.15);
+    EXPECT_DOUBLE_EQ(PillDots::bloomScale(1, 1), 1);
+    EXPECT_EQ(PillDots::lineFactor(0.75, true), 0);
+    EXPECT_GT(PillDots::lineFactor(0.76, true), 0);
+    EXPECT_DOUBLE_EQ(PillDots::lineFactor(0.5, false), 0.25);
+}
+
 } // namespace

@@ -250,4 +250,13 @@ TEST(PillEffectsDrawing, EffectsBesidesTheCometStayInTheirCanvas) {
     EXPECT_GT(canvas.alphaAt({49, 15}), 0.5);
 }
 
+TEST(PillEffectsCells, ClearanceIsPositiveOnlyStrictlyInsideTheCapsule) {
+    // A 40 x 20 capsule: straight part from -10 to 10, radius 10.
+    EXPECT_GT(PillEffectsLayer::cellClearance(0, 0, 2, 40, 20), 0);
+    EXPECT_DOUBLE_EQ(PillEffectsLayer::cellClearance(10, 0, 0, 40, 20), 10);
+    EXPECT_LE(PillEffectsLayer::cellClearance(0, 8, 2, 40, 20), 0);
+    // Narrower than tall: a round area.
+    EXPECT_DOUBLE_EQ(PillEffectsLayer::cellClearance(0, 0, 0, 10, 20), 10);
+}
+
 } // namespace

@@ -1,10 +1,7 @@
-#include "Modes/SelfTests.h"
 #include "Pill/PillGlyph.h"
 
-#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -66,44 +63,6 @@ TEST(PillGlyphIcon, OneTemplateImageWhoseInnerShapesAreHoles) {
     EXPECT_EQ(qAlpha(image.pixel(200, 833)), 255);
     EXPECT_EQ(qAlpha(image.pixel(732, 833)), 0);
     EXPECT_EQ(qAlpha(image.pixel(5, 5)), 0);
-}
-
-TEST(MenuIconSheet, TwoPanelsWithTheGlyphWhereTheLayoutPutsIt) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("sheet.png");
-    testing::internal::CaptureStdout();
-    EXPECT_TRUE(SelfTests::menuIconSheet(path));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "MENUICONSHEET OK: " + path.toStdString() + "\n");
-    const QImage sheet(path);
-    ASSERT_EQ(sheet.size(), QSize(1040, 500));
-    const auto grey = [&](int x, int y) {
-        return qRed(sheet.pixel(x, y));
-    };
-    // Backgrounds: white 0.93 and 0.14.
-    EXPECT_NEAR(grey(250, 480), 237, 1);
-    EXPECT_NEAR(grey(770, 480), 36, 1);
-    // The enlarged glyph stands on a line 50 points up, 40 points in: its body is ink, the
-    // pixels just outside its box are background.
-    for (const auto& [x0, ink, background] : {std::tuple{0, 0, 237}, std::tuple{520, 255, 36}}) {
-        EXPECT_NEAR(grey(x0 + 110, 274), ink, 2);
-        EXPECT_NEAR(grey(x0 + 110, 404), background, 1);
-        EXPECT_NEAR(grey(x0 + 76, 274), background, 1);
-        // The real-size glyph 30 points right of the enlarged one, 120 points up.
-        const int small = x0 + static_cast<int>(2 * (40 + 7 * 15.82 + 30));
-        EXPECT_NEAR(grey(small + 5, 500 - 2 * 120 - 18), ink, 40);
-        EXPECT_NEAR(grey(small - 4, 500 - 2 * 120 - 18), background, 1);
-    }
-}
-
-TEST(MenuIconSheet, ASheetThatCannotBeWrittenFails) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("missing/sheet.png");
-    testing::internal::CaptureStdout();
-    EXPECT_FALSE(SelfTests::menuIconSheet(path));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "MENUICONSHEET FAILED: couldn't write " + path.toStdString() + "\n");
-    EXPECT_FALSE(QFileInfo::exists(path));
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 #include "Install.h"
 #include "Orb/OrbEngine.h"
 #include "Platform/Sim/VirtualScheduler.h"
-#include "Settings/CompactCount.h"
 #include "Settings/LookTileState.h"
 
 #include <QLocale>
@@ -103,15 +102,6 @@ TEST_F(LookTileStateTest, ATileGoneBeforeItSettlesLeavesNoTaskBehind) {
     tile.reset();
     clock->advance(5.0);
     EXPECT_EQ(changes, 0);
-}
-
-TEST(CompactCount, ShortensThousandsInTheLocale) {
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    const std::pair<long long, const char*> cases[] = {
-        {150, "150"}, {1500, "1.5K"}, {15000, "15K"}, {200000, "200K"}};
-    for (const auto& [count, text] : cases)
-        EXPECT_EQ(compactCount(count), text) << count;
-    QLocale::setDefault(QLocale::system());
 }
 
 } // namespace
