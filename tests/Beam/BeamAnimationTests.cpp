@@ -1,6 +1,4 @@
 #include "Beam/BeamAnimation.h"
-#include "Beam/BeamColorMatrix.h"
-#include "Beam/BeamTuning.h"
 #include "Beam/BeamTypes.h"
 
 #include <cmath>
@@ -70,75 +68,4 @@ TEST(BeamAnimationTest, LineTablesRunOnTheirOwnCycles) {
     EXPECT_NEAR(at5.breathe, BeamAnimation::cssEaseInOut(0.25), 1e-12);
     EXPECT_DOUBLE_EQ(at5.spike2, 5);
     EXPECT_DOUBLE_EQ(BeamAnimation::lineFrameValues(tables, 4, 4).travelX, 0);
-}
-
-TEST(BeamColorMatrixTest, ComposedTurnsScalesAndSaturates) {
-    using BeamColorMatrix::composed;
-    EXPECT_EQ(composed(0, 1, 1), BeamColorMatrix::identity);
-    const auto grey = composed(0, 1, 0);
-    for (int row = 0; row < 3; ++row) {
-        EXPECT_FLOAT_EQ(grey[3 * row], 0.213f);
-        EXPECT_FLOAT_EQ(grey[3 * row + 1], 0.715f);
-        EXPECT_FLOAT_EQ(grey[3 * row + 2], 0.072f);
-    }
-    const auto turned = composed(180, 1, 1);
-    EXPECT_NEAR(turned[0], -0.574, 1e-3);
-    EXPECT_NEAR(turned[1], 1.430, 1e-3);
-    EXPECT_NEAR(turned[2], 0.144, 1e-3);
-    const auto vivid = composed(0, 1.4, 1.4);
-    EXPECT_NEAR(vivid[0], 1.84072, 1e-5);
-    EXPECT_NEAR(vivid[1], -0.4004, 1e-5);
-    EXPECT_NEAR(vivid[2], -0.04032, 1e-5);
-    for (const float element : composed(77, 0, 1.8))
-        EXPECT_EQ(element, 0);
-    // The saturate matrix is on the left.
-    const auto product =
-        BeamColorMatrix::multiply(BeamColorMatrix::saturate(0), BeamColorMatrix::hueRotate(90));
-    EXPECT_NEAR(product[0],
-                0.213 * BeamColorMatrix::hueRotate(90)[0] +
-                    0.715 * BeamColorMatrix::hueRotate(90)[3] +
-                    0.072 * BeamColorMatrix::hueRotate(90)[6],
-                1e-12);
-}
-
-TEST(BeamFadeTest, LevelsEaseFromWhereTheyStood) {
-    EXPECT_EQ(BeamFade::hidden.opacity(0), 0);
-    EXPECT_EQ(BeamFade::hidden.opacity(-1e12), 0);
-    EXPECT_EQ(BeamFade::hidden.opacity(1e12), 0);
-    const BeamFade jump{0.3, 1, 100, 0};
-    EXPECT_EQ(jump.opacity(50), 1);
-    const BeamFade in{0.4, 1, 100, 0.5};
-    struct Case {
-        double now, level;
-    };
-    for (const Case& c : std::vector<Case>{{100, 0.4},
-                                           {99, 0.4},
-                                           {100.5, 1},
-                                           {130, 1},
-                                           {100.25, 0.4 + 0.6 * BeamAnimation::cssEase(0.5)},
-                                           {std::nan(""), 0.4}})
-        EXPECT_DOUBLE_EQ(in.opacity(c.now), c.level) << c.now;
-}
-
-TEST(BeamTypesTest, RawValuesAreTheDocumentKeys) {
-    EXPECT_EQ(beamSize(u"pulse-inner"), BeamSize::pulseInner);
-    EXPECT_EQ(beamSize(u"pulse_inner"), std::nullopt);
-    EXPECT_EQ(beamSize(u"PULSE-INNER"), std::nullopt);
-    for (const BeamSize size : allBeamSizes)
-        EXPECT_EQ(beamSize(rawValue(size)), size);
-    for (const BeamTheme theme : allBeamThemes)
-        EXPECT_EQ(beamTheme(rawValue(theme)), theme);
-    for (const BeamColorVariant variant : allBeamColorVariants)
-        EXPECT_EQ(beamColorVariant(rawValue(variant)), variant);
-    EXPECT_EQ(rawValue(BeamTheme::automatic), "auto");
-    EXPECT_TRUE(isPulse(BeamSize::pulseOutside));
-    EXPECT_FALSE(isPulse(BeamSize::line));
-}
-
-TEST(BeamTuningTest, NoneIsTheNeutralTuning) {
-    EXPECT_EQ(BeamTuning::none,
-              (BeamTuning{1, 1, 1, 1, std::nullopt, std::nullopt, std::nullopt, std::nullopt, 1}));
-    BeamTuning changed = BeamTuning::none;
-    changed.coreBlur = 0;
-    EXPECT_NE(changed, BeamTuning::none);
 }

@@ -1,8 +1,8 @@
-#include "Model/PCKeyNames.h"
 #include "Model/Preferences.h"
 #include "Platform/Sim/MemorySettingsStore.h"
 #include "Platform/Sim/SimAudioHardware.h"
 #include "Platform/Sim/SimLoginItems.h"
+#include "QtKeys.h"
 #include "QtPrinters.h"
 #include "Settings/RecorderMonitor.h"
 #include "Settings/SettingsModel.h"
@@ -268,69 +268,6 @@ TEST_F(SettingsModelTest, LoginItemShowsTheRealStateAndBeepsOnFailure) {
     model->setLaunchAtLogin(false);
     EXPECT_TRUE(model->launchAtLogin());
     EXPECT_EQ(beeps, 1);
-}
-
-TEST(SettingsBadges, FollowUpdatesAndUnlocks) {
-    using Tab = SettingsTab;
-    const std::optional<QString> none;
-    const QString v = "9.9";
-    EXPECT_EQ(SettingsView::badge(Tab::general, v, v, false), "Update");
-    EXPECT_EQ(SettingsView::badge(Tab::general, none, v, false), "New");
-    EXPECT_EQ(SettingsView::badge(Tab::general, none, none, true), std::nullopt);
-    EXPECT_EQ(SettingsView::badge(Tab::pill, v, v, true), "New");
-    EXPECT_EQ(SettingsView::badge(Tab::pill, none, none, false), std::nullopt);
-    for (const auto tab : {Tab::shortcut, Tab::writing, Tab::dictionary})
-        EXPECT_EQ(SettingsView::badge(tab, v, v, true), std::nullopt);
-}
-
-TEST(SettingsTabs, RawValuesRoundTripAndUnknownNamesGiveNothing) {
-    for (const auto tab : allSettingsTabs)
-        EXPECT_EQ(settingsTabFromRaw(rawValue(tab)), tab);
-    EXPECT_EQ(settingsTabFromRaw("Customization"), std::nullopt);
-    EXPECT_EQ(look(SettingsTab::pill).title, "Customization");
-}
-
-TEST(PCKeyNames, NameKeysAsPCKeyboardsDo) {
-    using K = Hotkey;
-    const std::pair<Hotkey, QString> cases[] = {
-        {K{Kind::modifier, 62, 0}, "Right Ctrl"},
-        {K{Kind::modifier, 61, 0}, "Right Alt"},
-        {K{Kind::modifier, 54, 0}, "Right Super"},
-        {K{Kind::modifier, 56, 0}, "Left Shift"},
-        {K{Kind::modifier, 105, 0}, "Key 105"},
-        {K{Kind::combo, 49, K::control | K::shift}, "Ctrl+Shift+Space"},
-        {K{Kind::combo, 2, K::control | K::option}, "Ctrl+Alt+D"},
-        {K{Kind::combo, 36, K::command | K::shift | K::option | K::control},
-         "Ctrl+Alt+Shift+Super+Return"},
-        {K{Kind::combo, 122, K::option}, "Alt+F1"},
-        {K{Kind::combo, 48, K::control}, "Ctrl+Tab"},
-        {K{Kind::combo, 51, K::control}, "Ctrl+Backspace"},
-        {K{Kind::combo, 53, K::control}, "Ctrl+Esc"},
-    };
-    for (const auto& [hotkey, name] : cases)
-        EXPECT_EQ(PCKeyNames::display(hotkey), name);
-    EXPECT_TRUE(PCKeyNames::display(Hotkey{}).startsWith("Fn"));
-}
-
-// X keycodes of the test keyboard (evdev + 8).
-constexpr quint32 xRightControl = 105;
-constexpr quint32 xLetterD = 40;
-
-QKeyEvent qtKey(QEvent::Type type, int key, Qt::KeyboardModifiers modifiers, quint32 scanCode) {
-    return QKeyEvent(type, key, modifiers, scanCode, 0, 0);
-}
-
-TEST(RecorderMonitor, TranslatesQtKeysIntoThePlatformsEvents) {
-    using RecorderMonitor::translate;
-    EXPECT_EQ(translate(qtKey(QEvent::KeyPress, Qt::Key_Control, Qt::NoModifier, xRightControl)),
-              (KeyEvent{EventType::flagsChanged, 62, Flag::control, 0}));
-    EXPECT_EQ(
-        translate(qtKey(QEvent::KeyRelease, Qt::Key_Control, Qt::ControlModifier, xRightControl)),
-        (KeyEvent{EventType::flagsChanged, 62, 0, 0}));
-    EXPECT_EQ(translate(qtKey(QEvent::KeyPress, Qt::Key_D, Qt::ControlModifier | Qt::AltModifier,
-                              xLetterD)),
-              (KeyEvent{EventType::keyDown, 2, Flag::control | Flag::option, 0}));
-    EXPECT_EQ(translate(qtKey(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, 0)), std::nullopt);
 }
 
 TEST_F(SettingsModelTest, MonitorHandsApplicationKeysToTheRecorderAndSwallowsThem) {

@@ -1,8 +1,5 @@
-#include "Platform/RealScheduler.h"
 #include "Platform/Sim/VirtualScheduler.h"
 
-#include <QCoreApplication>
-#include <QThread>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -34,30 +31,6 @@ TEST(VirtualScheduler, DateFollowsTheClock) {
     EXPECT_EQ(start.secsTo(clock.date()), 90);
     clock.shiftDate(86400);
     EXPECT_EQ(start.daysTo(clock.date()), 1);
-}
-
-// Turns the event loop without sleeping until `done` holds or the loop has nothing left.
-void pump(const std::function<bool()>& done) {
-    for (int i = 0; i < 10000 && !done(); ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
-
-TEST(RealScheduler, CancelledTimersNeverRunAndPostsArriveOnTheMainThread) {
-    Platform::RealScheduler clock;
-    bool cancelledRan = false;
-    bool dueRan = false;
-    const auto timer = clock.after(0, [&] { cancelledRan = true; });
-    clock.after(0, [&] { dueRan = true; });
-    clock.cancel(timer);
-
-    QThread* ranOn = nullptr;
-    std::thread other([&] { clock.post([&] { ranOn = QThread::currentThread(); }); });
-    other.join();
-    pump([&] { return dueRan && ranOn; });
-    EXPECT_TRUE(dueRan);
-    EXPECT_FALSE(cancelledRan);
-    EXPECT_EQ(ranOn, QCoreApplication::instance()->thread());
-    EXPECT_GE(clock.now(), 0);
 }
 
 } // namespace
