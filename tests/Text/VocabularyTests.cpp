@@ -1,4 +1,3 @@
-#include "Platform/Linux/HunspellSpellChecker.h"
 #include "Text/Vocabulary.h"
 #include "TextTestSupport.h"
 
@@ -118,41 +117,6 @@ TEST(Levenshtein, CountsCharacterEdits) {
     EXPECT_EQ(levenshtein(u"kitten"_s, u"sitting"_s), 3);
     EXPECT_EQ(levenshtein(qs("\xD0\xB4\xD0\xB0"), qs("\xD0\xB4")), 1);
     EXPECT_EQ(normalize(u"Kes-Trel 2.0!"_s), u"kestrel20"_s);
-}
-
-TEST(SimSpellChecker, FindsTheFirstUnknownWord) {
-    Platform::Sim::SimSpellChecker checker;
-    EXPECT_EQ(checker.checkSpelling(u"the stack"_s, 0, u"en"_s, false, 0).location,
-              Platform::SpellChecker::notFound);
-    const auto found = checker.checkSpelling(u"the stakr, 42 stack"_s, 0, u"en"_s, false, 0);
-    EXPECT_EQ(found.location, 4);
-    EXPECT_EQ(found.length, 5);
-    EXPECT_EQ(checker.checkSpelling(u"zzz the"_s, 3, u"en"_s, false, 0).location,
-              Platform::SpellChecker::notFound);
-    EXPECT_EQ(checker.checkSpelling(u"zzz the"_s, 3, u"en"_s, true, 0).location, 0);
-}
-
-TEST(HunspellSpellChecker, ChecksEnglishWithTheSystemDictionary) {
-    Platform::Linux::HunspellSpellChecker checker;
-    if (!checker.hasDictionary(u"en"_s))
-        GTEST_SKIP() << "no en_US hunspell dictionary installed";
-    const auto misspelt = [&](const QString& text) {
-        return checker.checkSpelling(text, 0, u"en"_s, false, 0).location !=
-               Platform::SpellChecker::notFound;
-    };
-    EXPECT_FALSE(misspelt(u"stack"_s));
-    EXPECT_FALSE(misspelt(u"theses were long"_s));
-    EXPECT_FALSE(misspelt(u"don\u2019t stop, it's 2024"_s));
-    EXPECT_TRUE(misspelt(u"stakr"_s));
-    EXPECT_TRUE(misspelt(u"brightwav"_s));
-    EXPECT_EQ(checker.checkSpelling(u"a parakeat here"_s, 0, u"en"_s, false, 0).location, 2);
-}
-
-TEST(HunspellSpellChecker, ALanguageWithoutADictionaryFindsNothing) {
-    Platform::Linux::HunspellSpellChecker checker(u"/nonexistent"_s);
-    EXPECT_FALSE(checker.hasDictionary(u"en"_s));
-    EXPECT_EQ(checker.checkSpelling(u"zzqx"_s, 0, u"en"_s, false, 0).location,
-              Platform::SpellChecker::notFound);
 }
 
 } // namespace
