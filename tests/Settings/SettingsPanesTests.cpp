@@ -31,6 +31,7 @@
 #include "Settings/ShortcutPane.h"
 #include "Settings/WritingPane.h"
 #include "SimDesktop.h"
+#include "VocabWords.h"
 
 #include <QAction>
 #include <QApplication>
@@ -58,81 +59,6 @@ namespace {
 
 using Scope = AppScope;
 using C = AppCategory;
-
-VocabEntry word(const QString& written, const QString& spoken, std::optional<bool> learned = {},
-                Scope apps = {}) {
-    return VocabEntry{QUuid::createUuid(), written, spoken, learned, std::move(apps)};
-}
-
-TEST(DictionaryAdd, AddsNewWordsOnTopAndMergesTheFirstOneWrittenTheSameWay) {
-    const QUuid fresh = QUuid::createUuid();
-    const auto parakeet = word("Parakeet", "para keet", true, std::vector{C::email});
-
-    // A blank written form adds nothing.
-    EXPECT_EQ(DictionaryPane::added({}, " \t ", "x", {}, fresh), std::nullopt);
-
-    // A new word: both texts trimmed, no learned flag, the form's scope, the spoken text as typed.
-    const auto one =
-        DictionaryPane::added({parakeet}, "  Loom  ", "  a,b ", std::vector{C::code}, fresh);
-    ASSERT_TRUE(one);
-    ASSERT_EQ(one->size(), 2u);
-    EXPECT_EQ((*one)[0], (VocabEntry{fresh, "Loom", "a,b", std::nullopt, std::vector{C::code}}));
-    EXPECT_EQ((*one)[1], parakeet);
-
-    struct Merge {
-        const char* name;
-        QString storedSpoken;
-        QString typedSpoken;
-        QString expected;
-    };
-    const Merge merges[] = {
-        {"new forms follow the entry's own", "para keet", "Para Keet, pair a keet",
-         "para keet, pair a keet"},
-        {"a form typed twice is added twice", "para keet", "x, x", "para keet, x, x"},
-        {"an empty input tidies the stored forms", "x,y , ,z", "", "x, y, z"},
-    };
-    for (const auto& m : merges) {
-        SCOPED_TRACE(m.name);
-        auto stored = parakeet;
-        stored.spoken = m.storedSpoken;
-        const auto other = word("Other", "");
-        const auto merged =
-            DictionaryPane::added({other, stored}, "PARAKEET", m.typedSpoken, std::nullopt, fresh);
-        ASSERT_TRUE(merged);
-        ASSERT_EQ(merged->size(), 2u);
-        const auto& top = (*merged)[0];
-        EXPECT_EQ(top.id, parakeet.id);
-        EXPECT_EQ(top.written, "PARAKEET");
-        EXPECT_EQ(top.spoken, m.expected);
-        EXPECT_EQ(top.learned, true);
-        EXPECT_EQ(top.apps, std::vector{C::email});
-        EXPECT_EQ((*merged)[1], other);
-    }
-
-    // Only the first of two entries written the same way is merged.
-    const auto twin = word("parakeet", "p");
-    const auto both = DictionaryPane::added({parakeet, twin}, "Parakeet", "q", {}, fresh);
-    ASSERT_EQ(both->size(), 2u);
-    EXPECT_EQ((*both)[0].id, parakeet.id);
-    EXPECT_EQ((*both)[1], twin);
-}
-
-TEST(AppScopeMenu, KeepsScopesCanonicalAndSummarisesThem) {
-    Scope scope;
-    for (const auto kind : allAppCategories)
-        scope = AppScopeMenu::toggled(scope, kind, true);
-    EXPECT_EQ(scope, std::nullopt) << "all seven kinds mean everywhere";
-    EXPECT_EQ(AppScopeMenu::toggled(std::vector{C::code}, C::code, false), std::nullopt);
-    scope = AppScopeMenu::toggled(std::nullopt, C::email, true);
-    scope = AppScopeMenu::toggled(scope, C::messaging, true);
-    EXPECT_EQ(scope, (std::vector{C::messaging, C::email}));
-    EXPECT_EQ(AppScopeMenu::summary(scope), "Chat + Email");
-    EXPECT_EQ(AppScopeMenu::summary(AppScopeMenu::toggled(scope, C::terminal, true)),
-              "3 kinds of apps");
-    EXPECT_EQ(AppScopeMenu::summary(std::vector{C::aiChat}), "AI");
-    EXPECT_EQ(AppScopeMenu::summary(std::nullopt), "Everywhere");
-    EXPECT_EQ(AppScopeMenu::summary(std::vector<C>{}), "Everywhere");
-}
 
 class SettingsPanesTest : public SimDesktop {
 public:
@@ -303,23 +229,6 @@ TEST_F(SettingsPanesTest, AddedOverridesTakeTheKindTheAppWouldHave) {
     };
     pane.addOverride();
     EXPECT_EQ(prefs->appOverrides().size(), 3u);
-}
-
-TEST(GeneralSections, WhatsNewMovesUpAfterAnUpdate) {
-    EXPECT_EQ(GeneralPane::sections(false, false),
-              (QStringList{"header", "permissions", "behavior", "games", "whatsNew", "bugReport",
-                           "about"}));
-    EXPECT_EQ(GeneralPane::sections(true, true),
-              (QStringList{"header", "whatsNew", "permissions", "speechModel", "behavior", "games",
-                           "bugReport", "about"}));
-}
-
-TEST(GeneralDates, StoredDatesReadInTheLocaleOtherTextStays) {
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    EXPECT_EQ(GeneralPane::date("2025-03-04"), "Mar 4, 2025");
-    EXPECT_EQ(GeneralPane::date("soon"), "soon");
-    EXPECT_EQ(GeneralPane::date("2025-13-40"), "2025-13-40");
-    QLocale::setDefault(QLocale::system());
 }
 
 TEST_F(SettingsPanesTest, PauseAppsAreAddedOnceAndRemovedEverywhere) {
@@ -622,19 +531,6 @@ TEST_F(SettingsPanesTest, AWaitingUpdateIsNamedFirstAndBadgedUpdate) {
     for (auto* label : pane.widget()->findChildren<QLabel*>())
         named = named || label->text() == "Tavrin 9.9 is ready to install";
     EXPECT_TRUE(named);
-}
-
-TEST(OpacityFadeCurve, EaseOutStartsFastAndEndsExactly) {
-    EXPECT_DOUBLE_EQ(OpacityFade::eased(0), 0);
-    EXPECT_DOUBLE_EQ(OpacityFade::eased(1), 1);
-    EXPECT_DOUBLE_EQ(OpacityFade::eased(2), 1);
-    EXPECT_DOUBLE_EQ(OpacityFade::eased(-1), 0);
-    double last = 0;
-    for (double t = 0.1; t < 1; t += 0.1) {
-        EXPECT_GT(OpacityFade::eased(t), t) << t;
-        EXPECT_GT(OpacityFade::eased(t), last) << t;
-        last = OpacityFade::eased(t);
-    }
 }
 
 TEST_F(SettingsPanesTest, TipShowsUntilDismissedAlsoAfterAReload) {
@@ -979,12 +875,6 @@ TEST_F(SettingsPanesTest, TabFollowsTheWordsAsTheyStandAlsoAfterOneIsAdded) {
     EXPECT_LE(steps, 4) << "Tab goes from the new word elsewhere first";
 }
 
-TEST(SettingsMarkdown, BoldSpansAreEscapedRichText) {
-    EXPECT_EQ(SettingsViews::markdown("Use **Right Ctrl** <now>"),
-              "Use <b>Right Ctrl</b> &lt;now&gt;");
-    EXPECT_EQ(SettingsViews::markdown("a ** b"), "a ** b");
-}
-
 } // namespace
 
 namespace {
@@ -1098,15 +988,6 @@ TEST_F(SettingsPanesTest, ShortcutKeyCapsDescriptionsAndRecorderAreDrawnToMeasur
     const double ratio = shot.devicePixelRatio();
     EXPECT_GE(left / ratio, 9.5) << "the text starts too near the left edge";
     EXPECT_GE((shot.width() - 1 - right) / ratio, 9.5) << "the text ends too near the right edge";
-}
-
-TEST(ShortcutRecorderPulse, TheSymbolFadesToItsLowestMidwayAndBack) {
-    const std::pair<double, double> cases[] = {{0, 1}, {0.25, 0.675}, {0.5, 0.35},
-                                               {1, 1}, {1.5, 0.35},   {-1, 1}};
-    for (const auto& [seconds, opacity] : cases)
-        EXPECT_NEAR(ShortcutRecorder::pulseOpacity(seconds * ShortcutRecorder::pulseSeconds),
-                    opacity, 1e-9)
-            << seconds;
 }
 
 TEST_F(SettingsPanesTest, TheRecorderEasesIntoTheRecordingLookAndOutAgain) {

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "Text/VocabEntry.h"
+
+#include <QUuid>
+
+// A dictionary word as the user keeps it, with a fresh id.
+inline VocabEntry word(const QString& written, const QString& spoken,
+                       std::optional<bool> learned = {}, AppScope apps = {}) {
+    return VocabEntry{QUuid::createUuid(), written, spoken, learned, std::move(apps)};
+}
