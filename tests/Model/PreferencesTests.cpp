@@ -6,6 +6,7 @@
 #include "Platform/Sim/MemorySettingsStore.h"
 #include "Platform/Sim/SimKeyEvents.h"
 #include "QtPrinters.h"
+#include "VocabWords.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -42,10 +43,6 @@ QJsonArray storedArray(const Platform::SettingsStore& suite, const QString& key)
     return QJsonArray::fromVariantList(suite.object(key).toList());
 }
 
-VocabEntry word(const QString& written, const QString& spoken) {
-    return {QUuid::createUuid(), written, spoken, std::nullopt, std::nullopt};
-}
-
 class PreferencesTest : public ::testing::Test {
 protected:
     void TearDown() override {
@@ -71,6 +68,18 @@ protected:
 
     std::shared_ptr<MemorySettingsStore> suite = std::make_shared<MemorySettingsStore>();
 };
+
+using Vocabulary = Preferences::Vocabulary;
+using Categories = std::vector<AppCategory>;
+
+const QString builtInForms = "tav rin, tav reen, tavin, tavran, tavren, tovrin";
+
+QStringList writtenForms(const Vocabulary& entries) {
+    QStringList forms;
+    for (const auto& e : entries)
+        forms << e.written;
+    return forms;
+}
 
 } // namespace
 
@@ -691,4 +700,165 @@ TEST_F(PreferencesTest, EverySettingSurvivesTheSettingsFile) {
     EXPECT_EQ(reread.pauseApps(), QStringList{"com.example.game"});
     EXPECT_TRUE(reread.hasOnboarded());
     EXPECT_TRUE(reread.showInDock()) << "written on the first launch";
+}
+
+TEST(TidyTest, CleansWrittenAndSpokenForms) {
+    const std::vector<std::tuple<QString, QString, QString, QString>> cases{
+        // written in, spoken in, written out, spoken out
+        {"Tavrin~", "tav rin~, tavin ~ ", "Tavrin", "tav rin, tavin"},
+        {"\n\n  Kubernetes \nsecond line", "kates", "Kubernetes", "kates"},
+        {"GitHub", "github, git hub, \"git-hub!\"", "GitHub", "git hub, git-hub"},
+        {"PyPI", " ,, pie pea eye,,", "PyPI", "pie pea eye"},
+        {"Zoë", "zoey, zoey", "Zoë", "zoey, zoey"}};
+    for (const auto& [written, spoken, expectedWritten, expectedSpoken] : cases) {
+        const auto tidied = Preferences::tidy({word(written, spoken)});
+        ASSERT_EQ(tidied.size(), 1u) << written.toStdString();
+        EXPECT_EQ(tidied[0].written, expectedWritten);
+        EXPECT_EQ(tidied[0].spoken, expectedSpoken) << written.toStdString();
+    }
+}
+
+// Punctuation around a form can hide blanks, tildes and more punctuation behind it: the
+// first tidy takes them all, so that a second one finds nothing left to change.
+TEST(TidyTest, OneTidyGivesWhatTwoGive) {
+    const std::vector<std::pair<QString, QString>> cases{
+        // spoken in, spoken out
+        {"( b", "b"},
+        {"b )", "b"},
+        {"\"hello ~\"", "hello"},
+        {"a ~ .", "a"},
+        {"\u00A1 hola !", "hola"},
+        {"~ (x) ~", "~ (x"},
+        {"[ \u3000\"quoted\" ]", "quoted"},
+        {"-- dash --, (( two words ))", "dash, two words"},
+        {"( . )", ""}};
+    for (const auto& [spoken, expected] : cases) {
+        const auto once = Preferences::tidy({word("Word", spoken)});
+        ASSERT_EQ(once.size(), 1u) << spoken.toStdString();
+        EXPECT_EQ(once[0].spoken, expected) << spoken.toStdString();
+        EXPECT_EQ(Preferences::tidy(once), once) << spoken.toStdString();
+    }
+}
+
+TEST(TidyTest, DropsEntriesWithNothingWritten) {
+    EXPECT_TRUE(
+        Preferences::tidy({word(" ~ ~~\t", "a"), word("", "b"), word("\n\n", "c")}).empty());
+    EXPECT_TRUE(Preferences::tidy({}).empty());
+}
+
+TEST(TidyTest, MergesEntriesWrittenAlikeIntoTheFirst) {
+    const auto first = word("iOS", "eye oh ess, ios", true, Categories{AppCategory::code});
+    const auto second = word("IOS", "I O S, eye-oh-ess, EYE OH ESS, i o s");
+    const auto tidied = Preferences::tidy({first, word("Other", "x"), second});
+    ASSERT_EQ(tidied.size(), 2u);
+    EXPECT_EQ(tidied[0].id, first.id);
+    EXPECT_EQ(tidied[0].written, "iOS");
+    EXPECT_EQ(tidied[0].learned, true);
+    EXPECT_EQ(tidied[0].apps, first.apps);
+    // Forms of the merged entry are compared with the first entry's own forms only.
+    EXPECT_EQ(tidied[0].spoken, "eye oh ess, I O S, eye-oh-ess, i o s");
+    EXPECT_EQ(tidied[1].written, "Other");
+}
+
+TEST(TidyTest, LeavesACleanListAsItIs) {
+    const Vocabulary clean{word("Tavrin", "tav rin, tavin"), word("K8s", ""),
+                           word("kubectl", "cube control", {}, Categories{AppCategory::terminal})};
+    EXPECT_EQ(Preferences::tidy(clean), clean);
+}
+
+TEST(SeedTest, AddsTheBuiltInWordOnceAtTheFront) {
+    const auto [vocabulary, seeded] = Preferences::seedBuiltInWords({word("K8s", "kates")}, {});
+    ASSERT_EQ(vocabulary.size(), 2u);
+    EXPECT_EQ(vocabulary[0].written, "Tavrin");
+    EXPECT_EQ(vocabulary[0].spoken, builtInForms);
+    EXPECT_FALSE(vocabulary[0].learned);
+    EXPECT_FALSE(vocabulary[0].apps);
+    EXPECT_FALSE(vocabulary[0].id.isNull());
+    EXPECT_EQ(seeded, QSet<QString>{"tavrin"});
+}
+
+TEST(SeedTest, CompletesAnExistingEntryWithTheMissingForms) {
+    const auto own = word("tavrin", "TAVIN, tav rin, tavern", {}, Categories{AppCategory::email});
+    const auto [vocabulary, seeded] = Preferences::seedBuiltInWords({word("K8s", ""), own}, {});
+    ASSERT_EQ(vocabulary.size(), 2u);
+    EXPECT_EQ(vocabulary[1].id, own.id);
+    EXPECT_EQ(vocabulary[1].written, "tavrin");
+    EXPECT_EQ(vocabulary[1].spoken, "TAVIN, tav rin, tavern, tav reen, tavran, tavren, tovrin");
+    EXPECT_EQ(vocabulary[1].apps, own.apps);
+    EXPECT_TRUE(seeded.contains("tavrin"));
+}
+
+TEST(SeedTest, OverrulesNoUserOnceSeeded) {
+    const Vocabulary mine{word("K8s", "kates")};
+    const auto [vocabulary, seeded] =
+        Preferences::seedBuiltInWords(mine, QSet<QString>{"tavrin", "other"});
+    EXPECT_EQ(vocabulary, mine);
+    EXPECT_EQ(seeded, (QSet<QString>{"tavrin", "other"}));
+
+    const auto complete = word("Tavrin", builtInForms + ", extra");
+    EXPECT_EQ(Preferences::seedBuiltInWords({complete}, {}).vocabulary, Vocabulary{complete});
+}
+
+class WritingChoicesTest : public ::testing::Test {
+protected:
+    std::shared_ptr<Platform::Sim::MemorySettingsStore> suite =
+        std::make_shared<Platform::Sim::MemorySettingsStore>();
+    Preferences prefs{suite};
+};
+
+TEST_F(WritingChoicesTest, StyleFallsBackToTheBuiltInTablePerCategory) {
+    const std::map<AppCategory, WritingStyle> builtIn{
+        {AppCategory::messaging, WritingStyle::casual},
+        {AppCategory::email, WritingStyle::formal},
+        {AppCategory::documents, WritingStyle::formal},
+        {AppCategory::code, WritingStyle::casual},
+        {AppCategory::terminal, WritingStyle::veryCasual},
+        {AppCategory::aiChat, WritingStyle::prompt},
+        {AppCategory::other, WritingStyle::formal}};
+    EXPECT_EQ(Preferences::defaultStyles(), builtIn);
+    prefs.setStyles({});
+    for (auto category : allAppCategories)
+        EXPECT_EQ(prefs.style(category), builtIn.at(category)) << rawValue(category);
+
+    prefs.setStyles({{AppCategory::terminal, WritingStyle::formal}});
+    for (auto category : allAppCategories)
+        EXPECT_EQ(prefs.style(category),
+                  category == AppCategory::terminal ? WritingStyle::formal : builtIn.at(category));
+}
+
+TEST_F(WritingChoicesTest, TextOptionsTakeTheEntriesInScopeAndTheSwitches) {
+    using C = AppCategory;
+    prefs.setVocabulary({word("everywhere", ""), word("empty", "", {}, Categories{}),
+                         word("code", "", {}, Categories{C::code}),
+                         word("terminal", "", {}, Categories{C::terminal}),
+                         word("chat", "", {}, Categories{C::aiChat}),
+                         word("mail", "", {}, Categories{C::email, C::messaging})});
+    const std::map<C, QStringList> expected{
+        {C::messaging, {"everywhere", "empty", "mail"}},
+        {C::email, {"everywhere", "empty", "mail"}},
+        {C::documents, {"everywhere", "empty"}},
+        {C::code, {"everywhere", "empty", "code"}},
+        {C::terminal, {"everywhere", "empty", "terminal"}},
+        {C::aiChat, {"everywhere", "empty", "code", "terminal", "chat"}},
+        {C::other, {"everywhere", "empty"}}};
+    for (auto category : allAppCategories) {
+        const auto options = prefs.textOptions(category);
+        EXPECT_EQ(writtenForms(options.vocabulary), expected.at(category)) << rawValue(category);
+        EXPECT_EQ(options.category, category);
+        EXPECT_EQ(options.style, prefs.style(category));
+    }
+
+    prefs.setRemoveFillers(false);
+    prefs.setSmartLists(false);
+    prefs.setCodeCasing(false);
+    const auto options = prefs.textOptions(C::email);
+    EXPECT_FALSE(options.removeFillers);
+    EXPECT_TRUE(options.voiceCommands);
+    EXPECT_FALSE(options.smartLists);
+    EXPECT_TRUE(options.corrections);
+    EXPECT_FALSE(options.codeCasing);
+    prefs.setVoiceCommands(false);
+    prefs.setCorrections(false);
+    EXPECT_FALSE(prefs.textOptions(C::email).voiceCommands);
+    EXPECT_FALSE(prefs.textOptions(C::email).corrections);
 }
