@@ -1,11 +1,15 @@
 #include "Beam/BorderBeam.h"
 #include "BeamFixtures.h"
+#include "ImageDifference.h"
 #include "Install.h"
 #include "Orb/OrbEngine.h"
 #include "PillCanvas.h"
 #include "Platform/Sim/VirtualScheduler.h"
 
+#include <QDir>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QPalette>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -232,5 +236,25 @@ TEST_F(BorderBeamTest, OnlyTheOutsidePulseDrawsBehindTheContent) {
         PillCanvas canvas({200, 60}, 30);
         canvas.draw([&](QPainter& p) { beam.drawBehind(p, {0, 0, 200, 60}, 1); });
         EXPECT_EQ(canvas.isBlank(), !behind) << rawValue(size).toStdString();
+    }
+}
+
+TEST(BeamPictures, RotateAndLineBeamsOnAPanel) {
+    const QString folder = QStringLiteral(TAVRIN_ARTIFACT_DIR) + "/beam";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const BeamSize size : {BeamSize::sm, BeamSize::md, BeamSize::line}) {
+        BorderBeamOptions options;
+        options.size = size;
+        const BorderBeam beam(options);
+        QImage image(400, 120, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(QColor(24, 26, 32));
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QImage before = image.copy();
+        beam.drawOver(painter, {0, 0, 200, 60}, 1.3);
+        painter.end();
+        EXPECT_GT(differing(image, before), 300) << rawValue(size).toStdString();
+        ASSERT_TRUE(image.save(folder + "/" + rawValue(size) + ".png"));
     }
 }
