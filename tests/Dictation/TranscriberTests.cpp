@@ -1,13 +1,23 @@
 #include "Dictation/ModelDownload.h"
 #include "Dictation/Transcriber.h"
 #include "Install.h"
+#include "LogLines.h"
+#include "Platform/Linux/LinuxSpeechModels.h"
+#include "Platform/Linux/PocketsphinxSpeech.h"
+#include "Platform/Linux/SherpaTransducer.h"
 #include "Platform/Log.h"
+#include "Platform/RealScheduler.h"
 #include "Platform/Sim/ScriptedSpeechRecognition.h"
 #include "Platform/Sim/SimSpeechModels.h"
 #include "Platform/Sim/VirtualScheduler.h"
 #include "Platform/SpeechModels.h"
+#include "TransducerModels.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <deque>
 #include <gtest/gtest.h>
 
@@ -751,6 +761,101 @@ TEST(TranscriberTerms, EqualAndHashedOverAllFields) {
         EXPECT_NE(base, other);
         EXPECT_NE(qHash(base), qHash(other));
     }
+}
+
+// The engine as the application runs it, on the real speech package and model store, with the
+// offline model copied from the distribution and a transducer put in its folder by hand.
+class TransducerFallbackTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!QFileInfo::exists(
+                Platform::Linux::LinuxSpeechModels::defaultSources().distributionFolder))
+            GTEST_SKIP() << "pocketsphinx-en-us is not installed";
+        install<Platform::RealScheduler>(Platform::setScheduler);
+        Platform::setSpeechModels(std::make_unique<Platform::Linux::LinuxSpeechModels>());
+        Platform::setSpeechRecognition(std::make_unique<Platform::Linux::PocketsphinxSpeech>());
+        folder = Platform::defaultModelFolder(Platform::ModelKind::transducer);
+    }
+    void TearDown() override {
+        QDir(folder).removeRecursively();
+        QDir(aside()).removeRecursively();
+        Platform::setSpeechRecognition(nullptr);
+        Platform::setSpeechModels(nullptr);
+        Platform::setScheduler(nullptr);
+    }
+
+    static QString aside() {
+        return Platform::defaultModelsFolder() + "/.parakeet-tdt-0.6b-v2-int8.damaged";
+    }
+
+    // One dictation of quiet noise through a fresh engine; what it heard, or why it failed.
+    std::pair<std::optional<QString>, QString> dictate(ModelDownload& status) {
+        Transcriber transcriber(Transcriber::downloadedModel, {}, &status);
+        std::optional<Outcome<QString>> outcome;
+        spawn(transcriber.transcribe(std::vector<float>(16000, 0.001f), {}),
+              [&](Outcome<QString> done) { outcome = std::move(done); });
+        QDeadlineTimer deadline(120000);
+        while (!outcome && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (!outcome)
+            return {std::nullopt, "no answer"};
+        if (!outcome->succeeded())
+            return {std::nullopt, Platform::localizedDescription(outcome->error())};
+        outcome->take();
+        return {transcriber.recognizerName(), {}};
+    }
+
+    QString folder;
+};
+
+TEST_F(TransducerFallbackTest, ABrokenTransducerIsSetAsideAndPocketsphinxDictates) {
+    for (const auto& damage : damages()) {
+        QDir(folder).removeRecursively();
+        makeModel(folder);
+        damage.apply(folder);
+        const qint64 mark = logMark();
+        ModelDownload status;
+        const auto [recogniser, failure] = dictate(status);
+        EXPECT_EQ(recogniser, "pocketsphinx (en-us)")
+            << damage.what << ": " << failure.toStdString();
+        const auto lines = loggedSince(mark).filter("speech: the transducer could not be loaded (");
+        ASSERT_EQ(lines.size(), 1) << damage.what;
+        EXPECT_TRUE(lines[0].contains("(" + damage.reason)) << lines[0].toStdString();
+        EXPECT_TRUE(lines[0].endsWith("; dictating with pocketsphinx")) << damage.what;
+        EXPECT_TRUE(status.transducerRefused()) << damage.what;
+        EXPECT_FALSE(Platform::speechRecognition().transducerModel()) << damage.what;
+        EXPECT_TRUE(QFileInfo::exists(aside() + "/tokens.txt")) << damage.what;
+    }
+}
+
+// A transducer put in by hand with an empty encoder is not the model, so the offline model
+// dictates; the log says why, once, not at every load.
+TEST_F(TransducerFallbackTest, AnEmptyFilePutInByHandIsNamedAsTheReasonOnce) {
+    makeModel(folder);
+    ASSERT_TRUE(QFile(folder + "/encoder.int8.onnx").resize(0));
+    const qint64 mark = logMark();
+    ModelDownload status;
+    EXPECT_EQ(dictate(status).first, "pocketsphinx (en-us)");
+    EXPECT_EQ(dictate(status).first, "pocketsphinx (en-us)");
+    EXPECT_EQ(loggedSince(mark).filter("speech: the transducer could not be loaded ("),
+              QStringList{"speech: the transducer could not be loaded (encoder.int8.onnx is "
+                          "empty); dictating with pocketsphinx"});
+}
+
+// Files put in by hand that load get a manifest, and are held to it from then on.
+TEST_F(TransducerFallbackTest, AnIntactHandPlacedModelDictatesAndGetsAManifest) {
+    namespace Manifest = Platform::Linux::ModelManifest;
+    makeModel(folder);
+    ModelDownload status;
+    EXPECT_EQ(dictate(status).first, "the transducer (parakeet-tdt-0.6b-v2)");
+    const auto manifest = Manifest::read(Platform::ModelKind::transducer, folder);
+    ASSERT_TRUE(manifest);
+    EXPECT_EQ(*manifest, Manifest::measure(Platform::ModelKind::transducer, folder));
+
+    rewrite(folder + "/tokens.txt",
+            [](QByteArray bytes) { return bytes.replace("hello", "jello"); });
+    EXPECT_EQ(dictate(status).first, "pocketsphinx (en-us)");
+    EXPECT_TRUE(status.transducerRefused());
 }
 
 } // namespace
