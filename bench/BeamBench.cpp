@@ -1,4 +1,4 @@
-#include "../tests/PillLooks.h"
+#include "../tests/Support/PillLooks.h"
 #include "Beam/BorderBeam.h"
 #include "BenchApplication.h"
 #include "Pill/PillView.h"

@@ -1,4 +1,4 @@
-#include "../tests/BlankPainter.h"
+#include "../tests/Support/BlankPainter.h"
 #include "BenchApplication.h"
 #include "Dictation/DictationController.h"
 #include "Dictation/Sounds.h"

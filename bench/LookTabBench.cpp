@@ -1,4 +1,4 @@
-#include "../tests/PillLooks.h"
+#include "../tests/Support/PillLooks.h"
 #include "BenchApplication.h"
 #include "Orb/OrbEngine.h"
 #include "Runtime/VirtualScheduler.h"

@@ -1,4 +1,4 @@
-#include "../tests/PillLooks.h"
+#include "../tests/Support/PillLooks.h"
 #include "BenchApplication.h"
 #include "Pill/MarshmallowImages.h"
 #include "Pill/PillView.h"

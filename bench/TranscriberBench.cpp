@@ -1,4 +1,4 @@
-#include "../tests/WordErrors.h"
+#include "../tests/Support/WordErrors.h"
 #include "Modes/SelfTests.h"
 #include "Speech/Linux/PocketsphinxSpeech.h"
 #include "Tools/Bench.h"

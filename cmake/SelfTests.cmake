@@ -66,7 +66,7 @@ tavrin_refusal_line(windowsizeBad
 
 tavrin_mode_test(promptguardtest --promptguardtest)
 tavrin_mode_test(polishguardtest --polishguardtest)
-tavrin_mode_test(orbtest --orbtest ${CMAKE_SOURCE_DIR}/tests/fixtures/orb-frames.json)
+tavrin_mode_test(orbtest --orbtest ${CMAKE_SOURCE_DIR}/tests/Support/fixtures/orb-frames.json)
 tavrin_mode_test(bloomtest --bloomtest)
 tavrin_mode_test(pixeltest --pixeltest)
 tavrin_mode_test(menuiconsheet --menuiconsheet ${CMAKE_BINARY_DIR}/menu-icon-sheet.png)
@@ -202,7 +202,7 @@ set_tests_properties(mode.pilldemoSnapshot PROPERTIES LABELS mode ENVIRONMENT "$
 
 # The settings on a real full disk, where the machine lets a test mount a small filesystem.
 add_test(NAME mode.fullDisk
-  COMMAND ${CMAKE_SOURCE_DIR}/tests/full-disk $<TARGET_FILE:tavrin_tests>)
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/Scripts/full-disk $<TARGET_FILE:tavrin_tests>)
 set_tests_properties(mode.fullDisk PROPERTIES LABELS mode SKIP_RETURN_CODE 77)
 
 # Desktop tests: the real Linux services on a private X display.
@@ -214,7 +214,7 @@ function(tavrin_desktop_test name)
 endfunction()
 
 if(NOT TAVRIN_SANITIZE)
-  tavrin_desktop_test(appStarts ${CMAKE_SOURCE_DIR}/tests/desktop/app-starts $<TARGET_FILE:tavrin>)
+  tavrin_desktop_test(appStarts ${CMAKE_SOURCE_DIR}/tests/Scripts/desktop/app-starts $<TARGET_FILE:tavrin>)
   tavrin_desktop_test(keyboardLayout $<TARGET_FILE:tavrin_tests>
     --gtest_filter=XKeyboardLayoutOnDesktop.*)
   tavrin_desktop_test(keysAndPaste $<TARGET_FILE:tavrin_tests> --gtest_filter=DeliveryOnDesktop.*)
@@ -226,13 +226,13 @@ if(NOT TAVRIN_SANITIZE)
   tavrin_desktop_test(workspace $<TARGET_FILE:tavrin_tests> --gtest_filter=WorkspaceOnDesktop.*)
   tavrin_desktop_test(learning $<TARGET_FILE:tavrin_tests> --gtest_filter=LearningOnDesktop.*)
   tavrin_desktop_test(dictation $<TARGET_FILE:tavrin_tests> --gtest_filter=DictationOnDesktop.*)
-  tavrin_desktop_test(transcribe ${CMAKE_SOURCE_DIR}/tests/desktop/transcribe $<TARGET_FILE:tavrin>)
-  tavrin_desktop_test(repairedModel ${CMAKE_SOURCE_DIR}/tests/desktop/repaired-model
+  tavrin_desktop_test(transcribe ${CMAKE_SOURCE_DIR}/tests/Scripts/desktop/transcribe $<TARGET_FILE:tavrin>)
+  tavrin_desktop_test(repairedModel ${CMAKE_SOURCE_DIR}/tests/Scripts/desktop/repaired-model
     $<TARGET_FILE:tavrin>)
-  tavrin_desktop_test(audioModes ${CMAKE_SOURCE_DIR}/tests/desktop/audio-modes $<TARGET_FILE:tavrin>)
-  tavrin_desktop_test(trayMenu ${CMAKE_SOURCE_DIR}/tests/desktop/tray-menu $<TARGET_FILE:tavrin>
+  tavrin_desktop_test(audioModes ${CMAKE_SOURCE_DIR}/tests/Scripts/desktop/audio-modes $<TARGET_FILE:tavrin>)
+  tavrin_desktop_test(trayMenu ${CMAKE_SOURCE_DIR}/tests/Scripts/desktop/tray-menu $<TARGET_FILE:tavrin>
     ${CMAKE_BINARY_DIR}/test-artifacts)
-  tavrin_desktop_test(setupWindow ${CMAKE_SOURCE_DIR}/tests/desktop/setup-window
+  tavrin_desktop_test(setupWindow ${CMAKE_SOURCE_DIR}/tests/Scripts/desktop/setup-window
     $<TARGET_FILE:tavrin> ${CMAKE_BINARY_DIR}/test-artifacts)
   tavrin_desktop_test(trayCopy $<TARGET_FILE:tavrin_tests> --gtest_filter=AppDelegateOnDesktop.*)
   tavrin_desktop_test(appShell ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
@@ -246,7 +246,7 @@ if(NOT TAVRIN_SANITIZE)
     $<TARGET_FILE:tavrin_tests> --gtest_filter=ModelSwitchOnDesktop.*)
   tavrin_desktop_test(brokenModels ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_tests> --gtest_filter=BrokenModelOnDesktop.*)
-  tavrin_desktop_test(damagedModels ${CMAKE_SOURCE_DIR}/tests/desktop/damaged-models
+  tavrin_desktop_test(damagedModels ${CMAKE_SOURCE_DIR}/tests/Scripts/desktop/damaged-models
     $<TARGET_FILE:tavrin>)
   tavrin_desktop_test(lookTab $<TARGET_FILE:tavrin_tests>
                       --gtest_filter=LookTabOnDesktop.*:*/LookTabLowRows.*)
@@ -322,7 +322,7 @@ endfunction()
 # Transducers put in by hand that sherpa-onnx would end the process on, read past a buffer for or
 # exhaust memory with never end "--transcribe", in the plain and the sanitised builds alike.
 add_test(NAME mode.hostileTransducers
-  COMMAND ${CMAKE_SOURCE_DIR}/tests/hostile-transducers $<TARGET_FILE:tavrin>)
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/Scripts/hostile-transducers $<TARGET_FILE:tavrin>)
 set_tests_properties(mode.hostileTransducers PROPERTIES LABELS "unit;mode" TIMEOUT 900
   ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp")
 
@@ -331,7 +331,7 @@ tavrin_speech_test(selftest "SELFTEST OK: load=[0-9]+\\.[0-9]s transcribe=" $<TA
 set(spokenClip ${CMAKE_BINARY_DIR}/speechcheck-spoken.wav)
 tavrin_speech_test(speechcheck
   "speechcheck-spoken.wav +kept [0-9.]+s  voice 1.00  conf [0-9.]+  heard \"please send (a|the) report to my manager\"  → types \"please send[^\n]*\nsilence.wav +kept [0-9.]+s  voice 0.00  conf [0-9.]+  heard \"[^\"]*\"  → types \"\"\n"
-  sh -c "flite -voice slt -t 'please send the report to my manager' -o ${spokenClip} && exec $<TARGET_FILE:tavrin> --speechcheck ${spokenClip} ${CMAKE_SOURCE_DIR}/tests/fixtures/silence.wav")
+  sh -c "flite -voice slt -t 'please send the report to my manager' -o ${spokenClip} && exec $<TARGET_FILE:tavrin> --speechcheck ${spokenClip} ${CMAKE_SOURCE_DIR}/tests/Support/fixtures/silence.wav")
 
 # A name the dictionary lacks, spoken by flite, is heard wrong plainly and right when boosted.
 set(boostClip ${CMAKE_BINARY_DIR}/boosttest-spoken.wav)
@@ -346,7 +346,7 @@ tavrin_speech_test(boosttest "plain:   please ask [^T\n]*to open the dashboard\n
 # A model lock that is no lock file (a folder, a named pipe) ends --transcribe in time, with the
 # reason in the log and, where the model must first be copied in, in the failure.
 add_test(NAME mode.modelLockPaths
-  COMMAND ${CMAKE_SOURCE_DIR}/tests/model-lock-paths $<TARGET_FILE:tavrin>)
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/Scripts/model-lock-paths $<TARGET_FILE:tavrin>)
 set_tests_properties(mode.modelLockPaths PROPERTIES LABELS mode)
 
 # The transducer model from a model hub on this computer, through the real download code.
@@ -380,7 +380,7 @@ tavrin_settings_snapshot(pillTall 1520 1800 pill --windowsize 760x900)
 # The quality check, each run in a folder of its own so its report lands there; a command's
 # status is printed after its output so the pattern sees both.
 set(qualityFolder ${CMAKE_BINARY_DIR}/qualitycheck)
-set(qualityModel ${CMAKE_SOURCE_DIR}/tests/fixtures/quality-model.json)
+set(qualityModel ${CMAKE_SOURCE_DIR}/tests/Support/fixtures/quality-model.json)
 function(tavrin_quality_test name environment pass command)
   file(MAKE_DIRECTORY ${qualityFolder}/${name})
   add_test(NAME mode.${name}
@@ -443,7 +443,7 @@ else()
   set(boundsMemory 4194304)
 endif()
 add_test(NAME mode.bounds
-  COMMAND ${CMAKE_SOURCE_DIR}/tests/bounds $<TARGET_FILE:tavrin> ${CMAKE_SOURCE_DIR} ${boundsMemory})
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/Scripts/bounds $<TARGET_FILE:tavrin> ${CMAKE_SOURCE_DIR} ${boundsMemory})
 set_tests_properties(mode.bounds PROPERTIES LABELS mode)
 
 # No preview, demo, tool or self-test changes the settings of a user who has used Tavrin (its
@@ -451,8 +451,8 @@ set_tests_properties(mode.bounds PROPERTIES LABELS mode)
 # the run's own folder.
 function(tavrin_leaves_settings name)
   add_test(NAME mode.leavesSettings.${name}
-    COMMAND ${CMAKE_SOURCE_DIR}/tests/leaves-settings $<TARGET_FILE:tavrin>
-      ${CMAKE_SOURCE_DIR}/tests/fixtures/user-settings.json ${ARGN})
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/Scripts/leaves-settings $<TARGET_FILE:tavrin>
+      ${CMAKE_SOURCE_DIR}/tests/Support/fixtures/user-settings.json ${ARGN})
   set_tests_properties(mode.leavesSettings.${name} PROPERTIES LABELS mode
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen" PASS_REGULAR_EXPRESSION "^settings unchanged")
 endfunction()
@@ -479,7 +479,7 @@ tavrin_leaves_settings(gamecheck --gamecheck)
 tavrin_leaves_settings(prompttest --prompttest hello)
 tavrin_leaves_settings(transcribe --transcribe @WORK@/no-such-recording.wav)
 # A clip that is read runs the dictation chain with settings of its own.
-tavrin_leaves_settings(transcribeClip --transcribe ${CMAKE_SOURCE_DIR}/tests/fixtures/silence.wav
+tavrin_leaves_settings(transcribeClip --transcribe ${CMAKE_SOURCE_DIR}/tests/Support/fixtures/silence.wav
   --no-polish)
 tavrin_leaves_settings(learntest --learntest)
 tavrin_leaves_settings(texttest --texttest)

@@ -1,0 +1,266 @@
+#include "Dictation/HotkeyManager.h"
+#include "Dictation/Paster.h"
+#include "Modes/HotkeyTest.h"
+#include "SimDesktop.h"
+
+namespace {
+
+using Platform::EventType;
+using Platform::HotKeyEventKind;
+using Platform::KeyEvent;
+namespace Flag = Platform::EventFlag;
+
+constexpr std::uint16_t rightCommand = 54;
+constexpr std::uint16_t leftCommand = 55;
+constexpr std::uint16_t leftShift = 56;
+constexpr std::uint16_t rightOption = 61;
+constexpr std::uint16_t fn = 63;
+
+// Counts what the watcher reports, in order.
+class HotkeyManagerTest : public SimDesktop {
+protected:
+    void SetUp() override {
+        SimDesktop::SetUp();
+        watcher.onPress = [this] {
+            heard += "press ";
+        };
+        watcher.onRelease = [this] {
+            heard += "release ";
+        };
+        watcher.onInterrupt = [this] {
+            heard += "interrupt ";
+        };
+        watcher.onCancel = [this] {
+            heard += "cancel ";
+        };
+    }
+    void flags(std::uint16_t keyCode, std::uint64_t held) {
+        keys->sessionFlags = held;
+        keys->deliver(KeyEvent{EventType::flagsChanged, keyCode, held, 0});
+    }
+    void typeKey(std::uint16_t keyCode, std::uint64_t held) {
+        keys->deliver(KeyEvent{EventType::keyDown, keyCode, held, 0});
+    }
+    void watchModifier(std::uint16_t keyCode) {
+        keys->listenAccess = true;
+        watcher.registerHotkey(Hotkey{Hotkey::Kind::modifier, keyCode, 0});
+        ASSERT_TRUE(watcher.isListening());
+    }
+
+    HotkeyManager watcher;
+    std::string heard;
+};
+
+TEST(HotkeyTriggerState, ReferenceCasesOfTheSelfTest) {
+    for (const auto& row : HotkeyTest::triggerCases()) {
+        const auto state = HotkeyManager::triggerState(row.keyCode, row.flags);
+        EXPECT_EQ(state, (HotkeyManager::TriggerState{row.down, row.othersHeld}))
+            << row.label.toStdString();
+    }
+}
+
+TEST(HotkeyTriggerState, SidesFamiliesAndOtherKeys) {
+    struct Case {
+        const char* label;
+        std::uint16_t keyCode;
+        std::uint64_t flags;
+        HotkeyManager::TriggerState expected;
+    };
+    const Case cases[] = {
+        {"right Option with its own bits",
+         rightOption,
+         Flag::option | Flag::rightOption,
+         {true, false}},
+        {"right Option with left Option too",
+         rightOption,
+         Flag::option | Flag::rightOption | Flag::leftOption,
+         {true, true}},
+        {"right Option with Command",
+         rightOption,
+         Flag::option | Flag::rightOption | Flag::command,
+         {true, true}},
+        {"right Control uses the high device bit",
+         62,
+         Flag::control | Flag::rightControl,
+         {true, false}},
+        {"right Control with left Control",
+         62,
+         Flag::control | Flag::rightControl | Flag::leftControl,
+         {true, true}},
+        {"left Shift while right Shift is held",
+         leftShift,
+         Flag::shift | Flag::rightShift,
+         {false, true}},
+        {"Fn with Shift", fn, Flag::secondaryFn | Flag::shift, {true, true}},
+        {"Caps Lock has no side bits", 57, 0x10000, {true, false}},
+        {"a letter with Command", 0, Flag::command, {true, true}},
+        {"a letter alone", 0, 0, {true, false}},
+    };
+    for (const auto& row : cases)
+        EXPECT_EQ(HotkeyManager::triggerState(row.keyCode, row.flags), row.expected) << row.label;
+}
+
+TEST(HotkeyCarbonModifiers, FamiliesMapAndOtherBitsDrop) {
+    EXPECT_EQ(HotkeyManager::carbonModifiers(Flag::command), 0x100u);
+    EXPECT_EQ(HotkeyManager::carbonModifiers(Flag::shift), 0x200u);
+    EXPECT_EQ(HotkeyManager::carbonModifiers(Flag::option), 0x800u);
+    EXPECT_EQ(HotkeyManager::carbonModifiers(Flag::control), 0x1000u);
+    EXPECT_EQ(HotkeyManager::carbonModifiers(Flag::command | Flag::shift | Flag::leftCommand |
+                                             Flag::secondaryFn | 0x10000),
+              0x300u);
+}
+
+TEST_F(HotkeyManagerTest, AModifierHeldAlonePressesAndReleases) {
+    watchModifier(rightCommand);
+    flags(rightCommand, Flag::command | Flag::rightCommand);
+    flags(rightCommand, 0);
+    EXPECT_EQ(heard, "press release ");
+    EXPECT_TRUE(logged().contains("event tap: keys are arriving"));
+}
+
+TEST_F(HotkeyManagerTest, TheOtherSideOfTheFamilyHeldFirstGivesNoPress) {
+    watchModifier(rightCommand);
+    flags(leftCommand, Flag::command | Flag::leftCommand);
+    flags(rightCommand, Flag::command | Flag::leftCommand | Flag::rightCommand);
+    flags(rightCommand, Flag::command | Flag::leftCommand);
+    EXPECT_EQ(heard, "");
+}
+
+TEST_F(HotkeyManagerTest, FnThenShiftInterruptsAndFnReleaseStillReleases) {
+    watchModifier(fn);
+    flags(fn, Flag::secondaryFn);
+    flags(leftShift, Flag::secondaryFn | Flag::shift | Flag::leftShift);
+    flags(leftShift, Flag::secondaryFn);
+    flags(fn, 0);
+    EXPECT_EQ(heard, "press interrupt release ");
+}
+
+TEST_F(HotkeyManagerTest, ALetterTypedWhileHeldInterruptsAndNotWhenUp) {
+    watchModifier(rightOption);
+    typeKey(0, 0);
+    flags(rightOption, Flag::option | Flag::rightOption);
+    typeKey(0, Flag::option | Flag::rightOption);
+    flags(rightOption, 0);
+    EXPECT_EQ(heard, "press interrupt release ");
+}
+
+TEST_F(HotkeyManagerTest, TheOwnPasteProducesNothingWhileTheTalkKeyIsHeld) {
+    watchModifier(leftCommand);
+    flags(leftCommand, Flag::command | Flag::leftCommand);
+    ASSERT_EQ(heard, "press ");
+    for (const auto& event : Paster::commandVEvents(nullptr))
+        keys->post(event);
+    EXPECT_EQ(keys->posted.size(), 4u);
+    EXPECT_EQ(heard, "press ") << "the tagged keys reached the gesture logic";
+    // The same keys from another program do interrupt.
+    keys->deliver(KeyEvent{EventType::keyDown, 9, Flag::command | Flag::leftCommand, 0});
+    EXPECT_EQ(heard, "press interrupt ");
+}
+
+TEST_F(HotkeyManagerTest, ATapDisabledWhileTheKeyWentUpReleasesOnceOnReEnabling) {
+    watchModifier(rightCommand);
+    flags(rightCommand, Flag::command | Flag::rightCommand);
+    const auto tap = keys->taps.begin()->first;
+    keys->sessionFlags = 0; // released while the tap was off
+    keys->disable(tap, EventType::tapDisabledByTimeout);
+    EXPECT_EQ(heard, "press release ");
+    EXPECT_TRUE(keys->taps.at(tap).enabled);
+    EXPECT_TRUE(logged().contains("event tap re-enabled after timeout"));
+    keys->disable(tap, EventType::tapDisabledByUserInput);
+    EXPECT_EQ(heard, "press release ");
+    EXPECT_TRUE(logged().contains("event tap re-enabled after user input"));
+}
+
+TEST_F(HotkeyManagerTest, ATapDisabledWhileTheKeyIsStillHeldKeepsItDown) {
+    watchModifier(rightCommand);
+    flags(rightCommand, Flag::command | Flag::rightCommand);
+    keys->disable(keys->taps.begin()->first, EventType::tapDisabledByTimeout);
+    EXPECT_EQ(heard, "press ");
+}
+
+TEST_F(HotkeyManagerTest, ACombinationPressesAndReleasesAndEscReleaseIsNothing) {
+    const Hotkey combo{Hotkey::Kind::combo, 49, Flag::command | Flag::shift};
+    watcher.registerHotkey(combo);
+    ASSERT_TRUE(watcher.isListening());
+    watcher.registerEscape();
+    EXPECT_TRUE(hotKeys->press(49, 0x300, HotKeyEventKind::pressed));
+    EXPECT_TRUE(hotKeys->press(49, 0x300, HotKeyEventKind::released));
+    EXPECT_TRUE(hotKeys->press(53, 0, HotKeyEventKind::pressed));
+    EXPECT_TRUE(hotKeys->press(53, 0, HotKeyEventKind::released));
+    EXPECT_EQ(heard, "press release cancel ");
+    EXPECT_TRUE(logged().contains("hotkey combo " + combo.display() + " registered=true status=0"));
+    watcher.unregisterEscape();
+    EXPECT_FALSE(hotKeys->press(53, 0, HotKeyEventKind::pressed));
+}
+
+TEST_F(HotkeyManagerTest, RegisteringTwiceLeavesOneRegistrationAndOneHandler) {
+    const Hotkey combo{Hotkey::Kind::combo, 49, Flag::control};
+    watcher.registerHotkey(combo);
+    watcher.registerHotkey(combo);
+    EXPECT_TRUE(watcher.isListening());
+    EXPECT_EQ(hotKeys->registrations.size(), 1u);
+    EXPECT_EQ(hotKeys->handlersInstalled, 1);
+    watchModifier(rightCommand);
+    watchModifier(rightCommand);
+    EXPECT_EQ(hotKeys->registrations.size(), 0u) << "a modifier replaces the combination";
+    EXPECT_EQ(keys->taps.size(), 1u);
+}
+
+TEST_F(HotkeyManagerTest, ACombinationHeldElsewhereIsNotListening) {
+    hotKeys->heldElsewhere.insert({49, 0x100});
+    const Hotkey combo{Hotkey::Kind::combo, 49, Flag::command};
+    watcher.registerHotkey(combo);
+    EXPECT_FALSE(watcher.isListening());
+    EXPECT_TRUE(
+        logged().contains("hotkey combo " + combo.display() + " registered=false status=-9878"));
+}
+
+TEST_F(HotkeyManagerTest, AModifierWithoutTrustOrListeningInstallsNothing) {
+    ax->trusted = false;
+    keys->listenAccess = false;
+    const Hotkey key{Hotkey::Kind::modifier, rightCommand, 0};
+    watcher.registerHotkey(key);
+    EXPECT_FALSE(watcher.isListening());
+    EXPECT_TRUE(keys->taps.empty());
+    EXPECT_TRUE(logged().last().endsWith(" listen=false"));
+    EXPECT_EQ(logged().last(),
+              "hotkey modifier " + key.display() + " tap=false ax=false listen=false");
+}
+
+TEST_F(HotkeyManagerTest, AKeyTheSystemNeverReportsIsNotListening) {
+    keys->unseenKeys.insert(fn);
+    const Hotkey key{Hotkey::Kind::modifier, fn, 0};
+    watcher.registerHotkey(key);
+    EXPECT_FALSE(watcher.isListening());
+    EXPECT_TRUE(keys->taps.empty());
+    EXPECT_EQ(logged().last(),
+              "hotkey modifier " + key.display() + " tap=false ax=true listen=false");
+}
+
+TEST_F(HotkeyManagerTest, AnEndedWatcherLeavesNoHotKeyOrHandlerBehind) {
+    {
+        HotkeyManager ended;
+        ended.onPress = [this] {
+            heard += "ended ";
+        };
+        ended.registerHotkey(Hotkey{Hotkey::Kind::combo, 49, Flag::control});
+        ended.registerEscape();
+        ASSERT_EQ(hotKeys->registrations.size(), 2u);
+    }
+    EXPECT_TRUE(hotKeys->registrations.empty());
+    EXPECT_FALSE(hotKeys->handler);
+}
+
+TEST_F(HotkeyManagerTest, UnregisterDropsTheKeyButKeepsEsc) {
+    watchModifier(rightCommand);
+    watcher.registerEscape();
+    flags(rightCommand, Flag::command | Flag::rightCommand);
+    watcher.unregister();
+    EXPECT_FALSE(watcher.isListening());
+    EXPECT_FALSE(watcher.hotkey().has_value());
+    EXPECT_TRUE(keys->taps.empty());
+    EXPECT_TRUE(hotKeys->press(53, 0, HotKeyEventKind::pressed));
+    EXPECT_EQ(heard, "press cancel ");
+}
+
+} // namespace

@@ -1,0 +1,861 @@
+#include "Dictation/ModelDownload.h"
+#include "Dictation/Transcriber.h"
+#include "Install.h"
+#include "LogLines.h"
+#include "Platform/Log.h"
+#include "Runtime/RealScheduler.h"
+#include "Runtime/VirtualScheduler.h"
+#include "Speech/Linux/LinuxSpeechModels.h"
+#include "Speech/Linux/PocketsphinxSpeech.h"
+#include "Speech/Linux/SherpaTransducer.h"
+#include "Speech/Sim/ScriptedSpeechRecognition.h"
+#include "Speech/Sim/SimSpeechModels.h"
+#include "Speech/SpeechModels.h"
+#include "TransducerModels.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <deque>
+#include <gtest/gtest.h>
+
+using Platform::SpeechRecognition;
+using Scripted = Platform::Sim::ScriptedSpeechRecognition;
+using Term = Transcriber::BoostTerm;
+
+namespace {
+
+const std::vector<float> speech(1600, 0.1f);
+
+SpeechRecognition::Transcription heard(QString text, float confidence,
+                                       std::vector<double> ends = {}) {
+    SpeechRecognition::Transcription result{std::move(text), confidence, std::nullopt};
+    if (!ends.empty()) {
+        result.tokenTimings.emplace();
+        for (double end : ends)
+            result.tokenTimings->push_back({"w", end - 0.1, end, 0.9f});
+    }
+    return result;
+}
+
+class TranscriberTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        clock = install<Platform::Sim::VirtualScheduler>(Platform::setScheduler);
+        package = install<Scripted>(Platform::setSpeechRecognition);
+        store = install<Platform::Sim::SimSpeechModels>(Platform::setSpeechModels);
+        Log::flush();
+        QFile log(Log::url());
+        logStart = log.exists() ? log.size() : 0;
+    }
+
+    void TearDown() override {
+        transcriber.reset();
+        Platform::setSpeechRecognition(nullptr);
+        Platform::setSpeechModels(nullptr);
+        Platform::setScheduler(nullptr);
+    }
+
+    template <class T> Outcome<T> run(Task<T> task) {
+        std::optional<Outcome<T>> result;
+        spawn(std::move(task), [&](Outcome<T> done) { result = std::move(done); });
+        clock->runUntilIdle();
+        EXPECT_TRUE(result.has_value()) << "the call did not end";
+        return std::move(*result);
+    }
+
+    Transcriber::Heard hear(std::vector<float> samples, std::vector<Term> terms = {}) {
+        return run(transcriber->transcribeWithConfidence(std::move(samples), std::move(terms)))
+            .take();
+    }
+
+    QString logged() {
+        Log::flush();
+        QFile log(Log::url());
+        if (!log.open(QIODevice::ReadOnly))
+            return {};
+        log.seek(logStart);
+        return QString::fromUtf8(log.readAll());
+    }
+
+    // A booster on disk that knows every term given and proposes `replacements`.
+    void scriptBooster(const QStringList& known, QString rescoredText,
+                       std::vector<SpeechRecognition::Replacement> replacements) {
+        auto& script = package->script();
+        script.keywordSpotterPresent = true;
+        int id = 1;
+        for (const auto& word : known)
+            script.tokens.insert(word, {id++, id++});
+        script.rescored = {std::move(rescoredText), true, std::move(replacements)};
+    }
+
+    Platform::Sim::VirtualScheduler* clock = nullptr;
+    Scripted* package = nullptr;
+    Platform::Sim::SimSpeechModels* store = nullptr;
+    std::unique_ptr<Transcriber> transcriber = std::make_unique<Transcriber>();
+    qint64 logStart = 0;
+};
+
+TEST_F(TranscriberTest, TwoTranscriptionsStartedTogetherShareOneLoad) {
+    package->script().transcriptions = {Scripted::Outcome::heard(heard("one", 0.5f)),
+                                        Scripted::Outcome::heard(heard("two", 0.7f))};
+    std::vector<QString> texts;
+    for (int i = 0; i < 2; ++i)
+        spawn(transcriber->transcribe(speech, {}),
+              [&](Outcome<QString> done) { texts.push_back(done.take()); });
+    EXPECT_FALSE(transcriber->isLoaded());
+    clock->runUntilIdle();
+
+    EXPECT_EQ(texts, (std::vector<QString>{"one", "two"}));
+    const auto record = package->record();
+    EXPECT_EQ(record.loads, 1);
+    EXPECT_EQ(record.recognizers, 1);
+    EXPECT_EQ(store->downloadsStarted[Platform::ModelKind::transcriber], 1);
+    EXPECT_EQ(record.loadedFolders,
+              QStringList{Platform::defaultModelFolder(Platform::ModelKind::transcriber)});
+    EXPECT_EQ(record.decoderLayers, (std::vector<int>{2, 2}));
+    EXPECT_TRUE(transcriber->isLoaded());
+}
+
+TEST_F(TranscriberTest, TwoTranscriptionsDuringADownloadCauseOneDownload) {
+    int downloads = 0;
+    std::deque<QString> failures{"offline"};
+    transcriber = std::make_unique<Transcriber>([&]() -> Task<QString> {
+        ++downloads;
+        co_await sleepFor(5);
+        if (!failures.empty()) {
+            const QString failure = failures.front();
+            failures.pop_front();
+            throw SpeechRecognition::Error(failure);
+        }
+        co_return "/fetched/en-us-v2";
+    });
+    std::vector<QString> errors;
+    for (int i = 0; i < 2; ++i)
+        spawn(transcriber->transcribe(speech, {}), [&](Outcome<QString> done) {
+            try {
+                done.take();
+            } catch (const SpeechRecognition::Error& error) {
+                errors.push_back(error.description);
+            }
+        });
+    clock->advance(5);
+    EXPECT_EQ(downloads, 1);
+    EXPECT_EQ(errors, (std::vector<QString>{"offline", "offline"}));
+    EXPECT_EQ(package->record().loads, 0);
+
+    int finished = 0;
+    for (int i = 0; i < 2; ++i)
+        spawn(transcriber->transcribe(speech, {}), [&](Outcome<QString> done) {
+            done.take();
+            ++finished;
+        });
+    clock->advance(5);
+    EXPECT_EQ(finished, 2);
+    EXPECT_EQ(downloads, 2);
+    EXPECT_EQ(package->record().loadedFolders, QStringList{"/fetched/en-us-v2"});
+}
+
+TEST_F(TranscriberTest, TheSmallCombinedModelDecodesWithOneLayer) {
+    package->script().version = SpeechRecognition::ModelVersion::smallCombined;
+    hear(speech);
+    EXPECT_EQ(package->record().decoderLayers, std::vector<int>{1});
+}
+
+TEST_F(TranscriberTest, EmptySamplesGiveNothingAndLoadNothing) {
+    package->script().defaultTranscription = heard("earlier", 0.8f, {0.5});
+    hear(speech);
+    ASSERT_TRUE(transcriber->lastConfidence().has_value());
+    transcriber->unload();
+
+    const auto result = hear({});
+    EXPECT_EQ(result.text, "");
+    EXPECT_EQ(result.confidence, 0.0f);
+    EXPECT_FALSE(transcriber->lastHeardEnd().has_value());
+    EXPECT_FALSE(transcriber->lastConfidence().has_value());
+    EXPECT_FALSE(transcriber->isLoaded());
+    EXPECT_EQ(package->record().loads, 1);
+}
+
+TEST_F(TranscriberTest, APassRecordsItsLatestTokenEndAndConfidence) {
+    struct Case {
+        SpeechRecognition::Transcription result;
+        QString text;
+        std::optional<double> end;
+    };
+    const std::vector<Case> cases{
+        {heard("  hello there \n", 0.75f, {0.4, 1.25, 0.9}), "hello there", 1.25},
+        {heard("no timings", 0.5f), "no timings", std::nullopt},
+        {{"empty timings", 0.25f, std::vector<SpeechRecognition::TokenTiming>{}},
+         "empty timings",
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        package->script().transcriptions = {Scripted::Outcome::heard(c.result)};
+        const auto result = hear(speech);
+        EXPECT_EQ(result.text, c.text);
+        EXPECT_EQ(result.confidence, c.result.confidence);
+        EXPECT_EQ(transcriber->lastHeardEnd(), c.end) << c.text.toStdString();
+        EXPECT_EQ(transcriber->lastConfidence(), c.result.confidence);
+    }
+}
+
+TEST_F(TranscriberTest, AFailedLoadIsThrownToEveryWaiterAndTriedAgainNextTime) {
+    package->script().loadFailures = {"disk on fire"};
+    int failures = 0;
+    for (int i = 0; i < 2; ++i)
+        spawn(transcriber->transcribe(speech, {}), [&](Outcome<QString> done) {
+            try {
+                done.take();
+            } catch (const SpeechRecognition::Error& error) {
+                EXPECT_EQ(error.description, "disk on fire");
+                ++failures;
+            }
+        });
+    clock->runUntilIdle();
+    EXPECT_EQ(failures, 2);
+    EXPECT_FALSE(transcriber->isLoaded());
+
+    package->script().defaultTranscription = heard("works", 0.9f);
+    EXPECT_EQ(hear(speech).text, "works");
+    EXPECT_EQ(package->record().loads, 2);
+}
+
+// A model is checked before its first load, since a damaged file can end the process inside the
+// recogniser. A damaged offline model is set aside, fetched again and loaded once more; a
+// transducer that will not load leaves the dictation to the offline model.
+TEST_F(TranscriberTest, AModelIsCheckedBeforeItLoadsAndADamagedOneIsReplacedOrPassedOver) {
+    using Kind = Platform::ModelKind;
+    using Ending = Platform::Sim::SimSpeechModels::Ending;
+    const QString offline = Platform::defaultModelFolder(Kind::transcriber);
+    const QString transducer = Platform::defaultModelFolder(Kind::transducer);
+    struct Case {
+        const char* name;
+        Kind kind;
+        bool damaged;                 // the check before the load finds it
+        std::deque<QString> unusable; // the loads find the files unusable
+        std::deque<QString> failures; // the loads fail for other reasons
+        Ending fetch;
+        std::optional<QString> thrown; // else the dictation is heard
+        QStringList loaded;
+        int fetches;
+        int setAside;
+        QString logged; // the one line it logs; empty: no damage is logged
+    };
+    const QString again = "; fetching it again";
+    const QString passedOver = "; dictating with pocketsphinx";
+    const std::vector<Case> cases{
+        {"damaged offline model",
+         Kind::transcriber,
+         true,
+         {},
+         {},
+         Ending::success,
+         {},
+         {offline},
+         1,
+         1,
+         "speech: the model in " + offline + " was damaged (a simulated damaged file)" + again},
+        {"offline model its load finds cut",
+         Kind::transcriber,
+         false,
+         {"mdef is damaged"},
+         {},
+         Ending::success,
+         {},
+         {offline, offline},
+         1,
+         1,
+         "speech: the model in " + offline + " was damaged (mdef is damaged)" + again},
+        {"intact model that fails to load",
+         Kind::transcriber,
+         false,
+         {},
+         {"bad"},
+         Ending::success,
+         "bad",
+         {offline},
+         0,
+         0,
+         {}},
+        {"fetched again, still unusable",
+         Kind::transcriber,
+         false,
+         {"cut", "cut again"},
+         {},
+         Ending::success,
+         "cut again",
+         {offline, offline},
+         1,
+         1,
+         "was damaged (cut)"},
+        {"damaged, cannot be fetched again",
+         Kind::transcriber,
+         true,
+         {},
+         {},
+         Ending::failure,
+         "simulated failure -1009",
+         {},
+         1,
+         1,
+         "was damaged"},
+        {"damaged transducer",
+         Kind::transducer,
+         true,
+         {},
+         {},
+         Ending::success,
+         {},
+         {offline},
+         0,
+         1,
+         "speech: the transducer could not be loaded (a simulated damaged file)" + passedOver},
+        {"transducer in the wrong role",
+         Kind::transducer,
+         false,
+         {"decoder.int8.onnx is not a transducer's decoder"},
+         {},
+         Ending::success,
+         {},
+         {transducer, offline},
+         0,
+         1,
+         "speech: the transducer could not be loaded (decoder.int8.onnx is not a transducer's "
+         "decoder)" +
+             passedOver},
+        {"transducer without its library",
+         Kind::transducer,
+         false,
+         {},
+         {"cannot load sherpa"},
+         Ending::success,
+         {},
+         {transducer, offline},
+         0,
+         0,
+         "speech: the transducer could not be loaded (cannot load sherpa)" + passedOver},
+    };
+    for (const auto& c : cases) {
+        TearDown();
+        SetUp();
+        store->present[Kind::transcriber] = true;
+        store->present[c.kind] = true;
+        store->damaged[c.kind] = c.damaged;
+        store->scripts[c.kind].ending = c.fetch;
+        store->scripts[c.kind].errorDomain = "test";
+        if (c.kind == Kind::transducer)
+            package->script().transducerFolder = transducer;
+        package->script().unusableModels = c.unusable;
+        package->script().loadFailures = c.failures;
+        package->script().defaultTranscription = heard("works", 0.9f);
+        ModelDownload status;
+        transcriber = std::make_unique<Transcriber>(Transcriber::downloadedModel,
+                                                    Transcriber::SwapGuard{}, &status);
+
+        auto outcome = run(transcriber->transcribe(speech, {}));
+        if (c.thrown) {
+            try {
+                outcome.take();
+                ADD_FAILURE() << c.name << ": heard";
+            } catch (const std::exception& error) {
+                EXPECT_EQ(QString::fromUtf8(error.what()), *c.thrown) << c.name;
+            }
+        } else {
+            EXPECT_EQ(outcome.take(), "works") << c.name;
+        }
+        EXPECT_EQ(package->record().loadedFolders, c.loaded) << c.name;
+        EXPECT_EQ(store->downloadsStarted[c.kind], c.fetches) << c.name;
+        EXPECT_EQ(store->setAsides[c.kind], c.setAside) << c.name;
+        if (c.logged.isEmpty())
+            EXPECT_FALSE(logged().contains("damaged")) << c.name;
+        else
+            EXPECT_EQ(logged().count(c.logged), 1) << c.name << "\n" << logged().toStdString();
+        EXPECT_EQ(status.transducerRefused(), c.kind == Kind::transducer) << c.name;
+        transcriber.reset();
+    }
+}
+
+// The refusal is shown until the user tries again; meanwhile every dictation goes straight to
+// the offline model, and the reason is logged once.
+TEST_F(TranscriberTest, ARefusedTransducerIsPassedOverUntilTriedAgain) {
+    const QString transducer = Platform::defaultModelFolder(Platform::ModelKind::transducer);
+    store->present[Platform::ModelKind::transcriber] = true;
+    package->script().transducerFolder = transducer;
+    package->script().unusableModels = {"tokens.txt does not match the encoder's vocabulary"};
+    package->script().defaultTranscription = heard("works", 0.9f);
+    ModelDownload status;
+    transcriber = std::make_unique<Transcriber>(Transcriber::downloadedModel,
+                                                Transcriber::SwapGuard{}, &status);
+
+    EXPECT_EQ(hear(speech).text, "works");
+    EXPECT_EQ(transcriber->recognizerName(),
+              "the scripted recogniser of " +
+                  Platform::defaultModelFolder(Platform::ModelKind::transcriber));
+    ASSERT_EQ(status.state().kind, ModelDownload::State::Case::failed);
+    EXPECT_EQ(status.missingReason(),
+              "it couldn't be loaded (tokens.txt does not match the encoder's vocabulary)");
+    transcriber->unload();
+    EXPECT_EQ(hear(speech).text, "works");
+    EXPECT_EQ(package->record().loadedFolders.count(transducer), 1);
+    EXPECT_EQ(logged().count("speech: the transducer could not be loaded"), 1);
+
+    // Dictations do not start its download; trying again does, and a transducer that loads
+    // then takes over.
+    status.ensure();
+    EXPECT_EQ(store->downloadsStarted[Platform::ModelKind::transducer], 0);
+    store->present[Platform::ModelKind::transducer] = true;
+    status.tryAgain();
+    EXPECT_FALSE(status.transducerRefused());
+    EXPECT_EQ(status.state(), ModelDownload::State::ready());
+    hear(speech);
+    EXPECT_EQ(package->record().loadedFolders.count(transducer), 2);
+    EXPECT_EQ(transcriber->recognizerName(), "the scripted recogniser of " + transducer);
+}
+
+TEST_F(TranscriberTest, ADamagedBoosterModelIsSetAsideBeforeItsLoadAndFetchedAgain) {
+    scriptBooster({"Tavrin"}, "use Tavrin", {{"tavern", QString("Tavrin"), true}});
+    package->script().defaultTranscription = heard("use tavern", 0.9f, {1.0});
+    store->present[Platform::ModelKind::keywordSpotter] = true;
+    store->damaged[Platform::ModelKind::keywordSpotter] = true;
+    EXPECT_EQ(hear(speech, {{"Tavrin", {}, false}}).text, "use Tavrin");
+    EXPECT_EQ(package->record().keywordSpotterLoads, 1);
+    EXPECT_EQ(store->setAsides[Platform::ModelKind::keywordSpotter], 1);
+    EXPECT_EQ(store->downloadsStarted[Platform::ModelKind::keywordSpotter], 1);
+    EXPECT_TRUE(logged().contains(
+        "vocabulary boost: its model was damaged (a simulated damaged file); fetching it again"));
+}
+
+TEST_F(TranscriberTest, ATranscriptionFailureIsThrownUnchanged) {
+    package->script().transcriptions = {Scripted::Outcome::failure("decoder broke")};
+    auto outcome = run(transcriber->transcribeWithConfidence(speech, {}));
+    ASSERT_FALSE(outcome.succeeded());
+    EXPECT_THROW(outcome.take(), SpeechRecognition::Error);
+    EXPECT_TRUE(transcriber->isLoaded());
+}
+
+TEST_F(TranscriberTest, UnloadCleansUpAndTheNextTranscriptionLoadsAgain) {
+    hear(speech);
+    transcriber->unload();
+    clock->runUntilIdle();
+    EXPECT_FALSE(transcriber->isLoaded());
+    EXPECT_EQ(package->record().cleanups, 1);
+    hear(speech);
+    EXPECT_EQ(package->record().loads, 2);
+    EXPECT_EQ(package->record().recognizers, 2);
+}
+
+// The transducer needs no download: once its files are there the next load takes it, without a
+// restart, and says which recogniser it loaded.
+TEST_F(TranscriberTest, ATransducerModelThatArrivesTakesOverAtTheNextLoad) {
+    const QString embedded = Platform::defaultModelFolder(Platform::ModelKind::transcriber);
+    hear(speech);
+    run(transcriber->load());
+    EXPECT_EQ(package->record().loadedFolders, QStringList{embedded});
+
+    package->script().transducerFolder = "/sim/models/parakeet";
+    run(transcriber->load());
+    run(transcriber->load());
+    hear(speech);
+    const auto record = package->record();
+    EXPECT_EQ(record.loadedFolders, (QStringList{embedded, "/sim/models/parakeet"}));
+    EXPECT_EQ(record.recognizers, 2);
+    EXPECT_EQ(store->downloadsStarted[Platform::ModelKind::transcriber], 1);
+    const QString log = logged();
+    EXPECT_TRUE(log.contains("speech: the scripted recogniser of " + embedded + " loaded"));
+    EXPECT_EQ(log.count("speech: the scripted recogniser of /sim/models/parakeet loaded"), 1);
+}
+
+TEST_F(TranscriberTest, AModelChosenByItsSourceIsKeptWhenTheTransducerArrives) {
+    const QString embedded = Platform::defaultModelFolder(Platform::ModelKind::transcriber);
+    transcriber = std::make_unique<Transcriber>([] {
+        return Platform::speechModels().download(Platform::ModelKind::transcriber, std::nullopt,
+                                                 false, {}, {});
+    });
+    hear(speech);
+    package->script().transducerFolder = "/sim/models/parakeet";
+    hear(speech);
+    hear(speech);
+    EXPECT_EQ(package->record().loadedFolders, QStringList{embedded});
+    EXPECT_EQ(package->record().recognizers, 1);
+}
+
+TEST_F(TranscriberTest, UnloadDuringALoadLeavesTheLoadToStoreItsEngine) {
+    std::optional<Outcome<void>> loaded;
+    spawn(transcriber->load(), [&](Outcome<void> done) { loaded = std::move(done); });
+    transcriber->unload();
+    clock->runUntilIdle();
+    ASSERT_TRUE(loaded.has_value());
+    EXPECT_TRUE(loaded->succeeded());
+    EXPECT_TRUE(transcriber->isLoaded());
+}
+
+TEST_F(TranscriberTest, VoiceIsTheLargestChunkProbabilityAtLeastPointSix) {
+    struct Case {
+        const char* name;
+        std::optional<QString> detectorFailure;
+        std::optional<QString> voiceFailure;
+        std::vector<float> chunks;
+        bool voice;
+    };
+    const std::vector<Case> cases{
+        {"detector cannot be made", "no model", std::nullopt, {0.0f}, true},
+        {"detector fails on the samples", std::nullopt, "onnx error", {0.0f}, true},
+        {"no chunk results", std::nullopt, std::nullopt, {}, false},
+        {"just below", std::nullopt, std::nullopt, {0.1f, 0.59f, 0.2f}, false},
+        {"exactly 0.6", std::nullopt, std::nullopt, {0.2f, 0.6f}, true},
+        {"loud chunk", std::nullopt, std::nullopt, {0.95f, 0.0f}, true},
+    };
+    for (const auto& c : cases) {
+        package = install<Scripted>(Platform::setSpeechRecognition);
+        transcriber = std::make_unique<Transcriber>();
+        package->script().detectorFailure = c.detectorFailure;
+        package->script().voiceFailure = c.voiceFailure;
+        package->script().voiceProbabilities = c.chunks;
+        EXPECT_EQ(run(transcriber->hasVoice(speech)).take(), c.voice) << c.name;
+    }
+}
+
+TEST_F(TranscriberTest, LoadStartsTheDetectorOnceAndVoiceTakesItOver) {
+    package->script().voiceProbabilities = {0.9f};
+    run(transcriber->load());
+    EXPECT_TRUE(run(transcriber->hasVoice(speech)).take());
+    EXPECT_TRUE(run(transcriber->hasVoice(speech)).take());
+    run(transcriber->load());
+    EXPECT_EQ(package->record().detectors, 1);
+    EXPECT_EQ(package->record().voicePasses, 2);
+}
+
+TEST_F(TranscriberTest, ADetectorThatCannotBeMadeIsTriedAgainByTheNextRecording) {
+    package->script().detectorFailure = "no model";
+    EXPECT_TRUE(run(transcriber->hasVoice(speech)).take());
+    package->script().detectorFailure.reset();
+    package->script().voiceProbabilities = {0.1f};
+    EXPECT_FALSE(run(transcriber->hasVoice(speech)).take());
+    EXPECT_EQ(package->record().detectors, 2);
+}
+
+std::vector<Term> terms(int chosen, int strict) {
+    std::vector<Term> made;
+    for (int i = 0; i < chosen; ++i)
+        made.push_back({QString("Term%1").arg(i), {}, false});
+    for (int i = 0; i < strict; ++i)
+        made.push_back({QString("Screen%1").arg(i), {}, true});
+    return made;
+}
+
+TEST_F(TranscriberTest, TheRescoringSimilarityRisesWithTheChosenTerms) {
+    const std::vector<std::tuple<int, int, float>> cases{
+        {1, 0, 0.52f},   {10, 0, 0.52f}, {10, 50, 0.52f}, {11, 0, 0.55f},
+        {100, 0, 0.55f}, {101, 0, 0.6f}, {101, 200, 0.6f}};
+    for (const auto& [chosen, strict, similarity] : cases) {
+        const auto given = terms(chosen, strict);
+        QStringList words;
+        for (const auto& term : given)
+            words << term.text;
+        scriptBooster(words, "unchanged", {});
+        package->script().rescored.changed = false;
+        package->script().defaultTranscription = heard("unchanged", 0.9f, {0.5});
+        hear(speech, given);
+        EXPECT_FLOAT_EQ(package->record().rescoreSimilarities.back(), similarity)
+            << chosen << " chosen, " << strict << " strict";
+    }
+}
+
+TEST_F(TranscriberTest, TermsReachThePackageAsTheEngineMadeThem) {
+    scriptBooster({"Tavrin", "Kubernetes"}, "x", {});
+    package->script().vocabularySize = 500;
+    package->script().defaultTranscription = heard("x", 0.9f, {0.5});
+    hear(speech, {{"Tavrin", {"tav rin", "taverin"}, false},
+                  {"Unknown", {}, false},
+                  {"Kubernetes", {}, true}});
+
+    const auto record = package->record();
+    EXPECT_EQ(record.blankTokenId, 500);
+    ASSERT_EQ(record.contexts.size(), 1u);
+    const auto& context = record.contexts[0];
+    EXPECT_FLOAT_EQ(context.alpha, 0.5f);
+    EXPECT_FLOAT_EQ(context.minimumCtcScore, -12.0f);
+    EXPECT_FLOAT_EQ(context.minimumSimilarity, 0.52f);
+    EXPECT_FLOAT_EQ(context.minimumCombinedConfidence, 0.54f);
+    EXPECT_EQ(context.minimumTermLength, 3);
+    ASSERT_EQ(context.terms.size(), 2u);
+    EXPECT_EQ(context.terms[0].text, "Tavrin");
+    EXPECT_EQ(context.terms[0].aliases, (QStringList{"tav rin", "taverin"}));
+    EXPECT_FALSE(context.terms[0].minimumSimilarity.has_value());
+    EXPECT_FALSE(context.terms[0].weight.has_value());
+    EXPECT_FALSE(context.terms[0].transducerTokenIds.has_value());
+    EXPECT_EQ(context.terms[0].ctcTokenIds, (std::vector<int>{1, 2}));
+    EXPECT_EQ(context.terms[1].text, "Kubernetes");
+    EXPECT_FALSE(context.terms[1].aliases.has_value());
+    EXPECT_EQ(context.terms[1].minimumSimilarity, 0.7f);
+
+    const auto& config = record.configs[0];
+    EXPECT_TRUE(config.adaptiveThresholds);
+    EXPECT_EQ(config.referenceTokenCount, 3);
+    EXPECT_EQ(config.taperPivot, 5);
+    EXPECT_FALSE(config.taperExponent.has_value());
+    EXPECT_TRUE(config.spotterRescue);
+    EXPECT_FLOAT_EQ(config.rescueSimilarityOneWord, 0.3f);
+    EXPECT_FLOAT_EQ(config.rescueSimilaritySeveralWords, 0.5f);
+    EXPECT_FLOAT_EQ(record.boostWeights[0], 4.5f);
+    EXPECT_DOUBLE_EQ(record.margins[0], 0.5);
+}
+
+TEST_F(TranscriberTest, ARefusedSwapKeepsTheHeardTextAndReplacesOnlyTheAcceptedWord) {
+    scriptBooster({"Tavrin", "Test"}, "Tavrin is the latest Test",
+                  {{"tavern", QString("Tavrin"), true},
+                   {"rest", QString("Test"), true},
+                   {"ignored", QString("Nope"), false},
+                   {"nothing", std::nullopt, true}});
+    package->script().defaultTranscription =
+        heard("the latest tavern and Tavern again", 0.9f, {1.0});
+    transcriber = std::make_unique<Transcriber>(
+        Transcriber::downloadedModel,
+        [](const QString& heardWord, const QString&) { return heardWord != "rest"; });
+    const auto result = hear(speech, {{"Tavrin", {}, false}, {"Test", {}, false}});
+    EXPECT_EQ(result.text, "the latest Tavrin and Tavern again");
+    const QString log = logged();
+    const auto refused =
+        log.indexOf("dictation: vocabulary boost: 1 swap(s) of everyday words refused");
+    const auto fixed = log.indexOf("dictation: vocabulary boost fixed 1 word(s)");
+    EXPECT_GE(refused, 0) << log.toStdString();
+    EXPECT_GT(fixed, refused) << log.toStdString();
+}
+
+TEST_F(TranscriberTest, EverySwapKeptGivesTheRescoredText) {
+    scriptBooster({"Tavrin"}, "  use Tavrin daily \n", {{"tavern", QString("Tavrin"), true}});
+    package->script().defaultTranscription = heard("use tavern daily", 0.9f, {1.0});
+    EXPECT_EQ(hear(speech, {{"Tavrin", {}, false}}).text, "use Tavrin daily");
+    EXPECT_TRUE(logged().contains("dictation: vocabulary boost fixed 1 word(s)"));
+}
+
+TEST_F(TranscriberTest, EverySwapRefusedLeavesTheTextAndLogsNoFix) {
+    scriptBooster({"Tavrin"}, "use Tavrin daily", {{"tavern", QString("Tavrin"), true}});
+    package->script().defaultTranscription = heard("use tavern daily", 0.9f, {1.0});
+    transcriber = std::make_unique<Transcriber>(
+        Transcriber::downloadedModel, [](const QString&, const QString&) { return false; });
+    EXPECT_EQ(hear(speech, {{"Tavrin", {}, false}}).text, "use tavern daily");
+    const QString log = logged();
+    EXPECT_TRUE(log.contains("dictation: vocabulary boost: 1 swap(s) of everyday words refused"));
+    EXPECT_FALSE(log.contains("vocabulary boost fixed"));
+}
+
+TEST_F(TranscriberTest, BoostingIsLeftOutWhereItCannotRun) {
+    struct Case {
+        const char* name;
+        std::function<void(Scripted::Script&)> arrange;
+        QString line; // the log line expected, or empty for none
+        bool boosts;
+    };
+    const std::vector<Case> cases{
+        {"no booster model", [](auto& s) { s.keywordSpotterPresent = false; }, "", false},
+        {"booster model fails", [](auto& s) { s.keywordSpotterFailure = "corrupt"; },
+         "vocabulary boost unavailable: corrupt", false},
+        {"tokenizer fails", [](auto& s) { s.tokenizerFailure = "no vocab"; },
+         "vocabulary boost unavailable: no vocab", false},
+        {"no term encodes", [](auto& s) { s.tokens.clear(); }, "", false},
+        {"rescorer fails", [](auto& s) { s.rescorerFailure = "bad context"; },
+         "dictation: vocabulary boost skipped: bad context", false},
+        {"spotting fails", [](auto& s) { s.spotFailure = "bad audio"; },
+         "dictation: vocabulary boost skipped: bad audio", false},
+        {"no frames", [](auto& s) { s.spotted.logProbabilities.clear(); }, "", false},
+        {"no change", [](auto& s) { s.rescored.changed = false; }, "", false},
+        {"everything works", [](auto&) {}, "dictation: vocabulary boost fixed 1 word(s)", true},
+    };
+    for (const auto& c : cases) {
+        package = install<Scripted>(Platform::setSpeechRecognition);
+        transcriber = std::make_unique<Transcriber>();
+        scriptBooster({"Tavrin"}, "use Tavrin", {{"tavern", QString("Tavrin"), true}});
+        package->script().defaultTranscription = heard("use tavern", 0.9f, {1.0});
+        c.arrange(package->script());
+        Log::flush();
+        logStart = QFile(Log::url()).size();
+
+        EXPECT_EQ(hear(speech, {{"Tavrin", {}, false}}).text,
+                  c.boosts ? "use Tavrin" : "use tavern")
+            << c.name;
+        const QString log = logged();
+        if (c.line.isEmpty())
+            EXPECT_FALSE(log.contains("vocabulary boost")) << c.name << ": " << log.toStdString();
+        else
+            EXPECT_TRUE(log.contains(c.line)) << c.name << ": " << log.toStdString();
+    }
+}
+
+TEST_F(TranscriberTest, ABoosterThatFailedToLoadIsTriedAgain) {
+    scriptBooster({"Tavrin"}, "use Tavrin", {{"tavern", QString("Tavrin"), true}});
+    package->script().keywordSpotterFailure = "busy";
+    package->script().defaultTranscription = heard("use tavern", 0.9f, {1.0});
+    EXPECT_EQ(hear(speech, {{"Tavrin", {}, false}}).text, "use tavern");
+    package->script().keywordSpotterFailure.reset();
+    EXPECT_EQ(hear(speech, {{"Tavrin", {}, false}}).text, "use Tavrin");
+    EXPECT_EQ(package->record().keywordSpotterLoads, 2);
+}
+
+TEST_F(TranscriberTest, NoBoostWithoutTermsOrTimings) {
+    scriptBooster({"Tavrin"}, "use Tavrin", {{"tavern", QString("Tavrin"), true}});
+    package->script().transcriptions = {Scripted::Outcome::heard(heard("use tavern", 0.9f)),
+                                        Scripted::Outcome::heard(heard("use tavern", 0.9f, {1.0}))};
+    EXPECT_EQ(hear(speech, {{"Tavrin", {}, false}}).text, "use tavern");
+    EXPECT_EQ(hear(speech, {}).text, "use tavern");
+    EXPECT_EQ(package->record().keywordSpotterLoads, 0);
+}
+
+TEST_F(TranscriberTest, TheBoosterLoadsOnceAndOutlivesTheRecognisersUnload) {
+    package->script().keywordSpotterPresent = true;
+    run(transcriber->warmBooster());
+    run(transcriber->warmBooster());
+    hear(speech);
+    transcriber->unload();
+    run(transcriber->warmBooster());
+    EXPECT_EQ(package->record().keywordSpotterLoads, 1);
+    EXPECT_FALSE(transcriber->isLoaded());
+}
+
+// Terms are spelled for the spotter again only when they differ from the last dictation's.
+TEST_F(TranscriberTest, TheSameTermsReuseTheSpottersTermList) {
+    scriptBooster({"Tavrin", "Grafana"}, "use Tavrin", {{"tavern", QString("Tavrin"), true}});
+    package->script().defaultTranscription = heard("use tavern", 0.9f, {1.0});
+    const std::vector<Term> first{{"Tavrin", {}, false}, {"Grafana", {}, true}};
+    const std::vector<Term> second{{"Tavrin", {}, false}};
+    struct Step {
+        std::vector<Term> terms;
+        int encodes;
+    };
+    const std::vector<Step> steps{{first, 2}, {first, 2}, {second, 3}, {second, 3}, {first, 5}};
+    for (const auto& step : steps) {
+        EXPECT_EQ(hear(speech, step.terms).text, "use Tavrin");
+        EXPECT_EQ(package->record().encodes, step.encodes);
+        EXPECT_EQ(package->record().contexts.back().terms.size(), step.terms.size());
+    }
+    transcriber->unload();
+    EXPECT_EQ(hear(speech, first).text, "use Tavrin");
+    EXPECT_EQ(package->record().encodes, 5);
+    EXPECT_EQ(package->record().keywordSpotterLoads, 1);
+}
+
+TEST(TranscriberWords, OnlyAWholeWordIsReplaced) {
+    const std::vector<std::tuple<QString, QString, QString>> cases{
+        {"the latest test", "test", "the latest Quiz"},
+        {"Test the latest", "test", "Quiz the latest"},
+        {"latest tests", "test", "latest tests"},
+        {"test-driven", "test", "Quiz-driven"},
+        {"a test, a test", "test", "a Quiz, a test"},
+        {"chat gpt now", "chat gpt", "Quiz now"},
+        {"nothing here", "", "nothing here"},
+    };
+    for (const auto& [text, heardWord, expected] : cases)
+        EXPECT_EQ(Transcriber::replaceFirstWord(text, heardWord, "Quiz"), expected)
+            << text.toStdString();
+}
+
+TEST(TranscriberTerms, EqualAndHashedOverAllFields) {
+    const Term base{"Tavrin", {"tav rin"}, false};
+    const std::vector<Term> others{
+        {"tavrin", {"tav rin"}, false}, {"Tavrin", {}, false}, {"Tavrin", {"tav rin"}, true}};
+    EXPECT_EQ(qHash(base), qHash(Term{"Tavrin", {"tav rin"}, false}));
+    for (const auto& other : others) {
+        EXPECT_NE(base, other);
+        EXPECT_NE(qHash(base), qHash(other));
+    }
+}
+
+// The engine as the application runs it, on the real speech package and model store, with the
+// offline model copied from the distribution and a transducer put in its folder by hand.
+class TransducerFallbackTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!QFileInfo::exists(
+                Platform::Linux::LinuxSpeechModels::defaultSources().distributionFolder))
+            GTEST_SKIP() << "pocketsphinx-en-us is not installed";
+        install<Platform::RealScheduler>(Platform::setScheduler);
+        Platform::setSpeechModels(std::make_unique<Platform::Linux::LinuxSpeechModels>());
+        Platform::setSpeechRecognition(std::make_unique<Platform::Linux::PocketsphinxSpeech>());
+        folder = Platform::defaultModelFolder(Platform::ModelKind::transducer);
+    }
+    void TearDown() override {
+        QDir(folder).removeRecursively();
+        QDir(aside()).removeRecursively();
+        Platform::setSpeechRecognition(nullptr);
+        Platform::setSpeechModels(nullptr);
+        Platform::setScheduler(nullptr);
+    }
+
+    static QString aside() {
+        return Platform::defaultModelsFolder() + "/.parakeet-tdt-0.6b-v2-int8.damaged";
+    }
+
+    // One dictation of quiet noise through a fresh engine; what it heard, or why it failed.
+    std::pair<std::optional<QString>, QString> dictate(ModelDownload& status) {
+        Transcriber transcriber(Transcriber::downloadedModel, {}, &status);
+        std::optional<Outcome<QString>> outcome;
+        spawn(transcriber.transcribe(std::vector<float>(16000, 0.001f), {}),
+              [&](Outcome<QString> done) { outcome = std::move(done); });
+        QDeadlineTimer deadline(120000);
+        while (!outcome && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (!outcome)
+            return {std::nullopt, "no answer"};
+        if (!outcome->succeeded())
+            return {std::nullopt, Platform::localizedDescription(outcome->error())};
+        outcome->take();
+        return {transcriber.recognizerName(), {}};
+    }
+
+    QString folder;
+};
+
+TEST_F(TransducerFallbackTest, ABrokenTransducerIsSetAsideAndPocketsphinxDictates) {
+    for (const auto& damage : damages()) {
+        QDir(folder).removeRecursively();
+        makeModel(folder);
+        damage.apply(folder);
+        const qint64 mark = logMark();
+        ModelDownload status;
+        const auto [recogniser, failure] = dictate(status);
+        EXPECT_EQ(recogniser, "pocketsphinx (en-us)")
+            << damage.what << ": " << failure.toStdString();
+        const auto lines = loggedSince(mark).filter("speech: the transducer could not be loaded (");
+        ASSERT_EQ(lines.size(), 1) << damage.what;
+        EXPECT_TRUE(lines[0].contains("(" + damage.reason)) << lines[0].toStdString();
+        EXPECT_TRUE(lines[0].endsWith("; dictating with pocketsphinx")) << damage.what;
+        EXPECT_TRUE(status.transducerRefused()) << damage.what;
+        EXPECT_FALSE(Platform::speechRecognition().transducerModel()) << damage.what;
+        EXPECT_TRUE(QFileInfo::exists(aside() + "/tokens.txt")) << damage.what;
+    }
+}
+
+// A transducer put in by hand with an empty encoder is not the model, so the offline model
+// dictates; the log says why, once, not at every load.
+TEST_F(TransducerFallbackTest, AnEmptyFilePutInByHandIsNamedAsTheReasonOnce) {
+    makeModel(folder);
+    ASSERT_TRUE(QFile(folder + "/encoder.int8.onnx").resize(0));
+    const qint64 mark = logMark();
+    ModelDownload status;
+    EXPECT_EQ(dictate(status).first, "pocketsphinx (en-us)");
+    EXPECT_EQ(dictate(status).first, "pocketsphinx (en-us)");
+    EXPECT_EQ(loggedSince(mark).filter("speech: the transducer could not be loaded ("),
+              QStringList{"speech: the transducer could not be loaded (encoder.int8.onnx is "
+                          "empty); dictating with pocketsphinx"});
+}
+
+// Files put in by hand that load get a manifest, and are held to it from then on.
+TEST_F(TransducerFallbackTest, AnIntactHandPlacedModelDictatesAndGetsAManifest) {
+    namespace Manifest = Platform::Linux::ModelManifest;
+    makeModel(folder);
+    ModelDownload status;
+    EXPECT_EQ(dictate(status).first, "the transducer (parakeet-tdt-0.6b-v2)");
+    const auto manifest = Manifest::read(Platform::ModelKind::transducer, folder);
+    ASSERT_TRUE(manifest);
+    EXPECT_EQ(*manifest, Manifest::measure(Platform::ModelKind::transducer, folder));
+
+    rewrite(folder + "/tokens.txt",
+            [](QByteArray bytes) { return bytes.replace("hello", "jello"); });
+    EXPECT_EQ(dictate(status).first, "pocketsphinx (en-us)");
+    EXPECT_TRUE(status.transducerRefused());
+}
+
+} // namespace

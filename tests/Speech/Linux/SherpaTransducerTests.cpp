@@ -1,0 +1,177 @@
+#include "Dictation/ModelDownload.h"
+#include "Dictation/Transcriber.h"
+#include "Install.h"
+#include "LogLines.h"
+#include "ProtobufBytes.h"
+#include "Runtime/RealScheduler.h"
+#include "Speech/Linux/LinuxSpeechModels.h"
+#include "Speech/Linux/ModelManifest.h"
+#include "Speech/Linux/ModelTrial.h"
+#include "Speech/Linux/PocketsphinxSpeech.h"
+#include "Speech/Linux/SherpaTransducer.h"
+#include "TransducerModels.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <functional>
+#include <gtest/gtest.h>
+#include <random>
+#include <thread>
+
+using Platform::SpeechRecognition;
+namespace Transducer = Platform::Linux::SherpaTransducer;
+
+namespace {
+
+class TransducerTest : public ::testing::Test {
+protected:
+    // The presence check is the model store's own.
+    void SetUp() override {
+        Platform::setSpeechModels(std::make_unique<Platform::Linux::LinuxSpeechModels>());
+        folder = dir.filePath("parakeet");
+        makeModel(folder);
+    }
+    void TearDown() override { Platform::setSpeechModels(nullptr); }
+
+    SpeechRecognition::Transcription hear(const std::vector<float>& samples) {
+        const auto recognizer = package.makeRecognizer();
+        recognizer->initialize(package.loadModels(folder, SpeechRecognition::ModelVersion::v2));
+        const auto state = recognizer->makeDecoderState(2);
+        return recognizer->transcribe(samples, *state, std::nullopt);
+    }
+
+    QTemporaryDir dir;
+    QString folder;
+    Platform::Linux::PocketsphinxSpeech package;
+};
+
+TEST_F(TransducerTest, TheModelIsHeardThroughTheLibraryWithItsWordsAndTimes) {
+    EXPECT_TRUE(Transducer::present(folder));
+    const auto heard = hear(std::vector<float>(16000, 0.01f));
+    EXPECT_EQ(heard.text, "hello world");
+    ASSERT_TRUE(heard.tokenTimings.has_value());
+    ASSERT_EQ(heard.tokenTimings->size(), 2u);
+    const auto& words = *heard.tokenTimings;
+    EXPECT_EQ(words[0].token, "hello");
+    EXPECT_EQ(words[1].token, "world");
+    EXPECT_DOUBLE_EQ(words[0].startTime, 0.0);
+    EXPECT_NEAR(words[1].startTime, 0.01, 1e-6);
+    EXPECT_NEAR(words[1].endTime, 0.02, 1e-6);
+    EXPECT_GT(heard.confidence, 0.99f);
+    EXPECT_LE(heard.confidence, 1.0f);
+}
+
+TEST(TransducerThreads, AreHalfTheCoresUpToFour) {
+    const int cores = int(std::thread::hardware_concurrency());
+    EXPECT_EQ(Transducer::threads(), std::clamp(cores / 2, 1, 4));
+}
+
+TEST_F(TransducerTest, ABrokenModelIsRefusedWithItsReasonBeforeTheLibrarySeesIt) {
+    for (const auto& damage : damages()) {
+        QDir(folder).removeRecursively();
+        makeModel(folder);
+        damage.apply(folder);
+        try {
+            package.loadModels(folder, SpeechRecognition::ModelVersion::v2);
+            ADD_FAILURE() << damage.what << ": loaded";
+        } catch (const SpeechRecognition::UnusableModel& error) {
+            EXPECT_TRUE(error.description.startsWith(damage.reason))
+                << damage.what << ": " << error.description.toStdString();
+        }
+    }
+}
+
+// The checks refuse only what the library cannot run: what it takes still loads and is heard.
+TEST_F(TransducerTest, ModelsTheLibraryTakesAreNotRefused) {
+    const auto encoder = [this](const QString& code) {
+        editModel(folder + "/encoder.int8.onnx", code);
+    };
+    const std::pair<const char*, std::function<void()>> variants[]{
+        {"no normalisation, written \"NA\"",
+         [&] {
+             encoder(setMetadata("normalize_type", "NA"));
+         }},
+        {"per-feature normalisation",
+         [&] {
+             encoder(setMetadata("normalize_type", "per_feature"));
+         }},
+        {"a feature count of 0, which means the default",
+         [&] {
+             encoder(setMetadata("feat_dim", "0"));
+         }},
+        {"no durations and a url without \"tdt\"",
+         [&] {
+             encoder(setMetadata("url", "tiny-parakeet-for-tests"));
+             editModel(folder + "/joiner.int8.onnx", joinerWithoutDurations);
+         }},
+        {"a blank line at the end of tokens.txt",
+         [&] {
+             rewrite(folder + "/tokens.txt", [](QByteArray bytes) { return bytes + "\n"; });
+         }},
+    };
+    for (const auto& [what, apply] : variants) {
+        QDir(folder).removeRecursively();
+        makeModel(folder);
+        apply();
+        try {
+            EXPECT_EQ(hear(std::vector<float>(16000, 0.01f)).text, "hello world") << what;
+        } catch (const SpeechRecognition::Error& error) {
+            ADD_FAILURE() << what << ": " << error.description.toStdString();
+        }
+    }
+}
+
+// A clean trial is noted with the files' stamps: the same files are not tried again, and any
+// change to one of them, even to the same bytes, is.
+TEST_F(TransducerTest, ATrialApartRunsOncePerVersionOfTheFiles) {
+    namespace Trial = Platform::Linux::ModelTrial;
+    // A program whose trial always fails shows whether a trial ran.
+    const QString failing = "/bin/false";
+    EXPECT_THROW(Trial::prove(folder, failing), Platform::SpeechRecognition::UnusableModel);
+    EXPECT_FALSE(QFileInfo::exists(folder + "/" + Trial::recordName));
+
+    ASSERT_NO_THROW(Trial::prove(folder));
+    EXPECT_TRUE(QFileInfo::exists(folder + "/" + Trial::recordName));
+    EXPECT_NO_THROW(Trial::prove(folder, failing));
+
+    QFile tokens(folder + "/tokens.txt");
+    ASSERT_TRUE(tokens.open(QIODevice::ReadWrite));
+    const QByteArray same = tokens.readAll();
+    tokens.seek(0);
+    tokens.write(same);
+    tokens.close();
+    try {
+        Trial::prove(folder, failing);
+        ADD_FAILURE() << "the changed files were not tried again";
+    } catch (const Platform::SpeechRecognition::UnusableModel& error) {
+        EXPECT_EQ(error.description, "its trial load ended with status 1");
+    }
+}
+
+TEST_F(TransducerTest, AFolderWithAFileMissingOrEmptyIsNoTransducerModel) {
+    for (const QString& name : Transducer::files()) {
+        makeModel(folder);
+        QFile(folder + "/" + name).resize(0);
+        EXPECT_FALSE(Transducer::present(folder)) << name.toStdString();
+        QFile::remove(folder + "/" + name);
+        EXPECT_FALSE(Transducer::present(folder)) << name.toStdString();
+    }
+}
+
+// A file whose size is not the one noted at install is no model, though none is empty.
+TEST_F(TransducerTest, AFileOfAnotherSizeThanInstalledIsNoTransducerModel) {
+    namespace Manifest = Platform::Linux::ModelManifest;
+    const auto kind = Platform::ModelKind::transducer;
+    ASSERT_TRUE(Manifest::write(folder, Manifest::measure(kind, folder)));
+    EXPECT_TRUE(Transducer::present(folder));
+    QFile tokens(folder + "/tokens.txt");
+    ASSERT_TRUE(tokens.open(QIODevice::Append));
+    tokens.write("\n");
+    tokens.close();
+    EXPECT_FALSE(Transducer::present(folder));
+}
+
+} // namespace

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "Modes/SelfTests.h"
+#include "Speech/Linux/PocketsphinxSpeech.h"
+#include "Tools/Bench.h"
+#include "WordErrors.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+// The distribution's pocketsphinx model loaded once for a suite, and speech synthesised to hear.
+
+inline const QString distributedModel = "/usr/share/pocketsphinx/model/en-us";
+
+// A models folder laid out as the application keeps it, made of the distribution's files.
+inline void linkModel(const QString& folder) {
+    QDir().mkpath(folder);
+    for (const char* name : {"en-us", "en-us.lm.bin", "cmudict-en-us.dict"})
+        QFile::link(distributedModel + "/" + name, folder + "/" + name);
+}
+
+// Speech synthesised now: `voice` is a flite voice, or "espeak".
+inline std::vector<float> say(const QTemporaryDir& dir, const QString& text, const QString& voice) {
+    const QString path = dir.filePath(QString("said-%1.wav").arg(qHash(text + voice)));
+    QProcess synth;
+    if (voice == "espeak")
+        synth.start("espeak-ng", {"-v", "en-us", "-s", "140", "-w", path, text});
+    else
+        synth.start("flite", {"-voice", voice, "-t", text, "-o", path});
+    EXPECT_TRUE(synth.waitForFinished(30000)) << text.toStdString();
+    return SelfTests::loadSamples(path);
+}
+
+// A second of the quiet room tone the tools put around clips.
+inline std::vector<float> roomTone(std::size_t count) {
+    auto tone = Bench::addNoise(std::vector<float>(count, 0.02f), 0, 7);
+    for (float& sample : tone)
+        sample = (sample - 0.02f) * 0.05f;
+    return tone;
+}
+
+class PocketsphinxSpeechTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder = std::make_unique<QTemporaryDir>();
+        linkModel(folder->filePath("en-us-v2"));
+        // Two decoders, as on any machine with two cores: clips of four seconds and more are
+        // heard in parts.
+        package = std::make_unique<Platform::Linux::PocketsphinxSpeech>(2);
+        recognizer = package->makeRecognizer();
+        recognizer->initialize(package->loadModels(folder->filePath("en-us-v2"),
+                                                   Platform::SpeechRecognition::ModelVersion::v2));
+    }
+    static void TearDownTestSuite() {
+        recognizer.reset();
+        package.reset();
+        folder.reset();
+    }
+
+    static Platform::SpeechRecognition::Transcription hear(const std::vector<float>& samples) {
+        const auto state = recognizer->makeDecoderState(2);
+        return recognizer->transcribe(samples, *state, std::nullopt);
+    }
+
+    static inline std::unique_ptr<QTemporaryDir> folder;
+    static inline std::unique_ptr<Platform::Linux::PocketsphinxSpeech> package;
+    static inline std::shared_ptr<Platform::SpeechRecognition::Recognizer> recognizer;
+};
+
+// Word errors (substitutions, insertions, deletions) over the reference's word count.
+inline double wordErrorRate(const QString& reference, const QString& heard) {
+    return static_cast<double>(wordErrors(reference, heard)) /
+           reference.split(' ', Qt::SkipEmptyParts).size();
+}

@@ -1,0 +1,122 @@
+#include "Text/Vocabulary.h"
+#include "TextTestSupport.h"
+
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+using namespace TextProcessor;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class ApplyVocabularyTest : public TextStageTest, public testing::WithParamInterface<TextCase> {
+protected:
+    static std::vector<VocabEntry> entries() {
+        return {vocab("Kestrel", "kes trel"),
+                vocab("QuickSort", "quick sort"),
+                vocab("Quick", "quick"),
+                vocab("AI", "ai"),
+                vocab("Brightwave"),
+                vocab("Stackr"),
+                vocab("DevOps"),
+                vocab("nVue"),
+                vocab("iFolio"),
+                vocab("", "nothing here"),
+                vocab("Kubernetes Engine"),
+                vocab("node.js", "node js"),
+                vocab("C++", "see plus plus"),
+                vocab("oops", " - , -"),
+                vocab("Terraform"),
+                vocab("tina@example.com")};
+    }
+};
+
+TEST_P(ApplyVocabularyTest, UsesTheUsersWords) {
+    EXPECT_EQ(applyVocabulary(qs(GetParam().input), entries()), qs(GetParam().expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ApplyVocabularyTest,
+    testing::Values(TextCase{"the kes trel model", "the Kestrel model"},
+                    TextCase{"the Kes-trel model", "the Kestrel model"},
+                    TextCase{"the kestrel model", "the Kestrel model"},
+                    TextCase{"the Kes, Trel model", "the Kestrel model"},
+                    TextCase{"use quick sort here", "use QuickSort here"},
+                    TextCase{"quick test", "Quick test"}, TextCase{"said aim ai", "said aim AI"},
+                    TextCase{"deploy to brightwav", "deploy to Brightwave"},
+                    TextCase{"deploy to frightwave", "deploy to frightwave"},
+                    TextCase{"stakr and stack", "Stackr and stack"},
+                    TextCase{"ask dev ops.", "ask DevOps."},
+                    TextCase{"ask dev, ops", "ask dev, ops"}, TextCase{"(dev ops)", "(DevOps)"},
+                    TextCase{"nvue or nveu", "nVue or nveu"}, TextCase{"IFOLIO", "iFolio"},
+                    TextCase{"run Kubernetes Engine now", "run Kubernetes Engine now"},
+                    TextCase{"run kubernetes engin now", "run Kubernetes Engine now"},
+                    TextCase{"brightwave is down", "Brightwave is down"},
+                    TextCase{"switch to terraform", "switch to Terraform"},
+                    TextCase{"switch to terra form", "switch to Terraform"},
+                    TextCase{"mail it to tina@example.com", "mail it to tina@example.com"},
+                    TextCase{"Brightwave is down", "Brightwave is down"},
+                    TextCase{"install node js", "install node.js"},
+                    TextCase{"write see plus plus", "write C++"}, TextCase{"a - b", "a - b"},
+                    TextCase{"\n  kes trel\n", "\n  Kestrel\n"}, TextCase{"", ""},
+                    TextCase{"nothing here", "nothing here"},
+                    TextCase{"deploy to brightwav\vnow", "deploy to Brightwave\vnow"}));
+
+class VocabularyTest : public TextStageTest {};
+
+TEST_F(VocabularyTest, TheSpellCheckerIsAskedOnlyAboutNearMisses) {
+    const std::vector<VocabEntry> entries{vocab("Brightwave")};
+    spelling->checks = 0;
+    applyVocabulary(u"the quick brown fox jumps over the lazy dog"_s, entries);
+    EXPECT_EQ(spelling->checks, 0);
+    spelling->knownWords.insert(u"brightwav"_s);
+    EXPECT_EQ(applyVocabulary(u"deploy to brightwav"_s, entries), u"deploy to brightwav"_s);
+    EXPECT_EQ(spelling->checks, 1);
+}
+
+// An entry one letter away from another must not take the other's place where the text
+// already spells the other (in any case), whichever of the two comes first in the list; a near
+// miss of both still goes to the first.
+TEST_F(VocabularyTest, AWordSpellingAnEntryIsNeverSwappedForANeighbour) {
+    const std::vector<VocabEntry> forward{vocab("Zorkaian"), vocab("Zorkbian"),
+                                          vocab("Kestrel Cloud"), vocab("Kestrel Clouds")};
+    const std::vector<VocabEntry> backward(forward.rbegin(), forward.rend());
+    struct Case {
+        const std::vector<VocabEntry>& entries;
+        const char* input;
+        const char* expected;
+    };
+    const std::vector<Case> cases{
+        {forward, "I like Zorkbian and Zorkaian", "I like Zorkbian and Zorkaian"},
+        {backward, "I like Zorkbian and Zorkaian", "I like Zorkbian and Zorkaian"},
+        {forward, "Zorkaian, Zorkbian.", "Zorkaian, Zorkbian."},
+        {backward, "Zorkaian, Zorkbian.", "Zorkaian, Zorkbian."},
+        {forward, "on Kestrel Cloud and Kestrel Clouds", "on Kestrel Cloud and Kestrel Clouds"},
+        {backward, "on Kestrel Cloud and Kestrel Clouds", "on Kestrel Cloud and Kestrel Clouds"},
+        {forward, "I like Zorkcian", "I like Zorkaian"},
+        {backward, "I like Zorkcian", "I like Zorkbian"},
+        {forward, "I like zorkbian", "I like Zorkbian"},
+        {backward, "I like zorkaian", "I like Zorkaian"}};
+    for (const auto& [entries, input, expected] : cases)
+        EXPECT_EQ(applyVocabulary(qs(input), entries), qs(expected))
+            << input << " / first entry " << entries[0].written.toStdString();
+}
+
+TEST_F(VocabularyTest, KeepVocabularyCaseUndoesASentenceCapital) {
+    const std::vector<VocabEntry> entries{vocab("iFolio"), vocab("eBay store"), vocab("123"),
+                                          vocab("Zed")};
+    EXPECT_EQ(keepVocabularyCase(u"IFolio is fine. IFOLIO and IFolios stay"_s, entries),
+              u"iFolio is fine. IFOLIO and IFolios stay"_s);
+    EXPECT_EQ(keepVocabularyCase(u"EBay store, my_EBay store"_s, entries),
+              u"eBay store, my_EBay store"_s);
+}
+
+TEST(Levenshtein, CountsCharacterEdits) {
+    EXPECT_EQ(levenshtein(u"brightwav"_s, u"brightwave"_s), 1);
+    EXPECT_EQ(levenshtein(u""_s, u"abc"_s), 3);
+    EXPECT_EQ(levenshtein(u"kitten"_s, u"sitting"_s), 3);
+    EXPECT_EQ(levenshtein(qs("\xD0\xB4\xD0\xB0"), qs("\xD0\xB4")), 1);
+    EXPECT_EQ(normalize(u"Kes-Trel 2.0!"_s), u"kestrel20"_s);
+}
+
+} // namespace
