@@ -222,7 +222,7 @@ if(NOT TAVRIN_SANITIZE)
   tavrin_desktop_test(monitorInput $<TARGET_FILE:tavrin_tests>
     --gtest_filter=MonitorInputOnDesktop.*)
   tavrin_desktop_test(pillPanel ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
-    $<TARGET_FILE:tavrin_tests> --gtest_filter=HUDOnDesktop.*)
+    $<TARGET_FILE:tavrin_tests> --gtest_filter=PillPanelOnDesktop.*)
   tavrin_desktop_test(workspace $<TARGET_FILE:tavrin_tests> --gtest_filter=WorkspaceOnDesktop.*)
   tavrin_desktop_test(learning $<TARGET_FILE:tavrin_tests> --gtest_filter=LearningOnDesktop.*)
   tavrin_desktop_test(dictation $<TARGET_FILE:tavrin_tests> --gtest_filter=DictationOnDesktop.*)

@@ -14,15 +14,6 @@ namespace {
 
 using namespace DesktopSupport;
 
-int speakerVolume() {
-    QProcess pactl;
-    pactl.start("pactl", {"get-sink-volume", "tavrin_speakers"});
-    pactl.waitForFinished(5000);
-    const auto match =
-        QRegularExpression("(\\d+)%").match(QString::fromUtf8(pactl.readAllStandardOutput()));
-    return match.hasMatch() ? match.captured(1).toInt() : -1;
-}
-
 // The menu-bar application's life as a process: started twice, ended by a signal, and the files
 // it leaves for its user.
 class AppShellOnDesktop : public ::testing::Test {

@@ -65,15 +65,6 @@ void makeTransducer(const QString& folder) {
               0);
 }
 
-int speakerVolume() {
-    QProcess pactl;
-    pactl.start("pactl", {"get-sink-volume", "tavrin_speakers"});
-    pactl.waitForFinished(5000);
-    const auto match =
-        QRegularExpression("(\\d+)%").match(QString::fromUtf8(pactl.readAllStandardOutput()));
-    return match.hasMatch() ? match.captured(1).toInt() : -1;
-}
-
 // Runs Python with the onnx package over the model file at `path` as `model`, saving it after.
 void editModel(const QString& path, const QString& code) {
     ASSERT_EQ(

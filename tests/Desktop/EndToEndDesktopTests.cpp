@@ -44,15 +44,6 @@ void resetServices() {
     setWorkspace(nullptr);
 }
 
-int speakerVolume() {
-    QProcess pactl;
-    pactl.start("pactl", {"get-sink-volume", "tavrin_speakers"});
-    pactl.waitForFinished(5000);
-    const auto match =
-        QRegularExpression("(\\d+)%").match(QString::fromUtf8(pactl.readAllStandardOutput()));
-    return match.hasMatch() ? match.captured(1).toInt() : -1;
-}
-
 // Every core of the machine kept busy while it lives, as other work on a loaded computer would.
 class BusyMachine {
 public:

@@ -18,6 +18,7 @@
 #include "RunningApp.h"
 #include "Runtime/Backend.h"
 #include "Runtime/RealScheduler.h"
+#include "ScreenCapture.h"
 #include "SpokenSentenceOnDesktop.h"
 #include "XTestClient.h"
 
@@ -266,8 +267,7 @@ TEST_F(FeedbackOnDesktop, OneClickOnTheReviewNudgeOpensTheReviewWindow) {
         SCOPED_TRACE(composited ? "with a compositor" : "without a compositor");
         QProcess compositor;
         if (composited) {
-            compositor.start("xcompmgr", {});
-            ASSERT_TRUE(waitUntil([] { return Platform::Linux::compositorRunning(); }));
+            ASSERT_TRUE(ScreenCapture::startCompositor(compositor)) << "xcompmgr did not start";
         }
         RunningApp app;
         QFile file(app.settingsPath());
@@ -332,8 +332,7 @@ TEST_F(FeedbackOnDesktop, LeaveAReviewKeepsTheWindowDrawnWhileXdgOpenWorks) {
         SCOPED_TRACE(composited ? "with a compositor" : "without a compositor");
         QProcess compositor;
         if (composited) {
-            compositor.start("xcompmgr", {});
-            ASSERT_TRUE(waitUntil([] { return Platform::Linux::compositorRunning(); }));
+            ASSERT_TRUE(ScreenCapture::startCompositor(compositor)) << "xcompmgr did not start";
         }
         ReviewPrompt prompt(Platform::standardDefaults(), Usage::shared());
         prompt.open();

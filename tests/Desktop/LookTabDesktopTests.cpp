@@ -299,8 +299,7 @@ TEST_P(LookTabLowRows, PointingAtASizeTriesItOnAStageStillInSight) {
     ASSERT_TRUE(pointer.connected());
     if (composited()) {
         ASSERT_FALSE(ScreenCapture::compositing()) << "the test desktop composites already";
-        compositor.start("xcompmgr", {});
-        ASSERT_TRUE(waitUntil(ScreenCapture::compositing)) << "xcompmgr did not start";
+        ASSERT_TRUE(ScreenCapture::startCompositor(compositor)) << "xcompmgr did not start";
     }
     const QSize size = std::get<1>(GetParam());
     PillPane* pane = openLookTab(size);

@@ -244,8 +244,7 @@ TEST_F(OnboardingOnDesktop,
         SCOPED_TRACE(composited ? "with xcompmgr" : "without a compositing manager");
         QProcess compositor;
         if (composited) {
-            compositor.start("xcompmgr", {});
-            ASSERT_TRUE(compositor.waitForStarted(5000));
+            ASSERT_TRUE(ScreenCapture::startCompositor(compositor)) << "xcompmgr did not start";
         }
         RunningApp tavrin(RunningApp::Settings::none);
         ASSERT_TRUE(tavrin.start());
@@ -411,8 +410,7 @@ TEST_F(OnboardingOnDesktop, ASecondDictationInThePracticeBoxFollowsTheFirstAfter
         SCOPED_TRACE(composited ? "with xcompmgr" : "without a compositing manager");
         QProcess compositor;
         if (composited) {
-            compositor.start("xcompmgr", {});
-            ASSERT_TRUE(compositor.waitForStarted(5000));
+            ASSERT_TRUE(ScreenCapture::startCompositor(compositor)) << "xcompmgr did not start";
         }
         RunningApp tavrin(RunningApp::Settings::none);
         ASSERT_TRUE(tavrin.start());
@@ -480,8 +478,7 @@ TEST_F(OnboardingOnDesktop, TabShowsWhereTheKeyboardIsOnEveryControl) {
         SCOPED_TRACE(composited ? "with xcompmgr" : "without a compositing manager");
         QProcess compositor;
         if (composited) {
-            compositor.start("xcompmgr", {});
-            ASSERT_TRUE(compositor.waitForStarted(5000));
+            ASSERT_TRUE(ScreenCapture::startCompositor(compositor)) << "xcompmgr did not start";
         }
         RunningApp tavrin(RunningApp::Settings::none);
         ASSERT_TRUE(tavrin.start());

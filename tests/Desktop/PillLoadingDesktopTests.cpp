@@ -71,8 +71,7 @@ protected:
         sources.repository = hub.base("/repository");
         setSpeechModels(std::make_unique<Linux::LinuxSpeechModels>(sources));
         if (GetParam()) {
-            compositor.start("xcompmgr", {});
-            ASSERT_TRUE(waitUntil(ScreenCapture::compositing)) << "xcompmgr did not start";
+            ASSERT_TRUE(ScreenCapture::startCompositor(compositor)) << "xcompmgr did not start";
         }
     }
     void TearDown() override {

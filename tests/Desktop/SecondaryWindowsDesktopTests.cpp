@@ -31,8 +31,7 @@ protected:
         ASSERT_TRUE(pointer.connected());
         switchOnAssistiveTechnologies();
         if (composited()) {
-            compositor.start("xcompmgr", {});
-            ASSERT_TRUE(waitUntil(ScreenCapture::compositing)) << "xcompmgr did not start";
+            ASSERT_TRUE(ScreenCapture::startCompositor(compositor)) << "xcompmgr did not start";
         }
         ASSERT_TRUE(tavrin.start());
         // Launched, it holds the one-instance lock; a second start then asks it to open its

@@ -11,6 +11,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 #include <optional>
 
@@ -128,6 +129,15 @@ void switchOnAssistiveTechnologies() {
                       {"--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
                        "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status",
                        "string:IsEnabled", "variant:boolean:true"});
+}
+
+int speakerVolume() {
+    QProcess pactl;
+    pactl.start("pactl", {"get-sink-volume", "tavrin_speakers"});
+    pactl.waitForFinished(5000);
+    const auto match =
+        QRegularExpression("(\\d+)%").match(QString::fromUtf8(pactl.readAllStandardOutput()));
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
 }
 
 QString artifactPath(const QString& name) {

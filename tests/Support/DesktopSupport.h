@@ -46,6 +46,9 @@ bool dictate(const RunningApp& app, XTestClient& keyboard, const QString& clip);
 // application's own widgets are on the accessibility bus for a test to find.
 void switchOnAssistiveTechnologies();
 
+// The test speakers' volume in percent as PulseAudio reports it, -1 when it cannot be read.
+int speakerVolume();
+
 // Where a test leaves a picture for people to look at; the folder is made when missing.
 QString artifactPath(const QString& name);
 

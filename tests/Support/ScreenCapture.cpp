@@ -1,6 +1,8 @@
 #include "ScreenCapture.h"
 
+#include <QDeadlineTimer>
 #include <QProcess>
+#include <QThread>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -170,6 +172,19 @@ bool compositing() {
         return false;
     const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(DefaultScreen(x));
     return XGetSelectionOwner(x, XInternAtom(x, name.constData(), False)) != None;
+}
+
+bool startCompositor(QProcess& compositor) {
+    compositor.start("xcompmgr", {});
+    if (!compositor.waitForStarted(5000))
+        return false;
+    QDeadlineTimer deadline(5000);
+    while (!compositing()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
 }
 
 } // namespace ScreenCapture

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QProcess>
 #include <QRect>
 #include <QRegion>
 #include <sys/types.h>
@@ -34,5 +35,8 @@ double alike(const QImage& first, const QImage& second, const QRegion& shape);
 
 // Whether a compositing manager owns the screen's compositing selection.
 bool compositing();
+
+// Starts xcompmgr in `compositor` and answers whether it came to composite the screen.
+bool startCompositor(QProcess& compositor);
 
 } // namespace ScreenCapture

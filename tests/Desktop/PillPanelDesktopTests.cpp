@@ -87,7 +87,7 @@ PillPixels compare(const QImage& before, const QImage& after, const QRect& rect)
     return pixels;
 }
 
-class HUDOnDesktop : public ::testing::Test {
+class PillPanelOnDesktop : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!onDesktopWithTheApp())
@@ -134,7 +134,7 @@ protected:
     QProcess compositor;
 };
 
-TEST_F(HUDOnDesktop, ThePillIsDrawnInEveryPhaseAndTheEditorKeepsTheFocus) {
+TEST_F(PillPanelOnDesktop, ThePillIsDrawnInEveryPhaseAndTheEditorKeepsTheFocus) {
     const pid_t pid = launchEditor();
     ASSERT_NE(pid, 0) << "mousepad never came to the front";
     pause(500);
@@ -160,7 +160,7 @@ TEST_F(HUDOnDesktop, ThePillIsDrawnInEveryPhaseAndTheEditorKeepsTheFocus) {
     }
 }
 
-TEST_F(HUDOnDesktop, UnderACompositorThePillIsSeeThroughWithoutABox) {
+TEST_F(PillPanelOnDesktop, UnderACompositorThePillIsSeeThroughWithoutABox) {
     ASSERT_FALSE(Linux::compositorRunning()) << "the test desktop composites already";
     compositor.start("xcompmgr", {});
     ASSERT_TRUE(compositor.waitForStarted(5000));
@@ -178,7 +178,7 @@ TEST_F(HUDOnDesktop, UnderACompositorThePillIsSeeThroughWithoutABox) {
     EXPECT_TRUE(pixels.cornersKept) << "the panel shows a box round the pill";
 }
 
-TEST_F(HUDOnDesktop, AClickOnThePillRunsItsActionOnceAndOnlyWhileItTakesTheMouse) {
+TEST_F(PillPanelOnDesktop, AClickOnThePillRunsItsActionOnceAndOnlyWhileItTakesTheMouse) {
     ASSERT_NE(launchEditor(), 0) << "mousepad never came to the front";
     setScreens(std::make_unique<Linux::QtScreens>());
     setOverlays(std::make_unique<Linux::XOverlays>());
