@@ -167,7 +167,8 @@ Task<void> ModelDownload::run(std::shared_ptr<Transfer> transfer) {
     transfer->ended = true;
     Platform::scheduler().cancel(transfer->watchdog);
     if (error && transfer->stalled)
-        error = std::make_exception_ptr(Platform::UrlError::make(Platform::UrlError::timedOut));
+        error =
+            std::make_exception_ptr(Platform::ModelStoreError(Platform::ModelFailure::timedOut));
     if (auto* self = transfer->owner.data())
         self->finish(error);
 }
@@ -260,18 +261,16 @@ Trouble troubleOf(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const Platform::ModelStoreError& failure) {
-        using namespace Platform::UrlError;
-        if (failure.domain != domain)
-            return Trouble::other;
-        switch (failure.code) {
-        case notConnectedToInternet:
-        case networkConnectionLost:
+        using Platform::ModelFailure;
+        switch (failure.kind) {
+        case ModelFailure::noConnection:
+        case ModelFailure::connectionLost:
             return Trouble::noInternet;
-        case cannotConnectToHost:
-        case cannotFindHost:
-        case timedOut:
-        case secureConnectionFailed:
-        case serverCertificateUntrusted:
+        case ModelFailure::cannotConnect:
+        case ModelFailure::hostNotFound:
+        case ModelFailure::timedOut:
+        case ModelFailure::tlsFailed:
+        case ModelFailure::untrustedCertificate:
             return Trouble::unreachable;
         default:
             return Trouble::other;

@@ -5,40 +5,34 @@
 
 namespace Platform {
 
-namespace UrlError {
-
-QString description(int code) {
-    switch (code) {
-    case cancelled:
-        return "cancelled";
-    case timedOut:
-        return "The request timed out.";
-    case cannotFindHost:
-        return "A server with the specified hostname could not be found.";
-    case cannotConnectToHost:
-        return "Could not connect to the server.";
-    case networkConnectionLost:
-        return "The network connection was lost.";
-    case notConnectedToInternet:
+QString transferDescription(ModelFailure kind) {
+    switch (kind) {
+    case ModelFailure::noConnection:
         return "The Internet connection appears to be offline.";
-    case secureConnectionRequired:
-        return "The resource could not be loaded because a secure connection is required.";
-    case badServerResponse:
-        return "The server returned an invalid response.";
-    case secureConnectionFailed:
+    case ModelFailure::connectionLost:
+        return "The network connection was lost.";
+    case ModelFailure::hostNotFound:
+        return "A server with the specified hostname could not be found.";
+    case ModelFailure::cannotConnect:
+        return "Could not connect to the server.";
+    case ModelFailure::timedOut:
+        return "The request timed out.";
+    case ModelFailure::tlsFailed:
         return "An SSL error has occurred and a secure connection to the server cannot be made.";
-    case serverCertificateUntrusted:
+    case ModelFailure::untrustedCertificate:
         return "The certificate for this server is invalid.";
-    default:
-        return QString("The operation couldn't be completed. (%1 error %2.)").arg(domain).arg(code);
+    case ModelFailure::badResponse:
+        return "The server returned an invalid response.";
+    case ModelFailure::notHttps:
+        return "The resource could not be loaded because a secure connection is required.";
+    case ModelFailure::damagedFile:
+    case ModelFailure::badManifest:
+    case ModelFailure::cannotWrite:
+    case ModelFailure::notEnoughSpace:
+        break;
     }
+    return "The speech model store failed.";
 }
-
-ModelStoreError make(int code) {
-    return ModelStoreError(domain, code, description(code));
-}
-
-} // namespace UrlError
 
 QString localizedDescription(const std::exception_ptr& error) {
     try {

@@ -22,49 +22,44 @@ enum class ModelKind {
     streamingTransducer // the streaming English zipformer transducer (8-bit), from the hub
 };
 
-// A failure of the URL-loading system, or of the model store itself. Which one the domain says.
+// What went wrong in a failed download: the transfer of a file, or the store's own handling of
+// what arrived.
+enum class ModelFailure {
+    noConnection,         // this computer is offline
+    connectionLost,       // the connection dropped during the transfer
+    hostNotFound,         // the server's name did not resolve
+    cannotConnect,        // the server refused the connection
+    timedOut,             // the server stopped answering, or was too slow to finish
+    tlsFailed,            // the secure connection could not be set up
+    untrustedCertificate, // the server's certificate was refused
+    badResponse,          // an answer the store cannot use (a status other than 200 or 206)
+    notHttps,             // a model source, or a redirect to one, that is not HTTPS
+    damagedFile,          // a file that arrived with the wrong size or digest, or cannot be read
+    badManifest,          // a file list the store cannot use
+    cannotWrite,          // a file, folder or lock the store cannot make
+    notEnoughSpace,       // the disk has no room for the model
+};
+
+// The words a transfer failure is described with: the log keeps them and the user reads them.
+// The store's own failures name the file or folder at fault, so they bring their own.
+QString transferDescription(ModelFailure kind);
+
 class ModelStoreError : public std::exception {
 public:
-    ModelStoreError(QString domain, int code, QString description)
-        : domain(std::move(domain)), code(code), description(std::move(description)),
-          utf8(this->description.toStdString()) {}
+    // A transfer failure, in its usual words.
+    explicit ModelStoreError(ModelFailure kind)
+        : ModelStoreError(kind, transferDescription(kind)) {}
+    ModelStoreError(ModelFailure kind, QString description)
+        : kind(kind), description(std::move(description)), utf8(this->description.toStdString()) {}
     const char* what() const noexcept override { return utf8.c_str(); }
     QString localizedDescription() const { return description; }
 
-    QString domain;
-    int code;
+    ModelFailure kind;
 
 private:
     QString description;
     std::string utf8;
 };
-
-// The platform's URL-loading error domain and the codes of it that the store reports.
-namespace UrlError {
-inline const QString domain = QStringLiteral("NSURLErrorDomain");
-enum Code : int {
-    cancelled = -999,
-    timedOut = -1001,
-    cannotFindHost = -1003,
-    cannotConnectToHost = -1004,
-    networkConnectionLost = -1005,
-    notConnectedToInternet = -1009,
-    secureConnectionRequired = -1022,
-    badServerResponse = -1011,
-    secureConnectionFailed = -1200,
-    serverCertificateUntrusted = -1202,
-};
-// The system's own wording for a code.
-QString description(int code);
-ModelStoreError make(int code);
-} // namespace UrlError
-
-// The store's own failures: a file that arrived damaged, a manifest it cannot use, a folder it
-// cannot write.
-namespace StoreError {
-inline const QString domain = QStringLiteral("Tavrin.SpeechModels");
-enum Code : int { damagedFile = 1, badManifest = 2, cannotWrite = 3, notEnoughSpace = 4 };
-} // namespace StoreError
 
 // The description of any error a download throws.
 QString localizedDescription(const std::exception_ptr& error);

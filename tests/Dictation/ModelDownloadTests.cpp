@@ -191,34 +191,47 @@ TEST_F(ModelDownloadTest, EnsureDuringADownloadStartsNoOther) {
 }
 
 TEST_F(ModelDownloadTest, EachFailureGetsItsMessage) {
+    using Platform::ModelFailure;
     struct Case {
-        QString domain;
-        int code;
+        ModelFailure failure;
+        QString description; // the failure's usual words when empty
         QString message;
         QString logged;
     };
-    const QString url = Platform::UrlError::domain;
     const Case cases[]{
-        {url, -1009, noInternet, "The Internet connection appears to be offline."},
-        {url, -1005, noInternet, "The network connection was lost."},
-        {url, -1004, cannotReach, "Could not connect to the server."},
-        {url, -1003, cannotReach, "A server with the specified hostname could not be found."},
-        {url, -1001, cannotReach, "The request timed out."},
-        {url, -1200, cannotReach,
+        {ModelFailure::noConnection,
+         {},
+         noInternet,
+         "The Internet connection appears to be offline."},
+        {ModelFailure::connectionLost, {}, noInternet, "The network connection was lost."},
+        {ModelFailure::cannotConnect, {}, cannotReach, "Could not connect to the server."},
+        {ModelFailure::hostNotFound,
+         {},
+         cannotReach,
+         "A server with the specified hostname could not be found."},
+        {ModelFailure::timedOut, {}, cannotReach, "The request timed out."},
+        {ModelFailure::tlsFailed,
+         {},
+         cannotReach,
          "An SSL error has occurred and a secure connection to the server cannot be made."},
-        {url, -1202, cannotReach, "The certificate for this server is invalid."},
-        {url, -1011, "The speech model didn't download: The server returned an invalid response.",
+        {ModelFailure::untrustedCertificate,
+         {},
+         cannotReach,
+         "The certificate for this server is invalid."},
+        {ModelFailure::badResponse,
+         {},
+         "The speech model didn't download: The server returned an invalid response.",
          "The server returned an invalid response."},
-        {"Other", -1009, "The speech model didn't download: simulated failure -1009",
-         "simulated failure -1009"},
+        {ModelFailure::damagedFile, "simulated failure -1009",
+         "The speech model didn't download: simulated failure -1009", "simulated failure -1009"},
     };
     for (const auto& c : cases) {
         SetUp();
         models->scripts[ModelKind::transducer] = {
-            {report(1, 0.1)}, SimSpeechModels::Ending::failure, 1, c.domain, c.code};
+            {report(1, 0.1)}, SimSpeechModels::Ending::failure, 1, c.failure, c.description};
         download->ensure();
         clock->advance(3);
-        EXPECT_EQ(download->state(), State::failed(c.message)) << c.code;
+        EXPECT_EQ(download->state(), State::failed(c.message)) << c.logged.toStdString();
         EXPECT_EQ(logged().last(), "model: download failed: " + c.logged);
         EXPECT_FALSE(download->isDownloading());
         TearDown();
@@ -317,7 +330,7 @@ TEST_F(ModelDownloadTest, TheBoosterComesWhateverTheTransducerDoesAndItsFailureO
     models->present[ModelKind::keywordSpotter] = false;
     models->scripts[ModelKind::transducer] = {{}, SimSpeechModels::Ending::failure, 2};
     models->scripts[ModelKind::keywordSpotter] = {
-        {}, SimSpeechModels::Ending::failure, 1, Platform::UrlError::domain, -1004};
+        {}, SimSpeechModels::Ending::failure, 1, Platform::ModelFailure::cannotConnect};
     download->ensure();
     clock->advance(5);
     EXPECT_EQ(download->state(), State::failed(noInternet));

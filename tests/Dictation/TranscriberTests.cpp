@@ -345,7 +345,8 @@ TEST_F(TranscriberTest, AModelIsCheckedBeforeItLoadsAndADamagedOneIsReplacedOrPa
         store->present[c.kind] = true;
         store->damaged[c.kind] = c.damaged;
         store->scripts[c.kind].ending = c.fetch;
-        store->scripts[c.kind].errorDomain = "test";
+        store->scripts[c.kind].failure = Platform::ModelFailure::damagedFile;
+        store->scripts[c.kind].description = "simulated failure -1009";
         if (c.kind == Kind::transducer)
             package->script().transducerFolder = transducer;
         package->script().unusableModels = c.unusable;

@@ -734,7 +734,7 @@ TEST_F(OnboardingPagesTest, OfflineIsAStateTheModelStatusStatesCalmly) {
     using Platform::ModelKind;
     auto& offline = models->scripts[ModelKind::transducer];
     offline.ending = Platform::Sim::SimSpeechModels::Ending::failure;
-    offline.errorCode = Platform::UrlError::notConnectedToInternet;
+    offline.failure = Platform::ModelFailure::noConnection;
     struct Case {
         bool offlineModel;
         QString line;

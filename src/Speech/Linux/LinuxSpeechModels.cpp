@@ -26,12 +26,11 @@ namespace {
 constexpr qint64 copyChunk = 1 << 18;
 
 ModelStoreError cannotWrite(const QString& path) {
-    return ModelStoreError(StoreError::domain, StoreError::cannotWrite,
-                           "Couldn't write " + path + ".");
+    return ModelStoreError(ModelFailure::cannotWrite, "Couldn't write " + path + ".");
 }
 
 ModelStoreError damaged(const QString& path) {
-    return ModelStoreError(StoreError::domain, StoreError::damagedFile,
+    return ModelStoreError(ModelFailure::damagedFile,
                            "The speech model file \"" + path + "\" arrived damaged.");
 }
 
@@ -59,7 +58,7 @@ ModelLock::Taken lockFolder(const QString& folder) {
 std::unique_ptr<QLockFile> lockModel(const QString& target) {
     auto taken = lockFolder(target);
     if (!taken.lock)
-        throw ModelStoreError(StoreError::domain, StoreError::cannotWrite,
+        throw ModelStoreError(ModelFailure::cannotWrite,
                               "Couldn't take the lock " + target + ".lock: " + taken.why + ".");
     return std::move(taken.lock);
 }
@@ -318,7 +317,7 @@ ModelRecords LinuxSpeechModels::copyFromDistribution(ModelKind kind, const QStri
         QFile in(sources.distributionFolder + "/" + file);
         QFile out(to);
         if (!in.open(QIODevice::ReadOnly))
-            throw ModelStoreError(StoreError::domain, StoreError::damagedFile,
+            throw ModelStoreError(ModelFailure::damagedFile,
                                   "Couldn't read " + in.fileName() + ".");
         if (!out.open(QIODevice::WriteOnly))
             throw cannotWrite(to);

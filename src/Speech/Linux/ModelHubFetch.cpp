@@ -21,11 +21,11 @@ constexpr qint64 readChunk = 1 << 20;
 constexpr qint64 reportIntervalMs = 100;
 
 ModelStoreError badListing(const QString& why) {
-    return modelStoreError(StoreError::badManifest, "The model hub's file list " + why + ".");
+    return ModelStoreError(ModelFailure::badManifest, "The model hub's file list " + why + ".");
 }
 
 bool isDropped(const ModelStoreError& error) {
-    return error.domain == UrlError::domain && error.code == UrlError::networkConnectionLost;
+    return error.kind == ModelFailure::connectionLost;
 }
 
 } // namespace
@@ -99,7 +99,7 @@ void ModelHubFetch::requireSpace(const QString& stagingFolder, qint64 total) con
     const qint64 free = freeSpace(stagingFolder);
     if (free >= 0 && free < total + spaceMargin) {
         const QLocale locale;
-        throw modelStoreError(StoreError::notEnoughSpace,
+        throw ModelStoreError(ModelFailure::notEnoughSpace,
                               "There isn't enough free disk space for the speech model: it needs " +
                                   locale.formattedDataSize(total + spaceMargin) + ", and " +
                                   locale.formattedDataSize(free) + " are free.");
@@ -111,7 +111,7 @@ void ModelHubFetch::fetchFile(const QString& path, const Listed& listed,
     const QString target = stagingFolder + "/" + path;
     QFile file(target);
     if (!file.open(QIODevice::WriteOnly))
-        throw modelStoreError(StoreError::cannotWrite, "Couldn't write " + target + ".");
+        throw ModelStoreError(ModelFailure::cannotWrite, "Couldn't write " + target + ".");
     const QUrl url = below(hub, pinned.repository + "/resolve/" + pinned.revision + "/" + path);
     qint64 received = 0;
     bool writeFailed = false;
@@ -141,7 +141,7 @@ void ModelHubFetch::fetchFile(const QString& path, const Listed& listed,
             // quietly, and resumes as a dropped one does; one that brings nothing more is a file
             // shorter than the listing says.
             if (received < listed.size && !writeFailed && received > start)
-                throw UrlError::make(UrlError::networkConnectionLost);
+                throw ModelStoreError(ModelFailure::connectionLost);
             break;
         } catch (const ModelStoreError& failure) {
             if (!isDropped(failure) || received == start || attempt >= resumeLimit)
@@ -149,7 +149,7 @@ void ModelHubFetch::fetchFile(const QString& path, const Listed& listed,
         }
     }
     if (writeFailed || !file.flush())
-        throw modelStoreError(StoreError::cannotWrite, "Couldn't write " + target + ".");
+        throw ModelStoreError(ModelFailure::cannotWrite, "Couldn't write " + target + ".");
     if (received != listed.size)
         throw damagedModelFile(path);
 }

@@ -16,7 +16,7 @@ namespace {
 constexpr qint64 manifestLimit = 1 << 20;
 
 ModelStoreError badManifest(const QString& why) {
-    return modelStoreError(StoreError::badManifest,
+    return ModelStoreError(ModelFailure::badManifest,
                            "The model repository's file list " + why + ".");
 }
 
@@ -84,7 +84,7 @@ void ModelRepositoryFetch::fetchFile(const QUrl& url, const QString& path,
     QDir().mkpath(QFileInfo(target).path());
     QFile file(target);
     if (!file.open(QIODevice::WriteOnly))
-        throw modelStoreError(StoreError::cannotWrite, "Couldn't write " + target + ".");
+        throw ModelStoreError(ModelFailure::cannotWrite, "Couldn't write " + target + ".");
     QCryptographicHash digest(QCryptographicHash::Sha256);
     qint64 received = 0;
     bool writeFailed = false;
@@ -102,7 +102,7 @@ void ModelRepositoryFetch::fetchFile(const QUrl& url, const QString& path,
     if (!whole && !writeFailed)
         throw damagedModelFile(path);
     if (writeFailed || !file.flush())
-        throw modelStoreError(StoreError::cannotWrite, "Couldn't write " + target + ".");
+        throw ModelStoreError(ModelFailure::cannotWrite, "Couldn't write " + target + ".");
     if (received != expected.size || digest.result().toHex() != expected.sha256)
         throw damagedModelFile(path);
 }

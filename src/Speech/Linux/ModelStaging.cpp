@@ -88,8 +88,7 @@ ModelStaging::ModelStaging(const QString& parent, const QString& modelName) {
         }
     }
     const auto cannotWrite = [&] {
-        return ModelStoreError(StoreError::domain, StoreError::cannotWrite,
-                               "Couldn't write " + parent + ".");
+        return ModelStoreError(ModelFailure::cannotWrite, "Couldn't write " + parent + ".");
     };
     if (folder.isEmpty())
         throw cannotWrite();

@@ -32,12 +32,8 @@ qint64 rangeStart(const QByteArray& header) {
     return match ? match->captured(1).toLongLong() : -1;
 }
 
-ModelStoreError modelStoreError(StoreError::Code code, const QString& description) {
-    return ModelStoreError(StoreError::domain, code, description);
-}
-
 ModelStoreError damagedModelFile(const QString& path) {
-    return modelStoreError(StoreError::damagedFile,
+    return ModelStoreError(ModelFailure::damagedFile,
                            "The speech model file \"" + path + "\" arrived damaged.");
 }
 
@@ -50,31 +46,30 @@ QUrl below(const QUrl& base, const QString& relative) {
     return url;
 }
 
-int urlErrorCode(QNetworkReply::NetworkError error, bool certificateProblem) {
+ModelFailure transferFailure(QNetworkReply::NetworkError error, bool certificateProblem) {
     using E = QNetworkReply::NetworkError;
     switch (error) {
     case E::HostNotFoundError:
     case E::ProxyNotFoundError:
-        return UrlError::cannotFindHost;
+        return ModelFailure::hostNotFound;
     case E::ConnectionRefusedError:
     case E::ProxyConnectionRefusedError:
-        return UrlError::cannotConnectToHost;
+        return ModelFailure::cannotConnect;
     case E::RemoteHostClosedError:
     case E::ProxyConnectionClosedError:
-        return UrlError::networkConnectionLost;
+        return ModelFailure::connectionLost;
     case E::TimeoutError:
     case E::ProxyTimeoutError:
-        return UrlError::timedOut;
+        return ModelFailure::timedOut;
     case E::SslHandshakeFailedError:
-        return certificateProblem ? UrlError::serverCertificateUntrusted
-                                  : UrlError::secureConnectionFailed;
+        return certificateProblem ? ModelFailure::untrustedCertificate : ModelFailure::tlsFailed;
     case E::TemporaryNetworkFailureError:
     case E::NetworkSessionFailedError:
     case E::BackgroundRequestNotAllowedError:
     case E::UnknownNetworkError:
-        return UrlError::notConnectedToInternet;
+        return ModelFailure::noConnection;
     default:
-        return UrlError::badServerResponse;
+        return ModelFailure::badResponse;
     }
 }
 
@@ -85,7 +80,7 @@ bool isAllowedModelSource(const QUrl& url) {
 
 void requireAllowedModelSource(const QUrl& url) {
     if (!isAllowedModelSource(url))
-        throw UrlError::make(UrlError::secureConnectionRequired);
+        throw ModelStoreError(ModelFailure::notHttps);
 }
 
 ModelTransfer::ModelTransfer(TransferLimits limits, const std::atomic<bool>& cancelled)
@@ -183,17 +178,17 @@ bool ModelTransfer::get(const QUrl& url, qint64 offset, const Sink& sink) const 
     if (cancelled.load())
         throw CancellationError();
     if (stalled)
-        throw UrlError::make(UrlError::timedOut);
+        throw ModelStoreError(ModelFailure::timedOut);
     if (insecureHop)
-        throw UrlError::make(UrlError::secureConnectionRequired);
+        throw ModelStoreError(ModelFailure::notHttps);
     if (refused)
         return false;
     if (badRange)
-        throw UrlError::make(UrlError::badServerResponse);
+        throw ModelStoreError(ModelFailure::badResponse);
     if (error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied)
-        throw UrlError::make(urlErrorCode(error, certificateProblem));
+        throw ModelStoreError(transferFailure(error, certificateProblem));
     if (!accepted || (status != 200 && status != 206))
-        throw UrlError::make(UrlError::badServerResponse);
+        throw ModelStoreError(ModelFailure::badResponse);
     return true;
 }
 

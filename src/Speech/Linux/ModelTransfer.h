@@ -10,18 +10,16 @@
 
 namespace Platform::Linux {
 
-// The URL-loading error code for a failed transfer; `certificateProblem` when the server's
+// What went wrong in a transfer Qt reports failed; `certificateProblem` when the server's
 // certificate was refused during the handshake.
-int urlErrorCode(QNetworkReply::NetworkError error, bool certificateProblem);
+ModelFailure transferFailure(QNetworkReply::NetworkError error, bool certificateProblem);
 
 // Model files travel over HTTPS; plain http only to this computer's own loopback addresses
 // (tests, a local mirror).
 bool isAllowedModelSource(const QUrl& url);
-// Throws the URL-loading "secure connection required" error for a source that is not allowed.
+// Throws a `notHttps` failure for a source that is not allowed.
 void requireAllowedModelSource(const QUrl& url);
 
-// A model store failure of `code`, described for people.
-ModelStoreError modelStoreError(StoreError::Code code, const QString& description);
 // A file that came in with the wrong size or digest.
 ModelStoreError damagedModelFile(const QString& path);
 // `relative` below the folder `base` names, whether or not `base` ends with a slash.
@@ -36,8 +34,8 @@ struct TransferLimits {
 };
 
 // One GET of a model file or listing, on the calling thread's own event loop. Throws
-// ModelStoreError with the URL-loading code of a failure (a status other than 200 or 206 is a bad
-// server response), CancellationError when `cancelled` turns true.
+// ModelStoreError with what went wrong (a status other than 200 or 206 is a bad response),
+// CancellationError when `cancelled` turns true.
 class ModelTransfer {
 public:
     struct Sink {

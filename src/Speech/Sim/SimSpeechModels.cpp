@@ -42,12 +42,9 @@ Task<QString> SimSpeechModels::download(ModelKind kind, std::optional<QString> f
     if (script.ending == Ending::stall)
         co_await Sleep(stallSeconds, stop);
     co_await Sleep(script.endAfter, stop);
-    if (script.ending == Ending::failure) {
-        const QString description = script.errorDomain == UrlError::domain
-                                        ? UrlError::description(script.errorCode)
-                                        : QString("simulated failure %1").arg(script.errorCode);
-        throw ModelStoreError(script.errorDomain, script.errorCode, description);
-    }
+    if (script.ending == Ending::failure)
+        throw script.description.isEmpty() ? ModelStoreError(script.failure)
+                                           : ModelStoreError(script.failure, script.description);
     present[kind] = true;
     co_return target;
 }

@@ -21,8 +21,9 @@ public:
         std::vector<Step> steps;
         Ending ending = Ending::success;
         double endAfter = 0; // seconds after the last step
-        QString errorDomain = UrlError::domain;
-        int errorCode = UrlError::notConnectedToInternet;
+        ModelFailure failure = ModelFailure::noConnection;
+        // What the failure says; a transfer failure's usual words when empty.
+        QString description;
     };
 
     bool modelsExist(ModelKind kind, const QString& folder) const override;

@@ -27,6 +27,7 @@
 #include <mutex>
 #include <sys/stat.h>
 
+using Platform::ModelFailure;
 using Platform::ModelKind;
 using Platform::SpeechModels;
 using Platform::Linux::LinuxSpeechModels;
@@ -45,18 +46,27 @@ struct Fetch {
         std::lock_guard guard(lock);
         return reports;
     }
-    std::optional<std::pair<QString, int>> error() const {
+    std::optional<ModelFailure> error() const {
         if (!outcome || outcome->succeeded())
             return std::nullopt;
         try {
             std::rethrow_exception(outcome->error());
         } catch (const Platform::ModelStoreError& failure) {
-            return std::pair{failure.domain, failure.code};
-        } catch (const CancellationError&) {
-            return std::pair{QString("cancelled"), 0};
+            return failure.kind;
         } catch (...) {
         }
         return std::nullopt;
+    }
+    bool cancelled() const {
+        if (!outcome || outcome->succeeded())
+            return false;
+        try {
+            std::rethrow_exception(outcome->error());
+        } catch (const CancellationError&) {
+            return true;
+        } catch (...) {
+        }
+        return false;
     }
 };
 
@@ -218,53 +228,49 @@ TEST_F(SpeechModelsTest, FailedDownloadsEndInTheirErrorAndLeaveNoModel) {
     struct Case {
         const char* what;
         std::function<void(const QString&, QByteArray&, Serving&)> change;
-        QString domain;
-        int code;
+        ModelFailure failure;
     };
-    const QString url = Platform::UrlError::domain;
-    const QString store = Platform::StoreError::domain;
     const Case cases[]{
         {"a corrupted file",
          [](const QString& path, QByteArray& body, auto&) {
              if (path == "en-us/means")
                  body[3] = body[3] ^ 1;
          },
-         store, Platform::StoreError::damagedFile},
+         ModelFailure::damagedFile},
         {"a short file",
          [](const QString& path, QByteArray& body, auto&) {
              if (path == "en-us.lm.bin")
                  body.chop(1);
          },
-         store, Platform::StoreError::damagedFile},
+         ModelFailure::damagedFile},
         {"a dropped connection",
          [](const QString& path, QByteArray&, Serving& serving) {
              if (path == "en-us/sendump")
                  serving = Serving::dropped;
          },
-         url, -1005},
+         ModelFailure::connectionLost},
         {"a stall",
          [](const QString& path, QByteArray&, Serving& serving) {
              if (path == "cmudict-en-us.dict")
                  serving = Serving::stalled;
          },
-         url, -1001},
+         ModelFailure::timedOut},
     };
     for (const auto& c : cases) {
         QDir(work.path() + "/models").removeRecursively();
         publish(c.change);
         LinuxSpeechModels store(sources());
         auto run = download(store);
-        EXPECT_EQ(run->error(), std::pair(c.domain, c.code)) << c.what;
+        EXPECT_EQ(run->error(), c.failure) << c.what;
         EXPECT_TRUE(leftovers().isEmpty()) << c.what << ": " << leftovers().join(' ').toStdString();
     }
 }
 
 TEST_F(SpeechModelsTest, RepositoryThatCannotBeUsed) {
-    const std::pair<const char*, std::pair<QString, int>> cases[]{
-        {"no manifest", {Platform::UrlError::domain, -1011}},
-        {"a manifest without a needed file",
-         {Platform::StoreError::domain, Platform::StoreError::badManifest}},
-        {"a closed port", {Platform::UrlError::domain, -1004}},
+    const std::pair<const char*, ModelFailure> cases[]{
+        {"no manifest", ModelFailure::badResponse},
+        {"a manifest without a needed file", ModelFailure::badManifest},
+        {"a closed port", ModelFailure::cannotConnect},
     };
     publish();
     for (const auto& [what, expected] : cases) {
@@ -342,7 +348,7 @@ TEST_F(SpeechModelsTest, AStoppedDownloadEndsCancelled) {
     })) << "the download never reached the stalled file";
     stop.request_stop();
     finish({run});
-    EXPECT_EQ(run->error(), std::pair(QString("cancelled"), 0));
+    EXPECT_TRUE(run->cancelled());
     EXPECT_TRUE(leftovers().isEmpty());
 }
 
@@ -365,7 +371,7 @@ TEST_F(SpeechModelsTest, PlainHttpIsAcceptedOnlyForThisComputer) {
     given.repository = QUrl("http://models.example.org/speech");
     LinuxSpeechModels store(given);
     auto run = download(store);
-    EXPECT_EQ(run->error(), std::pair(Platform::UrlError::domain, -1022));
+    EXPECT_EQ(run->error(), ModelFailure::notHttps);
     EXPECT_TRUE(leftovers().isEmpty());
 }
 
@@ -374,8 +380,7 @@ TEST_F(SpeechModelsTest, ARepositoryMustServeThePinnedFiles) {
     publish({}, 2);
     LinuxSpeechModels store(sources());
     auto run = download(store);
-    EXPECT_EQ(run->error(),
-              std::pair(Platform::StoreError::domain, int(Platform::StoreError::badManifest)));
+    EXPECT_EQ(run->error(), ModelFailure::badManifest);
     EXPECT_TRUE(leftovers().isEmpty());
     EXPECT_FALSE(repository.requests.contains("/models/en-us-v2/en-us/mdef"))
         << "no file is fetched on a list that does not match";
@@ -385,8 +390,7 @@ TEST_F(SpeechModelsTest, ARepositoryMustServeThePinnedFiles) {
     pinnedElsewhere.pinned["en-us/means"].sha256 = QByteArray(64, '0');
     LinuxSpeechModels copying(pinnedElsewhere);
     run = download(copying);
-    EXPECT_EQ(run->error(),
-              std::pair(Platform::StoreError::domain, int(Platform::StoreError::damagedFile)));
+    EXPECT_EQ(run->error(), ModelFailure::damagedFile);
     EXPECT_TRUE(leftovers().isEmpty());
 }
 
@@ -397,7 +401,7 @@ TEST_F(SpeechModelsTest, AServerThatOnlyDripsTimesOut) {
     });
     LinuxSpeechModels store(sources());
     auto run = download(store);
-    EXPECT_EQ(run->error(), std::pair(Platform::UrlError::domain, -1001));
+    EXPECT_EQ(run->error(), ModelFailure::timedOut);
     EXPECT_TRUE(leftovers().isEmpty());
 }
 
@@ -421,7 +425,7 @@ TEST_F(SpeechModelsTest, StoppingFetchesEndsEachBeforeReturning) {
     EXPECT_LT(timer.elapsed(), 5000);
     for (const auto& run : {one, other}) {
         ASSERT_TRUE(run->outcome);
-        EXPECT_EQ(run->error(), std::pair(QString("cancelled"), 0));
+        EXPECT_TRUE(run->cancelled());
     }
     EXPECT_TRUE(leftovers().isEmpty());
 }
@@ -837,10 +841,8 @@ TEST_F(ModelHubTest, FailedFetchesLeaveNothing) {
     struct Case {
         const char* what;
         std::function<void(const QString&, QJsonObject&, QByteArray&, Serving&)> change;
-        std::pair<QString, int> error;
+        ModelFailure error;
     };
-    const QString url = Platform::UrlError::domain;
-    const QString store = Platform::StoreError::domain;
     const auto on = [](const char* file, auto action) {
         return [file, action](const QString& path, QJsonObject& entry, QByteArray& body,
                               Serving& serving) {
@@ -852,25 +854,25 @@ TEST_F(ModelHubTest, FailedFetchesLeaveNothing) {
         {"a wrong hash",
          on("decoder.int8.onnx",
             [](QJsonObject&, QByteArray& body, Serving&) { body[5] = body[5] ^ 1; }),
-         {store, Platform::StoreError::damagedFile}},
+         ModelFailure::damagedFile},
         {"a wrong git blob",
          on("tokens.txt", [](QJsonObject&, QByteArray& body, Serving&) { body[0] = 'X'; }),
-         {store, Platform::StoreError::damagedFile}},
+         ModelFailure::damagedFile},
         {"a short file",
          on("joiner.int8.onnx", [](QJsonObject&, QByteArray& body, Serving&) { body.chop(3); }),
-         {store, Platform::StoreError::damagedFile}},
+         ModelFailure::damagedFile},
         {"a file the listing lacks",
          on("tokens.txt",
             [](QJsonObject& entry, QByteArray&, Serving&) { entry["path"] = "vocabulary.txt"; }),
-         {store, Platform::StoreError::badManifest}},
+         ModelFailure::badManifest},
         {"a stall",
          on("joiner.int8.onnx",
             [](QJsonObject&, QByteArray&, Serving& serving) { serving = Serving::stalled; }),
-         {url, -1001}},
+         ModelFailure::timedOut},
         {"a connection that keeps dropping",
          on("encoder.int8.onnx",
             [](QJsonObject&, QByteArray&, Serving& serving) { serving = Serving::dropped; }),
-         {url, -1005}},
+         ModelFailure::connectionLost},
     };
     for (const auto& c : cases) {
         QDir(work.path() + "/models").removeRecursively();
@@ -886,10 +888,10 @@ TEST_F(ModelHubTest, AMissingFileOrListingIsABadServerResponse) {
     publishHub();
     repository.remove(filePath("joiner.int8.onnx"));
     LinuxSpeechModels store(hubSources());
-    EXPECT_EQ(download(store)->error(), std::pair(Platform::UrlError::domain, -1011));
+    EXPECT_EQ(download(store)->error(), ModelFailure::badResponse);
     EXPECT_TRUE(leftovers().isEmpty());
     repository.remove(listingPath());
-    EXPECT_EQ(download(store)->error(), std::pair(Platform::UrlError::domain, -1011));
+    EXPECT_EQ(download(store)->error(), ModelFailure::badResponse);
     EXPECT_TRUE(leftovers().isEmpty());
 }
 
@@ -901,8 +903,7 @@ TEST_F(ModelHubTest, NotEnoughDiskSpaceIsRefusedBeforeTheFirstByte) {
     };
     LinuxSpeechModels store(given);
     auto run = download(store);
-    ASSERT_EQ(run->error(),
-              std::pair(Platform::StoreError::domain, int(Platform::StoreError::notEnoughSpace)));
+    ASSERT_EQ(run->error(), ModelFailure::notEnoughSpace);
     EXPECT_TRUE(Platform::localizedDescription(run->outcome->error()).contains("disk space"));
     EXPECT_EQ(repository.requests, QStringList{listingPath()});
     EXPECT_TRUE(leftovers().isEmpty());
@@ -928,14 +929,14 @@ TEST_F(ModelHubTest, APlainHttpHubMustBeThisComputer) {
     auto given = hubSources();
     given.hub = QUrl("http://hub.example.org");
     LinuxSpeechModels store(given);
-    EXPECT_EQ(download(store)->error(), std::pair(Platform::UrlError::domain, -1022));
+    EXPECT_EQ(download(store)->error(), ModelFailure::notHttps);
     EXPECT_TRUE(repository.requests.isEmpty());
 
     // Every hop of a redirect is held to the same rule: to https or this computer only.
     repository.put(filePath("tokens.txt"), "http://hub.example.org/tokens.txt",
                    Serving::redirected);
     LinuxSpeechModels redirected(hubSources());
-    EXPECT_EQ(download(redirected)->error(), std::pair(Platform::UrlError::domain, -1022));
+    EXPECT_EQ(download(redirected)->error(), ModelFailure::notHttps);
     EXPECT_TRUE(leftovers().isEmpty());
     repository.put(filePath("tokens.txt"), repository.base("/elsewhere/tokens.txt").toEncoded(),
                    Serving::redirected);

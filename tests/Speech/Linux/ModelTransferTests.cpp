@@ -7,23 +7,24 @@
 
 namespace {
 
-TEST(ModelRepositoryErrorTest, NetworkErrorsBecomeUrlLoadingCodes) {
+TEST(ModelRepositoryErrorTest, NetworkErrorsSayWhatWentWrong) {
     using E = QNetworkReply::NetworkError;
-    const std::tuple<E, bool, int> cases[]{
-        {E::HostNotFoundError, false, -1003},
-        {E::ConnectionRefusedError, false, -1004},
-        {E::RemoteHostClosedError, false, -1005},
-        {E::TimeoutError, false, -1001},
-        {E::SslHandshakeFailedError, false, -1200},
-        {E::SslHandshakeFailedError, true, -1202},
-        {E::TemporaryNetworkFailureError, false, -1009},
-        {E::NetworkSessionFailedError, false, -1009},
-        {E::UnknownNetworkError, false, -1009},
-        {E::ContentNotFoundError, false, -1011},
-        {E::InternalServerError, false, -1011},
+    using F = Platform::ModelFailure;
+    const std::tuple<E, bool, F> cases[]{
+        {E::HostNotFoundError, false, F::hostNotFound},
+        {E::ConnectionRefusedError, false, F::cannotConnect},
+        {E::RemoteHostClosedError, false, F::connectionLost},
+        {E::TimeoutError, false, F::timedOut},
+        {E::SslHandshakeFailedError, false, F::tlsFailed},
+        {E::SslHandshakeFailedError, true, F::untrustedCertificate},
+        {E::TemporaryNetworkFailureError, false, F::noConnection},
+        {E::NetworkSessionFailedError, false, F::noConnection},
+        {E::UnknownNetworkError, false, F::noConnection},
+        {E::ContentNotFoundError, false, F::badResponse},
+        {E::InternalServerError, false, F::badResponse},
     };
-    for (const auto& [error, certificate, code] : cases)
-        EXPECT_EQ(Platform::Linux::urlErrorCode(error, certificate), code) << error;
+    for (const auto& [error, certificate, failure] : cases)
+        EXPECT_EQ(Platform::Linux::transferFailure(error, certificate), failure) << error;
 }
 
 // A resumed download starts writing where the server's Content-Range says; a header in any
