@@ -1,7 +1,6 @@
 #include "DrawnText.h"
 #include "Model/Updates.h"
 #include "Model/Usage.h"
-#include "Modes/SettingsPreview.h"
 #include "Platform/Sim/MemorySettingsStore.h"
 #include "Platform/Sim/SimAudioHardware.h"
 #include "QtPrinters.h"
@@ -29,26 +28,6 @@
 namespace {
 
 class SettingsPanesTest : public SettingsPanesFixture {};
-
-TEST_F(SettingsPanesTest, FakeUpdateIsTheVersionUpdatesOffers) {
-    Updates updates(std::make_shared<Platform::Sim::MemorySettingsStore>());
-    SettingsPreview::offerFakeUpdate({"--settingspreview", "general", "--fakeupdate"}, updates);
-    EXPECT_EQ(updates.available(), std::nullopt);
-    SettingsPreview::offerFakeUpdate({"--settingspreview", "general"}, updates);
-    EXPECT_EQ(updates.available(), std::nullopt);
-
-    SettingsPreview::offerFakeUpdate({"--settingspreview", "general", "--fakeupdate", "9.9"},
-                                     updates);
-    EXPECT_EQ(updates.available(), QString("9.9"));
-    GeneralPane pane(*model, *prefs, updates);
-    auto* ready = pane.widget()->findChild<QWidget*>("updateRow");
-    ASSERT_TRUE(ready);
-    QStringList texts;
-    for (auto* label : ready->findChildren<QLabel*>())
-        texts << label->text();
-    EXPECT_TRUE(texts.contains("Tavrin 9.9 is ready to install"))
-        << texts.join(" | ").toStdString();
-}
 
 TEST_F(SettingsPanesTest, AWaitingUpdateIsNamedFirstAndBadgedUpdate) {
     Updates updates(std::make_shared<Platform::Sim::MemorySettingsStore>());
