@@ -25,18 +25,6 @@ TEST(AppCategoryDecision, ReferenceCasesOfTheSelfTest) {
             << row.label.toStdString();
 }
 
-TEST(AppCategoryDecision, TheSelfTestNamesAWrongKindByItsCaseName) {
-    const std::vector<CategoryTest::Case> cases{
-        {"com.spotify.client", "Spotify", std::nullopt, aiChat, "Spotify as a chat"},
-        {"com.apple.Terminal", "Terminal", "claude", aiChat, "right"},
-        {"com.google.Chrome", "Google Chrome", "ChatGPT", terminal, "ChatGPT as a terminal"},
-    };
-    EXPECT_EQ(CategoryTest::failures(cases),
-              (QStringList{"FAIL Spotify as a chat: other instead of aiChat",
-                           "FAIL ChatGPT as a terminal: aiChat instead of terminal"}));
-    EXPECT_TRUE(CategoryTest::failures(CategoryTest::cases()).isEmpty());
-}
-
 TEST(AppCategoryDecision, TablesRulesAndOverrides) {
     struct Case {
         std::optional<QString> bundleID;

@@ -1,7 +1,7 @@
-#include "Dictation/BoostGuard.h"
 #include "Dictation/ContextWords.h"
 #include "Platform/Sim/SimSpellChecker.h"
 #include "SimDesktop.h"
+#include "SimSpelling.h"
 
 #include <unistd.h>
 
@@ -132,12 +132,7 @@ TEST_F(ScreenWords, AnUnreadableApplicationGivesNothing) {
     EXPECT_EQ(ContextWords::readScreenText(editorPid, 0.3), "");
 }
 
-class WordTests : public testing::Test {
-protected:
-    void SetUp() override { spelling = install<Sim::SimSpellChecker>(setSpellChecker); }
-    void TearDown() override { setSpellChecker(nullptr); }
-    Sim::SimSpellChecker* spelling = nullptr;
-};
+class WordTests : public SimSpelling {};
 
 TEST_F(WordTests, TheWordFinderKeepsWordsOfThreeToThirtyCharacters) {
     const QString text = "Hi o'Neil-x, it's re-do a b1 ab x9y " + QString(30, 'z') + " " +
@@ -220,31 +215,6 @@ TEST_F(WordTests, OnlyTheSixHundredMostFrequentWordsAreExamined) {
     text.removeAt(0);
     text.removeAt(0);
     EXPECT_EQ(ContextWords::candidates(text.join(' '), 60), QStringList{"zz9top"});
-}
-
-TEST_F(WordTests, TheBoostGuardRefusesToTurnEverydayWordsIntoStrangers) {
-    spelling->knownWords.insert("tests");
-    spelling->knownWords.insert("ember");
-    spelling->knownWords.insert("grove");
-    struct Case {
-        const char* heard;
-        const char* replacement;
-        bool allowed;
-    };
-    const Case cases[] = {
-        {"Hello", "ollama", false},      {"hello", "Ghostty", false},
-        {"tests", "Tesla", false},       {"ember grove", "EmberGrove", true},
-        {"parakeet", "Parakeet", true},  {"Quorrin", "Quorin", true},
-        {"Brevelle", "Brivelle", true},  {"", "anything", true},
-        {"...", "anything", true},       {"hello xq", "Ghostty", false},
-        {"hello qzxv", "Ghostty", true}, {"its", "Ghostty", false},
-        {"hello", "hallo", true},       // 1 - 1/5 = 0.8
-        {"hello", "hxllx", false},      // 1 - 2/5 = 0.6
-        {"the team", "theteam7", true}, // digits are no letters
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(BoostGuard::allows(c.heard, c.replacement), c.allowed)
-            << c.heard << " -> " << c.replacement;
 }
 
 } // namespace

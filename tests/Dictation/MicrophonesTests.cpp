@@ -1,9 +1,7 @@
 #include "Dictation/Microphones.h"
-#include "Install.h"
 #include "Modes/AudioModes.h"
-#include "Platform/Sim/SimAudioAccess.h"
-#include "Platform/Sim/SimAudioHardware.h"
 #include "QtPrinters.h"
+#include "SimMicrophones.h"
 
 #include <gtest/gtest.h>
 
@@ -21,29 +19,7 @@ Device device(Platform::AudioDeviceID id, const QString& name, std::uint32_t tra
     return Microphones::withTransport(d, transport);
 }
 
-class MicrophonesTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        hardware = install<Platform::Sim::SimAudioHardware>(Platform::setAudioHardware);
-        hardware->clear();
-        lid = install<Platform::Sim::SimClamshell>(Platform::setClamshell);
-    }
-    void TearDown() override {
-        Platform::setAudioHardware(nullptr);
-        Platform::setClamshell(nullptr);
-    }
-
-    void addInput(Platform::AudioDeviceID id, const QString& name, std::uint32_t transport) {
-        hardware->add({.id = id,
-                       .uid = QString("uid-%1").arg(id),
-                       .name = name,
-                       .transport = transport,
-                       .inputChannels = {1}});
-    }
-
-    Platform::Sim::SimAudioHardware* hardware = nullptr;
-    Platform::Sim::SimClamshell* lid = nullptr;
-};
+class MicrophonesTest : public SimMicrophones {};
 
 TEST(MicrophoneKinds, TransportTypesSetTheConnectionFlags) {
     struct Case {
@@ -198,23 +174,6 @@ TEST_F(MicrophonesTest, TheLidAndARealMicrophone) {
     EXPECT_TRUE(Microphones::hasRealMic());
     lid->closed = false;
     EXPECT_FALSE(Microphones::lidClosed());
-}
-
-TEST_F(MicrophonesTest, TheMicsListingMarksTheDefaultAndNamesTheChoice) {
-    addInput(1, "Built-in Microphone", T::builtIn);
-    addInput(2, "Yeti Stereo Microphone", T::usb);
-    addInput(3, "Studio Display Microphone", T::displayPort);
-    const auto devices = Microphones::all();
-    EXPECT_EQ(AudioModes::deviceLines(devices, devices[0]),
-              QStringList({"* Built-in Microphone  [built-in]  uid-1",
-                           "  Yeti Stereo Microphone  [dedicated]  uid-2",
-                           "  Studio Display Microphone  [wired]  uid-3"}));
-    EXPECT_EQ(AudioModes::deviceLines(devices, std::nullopt).first(),
-              "  Built-in Microphone  [built-in]  uid-1");
-    EXPECT_EQ(AudioModes::lidLine(devices, true, devices[0]),
-              "lid closed: true; Automatic would use: Yeti Stereo Microphone");
-    EXPECT_EQ(AudioModes::lidLine({}, false, std::nullopt),
-              "lid closed: false; Automatic would use: the system default");
 }
 
 } // namespace

@@ -1,49 +1,18 @@
 #include "Dictation/SpeakerDucker.h"
-#include "Install.h"
 #include "LogLines.h"
-#include "Modes/AudioModes.h"
 #include "Platform/Sim/MemorySettingsStore.h"
 #include "Platform/Sim/SimAudioHardware.h"
 #include "QtPrinters.h"
 #include "Runtime/VirtualScheduler.h"
+#include "SpeakerDuckerFixture.h"
 
 #include <QVariantMap>
 #include <cmath>
 #include <gtest/gtest.h>
 
-using Platform::Sim::SimAudioDevice;
-
 namespace {
 
-constexpr Platform::AudioDeviceID speakerId = 2; // the simulated desktop's built-in speakers
-
-class SpeakerDuckerTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        clock = install<Platform::Sim::VirtualScheduler>(Platform::setScheduler);
-        hardware = install<Platform::Sim::SimAudioHardware>(Platform::setAudioHardware);
-        defaults = std::make_shared<Platform::Sim::MemorySettingsStore>();
-        setVolume(0.8F);
-    }
-    void TearDown() override {
-        Platform::setAudioHardware(nullptr);
-        Platform::setScheduler(nullptr);
-    }
-
-    SimAudioDevice& speakers() { return *hardware->device(speakerId); }
-    void setVolume(float volume) { speakers().outputVolume = volume; }
-    float volume() { return speakers().outputVolume.value_or(-1); }
-    std::size_t writes() const { return hardware->volumeWrites.size(); }
-    QVariant record() const { return defaults->object(SpeakerDucker::pendingRestoreKey); }
-    void storeRecord(const QVariant& volume, const QVariant& ducked) {
-        defaults->set(SpeakerDucker::pendingRestoreKey,
-                      QVariantMap{{"volume", volume}, {"ducked", ducked}});
-    }
-
-    Platform::Sim::VirtualScheduler* clock = nullptr;
-    Platform::Sim::SimAudioHardware* hardware = nullptr;
-    std::shared_ptr<Platform::Sim::MemorySettingsStore> defaults;
-};
+class SpeakerDuckerTest : public SpeakerDuckerFixture {};
 
 TEST_F(SpeakerDuckerTest, DucksToAQuarterAndFadesBack) {
     SpeakerDucker ducker(defaults);
@@ -339,60 +308,6 @@ TEST_F(SpeakerDuckerTest, ARecordWaitsWhileTheSpeakersAreNotTheOutput) {
     ducker.restore();
     clock->advance(1);
     EXPECT_NEAR(volume(), 0.8, 1e-6);
-}
-
-// "--ducktest" ends with status 1 when one of its verdicts is CHECK, so a script sees what a
-// person reads.
-TEST_F(SpeakerDuckerTest, TheDuckModesStatusFollowsItsVerdicts) {
-    using Hardware = Platform::Sim::SimAudioHardware;
-    struct Case {
-        const char* label;
-        std::function<void(Hardware&)> arrange;
-        std::function<void(Hardware&)> duringQuickDictations;
-        QStringList verdicts;
-        int status;
-    };
-    const Case cases[] = {
-        {"the built-in speakers", {}, {}, {"OK", "OK"}, 0},
-        {"muted, so nothing is lowered",
-         [](Hardware& h) { h.device(speakerId)->outputMute = true; },
-         {},
-         {"CHECK", "OK"},
-         1},
-        {"turned up by hand meanwhile",
-         {},
-         [](Hardware& h) { h.device(speakerId)->outputVolume = 1.0F; },
-         {"OK", "CHECK"},
-         1},
-        {"headphones, left alone",
-         [](Hardware& h) {
-             h.device(speakerId)->outputDataSource = Platform::DataSource::headphones;
-         },
-         {},
-         {},
-         0},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.label);
-        SetUp();
-        if (c.arrange)
-            c.arrange(*hardware);
-        std::optional<int> status;
-        testing::internal::CaptureStdout();
-        spawn(AudioModes::duckTest(false), [&](Outcome<int> outcome) { status = outcome.take(); });
-        clock->advance(1.2);
-        if (c.duringQuickDictations)
-            c.duringQuickDictations(*hardware);
-        clock->advance(3);
-        const QStringList lines =
-            QString::fromStdString(testing::internal::GetCapturedStdout()).split('\n');
-        QStringList verdicts;
-        for (const QString& line : lines)
-            if (line.startsWith("DUCK: speakers") || line.startsWith("DUCK: after"))
-                verdicts << line.section(' ', -1);
-        EXPECT_EQ(verdicts, c.verdicts) << lines.join('\n').toStdString();
-        EXPECT_EQ(status, c.status);
-    }
 }
 
 } // namespace

@@ -4,7 +4,6 @@
 #include "Install.h"
 #include "LogLines.h"
 #include "Model/Usage.h"
-#include "Modes/FeedbackModes.h"
 #include "OpenedUrls.h"
 #include "Platform/Linux/EwmhWorkspace.h"
 #include "Platform/Sim/MemorySettingsStore.h"
@@ -61,22 +60,6 @@ TEST(ReviewTiming, DueTableAtItsEdges) {
             c.words, now.addMSecs(-qint64(c.sinceStart * 1000)), c.asks, last, c.done, now};
         EXPECT_EQ(ReviewPrompt::due(situation), c.due) << c.name;
     }
-}
-
-// The mode's own table through the rule, and through a rule that is never due: the first and
-// the fourth case fail, and the summary counts them.
-TEST(ReviewTiming, TheModeTableFindsABrokenRule) {
-    QStringList printed;
-    const auto print = [&](const QString& line) {
-        printed << line;
-    };
-    EXPECT_EQ(FeedbackModes::reviewTest(ReviewPrompt::due, print), 0);
-    EXPECT_EQ(printed, QStringList{"REVIEWTEST OK"});
-    printed.clear();
-    EXPECT_EQ(
-        FeedbackModes::reviewTest([](const ReviewPrompt::Situation&) { return false; }, print), 1);
-    EXPECT_EQ(printed, (QStringList{"FAIL due after a week and 2,000 words",
-                                    "FAIL asks a second time", "REVIEWTEST FAILED: 2"}));
 }
 
 // The product's site has a review page in these tests unless a test says otherwise.

@@ -57,4 +57,16 @@ TEST(RichReleaseNoteView, ShowsVersionHeadlineAndSections) {
     EXPECT_EQ(texts.count(""), 0) << "an empty item title shows nothing";
 }
 
+TEST(RichReleaseNote, SectionColours) {
+    const QColor fresh = QColor::fromRgbF(0.85f, 0.21f, 0.44f);
+    const QColor fixes = QColor::fromRgbF(0.11f, 0.56f, 0.78f);
+    const QColor other = QColor::fromRgbF(0.42f, 0.30f, 0.94f);
+    const std::pair<const char*, QColor> cases[] = {
+        {"New", fresh}, {"NEW", fresh},          {"fixes", fixes}, {"FiXeS", fixes},
+        {"Fix", other}, {"Improvements", other}, {"", other},
+    };
+    for (const auto& [title, colour] : cases)
+        EXPECT_EQ(RichReleaseNote::color(title), colour) << title;
+}
+
 } // namespace

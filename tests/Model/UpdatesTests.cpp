@@ -1,4 +1,3 @@
-#include "Feedback/RichReleaseNote.h"
 #include "Install.h"
 #include "LogLines.h"
 #include "Model/Updates.h"
@@ -7,7 +6,6 @@
 #include "QtPrinters.h"
 #include "ReportServer.h"
 
-#include <QColor>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -228,18 +226,6 @@ TEST(ReleaseNotes, TheBundledFileDecodes) {
     const auto& notes = ReleaseNote::all();
     ASSERT_FALSE(notes.empty());
     EXPECT_EQ(notes.front().version, QString(TAVRIN_VERSION));
-}
-
-TEST(ReleaseNotes, SectionColours) {
-    const QColor fresh = QColor::fromRgbF(0.85f, 0.21f, 0.44f);
-    const QColor fixes = QColor::fromRgbF(0.11f, 0.56f, 0.78f);
-    const QColor other = QColor::fromRgbF(0.42f, 0.30f, 0.94f);
-    const std::pair<const char*, QColor> cases[] = {
-        {"New", fresh}, {"NEW", fresh},          {"fixes", fixes}, {"FiXeS", fixes},
-        {"Fix", other}, {"Improvements", other}, {"", other},
-    };
-    for (const auto& [title, colour] : cases)
-        EXPECT_EQ(RichReleaseNote::color(title), colour) << title;
 }
 
 } // namespace

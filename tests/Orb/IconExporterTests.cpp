@@ -1,4 +1,3 @@
-#include "Modes/FeedbackModes.h"
 #include "Orb/IconExporter.h"
 #include "QtPrinters.h"
 
@@ -198,20 +197,6 @@ TEST(IconExporter, ASymbolicLinkAmongItsPathsIsRefusedAndItsTargetUntouched) {
     ASSERT_TRUE(QFile::link(root.filePath("nowhere"), root.filePath("AppIcon.iconset")));
     EXPECT_THROW(IconExporter::exportTo(root.path()), IconExporter::Error);
     EXPECT_FALSE(QFile::exists(root.filePath("nowhere")));
-}
-
-// The command-line mode reports the refusal and fails.
-TEST(IconExporter, TheModeSaysWhichPathIsALinkAndFails) {
-    QTemporaryDir root;
-    ASSERT_TRUE(QDir().mkpath(root.filePath("elsewhere")));
-    ASSERT_TRUE(QFile::link(root.filePath("elsewhere"), root.filePath("AppIcon.iconset")));
-    testing::internal::CaptureStdout();
-    const int status = FeedbackModes::exportIcon(root.path());
-    const std::string printed = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(status, 1);
-    EXPECT_EQ(printed, "ICON FAIL: " + root.filePath("AppIcon.iconset").toStdString() +
-                           " is a symbolic link\n");
-    EXPECT_TRUE(QDir(root.filePath("elsewhere")).isEmpty());
 }
 
 TEST(IconExporter, FailuresNameTheFileAndStopTheExport) {

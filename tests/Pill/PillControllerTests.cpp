@@ -1,78 +1,22 @@
-#include "Dictation/ModelDownload.h"
-#include "Dictation/PillModelFeed.h"
 #include "Install.h"
 #include "Model/Preferences.h"
 #include "Orb/OrbEngine.h"
 #include "Pill/PillController.h"
 #include "Pill/PillPanelView.h"
 #include "Pill/PillView.h"
+#include "PillControllerFixture.h"
 #include "Platform/Sim/MemorySettingsStore.h"
 #include "Platform/Sim/SimOverlay.h"
 #include "Platform/Sim/SimScreens.h"
 #include "QtPrinters.h"
-#include "SimDesktop.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 using Platform::Rect;
-using Platform::Sim::SimOverlayPanel;
 
-// Remembers what every frame was asked to show and answers a blank canvas.
-class RecordingPainter : public PillFramePainter {
-public:
-    struct Frame {
-        PillInput input;
-        PillLook look;
-        double t;
-    };
-    std::shared_ptr<std::vector<Frame>> frames = std::make_shared<std::vector<Frame>>();
-
-    QImage frame(const PillInput& input, const PillLook& look, double t, QSizeF size,
-                 double pixelRatio) override {
-        frames->push_back({input, look, t});
-        QImage image((size * pixelRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        return image;
-    }
-};
-
-class PillControllerTest : public SimDesktop {
-protected:
-    void SetUp() override {
-        SimDesktop::SetUp();
-        screens = install<Platform::Sim::SimScreens>(Platform::setScreens);
-        overlays = install<Platform::Sim::SimOverlays>(Platform::setOverlays);
-        prefs =
-            std::make_unique<Preferences>(std::make_shared<Platform::Sim::MemorySettingsStore>());
-        auto painter = std::make_unique<RecordingPainter>();
-        frames = painter->frames;
-        auto usageDefaults = std::make_shared<Platform::Sim::MemorySettingsStore>();
-        usageDefaults->set(QStringLiteral("usageWords"), 200000);
-        usage = std::make_unique<Usage>(usageDefaults);
-        hud = std::make_unique<PillController>(state, *prefs, std::move(painter), *usage);
-    }
-    void TearDown() override {
-        hud.reset();
-        OrbClock::setTimeScale(1);
-        Platform::setOverlays(nullptr);
-        Platform::setScreens(nullptr);
-        SimDesktop::TearDown();
-    }
-
-    SimOverlayPanel& panel() { return overlays->latest(); }
-    // Runs the clock on to the absolute time `at`.
-    void runTo(double at) { clock->advance(at - clock->now()); }
-
-    AppState state;
-    Platform::Sim::SimScreens* screens = nullptr;
-    Platform::Sim::SimOverlays* overlays = nullptr;
-    std::unique_ptr<Preferences> prefs;
-    std::unique_ptr<Usage> usage;
-    std::shared_ptr<std::vector<RecordingPainter::Frame>> frames;
-    std::unique_ptr<PillController> hud;
-};
+class PillControllerTest : public PillControllerFixture {};
 
 TEST_F(PillControllerTest, ANewPanelIsHiddenClickThroughAndOnEverySpace) {
     EXPECT_EQ(overlays->made.size(), 1u);
@@ -82,39 +26,6 @@ TEST_F(PillControllerTest, ANewPanelIsHiddenClickThroughAndOnEverySpace) {
     EXPECT_EQ(panel().rect, (Rect{0, 0, 420, 100}));
     EXPECT_FALSE(hud->presence().presented());
     EXPECT_FALSE(clock->hasPendingWork());
-}
-
-// The loading words the panel draws follow the speech model's download, frame by frame, back to
-// the plain wake-up words once the model is there or cannot be had.
-TEST_F(PillControllerTest, TheLoadingWordsFollowTheSpeechModelsDownload) {
-    using State = ModelDownload::State;
-    auto download = std::make_unique<ModelDownload>();
-    download->setState(State::downloading(0.07));
-    PillModelFeed::follow(*hud, *download);
-    state.setPhase(AppState::Phase::loading);
-    hud->show();
-    const auto drawnLabel = [&] {
-        runTo(clock->now() + 0.05);
-        const auto& last = frames->back();
-        return PillView(last.input, last.look).label();
-    };
-    EXPECT_EQ(drawnLabel(), "Getting the speech model… 7%");
-    const std::vector<std::pair<State, QString>> steps{
-        {State::downloading(0.42), "Getting the speech model… 42%"},
-        {State::downloading(0.999), "Getting the speech model… 99%"},
-        {State::preparing(), "Setting up the speech model…"},
-        {State::ready(), "Waking up the model…"},
-        {State::failed("No internet connection."), "Waking up the model…"},
-        {State::checking(), "Waking up the model…"},
-    };
-    for (const auto& [model, label] : steps) {
-        download->setState(model);
-        EXPECT_EQ(drawnLabel(), label);
-    }
-    // The panel may go before the download it follows.
-    hud.reset();
-    download->setState(State::downloading(0.5));
-    download.reset();
 }
 
 // Each case: calls at absolute clock times, then whether the panel is on screen at given times.

@@ -1,56 +1,17 @@
-#include "Install.h"
-#include "Platform/Linux/UnavailableLanguageModel.h"
+#include "LanguageModelFixture.h"
 #include "Platform/ScriptedLanguageModel.h"
-#include "Runtime/VirtualScheduler.h"
 
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
-using Platform::LanguageModel;
 using Platform::ScriptedLanguageModel;
 using Reply = ScriptedLanguageModel::Reply;
 
 namespace {
 
-class LanguageModelTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        clock = install<Platform::Sim::VirtualScheduler>(Platform::setScheduler);
-    }
-    void TearDown() override { Platform::setScheduler(nullptr); }
+class ScriptedLanguageModelTest : public LanguageModelFixture {};
 
-    void ask(LanguageModel& model, const QString& instructions, const QString& prompt,
-             std::stop_token stop = {}) {
-        session = model.makeSession(instructions);
-        spawn(session->respond(prompt, {}, stop), [this](::Outcome<QString> outcome) {
-            endedAt = clock->now();
-            if (outcome.succeeded())
-                answer = outcome.take();
-            else
-                error = outcome.error();
-        });
-    }
-
-    QString errorText() const {
-        try {
-            if (error)
-                std::rethrow_exception(error);
-        } catch (const LanguageModel::GenerationError& failure) {
-            return u"GenerationError: "_s + failure.description;
-        } catch (const CancellationError&) {
-            return u"CancellationError"_s;
-        }
-        return {};
-    }
-
-    Platform::Sim::VirtualScheduler* clock = nullptr;
-    std::unique_ptr<LanguageModel::Session> session;
-    std::optional<double> endedAt;
-    std::optional<QString> answer;
-    std::exception_ptr error;
-};
-
-TEST_F(LanguageModelTest, ScriptedModelAnswersAfterItsDelay) {
+TEST_F(ScriptedLanguageModelTest, ScriptedModelAnswersAfterItsDelay) {
     ScriptedLanguageModel model;
     model.script(u"hello"_s, Reply::answer(u"general"_s, 2));
     model.script(u"hello"_s, Reply::answer(u"for these instructions"_s, 1), u"be brief"_s);
@@ -63,7 +24,7 @@ TEST_F(LanguageModelTest, ScriptedModelAnswersAfterItsDelay) {
     EXPECT_EQ(answer, u"general"_s);
 }
 
-TEST_F(LanguageModelTest, ScriptedModelFailsWhatItWasNotToldAndScriptedErrors) {
+TEST_F(ScriptedLanguageModelTest, ScriptedModelFailsWhatItWasNotToldAndScriptedErrors) {
     ScriptedLanguageModel model;
     ask(model, u"any"_s, u"unknown"_s);
     clock->runUntilIdle();
@@ -76,7 +37,7 @@ TEST_F(LanguageModelTest, ScriptedModelFailsWhatItWasNotToldAndScriptedErrors) {
     EXPECT_EQ(model.requests().size(), 2u);
 }
 
-TEST_F(LanguageModelTest, NeverAnsweringGivesUpOnlyWhenStopped) {
+TEST_F(ScriptedLanguageModelTest, NeverAnsweringGivesUpOnlyWhenStopped) {
     ScriptedLanguageModel model;
     model.setDefaultReply(Reply::never());
     std::stop_source stop;
@@ -86,15 +47,6 @@ TEST_F(LanguageModelTest, NeverAnsweringGivesUpOnlyWhenStopped) {
     stop.request_stop();
     clock->runUntilIdle();
     EXPECT_EQ(errorText(), u"CancellationError"_s);
-}
-
-TEST_F(LanguageModelTest, LinuxHasNoModel) {
-    Platform::Linux::UnavailableLanguageModel model;
-    EXPECT_FALSE(model.status().isAvailable());
-    EXPECT_EQ(model.status().reason, LanguageModel::UnavailableReason::other);
-    ask(model, u"any"_s, u"hello"_s);
-    clock->runUntilIdle();
-    EXPECT_TRUE(errorText().startsWith(u"GenerationError"_s));
 }
 
 } // namespace

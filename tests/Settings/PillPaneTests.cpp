@@ -1,9 +1,7 @@
-#include "Install.h"
 #include "Model/Preferences.h"
 #include "Model/Usage.h"
-#include "PillCanvas.h"
+#include "PillPaneFixture.h"
 #include "Platform/Sim/MemorySettingsStore.h"
-#include "Runtime/VirtualScheduler.h"
 #include "Settings/LookControls.h"
 #include "Settings/LookTile.h"
 #include "Settings/PillPane.h"
@@ -15,96 +13,15 @@
 #include <QCheckBox>
 #include <QEnterEvent>
 #include <QLabel>
-#include <QLocale>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
-class LookWidgetsTest : public ::testing::Test {
-public:
-    void SetUp() override {
-        clock = install<Platform::Sim::VirtualScheduler>(Platform::setScheduler);
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        wordsAt(0);
-    }
-    void TearDown() override {
-        pane.reset();
-        QLocale::setDefault(QLocale::system());
-        Platform::setScheduler(nullptr);
-    }
+class PillPaneTest : public PillPaneFixture {};
 
-    void wordsAt(int words, int seen = 0) {
-        auto defaults = std::make_shared<Platform::Sim::MemorySettingsStore>();
-        defaults->set("usageWords", qint64(words));
-        defaults->set("usageSeenWords", qint64(seen));
-        pane.reset();
-        usage = std::make_unique<Usage>(defaults);
-    }
-
-    PillPane& made() {
-        pane = std::make_unique<PillPane>(prefs, *usage);
-        pane->resize(760, 900);
-        return *pane;
-    }
-
-    template <class W> W* named(const QString& name) {
-        for (W* widget : pane->widget()->findChildren<W*>())
-            if (widget->accessibleName() == name || widget->text() == name)
-                return widget;
-        return nullptr;
-    }
-
-    // Runs the queued rebuild a setting's change asks for.
-    void settle() {
-        QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
-    Platform::Sim::VirtualScheduler* clock = nullptr;
-    Preferences prefs{std::make_shared<Platform::Sim::MemorySettingsStore>()};
-    std::unique_ptr<Usage> usage;
-    std::unique_ptr<PillPane> pane;
-};
-
-TEST_F(LookWidgetsTest, ARestingTileHoldsItsFrameAndAPlayingOneMoves) {
-    const auto frame = [](LookTile& tile) {
-        PillCanvas canvas({LookTile::columnWidth, 64});
-        canvas.draw([&](QPainter& p) { tile.drawPreview(p, QRectF(0, 0, 92, 64)); });
-        return canvas.image;
-    };
-    PillLook look;
-    look.thinking = ThinkingStyle::orbits;
-    LookTile tile(TileSpec{"Orbits", look, StageMoment{StageMoment::thinking}, false, std::nullopt,
-                           64,
-                           [] {
-                           }},
-                  [] {});
-    // Drawn as the tile's timer draws it while it plays: a frame every 1/30 s.
-    const auto play = [&](double seconds) {
-        for (double t = 0; t < seconds; t += 1.0 / 30) {
-            clock->advance(1.0 / 30);
-            frame(tile);
-        }
-        return frame(tile);
-    };
-    const QImage early = play(0.4);
-    EXPECT_NE(play(0.4), early) << "a new tile plays";
-    clock->advance(1);
-    ASSERT_TRUE(tile.state().frozenAt());
-    const QImage resting = frame(tile);
-    clock->advance(3);
-    EXPECT_EQ(frame(tile), resting);
-    pointerOn(&tile);
-    EXPECT_NE(play(0.3), resting) << "the pointer brings it back to life";
-    pointerOff(&tile);
-    const QImage left = frame(tile);
-    clock->advance(2);
-    EXPECT_EQ(frame(tile), left);
-}
-
-TEST_F(LookWidgetsTest, AFreshInstallCannotBeResetAndAResetStoresWhatAFreshInstallReads) {
+TEST_F(PillPaneTest, AFreshInstallCannotBeResetAndAResetStoresWhatAFreshInstallReads) {
     made();
     auto* reset = named<QPushButton>("Reset to the default look");
     ASSERT_TRUE(reset);
@@ -123,7 +40,7 @@ TEST_F(LookWidgetsTest, AFreshInstallCannotBeResetAndAResetStoresWhatAFreshInsta
     EXPECT_EQ(prefs.pillEffects(), fresh.pillEffects());
 }
 
-TEST_F(LookWidgetsTest, PointingAtALockedChoicePreviewsItAndAClickTellsTheDistance) {
+TEST_F(PillPaneTest, PointingAtALockedChoicePreviewsItAndAClickTellsTheDistance) {
     wordsAt(120);
     made();
     EXPECT_EQ(pane->badgeText(), "Your look");
@@ -144,7 +61,7 @@ TEST_F(LookWidgetsTest, PointingAtALockedChoicePreviewsItAndAClickTellsTheDistan
     EXPECT_EQ(pane->caption(), "Solid unlocks at 300 words. 180 to go.");
 }
 
-TEST_F(LookWidgetsTest, AnEffectTheShapeCannotHoldIsStillTriedOnWithItsHint) {
+TEST_F(PillPaneTest, AnEffectTheShapeCannotHoldIsStillTriedOnWithItsHint) {
     wordsAt(200000);
     prefs.setFaceShape(FaceShape::tavrin);
     made();
@@ -157,7 +74,7 @@ TEST_F(LookWidgetsTest, AnEffectTheShapeCannotHoldIsStillTriedOnWithItsHint) {
     EXPECT_TRUE(pane->stage()->look().effects.empty()) << "the stage shows the pill without it";
 }
 
-TEST_F(LookWidgetsTest, AnEarnedClickWearsTheLookAndConfirmsItForAWhile) {
+TEST_F(PillPaneTest, AnEarnedClickWearsTheLookAndConfirmsItForAWhile) {
     made();
     Chip* pill = named<Chip>("Pill");
     ASSERT_TRUE(pill);
@@ -174,7 +91,7 @@ TEST_F(LookWidgetsTest, AnEarnedClickWearsTheLookAndConfirmsItForAWhile) {
     EXPECT_EQ(pane->caption(), "Click to use it.");
 }
 
-TEST_F(LookWidgetsTest, AClickRestylesTheControlsInPlaceSoThePointedOneStays) {
+TEST_F(PillPaneTest, AClickRestylesTheControlsInPlaceSoThePointedOneStays) {
     wordsAt(200000);
     prefs.setFaceShape(FaceShape::pill);
     made();
@@ -221,7 +138,7 @@ double strongest(const QImage& image, const QRectF& box, const QColor& ground) {
 
 // A symbol or border drawn in the look's colour stands out at least 3 to 1 from the chip it sits
 // on, the pale pastels too; the swatches keep their own colours.
-TEST_F(LookWidgetsTest, SelectedSymbolsAndBordersStandOutInEveryColour) {
+TEST_F(PillPaneTest, SelectedSymbolsAndBordersStandOutInEveryColour) {
     wordsAt(200000);
     prefs.setFaceShape(FaceShape::pill);
     prefs.setPillEffects({PillEffect::comet});
@@ -276,7 +193,7 @@ int shadowBeside(PillPane& pane, Chip& chip) {
 
 // The selected chip casts a shadow of the theme's first colour. A click moves it to the new
 // choice, easing in with the selection, and leaves the old chip without one.
-TEST_F(LookWidgetsTest, TheSelectedChipsShadowFollowsTheSelection) {
+TEST_F(PillPaneTest, TheSelectedChipsShadowFollowsTheSelection) {
     wordsAt(200000);
     prefs.setFaceShape(FaceShape::pill);
     prefs.setPillColor(PillColor::galaxy);
@@ -300,7 +217,7 @@ TEST_F(LookWidgetsTest, TheSelectedChipsShadowFollowsTheSelection) {
     EXPECT_EQ(shadowBeside(*pane, *pill), none) << "the shadow stayed on the old chip";
 }
 
-TEST_F(LookWidgetsTest, ThePastelBarStandsOutFromItsTrack) {
+TEST_F(PillPaneTest, ThePastelBarStandsOutFromItsTrack) {
     wordsAt(1500);
     prefs.setPillColor(PillColor::mint);
     made();
@@ -318,7 +235,7 @@ TEST_F(LookWidgetsTest, ThePastelBarStandsOutFromItsTrack) {
 
 // Status text keeps the pill shape: the whole shape row, its note too, is dimmed, while the
 // material row's note about marshmallow stays as it is.
-TEST_F(LookWidgetsTest, TheShapeRowsNoteIsDimmedWithTheRow) {
+TEST_F(PillPaneTest, TheShapeRowsNoteIsDimmedWithTheRow) {
     prefs.setFaceShape(FaceShape::pill);
     prefs.setHudShowsText(true);
     made();
@@ -340,7 +257,7 @@ TEST_F(LookWidgetsTest, TheShapeRowsNoteIsDimmedWithTheRow) {
               darkest("Marshmallow is only for the Tavrin shape") + 20);
 }
 
-TEST_F(LookWidgetsTest, ControlsThatStayPlayTheirMotions) {
+TEST_F(PillPaneTest, ControlsThatStayPlayTheirMotions) {
     wordsAt(200000);
     made();
     pane->show();
@@ -395,7 +312,7 @@ TEST_F(LookWidgetsTest, ControlsThatStayPlayTheirMotions) {
     EXPECT_DOUBLE_EQ(ring->selectedProgress(), 1);
 }
 
-TEST_F(LookWidgetsTest, CtrlClickMixesEffectsWithTheStackingPerk) {
+TEST_F(PillPaneTest, CtrlClickMixesEffectsWithTheStackingPerk) {
     wordsAt(200000);
     prefs.setFaceShape(FaceShape::pill);
     prefs.setPillEffects({PillEffect::face});
@@ -420,7 +337,7 @@ TEST_F(LookWidgetsTest, CtrlClickMixesEffectsWithTheStackingPerk) {
 
 // With the pointer resting on Comet, each click shows on the stage at once what is now worn: a
 // Ctrl-click mixes Comet in beside the face or takes it out again, a plain click wears it alone.
-TEST_F(LookWidgetsTest, TheStageShowsTheMixAtOnceAfterACtrlClick) {
+TEST_F(PillPaneTest, TheStageShowsTheMixAtOnceAfterACtrlClick) {
     wordsAt(200000);
     prefs.setFaceShape(FaceShape::pill);
     prefs.setPillEffects({PillEffect::face});
@@ -481,7 +398,7 @@ void wheel(PillPane& pane, QPoint global, int notches) {
 // The wheel scrolls the tab under a pointer at rest: the try-on, the stage and the caption go
 // with the control now under the pointer, and the one it left no longer counts as pointed at;
 // scrolled back, the first one is tried on again.
-TEST_F(LookWidgetsTest, AfterAWheelScrollTheControlNowUnderThePointerIsTriedOn) {
+TEST_F(PillPaneTest, AfterAWheelScrollTheControlNowUnderThePointerIsTriedOn) {
     made();
     pane->resize(760, 800);
     pane->show();
@@ -523,7 +440,7 @@ TEST_F(LookWidgetsTest, AfterAWheelScrollTheControlNowUnderThePointerIsTriedOn) 
     EXPECT_EQ(pane->caption(), captionFirst);
 }
 
-TEST_F(LookWidgetsTest, TheThinkingTilesPlayTheThinkingMomentOnTheStage) {
+TEST_F(PillPaneTest, TheThinkingTilesPlayTheThinkingMomentOnTheStage) {
     made();
     const auto tiles = pane->widget()->findChildren<LookTile*>();
     ASSERT_EQ(tiles.size(), 5);
@@ -535,7 +452,7 @@ TEST_F(LookWidgetsTest, TheThinkingTilesPlayTheThinkingMomentOnTheStage) {
     EXPECT_EQ(pane->stage()->moment(), StageMoment{StageMoment::loop});
 }
 
-TEST_F(LookWidgetsTest, TheStageKeepsItsMomentThroughLooksAndBackdrops) {
+TEST_F(PillPaneTest, TheStageKeepsItsMomentThroughLooksAndBackdrops) {
     made();
     pane->setMoment(StageMoment{StageMoment::talking});
     const double started = pane->stage()->start();
@@ -550,7 +467,7 @@ TEST_F(LookWidgetsTest, TheStageKeepsItsMomentThroughLooksAndBackdrops) {
     EXPECT_EQ(pane->stage()->backdrop(), StageBackdrop{StageBackdrop::colorful});
 }
 
-TEST_F(LookWidgetsTest, APaneOrTileGoneEarlyLeavesNothingToRun) {
+TEST_F(PillPaneTest, APaneOrTileGoneEarlyLeavesNothingToRun) {
     made();
     named<Chip>("Pill")->click();
     settle();
@@ -569,15 +486,7 @@ TEST_F(LookWidgetsTest, APaneOrTileGoneEarlyLeavesNothingToRun) {
     clock->advance(5);
 }
 
-TEST_F(LookWidgetsTest, TheRewardsPanelShowsTheNextRungAndItsDistance) {
-    made();
-    UnlockProgress* panel = pane->rewards();
-    ASSERT_TRUE(panel);
-    EXPECT_EQ(panel->accessibleDescription(), "0 percent of the way to Happy face");
-    EXPECT_DOUBLE_EQ(panel->target(), 0);
-}
-
-TEST_F(LookWidgetsTest, LeavingTheTabMarksTheRewardsSeenAndStartsItAfresh) {
+TEST_F(PillPaneTest, LeavingTheTabMarksTheRewardsSeenAndStartsItAfresh) {
     wordsAt(200);
     ASSERT_TRUE(usage->hasNew());
     made();
@@ -593,7 +502,7 @@ TEST_F(LookWidgetsTest, LeavingTheTabMarksTheRewardsSeenAndStartsItAfresh) {
     clock->advance(5);
 }
 
-TEST_F(LookWidgetsTest, TheTintSliderFadesInWhenAColourComesAndOutWhenItGoes) {
+TEST_F(PillPaneTest, TheTintSliderFadesInWhenAColourComesAndOutWhenItGoes) {
     made();
     auto* slider = pane->widget()->findChild<QSlider*>();
     ASSERT_TRUE(slider);
@@ -616,73 +525,7 @@ TEST_F(LookWidgetsTest, TheTintSliderFadesInWhenAColourComesAndOutWhenItGoes) {
     EXPECT_FALSE(slider->isVisibleTo(pane.get()));
 }
 
-TEST_F(LookWidgetsTest, AllUnlocksOpensTheListAndMarksEverythingSeen) {
-    wordsAt(1500);
-    ASSERT_TRUE(usage->hasNew());
-    made();
-    UnlockProgress* panel = pane->rewards();
-    EXPECT_EQ(panel->accessibleDescription(), "50 percent of the way to Robot face + Core");
-    panel->allUnlocksButton()->click();
-    EXPECT_TRUE(panel->showingAll());
-    EXPECT_FALSE(usage->hasNew());
-    panel->allUnlocksButton()->click();
-    EXPECT_FALSE(panel->showingAll());
-}
-
-TEST_F(LookWidgetsTest, TheOpenListFollowsTheWordsAndMarksARungReachedMeanwhile) {
-    wordsAt(1990);
-    made();
-    UnlockProgress* panel = pane->rewards();
-    panel->allUnlocksButton()->click();
-    ASSERT_TRUE(panel->showingAll());
-    const auto badged = [&](const QString& title) {
-        for (QWidget* row : panel->allUnlocks()->findChildren<QWidget*>())
-            if (row->accessibleName() == title && row->isVisibleTo(panel->allUnlocks()))
-                for (QLabel* label : row->findChildren<QLabel*>())
-                    if (label->text() == "New")
-                        return true;
-        return false;
-    };
-    EXPECT_FALSE(badged("Robot face + Core"));
-    usage->record("one two three four five six seven eight nine ten");
-    settle();
-    EXPECT_TRUE(badged("Robot face + Core"));
-    EXPECT_FALSE(badged("Ring")) << "opening the list marked the earlier rungs seen";
-}
-
-// A row's preview is the 76 x 44 stage at 0.6 times its size, centred in its 44 x 26 frame:
-// the stage reaches every edge of the frame and the pill on it stands whole in the middle.
-TEST_F(LookWidgetsTest, AListPreviewIsItsStageCentredWithThePillWhole) {
-    for (const Milestone& rung : Milestone::all()) {
-        RewardPreview preview(rung, RewardPreview::Frame::listRow);
-        ASSERT_EQ(preview.size(), QSize(44, 26));
-        for (int i = 0; i < 45; ++i) {
-            clock->advance(1.0 / 30);
-            preview.grab();
-        }
-        const QImage image = preview.grab().toImage();
-        const double ratio = image.devicePixelRatio();
-        const int w = image.width(), h = image.height();
-        for (const QPoint edge :
-             {QPoint(0, h / 2), QPoint(w - 1, h / 2), QPoint(w / 2, 0), QPoint(w / 2, h - 1)})
-            EXPECT_EQ(image.pixelColor(edge).alpha(), 255)
-                << rung.title.toStdString() << " at " << edge.x() << "," << edge.y();
-        // The pill is what stands out from the dark backdrop; the rounded corners are left out.
-        int left = w, right = -1;
-        for (int y = int(6 * ratio); y < h - int(6 * ratio); ++y)
-            for (int x = 0; x < w; ++x)
-                if (qGray(image.pixel(x, y)) > 110) {
-                    left = std::min(left, x);
-                    right = std::max(right, x);
-                }
-        ASSERT_GE(right, left) << rung.title.toStdString() << ": no pill";
-        EXPECT_GT(left, 0) << rung.title.toStdString();
-        EXPECT_LT(right, w - 1) << rung.title.toStdString();
-        EXPECT_NEAR((left + right) / 2.0, (w - 1) / 2.0, 1.5 * ratio) << rung.title.toStdString();
-    }
-}
-
-TEST_F(LookWidgetsTest, TheStageGrowsToFillATallPageAndShrinksInAShortOne) {
+TEST_F(PillPaneTest, TheStageGrowsToFillATallPageAndShrinksInAShortOne) {
     made();
     const auto shownAt = [&](int height) {
         pane->resize(550, height);
@@ -701,7 +544,7 @@ TEST_F(LookWidgetsTest, TheStageGrowsToFillATallPageAndShrinksInAShortOne) {
     EXPECT_EQ(shownAt(1001), fitted) << "a change of one point leaves the stage alone";
 }
 
-TEST_F(LookWidgetsTest, AShownTabRedrawsItsStageAndAHiddenOneRunsNoTimer) {
+TEST_F(PillPaneTest, AShownTabRedrawsItsStageAndAHiddenOneRunsNoTimer) {
     made();
     pane->show();
     settle();

@@ -198,14 +198,16 @@ void PrintTo(const CorrectionCase& c, std::ostream* out) {
     *out << c.label;
 }
 
-class CorrectionTest : public TextStageTest, public testing::WithParamInterface<CorrectionCase> {};
+class SpokenCorrectionsReference : public TextStageTest,
+                                   public testing::WithParamInterface<CorrectionCase> {};
 
-TEST_P(CorrectionTest, KeepsWhatWasMeant) {
+TEST_P(SpokenCorrectionsReference, KeepsWhatWasMeant) {
     EXPECT_EQ(correctBeforePolish(qs(GetParam().input), TextOptions{}), qs(GetParam().expected))
         << GetParam().label;
 }
 
-INSTANTIATE_TEST_SUITE_P(ReferenceCases, CorrectionTest, testing::ValuesIn(correctionCases));
+INSTANTIATE_TEST_SUITE_P(ReferenceCases, SpokenCorrectionsReference,
+                         testing::ValuesIn(correctionCases));
 
 TEST(SpokenCorrections, TimeRepeatsAndListsOfTimes) {
     const std::pair<const char*, const char*> cases[] = {

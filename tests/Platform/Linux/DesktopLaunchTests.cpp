@@ -8,7 +8,7 @@
 
 namespace {
 
-TEST(EndToEndLaunch, TheExecLineGetsTheFilesWhereItAsksAndRunsWithoutAShell) {
+TEST(DesktopLaunch, TheExecLineGetsTheFilesWhereItAsksAndRunsWithoutAShell) {
     using Platform::Linux::DesktopLaunch::command;
     const QStringList files{"/tmp/a b/Tavrin end-to-end test.txt"};
     const std::vector<std::tuple<QString, QStringList, QStringList>> cases{

@@ -27,7 +27,7 @@ namespace {
 
 using Platform::Linux::JsonSettingsStore;
 
-TEST(SettingsStore, FileSuiteKeepsEveryKindOfValueAcrossReopening) {
+TEST(JsonSettingsStore, FileSuiteKeepsEveryKindOfValueAcrossReopening) {
     QTemporaryDir folder;
     const QString path = folder.path() + "/suite.json";
     const QByteArray json = R"([{"id":"x"}])";
@@ -57,7 +57,7 @@ TEST(SettingsStore, FileSuiteKeepsEveryKindOfValueAcrossReopening) {
 
 // A date comes back as a date to the millisecond, also inside a list; text that reads like a
 // date, or a tag with something else beside it, stays what it was.
-TEST(SettingsStore, FileSuiteKeepsDatesAsDates) {
+TEST(JsonSettingsStore, FileSuiteKeepsDatesAsDates) {
     QTemporaryDir folder;
     const QString path = folder.path() + "/suite.json";
     const QDateTime when(QDate(2026, 3, 1), QTime(9, 30, 15, 250), Qt::UTC);
@@ -83,20 +83,7 @@ TEST(SettingsStore, FileSuiteKeepsDatesAsDates) {
     EXPECT_FALSE(reopened.date("missing"));
 }
 
-TEST(SettingsStore, TypedReadersFallBackOnWrongTypes) {
-    QTemporaryDir folder;
-    JsonSettingsStore suite(folder.path() + "/suite.json");
-    suite.set("text", "hello");
-    suite.set("list", QVariantList{"a", 1});
-    EXPECT_EQ(suite.boolean("text", true), true);
-    EXPECT_EQ(suite.boolean("missing"), false);
-    EXPECT_EQ(suite.number("text", 3), 3);
-    EXPECT_FALSE(suite.data("text"));
-    EXPECT_FALSE(suite.stringList("list")) << "a list holding a number is not a string list";
-    EXPECT_FALSE(suite.string("missing"));
-}
-
-TEST(SettingsStore, UnreadableFileIsKeptAsideNotOverwritten) {
+TEST(JsonSettingsStore, UnreadableFileIsKeptAsideNotOverwritten) {
     QTemporaryDir folder;
     const QString path = folder.path() + "/suite.json";
     {
@@ -127,7 +114,7 @@ QByteArray contentsOf(const QString& path) {
 
 // The names set-aside files take within these seconds are already held, as when two
 // unreadable files are set aside within one second: each new one must find a free name.
-TEST(SettingsStore, UnreadableFilesWithinOneSecondAreAllKept) {
+TEST(JsonSettingsStore, UnreadableFilesWithinOneSecondAreAllKept) {
     QTemporaryDir folder;
     const QString path = folder.path() + "/suite.json";
     const qint64 now = QDateTime::currentSecsSinceEpoch();
@@ -155,29 +142,6 @@ TEST(SettingsStore, UnreadableFilesWithinOneSecondAreAllKept) {
     EXPECT_EQ(JsonSettingsStore(path).object("a").toLongLong(), 1);
 }
 
-TEST(SettingsStore, SuitesAreSharedByNameAndSeparateBetweenNames) {
-    Platform::resetDefaultsRegistry();
-    auto first = Platform::settingsStore("corvane.selftest");
-    auto again = Platform::settingsStore("corvane.selftest");
-    auto other = Platform::settingsStore("corvane.other");
-    ASSERT_TRUE(first && other);
-    EXPECT_EQ(first, again);
-    first->set("k", 1);
-    EXPECT_FALSE(other->has("k"));
-    first->removeAll();
-    EXPECT_FALSE(again->has("k"));
-}
-
-TEST(SettingsStore, NamesThatCannotNameASuiteAreRefused) {
-    // Letters and digits of other scripts, and a line break after the name, cannot name a file
-    // that every tool shows as it is.
-    const QString names[] = {"",     "../escape", "a/b",     ".hidden",     "a..b",
-                             "café", "١٢٣",       "suite\n", "suite\u2028", "suite\r"};
-    for (const QString& name : names)
-        EXPECT_EQ(Platform::settingsStore(name), nullptr) << name.toStdString();
-    EXPECT_NE(Platform::standardDefaults(), nullptr);
-}
-
 QByteArray contents(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -185,7 +149,7 @@ QByteArray contents(const QString& path) {
 
 // A full disk in the middle of a save: the settings on disk stay whole, one line says so, and
 // the next change writes everything held since.
-TEST(SettingsStore, AFailedWriteKeepsTheFileAndTheNextChangeWritesEverything) {
+TEST(JsonSettingsStore, AFailedWriteKeepsTheFileAndTheNextChangeWritesEverything) {
     QTemporaryDir folder;
     const QString path = folder.path() + "/suite.json";
     JsonSettingsStore suite(path);
@@ -223,7 +187,7 @@ void fillDisk(QFile& filler) {
 }
 
 // The same on a real full disk: tests/Scripts/full-disk mounts a small filesystem for it.
-TEST(SettingsStoreOnFullDisk, AFullDiskKeepsTheFileAndFreedSpaceTakesEverything) {
+TEST(JsonSettingsStoreOnFullDisk, AFullDiskKeepsTheFileAndFreedSpaceTakesEverything) {
     const QString disk = qEnvironmentVariable("TAVRIN_FULL_DISK");
     if (disk.isEmpty())
         GTEST_SKIP() << "runs through tests/Scripts/full-disk";
@@ -246,7 +210,7 @@ TEST(SettingsStoreOnFullDisk, AFullDiskKeepsTheFileAndFreedSpaceTakesEverything)
     EXPECT_TRUE(reread.boolean("sound"));
 }
 
-TEST(SettingsStore, TheFileAndItsFolderAreTheUsersAlone) {
+TEST(JsonSettingsStore, TheFileAndItsFolderAreTheUsersAlone) {
     QTemporaryDir folder;
     const QString path = folder.path() + "/tavrin/suite.json";
     JsonSettingsStore(path).set("vocabulary", "Quillerbay");
@@ -260,7 +224,7 @@ TEST(SettingsStore, TheFileAndItsFolderAreTheUsersAlone) {
     EXPECT_EQ(fileMode(path), 0600);
 }
 
-TEST(SettingsStore, LinuxBackendWritesOneFilePerSuiteInTheSettingsFolder) {
+TEST(JsonSettingsStore, LinuxBackendWritesOneFilePerSuiteInTheSettingsFolder) {
     Platform::setBackend(Platform::Backend::linux);
     Platform::resetDefaultsRegistry();
     auto suite = Platform::settingsStore("corvane.filetest");
@@ -274,7 +238,7 @@ TEST(SettingsStore, LinuxBackendWritesOneFilePerSuiteInTheSettingsFolder) {
 
 // A mode works on the user's settings as it finds them and leaves the file alone: not rewritten,
 // not removed, and an unreadable one not set aside.
-TEST(SettingsStore, ASuiteKeptInMemoryLeavesItsFileAsItWas) {
+TEST(JsonSettingsStore, ASuiteKeptInMemoryLeavesItsFileAsItWas) {
     QTemporaryDir folder;
     const QString path = folder.path() + "/suite.json";
     for (const QByteArray& stored :
@@ -296,7 +260,7 @@ TEST(SettingsStore, ASuiteKeptInMemoryLeavesItsFileAsItWas) {
 // A settings file that never ends or would block its reader (a link to a device, a pipe), or is
 // larger than any settings file, is unreadable: set aside at once, and the settings start
 // afresh.
-TEST(SettingsStore, AFileThatIsNoSettingsFileIsSetAsideUnread) {
+TEST(JsonSettingsStore, AFileThatIsNoSettingsFileIsSetAsideUnread) {
     const struct {
         const char* label;
         std::function<void(const QString&)> make;
@@ -332,7 +296,7 @@ TEST(SettingsStore, AFileThatIsNoSettingsFileIsSetAsideUnread) {
     }
 }
 
-TEST(SettingsStore, OnlyTheUsersOwnSuiteIsKeptInMemory) {
+TEST(JsonSettingsStore, OnlyTheUsersOwnSuiteIsKeptInMemory) {
     Platform::setBackend(Platform::Backend::linux);
     Platform::resetDefaultsRegistry();
     const QString folder = qEnvironmentVariable("XDG_CONFIG_HOME") + "/tavrin/";

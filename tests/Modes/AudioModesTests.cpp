@@ -1,0 +1,91 @@
+#include "Dictation/Microphones.h"
+#include "Modes/AudioModes.h"
+#include "QtPrinters.h"
+#include "SimMicrophones.h"
+#include "SpeakerDuckerFixture.h"
+
+#include <QStringList>
+#include <functional>
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace T = Platform::TransportType;
+
+namespace {
+
+class AudioModesTest : public SimMicrophones {};
+
+TEST_F(AudioModesTest, TheMicsListingMarksTheDefaultAndNamesTheChoice) {
+    addInput(1, "Built-in Microphone", T::builtIn);
+    addInput(2, "Yeti Stereo Microphone", T::usb);
+    addInput(3, "Studio Display Microphone", T::displayPort);
+    const auto devices = Microphones::all();
+    EXPECT_EQ(AudioModes::deviceLines(devices, devices[0]),
+              QStringList({"* Built-in Microphone  [built-in]  uid-1",
+                           "  Yeti Stereo Microphone  [dedicated]  uid-2",
+                           "  Studio Display Microphone  [wired]  uid-3"}));
+    EXPECT_EQ(AudioModes::deviceLines(devices, std::nullopt).first(),
+              "  Built-in Microphone  [built-in]  uid-1");
+    EXPECT_EQ(AudioModes::lidLine(devices, true, devices[0]),
+              "lid closed: true; Automatic would use: Yeti Stereo Microphone");
+    EXPECT_EQ(AudioModes::lidLine({}, false, std::nullopt),
+              "lid closed: false; Automatic would use: the system default");
+}
+
+class AudioModesDuckTest : public SpeakerDuckerFixture {};
+
+// "--ducktest" ends with status 1 when one of its verdicts is CHECK, so a script sees what a
+// person reads.
+TEST_F(AudioModesDuckTest, TheDuckModesStatusFollowsItsVerdicts) {
+    using Hardware = Platform::Sim::SimAudioHardware;
+    struct Case {
+        const char* label;
+        std::function<void(Hardware&)> arrange;
+        std::function<void(Hardware&)> duringQuickDictations;
+        QStringList verdicts;
+        int status;
+    };
+    const Case cases[] = {
+        {"the built-in speakers", {}, {}, {"OK", "OK"}, 0},
+        {"muted, so nothing is lowered",
+         [](Hardware& h) { h.device(speakerId)->outputMute = true; },
+         {},
+         {"CHECK", "OK"},
+         1},
+        {"turned up by hand meanwhile",
+         {},
+         [](Hardware& h) { h.device(speakerId)->outputVolume = 1.0F; },
+         {"OK", "CHECK"},
+         1},
+        {"headphones, left alone",
+         [](Hardware& h) {
+             h.device(speakerId)->outputDataSource = Platform::DataSource::headphones;
+         },
+         {},
+         {},
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        SetUp();
+        if (c.arrange)
+            c.arrange(*hardware);
+        std::optional<int> status;
+        testing::internal::CaptureStdout();
+        spawn(AudioModes::duckTest(false), [&](Outcome<int> outcome) { status = outcome.take(); });
+        clock->advance(1.2);
+        if (c.duringQuickDictations)
+            c.duringQuickDictations(*hardware);
+        clock->advance(3);
+        const QStringList lines =
+            QString::fromStdString(testing::internal::GetCapturedStdout()).split('\n');
+        QStringList verdicts;
+        for (const QString& line : lines)
+            if (line.startsWith("DUCK: speakers") || line.startsWith("DUCK: after"))
+                verdicts << line.section(' ', -1);
+        EXPECT_EQ(verdicts, c.verdicts) << lines.join('\n').toStdString();
+        EXPECT_EQ(status, c.status);
+    }
+}
+
+} // namespace

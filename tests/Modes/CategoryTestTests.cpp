@@ -1,0 +1,22 @@
+#include "Modes/CategoryTest.h"
+#include "QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using enum AppCategory;
+
+TEST(CategoryTestMode, TheSelfTestNamesAWrongKindByItsCaseName) {
+    const std::vector<CategoryTest::Case> cases{
+        {"com.spotify.client", "Spotify", std::nullopt, aiChat, "Spotify as a chat"},
+        {"com.apple.Terminal", "Terminal", "claude", aiChat, "right"},
+        {"com.google.Chrome", "Google Chrome", "ChatGPT", terminal, "ChatGPT as a terminal"},
+    };
+    EXPECT_EQ(CategoryTest::failures(cases),
+              (QStringList{"FAIL Spotify as a chat: other instead of aiChat",
+                           "FAIL ChatGPT as a terminal: aiChat instead of terminal"}));
+    EXPECT_TRUE(CategoryTest::failures(CategoryTest::cases()).isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,170 @@
+#include "Onboarding/KeyStep.h"
+#include "OnboardingPages.h"
+#include "Platform/Linux/VirtualKeyCodes.h"
+
+#include <QKeyEvent>
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace {
+
+class KeyStepTest : public OnboardingPagesTest {};
+
+// Where Fn can be heard it is offered first; where it cannot, right Control leads, a stored Fn
+// selects nothing and says why.
+TEST_F(KeyStepTest, KeyPageOffersTheKeysThisKeyboardCanSend) {
+    for (bool fnHeard : {true, false}) {
+        keys->unseenKeys.clear();
+        if (!fnHeard)
+            keys->unseenKeys.insert(63);
+        QStringList names;
+        for (const auto& offer : KeyStep::offers())
+            names << offer.line;
+        QStringList expected{"Bottom-right key", "Easy reach", "Right thumb", "Your own keys"};
+        if (fnHeard)
+            expected.prepend("Bottom-left key");
+        EXPECT_EQ(names, expected);
+    }
+    prefs->setHotkey(Hotkey{});
+    model->setStep(Step::key);
+    KeyStep page(*model);
+    for (auto* tile : page.findChildren<KeyChoice*>())
+        EXPECT_FALSE(tile->selected()) << tile->text().toStdString();
+    EXPECT_TRUE(texts(page).contains(
+        "Fn never reaches this desktop, so Tavrin can't hear it. Pick another key."));
+    EXPECT_EQ(buttons(page), (QStringList{"Right Ctrl", "Right Alt", "Right Super",
+                                          "Key combination", "Continue"}));
+
+    button(page, "Right Alt")->click();
+    EXPECT_EQ(prefs->hotkey(), (Hotkey{Hotkey::Kind::modifier, 61, 0}));
+    EXPECT_EQ(engine.hotkeysApplied, 1);
+    EXPECT_TRUE(static_cast<KeyChoice*>(button(page, "Right Alt"))->selected());
+    EXPECT_FALSE(texts(page).join(" ").contains("Fn never"));
+}
+
+// The key tiles stand in even rows, each centred on the page: four two over two, five three
+// over two, never one tile alone at the left.
+TEST_F(KeyStepTest, KeyTilesStandInEvenCentredRows) {
+    model->setStep(Step::key);
+    for (const auto& [fnHeard, rows] :
+         {std::pair{false, std::vector<int>{2, 2}}, std::pair{true, std::vector<int>{3, 2}}}) {
+        SCOPED_TRACE(fnHeard ? "with Fn" : "without Fn");
+        keys->unseenKeys.clear();
+        if (!fnHeard)
+            keys->unseenKeys.insert(63);
+        KeyStep page(*model);
+        page.resize(464, 560);
+        page.show();
+        settle();
+        std::map<int, std::vector<QRect>> byRow;
+        for (auto* tile : page.findChildren<KeyChoice*>())
+            byRow[tile->mapTo(&page, QPoint(0, 0)).y()].push_back(
+                QRect(tile->mapTo(&page, QPoint(0, 0)), tile->size()));
+        std::vector<int> counts;
+        for (const auto& [top, tiles] : byRow) {
+            counts.push_back(int(tiles.size()));
+            QRect span;
+            for (const auto& tile : tiles)
+                span |= tile;
+            EXPECT_NEAR(span.center().x(), page.width() / 2, 1) << "row at " << top;
+        }
+        EXPECT_EQ(counts, rows);
+    }
+}
+
+TEST_F(KeyStepTest, AKeyCombinationIsRecordedFromTheNextPressWithAModifier) {
+    model->setStep(Step::key);
+    KeyStep page(*model);
+    page.show();
+    button(page, "Key combination")->click();
+    EXPECT_TRUE(page.recording());
+    const auto press = [&page](std::uint16_t keyCode, Qt::KeyboardModifiers held) {
+        QKeyEvent event(QEvent::KeyPress, Qt::Key_unknown, held,
+                        Platform::Linux::xKeycodeFor(keyCode).value(), 0, 0);
+        QCoreApplication::sendEvent(&page, &event);
+    };
+    press(9, Qt::ControlModifier);
+    EXPECT_TRUE(
+        texts(page).contains("Ctrl+V is used for typing or switching apps. Press another key."));
+    EXPECT_TRUE(page.recording());
+    press(2, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(page.recording());
+    EXPECT_EQ(prefs->hotkey(), (Hotkey{Hotkey::Kind::combo, 2, Hotkey::control | Hotkey::shift}));
+    EXPECT_TRUE(static_cast<KeyChoice*>(button(page, "Key combination"))->selected());
+
+    button(page, "Key combination")->click();
+    press(53, {});
+    EXPECT_FALSE(page.recording());
+    EXPECT_EQ(prefs->hotkey().keyCode, 2);
+}
+
+// While a combination is recorded its tile is the marked one, and no other.
+TEST_F(KeyStepTest, TheCombinationTileIsMarkedWhileItIsRecorded) {
+    prefs->setHotkey(Hotkey{Hotkey::Kind::modifier, 62, 0});
+    model->setStep(Step::key);
+    KeyStep page(*model);
+    page.show();
+    const auto marked = [&page] {
+        settle();
+        QStringList names;
+        for (auto* tile : page.findChildren<KeyChoice*>())
+            if (tile->isVisibleTo(&page) && tile->selected())
+                names << tile->text();
+        return names;
+    };
+    EXPECT_EQ(marked(), QStringList{"Right Ctrl"});
+    button(page, "Key combination")->click();
+    ASSERT_TRUE(page.recording());
+    EXPECT_EQ(marked(), QStringList{"Key combination"});
+    const QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, {},
+                        Platform::Linux::xKeycodeFor(53).value(), 0, 0);
+    QCoreApplication::sendEvent(&page, const_cast<QKeyEvent*>(&esc));
+    EXPECT_EQ(marked(), QStringList{"Right Ctrl"}) << "cancelled, the stored key is marked again";
+}
+
+// The registered talk key is let go while a key is recorded, so pressing it then does not
+// dictate; every way out of the recording brings back exactly one key.
+TEST_F(KeyStepTest, RecordingSuspendsTheTalkKeyUntilAKeyIsBackInPlace) {
+    model->setStep(Step::key);
+    const auto press = [](QWidget& page, std::uint16_t keyCode, Qt::KeyboardModifiers held) {
+        QKeyEvent event(QEvent::KeyPress, Qt::Key_unknown, held,
+                        Platform::Linux::xKeycodeFor(keyCode).value(), 0, 0);
+        QCoreApplication::sendEvent(&page, &event);
+    };
+    struct Way {
+        const char* name;
+        std::function<void(KeyStep&)> leave;
+        Hotkey kept;
+    };
+    const Hotkey before = prefs->hotkey();
+    const std::vector<Way> ways{
+        {"Esc", [&](KeyStep& page) { press(page, 53, {}); }, before},
+        {"a combination",
+         [&](KeyStep& page) { press(page, 2, Qt::ControlModifier | Qt::AltModifier); },
+         Hotkey{Hotkey::Kind::combo, 2, Hotkey::control | Hotkey::option}},
+        {"a tile", [&](KeyStep& page) { button(page, "Right Super")->click(); },
+         Hotkey{Hotkey::Kind::modifier, 54, 0}},
+    };
+    for (const auto& way : ways) {
+        prefs->setHotkey(before);
+        KeyStep page(*model);
+        page.show();
+        const int applied = engine.hotkeysApplied;
+        button(page, "Key combination")->click();
+        EXPECT_TRUE(engine.suspended) << way.name;
+        way.leave(page);
+        EXPECT_FALSE(engine.suspended) << way.name;
+        EXPECT_EQ(engine.hotkeysApplied, applied + 1) << way.name;
+        EXPECT_EQ(prefs->hotkey(), way.kept) << way.name;
+    }
+    {
+        KeyStep page(*model);
+        page.show();
+        button(page, "Key combination")->click();
+        ASSERT_TRUE(engine.suspended);
+    }
+    EXPECT_FALSE(engine.suspended) << "a page closed mid-recording left no talk key";
+}
+
+} // namespace

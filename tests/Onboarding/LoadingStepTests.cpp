@@ -1,0 +1,113 @@
+#include "Onboarding/LoadingStep.h"
+#include "OnboardingPages.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QMouseEvent>
+#include <gtest/gtest.h>
+
+namespace {
+
+class LoadingStepTest : public OnboardingPagesTest {};
+
+// The tip cards on show, left to right, with how far each stands from its place and how opaque.
+std::vector<std::pair<int, double>> tipCards(const LoadingStep& page) {
+    settle();
+    std::vector<std::pair<int, double>> shown;
+    for (const auto* card : page.findChildren<QWidget*>("tip card"))
+        if (card->isVisibleTo(&page)) {
+            const auto* fade = qobject_cast<QGraphicsOpacityEffect*>(card->graphicsEffect());
+            shown.emplace_back(card->x(), fade ? fade->opacity() : 1.0);
+        }
+    std::sort(shown.begin(), shown.end());
+    return shown;
+}
+
+// A turn slides the new tip in from 40 points to the right while it fades in, and the old one
+// out to the left, over 0.45 s; with reduce motion on the new tip simply takes the old one's
+// place.
+TEST_F(LoadingStepTest, ATipTurnsBySlidingAndFading) {
+    model->setStep(Step::loading);
+    LoadingStep page(*model, *usage, false, false);
+    page.resize(464, 540);
+    page.show();
+    EXPECT_EQ(tipCards(page), (std::vector<std::pair<int, double>>{{0, 1.0}}));
+    clock->advance(4.5 + 0.225);
+    const auto midway = tipCards(page);
+    ASSERT_EQ(midway.size(), 2u);
+    EXPECT_GT(midway[0].first, -40);
+    EXPECT_LT(midway[0].first, 0) << "the old tip leaves to the left";
+    EXPECT_GT(midway[1].first, 0);
+    EXPECT_LT(midway[1].first, 40) << "the new tip comes from the right";
+    EXPECT_NEAR(midway[0].second + midway[1].second, 1, 0.01);
+    EXPECT_NEAR(midway[1].second, 0.5, 0.1) << "halfway, eased in and out";
+    clock->advance(0.25);
+    EXPECT_EQ(tipCards(page), (std::vector<std::pair<int, double>>{{0, 1.0}}));
+    EXPECT_EQ(page.current().title, "Hands-free");
+
+    LoadingStep still(*model, *usage, true, false);
+    still.resize(464, 540);
+    still.show();
+    clock->advance(4.5);
+    EXPECT_EQ(tipCards(still), (std::vector<std::pair<int, double>>{{0, 1.0}}));
+}
+
+// Tips turn by themselves every 4.5 s, or by click instead while a screen reader runs.
+TEST_F(LoadingStepTest, TipsTurnByTimeOrByClickWithAScreenReader) {
+    model->setStep(Step::loading);
+    for (bool reader : {false, true}) {
+        LoadingStep page(*model, *usage, true, reader);
+        page.show();
+        clock->advance(4.5 * 7);
+        QMouseEvent click(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                          Qt::LeftButton, {});
+        QCoreApplication::sendEvent(&page, &click);
+        EXPECT_EQ(page.index(), reader ? 1 : 7);
+        EXPECT_EQ(page.current().title, reader ? "Hands-free" : "Hold to talk");
+        EXPECT_EQ(page.rotating(), !reader);
+        page.hide();
+        EXPECT_FALSE(page.rotating());
+    }
+    prefs->setHotkey(Hotkey{Hotkey::Kind::modifier, 62, 0});
+    EXPECT_EQ(LoadingStep::slides(prefs->hotkey())[0].line,
+              "Hold Right Ctrl and talk. Let go and Tavrin types it.");
+}
+
+// The first two tips name the talk key only when Tavrin can hear it here: a stored Fn, which
+// never reaches this desktop and leaves Tavrin listening to no key, is not one to hold.
+TEST_F(LoadingStepTest, TheTipsNameATalkKeyTavrinCanHear) {
+    const Hotkey fn{Hotkey::Kind::modifier, 63, 0};
+    struct Case {
+        Hotkey key;
+        bool fnHeard;
+        QString hold;
+        QString doubleTap;
+    };
+    const Case cases[]{
+        {{Hotkey::Kind::modifier, 62, 0},
+         false,
+         "Hold Right Ctrl and talk. Let go and Tavrin types it.",
+         "Double-tap Right Ctrl. Tap once more when you're done."},
+        {{Hotkey::Kind::combo, 2, Hotkey::control | Hotkey::shift},
+         false,
+         "Hold Ctrl+Shift+D and talk. Let go and Tavrin types it.",
+         "Double-tap Ctrl+Shift+D. Tap once more when you're done."},
+        {fn, true, "Hold Fn and talk. Let go and Tavrin types it.",
+         "Double-tap Fn. Tap once more when you're done."},
+        {fn, false, "Tavrin can't hear Fn here. Pick another key, then hold it and talk.",
+         "Double-tap your talk key. Tap once more when you're done."},
+    };
+    model->setStep(Step::loading);
+    for (const auto& c : cases) {
+        keys->unseenKeys.clear();
+        if (!c.fnHeard)
+            keys->unseenKeys.insert(63);
+        prefs->setHotkey(c.key);
+        LoadingStep page(*model, *usage, true, false);
+        EXPECT_TRUE(texts(page).contains(c.hold)) << texts(page).join(" | ").toStdString();
+        const auto tips = LoadingStep::slides(c.key);
+        EXPECT_EQ(tips[0].line, c.hold);
+        EXPECT_EQ(tips[1].line, c.doubleTap);
+    }
+}
+
+} // namespace
