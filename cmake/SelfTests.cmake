@@ -324,7 +324,7 @@ endfunction()
 add_test(NAME mode.hostileTransducers
   COMMAND ${CMAKE_SOURCE_DIR}/tests/Scripts/hostile-transducers $<TARGET_FILE:tavrin>)
 set_tests_properties(mode.hostileTransducers PROPERTIES LABELS "unit;mode" TIMEOUT 900
-  ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp")
+  ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/Support/lsan.supp")
 
 tavrin_speech_test(selftest "SELFTEST OK: load=[0-9]+\\.[0-9]s transcribe=" $<TARGET_FILE:tavrin> --selftest)
 # A sentence spoken by flite is heard and typed; a silent file types nothing.

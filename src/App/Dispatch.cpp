@@ -689,6 +689,10 @@ void prepareHeadless() {
 } // namespace
 
 int run(int argc, char** argv) {
+    // A model's trial load shows nothing: it must not fail, and refuse a good model, because the
+    // display cannot take one more client.
+    if (argc > 1 && QString::fromLocal8Bit(argv[1]) == Platform::trialLoadFlag())
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     prepareHeadless();
     Platform::setBackend(Platform::backendFromEnvironment());
     if (Platform::simulated())
