@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Runtime/DescribedError.h"
+
 #include <QString>
 #include <cstdint>
 #include <exception>
@@ -22,15 +24,9 @@ struct WavAudio {
 // written from them.
 class AudioFile {
 public:
-    class Error : public std::exception {
+    class Error : public DescribedError {
     public:
-        explicit Error(QString description)
-            : description(std::move(description)), utf8(this->description.toStdString()) {}
-        const char* what() const noexcept override { return utf8.c_str(); }
-        QString description;
-
-    private:
-        std::string utf8;
+        using DescribedError::DescribedError;
     };
 
     // Opens a file for reading; throws when it is missing, unreadable or not audio.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Runtime/DescribedError.h"
+
 #include <QString>
 #include <QStringList>
 #include <exception>
@@ -18,15 +20,9 @@ namespace Platform {
 class SpeechRecognition {
 public:
     // What every failing call throws.
-    class Error : public std::exception {
+    class Error : public DescribedError {
     public:
-        explicit Error(QString description)
-            : description(std::move(description)), utf8(this->description.toStdString()) {}
-        const char* what() const noexcept override { return utf8.c_str(); }
-        QString description;
-
-    private:
-        std::string utf8;
+        using DescribedError::DescribedError;
     };
     // What a load throws when the model's own files cannot be used (cut, overwritten, in the
     // wrong role): such a model is set aside and fetched again.

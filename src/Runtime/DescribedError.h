@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <exception>
+#include <string>
+#include <utility>
+
+// A failure whose description is what a person reads, in the log or a window; `what()` gives the
+// same words to code that only knows std::exception.
+class DescribedError : public std::exception {
+public:
+    explicit DescribedError(QString description)
+        : description(std::move(description)), utf8(this->description.toStdString()) {}
+    const char* what() const noexcept override { return utf8.c_str(); }
+    QString description;
+
+private:
+    std::string utf8;
+};
