@@ -1,5 +1,6 @@
 #include "Speech/Linux/BoundedChild.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <csignal>
@@ -58,10 +59,16 @@ TEST(BoundedChild, AChildPastItsTimeIsKilledWithItsDescendants) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString descendant = QString::fromLatin1(file.readAll()).trimmed();
     ASSERT_FALSE(descendant.isEmpty());
-    // Gone, or a zombie waiting for the reaper.
-    QFile status("/proc/" + descendant + "/status");
-    if (status.open(QIODevice::ReadOnly))
-        EXPECT_TRUE(status.readAll().contains("State:\tZ")) << descendant.toStdString();
+    // Gone, or a zombie waiting for the reaper. The kill is delivered when the descendant is next
+    // scheduled, which on a loaded machine may be a moment after the child's end is reported.
+    const auto ended = [&] {
+        QFile status("/proc/" + descendant + "/status");
+        return !status.open(QIODevice::ReadOnly) || status.readAll().contains("State:\tZ");
+    };
+    QDeadlineTimer deadline(5000);
+    while (!ended() && !deadline.hasExpired())
+        std::this_thread::yield();
+    EXPECT_TRUE(ended()) << descendant.toStdString() << " still runs";
 }
 
 // A quitting application waits for no child: every child still running ends at once.
