@@ -37,7 +37,7 @@ double residentMegabytes() {
 
 std::shared_ptr<SpeechRecognition::Recognizer> loadRecognizer(int threads) {
     auto recognizer = Transducer::makeRecognizer();
-    recognizer->initialize(Transducer::loadModels(Transducer::defaultFolder(), threads));
+    recognizer->initialize(Transducer::loadHere(Transducer::defaultFolder(), threads));
     return recognizer;
 }
 

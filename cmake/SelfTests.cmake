@@ -60,6 +60,22 @@ tavrin_refusal_line(twice.polish "Tavrin: --polish is given more than once."
   --transcribe clip.wav --polish --expect words --polish)
 tavrin_refusal_line(twice.mode "Tavrin: --texttest is given more than once." --texttest --texttest)
 tavrin_refusal_line(twice.unknown "Tavrin: --bogus is given more than once." --bogus --bogus)
+tavrin_refusal_line(twice.version "Tavrin: --version is given more than once." --version --version)
+tavrin_refusal_line(twice.help "Tavrin: --help is given more than once." --help --help)
+# Every argument is used by the mode or refused: an option joined to its value, an option or a
+# word the mode does not take, a second mode.
+tavrin_refusal_line(joinedValue
+  "Tavrin: --gain=0.01 is not understood; give the value apart, as in --gain 0.01."
+  --transcribe clip.wav --gain=0.01)
+tavrin_refusal_line(joinedSwitch "Tavrin: --help=1 is not understood; --help takes no value."
+  --help=1)
+tavrin_refusal_line(unknownAfterMode
+  "Tavrin: --usage does not take --bogus; run tavrin --help for its options." --usage --bogus)
+tavrin_refusal_line(misspeltOption
+  "Tavrin: --transcribe does not take --gian; run tavrin --help for its options."
+  --transcribe clip.wav --gian 0.01)
+tavrin_refusal_line(twoModes "Tavrin: --transcribe and --usage are two modes; run one at a time."
+  --transcribe clip.wav --usage)
 tavrin_refusal_line(windowsizeBad
   "Tavrin: --windowsize needs WIDTHxHEIGHT, two numbers above 0, not 900x700x1."
   --settingspreview general --windowsize 900x700x1)
@@ -96,6 +112,21 @@ tavrin_mode_test(detaillogtest --detaillogtest)
 tavrin_mode_test(transcribeMissing --transcribe ${CMAKE_BINARY_DIR}/no-such-recording.wav)
 set_tests_properties(mode.transcribeMissing PROPERTIES
   PASS_REGULAR_EXPRESSION "^TRANSCRIBE FAIL: [^\n]+\n$")
+# A display that is named but cannot be reached (a stale DISPLAY over SSH), with Qt left to
+# choose its platform: a mode runs headless as without a display, and the tray app says why it
+# cannot start in one line, both without Qt's abort.
+foreach(run "texttest;--texttest;TEXTTEST OK: [0-9]+ cases\nstatus 0"
+    "app;;Tavrin: the display :77 cannot be reached [^\n]+\nstatus 1")
+  list(GET run 0 name)
+  list(GET run 1 flag)
+  list(GET run 2 expected)
+  add_test(NAME mode.unreachableDisplay.${name}
+    COMMAND env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY DISPLAY=:77 sh -c "\"$0\" $1 2>&1; echo \"status $?\""
+      $<TARGET_FILE:tavrin> ${flag})
+  set_tests_properties(mode.unreachableDisplay.${name} PROPERTIES LABELS mode
+    PASS_REGULAR_EXPRESSION "^${expected}\n$")
+endforeach()
+
 # On the simulated desktop's speakers (volume 0.5) the mode's two verdicts must both be OK.
 tavrin_mode_test(ducktest --ducktest)
 set_tests_properties(mode.ducktest PROPERTIES PASS_REGULAR_EXPRESSION
@@ -248,14 +279,18 @@ if(NOT TAVRIN_SANITIZE)
     $<TARGET_FILE:tavrin_tests> --gtest_filter=BrokenModelOnDesktop.*)
   tavrin_desktop_test(damagedModels ${CMAKE_SOURCE_DIR}/tests/Scripts/desktop/damaged-models
     $<TARGET_FILE:tavrin>)
-  tavrin_desktop_test(lookTab $<TARGET_FILE:tavrin_tests>
-                      --gtest_filter=LookTabOnDesktop.*:*/LookTabLowRows.*)
+  tavrin_desktop_test(lookTab ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
+    $<TARGET_FILE:tavrin_tests> --gtest_filter=LookTabOnDesktop.*:*/LookTabLowRows.*)
   tavrin_desktop_test(pillLoading $<TARGET_FILE:tavrin_tests>
                       --gtest_filter=*/PillLoadingOnDesktop.*)
   # Windows off the accessibility bus, and the start that switches the bus on.
   tavrin_desktop_test(offTheBus ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     TAVRIN_PLAIN_WINDOW=$<TARGET_FILE:tavrin_plain_window>
     $<TARGET_FILE:tavrin_tests> --gtest_filter=OffTheBusOnDesktop.*)
+  # Dictations into terminals Tavrin knows by their desktop entries and into a default xterm, and
+  # a word processor known the same way.
+  tavrin_desktop_test(debianApps ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
+    $<TARGET_FILE:tavrin_tests> --gtest_filter=DebianAppsOnDesktop.*)
   # The windows the settings open, read from the screen on a bare X server and under xcompmgr.
   tavrin_desktop_test(secondaryWindows ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_tests> --gtest_filter=*SecondaryWindowsOnDesktop.*)
@@ -272,6 +307,8 @@ if(NOT TAVRIN_SANITIZE)
     $<TARGET_FILE:tavrin_tests> --gtest_filter=OnboardingOnDesktop.TabShows*)
   tavrin_desktop_test(setupWindowMove ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_tests> --gtest_filter=OnboardingOnDesktop.AClickOnTheBackground*)
+  tavrin_desktop_test(setupKeyboardWalk ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
+    $<TARGET_FILE:tavrin_tests> --gtest_filter=KeyboardWalkOnDesktop.*)
   tavrin_desktop_test(endToEnd ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_tests> --gtest_filter=EndToEndOnDesktop.*:-EndToEndOnDesktop.Signals*)
   # Thirty quits by signal just after a paste, on a busy machine: about two minutes.
@@ -291,6 +328,9 @@ if(NOT TAVRIN_SANITIZE)
     $<TARGET_FILE:tavrin_tests> --gtest_filter=EndToEndToolOnDesktop.*)
   tavrin_desktop_test(pillDemo ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_tests> --gtest_filter=PillDemoOnDesktop.*)
+  # Dictations into a real Chromium's rich-text field, after Return and Shift+Return.
+  tavrin_desktop_test(browserFields ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
+    $<TARGET_FILE:tavrin_tests> --gtest_filter=BrowserFieldsOnDesktop.*)
   # Long use: twenty dictations into a real editor; the script brings its own desktop.
   add_test(NAME desktop.soak COMMAND ${CMAKE_SOURCE_DIR}/scripts/soak 20 ${CMAKE_BINARY_DIR})
   set_tests_properties(desktop.soak PROPERTIES LABELS desktop RUN_SERIAL TRUE)
@@ -478,6 +518,10 @@ tavrin_leaves_settings(process --process --category email hello there)
 tavrin_leaves_settings(gamecheck --gamecheck)
 tavrin_leaves_settings(prompttest --prompttest hello)
 tavrin_leaves_settings(transcribe --transcribe @WORK@/no-such-recording.wav)
+# The quality check's own settings are scratch ones, gone with the run.
+tavrin_leaves_settings(qualitycheck --qualitycheck --repeat 1)
+set_tests_properties(mode.leavesSettings.qualitycheck PROPERTIES
+  ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TAVRIN_LANGUAGE_MODEL_SCRIPT=${qualityModel}")
 # A clip that is read runs the dictation chain with settings of its own.
 tavrin_leaves_settings(transcribeClip --transcribe ${CMAKE_SOURCE_DIR}/tests/Support/fixtures/silence.wav
   --no-polish)

@@ -24,10 +24,10 @@
 #include "Modes/TextTest.h"
 #include "Modes/ToolModes.h"
 #include "Modes/TranscribeTool.h"
-#include "Platform/Accessibility.h"
+#include "Onboarding/OnboardingModel.h"
 #include "Platform/Application.h"
 #include "Platform/Log.h"
-#include "Platform/Screens.h"
+#include "Platform/Services.h"
 #include "Platform/SettingsStore.h"
 #include "Runtime/Backend.h"
 #include "Runtime/PrivateFiles.h"
@@ -94,6 +94,63 @@ Task<int> status(Task<bool> verdict) {
 bool present(const QStringList& arguments, const QString& flag) {
     return arguments.contains(flag);
 }
+
+// The words a mode takes for a kind of app, a pill phase, a settings tab or a set-up step.
+QStringList categoryWords() {
+    QStringList words;
+    for (const AppCategory category : allAppCategories)
+        words << QString::fromUtf8(rawValue(category));
+    return words;
+}
+
+const QStringList& phaseWords() {
+    static const QStringList words{"loading", "transcribing", "failed",   "latched",
+                                   "copied",  "paused",       "listening"};
+    return words;
+}
+
+const QStringList& tabWords() {
+    static const QStringList words{"shortcut", "writing", "dictionary", "pill", "general"};
+    return words;
+}
+
+QStringList stepWords() {
+    QStringList words;
+    for (const auto step : OnboardingModel::allSteps)
+        words << OnboardingModel::name(step);
+    return words;
+}
+
+bool isCategoryWord(const QString& word) {
+    return categoryWords().contains(word);
+}
+
+bool isPhaseWord(const QString& word) {
+    return phaseWords().contains(word);
+}
+
+bool isTabWord(const QString& word) {
+    return tabWords().contains(word);
+}
+
+bool isStepWord(const QString& word) {
+    return stepWords().contains(word);
+}
+
+bool isCorpusFile(const QString& word) {
+    return word.endsWith(".json");
+}
+
+const QString corpusKind = QStringLiteral("corpus file, a name ending in .json");
+
+// "a, b or c".
+QString choices(QStringList words) {
+    const QString last = words.takeLast();
+    return words.isEmpty() ? last : words.join(", ") + " or " + last;
+}
+
+// The options that need no mode: the usage, the version and the set-up window's page style.
+const QStringList standAlone{"--help", "--version", "--tinted"};
 
 const QStringList previewFlags{"--settingspreview",   "--bugreportpreview", "--reviewpreview",
                                "--onboardingpreview", "--hudpreview",       "--hudloop",
@@ -196,7 +253,8 @@ const std::vector<Mode>& modes() {
          // Numbers for a person to read, no verdict: it ends with status 0.
          .group = dictation,
          .synopsis = "[--keep]",
-         .summary = "the output rate around one second of recording"},
+         .summary = "the output rate around one second of recording",
+         .switches = {"--keep"}},
         // It lowers the real speakers, so its restore record must stay where the app's next
         // start finds it, also after "--crash".
         {.flags = {"--ducktest"},
@@ -204,12 +262,15 @@ const std::vector<Mode>& modes() {
          .group = selfTests,
          .synopsis = "[--crash]",
          .summary = "lowers and restores this computer's speakers",
+         .switches = {"--crash"},
          .writesUserSettings = true},
         {.flags = {"--process"},
          .run = [] { return Modes::process(args()); },
          .group = dictation,
          .synopsis = "TEXT... [--category KIND]",
-         .summary = "clean up each text as if dictated into that kind of app"},
+         .summary = "clean up each text as if dictated into that kind of app",
+         .values = {"--category"},
+         .words = Words::many},
         {.flags = {"--export-icon"},
          .needs = "a folder",
          .run = [] { return FeedbackModes::exportIcon(*argAfter("--export-icon")); },
@@ -226,21 +287,35 @@ const std::vector<Mode>& modes() {
          .needs = "an audio file",
          .run = [] { return runTask(SelfTests::transcribeMode(args())); },
          .group = dictation,
-         .synopsis = "FILE [KIND] [--gain G] [--pad S] [--polish] [--expect TEXT]",
+         .synopsis = "FILE [KIND] [--gain G] [--pad S] [--room-only] [--polish | --no-polish] "
+                     "[--expect TEXT]",
          .summary = "dictate an audio file through the whole chain",
-         .numbers = {"--gain", "--pad"}},
+         .switches = {"--polish", "--no-polish", "--room-only"},
+         .values = {"--expect"},
+         .numbers = {"--gain", "--pad"},
+         .words = Words::one,
+         .isWord = isCategoryWord,
+         .wordKind = "kind of app: " + choices(categoryWords())},
         {.flags = {"--qualitycheck"},
          .run = [] { return runTask(QualityCheck::mode(args())); },
          .group = tools,
          .synopsis = "[CORPUS.json] [--audio] [--repeat N]",
          .summary = "clean up a corpus, report in build.noindex/",
-         .numbers = {"--repeat"}},
+         .switches = {"--audio"},
+         .numbers = {"--repeat"},
+         .words = Words::one,
+         .isWord = isCorpusFile,
+         .wordKind = corpusKind},
         {.flags = {"--e2e"},
          .run = [] { return runTask(EndToEnd::mode(args())); },
          .group = tools,
          .synopsis = "[CORPUS.json] [--apps A,B] [--count N]",
          .summary = "dictate into real applications (needs a desktop)",
-         .numbers = {"--count"}},
+         .values = {"--apps"},
+         .numbers = {"--count"},
+         .words = Words::one,
+         .isWord = isCorpusFile,
+         .wordKind = corpusKind},
         {.flags = {"--promptguardtest"},
          .run = Modes::promptGuardTest,
          .group = selfTests,
@@ -268,7 +343,8 @@ const std::vector<Mode>& modes() {
              },
          .group = dictation,
          .synopsis = "FILE.wav [--words A,B] [--screen A,B]",
-         .summary = "hear a clip plainly and with vocabulary boosting"},
+         .summary = "hear a clip plainly and with vocabulary boosting",
+         .values = {"--words", "--screen"}},
         {.flags = {"--speechcheck"},
          .run =
              [] {
@@ -277,7 +353,8 @@ const std::vector<Mode>& modes() {
              },
          .group = dictation,
          .synopsis = "FILE...",
-         .summary = "trim, detect voice in and hear each audio file"},
+         .summary = "trim, detect voice in and hear each audio file",
+         .words = Words::many},
         {.flags = {"--bench-prep"},
          .needs = "a folder",
          .run = [] { return runTask(status(Bench::prep(*argAfter("--bench-prep")))); },
@@ -290,7 +367,8 @@ const std::vector<Mode>& modes() {
              [] { return runTask(status(Bench::run(*argAfter("--bench"), argAfter("--only")))); },
          .group = tools,
          .synopsis = "FOLDER [--only TEXT]",
-         .summary = "measure each speech engine on the clips"},
+         .summary = "measure each speech engine on the clips",
+         .values = {"--only"}},
         {.flags = {"--selftest"},
          .run = [] { return runTask(SpeechModes::selfTest(printLine)); },
          .group = selfTests,
@@ -300,12 +378,18 @@ const std::vector<Mode>& modes() {
          .group = previews,
          .synopsis = "[--quick] [--seconds N] [--slow X]",
          .summary = "the pill going through dictations, over and over",
+         .switches = {"--quick"},
          .numbers = {"--seconds", "--slow"}},
         {.flags = {"--hudpreview"},
          .run = [] { return PillPanelModes::preview(args()); },
          .group = previews,
          .synopsis = "[PHASE] [--message TEXT] [--text] [--backdrop]",
-         .summary = "the pill in one phase for 10 s"},
+         .summary = "the pill in one phase for 10 s",
+         .switches = {"--text", "--backdrop"},
+         .values = {"--message"},
+         .words = Words::one,
+         .isWord = isPhaseWord,
+         .wordKind = "phase: " + choices(phaseWords())},
         {.flags = {"--modeldownloadtest"},
          .needs = "a folder",
          .run = [] { return runTask(ModelDownloadTest::run(*argAfter("--modeldownloadtest"))); },
@@ -316,12 +400,15 @@ const std::vector<Mode>& modes() {
          .run = [] { return FeedbackModes::bugReportPreview(args()); },
          .group = previews,
          .synopsis = "[--snapshot FILE.png]",
-         .summary = "the bug-report window for 8 s"},
+         .summary = "the bug-report window for 8 s",
+         .values = {"--snapshot"}},
         {.flags = {"--reviewpreview"},
          .run = [] { return FeedbackModes::reviewPreview(args()); },
          .group = previews,
          .synopsis = "[--feedback] [--snapshot FILE.png]",
-         .summary = "the review or feedback window for 8 s"},
+         .summary = "the review or feedback window for 8 s",
+         .switches = {"--feedback"},
+         .values = {"--snapshot"}},
         {.flags = {"--reviewtest"},
          .run = [] { return FeedbackModes::reviewTest(); },
          .group = selfTests,
@@ -329,33 +416,175 @@ const std::vector<Mode>& modes() {
         {.flags = {"--settingspreview"},
          .run = [] { return SettingsPreview::run(args()); },
          .group = previews,
-         .synopsis = "[TAB] [--windowsize WxH] [--tall [H]] [--snapshot FILE.png]",
+         .synopsis = "[TAB] [--windowsize WxH] [--tall [H]] [--fakeupdate VERSION] "
+                     "[--snapshot FILE.png]",
          .summary = "the settings window for 12 s",
-         .numbers = {"--windowsize", "--tall"}},
+         .values = {"--fakeupdate", "--snapshot"},
+         .numbers = {"--windowsize", "--tall"},
+         .words = Words::one,
+         .isWord = isTabWord,
+         .wordKind = "settings tab: " + choices(tabWords())},
         {.flags = {"--onboardingpreview"},
          .run = [] { return OnboardingPreview::run(args()); },
          .group = previews,
-         .synopsis = "[STEP] [--snapshot FILE.png]",
-         .summary = "the set-up window for 12 s"},
+         .synopsis = "[STEP] [--asked] [--modelstate STATE] [--tinted] [--snapshot FILE.png]",
+         .summary = "the set-up window for 12 s",
+         .switches = {"--asked", "--tinted"},
+         .values = {"--modelstate", "--snapshot"},
+         .words = Words::one,
+         .isWord = isStepWord,
+         .wordKind = "set-up step: " + choices(stepWords())},
         {.flags = {"--pilldemo", "--skindemo", "--celebratedemo", "--effectdemo"},
          .run = [] { return PillDemoMode::run(args()); },
          .group = previews,
          .synopsis = "[--seconds N] [--zoom Z] [--slow X] [--record FOLDER [--fps F] [--scale S]]",
          .summary = "demonstration scenes of the pill",
+         // The look of the clip scene, the effect demo's variants and the celebration's text;
+         // "--snapshot" puts the window out of sight as the previews do.
+         .switches = {"--text", "--grey-dots", "--clip", "--colored", "--tiles", "--faces",
+                      "--cases", "--rainbow"},
+         .values = {"--size", "--skin", "--face", "--glasses", "--shape", "--build", "--effect",
+                    "--finish", "--marshmallow", "--thinking", "--updated", "--record",
+                    "--snapshot"},
          .numbers = {"--seconds", "--slow", "--zoom", "--fps", "--scale"}},
     };
     return table;
 }
 
-const Mode* match(const QStringList& arguments) {
+namespace {
+
+// One argument as the command line uses it: a mode's flag, an option or a word. A flag or an
+// option that takes a value holds the argument after it, whatever that argument is.
+struct Piece {
+    enum class Kind { mode, option, word };
+    Kind kind;
+    QString text;
+    const Mode* mode = nullptr;
+    std::optional<QString> value;
+};
+
+const Mode* modeWithFlag(const QString& flag) {
     for (const auto& mode : modes())
-        for (const auto& flag : mode.flags) {
-            const bool matches = mode.takesValue() ? argAfter(arguments, flag).has_value()
-                                                   : present(arguments, flag);
-            if (matches)
-                return &mode;
-        }
+        if (mode.flags.contains(flag))
+            return &mode;
     return nullptr;
+}
+
+// Whether an option takes the argument after it as its value. An option is read alike by every
+// mode that takes it, so this holds whichever mode the command line selects.
+bool takesValue(const QString& option, const QString& next) {
+    static const QStringList valueOptions = [] {
+        QStringList all;
+        for (const auto& mode : modes())
+            all << mode.values;
+        return all;
+    }();
+    if (valueOptions.contains(option))
+        return true;
+    return ModeOptions::find(option) && ModeOptions::isValue(option, next);
+}
+
+std::vector<Piece> pieces(const QStringList& arguments) {
+    std::vector<Piece> found;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& text = arguments[i];
+        const bool hasNext = i + 1 < arguments.size();
+        Piece piece{Piece::Kind::word, text};
+        if (const Mode* mode = modeWithFlag(text)) {
+            piece.kind = Piece::Kind::mode;
+            piece.mode = mode;
+            if (mode->takesValue() && hasNext)
+                piece.value = arguments[++i];
+        } else if (text.startsWith("--")) {
+            piece.kind = Piece::Kind::option;
+            if (hasNext && takesValue(text, arguments[i + 1]))
+                piece.value = arguments[++i];
+        }
+        found.push_back(std::move(piece));
+    }
+    return found;
+}
+
+const Mode* matchIn(const std::vector<Piece>& found) {
+    for (const auto& mode : modes())
+        for (const auto& piece : found)
+            if (piece.mode == &mode && (!mode.takesValue() || piece.value))
+                return &mode;
+    return nullptr;
+}
+
+bool takes(const Mode& mode, const QString& option) {
+    return mode.switches.contains(option) || mode.values.contains(option) ||
+           mode.numbers.contains(option);
+}
+
+bool takesValueOption(const Mode& mode, const QString& option) {
+    return mode.values.contains(option) || mode.numbers.contains(option);
+}
+
+QString apart(const QString& joined) {
+    const QString name = joined.section('=', 0, 0);
+    return "Tavrin: " + joined + " is not understood; give the value apart, as in " + name + " " +
+           joined.section('=', 1) + ".";
+}
+
+QString noValue(const QString& joined) {
+    return "Tavrin: " + joined + " is not understood; " + joined.section('=', 0, 0) +
+           " takes no value.";
+}
+
+QString notTaken(const QString& flag, const QString& argument) {
+    return "Tavrin: " + flag + " does not take " + argument +
+           "; run tavrin --help for its options.";
+}
+
+std::optional<QString> unusedOption(const Mode& mode, const QString& flag, const Piece& piece) {
+    if (const QString name = piece.text.section('=', 0, 0); piece.text.contains('=')) {
+        if (takesValueOption(mode, name))
+            return apart(piece.text);
+        if (mode.switches.contains(name))
+            return noValue(piece.text);
+    }
+    if (!takes(mode, piece.text))
+        return notTaken(flag, piece.text);
+    if (mode.values.contains(piece.text) && !piece.value)
+        return "Tavrin: " + piece.text + " needs a value after it.";
+    return std::nullopt;
+}
+
+} // namespace
+
+const Mode* match(const QStringList& arguments) {
+    return matchIn(pieces(arguments));
+}
+
+std::optional<QString> unusedArgument(const QStringList& arguments) {
+    const auto found = pieces(arguments);
+    const Mode* mode = matchIn(found);
+    if (!mode)
+        return std::nullopt;
+    QStringList given;
+    for (const auto& piece : found)
+        if (piece.kind == Piece::Kind::mode)
+            given << piece.text;
+    if (given.size() > 1)
+        return "Tavrin: " + given[0] + " and " + given[1] + " are two modes; run one at a time.";
+    const QString& flag = given.first();
+    bool wordTaken = false;
+    for (const auto& piece : found) {
+        if (piece.kind == Piece::Kind::option) {
+            if (auto refused = unusedOption(*mode, flag, piece))
+                return refused;
+        } else if (piece.kind == Piece::Kind::word && mode->words != Words::many) {
+            if (mode->words == Words::none)
+                return notTaken(flag, piece.text);
+            if (wordTaken || !mode->isWord(piece.text))
+                return "Tavrin: " + flag + " does not take " + piece.text + "; it takes one " +
+                       mode->wordKind + ".";
+            wordTaken = true;
+        }
+    }
+    return std::nullopt;
 }
 
 std::optional<QString> unknownOption(const QStringList& arguments) {
@@ -371,6 +600,12 @@ std::optional<QString> unknownOption(const QStringList& arguments) {
 }
 
 QString refusal(const QString& option) {
+    if (const QString name = option.section('=', 0, 0); option.contains('=')) {
+        if (const Mode* joined = modeWithFlag(name))
+            return joined->takesValue() ? apart(option) : noValue(option);
+        if (standAlone.contains(name))
+            return noValue(option);
+    }
     const auto& table = modes();
     const auto mode = std::find_if(table.begin(), table.end(), [&](const Mode& row) {
         return row.takesValue() && row.flags.contains(option);
@@ -382,9 +617,12 @@ QString refusal(const QString& option) {
 }
 
 std::optional<QString> repeatedOption(const QStringList& arguments) {
-    for (qsizetype i = 1; i < arguments.size(); ++i)
-        if (arguments[i].startsWith("--") && arguments.indexOf(arguments[i], i + 1) > 0)
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        // "-h" is the one short option there is.
+        const bool option = arguments[i].startsWith("--") || arguments[i] == "-h";
+        if (option && arguments.indexOf(arguments[i], i + 1) > 0)
             return arguments[i];
+    }
     return std::nullopt;
 }
 
@@ -522,19 +760,16 @@ double seconds(const QStringList& arguments, double fallback) {
 }
 
 QString settingsTab(const QStringList& arguments) {
-    static const QStringList tabs{"shortcut", "writing", "dictionary", "pill", "general"};
     for (const auto& argument : arguments)
-        if (tabs.contains(argument))
+        if (isTabWord(argument))
             return argument;
-    return tabs.first();
+    return tabWords().first();
 }
 
 void prepareHudPreview(const QStringList& arguments, AppState& state) {
-    static const QStringList words{"loading", "transcribing", "failed",   "latched",
-                                   "copied",  "paused",       "listening"};
     QString word = "listening";
     for (const auto& argument : arguments)
-        if (words.contains(argument)) {
+        if (isPhaseWord(argument)) {
             word = argument;
             break;
         }
@@ -589,9 +824,32 @@ int runTask(Task<int> task) {
 
 namespace {
 
-bool hasDisplay() {
-    return !qEnvironmentVariableIsEmpty("DISPLAY") ||
-           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+// The display the program found before Qt started: none named, one to show windows on, or one
+// named that takes no client (a stale DISPLAY over SSH), on which Qt would abort.
+enum class Display { missing, reachable, unreachable };
+
+struct FoundDisplay {
+    Display display = Display::missing;
+    QString name;
+};
+
+FoundDisplay& foundDisplay() {
+    static FoundDisplay found;
+    return found;
+}
+
+// Only a display that Qt is to open is tried: a platform chosen by hand (a trial load's
+// offscreen one) leaves the display alone.
+FoundDisplay findDisplay() {
+    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return {Display::reachable, qEnvironmentVariable("WAYLAND_DISPLAY")};
+    const QString name = qEnvironmentVariable("DISPLAY");
+    if (name.isEmpty())
+        return {};
+    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+    const bool opened = platform.isEmpty() || platform == "xcb";
+    return {!opened || Platform::displayAnswers() ? Display::reachable : Display::unreachable,
+            name};
 }
 
 void setStaticSwitches(const QStringList& arguments) {
@@ -636,9 +894,16 @@ bool hasVisibleWindows() {
 }
 
 int startMenuBarApplication(QApplication& app) {
-    if (!hasDisplay()) {
-        std::fputs("Tavrin: no display to show the menu-bar app on; command-line modes such as "
-                   "--process, --texttest and --polishguardtest run without one.\n",
+    if (foundDisplay().display != Display::reachable) {
+        const QString why = foundDisplay().display == Display::missing
+                                ? QString("no display to show the tray app on")
+                                : "the display " + foundDisplay().name +
+                                      " cannot be reached to show the tray app on";
+        std::fputs(("Tavrin: " + why +
+                    "; command-line modes such as --process, --texttest and --polishguardtest "
+                    "run without one.\n")
+                       .toUtf8()
+                       .constData(),
                    stderr);
         return 1;
     }
@@ -655,6 +920,9 @@ int startMenuBarApplication(QApplication& app) {
         return 0;
     }
     quitOnSignals();
+    // The settings file is chosen while every file still has the mode its user gave it, as a
+    // mode chooses it.
+    Platform::standardDefaults();
     Platform::PrivateFiles::mend();
     AppDelegate delegate(AppDelegate::builtServices());
     *running = &delegate;
@@ -672,9 +940,14 @@ int startMenuBarApplication(QApplication& app) {
 }
 
 // Headless runs get Qt's offscreen platform and a private runtime folder, as Qt would make
-// one itself, only without warning about it on every mode's output.
+// one itself, only without warning about it on every mode's output. A display that cannot be
+// reached counts as none, for the program and what it starts.
 void prepareHeadless() {
-    if (!hasDisplay() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    foundDisplay() = findDisplay();
+    if (foundDisplay().display == Display::unreachable)
+        qunsetenv("DISPLAY");
+    if (foundDisplay().display != Display::reachable &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
         const QString folder =
@@ -704,6 +977,11 @@ int run(int argc, char** argv) {
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     setArgs(arguments);
+    // Only one of the values would count, and not necessarily the one meant.
+    if (const auto repeated = repeatedOption(arguments)) {
+        printLine(repeatRefusal(*repeated));
+        return 2;
+    }
     if (present(arguments, "--help") || present(arguments, "-h")) {
         std::fputs(usage().toUtf8().constData(), stdout);
         return 0;
@@ -718,12 +996,11 @@ int run(int argc, char** argv) {
         return 1;
     }
 
-    // Only one of the values would count, and not necessarily the one meant.
-    if (const auto repeated = repeatedOption(arguments)) {
-        printLine(repeatRefusal(*repeated));
-        return 2;
-    }
     if (const auto* mode = match(arguments)) {
+        if (const auto unused = unusedArgument(arguments)) {
+            printLine(*unused);
+            return 2;
+        }
         if (const auto refused = ModeOptions::refusal(arguments, mode->numbers)) {
             printLine(*refused);
             return 2;

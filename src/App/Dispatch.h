@@ -17,6 +17,10 @@ namespace Dispatch {
 // The headings the usage lists the modes under; the program's own internal modes are not listed.
 enum class Group { dictation, previews, selfTests, tools, internal };
 
+// What a mode makes of the arguments that are no option: nothing (each is refused), any number
+// of them (texts, files), or one word of a kind of its own.
+enum class Words { none, one, many };
+
 struct Mode {
     QStringList flags; // any of them selects the mode
     // What the flag's value is ("an audio file") for a mode whose flag takes one; empty for a
@@ -28,8 +32,17 @@ struct Mode {
     // The usage's line: what follows the flags on the command line, and what the mode does.
     QString synopsis;
     QString summary;
+    // The options the mode reads: switches stand alone, each of `values` takes the argument
+    // after it as it is, even one that begins with "--".
+    QStringList switches;
+    QStringList values;
     // The numeric options the mode reads; a value out of range is refused before it runs.
     QStringList numbers;
+    Words words = Words::none;
+    // For a mode that takes one word: whether an argument is such a word, and what the words
+    // are, for a person.
+    bool (*isWord)(const QString&) = nullptr;
+    QString wordKind;
     // Whether the mode may change the user's own settings; every other mode works on a copy in
     // memory.
     bool writesUserSettings = false;
@@ -47,15 +60,23 @@ std::optional<QString> argAfter(const QString& flag);
 
 // The modes in the order they are tested.
 const std::vector<Mode>& modes();
-// The first mode, in table order, that the arguments select.
+// The first mode, in table order, that the arguments select. An argument that is the value of
+// an option or of a mode's flag selects nothing, even one that names a mode.
 const Mode* match(const QStringList& arguments);
+// The refusal of a command line that selects a mode but holds an argument the mode would not
+// use: a second mode, an option the mode does not take, an option joined to its value
+// ("--gain=2"), an option without its value, a word the mode does not take. Nothing when every
+// argument is used, or when no mode is selected.
+std::optional<QString> unusedArgument(const QStringList& arguments);
 // The option to refuse when no mode matched: the first argument after the program path that
 // begins with "--", else the first argument after the program path of any kind.
 std::optional<QString> unknownOption(const QStringList& arguments);
-// The lines that refuse it: a mode's flag without its value says what the mode needs, anything
-// else is an unknown option and a pointer to the usage.
+// The lines that refuse it: a mode's flag without its value says what the mode needs, one
+// joined to a value says to give the value apart or that the flag takes none, anything else is
+// an unknown option and a pointer to the usage.
 QString refusal(const QString& option);
-// The first option ("--" and more) that is given more than once, and the line that refuses it.
+// The first option ("--" and more, or "-h") that is given more than once, and the line that
+// refuses it.
 std::optional<QString> repeatedOption(const QStringList& arguments);
 QString repeatRefusal(const QString& option);
 

@@ -1,6 +1,7 @@
 #include "Dictation/AppContext.h"
 
 #include "Platform/Accessibility.h"
+#include "Platform/BundleInfo.h"
 #include "Platform/Workspace.h"
 #include "Runtime/Regex.h"
 
@@ -143,20 +144,41 @@ std::optional<AppCategory> browserCategory(const QString& title) {
     return AppCategory::other;
 }
 
+// A terminal runs a coding agent when its title names one.
+AppCategory terminalCategory(const QString& title) {
+    for (const QString& hint : agentTitleHints)
+        if (hasWord(title, hint))
+            return AppCategory::aiChat;
+    return AppCategory::terminal;
+}
+
 std::optional<AppCategory> identifierCategory(const QString& bundleID, const QString& title) {
     if (browsers().contains(bundleID) && !title.isEmpty())
         return browserCategory(title);
     const auto found = builtIn().constFind(bundleID);
-    if (found != builtIn().constEnd()) {
-        if (*found != AppCategory::terminal)
-            return *found;
-        for (const QString& hint : agentTitleHints)
-            if (hasWord(title, hint))
-                return AppCategory::aiChat;
-        return AppCategory::terminal;
-    }
+    if (found != builtIn().constEnd())
+        return *found == AppCategory::terminal ? terminalCategory(title) : *found;
     if (bundleID.startsWith(developmentPrefix))
         return AppCategory::code;
+    return std::nullopt;
+}
+
+// The kind the freedesktop categories of a desktop entry give; an editor filed under
+// development is a code editor.
+std::optional<AppCategory> desktopCategory(const QStringList& categories, const QString& title) {
+    const auto has = [&](const char* name) {
+        return categories.contains(QLatin1String(name));
+    };
+    if (has("TerminalEmulator"))
+        return terminalCategory(title);
+    if (has("IDE") || (has("TextEditor") && has("Development")))
+        return AppCategory::code;
+    if (has("Email"))
+        return AppCategory::email;
+    if (has("InstantMessaging") || has("Chat"))
+        return AppCategory::messaging;
+    if (has("WordProcessor") || has("TextEditor"))
+        return AppCategory::documents;
     return std::nullopt;
 }
 
@@ -251,20 +273,32 @@ InsertionContext ownInsertionContext() {
 
 AppCategory category(const std::optional<QString>& bundleID, const std::optional<QString>& appName,
                      const std::optional<QString>& title,
-                     const Preferences::AppOverrides& overrides) {
+                     const Preferences::AppOverrides& overrides,
+                     const QStringList& desktopCategories) {
+    const QString lowerTitle = title.value_or(QString()).toLower();
     if (bundleID) {
         if (const auto chosen = overrides.find(*bundleID); chosen != overrides.end())
             return chosen->second;
-        if (const auto found = identifierCategory(*bundleID, title.value_or(QString()).toLower()))
+        if (const auto found = identifierCategory(*bundleID, lowerTitle))
             return *found;
     }
-    if (!appName)
-        return AppCategory::other;
-    const QString name = appName->toLower();
-    for (const QString& entry : aiAppNames)
-        if (name == entry || hasWord(name, entry))
-            return AppCategory::aiChat;
-    return AppCategory::other;
+    if (appName) {
+        const QString name = appName->toLower();
+        for (const QString& entry : aiAppNames)
+            if (name == entry || hasWord(name, entry))
+                return AppCategory::aiChat;
+    }
+    return desktopCategory(desktopCategories, lowerTitle).value_or(AppCategory::other);
+}
+
+QStringList desktopCategories(const RunningApplication& app) {
+    return app.bundlePath ? bundleInfo().categories(*app.bundlePath) : QStringList();
+}
+
+AppCategory installedCategory(const QString& bundleID) {
+    const auto desktopFile = workspace().urlForApplication(bundleID);
+    return category(bundleID, std::nullopt, std::nullopt, {},
+                    desktopFile ? bundleInfo().categories(*desktopFile) : QStringList());
 }
 
 bool stillInFront(const DictationTarget& target) {
@@ -280,6 +314,7 @@ DictationTarget capture(const Preferences::AppOverrides& overrides) {
     DictationTarget target;
     target.appName = unknownApp;
     std::optional<QString> name;
+    QStringList categories;
     if (const auto front = workspace().frontmostApplication()) {
         target.bundleID = front->bundleIdentifier;
         if (front->processIdentifier > 0)
@@ -289,8 +324,9 @@ DictationTarget capture(const Preferences::AppOverrides& overrides) {
         name = front->localizedName;
         if (name && !name->isEmpty())
             target.appName = *name;
+        categories = desktopCategories(*front);
     }
-    target.category = category(target.bundleID, name, target.windowTitle, overrides);
+    target.category = category(target.bundleID, name, target.windowTitle, overrides, categories);
     target.insertion = isThisProcess(target.pid) ? ownInsertionContext() : insertionContext();
     return target;
 }

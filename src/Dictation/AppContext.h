@@ -1,10 +1,12 @@
 #pragma once
 
 #include "Model/Preferences.h"
+#include "Platform/Workspace.h"
 #include "Text/AppCategory.h"
 #include "Text/InsertionContext.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <optional>
 #include <sys/types.h>
@@ -35,9 +37,19 @@ DictationTarget capture(const Preferences::AppOverrides& overrides);
 // its text and keys go nowhere else.
 bool stillInFront(const DictationTarget& target);
 
-// The kind of application, from its identity, name and window title and the user's overrides.
+// The kind of application, from its identity, name and window title, the user's overrides and
+// the freedesktop categories its desktop entry lists, which decide only where no table names
+// the application.
 AppCategory category(const std::optional<QString>& bundleID, const std::optional<QString>& appName,
                      const std::optional<QString>& title,
-                     const Preferences::AppOverrides& overrides);
+                     const Preferences::AppOverrides& overrides,
+                     const QStringList& desktopCategories = {});
+
+// The categories the desktop entry of a running application lists; none without one.
+QStringList desktopCategories(const Platform::RunningApplication& app);
+
+// The kind an installed application has by itself, with no name, title or override: its
+// identity, then its desktop entry's categories.
+AppCategory installedCategory(const QString& bundleID);
 
 } // namespace AppContext

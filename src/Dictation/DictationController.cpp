@@ -397,6 +397,7 @@ void DictationController::microphoneLost() {
 }
 
 void DictationController::stopForQuit() {
+    transcriber.stopForQuit();
     if (doubleTapTask)
         Platform::scheduler().cancel(*std::exchange(doubleTapTask, std::nullopt));
     disengage();
@@ -635,7 +636,7 @@ Task<void> DictationController::finish(std::optional<DictationTarget> target) {
     const QStringList candidates = ContextWords::candidates(shown, screenCandidates);
     if (!candidates.isEmpty())
         Log::info("dictation: " + QString::number(candidates.size()) +
-                  " words from the screen to listen for");
+                  (candidates.size() == 1 ? " word" : " words") + " from the screen to listen for");
 
     const AppCategory category = target ? target->category : AppCategory::other;
     const InsertionContext insertion = target ? target->insertion : InsertionContext{};
@@ -711,6 +712,7 @@ Task<bool> DictationController::deliver(const DictationPipeline::Result& result,
     if (!landed) {
         if (!trusted)
             Log::info("paste skipped: no Accessibility, text left on clipboard");
+        state.setPasteKeys(Paster::pasteKeys(Paster::pasteShortcutForFront()));
         setPhase(Phase::copied);
         co_await sleepFor(copiedTime);
         if (alive.expired())

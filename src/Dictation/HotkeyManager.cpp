@@ -2,9 +2,12 @@
 
 #include "Dictation/Paster.h"
 #include "Platform/Accessibility.h"
+#include "Platform/KeyCodes.h"
 #include "Platform/Log.h"
 
 using Platform::EventType;
+namespace KeyCode = Platform::KeyCode;
+namespace EventFlag = Platform::EventFlag;
 using Platform::EventFlag::command;
 using Platform::EventFlag::control;
 using Platform::EventFlag::option;
@@ -15,7 +18,6 @@ namespace {
 
 constexpr std::uint64_t genericMask = shift | control | option | command | secondaryFn;
 constexpr std::uint64_t deviceMask = 0x207F;
-constexpr std::uint16_t fnKeyCode = 0x3F;
 
 struct SideKey {
     std::uint16_t keyCode;
@@ -24,8 +26,14 @@ struct SideKey {
 };
 
 constexpr SideKey sideKeys[] = {
-    {0x36, 0x10, command}, {0x37, 0x08, command}, {0x38, 0x02, shift},   {0x3C, 0x04, shift},
-    {0x3A, 0x20, option},  {0x3D, 0x40, option},  {0x3B, 0x01, control}, {0x3E, 0x2000, control},
+    {KeyCode::rightCommand, EventFlag::rightCommand, command},
+    {KeyCode::leftCommand, EventFlag::leftCommand, command},
+    {KeyCode::leftShift, EventFlag::leftShift, shift},
+    {KeyCode::rightShift, EventFlag::rightShift, shift},
+    {KeyCode::leftOption, EventFlag::leftOption, option},
+    {KeyCode::rightOption, EventFlag::rightOption, option},
+    {KeyCode::leftControl, EventFlag::leftControl, control},
+    {KeyCode::rightControl, EventFlag::rightControl, control},
 };
 
 const SideKey* sideKey(std::uint16_t keyCode) {
@@ -65,25 +73,25 @@ HotkeyManager::TriggerState HotkeyManager::triggerState(std::uint16_t keyCode,
         const bool otherSide = (flags & sameKindBits(keyCode) & deviceMask & ~key->deviceBit) != 0;
         return {down, otherFamily || otherSide};
     }
-    if (keyCode == fnKeyCode)
+    if (keyCode == KeyCode::fn)
         return {(generic & secondaryFn) != 0, (generic & ~secondaryFn) != 0};
     return {true, generic != 0};
 }
 
 std::uint64_t HotkeyManager::sameKindBits(std::uint16_t keyCode) {
     switch (keyCode) {
-    case 0x36:
-    case 0x37:
-        return 0x18;
-    case 0x38:
-    case 0x3C:
-        return 0x06;
-    case 0x3A:
-    case 0x3D:
-        return 0x60;
-    case 0x3B:
-    case 0x3E:
-        return 0x2001;
+    case KeyCode::rightCommand:
+    case KeyCode::leftCommand:
+        return EventFlag::leftCommand | EventFlag::rightCommand;
+    case KeyCode::leftShift:
+    case KeyCode::rightShift:
+        return EventFlag::leftShift | EventFlag::rightShift;
+    case KeyCode::leftOption:
+    case KeyCode::rightOption:
+        return EventFlag::leftOption | EventFlag::rightOption;
+    case KeyCode::leftControl:
+    case KeyCode::rightControl:
+        return EventFlag::leftControl | EventFlag::rightControl;
     default:
         return 0;
     }
@@ -183,7 +191,7 @@ void HotkeyManager::registerEscape() {
         return;
     installCarbonHandler();
     Platform::HotKeys::HotKeyRef ref = 0;
-    if (Platform::hotKeys().registerHotKey(escapeKeyCode, 0, {signature, escapeId}, ref) ==
+    if (Platform::hotKeys().registerHotKey(KeyCode::escape, 0, {signature, escapeId}, ref) ==
         Platform::HotKeyStatus::audioNoError)
         escapeRef = ref;
 }

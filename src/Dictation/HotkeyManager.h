@@ -24,7 +24,6 @@ public:
     static constexpr std::uint32_t signature = 0x5753504E;
     static constexpr std::uint32_t comboId = 1;
     static constexpr std::uint32_t escapeId = 2;
-    static constexpr std::uint16_t escapeKeyCode = 53;
 
     HotkeyManager() = default;
     ~HotkeyManager();

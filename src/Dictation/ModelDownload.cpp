@@ -84,10 +84,17 @@ void ModelDownload::fail(const QString& message, const QString& why) {
     emit stateChanged();
 }
 
-void ModelDownload::refuseTransducer(const QString& why) {
-    refused = true;
-    fail("The speech model couldn't be loaded: " + why + ".",
-         "it couldn't be loaded (" + why + ")");
+// The engine's words stay in the log and in `refusal()`; the state's message is plain.
+void ModelDownload::refuseTransducer(const QString& why, Fault fault) {
+    refusedFor = why;
+    refusedAt = fault;
+    fail(fault == Fault::load ? "The larger speech model couldn't be used."
+                              : "The larger speech model failed on a dictation.",
+         {});
+}
+
+bool ModelDownload::refusedCopyKept() const {
+    return refusedFor && present(ModelKind::transducer);
 }
 
 void ModelDownload::explainIncompleteTransducer() {
@@ -101,7 +108,7 @@ void ModelDownload::explainIncompleteTransducer() {
 }
 
 void ModelDownload::tryAgain() {
-    refused = false;
+    refusedFor.reset();
     ensure();
 }
 
@@ -119,7 +126,7 @@ void ModelDownload::ensure() {
     // Boosting runs over whichever recogniser dictates, so its model is fetched either way.
     if (!present(ModelKind::keywordSpotter))
         fetchBooster();
-    if (refused)
+    if (refusedFor)
         return;
     if (present(ModelKind::transducer)) {
         setState(State::ready());

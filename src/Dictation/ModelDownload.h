@@ -72,19 +72,29 @@ public:
     bool isDownloading() const { return transfer != nullptr; }
     // A model a dictation can run on is on disk: the offline one or the transducer.
     bool hasUsableModel() const;
-    // Why the transducer isn't there to dictate, in a few words that follow "isn't here yet: "
-    // ("no internet connection"); empty unless `state` is a failure this instance met itself.
+    // Why the transducer's download failed, in a few words that follow "isn't here yet: "
+    // ("no internet connection"); empty unless `state` is a download failure this instance met
+    // itself.
     const QString& missingReason() const { return reason; }
 
-    // The transducer on disk could not be loaded, for `why`: dictation goes on with the offline
-    // model, and `state` says so until `tryAgain()` or the next start; its download does not
-    // start before then.
-    void refuseTransducer(const QString& why);
-    bool transducerRefused() const { return refused; }
+    // The transducer on disk could not be loaded, or failed on a dictation, for `why`: dictation
+    // goes on with the offline model, and `state` says so until `tryAgain()` or the next start;
+    // its download does not start before then.
+    enum class Fault { load, dictation };
+    void refuseTransducer(const QString& why, Fault fault = Fault::load);
+    bool transducerRefused() const { return refusedFor.has_value(); }
+    // Why the transducer was refused, in the speech engine's words; nothing unless it was.
+    const std::optional<QString>& refusal() const { return refusedFor; }
+    // When the refused transducer failed: at its load, or on a dictation after it loaded.
+    Fault refusalFault() const { return refusedAt; }
+    // Whether the refused transducer's files are still in place, so that "Try Again" loads them
+    // once more; a copy that was set aside is downloaded afresh instead.
+    bool refusedCopyKept() const;
     // Logs why a transducer put in by hand is not dictating when its files are not all there
     // (one missing or empty), once for each reason: every later load would only repeat it.
     void explainIncompleteTransducer();
-    // What "Try Again" does: forgets a refused transducer, then ensures.
+    // What "Try Again" does: forgets a refused transducer, then ensures; a transducer no longer
+    // on disk is then downloaded.
     void tryAgain();
 
     // Finds the model present, or starts its download when none runs; installs the offline
@@ -116,7 +126,8 @@ private:
     bool offlineInFlight = false;
     std::optional<QString> offlineFailure; // why the offline model could not be installed
     bool swept = false;
-    bool refused = false;
+    std::optional<QString> refusedFor;
+    Fault refusedAt = Fault::load;
     QString reason;
     QString toldIncomplete; // why the transducer put in by hand is not used, as last logged
 };

@@ -3,12 +3,14 @@
 #include "Dictation/AppContext.h"
 #include "Platform/Accessibility.h"
 #include "Platform/Clipboard.h"
+#include "Platform/KeyCodes.h"
 #include "Platform/Log.h"
 #include "Platform/Workspace.h"
 #include "Runtime/Scheduler.h"
 #include "Runtime/Task.h"
 
 #include <QCoreApplication>
+#include <QSet>
 #include <cmath>
 #include <variant>
 
@@ -22,25 +24,57 @@ int pasteCount = 0;
 bool slowLastTime = false;
 bool noKeyboardAnswer = false;
 
-// The user's clipboard waiting to be put back after a paste, and the change count it waits on.
-struct PendingRestore {
+// The clipboards a paste fills: the general one, and the primary selection for an application
+// that pastes from it.
+enum class Board { general, primarySelection };
+
+Clipboard& boardOf(Board board) {
+    return board == Board::general ? clipboard() : primarySelection();
+}
+
+std::vector<Board> boardsFor(PasteShortcut shortcut) {
+    if (shortcut == PasteShortcut::primarySelection)
+        return {Board::general, Board::primarySelection};
+    return {Board::general};
+}
+
+// The board the last paste's keys read the text from.
+Board pastedFrom = Board::general;
+
+// A user's clipboard waiting to be put back after a paste, and the change count it waits on.
+struct SavedBoard {
+    Board board;
     QList<ClipboardItem> saved;
     long count;
+};
+
+struct PendingRestore {
+    std::vector<SavedBoard> boards;
+    int paste;
     double pastedAt;
 };
 std::optional<PendingRestore> pendingRestore;
 
-void putBack(const QList<ClipboardItem>& saved) {
-    auto& board = clipboard();
+void putBack(Clipboard& board, const QList<ClipboardItem>& saved) {
     board.clearContents();
     if (!saved.isEmpty())
         board.writeObjects(saved);
 }
 
-constexpr std::uint16_t commandKeyCode = 55;
-constexpr std::uint16_t vKeyCode = 9;
-constexpr std::uint16_t tabKeyCode = 48;
-constexpr std::uint16_t returnKeyCode = 36;
+// Someone who copied (or selected) meanwhile keeps theirs.
+void putBackUnchanged(const PendingRestore& pending) {
+    for (const SavedBoard& saved : pending.boards)
+        if (boardOf(saved.board).changeCount() == saved.count)
+            putBack(boardOf(saved.board), saved.saved);
+}
+
+// Applications whose only paste key reads the primary selection, by identity: xterm as it comes.
+const QSet<QString>& primaryPasters() {
+    static const QSet<QString> identities{"xterm",  "XTerm",  "debian-xterm",
+                                          "uxterm", "UXTerm", "debian-uxterm"};
+    return identities;
+}
+
 constexpr std::uint64_t commandDown = EventFlag::command | EventFlag::leftCommand;
 
 struct MenuPaste {
@@ -252,21 +286,13 @@ QList<ClipboardItem> snapshot(Clipboard& board) {
     return copies;
 }
 
-// Terminals paste with their own shortcut, whatever the window shows or the user chose for it.
-PasteShortcut shortcutForFront() {
-    const auto front = workspace().frontmostApplication();
-    const bool terminal = front && AppContext::category(front->bundleIdentifier, std::nullopt,
-                                                        std::nullopt, {}) == AppCategory::terminal;
-    return terminal ? PasteShortcut::terminal : PasteShortcut::standard;
-}
-
-bool postCommandV() {
+bool postCommandV(PasteShortcut shortcut) {
     auto& keys = keyEvents();
     const auto source = keys.createSource(EventSourceState::privateState);
     const auto events = commandVEvents(source ? &*source : nullptr);
     if (events.size() != 4)
         return false;
-    keys.setPasteShortcut(shortcutForFront());
+    keys.setPasteShortcut(shortcut);
     for (const auto& event : events)
         if (!keys.post(event))
             return false;
@@ -274,7 +300,7 @@ bool postCommandV() {
 }
 
 bool readSettled() {
-    const auto lastRead = clipboard().lastReadSinceWrite();
+    const auto lastRead = boardOf(pastedFrom).lastReadSinceWrite();
     return lastRead && scheduler().now() - *lastRead >= pasteReadSettle;
 }
 
@@ -286,16 +312,24 @@ Task<void> untilRead(double from, double limit) {
         co_await sleepFor(pasteReadPoll);
 }
 
-Task<void> restoreLater(QList<ClipboardItem> saved, long count) {
+Task<void> restoreLater(int paste) {
     co_await sleepFor(restoreDelay);
     // Put back before the application in front has asked, the user's own clipboard would be
     // pasted in place of the text.
     co_await untilRead(restoreDelay, restoreReadLimit);
-    // Someone copied meanwhile, or a quit put the clipboard back already: theirs stays.
-    if (clipboard().changeCount() != count || !pendingRestore || pendingRestore->count != count)
+    // A quit put the clipboard back already.
+    if (!pendingRestore || pendingRestore->paste != paste)
         co_return;
-    pendingRestore.reset();
-    putBack(saved);
+    putBackUnchanged(*std::exchange(pendingRestore, std::nullopt));
+}
+
+void fill(const QString& text, const std::vector<Board>& boards) {
+    for (const Board board : boards) {
+        auto& filled = boardOf(board);
+        filled.clearContents();
+        filled.setString(text, ClipboardType::string);
+        filled.setString(QString(), ClipboardType::transient);
+    }
 }
 
 Task<void> pressLater(TextProcessor::TrailingKey key, bool afterPaste,
@@ -314,7 +348,8 @@ Task<void> pressLater(TextProcessor::TrailingKey key, bool afterPaste,
     }
     auto& keys = keyEvents();
     const auto source = keys.createSource(EventSourceState::combinedSession);
-    const std::uint16_t code = key == TextProcessor::TrailingKey::tab ? tabKeyCode : returnKeyCode;
+    const std::uint16_t code =
+        key == TextProcessor::TrailingKey::tab ? KeyCode::tab : KeyCode::returnKey;
     for (const bool down : {true, false})
         if (auto event = keys.createKeyboardEvent(source ? &*source : nullptr, code, down)) {
             event->flags = 0;
@@ -340,19 +375,23 @@ QString describe(const MenuPaste& outcome, bool posted) {
 } // namespace
 
 Delivery deliver(const QString& text, bool restoreClipboard, bool thenKey) {
-    auto& board = clipboard();
     const bool trusted = accessibility().isProcessTrusted();
-    std::optional<QList<ClipboardItem>> saved;
+    const PasteShortcut shortcut = pasteShortcutForFront();
+    const std::vector<Board> boards = boardsFor(shortcut);
+    std::vector<SavedBoard> saved;
     if (restoreClipboard && trusted)
-        saved = snapshot(board);
-    leaveOnClipboard(text);
-    const long count = board.changeCount();
+        for (const Board board : boards)
+            saved.push_back({board, snapshot(boardOf(board)), 0});
+    fill(text, boards);
+    for (SavedBoard& board : saved)
+        board.count = boardOf(board.board).changeCount();
     if (!trusted)
         return Delivery::untrusted;
 
     noKeyboardAnswer = false;
+    pastedFrom = boards.back();
     const MenuPaste outcome = thenKey ? MenuPaste::skip("a key follows") : MenuSearch().run();
-    const bool posted = outcome.kind == MenuPaste::Kind::skipped && postCommandV();
+    const bool posted = outcome.kind == MenuPaste::Kind::skipped && postCommandV(shortcut);
     const QString description = describe(outcome, posted);
     ++pasteCount;
     slowLastTime = outcome.kind == MenuPaste::Kind::slow;
@@ -364,9 +403,9 @@ Delivery deliver(const QString& text, bool restoreClipboard, bool thenKey) {
         return Delivery::failed;
     }
     Log::info("paste sent #" + QString::number(pasteCount) + " (" + description + ")");
-    if (saved && !slowLastTime) {
-        pendingRestore = PendingRestore{*saved, count, scheduler().now()};
-        spawn(restoreLater(*saved, count));
+    if (!saved.empty() && !slowLastTime) {
+        pendingRestore = PendingRestore{std::move(saved), pasteCount, scheduler().now()};
+        spawn(restoreLater(pasteCount));
     }
     return Delivery::sent;
 }
@@ -378,12 +417,10 @@ void restoreNow() {
     // the moment a trailing key would wait, before the user's copy goes back for good.
     const double left = pendingRestore->pastedAt + pasteReadLimit - scheduler().now();
     if (left > 0)
-        clipboard().serveReads(left, readSettled);
+        boardOf(pastedFrom).serveReads(left, readSettled);
     // The wait may have let the put-back run already.
-    const auto pending = std::exchange(pendingRestore, std::nullopt);
-    if (!pending || clipboard().changeCount() != pending->count)
-        return;
-    putBack(pending->saved);
+    if (const auto pending = std::exchange(pendingRestore, std::nullopt))
+        putBackUnchanged(*pending);
 }
 
 void logKeySkipped(TextProcessor::TrailingKey key) {
@@ -392,10 +429,33 @@ void logKeySkipped(TextProcessor::TrailingKey key) {
 }
 
 void leaveOnClipboard(const QString& text) {
-    auto& board = clipboard();
-    board.clearContents();
-    board.setString(text, ClipboardType::string);
-    board.setString(QString(), ClipboardType::transient);
+    fill(text, boardsFor(pasteShortcutForFront()));
+}
+
+PasteShortcut pasteShortcutForFront() {
+    const auto front = workspace().frontmostApplication();
+    if (!front)
+        return PasteShortcut::standard;
+    if (front->bundleIdentifier && primaryPasters().contains(*front->bundleIdentifier))
+        return PasteShortcut::primarySelection;
+    // Terminals paste with their own shortcut, whatever the window shows or the user chose for
+    // it.
+    const AppCategory kind =
+        AppContext::category(front->bundleIdentifier, std::nullopt, std::nullopt, {},
+                             AppContext::desktopCategories(*front));
+    return kind == AppCategory::terminal ? PasteShortcut::terminal : PasteShortcut::standard;
+}
+
+QString pasteKeys(PasteShortcut shortcut) {
+    switch (shortcut) {
+    case PasteShortcut::standard:
+        break;
+    case PasteShortcut::terminal:
+        return QStringLiteral("Ctrl+Shift+V");
+    case PasteShortcut::primarySelection:
+        return QStringLiteral("Shift+Insert");
+    }
+    return QStringLiteral("Ctrl+V");
 }
 
 void press(TextProcessor::TrailingKey key, bool afterPaste,
@@ -412,10 +472,10 @@ std::vector<KeyEvent> commandVEvents(const EventSource* source) {
         std::uint64_t flags;
     };
     static constexpr Step steps[] = {
-        {commandKeyCode, true, EventType::flagsChanged, commandDown},
-        {vKeyCode, true, EventType::keyDown, commandDown},
-        {vKeyCode, false, EventType::keyUp, commandDown},
-        {commandKeyCode, false, EventType::flagsChanged, 0},
+        {KeyCode::leftCommand, true, EventType::flagsChanged, commandDown},
+        {KeyCode::v, true, EventType::keyDown, commandDown},
+        {KeyCode::v, false, EventType::keyUp, commandDown},
+        {KeyCode::leftCommand, false, EventType::flagsChanged, 0},
     };
     std::vector<KeyEvent> events;
     for (const Step& step : steps)

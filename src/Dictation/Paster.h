@@ -10,8 +10,9 @@
 #include <vector>
 
 // Puts a dictation's text into the application in front as if the user had pasted it: the text
-// goes to the clipboard, then that application's own Paste menu item is pressed through
-// Accessibility, or a Command-V is posted when that cannot be done. Main thread only.
+// goes to the clipboard (and the primary selection, for an application that pastes only that),
+// then that application's own Paste menu item is pressed through Accessibility, or its paste
+// keys are posted when that cannot be done. Main thread only.
 namespace Paster {
 
 // The tag written into the user-data field of the program's own paste keystrokes, so the
@@ -56,8 +57,13 @@ void restoreNow();
 // Logs that a trailing key was not pressed because its application had left the front.
 void logKeySkipped(TextProcessor::TrailingKey key);
 // Puts `text` on the clipboard for the user to paste, marked as nothing for clipboard histories
-// to keep.
+// to keep; on the primary selection too where the application in front pastes from that.
 void leaveOnClipboard(const QString& text);
+// How the application in front pastes: an application whose only paste key reads the primary
+// selection by that key, a terminal by its own shortcut, any other by the standard one.
+Platform::PasteShortcut pasteShortcutForFront();
+// The keys of a paste shortcut as a person reads them ("Ctrl+V").
+QString pasteKeys(Platform::PasteShortcut shortcut);
 // Presses Return or Tab in the application in front, after a short pause when a paste was just
 // delivered; not at all when `target` is given and no longer in front. Returns at once.
 void press(TextProcessor::TrailingKey key, bool afterPaste,

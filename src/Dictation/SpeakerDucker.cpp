@@ -17,6 +17,9 @@ constexpr float duckFactor = 0.25F;
 constexpr float audibleFloor = 0.02F;
 constexpr float userChange = 0.02F;
 constexpr float alreadyBack = 0.005F;
+// How far a volume read back may be from the one written: the audio server keeps volumes in
+// steps of 1/65536.
+constexpr float readBack = 0.00005F;
 constexpr double duckSeconds = 0.15;
 constexpr double restoreSeconds = 0.35;
 constexpr double stepsPerSecond = 60;
@@ -55,9 +58,11 @@ struct SpeakerDucker::Fade {
     float from;
     float to;
     int steps;
-    double interval;
+    double over;
+    double started;
     std::function<void()> done;
-    int next = 1;
+    // The target is written; only the fade's last interval is left.
+    bool finished = false;
     Platform::Scheduler::TimerId timer = 0;
 };
 
@@ -70,13 +75,6 @@ SpeakerDucker::~SpeakerDucker() {
     cancelFade();
 }
 
-std::uint32_t SpeakerDucker::fourCC(const QString& code) {
-    std::uint32_t value = 0;
-    for (const char byte : code.toUtf8())
-        value = (value << 8) | static_cast<unsigned char>(byte);
-    return value;
-}
-
 std::optional<Platform::AudioDeviceID> SpeakerDucker::builtInSpeakers() {
     const auto output = audioHardware().defaultOutputDevice();
     if (!output || *output == 0 || !isSpeakers(*output))
@@ -86,10 +84,10 @@ std::optional<Platform::AudioDeviceID> SpeakerDucker::builtInSpeakers() {
 
 bool SpeakerDucker::isSpeakers(Platform::AudioDeviceID device) {
     const auto transport = audioHardware().transportType(device);
-    if (transport != fourCC("bltn"))
+    if (transport != Platform::TransportType::builtIn)
         return false;
     const auto source = audioHardware().dataSource(device, PropertyScope::output);
-    return !source || *source == fourCC("ispk");
+    return !source || *source == Platform::DataSource::internalSpeaker;
 }
 
 std::optional<float> SpeakerDucker::volume(Platform::AudioDeviceID device) {
@@ -100,9 +98,33 @@ bool SpeakerDucker::isMuted(Platform::AudioDeviceID device) {
     return audioHardware().mute(device, PropertyScope::output).value_or(false);
 }
 
-void SpeakerDucker::write(Platform::AudioDeviceID device, float volume) {
-    audioHardware().setVirtualMainVolume(device, PropertyScope::output,
-                                         std::clamp(volume, 0.0F, 1.0F));
+void SpeakerDucker::write(Platform::AudioDeviceID speakers, float volume) {
+    const float clamped = std::clamp(volume, 0.0F, 1.0F);
+    audioHardware().setVirtualMainVolume(speakers, PropertyScope::output, clamped);
+    ours.push_back(clamped);
+}
+
+// Takes a volume read from the speakers. One of our own writes means the ones before it have
+// arrived and the ones after it are still on their way; any other volume was set by someone
+// else, and it is now the only one the speakers can read back. True for one of ours.
+bool SpeakerDucker::settle(float read) {
+    const auto match = std::find_if(ours.rbegin(), ours.rend(),
+                                    [read](float own) { return std::abs(own - read) <= readBack; });
+    if (match == ours.rend()) {
+        ours = {read};
+        return false;
+    }
+    ours.erase(ours.begin(), std::prev(match.base()));
+    return true;
+}
+
+// The volume the speakers are at, or the one our writes still on their way will leave them at.
+std::optional<float> SpeakerDucker::readVolume(Platform::AudioDeviceID speakers) {
+    const auto read = volume(speakers);
+    if (!read)
+        return std::nullopt;
+    settle(*read);
+    return ours.back();
 }
 
 void SpeakerDucker::duck() {
@@ -119,7 +141,8 @@ void SpeakerDucker::duck() {
     const auto speakers = builtInSpeakers();
     if (!speakers || isMuted(*speakers))
         return;
-    const std::optional<float> base = interrupted ? interrupted : volume(*speakers);
+    const std::optional<float> current = readVolume(*speakers);
+    const std::optional<float> base = interrupted ? interrupted : current;
     if (!base || !(*base > audibleFloor))
         return;
     device = speakers;
@@ -128,7 +151,7 @@ void SpeakerDucker::duck() {
     defaults->set(pendingRestoreKey,
                   QVariantMap{{"volume", double(*base)}, {"ducked", double(*ducked)}});
     cancelFade();
-    fade(*speakers, volume(*speakers).value_or(*base), *ducked, duckSeconds, {});
+    fade(*speakers, current.value_or(*base), *ducked, duckSeconds, {});
 }
 
 void SpeakerDucker::restore() {
@@ -160,10 +183,12 @@ void SpeakerDucker::bringBack(bool atOnce) {
     lastWritten.reset();
     if (!isSpeakers(speakers))
         return;
-    const auto current = volume(speakers);
-    if (!current)
+    const auto read = volume(speakers);
+    if (!read)
         return;
-    if (std::abs(*current - expected) >= userChange) {
+    // Only a volume we did not write is the user's: a read may still show one of the fade's
+    // earlier steps, its later ones not having arrived yet.
+    if (!settle(*read) && std::abs(*read - expected) >= userChange) {
         defaults->remove(pendingRestoreKey);
         return;
     }
@@ -173,7 +198,7 @@ void SpeakerDucker::bringBack(bool atOnce) {
         return;
     }
     restoringTo = target;
-    fade(speakers, *current, target, restoreSeconds, [this] {
+    fade(speakers, ours.back(), target, restoreSeconds, [this] {
         restoringTo.reset();
         defaults->remove(pendingRestoreKey);
     });
@@ -191,7 +216,7 @@ void SpeakerDucker::recoverPending() {
     const auto speakers = builtInSpeakers();
     if (!speakers)
         return;
-    const auto current = volume(*speakers);
+    const auto current = readVolume(*speakers);
     if (!current)
         return;
     defaults->remove(pendingRestoreKey);
@@ -205,30 +230,41 @@ void SpeakerDucker::recoverPending() {
 void SpeakerDucker::fade(Platform::AudioDeviceID target, float from, float to, double over,
                          std::function<void()> done) {
     const int steps = std::max(1, static_cast<int>(over * stepsPerSecond));
+    auto& clock = Platform::scheduler();
     auto next =
-        std::make_shared<Fade>(Fade{target, from, to, steps, over / steps, std::move(done)});
+        std::make_shared<Fade>(Fade{target, from, to, steps, over, clock.now(), std::move(done)});
     fadeTask = next;
-    next->timer = Platform::scheduler().after(0, [this, next] { step(next); });
+    next->timer = clock.after(0, [this, next] { step(next); });
 }
 
-// One step of the ease-out curve, then a sleep of one interval; after the last sleep the
-// completion runs.
+// Writes the step of the ease-out curve whose interval has begun by the clock, so a timer that
+// runs late skips the steps it missed rather than stretching the fade, and the last step writes
+// the target itself. The completion runs at the fade's end, one interval after the last step.
 void SpeakerDucker::step(const std::shared_ptr<Fade>& fade) {
     if (fade != fadeTask)
         return;
-    if (fade->next > fade->steps) {
+    if (fade->finished) {
         fadeTask.reset();
         if (fade->done)
             fade->done();
         return;
     }
-    const double remaining = 1.0 - static_cast<double>(fade->next) / fade->steps;
-    const double progress = 1.0 - remaining * remaining;
-    const auto value = static_cast<float>(fade->from + (fade->to - fade->from) * progress);
+    auto& clock = Platform::scheduler();
+    const double interval = fade->over / fade->steps;
+    // The margin keeps a timer that runs at a step's very start in that step.
+    const double begun = (clock.now() - fade->started) / interval + 1e-6;
+    const int index = std::min(fade->steps, static_cast<int>(std::floor(begun)) + 1);
+    fade->finished = index == fade->steps;
+    float value = fade->to;
+    if (!fade->finished) {
+        const double remaining = 1.0 - static_cast<double>(index) / fade->steps;
+        const double progress = 1.0 - remaining * remaining;
+        value = static_cast<float>(fade->from + (fade->to - fade->from) * progress);
+    }
     write(fade->device, value);
     lastWritten = value;
-    ++fade->next;
-    fade->timer = Platform::scheduler().after(fade->interval, [this, fade] { step(fade); });
+    const double due = fade->started + (fade->finished ? fade->over : index * interval);
+    fade->timer = clock.after(due - clock.now(), [this, fade] { step(fade); });
 }
 
 void SpeakerDucker::cancelFade() {

@@ -397,12 +397,19 @@ Task<Transcriber::Heard> Transcriber::transcribeWithConfidence(std::vector<float
     std::shared_ptr<Pending<Spotting>> spotting;
     if (!boost.empty() && booster)
         spotting = startSpotting(booster, shared, boost);
-    std::function<SpeechRecognition::Transcription()> pass = [current, shared] {
-        const auto state = current->manager->makeDecoderState(current->decoderLayers);
-        return current->manager->transcribe(*shared, *state, std::nullopt);
-    };
-    auto passing = onWorker(std::move(pass));
-    const auto result = co_await awaiting(passing);
+    auto passing = onWorker(passOf(current, shared));
+    std::optional<SpeechRecognition::Transcription> heard;
+    std::exception_ptr unusable;
+    try {
+        heard = co_await awaiting(passing);
+    } catch (const SpeechRecognition::UnusableModel&) {
+        unusable = std::current_exception();
+    }
+    if (unusable) {
+        Task<SpeechRecognition::Transcription> passedOn = passOver(current, unusable, shared);
+        heard = co_await passedOn;
+    }
+    const auto& result = *heard;
     if (result.tokenTimings && !result.tokenTimings->empty())
         heardEnd =
             std::max_element(result.tokenTimings->begin(), result.tokenTimings->end(),
@@ -414,6 +421,37 @@ Task<Transcriber::Heard> Transcriber::transcribeWithConfidence(std::vector<float
         text = co_await boosted(text, *result.tokenTimings, shared, std::move(boost),
                                 std::move(spotting));
     co_return Heard{text, result.confidence};
+}
+
+std::function<SpeechRecognition::Transcription()>
+Transcriber::passOf(std::shared_ptr<Engine> current,
+                    std::shared_ptr<const std::vector<float>> samples) {
+    return [current, samples] {
+        const auto state = current->manager->makeDecoderState(current->decoderLayers);
+        return current->manager->transcribe(*samples, *state, std::nullopt);
+    };
+}
+
+// A transducer that failed on a dictation (it ran past its time, ran out of memory, or its
+// process ended) is refused as one that will not load is: the log and the model status say why,
+// and this dictation and the next go to the offline model.
+Task<SpeechRecognition::Transcription>
+Transcriber::passOver(std::shared_ptr<Engine> failed, std::exception_ptr failure,
+                      std::shared_ptr<const std::vector<float>> samples) {
+    if (!status || kindOf(failed->folder) != Platform::ModelKind::transducer)
+        std::rethrow_exception(failure);
+    const QString reason = Platform::localizedDescription(failure);
+    Log::info("speech: the transducer failed on a dictation (" + reason +
+              "); dictating with pocketsphinx");
+    status->refuseTransducer(reason, ModelDownload::Fault::dictation);
+    if (engine == failed) {
+        queue->async([manager = engine->manager] { manager->cleanup(); });
+        engine.reset();
+    }
+    co_await load();
+    if (!engine)
+        std::rethrow_exception(failure);
+    co_return co_await awaiting(onWorker(passOf(engine, std::move(samples))));
 }
 
 void Transcriber::hearOpening(std::vector<float> samples) {
@@ -637,6 +675,10 @@ void Transcriber::unload() {
         queue->async([manager = engine->manager] { manager->cleanup(); });
         engine.reset();
     }
+}
+
+void Transcriber::stopForQuit() {
+    Platform::speechRecognition().stopForQuit();
 }
 
 size_t qHash(const Transcriber::BoostTerm& term, size_t seed) {

@@ -69,6 +69,9 @@ public:
     Task<bool> hasVoice(std::vector<float> samples);
     Task<void> warmBooster();
     void unload();
+    // The application is quitting: the speech package's work apart from this process ends at
+    // once, so that nothing the engine is doing holds the quit up.
+    void stopForQuit();
 
     // Of the latest pass: where its last recognised token ended, in seconds from the start of the
     // samples, and the recogniser's confidence.
@@ -104,6 +107,11 @@ private:
     Task<bool> spotterRefetched();
     std::shared_ptr<Pending<Detector>> startDetector();
     void dropOutdatedEngine();
+    static std::function<Platform::SpeechRecognition::Transcription()>
+    passOf(std::shared_ptr<Engine> current, std::shared_ptr<const std::vector<float>> samples);
+    Task<Platform::SpeechRecognition::Transcription>
+    passOver(std::shared_ptr<Engine> failed, std::exception_ptr failure,
+             std::shared_ptr<const std::vector<float>> samples);
     template <class T> std::shared_ptr<Pending<T>> onWorker(std::function<T()> work);
     // The load holds the engine's thread weakly: once the engine is gone the load ends, and the
     // thread, joined by the engine's end, outlives no work of it.

@@ -39,8 +39,17 @@ const QString genericFailure = QStringLiteral("Couldn't send it. Check your inte
 const QString insecureFailure =
     QStringLiteral("Not sent: the report address must start with https://.");
 const QString noServiceFailure = QStringLiteral("Not sent: this build has no report service.");
-const QString noServiceNote = QStringLiteral(
-    "This build has no report service. Save the report or copy it to pass it on yourself.");
+
+// Why nothing can be sent from this build, and what to do instead. A report address that is
+// not https is refused, not missing: the note names it.
+QString noServiceNote() {
+    const QString instead = QStringLiteral(" Save the report or copy it to pass it on yourself.");
+    const QUrl address = BugReportPayload::endpoint();
+    if (ProductSite::isPlaceholder(address))
+        return "This build has no report service." + instead;
+    return "Reports can be sent only to an https:// address, and this build's report address is " +
+           address.toString() + "." + instead;
+}
 
 QString failureText(BugReportPayload::Failure::Kind kind) {
     switch (kind) {
@@ -131,10 +140,15 @@ std::optional<QString> writeReport(const QString& path, const QByteArray& text) 
     return failure;
 }
 
+// A name typed without an extension is saved as a text file, and the dialog asks before it
+// replaces a file of that name; a name with an extension of its own is kept as typed.
 std::optional<QString> askForFile(QWidget* parent, const QString& suggested) {
-    const QString path =
-        QFileDialog::getSaveFileName(parent, "Save Report", suggested, "Text files (*.txt)");
-    return path.isEmpty() ? std::nullopt : std::optional(path);
+    QFileDialog dialog(parent, "Save Report", suggested, "Text files (*.txt)");
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix("txt");
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst();
 }
 
 struct Words {
@@ -345,7 +359,7 @@ QWidget* BugReportView::buildForm() {
 }
 
 QWidget* BugReportView::buildNoServiceRow() {
-    serviceLabel = textLabel(noServiceNote, TextStyles::sized(12), true);
+    serviceLabel = textLabel(noServiceNote(), TextStyles::sized(12), true);
     serviceLabel->setObjectName("serviceNote");
     return serviceLabel;
 }
@@ -498,7 +512,7 @@ bool BugReportView::saveReportTo(const QString& path) {
         Log::info("bug report not saved: " + *why);
         saveFailed = true;
         // Only the latest outcome shows: an earlier "Saved to" would read as this one's.
-        showPassedOn(noServiceNote, false);
+        showPassedOn(noServiceNote(), false);
         setState(SendState::failed,
                  "Couldn't save the report: " + *why + ". Your text is still here.");
         return false;

@@ -19,6 +19,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 
@@ -131,6 +132,13 @@ ReviewView::ReviewView(std::function<void()> review, std::function<void()> feedb
     TextStyles::secondary(noThanks);
     connect(noThanks, &QPushButton::clicked, this, [dismiss] { dismiss(); });
     column->addWidget(noThanks, 0, Qt::AlignHCenter);
+    if (review) {
+        openingLine =
+            centredText("Opening the review page in your browser…", TextStyles::sized(12), true);
+        openingLine->setObjectName("reviewOpening");
+        openingLine->hide();
+        column->addWidget(openingLine);
+    }
     problem = new LinkProblemLine(this);
     problem->setAlignment(Qt::AlignHCenter);
     column->addWidget(problem);
@@ -145,16 +153,27 @@ void ReviewView::fitHeight() {
                                                : column->totalSizeHint().height());
 }
 
-void ReviewView::setOpening(bool opening) {
-    if (leave)
-        leave->setEnabled(!opening);
-}
-
-void ReviewView::showOpenFailure(const QUrl& page, const QString& reason) {
-    problem->report(page, reason);
+void ReviewView::refit() {
     fitHeight();
     if (auto* window = this->window(); window != this)
         window->setFixedSize(size());
+}
+
+void ReviewView::setOpening(bool opening) {
+    if (!leave)
+        return;
+    leave->setEnabled(!opening);
+    if (opening)
+        problem->hide();
+    openingLine->setVisible(opening);
+    refit();
+}
+
+void ReviewView::showOpenFailure(const QUrl& page, const QString& reason) {
+    if (openingLine)
+        openingLine->hide();
+    problem->report(page, reason);
+    refit();
 }
 
 ReviewPrompt::ReviewPrompt(std::shared_ptr<Platform::SettingsStore> store, Usage& counter,
@@ -230,6 +249,14 @@ void ReviewPrompt::open() {
             weakly(&ReviewPrompt::chooseFeedback), weakly(&ReviewPrompt::noThanks), window);
         layout->addWidget(view);
         window->setFixedSize(view->size());
+        // Closed by the user while the page opens: the wait ends there, and the window does not
+        // come back to say how the opening went.
+        connect(window, &QDialog::finished, this, [this] {
+            if (!waiting)
+                return;
+            Log::info("review: window closed while the review page opened");
+            stopOpening();
+        });
         reviewWindow = window;
     }
     const auto placed = Platform::windowFor(reviewWindow);
@@ -251,42 +278,77 @@ void ReviewPrompt::answer(const QString& event) {
         reviewWindow->close();
 }
 
-// The answer stands at once. The window stays, drawing, while xdg-open works: it goes once the
-// page has opened (xdg-open handed it over, or the browser took the front), and says so when
-// nothing opened it. Closing it at once would leave nothing on the screen for as long as
-// xdg-open takes to give up.
+// The answer stands at once. The window stays, drawing, and says that the page is being opened:
+// it goes once the page has opened (xdg-open handed it over, or another application took the
+// front, as a browser that xdg-open waits on does), and says so when nothing opened it or nothing
+// showed it in time. Closing it at once would leave nothing on the screen for as long as
+// xdg-open takes to give up, which may be never.
 void ReviewPrompt::leaveReview() {
     const QUrl page = reviewURL();
-    record("opened review page");
+    record("chose to leave a review");
+    stopOpening();
+    const int mine = ++attempt;
+    const double clickedAt = Platform::scheduler().now();
+    waiting = true;
     if (auto* shown = view())
         shown->setOpening(true);
-    disconnect(opening);
     opening = connect(qApp, &QGuiApplication::applicationStateChanged, this,
                       [this](Qt::ApplicationState state) {
                           if (state != Qt::ApplicationActive)
-                              pageOpened();
+                              leftForAnotherWindow();
                       });
     QPointer<ReviewPrompt> self(this);
-    Platform::workspace().openURL(page, [self, page](std::optional<QString> failure) {
-        if (!self)
-            return;
-        if (failure)
-            self->showOpenFailure(page, *failure);
-        else
-            self->pageOpened();
+    giveUp = Platform::scheduler().after(openingSeconds, [self, page] {
+        if (self)
+            self->gaveUp(page);
     });
+    Platform::workspace().openURL(page,
+                                  [self, mine, clickedAt, page](std::optional<QString> failure) {
+                                      if (self)
+                                          self->opened(mine, clickedAt, page, failure);
+                                  });
 }
 
-void ReviewPrompt::stopOpening() {
-    disconnect(opening);
-    if (auto* shown = view())
-        shown->setOpening(false);
+void ReviewPrompt::opened(int which, double clickedAt, const QUrl& page,
+                          const std::optional<QString>& failure) {
+    const QString outcome = failure ? "review: couldn't open review page: " + *failure
+                                    : QStringLiteral("review: opened review page");
+    // The window has moved on from this attempt; the log still says how it ended.
+    if (which != attempt || !waiting) {
+        const auto seconds = qRound(Platform::scheduler().now() - clickedAt);
+        Log::info(outcome + ", " + QString::number(seconds) + " s after the click");
+        return;
+    }
+    Log::info(outcome);
+    stopOpening();
+    if (failure)
+        showOpenFailure(page, *failure);
+    else if (reviewWindow)
+        reviewWindow->close();
 }
 
-void ReviewPrompt::pageOpened() {
+void ReviewPrompt::leftForAnotherWindow() {
+    Log::info("review: another application came to the front while the review page opened");
     stopOpening();
     if (reviewWindow)
         reviewWindow->close();
+}
+
+void ReviewPrompt::gaveUp(const QUrl& page) {
+    if (!waiting)
+        return;
+    const QString seconds = QString::number(openingSeconds);
+    Log::info("review: gave up opening review page after " + seconds + " s");
+    showOpenFailure(page, "no browser showed it within " + seconds + " s");
+}
+
+void ReviewPrompt::stopOpening() {
+    waiting = false;
+    disconnect(opening);
+    if (giveUp)
+        Platform::scheduler().cancel(std::exchange(giveUp, 0));
+    if (auto* shown = view())
+        shown->setOpening(false);
 }
 
 // The answer stands; the window says that nothing opened the page, with its address to copy.

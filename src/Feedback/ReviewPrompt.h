@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/SettingsStore.h"
+#include "Runtime/Scheduler.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -32,6 +33,8 @@ public:
     static constexpr int wordsNeeded = 2000;
     static constexpr qint64 clockSeconds = 604800;
     static constexpr qint64 againSeconds = 259200;
+    // How long "Leave a Review" waits for the review page to show before it says nothing did.
+    static constexpr double openingSeconds = 10;
 
     // Starts the review clock when the store has none; a clock start that is not a date is
     // replaced, so that the request can still come due.
@@ -65,18 +68,27 @@ private:
     // Ends the requests for good and logs the answer.
     void record(const QString& event);
     void answer(const QString& event);
-    void pageOpened();
+    // How the opener ended the attempt `which`, clicked at `clickedAt`.
+    void opened(int which, double clickedAt, const QUrl& page,
+                const std::optional<QString>& failure);
+    void leftForAnotherWindow();
+    void gaveUp(const QUrl& page);
     void stopOpening();
     void showOpenFailure(const QUrl& page, const QString& reason);
 
     std::shared_ptr<Platform::SettingsStore> defaults;
     Usage& usage;
     QPointer<QWidget> reviewWindow;
+    // The latest "Leave a Review", and whether the window still waits for its page.
+    int attempt = 0;
+    bool waiting = false;
     // Watches for the browser taking the front while the review page opens.
     QMetaObject::Connection opening;
+    Platform::Scheduler::TimerId giveUp = 0;
 };
 
 class LinkProblemLine;
+class QLabel;
 class QPushButton;
 
 // The review window's content: the heart tile, the request and its three answers; without a
@@ -91,14 +103,17 @@ public:
     static constexpr int width = 400;
     static constexpr int inset = 28;
 
-    // While the review page opens, "Leave a Review" waits.
+    // While the review page opens, "Leave a Review" waits and a line under the answers says so.
     void setOpening(bool opening);
     // Says under the answers that nothing opened the review page.
     void showOpenFailure(const QUrl& page, const QString& reason);
 
 private:
     void fitHeight();
+    // The window follows the content's height.
+    void refit();
 
     QPushButton* leave = nullptr;
+    QLabel* openingLine = nullptr;
     LinkProblemLine* problem = nullptr;
 };

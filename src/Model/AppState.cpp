@@ -32,6 +32,9 @@ void AppState::setNotice(const std::optional<PillNotice>& value) {
 void AppState::setHotkeyListening(bool value) {
     assign(hotkeyListeningValue, value);
 }
+void AppState::setPasteKeys(const QString& value) {
+    assign(pasteKeysValue, value);
+}
 
 void AppState::pushLevel(float raw) {
     // NaN fails `raw >= 0`, so it counts as silence.

@@ -26,6 +26,8 @@ public:
     const std::optional<Milestone>& celebrating() const { return celebratingValue; }
     const std::optional<PillNotice>& notice() const { return noticeValue; }
     bool hotkeyListening() const { return hotkeyListeningValue; }
+    // The keys that paste in the application a copied text was left for.
+    const QString& pasteKeys() const { return pasteKeysValue; }
 
     void setPhase(Phase value);
     void setLevel(double value);
@@ -37,6 +39,7 @@ public:
     void setCelebrating(const std::optional<Milestone>& value);
     void setNotice(const std::optional<PillNotice>& value);
     void setHotkeyListening(bool value);
+    void setPasteKeys(const QString& value);
 
     // Moves `level` toward a raw microphone level: quickly up, slowly down.
     void pushLevel(float raw);
@@ -60,4 +63,5 @@ private:
     std::optional<Milestone> celebratingValue;
     std::optional<PillNotice> noticeValue;
     bool hotkeyListeningValue = false;
+    QString pasteKeysValue = QStringLiteral("Ctrl+V");
 };

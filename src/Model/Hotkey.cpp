@@ -34,8 +34,10 @@ QJsonValue modifierNumber(std::uint64_t modifiers) {
 } // namespace
 
 const std::array<Hotkey, 4> Hotkey::modifierPresets{
-    Hotkey{Kind::modifier, 63, 0}, Hotkey{Kind::modifier, 61, 0}, Hotkey{Kind::modifier, 54, 0},
-    Hotkey{Kind::modifier, 62, 0}};
+    Hotkey{Kind::modifier, Platform::KeyCode::fn, 0},
+    Hotkey{Kind::modifier, Platform::KeyCode::rightOption, 0},
+    Hotkey{Kind::modifier, Platform::KeyCode::rightCommand, 0},
+    Hotkey{Kind::modifier, Platform::KeyCode::rightControl, 0}};
 
 QString Hotkey::display() const {
     return PCKeyNames::display(*this);

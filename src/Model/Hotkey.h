@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/KeyCodes.h"
+
 #include <QByteArray>
 #include <QString>
 #include <array>
@@ -18,7 +20,7 @@ struct Hotkey {
     static constexpr std::uint64_t command = 0x100000;
 
     Kind kind = Kind::modifier;
-    std::uint16_t keyCode = 63; // Fn
+    std::uint16_t keyCode = Platform::KeyCode::fn;
     std::uint64_t modifiers = 0;
 
     // The quick choices: Fn, right Option, right Command, right Control.

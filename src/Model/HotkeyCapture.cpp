@@ -1,6 +1,7 @@
 #include "Model/HotkeyCapture.h"
 
 #include "Model/PCKeyNames.h"
+#include "Platform/KeyCodes.h"
 #include "Platform/NativeKeys.h"
 
 #include <QKeyEvent>
@@ -9,28 +10,23 @@
 
 namespace {
 
-constexpr std::uint16_t escapeKey = 53;
-constexpr std::uint16_t vKey = 9;
-constexpr std::uint16_t qKey = 12;
-constexpr std::uint16_t tabKey = 48;
+namespace KeyCode = Platform::KeyCode;
 
 bool isModifierKey(std::uint16_t keyCode) {
-    return keyCode >= 54 && keyCode <= 63;
+    return keyCode >= KeyCode::firstModifier && keyCode <= KeyCode::lastModifier;
 }
 
-// Caps Lock locks rather than being held, so it is the one modifier key never taken alone.
-constexpr std::uint16_t capsLockKey = 57;
 constexpr std::uint64_t comboModifiers =
     Hotkey::shift | Hotkey::control | Hotkey::option | Hotkey::command;
 
 const std::array<Hotkey, 6> reserved{
-    Hotkey{Hotkey::Kind::combo, vKey, Hotkey::control},
-    Hotkey{Hotkey::Kind::combo, vKey, Hotkey::control | Hotkey::shift},
-    Hotkey{Hotkey::Kind::combo, vKey, Hotkey::command},
-    Hotkey{Hotkey::Kind::combo, qKey, Hotkey::command},
-    Hotkey{Hotkey::Kind::combo, tabKey, Hotkey::command},
-    Hotkey{Hotkey::Kind::combo, qKey, Hotkey::control}};
-const Hotkey optionTab{Hotkey::Kind::combo, tabKey, Hotkey::option};
+    Hotkey{Hotkey::Kind::combo, KeyCode::v, Hotkey::control},
+    Hotkey{Hotkey::Kind::combo, KeyCode::v, Hotkey::control | Hotkey::shift},
+    Hotkey{Hotkey::Kind::combo, KeyCode::v, Hotkey::command},
+    Hotkey{Hotkey::Kind::combo, KeyCode::q, Hotkey::command},
+    Hotkey{Hotkey::Kind::combo, KeyCode::tab, Hotkey::command},
+    Hotkey{Hotkey::Kind::combo, KeyCode::q, Hotkey::control}};
+const Hotkey optionTab{Hotkey::Kind::combo, KeyCode::tab, Hotkey::option};
 
 } // namespace
 
@@ -62,18 +58,19 @@ QString refusal(const Hotkey& hotkey) {
 }
 
 bool recordable(const Hotkey& hotkey) {
+    // Caps Lock locks rather than being held, so it is the one modifier key never taken alone.
     if (hotkey.kind == Hotkey::Kind::modifier)
-        return isModifierKey(hotkey.keyCode) && hotkey.keyCode != capsLockKey &&
+        return isModifierKey(hotkey.keyCode) && hotkey.keyCode != KeyCode::capsLock &&
                hotkey.modifiers == 0;
     const bool onlyComboModifiers = (hotkey.modifiers & ~comboModifiers) == 0;
-    return !isModifierKey(hotkey.keyCode) && hotkey.keyCode != escapeKey && hotkey.modifiers != 0 &&
-           onlyComboModifiers && refusal(hotkey).isEmpty();
+    return !isModifierKey(hotkey.keyCode) && hotkey.keyCode != KeyCode::escape &&
+           hotkey.modifiers != 0 && onlyComboModifiers && refusal(hotkey).isEmpty();
 }
 
 Outcome press(std::uint16_t keyCode, std::uint64_t held) {
     if (isModifierKey(keyCode))
         return {};
-    if (keyCode == escapeKey && held == 0)
+    if (keyCode == KeyCode::escape && held == 0)
         return {Outcome::Kind::cancelled, {}, {}};
     const Hotkey hotkey{Hotkey::Kind::combo, keyCode, held};
     if (held == 0)

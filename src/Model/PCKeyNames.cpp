@@ -1,5 +1,6 @@
 #include "Model/PCKeyNames.h"
 
+#include "Platform/KeyCodes.h"
 #include "Platform/KeyboardLayout.h"
 
 #include <map>
@@ -7,17 +8,44 @@
 namespace {
 
 const std::map<std::uint16_t, QString>& fixedNames() {
-    static const std::map<std::uint16_t, QString> names{
-        {54, "Right Super"}, {55, "Left Super"}, {56, "Left Shift"},  {57, "Caps Lock"},
-        {58, "Left Alt"},    {59, "Left Ctrl"},  {60, "Right Shift"}, {61, "Right Alt"},
-        {62, "Right Ctrl"},  {63, "Fn"},         {36, "Return"},      {48, "Tab"},
-        {49, "Space"},       {51, "Backspace"},  {53, "Esc"},         {76, "Enter"},
-        {117, "Delete"},     {115, "Home"},      {119, "End"},        {116, "Page Up"},
-        {121, "Page Down"},  {123, "Left"},      {124, "Right"},      {125, "Down"},
-        {126, "Up"},         {122, "F1"},        {120, "F2"},         {99, "F3"},
-        {118, "F4"},         {96, "F5"},         {97, "F6"},          {98, "F7"},
-        {100, "F8"},         {101, "F9"},        {109, "F10"},        {103, "F11"},
-        {111, "F12"}};
+    using namespace Platform::KeyCode;
+    static const std::map<std::uint16_t, QString> names{{rightCommand, "Right Super"},
+                                                        {leftCommand, "Left Super"},
+                                                        {leftShift, "Left Shift"},
+                                                        {capsLock, "Caps Lock"},
+                                                        {leftOption, "Left Alt"},
+                                                        {leftControl, "Left Ctrl"},
+                                                        {rightShift, "Right Shift"},
+                                                        {rightOption, "Right Alt"},
+                                                        {rightControl, "Right Ctrl"},
+                                                        {fn, "Fn"},
+                                                        {returnKey, "Return"},
+                                                        {tab, "Tab"},
+                                                        {space, "Space"},
+                                                        {deleteBack, "Backspace"},
+                                                        {escape, "Esc"},
+                                                        {keypadEnter, "Enter"},
+                                                        {forwardDelete, "Delete"},
+                                                        {home, "Home"},
+                                                        {end, "End"},
+                                                        {pageUp, "Page Up"},
+                                                        {pageDown, "Page Down"},
+                                                        {left, "Left"},
+                                                        {right, "Right"},
+                                                        {down, "Down"},
+                                                        {up, "Up"},
+                                                        {f1, "F1"},
+                                                        {f2, "F2"},
+                                                        {f3, "F3"},
+                                                        {f4, "F4"},
+                                                        {f5, "F5"},
+                                                        {f6, "F6"},
+                                                        {f7, "F7"},
+                                                        {f8, "F8"},
+                                                        {f9, "F9"},
+                                                        {f10, "F10"},
+                                                        {f11, "F11"},
+                                                        {f12, "F12"}};
     return names;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Model/HotkeyCapture.h"
 #include "Model/Notifications.h"
+#include "Platform/KeyCodes.h"
 #include "Platform/KeyEvents.h"
 #include "Platform/LanguageModel.h"
 #include "Platform/Log.h"
@@ -316,7 +317,7 @@ Hotkey Preferences::defaultHotkey() {
     const Hotkey fn;
     if (Platform::keyEvents().canSeeKey(fn.keyCode))
         return fn;
-    return {Hotkey::Kind::modifier, 62, 0};
+    return {Hotkey::Kind::modifier, Platform::KeyCode::rightControl, 0};
 }
 
 // The JSON text earlier versions stored as data becomes the plain value it holds, so that the

@@ -136,7 +136,10 @@ std::optional<Milestone> Usage::record(const QString& text) {
     wordTotal = added(before, counted);
     touchStreak();
     defaults->set(wordsKey, qint64(wordTotal));
-    Log::info(QStringLiteral("usage: +%1 words (total %2)").arg(counted).arg(wordTotal));
+    Log::info(QStringLiteral("usage: +%1 %2 (total %3)")
+                  .arg(counted)
+                  .arg(counted == 1 ? "word" : "words")
+                  .arg(wordTotal));
     emit changed();
     const auto& ladder = Milestone::all();
     const auto reached = std::find_if(ladder.rbegin(), ladder.rend(), [&](const Milestone& rung) {

@@ -4,6 +4,7 @@
 #include "Dictation/SpeakerDucker.h"
 #include "Modes/ModeReport.h"
 #include "Platform/AudioHardware.h"
+#include "Runtime/Scheduler.h"
 
 #include <cmath>
 #include <cstdio>
@@ -12,6 +13,9 @@
 namespace AudioModes {
 
 namespace {
+
+// How close the speakers must come back to their volume to count as given back.
+constexpr float sameVolume = 0.005F;
 
 void printLine(const QString& line) {
     std::fputs((line + u'\n').toUtf8().constData(), stdout);
@@ -49,14 +53,28 @@ Task<int> crashAfterDuck(std::unique_ptr<SpeakerDucker> ducker, Platform::AudioD
     co_return 0;
 }
 
+// Waits for the ducker's fade to end and the speakers to read `volume` again, at most a bound:
+// on a busy machine the fade's steps and the writes that reach the speakers both come late.
+Task<void> settled(const SpeakerDucker& ducker, Platform::AudioDeviceID speakers, float volume) {
+    constexpr double bound = 2;
+    constexpr double poll = 0.02;
+    const double deadline = Platform::scheduler().now() + bound;
+    while (Platform::scheduler().now() < deadline) {
+        const auto now = SpeakerDucker::volume(speakers);
+        if (!ducker.isFading() && now && std::abs(*now - volume) < sameVolume)
+            co_return;
+        co_await sleepFor(poll);
+    }
+}
+
 Task<int> duckCycles(std::unique_ptr<SpeakerDucker> ducker, Platform::AudioDeviceID speakers,
                      float before) {
     co_await sleepFor(0.4);
     const float lowered = SpeakerDucker::volume(speakers).value_or(-1);
     ducker->restore();
-    co_await sleepFor(0.6);
+    co_await settled(*ducker, speakers, before);
     const float after = SpeakerDucker::volume(speakers).value_or(-1);
-    const bool back = std::abs(after - before) < 0.005F && lowered < before;
+    const bool back = std::abs(after - before) < sameVolume && lowered < before;
     printLine("DUCK: speakers " + volumeText(before) + " \u2192 " + volumeText(lowered) +
               " \u2192 " + volumeText(after) + "  " + (back ? "OK" : "CHECK"));
     for (int i = 0; i < 3; ++i) {
@@ -65,9 +83,9 @@ Task<int> duckCycles(std::unique_ptr<SpeakerDucker> ducker, Platform::AudioDevic
         ducker->restore();
         co_await sleepFor(0.1);
     }
-    co_await sleepFor(0.6);
+    co_await settled(*ducker, speakers, before);
     const float finalVolume = SpeakerDucker::volume(speakers).value_or(-1);
-    const bool same = std::abs(finalVolume - before) < 0.005F;
+    const bool same = std::abs(finalVolume - before) < sameVolume;
     printLine("DUCK: after 3 quick dictations " + volumeText(finalVolume) + " (started " +
               volumeText(before) + ")  " + (same ? "OK" : "CHECK"));
     co_return (back && same) ? 0 : 1;

@@ -3,18 +3,16 @@
 #include "Dictation/HotkeyManager.h"
 #include "Dictation/Paster.h"
 #include "Modes/ModeReport.h"
+#include "Platform/KeyCodes.h"
 
 #include <QStringList>
 
 using Platform::EventType;
+namespace KeyCode = Platform::KeyCode;
 
 namespace HotkeyTest {
 
 namespace {
-
-constexpr std::uint16_t rightCommand = 54;
-constexpr std::uint16_t commandKey = 55;
-constexpr std::uint16_t vKey = 9;
 
 QString boolText(bool value) {
     return value ? QStringLiteral("true") : QStringLiteral("false");
@@ -65,10 +63,10 @@ QStringList pasteProblems(const std::vector<Platform::KeyEvent>& events) {
         std::uint16_t keyCode;
         bool command;
     };
-    const Expected expected[] = {{EventType::flagsChanged, commandKey, true},
-                                 {EventType::keyDown, vKey, true},
-                                 {EventType::keyUp, vKey, true},
-                                 {EventType::flagsChanged, commandKey, false}};
+    const Expected expected[] = {{EventType::flagsChanged, KeyCode::leftCommand, true},
+                                 {EventType::keyDown, KeyCode::v, true},
+                                 {EventType::keyUp, KeyCode::v, true},
+                                 {EventType::flagsChanged, KeyCode::leftCommand, false}};
     QStringList problems;
     bool shaped = events.size() == 4;
     for (std::size_t i = 0; shaped && i < events.size(); ++i)
@@ -87,7 +85,7 @@ QStringList pasteProblems(const std::vector<Platform::KeyEvent>& events) {
     bool looksLikeTalkKey = false;
     bool untagged = false;
     for (const auto& event : events) {
-        looksLikeTalkKey |= HotkeyManager::triggerState(rightCommand, event.flags).down;
+        looksLikeTalkKey |= HotkeyManager::triggerState(KeyCode::rightCommand, event.flags).down;
         untagged |= event.sourceUserData != Paster::ownEventTag;
     }
     if (looksLikeTalkKey)
@@ -100,15 +98,16 @@ QStringList pasteProblems(const std::vector<Platform::KeyEvent>& events) {
 
 const std::vector<TriggerCase>& triggerCases() {
     static const std::vector<TriggerCase> cases{
-        {"right Super alone", 54, 0x100010, true, false},
-        {"right Super released", 54, 0x0, false, false},
-        {"left Super alone is not the trigger", 54, 0x100008, false, true},
-        {"right Super released while left Super held", 54, 0x100008, false, true},
-        {"both Super = a chord", 54, 0x100018, true, true},
-        {"right Super + Alt = a chord", 54, 0x180030, true, true},
-        {"right Alt alone", 61, 0x80040, true, false},
-        {"Fn alone", 63, 0x800000, true, false},
-        {"Fn + Super = a chord", 63, 0x900008, true, true},
+        {"right Super alone", KeyCode::rightCommand, 0x100010, true, false},
+        {"right Super released", KeyCode::rightCommand, 0x0, false, false},
+        {"left Super alone is not the trigger", KeyCode::rightCommand, 0x100008, false, true},
+        {"right Super released while left Super held", KeyCode::rightCommand, 0x100008, false,
+         true},
+        {"both Super = a chord", KeyCode::rightCommand, 0x100018, true, true},
+        {"right Super + Alt = a chord", KeyCode::rightCommand, 0x180030, true, true},
+        {"right Alt alone", KeyCode::rightOption, 0x80040, true, false},
+        {"Fn alone", KeyCode::fn, 0x800000, true, false},
+        {"Fn + Super = a chord", KeyCode::fn, 0x900008, true, true},
     };
     return cases;
 }

@@ -120,6 +120,11 @@ QString rangeText(const Option& option) {
     return "a number " + bounds;
 }
 
+bool isValue(const QString& flag, const QString& next) {
+    const Option* option = find(flag);
+    return option && (!option->valueOptional || looksNumeric(next));
+}
+
 std::optional<double> number(const QStringList& arguments, const QString& flag) {
     const Option* option = find(flag);
     if (!option || option->kind == Kind::size)

@@ -32,6 +32,10 @@ const Option* find(const QString& flag);
 // 100", "WIDTHxHEIGHT, two numbers above 0".
 QString rangeText(const Option& option);
 
+// Whether the argument after the option is its value: always, but for an option that may stand
+// alone only when that argument is meant as a number.
+bool isValue(const QString& flag, const QString& next);
+
 // The option's value: nothing when the option is absent or its value is out of range.
 std::optional<double> number(const QStringList& arguments, const QString& flag);
 std::optional<QSizeF> size(const QStringList& arguments, const QString& flag);

@@ -8,6 +8,7 @@
 #include "Model/Preferences.h"
 #include "Modes/ModeOptions.h"
 #include "Modes/SelfTests.h"
+#include "Platform/Services.h"
 #include "Platform/SettingsStore.h"
 #include "Runtime/Scheduler.h"
 #include "Tools/Bench.h"

@@ -5,6 +5,7 @@
 #include "Model/Preferences.h"
 #include "Onboarding/OnboardingControls.h"
 #include "Onboarding/OnboardingTheme.h"
+#include "Platform/KeyCodes.h"
 #include "Platform/KeyEvents.h"
 
 #include <QHBoxLayout>
@@ -14,7 +15,8 @@
 
 namespace {
 
-constexpr std::uint16_t fnKey = 63;
+namespace KeyCode = Platform::KeyCode;
+
 constexpr std::size_t maxColumns = 3;
 constexpr int tileGap = 10;
 
@@ -23,7 +25,7 @@ Hotkey alone(std::uint16_t keyCode) {
 }
 
 bool isFn(const Hotkey& hotkey) {
-    return hotkey == alone(fnKey);
+    return hotkey == alone(KeyCode::fn);
 }
 
 // The tiles in centred rows of at most three, as even as they can be: four stand two over two,
@@ -91,16 +93,16 @@ void KeyChoice::paintEvent(QPaintEvent*) {
     p.setFont(lineFont);
     p.setPen(OnboardingTheme::dim());
     p.drawText(QRect(0, top + nameHeight + 6, width(), lineHeight), Qt::AlignCenter, secondLine);
-    drawFocusRing(p, *this, rect(), 12, 4, OnboardingTheme::ink());
+    drawFocusRing(p, *this, rect(), 12, 4, OnboardingTheme::focus());
 }
 
 std::vector<KeyStep::Offer> KeyStep::offers() {
     std::vector<Offer> made;
-    if (Platform::keyEvents().canSeeKey(fnKey))
-        made.push_back({alone(fnKey), "Bottom-left key"});
-    made.push_back({alone(62), "Bottom-right key"});
-    made.push_back({alone(61), "Easy reach"});
-    made.push_back({alone(54), "Right thumb"});
+    if (Platform::keyEvents().canSeeKey(KeyCode::fn))
+        made.push_back({alone(KeyCode::fn), "Bottom-left key"});
+    made.push_back({alone(KeyCode::rightControl), "Bottom-right key"});
+    made.push_back({alone(KeyCode::rightOption), "Easy reach"});
+    made.push_back({alone(KeyCode::rightCommand), "Right thumb"});
     made.push_back({std::nullopt, "Your own keys"});
     return made;
 }
@@ -151,7 +153,7 @@ void KeyStep::drawActions(const Hotkey& current) {
                               : refusal)));
     } else if (isFn(current)) {
         page->actions()->addWidget(centred(new Hint(
-            Platform::keyEvents().canSeeKey(fnKey)
+            Platform::keyEvents().canSeeKey(KeyCode::fn)
                 ? QStringLiteral("Set Fn to do nothing in the keyboard settings.")
                 : QStringLiteral("Fn never reaches this desktop, so Tavrin can't hear it. Pick "
                                  "another key."))));

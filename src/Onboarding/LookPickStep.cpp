@@ -64,7 +64,7 @@ void LookChip::paintEvent(QPaintEvent*) {
     p.setFont(font());
     p.drawText(rect(), Qt::AlignCenter, text());
     drawFocusRing(p, *this, box, box.height() / 2, isChecked() ? 3 : 0,
-                  isChecked() ? QColor(Qt::white) : OnboardingTheme::ink());
+                  isChecked() ? QColor(Qt::white) : OnboardingTheme::focus());
 }
 
 LookSwatch::LookSwatch(std::optional<Pastel> pastel, bool on, std::function<void()> action)
@@ -85,7 +85,7 @@ void LookSwatch::paintEvent(QPaintEvent*) {
     p.setBrush(pastel ? OnboardingTheme::pageColor(*pastel) : QColor(Qt::white));
     p.setPen(QPen(isChecked() ? OnboardingTheme::ink() : OnboardingTheme::edge(), ring));
     p.drawEllipse(box);
-    drawFocusRing(p, *this, box, box.width() / 2, ring + 1.5, OnboardingTheme::ink());
+    drawFocusRing(p, *this, box, box.width() / 2, ring + 1.5, OnboardingTheme::focus());
     if (pastel)
         return;
     QColor slash = OnboardingTheme::ink();

@@ -85,7 +85,7 @@ void OutlineButton::paintEvent(QPaintEvent*) {
     p.setPen(OnboardingTheme::ink());
     p.setFont(font());
     p.drawText(rect(), Qt::AlignCenter, text());
-    drawFocusRing(p, *this, rect(), height() / 2.0, 0, OnboardingTheme::ink());
+    drawFocusRing(p, *this, rect(), height() / 2.0, 0, OnboardingTheme::focus());
 }
 
 QuietLink::QuietLink(const QString& title, std::function<void()> action, QWidget* parent,
@@ -112,7 +112,7 @@ void QuietLink::paintEvent(QPaintEvent*) {
     p.setPen(color);
     p.setFont(shown);
     p.drawText(rect(), Qt::AlignCenter, text());
-    drawFocusRing(p, *this, rect(), 6, 0, OnboardingTheme::dim());
+    drawFocusRing(p, *this, rect(), 6, 0, OnboardingTheme::focus());
 }
 
 OnboardingTile::OnboardingTile(const QString& symbol, double size, QWidget* parent)

@@ -70,8 +70,8 @@ public:
 };
 
 // Where the keyboard is on a set-up control: a 2-point ring `inset` inside its `outline`, drawn
-// only while Tab brought the focus there, so a click leaves no ring behind. `color` stands out
-// from the control's fill.
+// while the keys are in use in the window, so a click leaves no ring behind. `color` stands out
+// from the control's fill, and on a light control is the focus blue, never the ink of a choice.
 void drawFocusRing(QPainter& painter, const QWidget& control, const QRectF& outline, double radius,
                    double inset, const QColor& color);
 

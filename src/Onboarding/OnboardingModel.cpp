@@ -66,7 +66,6 @@ OnboardingModel::OnboardingModel(Engine& engine, Preferences& prefs, ModelDownlo
                                  Options options)
     : engine(engine), preferences(prefs), models(download), options(options),
       life(std::make_shared<OnboardingModel*>(this)), phaseBefore(engine.state().phase()) {
-    seen.insert(current);
     connect(&engine.state(), &AppState::changed, this, &OnboardingModel::followDictation);
     refresh();
 }
@@ -157,7 +156,18 @@ void OnboardingModel::setGrants(bool value) {
 // ---- Steps
 
 void OnboardingModel::setStep(Step step) {
+    if (!detourFrom)
+        behind = wayTo(isRetired(step) ? Step::paste : step);
     assignStep(step, false);
+}
+
+std::vector<Step> OnboardingModel::wayTo(Step step) const {
+    std::vector<Step> way;
+    const std::size_t at = position(step).value_or(0);
+    for (std::size_t i = 0; i < at; ++i)
+        if (!passedOver(steps[i]))
+            way.push_back(steps[i]);
+    return way;
 }
 
 void OnboardingModel::assignStep(Step step, bool animated) {
@@ -175,7 +185,6 @@ void OnboardingModel::observe(Step old) {
         observe(retired);
         return;
     }
-    seen.insert(current);
     if (current == Step::loading && old != Step::loading)
         loadingStart = Platform::scheduler().now();
     if (current != Step::loading)
@@ -199,6 +208,7 @@ void OnboardingModel::next() {
     std::size_t candidate = *at + 1;
     while (candidate + 1 < steps.size() && passedOver(steps[candidate]))
         ++candidate;
+    behind.push_back(current);
     assignStep(steps[candidate], true);
 }
 
@@ -208,10 +218,15 @@ bool OnboardingModel::passedOver(Step step) const {
 }
 
 std::vector<Step> OnboardingModel::shownSteps() const {
+    const auto at = position(current);
     std::vector<Step> shown;
-    for (const Step step : steps)
-        if (step == current || seen.contains(step) || !passedOver(step))
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const Step step = steps[i];
+        const bool walked = std::ranges::find(behind, step) != behind.end();
+        const bool ahead = at && i > *at && !passedOver(step);
+        if (walked || step == current || ahead)
             shown.push_back(step);
+    }
     return shown;
 }
 
@@ -222,18 +237,16 @@ void OnboardingModel::back() {
         assignStep(*back, true);
         return;
     }
-    const auto at = position(current);
-    if (!at || *at == 0) {
+    // A warm model leaves its loading page nothing to wait for.
+    while (behind.size() > 1 && behind.back() == Step::loading && warm)
+        behind.pop_back();
+    if (behind.empty()) {
         emit changed();
         return;
     }
-    std::size_t candidate = *at - 1;
-    if (steps[candidate] == Step::loading && warm && candidate > 0)
-        --candidate;
-    // Without a Dock its question is never asked, in either direction.
-    if (steps[candidate] == Step::dock && !hasDock())
-        --candidate;
-    assignStep(steps[candidate], true);
+    const Step previous = behind.back();
+    behind.pop_back();
+    assignStep(previous, true);
 }
 
 // ---- Grants

@@ -11,7 +11,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <set>
 #include <vector>
 
 class ModelDownload;
@@ -87,12 +86,14 @@ public:
     bool preview() const { return options.preview; }
 
     Step step() const { return current; }
-    // Runs the step observer.
+    // Runs the step observer. The pages behind become those next() would have shown on the way
+    // here, except on a detour (`returnTo` set), which keeps the walk it left.
     void setStep(Step step);
     void next();
+    // Retraces the pages next() showed, newest first.
     void back();
-    // The pages of the order this user sees: those already shown, the one on screen and those
-    // ahead that next() does not pass over.
+    // The pages of the order this user sees: those walked, the one on screen and those ahead
+    // that next() does not pass over.
     std::vector<Step> shownSteps() const;
 
     std::optional<double> loadingSince() const { return loadingStart; }
@@ -152,6 +153,8 @@ private:
     void observe(Step old);
     // Whether next() goes past `step` for this user.
     bool passedOver(Step step) const;
+    // The pages next() would show from the first on the way to `step`, as the grants are now.
+    std::vector<Step> wayTo(Step step) const;
     void followDictation();
     void tick();
     void moveAfterGrant(Step noted);
@@ -171,7 +174,8 @@ private:
     Options options;
     std::shared_ptr<OnboardingModel*> life;
     Step current = Step::welcome;
-    std::set<Step> seen;
+    // The pages next() showed on the way to this one, oldest first.
+    std::vector<Step> behind;
     std::optional<double> loadingStart;
     bool mic = false;
     bool listen = false;

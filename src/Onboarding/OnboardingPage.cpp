@@ -1,12 +1,27 @@
 #include "Onboarding/OnboardingPage.h"
 
+#include "Onboarding/OnboardingControls.h"
 #include "Onboarding/OnboardingTheme.h"
+#include "Onboarding/ReadingOrder.h"
 
+#include <QAbstractButton>
 #include <QVBoxLayout>
 
 OnboardingPage::OnboardingPage(OnboardingModel& model, QWidget* parent)
     : QWidget(parent), model(model) {
     connect(&model, &OnboardingModel::changed, this, [this] { refresh(); });
+}
+
+QWidget* OnboardingPage::mainControl() const {
+    const std::vector<QWidget*> controls = ReadingOrder::controls(*this);
+    for (auto* control : controls)
+        if (const auto* choice = qobject_cast<QAbstractButton*>(control);
+            choice && choice->isCheckable() && choice->isChecked())
+            return control;
+    for (auto* control : controls)
+        if (qobject_cast<BigButton*>(control))
+            return control;
+    return controls.empty() ? nullptr : controls.front();
 }
 
 void OnboardingPage::setLayoutView(StepLayout* layout) {

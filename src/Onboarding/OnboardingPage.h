@@ -15,6 +15,9 @@ public:
     virtual void refresh() {}
     // The page has come to rest in the window: slid in, or shown without a slide.
     virtual void arrived() {}
+    // Where the keys start on the page: the choice made, else the filled button that leads on or
+    // asks, else the first control; none on a page without controls.
+    virtual QWidget* mainControl() const;
     StepLayout* layoutView() const { return page; }
 
 protected:

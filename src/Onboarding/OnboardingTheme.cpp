@@ -35,6 +35,9 @@ QColor dark() {
 QColor warn() {
     return QColor::fromRgbF(0.71f, 0.28f, 0.03f);
 }
+QColor focus() {
+    return QColor::fromRgbF(0.1f, 0.4f, 0.88f);
+}
 
 Style style() {
     static const Style chosen =

@@ -18,6 +18,8 @@ QColor paper();
 QColor good();
 QColor dark();
 QColor warn();
+// Where the keys are: a blue apart from the ink of what is chosen.
+QColor focus();
 
 // "--tinted" among the process's arguments gives every page its pastel; read once.
 Style style();

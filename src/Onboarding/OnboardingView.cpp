@@ -12,6 +12,7 @@
 #include "Onboarding/OnboardingTheme.h"
 #include "Onboarding/PermissionStep.h"
 #include "Onboarding/ProgressDots.h"
+#include "Onboarding/ReadingOrder.h"
 #include "Onboarding/TryItStep.h"
 #include "Platform/PrivacyAccess.h"
 
@@ -19,6 +20,7 @@
 #include <QClipboard>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QShortcut>
@@ -129,9 +131,88 @@ void OnboardingView::resizeEvent(QResizeEvent*) {
 
 void OnboardingView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    QApplication::instance()->installEventFilter(this);
     // The first page comes without a slide.
-    if (!std::exchange(everShown, true) && current)
+    if (!std::exchange(everShown, true) && current) {
         current->arrived();
+        focusMainControl();
+    }
+}
+
+void OnboardingView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    QApplication::instance()->removeEventFilter(this);
+}
+
+bool OnboardingView::focusNextPrevChild(bool next) {
+    QWidget* from = window()->focusWidget();
+    // Called also for a control with the keys that is being hidden: the page is rebuilding its
+    // controls, and its new ones take the keys once they are there.
+    if (from && isAncestorOf(from) && !from->isVisible()) {
+        QMetaObject::invokeMethod(this, &OnboardingView::keepFocus, Qt::QueuedConnection);
+        return true;
+    }
+    const std::vector<QWidget*> order = ReadingOrder::controls(*this);
+    if (order.empty())
+        return false;
+    const auto at = std::find(order.begin(), order.end(), from);
+    const std::size_t count = order.size();
+    QWidget* to = next ? order.front() : order.back();
+    if (at != order.end())
+        to = order[(std::size_t(at - order.begin()) + (next ? 1 : count - 1)) % count];
+    to->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+bool OnboardingView::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    const bool key = type == QEvent::KeyPress || type == QEvent::ShortcutOverride;
+    if (!key && type != QEvent::MouseButtonPress)
+        return false;
+    const auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != window())
+        return false;
+    if (!key) {
+        showKeys(false);
+        return false;
+    }
+    // A talk key held alone is no sign of someone going through the window by keyboard.
+    switch (static_cast<QKeyEvent*>(event)->key()) {
+    case Qt::Key_Control:
+    case Qt::Key_Shift:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+        return false;
+    default:
+        showKeys(true);
+        return false;
+    }
+}
+
+void OnboardingView::showKeys(bool shown) {
+    QWidget* frame = window();
+    if (frame->testAttribute(Qt::WA_KeyboardFocusChange) == shown)
+        return;
+    frame->setAttribute(Qt::WA_KeyboardFocusChange, shown);
+    if (QWidget* focused = frame->focusWidget())
+        focused->update();
+}
+
+void OnboardingView::focusMainControl() {
+    if (!current)
+        return;
+    if (QWidget* control = current->mainControl())
+        control->setFocus(Qt::OtherFocusReason);
+}
+
+void OnboardingView::keepFocus() {
+    const QWidget* now = window()->focusWidget();
+    if (now && now->isVisible() && now->isEnabled() && isAncestorOf(now))
+        return;
+    focusMainControl();
 }
 
 void OnboardingView::paintEvent(QPaintEvent*) {
@@ -222,6 +303,7 @@ void OnboardingView::showStep(Step, bool) {
         if (page)
             page->arrived();
     });
+    focusMainControl();
     dots->setAccessibleName(progressLabel(model.shownSteps(), shown));
     dots->follow();
     update();
@@ -234,4 +316,6 @@ void OnboardingView::refresh() {
     backLink->setVisible(step != Step::welcome);
     const bool skippable = step == Step::microphone || step == Step::listen || step == Step::paste;
     skipLink->setVisible(skippable && !stepDone(model));
+    // A page rebuilds its controls after this, from the same change.
+    QMetaObject::invokeMethod(this, &OnboardingView::keepFocus, Qt::QueuedConnection);
 }

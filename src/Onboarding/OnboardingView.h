@@ -15,7 +15,8 @@ class Usage;
 
 // The set-up window's content: the page colour, a progress dot for each page this user sees, the
 // current step's page, which slides in when the step changes, and the footer's "Back" and "Skip
-// for now".
+// for now". Each page takes the keys on its main control when it comes, Tab goes through the
+// controls in reading order, and the focus shows while the keys are in use.
 class OnboardingView : public QWidget {
     Q_OBJECT
 public:
@@ -45,6 +46,9 @@ protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -55,6 +59,11 @@ private:
     void refresh();
     QRect pageArea() const;
     void pasteIntoPractice();
+    void focusMainControl();
+    // Gives the page's main control the keys when the control that had them went away.
+    void keepFocus();
+    // A key shows where the keyboard is; a click hides it.
+    void showKeys(bool shown);
 
     OnboardingModel& model;
     Usage& usage;

@@ -6,6 +6,7 @@
 #include "Onboarding/OnboardingControls.h"
 #include "Onboarding/OnboardingTheme.h"
 #include "Onboarding/TavrinAvatar.h"
+#include "Platform/KeyCodes.h"
 #include "Platform/KeyEvents.h"
 #include "Runtime/Scheduler.h"
 #include "Settings/ModelStatusView.h"
@@ -25,7 +26,6 @@ using Phase = AppState::Phase;
 namespace {
 
 constexpr int cardWidth = 400;
-constexpr std::uint16_t fnKey = 63;
 
 // The white rounded frame of the need, trouble and status cards.
 class Card : public QWidget {
@@ -219,7 +219,8 @@ std::optional<TryItStep::Need> TryItStep::firstNeed() const {
     if (!model.pasteGranted())
         return Need{"Typing is off, so words only get copied.", "Turn on typing", Step::paste};
     const Hotkey key = model.prefs().hotkey();
-    if (key == Hotkey{Hotkey::Kind::modifier, fnKey, 0} && !Platform::keyEvents().canSeeKey(fnKey))
+    if (key == Hotkey{Hotkey::Kind::modifier, Platform::KeyCode::fn, 0} &&
+        !Platform::keyEvents().canSeeKey(Platform::KeyCode::fn))
         return Need{"Tavrin can't hear Fn here.", "Pick another key", Step::key};
     return std::nullopt;
 }
@@ -339,6 +340,12 @@ void TryItStep::arrived() {
     settled = true;
     if (area() == Area::box)
         focusBox();
+}
+
+QWidget* TryItStep::mainControl() const {
+    if (boxRow->isVisibleTo(this))
+        return practiceBox;
+    return OnboardingPage::mainControl();
 }
 
 void TryItStep::focusBox() {

@@ -49,6 +49,8 @@ public:
     ~TryItStep() override;
     void refresh() override;
     void arrived() override;
+    // The practice box while it is shown.
+    QWidget* mainControl() const override;
 
     QString title() const;
     QString message() const;

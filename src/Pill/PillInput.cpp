@@ -70,8 +70,10 @@ QString thinkingState(ThinkingStyle style) {
 } // namespace
 
 PillInput PillInput::from(const AppState& state, bool presented) {
-    return {state.phase(),     state.level(),       state.latched(), state.errorMessage(),
-            state.pausedFor(), state.celebrating(), state.notice(),  presented};
+    PillInput input{state.phase(),     state.level(),       state.latched(), state.errorMessage(),
+                    state.pausedFor(), state.celebrating(), state.notice(),  presented};
+    input.pasteKeys = state.pasteKeys();
+    return input;
 }
 
 void PillPresentation::appear(const PillInput& input) {
@@ -129,7 +131,7 @@ QString pillLabel(Phase shown, const PillInput& input) {
     case Phase::failed:
         return input.errorMessage.value_or(QStringLiteral("Something went wrong"));
     case Phase::copied:
-        return QStringLiteral("Copied. Press Ctrl+V to paste");
+        return "Copied. Press " + input.pasteKeys + " to paste";
     case Phase::paused:
         return QStringLiteral("Paused for ") + input.pausedFor.value_or(QStringLiteral("a game"));
     case Phase::unlocked:

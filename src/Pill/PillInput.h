@@ -34,6 +34,8 @@ struct PillInput {
     bool presented = false;
     // What the loading phase says of the speech model.
     PillModelState model;
+    // The keys that paste the copied text.
+    QString pasteKeys = QStringLiteral("Ctrl+V");
 
     static PillInput from(const AppState& state, bool presented);
 

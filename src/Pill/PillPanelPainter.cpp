@@ -20,6 +20,7 @@ public:
         }
         return view->render(size, pixelRatio, t);
     }
+    QString label() const override { return view ? view->label() : QString(); }
 
 private:
     std::optional<PillView> view;

@@ -59,6 +59,7 @@ void PillPanelView::drawFrame() {
         return;
     panel->setContent(
         painter->frame(input(), look(), OrbClock::animationTime(), canvas, panel->pixelRatio()));
+    panel->setAccessibilityLabel(painter->label());
 }
 
 PillLook wearingRewards(PillLook look, const Milestone& milestone) {

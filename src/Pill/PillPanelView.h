@@ -38,6 +38,8 @@ public:
     // point, transparent outside the pill.
     virtual QImage frame(const PillInput& input, const PillLook& look, double t, QSizeF size,
                          double pixelRatio) = 0;
+    // The words of the phase the last frame presents: the pill's whole accessibility label.
+    virtual QString label() const = 0;
 };
 
 // The panel's content: reads the shared state and the settings, and while it runs draws the

@@ -4,8 +4,6 @@
 
 namespace Platform {
 
-template <> std::unique_ptr<Accessibility> makeService();
-
 namespace {
 ServiceSlot<Accessibility>& slot() {
     return backendSlot<Accessibility>();

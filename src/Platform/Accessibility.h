@@ -136,9 +136,6 @@ public:
 };
 
 Accessibility& accessibility();
-// Keeps the application's event loop off GLib's default main context, which the Linux service
-// runs on a thread of its own. Call before the application object is made.
-void reserveMainContextForAccessibility();
 void setAccessibility(std::unique_ptr<Accessibility> replacement);
 
 } // namespace Platform

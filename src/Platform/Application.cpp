@@ -4,8 +4,6 @@
 
 namespace Platform {
 
-template <> std::unique_ptr<Application> makeService();
-
 namespace {
 ServiceSlot<Application>& slot() {
     return backendSlot<Application>();

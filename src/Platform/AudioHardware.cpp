@@ -4,8 +4,6 @@
 
 namespace Platform {
 
-template <> std::unique_ptr<AudioHardware> makeService();
-
 namespace {
 ServiceSlot<AudioHardware>& slot() {
     return backendSlot<AudioHardware>();

@@ -4,8 +4,6 @@
 
 namespace Platform {
 
-template <> std::unique_ptr<AudioComponents> makeService();
-
 namespace {
 ServiceSlot<AudioComponents>& slot() {
     return backendSlot<AudioComponents>();

@@ -4,8 +4,6 @@
 
 namespace Platform {
 
-template <> std::unique_ptr<BundleInfo> makeService();
-
 namespace {
 ServiceSlot<BundleInfo>& slot() {
     return backendSlot<BundleInfo>();

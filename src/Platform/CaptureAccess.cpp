@@ -4,8 +4,6 @@
 
 namespace Platform {
 
-template <> std::unique_ptr<CaptureAccess> makeService();
-
 namespace {
 ServiceSlot<CaptureAccess>& slot() {
     return backendSlot<CaptureAccess>();

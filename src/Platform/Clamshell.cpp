@@ -4,8 +4,6 @@
 
 namespace Platform {
 
-template <> std::unique_ptr<Clamshell> makeService();
-
 namespace {
 ServiceSlot<Clamshell>& slot() {
     return backendSlot<Clamshell>();

@@ -1,14 +1,18 @@
 #include "Platform/Clipboard.h"
 
+#include "Platform/Services.h"
 #include "Runtime/Backend.h"
 
 namespace Platform {
 
-template <> std::unique_ptr<Clipboard> makeService();
-
 namespace {
 ServiceSlot<Clipboard>& slot() {
     return backendSlot<Clipboard>();
+}
+
+ServiceSlot<Clipboard>& selectionSlot() {
+    static ServiceSlot<Clipboard> instance([] { return backendCalls().makePrimarySelection(); });
+    return instance;
 }
 } // namespace
 
@@ -18,6 +22,14 @@ Clipboard& clipboard() {
 
 void setClipboard(std::unique_ptr<Clipboard> replacement) {
     slot().set(std::move(replacement));
+}
+
+Clipboard& primarySelection() {
+    return selectionSlot().get();
+}
+
+void setPrimarySelection(std::unique_ptr<Clipboard> replacement) {
+    selectionSlot().set(std::move(replacement));
 }
 
 } // namespace Platform

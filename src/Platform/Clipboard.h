@@ -71,4 +71,9 @@ public:
 Clipboard& clipboard();
 void setClipboard(std::unique_ptr<Clipboard> replacement);
 
+// The primary selection: what was selected last, which X applications paste with the middle
+// button or Shift+Insert. A clipboard of its own, beside the general one.
+Clipboard& primarySelection();
+void setPrimarySelection(std::unique_ptr<Clipboard> replacement);
+
 } // namespace Platform

@@ -4,8 +4,6 @@
 
 namespace Platform {
 
-template <> std::unique_ptr<HotKeys> makeService();
-
 namespace {
 ServiceSlot<HotKeys>& slot() {
     return backendSlot<HotKeys>();

@@ -4,8 +4,6 @@
 
 namespace Platform {
 
-template <> std::unique_ptr<InputIdle> makeService();
-
 namespace {
 ServiceSlot<InputIdle>& slot() {
     return backendSlot<InputIdle>();

@@ -4,8 +4,6 @@
 
 namespace Platform {
 
-template <> std::unique_ptr<KeyEvents> makeService();
-
 namespace {
 ServiceSlot<KeyEvents>& slot() {
     return backendSlot<KeyEvents>();

@@ -49,8 +49,9 @@ struct EventSource {
     EventSourceState state = EventSourceState::privateState;
 };
 
-// One keyboard event: its type, virtual key code (the keyboard key-code field), flags, and the
-// event-source user-data field (field 42) in which a program may tag its own events.
+// One keyboard event: its type, virtual key code (the keyboard key-code field, named in
+// KeyCodes.h), flags, and the event-source user-data field (field 42) in which a program may tag
+// its own events.
 struct KeyEvent {
     EventType type = EventType::keyDown;
     std::uint16_t keyCode = 0;
@@ -61,8 +62,10 @@ struct KeyEvent {
 };
 
 // How the application that receives a posted Command-V spells its paste: the platform's own
-// shortcut, or the one terminals use where Command-V would reach the program running inside.
-enum class PasteShortcut { standard, terminal };
+// shortcut, the one terminals use where Command-V would reach the program running inside, or
+// the key that pastes the primary selection, where an application has no other (a default
+// xterm).
+enum class PasteShortcut { standard, terminal, primarySelection };
 
 // Synthetic keyboard events and the session event tap.
 class KeyEvents {

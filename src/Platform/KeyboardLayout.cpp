@@ -6,8 +6,6 @@
 
 namespace Platform {
 
-template <> std::unique_ptr<KeyboardLayout> makeService();
-
 namespace {
 
 ServiceSlot<KeyboardLayout>& slot() {

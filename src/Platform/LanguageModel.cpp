@@ -4,8 +4,6 @@
 
 namespace Platform {
 
-template <> std::unique_ptr<LanguageModel> makeService();
-
 namespace {
 
 ServiceSlot<LanguageModel>& slot() {

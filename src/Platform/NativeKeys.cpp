@@ -7,7 +7,7 @@ namespace Platform {
 std::optional<std::uint16_t> keyCodeForScanCode(std::uint32_t scanCode) {
     if (scanCode == 0)
         return std::nullopt;
-    return keyCodeForXKeycode(scanCode);
+    return backendCalls().keyCodeForXKeycode(scanCode);
 }
 
 } // namespace Platform

@@ -4,8 +4,6 @@
 
 namespace Platform {
 
-template <> std::unique_ptr<Overlays> makeService();
-
 namespace {
 ServiceSlot<Overlays>& slot() {
     return backendSlot<Overlays>();

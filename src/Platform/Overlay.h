@@ -3,6 +3,7 @@
 #include "Platform/Screens.h"
 
 #include <QImage>
+#include <QString>
 #include <functional>
 #include <memory>
 
@@ -32,6 +33,9 @@ public:
     virtual double pixelRatio() const = 0;
     // The content: premultiplied ARGB of the frame's size times the pixel ratio.
     virtual void setContent(const QImage& image) = 0;
+    // What assistive technology reads of the window: one label for the whole of it, whatever the
+    // content draws.
+    virtual void setAccessibilityLabel(const QString& label) = 0;
     // Removes the window for good.
     virtual void close() = 0;
 

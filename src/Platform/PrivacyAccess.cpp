@@ -4,8 +4,6 @@
 
 namespace Platform {
 
-template <> std::unique_ptr<PrivacyAccess> makeService();
-
 namespace {
 ServiceSlot<PrivacyAccess>& slot() {
     return backendSlot<PrivacyAccess>();

@@ -4,8 +4,6 @@
 
 namespace Platform {
 
-template <> std::unique_ptr<Processes> makeService();
-
 namespace {
 ServiceSlot<Processes>& slot() {
     return backendSlot<Processes>();

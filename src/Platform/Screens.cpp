@@ -1,10 +1,9 @@
 #include "Platform/Screens.h"
 
+#include "Platform/Services.h"
 #include "Runtime/Backend.h"
 
 namespace Platform {
-
-template <> std::unique_ptr<Screens> makeService();
 
 namespace {
 ServiceSlot<Screens>& slot() {
@@ -18,6 +17,10 @@ Screens& screens() {
 
 void setScreens(std::unique_ptr<Screens> replacement) {
     slot().set(std::move(replacement));
+}
+
+std::unique_ptr<Window> windowFor(QWidget* widget) {
+    return backendCalls().windowFor(widget);
 }
 
 } // namespace Platform

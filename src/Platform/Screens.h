@@ -4,7 +4,6 @@
 #include <optional>
 #include <vector>
 
-class QCoreApplication;
 class QWidget;
 
 namespace Platform {
@@ -77,9 +76,5 @@ public:
 
 // The platform window of a Qt top-level widget.
 std::unique_ptr<Window> windowFor(QWidget* widget);
-
-// Every window the application opens shows to programs that capture the screen as it draws
-// itself, also over another window of ours. Call once, as soon as the application object exists.
-void prepareWindows(QCoreApplication& application);
 
 } // namespace Platform

@@ -1,5 +1,6 @@
-// The one place that knows the backends: every service the interfaces hand out is made here,
-// for the backend this process uses.
+// The one place that knows the backends: every service the interfaces hand out is made here, for
+// the backend this process uses. It is a library of its own that only the top of the program
+// links, with the backends', so nothing below the top can call a backend but through a service.
 
 #include "Platform/Services.h"
 
@@ -28,6 +29,7 @@
 #include "Platform/Linux/SysfsThermal.h"
 #include "Platform/Linux/UnavailableLanguageModel.h"
 #include "Platform/Linux/VirtualKeyCodes.h"
+#include "Platform/Linux/XConnection.h"
 #include "Platform/Linux/XHotKeys.h"
 #include "Platform/Linux/XKeyEvents.h"
 #include "Platform/Linux/XKeyboardLayout.h"
@@ -66,108 +68,12 @@
 
 namespace Platform {
 
-template <> std::unique_ptr<Accessibility> makeService() {
-    return forBackend<Accessibility, Sim::SimAccessibility, Linux::AtspiAccessibility>();
-}
+namespace {
 
-template <> std::unique_ptr<Application> makeService() {
-    return forBackend<Application, Sim::SimApplication, Linux::LinuxApplication>();
-}
-
-template <> std::unique_ptr<AudioHardware> makeService() {
-    return forBackend<AudioHardware, Sim::SimAudioHardware, Linux::PulseAudioHardware>();
-}
-
-template <> std::unique_ptr<AudioComponents> makeService() {
-    return forBackend<AudioComponents, Sim::SimAudioComponents, Linux::PulseAudioComponents>();
-}
-
-template <> std::unique_ptr<BundleInfo> makeService() {
-    return forBackend<BundleInfo, Sim::SimBundleInfo, Linux::DesktopFileBundleInfo>();
-}
-
-template <> std::unique_ptr<CaptureAccess> makeService() {
-    return forBackend<CaptureAccess, Sim::SimCaptureAccess, Linux::PulseCaptureAccess>();
-}
-
-template <> std::unique_ptr<Clamshell> makeService() {
-    return forBackend<Clamshell, Sim::SimClamshell, Linux::LogindClamshell>();
-}
-
-template <> std::unique_ptr<Clipboard> makeService() {
-    return forBackend<Clipboard, Sim::SimClipboard, Linux::QtClipboard>();
-}
-
-template <> std::unique_ptr<HotKeys> makeService() {
-    return forBackend<HotKeys, Sim::SimHotKeys, Linux::XHotKeys>();
-}
-
-template <> std::unique_ptr<InputIdle> makeService() {
-    return forBackend<InputIdle, Sim::SimInputIdle, Linux::XScreenSaverIdle>();
-}
-
-template <> std::unique_ptr<KeyEvents> makeService() {
-    return forBackend<KeyEvents, Sim::SimKeyEvents, Linux::XKeyEvents>();
-}
-
-template <> std::unique_ptr<KeyboardLayout> makeService() {
-    return forBackend<KeyboardLayout, Sim::SimKeyboardLayout, Linux::XKeyboardLayout>();
-}
-
-template <> std::unique_ptr<LanguageModel> makeService() {
-    return forBackend<LanguageModel, ScriptedLanguageModel, Linux::UnavailableLanguageModel>();
-}
-
-template <> std::unique_ptr<LoginItems> makeService() {
-    return forBackend<LoginItems, Sim::SimLoginItems, Linux::XdgAutostart>();
-}
-
-template <> std::unique_ptr<MenuBar> makeService() {
-    return forBackend<MenuBar, Sim::SimMenuBar, Linux::KeptMenuBar>();
-}
-
-template <> std::unique_ptr<Overlays> makeService() {
-    return forBackend<Overlays, Sim::SimOverlays, Linux::XOverlays>();
-}
-
-template <> std::unique_ptr<PrivacyAccess> makeService() {
-    return forBackend<PrivacyAccess, Sim::SimPrivacyAccess, Linux::DesktopPrivacyAccess>();
-}
-
-template <> std::unique_ptr<Processes> makeService() {
-    return forBackend<Processes, Sim::SimProcesses, Linux::ProcFsProcesses>();
-}
-
-template <> std::unique_ptr<Screens> makeService() {
-    return forBackend<Screens, Sim::SimScreens, Linux::QtScreens>();
-}
-
-template <> std::unique_ptr<SoftwareUpdates> makeService() {
-    return forBackend<SoftwareUpdates, Sim::SimSoftwareUpdates, Linux::NoSoftwareUpdates>();
-}
-
-template <> std::unique_ptr<SoundPlayer> makeService() {
-    return forBackend<SoundPlayer, Sim::SimSoundPlayer, Linux::PulseSoundPlayer>();
-}
-
-template <> std::unique_ptr<SpellChecker> makeService() {
-    return forBackend<SpellChecker, Sim::SimSpellChecker, Linux::HunspellSpellChecker>();
-}
-
-template <> std::unique_ptr<StatusTray> makeService() {
-    return forBackend<StatusTray, Sim::SimStatusTray, Linux::QtStatusTray>();
-}
-
-template <> std::unique_ptr<SystemControl> makeService() {
-    return forBackend<SystemControl, Sim::SimSystemControl, Linux::DmiSystemControl>();
-}
-
-template <> std::unique_ptr<Thermal> makeService() {
-    return forBackend<Thermal, Sim::SimThermal, Linux::SysfsThermal>();
-}
-
-template <> std::unique_ptr<Workspace> makeService() {
-    return forBackend<Workspace, Sim::SimWorkspace, Linux::EwmhWorkspace>();
+std::unique_ptr<Clipboard> makePrimarySelection() {
+    if (simulated())
+        return std::make_unique<Sim::SimClipboard>();
+    return std::make_unique<Linux::QtClipboard>(QClipboard::Selection);
 }
 
 std::shared_ptr<SettingsStore> openSettingsSuite(const QString& name, bool standard,
@@ -182,12 +88,50 @@ std::shared_ptr<SettingsStore> openSettingsSuite(const QString& name, bool stand
     return std::make_shared<JsonSettingsStore>(JsonSettingsStore::pathFor(name), keeping);
 }
 
-std::shared_ptr<SettingsStore> scratchDefaults() {
-    return std::make_shared<Sim::MemorySettingsStore>();
-}
-
 std::optional<std::uint16_t> keyCodeForXKeycode(std::uint32_t xKeycode) {
     return Linux::keyCodeForX(xKeycode);
+}
+
+// The backends' services and calls, offered to the interfaces as this library loads: a program
+// that links it has its backends.
+const bool offered = [] {
+    offerService<Accessibility, Sim::SimAccessibility, Linux::AtspiAccessibility>();
+    offerService<Application, Sim::SimApplication, Linux::LinuxApplication>();
+    offerService<AudioHardware, Sim::SimAudioHardware, Linux::PulseAudioHardware>();
+    offerService<AudioComponents, Sim::SimAudioComponents, Linux::PulseAudioComponents>();
+    offerService<BundleInfo, Sim::SimBundleInfo, Linux::DesktopFileBundleInfo>();
+    offerService<CaptureAccess, Sim::SimCaptureAccess, Linux::PulseCaptureAccess>();
+    offerService<Clamshell, Sim::SimClamshell, Linux::LogindClamshell>();
+    offerService<Clipboard, Sim::SimClipboard, Linux::QtClipboard>();
+    offerService<HotKeys, Sim::SimHotKeys, Linux::XHotKeys>();
+    offerService<InputIdle, Sim::SimInputIdle, Linux::XScreenSaverIdle>();
+    offerService<KeyEvents, Sim::SimKeyEvents, Linux::XKeyEvents>();
+    offerService<KeyboardLayout, Sim::SimKeyboardLayout, Linux::XKeyboardLayout>();
+    offerService<LanguageModel, ScriptedLanguageModel, Linux::UnavailableLanguageModel>();
+    offerService<LoginItems, Sim::SimLoginItems, Linux::XdgAutostart>();
+    offerService<MenuBar, Sim::SimMenuBar, Linux::KeptMenuBar>();
+    offerService<Overlays, Sim::SimOverlays, Linux::XOverlays>();
+    offerService<PrivacyAccess, Sim::SimPrivacyAccess, Linux::DesktopPrivacyAccess>();
+    offerService<Processes, Sim::SimProcesses, Linux::ProcFsProcesses>();
+    offerService<Screens, Sim::SimScreens, Linux::QtScreens>();
+    offerService<SoftwareUpdates, Sim::SimSoftwareUpdates, Linux::NoSoftwareUpdates>();
+    offerService<SoundPlayer, Sim::SimSoundPlayer, Linux::PulseSoundPlayer>();
+    offerService<SpellChecker, Sim::SimSpellChecker, Linux::HunspellSpellChecker>();
+    offerService<StatusTray, Sim::SimStatusTray, Linux::QtStatusTray>();
+    offerService<SystemControl, Sim::SimSystemControl, Linux::DmiSystemControl>();
+    offerService<Thermal, Sim::SimThermal, Linux::SysfsThermal>();
+    offerService<Workspace, Sim::SimWorkspace, Linux::EwmhWorkspace>();
+    backendCalls().openSettingsSuite = &openSettingsSuite;
+    backendCalls().makePrimarySelection = &makePrimarySelection;
+    backendCalls().keyCodeForXKeycode = &keyCodeForXKeycode;
+    backendCalls().windowFor = &Linux::widgetWindow;
+    return true;
+}();
+
+} // namespace
+
+std::shared_ptr<SettingsStore> scratchDefaults() {
+    return std::make_shared<Sim::MemorySettingsStore>();
 }
 
 void reserveMainContextForAccessibility() {
@@ -196,6 +140,10 @@ void reserveMainContextForAccessibility() {
 
 void prepareWindows(QCoreApplication& application) {
     Linux::ScreenColormap::install(application);
+}
+
+bool displayAnswers() {
+    return Linux::XConnection::reachable();
 }
 
 } // namespace Platform

@@ -135,7 +135,8 @@ std::shared_ptr<SettingsStore> settingsStore(const QString& name) {
     std::lock_guard guard(suites.lock);
     auto& suite = suites.suites[name];
     if (!suite)
-        suite = openSettingsSuite(name, standard, standard && suites.standardInMemory);
+        suite =
+            backendCalls().openSettingsSuite(name, standard, standard && suites.standardInMemory);
     return suite;
 }
 

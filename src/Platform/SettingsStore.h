@@ -45,10 +45,6 @@ std::shared_ptr<SettingsStore> standardDefaults();
 // cannot name a suite (empty, or one that would escape the settings folder).
 std::shared_ptr<SettingsStore> settingsStore(const QString& name);
 
-// A fresh, empty suite of its own that lives in memory alone, for a run that must leave no
-// settings file behind.
-std::shared_ptr<SettingsStore> scratchDefaults();
-
 // From now on the application's own suite is read from its file once and every change to it
 // stays in memory: a command-line mode leaves the user's settings, vocabulary and counters as it
 // found them. Named scratch suites are unaffected.

@@ -4,8 +4,6 @@
 
 namespace Platform {
 
-template <> std::unique_ptr<SoftwareUpdates> makeService();
-
 namespace {
 auto& slot() {
     return backendSlot<SoftwareUpdates>();

@@ -4,8 +4,6 @@
 
 namespace Platform {
 
-template <> std::unique_ptr<SoundPlayer> makeService();
-
 namespace {
 ServiceSlot<SoundPlayer>& slot() {
     return backendSlot<SoundPlayer>();

@@ -6,8 +6,6 @@
 
 namespace Platform {
 
-template <> std::unique_ptr<SpellChecker> makeService();
-
 namespace {
 
 ServiceSlot<SpellChecker>& slot() {

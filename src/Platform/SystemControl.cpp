@@ -4,8 +4,6 @@
 
 namespace Platform {
 
-template <> std::unique_ptr<SystemControl> makeService();
-
 namespace {
 ServiceSlot<SystemControl>& slot() {
     return backendSlot<SystemControl>();

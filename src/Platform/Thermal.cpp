@@ -4,8 +4,6 @@
 
 namespace Platform {
 
-template <> std::unique_ptr<Thermal> makeService();
-
 namespace {
 ServiceSlot<Thermal>& slot() {
     return backendSlot<Thermal>();

@@ -7,8 +7,6 @@
 
 namespace Platform {
 
-template <> std::unique_ptr<Workspace> makeService();
-
 namespace {
 ServiceSlot<Workspace>& slot() {
     return backendSlot<Workspace>();

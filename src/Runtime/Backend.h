@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace Platform {
@@ -34,17 +36,38 @@ private:
     std::unique_ptr<Service> instance;
 };
 
-// A service made for the current backend. A layer's Services.cpp (Platform's, Speech's), the one
-// place that knows its backends, defines a specialisation for each of its services; the
-// service's own file declares it before use.
-template <class Service> std::unique_ptr<Service> makeService();
+// What makes a service for the current backend: set by the Services.cpp of the service's layer,
+// in the library that chooses its backends, as that library loads. Only the top of the program
+// links it, so nothing below can call a backend but through the service.
+template <class Service> using ServiceMaker = std::unique_ptr<Service> (*)();
+template <class Service> ServiceMaker<Service>& serviceMaker() {
+    static ServiceMaker<Service> maker = nullptr;
+    return maker;
+}
 
-// The backend's own implementation of a service, for the specialisations of makeService.
+// A service made for the current backend, by the maker a library of backends offered.
+template <class Service> std::unique_ptr<Service> makeService() {
+    const ServiceMaker<Service> maker = serviceMaker<Service>();
+    if (!maker) {
+        std::fputs("No backend offers a service this program uses: it must link the library "
+                   "that chooses them.\n",
+                   stderr);
+        std::abort();
+    }
+    return maker();
+}
+
+// The backend's own implementation of a service, for the makers a Services.cpp offers.
 template <class Service, class SimService, class LinuxService>
 std::unique_ptr<Service> forBackend() {
     if (simulated())
         return std::make_unique<SimService>();
     return std::make_unique<LinuxService>();
+}
+
+// Offers the backends' implementations of a service to its slot.
+template <class Service, class SimService, class LinuxService> void offerService() {
+    serviceMaker<Service>() = &forBackend<Service, SimService, LinuxService>;
 }
 
 // The slot of a service whose implementation follows the backend.

@@ -10,13 +10,21 @@ namespace Platform::PrivateFiles {
 
 namespace {
 
-constexpr auto ownerFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-constexpr auto ownerFolder = ownerFile | QFileDevice::ExeOwner;
+constexpr auto othersBits = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                            QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                            QFileDevice::WriteOther | QFileDevice::ExeOther;
+
+// Takes away what others may do and nothing else: a file its user closed stays closed.
+void closeToOthers(const QFileInfo& info) {
+    const auto permissions = info.permissions();
+    if (permissions & othersBits)
+        QFile::setPermissions(info.filePath(), permissions & ~othersBits);
+}
 
 void closeFolder(const QString& folder) {
     const QFileInfo info(folder);
     if (info.isDir() && !info.isSymLink())
-        QFile::setPermissions(folder, ownerFolder);
+        closeToOthers(info);
 }
 
 void closeFilesIn(const QString& folder) {
@@ -28,16 +36,21 @@ void closeFilesIn(const QString& folder) {
 } // namespace
 
 bool makeFolder(const QString& folder) {
+    const bool made = !QFileInfo::exists(folder);
     if (!QDir().mkpath(folder))
         return false;
-    closeFolder(folder);
+    if (made)
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                          QFileDevice::ExeOwner);
+    else
+        closeFolder(folder);
     return true;
 }
 
 void restrict(const QString& path) {
     const QFileInfo info(path);
     if (info.exists() && !info.isSymLink())
-        QFile::setPermissions(path, ownerFile);
+        closeToOthers(info);
 }
 
 void mend() {

@@ -3,7 +3,8 @@
 #include <QString>
 
 // The user's own files (settings with the vocabulary and learned words, the log) are readable
-// by the user alone: files 0600 in folders 0700, whatever the umask says.
+// by the user alone: files 0600 in folders 0700, whatever the umask says. Closing takes away
+// what others may do and never gives the user more than the file's mode gave.
 namespace Platform::PrivateFiles {
 
 // Makes `folder` (and any missing folder above it) and closes `folder` itself to others.

@@ -1,77 +1,23 @@
 #include "Settings/AppChooser.h"
 
+#include "Platform/BundleInfo.h"
 #include "Settings/ElidedLabel.h"
 #include "Settings/SettingsViews.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 #include <algorithm>
 
 namespace AppChooser {
 
 namespace {
-
-struct Parsed {
-    Entry entry;
-    bool listed = false;
-};
-
-// The "Desktop Entry" group of a desktop file: an application a menu would show.
-Parsed read(const QFileInfo& file) {
-    Parsed parsed{{file.completeBaseName(), {}, {}}, false};
-    QFile contents(file.absoluteFilePath());
-    if (!contents.open(QIODevice::ReadOnly | QIODevice::Text))
-        return parsed;
-    bool inGroup = false;
-    bool application = false;
-    bool hidden = false;
-    while (!contents.atEnd()) {
-        const QString line = QString::fromUtf8(contents.readLine()).trimmed();
-        if (line.startsWith('[')) {
-            inGroup = line == QLatin1String("[Desktop Entry]");
-            continue;
-        }
-        const qsizetype equals = line.indexOf('=');
-        if (!inGroup || equals < 0)
-            continue;
-        const QString key = line.left(equals).trimmed();
-        const QString value = line.mid(equals + 1).trimmed();
-        if (key == "Name")
-            parsed.entry.name = value;
-        else if (key == "Icon")
-            parsed.entry.icon = value;
-        else if (key == "Type")
-            application = value == "Application";
-        else if ((key == "NoDisplay" || key == "Hidden") && value == "true")
-            hidden = true;
-    }
-    parsed.listed = application && !hidden && !parsed.entry.name.isEmpty();
-    return parsed;
-}
-
-// Every desktop file by id, the first folder's winning.
-std::vector<Parsed> scan() {
-    std::vector<Parsed> found;
-    for (const QString& folder :
-         QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation))
-        for (const QFileInfo& file : QDir(folder).entryInfoList({"*.desktop"}, QDir::Files)) {
-            const QString id = file.completeBaseName();
-            if (std::none_of(found.begin(), found.end(),
-                             [&](const Parsed& p) { return p.entry.id == id; }))
-                found.push_back(read(file));
-        }
-    return found;
-}
 
 QIcon genericIcon() {
     return QIcon(IconTile::pixmap("app.fill", QColor(0x8E, 0x8E, 0x93), 20));
@@ -81,9 +27,9 @@ QIcon genericIcon() {
 
 std::vector<Entry> entries() {
     std::vector<Entry> listed;
-    for (auto& parsed : scan())
-        if (parsed.listed)
-            listed.push_back(parsed.entry);
+    for (auto& app : Platform::bundleInfo().installedApplications())
+        if (app.listed)
+            listed.push_back(app);
     std::sort(listed.begin(), listed.end(), [](const Entry& a, const Entry& b) {
         return QString::localeAwareCompare(a.name, b.name) < 0;
     });
@@ -91,9 +37,9 @@ std::vector<Entry> entries() {
 }
 
 std::optional<Entry> entry(const QString& id) {
-    for (auto& parsed : scan())
-        if (parsed.entry.id == id)
-            return parsed.entry;
+    for (auto& app : Platform::bundleInfo().installedApplications())
+        if (app.id == id)
+            return app;
     return std::nullopt;
 }
 

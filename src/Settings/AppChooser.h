@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/BundleInfo.h"
+
 #include <QIcon>
 #include <QString>
 #include <QWidget>
@@ -11,13 +13,9 @@
 // id, as the rest of the system names Linux applications.
 namespace AppChooser {
 
-struct Entry {
-    QString id;
-    QString name;
-    QString icon;
-};
+using Entry = Platform::InstalledApplication;
 
-// The applications of the XDG application folders that a menu would list, by name.
+// The installed applications that a menu would list, by name.
 std::vector<Entry> entries();
 // The installed entry with this id, the user's folder first.
 std::optional<Entry> entry(const QString& id);

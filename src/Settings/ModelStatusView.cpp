@@ -58,6 +58,41 @@ QString ModelStatusView::offlineLine(const ModelDownload& download) {
                              : "The larger speech model isn't here yet: " + reason + ".");
 }
 
+QString ModelStatusView::plainReason(const QString& technical) {
+    // First match wins: what went wrong when the model was tried comes before what its files
+    // are, since a failed try may name a file.
+    static const std::pair<QStringList, QString> reasons[]{
+        {{"longer than", "too long", "timed out", "time-out"}, "it took far too long when tried"},
+        {{"memory", "bad_alloc", "allocat"},
+         "it needed far more memory than a speech model should"},
+        {{"heard nothing", "no words", "nothing of"}, "it heard nothing of a test recording"},
+        {{"finite"}, "it gave meaningless scores when tried"},
+        {{"signal", "crash"}, "it crashed when tried"},
+        {{"missing"}, "some of its files are missing or damaged"},
+        {{"not a complete", "damaged", "not the file that was installed", "cut short"},
+         "some of its files are damaged"},
+        {{"failed on", "could not load", "refused"}, "the speech engine couldn't run it"},
+        {{"tokens.txt", "blank token", "vocabulary", "not parts of one model", "not a transducer",
+          "encoder", "decoder", "joiner"},
+         "its files don't fit together as one model"},
+    };
+    for (const auto& [signs, words] : reasons)
+        for (const auto& sign : signs)
+            if (technical.contains(sign, Qt::CaseInsensitive))
+                return words;
+    return QStringLiteral("its files could not be used");
+}
+
+QString ModelStatusView::refusalLine(const ModelDownload& download) {
+    const QString what = download.refusalFault() == ModelDownload::Fault::load
+                             ? "couldn't be used"
+                             : "failed on a dictation";
+    const QString line = "The larger speech model " + what + ": " +
+                         plainReason(download.refusal().value_or(QString())) + ".";
+    return download.hasUsableModel() ? line + " Dictation goes on with pocketsphinx meanwhile."
+                                     : line;
+}
+
 QString ModelStatusView::percent(double fraction) {
     return QString::number(int(std::trunc(shownFraction(fraction) * 100))) + "%";
 }
@@ -127,18 +162,25 @@ void ModelStatusView::redraw() {
         const bool dictates = download.hasUsableModel();
         if (!dictates)
             row->addWidget(new WarningIcon(look.warning), 0, Qt::AlignTop);
-        auto* message = text(dictates ? offlineLine(download) : state.message, {});
+        const bool refused = download.transducerRefused();
+        auto* message = text(refused    ? refusalLine(download)
+                             : dictates ? offlineLine(download)
+                                        : state.message,
+                             {});
         message->setAlignment(align);
         row->addWidget(message, 1);
         column->addWidget(top);
         auto retry = [this] {
             download.tryAgain();
         };
+        // A refused copy that was set aside comes back only by downloading it.
+        const QString title =
+            refused && !download.refusedCopyKept() ? "Download Again" : "Try Again";
         QWidget* control = nullptr;
         if (look.button)
-            control = look.button("Try Again", retry);
+            control = look.button(title, retry);
         else {
-            auto* button = new QPushButton("Try Again");
+            auto* button = new QPushButton(title);
             connect(button, &QPushButton::clicked, this, retry);
             control = button;
         }

@@ -20,6 +20,8 @@ struct ModelStatusLook {
 // The speech model's download as a status block: the bar and percentage while downloading,
 // a spinner line while preparing, the failure with "Try Again", nothing otherwise. A failure
 // while the offline model dictates reads as one calm line saying so, without the warning sign.
+// A model on disk that could not be used says so in plain words, with "Download Again" when
+// its copy was set aside.
 class ModelStatusView : public QWidget {
     Q_OBJECT
 public:
@@ -30,6 +32,11 @@ public:
     static QString percent(double fraction);
     // The failure as it reads while the offline model dictates.
     static QString offlineLine(const ModelDownload& download);
+    // Why a model could not be used, in words for people, from the speech engine's own; a reason
+    // not known here reads as the general one.
+    static QString plainReason(const QString& technical);
+    // The line for a refused model: why, and what dictates meanwhile.
+    static QString refusalLine(const ModelDownload& download);
 
     ModelStatusView(ModelDownload& download, bool compact, ModelStatusLook look = {},
                     QWidget* parent = nullptr);

@@ -14,6 +14,7 @@
 #include "Settings/UnlockProgress.h"
 #include "Ui/OffscreenLayer.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -51,6 +52,7 @@ public:
         before = {text, locked, width()};
         text = value;
         locked = lock;
+        setAccessibleName(text);
         fade.to(0, false);
         fade.to(1, isVisible() && !before.text.isEmpty());
     }
@@ -829,8 +831,50 @@ struct PillPane::Rows {
     }
 };
 
+namespace {
+
+const QString stageAreaName = QStringLiteral("stageArea");
+
+// The tab as assistive technology reads it. Qt's own scroll area lists only its page and its
+// scroll bars, so the stage pinned above the rows, with its moment and background pickers, was
+// missing from the tree. Here the stage comes first, as it reads from the top.
+class AccessiblePillPane : public QAccessibleWidget {
+public:
+    explicit AccessiblePillPane(QWidget* pane) : QAccessibleWidget(pane, QAccessible::Client) {}
+
+    int childCount() const override { return int(parts().size()); }
+    QAccessibleInterface* child(int index) const override {
+        const auto shown = parts();
+        return index >= 0 && index < shown.size()
+                   ? QAccessible::queryAccessibleInterface(shown[index])
+                   : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return child ? int(parts().indexOf(qobject_cast<QWidget*>(child->object()))) : -1;
+    }
+
+private:
+    QList<QWidget*> parts() const {
+        QList<QWidget*> stage;
+        QList<QWidget*> rest;
+        for (QObject* part : widget()->children())
+            if (auto* shown = qobject_cast<QWidget*>(part); shown && !shown->isWindow())
+                (shown->objectName() == stageAreaName ? stage : rest).append(shown);
+        return stage + rest;
+    }
+};
+
+QAccessibleInterface* accessiblePane(const QString& className, QObject* object) {
+    auto* pane = qobject_cast<PillPane*>(object);
+    return className == QLatin1String("PillPane") && pane ? new AccessiblePillPane(pane) : nullptr;
+}
+
+} // namespace
+
 PillPane::PillPane(Preferences& prefs, Usage& usage, QWidget* parent)
     : QScrollArea(parent), prefs(prefs), usage(usage) {
+    static const bool readable = (QAccessible::installFactory(accessiblePane), true);
+    Q_UNUSED(readable);
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -839,6 +883,7 @@ PillPane::PillPane(Preferences& prefs, Usage& usage, QWidget* parent)
     // The stage stays in sight above the rows, which scroll beneath it: pointing at a row low
     // in the tab tries its look where it can be seen.
     pinned = new QWidget(this);
+    pinned->setObjectName(stageAreaName);
     auto* top = new QVBoxLayout(pinned);
     top->setContentsMargins(0, 0, 0, 0);
     top->setSpacing(0);

@@ -1,5 +1,6 @@
 #include "Settings/RecorderMonitor.h"
 
+#include "Platform/KeyCodes.h"
 #include "Platform/NativeKeys.h"
 #include "Settings/SettingsModel.h"
 
@@ -11,6 +12,7 @@ namespace RecorderMonitor {
 namespace {
 
 namespace Flag = Platform::EventFlag;
+namespace KeyCode = Platform::KeyCode;
 
 std::uint64_t modifierFlags(Qt::KeyboardModifiers modifiers) {
     std::uint64_t flags = 0;
@@ -28,19 +30,19 @@ std::uint64_t modifierFlags(Qt::KeyboardModifiers modifiers) {
 // The family flag a modifier key sets while down (Caps Lock none); nothing for other keys.
 std::optional<std::uint64_t> familyFlag(std::uint16_t keyCode) {
     switch (keyCode) {
-    case 54:
-    case 55:
+    case KeyCode::rightCommand:
+    case KeyCode::leftCommand:
         return Flag::command;
-    case 56:
-    case 60:
+    case KeyCode::leftShift:
+    case KeyCode::rightShift:
         return Flag::shift;
-    case 57:
+    case KeyCode::capsLock:
         return 0;
-    case 58:
-    case 61:
+    case KeyCode::leftOption:
+    case KeyCode::rightOption:
         return Flag::option;
-    case 59:
-    case 62:
+    case KeyCode::leftControl:
+    case KeyCode::rightControl:
         return Flag::control;
     default:
         return std::nullopt;

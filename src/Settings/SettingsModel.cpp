@@ -8,6 +8,7 @@
 #include "Platform/Accessibility.h"
 #include "Platform/Application.h"
 #include "Platform/CaptureAccess.h"
+#include "Platform/KeyCodes.h"
 #include "Platform/Log.h"
 #include "Platform/LoginItems.h"
 #include "Platform/PrivacyAccess.h"
@@ -25,6 +26,7 @@
 namespace {
 
 namespace Flag = Platform::EventFlag;
+namespace KeyCode = Platform::KeyCode;
 
 class ControllerDictation : public SettingsModel::Dictation {
 public:
@@ -41,19 +43,19 @@ private:
 // The flag bit each accepted modifier key sets while it is down; Caps Lock is not accepted.
 std::optional<std::uint64_t> modifierFlag(std::uint16_t keyCode) {
     switch (keyCode) {
-    case 54:
-    case 55:
+    case KeyCode::rightCommand:
+    case KeyCode::leftCommand:
         return Flag::command;
-    case 56:
-    case 60:
+    case KeyCode::leftShift:
+    case KeyCode::rightShift:
         return Flag::shift;
-    case 58:
-    case 61:
+    case KeyCode::leftOption:
+    case KeyCode::rightOption:
         return Flag::option;
-    case 59:
-    case 62:
+    case KeyCode::leftControl:
+    case KeyCode::rightControl:
         return Flag::control;
-    case 63:
+    case KeyCode::fn:
         return Flag::secondaryFn;
     default:
         return std::nullopt;
@@ -216,7 +218,7 @@ bool SettingsModel::handleRecorderEvent(const Platform::KeyEvent& event) {
         // its release must not be taken for one.
         pendingModifier.reset();
         const std::uint64_t modifiers = event.flags & comboMask;
-        if (event.keyCode == escapeKey) {
+        if (event.keyCode == Platform::KeyCode::escape) {
             stopRecording();
         } else if (modifiers != 0) {
             const Hotkey combo{Hotkey::Kind::combo, event.keyCode, modifiers};

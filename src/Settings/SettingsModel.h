@@ -40,7 +40,6 @@ public:
     static constexpr double pollInterval = 1.5;
     static constexpr double revealDelay = 0.6;
     static constexpr std::uint64_t comboMask = 0x1E0000;
-    static constexpr std::uint16_t escapeKey = 53;
 
     SettingsModel(Dictation& controller, GameGuard* guardian, Preferences& prefs,
                   QObject* parent = nullptr);

@@ -78,8 +78,10 @@ QLabel* richLabel(const QString& markdownText, QWidget* parent) {
 
 const std::array<ShortcutPane::QuickPick, 4>& ShortcutPane::quickPicks() {
     static const std::array<QuickPick, 4> picks{{
-        {Hotkey{Hotkey::Kind::modifier, 61, 0}, "Easy to reach, rarely used on its own."},
-        {Hotkey{Hotkey::Kind::modifier, 54, 0}, "Right-thumb friendly."},
+        {Hotkey{Hotkey::Kind::modifier, Platform::KeyCode::rightOption, 0},
+         "Easy to reach, rarely used on its own."},
+        {Hotkey{Hotkey::Kind::modifier, Platform::KeyCode::rightCommand, 0},
+         "Right-thumb friendly."},
         {rightControl, "For full-size keyboards."},
         {controlOptionD, "Combo. Works where a single key isn't passed on."},
     }};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Model/Hotkey.h"
+#include "Platform/KeyCodes.h"
 #include "Settings/SettingsPane.h"
 
 #include <QPushButton>
@@ -25,9 +26,10 @@ public:
     // The description of a quick pick; empty for any other key.
     static QString description(const Hotkey& hotkey);
 
-    static inline const Hotkey fn{Hotkey::Kind::modifier, 63, 0};
-    static inline const Hotkey rightControl{Hotkey::Kind::modifier, 62, 0};
-    static inline const Hotkey controlOptionD{Hotkey::Kind::combo, 2,
+    static inline const Hotkey fn{Hotkey::Kind::modifier, Platform::KeyCode::fn, 0};
+    static inline const Hotkey rightControl{Hotkey::Kind::modifier, Platform::KeyCode::rightControl,
+                                            0};
+    static inline const Hotkey controlOptionD{Hotkey::Kind::combo, Platform::KeyCode::d,
                                               Hotkey::control | Hotkey::option};
 
     ShortcutPane(SettingsModel& model, Preferences& prefs, AppState& state);

@@ -225,6 +225,6 @@ void WritingPane::addOverride() {
     if (!id)
         return;
     auto overrides = prefs.appOverrides();
-    overrides[*id] = AppContext::category(*id, std::nullopt, std::nullopt, {});
+    overrides[*id] = AppContext::installedCategory(*id);
     prefs.setAppOverrides(overrides);
 }

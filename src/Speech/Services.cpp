@@ -1,5 +1,6 @@
 // The one place that knows the speech backends: every speech service the interfaces hand out is
-// made here, for the backend this process uses.
+// made here, for the backend this process uses. Like the platform's, it is a library of its own
+// that only the top of the program links.
 
 #include "Speech/Services.h"
 
@@ -15,19 +16,19 @@
 
 namespace Platform {
 
-template <> std::unique_ptr<SpeechModels> makeService() {
-    return forBackend<SpeechModels, Sim::SimSpeechModels, Linux::LinuxSpeechModels>();
-}
+namespace {
 
-template <> std::unique_ptr<SpeechRecognition> makeService() {
-    return forBackend<SpeechRecognition, Sim::ScriptedSpeechRecognition,
-                      Linux::PocketsphinxSpeech>();
-}
+// The speech backends' services, offered to the interfaces as this library loads: a program that
+// links it has its speech backends.
+const bool offered = [] {
+    offerService<SpeechModels, Sim::SimSpeechModels, Linux::LinuxSpeechModels>();
+    offerService<SpeechRecognition, Sim::ScriptedSpeechRecognition, Linux::PocketsphinxSpeech>();
+    offerService<StreamingRecognition, Sim::ScriptedStreamingRecognition,
+                 Linux::SherpaStreamingTransducer>();
+    return true;
+}();
 
-template <> std::unique_ptr<StreamingRecognition> makeService() {
-    return forBackend<StreamingRecognition, Sim::ScriptedStreamingRecognition,
-                      Linux::SherpaStreamingTransducer>();
-}
+} // namespace
 
 QString trialLoadFlag() {
     return Linux::ModelTrial::flag;

@@ -4,14 +4,14 @@ class QString;
 
 namespace Platform {
 
-// What the speech interfaces take from the backend in use beyond a single service, defined in
-// Services.cpp with the rest.
+// What the top of the program takes from the speech backends beyond a service, defined in
+// Services.cpp: only the top links the library that chooses them.
 
 // The hidden command-line mode in which this program's own binary loads a transducer apart from
-// the app that asked for it.
+// the app that asked for it, and runs it there.
 QString trialLoadFlag();
-// The child's side of that trial: loads the transducer in `folder` and decodes a moment of silence;
-// answers the exit status.
+// The child's side: loads the transducer in `folder`, decodes a moment of silence, then answers
+// the passes the app asks for until it closes the child's input; answers the exit status.
 int trialLoad(const QString& folder);
 
 } // namespace Platform

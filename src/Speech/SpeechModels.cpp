@@ -117,8 +117,6 @@ QString phaseDescription(SpeechModels::Phase phase) {
     return {};
 }
 
-template <> std::unique_ptr<SpeechModels> makeService();
-
 namespace {
 ServiceSlot<SpeechModels>& slot() {
     return backendSlot<SpeechModels>();

@@ -4,8 +4,6 @@
 
 namespace Platform {
 
-template <> std::unique_ptr<SpeechRecognition> makeService();
-
 namespace {
 
 ServiceSlot<SpeechRecognition>& slot() {

@@ -177,6 +177,10 @@ public:
                                                    const VocabularyContext& context,
                                                    const RescorerConfig& config,
                                                    const QString& folder) = 0;
+
+    // The application is quitting: whatever the package runs apart from this process ends now,
+    // and none starts again, so that no call waits for it. Nothing to end by default.
+    virtual void stopForQuit() {}
 };
 
 // The package of this process.

@@ -4,8 +4,6 @@
 
 namespace Platform {
 
-template <> std::unique_ptr<StreamingRecognition> makeService();
-
 namespace {
 
 ServiceSlot<StreamingRecognition>& slot() {

@@ -9,7 +9,9 @@
 #include "Modes/SelfTests.h"
 #include "Platform/Accessibility.h"
 #include "Platform/Clipboard.h"
+#include "Platform/KeyCodes.h"
 #include "Platform/LanguageModel.h"
+#include "Platform/Services.h"
 #include "Platform/SettingsStore.h"
 #include "Platform/Workspace.h"
 #include "Runtime/DispatchQueue.h"
@@ -40,7 +42,7 @@ namespace EndToEnd {
 
 namespace {
 
-constexpr char scratchSuite[] = "tavrin.e2e";
+constexpr char queueName[] = "tavrin.e2e";
 constexpr char reportPath[] = "build.noindex/e2e-report.md";
 constexpr double handsOffSeconds = 5;
 constexpr double savePause = 0.3;
@@ -161,8 +163,10 @@ QString opening(const std::vector<App>& chosen, int count, const std::set<QStrin
     QStringList names;
     for (const App& app : chosen)
         names << app.name;
-    QString line = "End-to-end test in " + names.join(", ") + ", " + QString::number(count) +
-                   " sentences each.";
+    QString line = names.isEmpty()
+                       ? QString("End-to-end test: no application to test.")
+                       : "End-to-end test in " + names.join(", ") + ", " + QString::number(count) +
+                             (count == 1 ? " sentence each." : " sentences each.");
     if (!missing.empty())
         line +=
             " Not installed or unknown: " + QStringList(missing.begin(), missing.end()).join(", ") +
@@ -224,8 +228,8 @@ public:
         QDir().mkpath(folder);
         signalPipe = std::make_unique<SignalPipe>([this] { stopNow(); });
         Polisher::recordForTests = true;
-        settingsStore(scratchSuite)->removeAll();
-        prefs = std::make_unique<Preferences>(settingsStore(scratchSuite));
+        // Built-in settings in memory, so nothing is left beside the user's.
+        prefs = std::make_unique<Preferences>(scratchDefaults());
         chooseApps();
         printLine(opening(chosen, count, missing));
         printLine("Hands off the keyboard and mouse until it says it's done. Starting in 5 "
@@ -542,7 +546,7 @@ bool& stopping() {
 Dictation realDictation() {
     auto transcriber =
         std::make_shared<Transcriber>(Transcriber::downloadedModel, BoostGuard::allows);
-    std::shared_ptr<DispatchQueue> queue = makeSerialQueue(scratchSuite);
+    std::shared_ptr<DispatchQueue> queue = makeSerialQueue(queueName);
     Dictation made;
     made.record = [queue](QString say, QString file) {
         std::function<std::optional<std::vector<float>>()> work = [say, file] {

@@ -3,6 +3,7 @@
 #include "Dictation/CorrectionWatcher.h"
 #include "Dictation/Paster.h"
 #include "Platform/InputIdle.h"
+#include "Platform/KeyCodes.h"
 #include "Platform/KeyEvents.h"
 #include "Platform/Workspace.h"
 #include "Runtime/Regex.h"
@@ -20,9 +21,6 @@ namespace EndToEnd {
 
 namespace {
 
-constexpr std::uint16_t commandKeyCode = 55;
-constexpr std::uint16_t returnKeyCode = 36;
-constexpr std::uint16_t keypadEnterKeyCode = 76;
 // Seconds between the test's key presses, and the messaging time-outs.
 constexpr double keyPause = 0.05;
 constexpr float appTimeout = 1.0f;
@@ -74,9 +72,9 @@ std::vector<KeyEvent> keyEventsFor(std::uint16_t code, bool command) {
     // The Command key itself goes down and up around the key: on this desktop a modifier is a
     // key of its own, and the program's tagged Command reaches the target as Control.
     if (command) {
-        steps.insert(steps.begin(), {commandKeyCode, true, EventType::flagsChanged,
+        steps.insert(steps.begin(), {KeyCode::leftCommand, true, EventType::flagsChanged,
                                      flags | EventFlag::leftCommand});
-        steps.push_back({commandKeyCode, false, EventType::flagsChanged, 0});
+        steps.push_back({KeyCode::leftCommand, false, EventType::flagsChanged, 0});
     }
     auto& keys = keyEvents();
     const auto source = keys.createSource(EventSourceState::privateState);
@@ -172,7 +170,7 @@ void checkFront(pid_t pid) {
 
 Task<void> key(std::uint16_t code, bool command) {
     // Keys that could send a message are never asked for.
-    if (code == returnKeyCode || code == keypadEnterKeyCode)
+    if (code == KeyCode::returnKey || code == KeyCode::keypadEnter)
         throw std::logic_error("the end-to-end test never presses Return or Enter");
     if (stopping())
         co_return;

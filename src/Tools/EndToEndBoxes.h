@@ -24,15 +24,6 @@ inline constexpr char testDocumentName[] = "Tavrin end-to-end test.txt";
 inline constexpr char testDocumentTitle[] = "Tavrin end-to-end test";
 inline constexpr char messageBoxRole[] = "AXTextArea";
 
-// Virtual key codes the test posts; Return (36) and keypad Enter (76) never.
-namespace KeyCode {
-inline constexpr std::uint16_t a = 0;
-inline constexpr std::uint16_t s = 1;
-inline constexpr std::uint16_t w = 13;
-inline constexpr std::uint16_t n = 45;
-inline constexpr std::uint16_t deleteBack = 51;
-} // namespace KeyCode
-
 // Input later than this after the test's own stops the run.
 inline constexpr double inputAllowance = 0.05;
 // The element limit of the box search, and its budgets in seconds.
@@ -44,7 +35,7 @@ inline constexpr double rebuiltSearchSeconds = 1.5;
 // used after the later of the run's start and the test's own last input.
 void checkFront(pid_t pid);
 // One key press tagged as the program's own, with Command (Control here) when `command`; about
-// 50 ms later the test's last input is now.
+// 50 ms later the test's last input is now. Never Return or keypad Enter.
 Task<void> key(std::uint16_t code, bool command);
 
 bool isEmpty(const Platform::AccessibilityElementRef& element);

@@ -9,6 +9,7 @@
 #include "Modes/ModeOptions.h"
 #include "Modes/SelfTests.h"
 #include "Platform/LanguageModel.h"
+#include "Platform/Services.h"
 #include "Platform/SettingsStore.h"
 #include "Runtime/DispatchQueue.h"
 #include "Runtime/QueueWork.h"
@@ -31,7 +32,7 @@ namespace QualityCheck {
 
 namespace {
 
-constexpr char scratchSuite[] = "tavrin.qualitycheck";
+constexpr char queueName[] = "tavrin.qualitycheck";
 constexpr char warmUpText[] = "warming up the cleanup model before the check starts";
 constexpr char noRecording[] = "couldn't make the recording with say";
 constexpr char mustBePolished[] =
@@ -63,9 +64,10 @@ class Check {
 public:
     Check(Corpus corpus, bool audio, int repeats)
         : corpus(std::move(corpus)), audio(audio), repeats(repeats),
-          prefs(Platform::settingsStore(scratchSuite)),
+          // Built-in settings in memory, so nothing is left beside the user's.
+          prefs(Platform::scratchDefaults()),
           transcriber(Transcriber::downloadedModel, BoostGuard::allows),
-          queue(Platform::makeSerialQueue(scratchSuite)),
+          queue(Platform::makeSerialQueue(queueName)),
           scratch(QDir::tempPath() + "/tavrin-qualitycheck-" +
                   QUuid::createUuid().toString(QUuid::WithoutBraces)) {}
 
@@ -273,7 +275,6 @@ Task<bool> run(QString path, bool audio, int repeats) {
         printLine(skippedLine);
         co_return false;
     }
-    Platform::settingsStore(scratchSuite)->removeAll();
     auto check = std::make_unique<Check>(std::get<Corpus>(std::move(read)), audio, repeats);
     Task<bool> running = check->run();
     co_return co_await running;

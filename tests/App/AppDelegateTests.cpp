@@ -4,6 +4,7 @@
 #include "Model/Preferences.h"
 #include "Model/Updates.h"
 #include "Pill/PillGlyph.h"
+#include "Platform/KeyCodes.h"
 #include "Platform/Log.h"
 #include "Platform/SettingsStore.h"
 #include "Platform/Sim/SimAccessibility.h"
@@ -144,7 +145,7 @@ protected:
     FakeGuard* guardian = nullptr;
     std::unique_ptr<AppDelegate> delegate;
     FakeBugReport bugReport{journal};
-    Hotkey talkKey{Hotkey::Kind::combo, 49, Hotkey::control | Hotkey::shift};
+    Hotkey talkKey{Hotkey::Kind::combo, Platform::KeyCode::space, Hotkey::control | Hotkey::shift};
     qsizetype logStart = 0;
 
     void SetUp() override {
@@ -650,8 +651,9 @@ TEST_F(AppDelegateTest, TheStartAsksTheDesktopToExposeApplicationsOnceWhenItDoes
         const QString log = logged();
         EXPECT_EQ(log.count("assistive technologies"), c.line.isEmpty() ? 0 : 1)
             << log.toStdString();
-        if (!c.line.isEmpty())
+        if (!c.line.isEmpty()) {
             EXPECT_TRUE(log.contains(c.line)) << log.toStdString();
+        }
     }
 }
 

@@ -100,6 +100,9 @@ TEST(Dispatch, RowOrderBeatsArgumentOrder) {
         {line({}), ""},
         {line({"--Texttest"}), ""}, // case-sensitive, whole-argument comparison
         {line({"--texttest=1"}), ""},
+        // The value of an option is no mode, even one that names a mode.
+        {line({"--transcribe", "a.wav", "--expect", "--usage"}), "--transcribe"},
+        {line({"--prompttest", "--texttest"}), "--prompttest"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(selected(c.arguments), c.expected) << c.arguments.join(' ').toStdString();
@@ -140,6 +143,9 @@ TEST(Dispatch, AnOptionGivenMoreThanOnceIsRefusedByName) {
         {line({"--transcribe", "a.wav", "--gain", "2", "--pad", "1", "--gain", "2"}), "--gain"},
         {line({"--transcribe", "a.wav", "--polish", "--polish"}), "--polish"},
         {line({"--texttest", "--texttest"}), "--texttest"},
+        {line({"--help", "--help"}), "--help"},
+        {line({"-h", "--texttest", "-h"}), "-h"},
+        {line({"-x", "-x"}), std::nullopt}, // no option of ours: refused as unknown
         {line({"--pilldemo", "--skindemo", "--zoom", "2", "--skindemo", "--zoom", "3"}),
          "--skindemo"},
         {line({"--hudloop", "--seconds", "1", "--slow", "1"}), std::nullopt},
@@ -153,8 +159,80 @@ TEST(Dispatch, AnOptionGivenMoreThanOnceIsRefusedByName) {
     EXPECT_EQ(Dispatch::repeatRefusal("--seconds"), "Tavrin: --seconds is given more than once.");
 }
 
+// Every argument of a command line that selects a mode is used by that mode or refused in one
+// line: a second mode, an option the mode does not take or one joined to its value, an option
+// without its value, a word the mode does not take.
+TEST(Dispatch, EveryArgumentIsUsedOrRefused) {
+    const QString apart = " is not understood; give the value apart, as in ";
+    const QString noOption = "; run tavrin --help for its options.";
+    const QString noValue = " is not understood; ";
+    struct Case {
+        QStringList arguments;
+        std::optional<QString> refusal;
+    };
+    const std::vector<Case> cases{
+        {line({"--transcribe", "a.wav", "--gain", "0.01"}), std::nullopt},
+        {line({"--transcribe", "a.wav", "--gain=0.01"}),
+         "Tavrin: --gain=0.01" + apart + "--gain 0.01."},
+        {line({"--hudloop", "--seconds=2"}), "Tavrin: --seconds=2" + apart + "--seconds 2."},
+        {line({"--transcribe", "a.wav", "--expect=hello there"}),
+         "Tavrin: --expect=hello there" + apart + "--expect hello there."},
+        {line({"--hudloop", "--quick=yes"}),
+         "Tavrin: --quick=yes" + noValue + "--quick takes no value."},
+        {line({"--transcribe", "a.wav", "--polish=yes"}),
+         "Tavrin: --polish=yes" + noValue + "--polish takes no value."},
+        // Joined or not, an option the mode does not take is refused as not taken.
+        {line({"--usage", "--gain=1"}), "Tavrin: --usage does not take --gain=1" + noOption},
+        {line({"--transcribe", "a.wav", "--gian", "0.01"}),
+         "Tavrin: --transcribe does not take --gian" + noOption},
+        {line({"--usage", "--bogus"}), "Tavrin: --usage does not take --bogus" + noOption},
+        {line({"--ducktest", "--keep"}), "Tavrin: --ducktest does not take --keep" + noOption},
+        {line({"--texttest", "hello"}), "Tavrin: --texttest does not take hello" + noOption},
+        {line({"--texttest", "-x"}), "Tavrin: --texttest does not take -x" + noOption},
+        {line({"--transcribe", "a.wav", "--usage"}),
+         "Tavrin: --transcribe and --usage are two modes; run one at a time."},
+        {line({"--usage", "--transcribe", "a.wav"}),
+         "Tavrin: --usage and --transcribe are two modes; run one at a time."},
+        {line({"--texttest", "--orbtest"}),
+         "Tavrin: --texttest and --orbtest are two modes; run one at a time."},
+        {line({"--pilldemo", "--skindemo"}),
+         "Tavrin: --pilldemo and --skindemo are two modes; run one at a time."},
+        {line({"--transcribe", "a.wav", "--expect"}), "Tavrin: --expect needs a value after it."},
+        {line({"--transcribe", "a.wav", "email", "--polish", "--expect", "--usage"}), std::nullopt},
+        {line({"--transcribe", "a.wav", "email", "code"}),
+         "Tavrin: --transcribe does not take code; it takes one kind of app: messaging, email, "
+         "documents, code, terminal, aiChat or other."},
+        {line({"--transcribe", "a.wav", "mail"}),
+         "Tavrin: --transcribe does not take mail; it takes one kind of app: messaging, email, "
+         "documents, code, terminal, aiChat or other."},
+        {line({"--process", "hello", "there", "--category", "email"}), std::nullopt},
+        {line({"--speechcheck", "a.wav", "b.wav"}), std::nullopt},
+        {line({"--settingspreview", "dictonary"}),
+         "Tavrin: --settingspreview does not take dictonary; it takes one settings tab: "
+         "shortcut, writing, dictionary, pill or general."},
+        {line({"--settingspreview", "--tall", "general"}), std::nullopt},
+        {line({"--settingspreview", "general", "--tall", "900", "--fakeupdate", "9.9"}),
+         std::nullopt},
+        {line({"--hudpreview", "failed", "--message", "No mic", "--text"}), std::nullopt},
+        {line({"--onboardingpreview", "color", "--tinted", "--snapshot", "x.png"}), std::nullopt},
+        {line({"--qualitycheck", "corpus.json", "--audio", "--repeat", "2"}), std::nullopt},
+        {line({"--qualitycheck", "corpus.txt"}),
+         "Tavrin: --qualitycheck does not take corpus.txt; it takes one corpus file, a name "
+         "ending in .json."},
+        {line({"--e2e", "--apps", "textedit", "--count", "1"}), std::nullopt},
+        {line({"--pilldemo", "--clip", "--skin", "mint", "--seconds", "1"}), std::nullopt},
+        {line({"--btreleasetest", "--keep"}), std::nullopt},
+        {line({"--prompttest", "--usage"}), std::nullopt},
+        {line({"--bogus"}), std::nullopt}, // no mode: the unknown-option rule refuses it
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Dispatch::unusedArgument(c.arguments), c.refusal)
+            << c.arguments.join(' ').toStdString();
+}
+
 // A mode's flag without the value it needs says what it needs instead of calling the flag
-// unknown; a flag of a mode that takes no value, or a sub-option, is still unknown.
+// unknown; a flag joined to a value says how to give it; a sub-option without its mode is
+// unknown, joined or not.
 TEST(Dispatch, AModeFlagWithoutItsValueSaysWhatItNeeds) {
     const std::pair<QString, QString> cases[] = {
         {"--transcribe", "Tavrin: --transcribe needs an audio file."},
@@ -163,8 +241,15 @@ TEST(Dispatch, AModeFlagWithoutItsValueSaysWhatItNeeds) {
         {"--bench", "Tavrin: --bench needs a folder of clips."},
         {"--keep",
          "Tavrin: unknown option --keep; not starting the app.\nRun tavrin --help for the modes."},
-        {"--texttest=1", "Tavrin: unknown option --texttest=1; not starting the app.\nRun tavrin "
-                         "--help for the modes."},
+        {"--transcribe=a.wav",
+         "Tavrin: --transcribe=a.wav is not understood; give the value apart, as in --transcribe "
+         "a.wav."},
+        // A flag that stands alone joined to a value is refused as an option of a mode is.
+        {"--texttest=1", "Tavrin: --texttest=1 is not understood; --texttest takes no value."},
+        {"--help=1", "Tavrin: --help=1 is not understood; --help takes no value."},
+        {"--version=", "Tavrin: --version= is not understood; --version takes no value."},
+        {"--gain=0.01", "Tavrin: unknown option --gain=0.01; not starting the app.\nRun tavrin "
+                        "--help for the modes."},
     };
     for (const auto& [option, line] : cases)
         EXPECT_EQ(Dispatch::refusal(option), line);

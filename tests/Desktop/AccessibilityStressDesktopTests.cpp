@@ -128,6 +128,8 @@ TEST_F(AccessibilityStressOnDesktop, ScreenReadsBesideMainThreadCallsNeitherCras
         // tree and text change under the reader.
         if (++rounds % 25 == 0)
             Paster::deliver(QString(" Zorblat %1").arg(rounds), false, false);
+        // The pace of the asks, not a wait: the event loop serves the pastes meanwhile, and the
+        // reader gets the library between two rounds as it does between a dictation's reads.
         pause(5);
     }
     stop = true;

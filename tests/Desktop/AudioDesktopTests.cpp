@@ -21,9 +21,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <span>
 
 // These run the PulseAudio backend against the test desktop's private server (see
 // scripts/desktop-pulse): a speaker-like sink and a microphone fed by a second sink.
@@ -159,8 +161,10 @@ TEST_F(AudioOnDesktop, AKnownSoundPlayedIntoTheMicrophoneIsFoundInTheRecording) 
     AudioRecorder recorder;
     std::atomic<int> levels = 0;
     std::atomic<float> loudest = 0;
+    std::atomic<float> latest = 0;
     recorder.onLevel = [&](float level) {
         ++levels;
+        latest = level;
         if (level > loudest)
             loudest = level;
     };
@@ -171,9 +175,12 @@ TEST_F(AudioOnDesktop, AKnownSoundPlayedIntoTheMicrophoneIsFoundInTheRecording) 
     ASSERT_TRUE(*started);
     QElapsedTimer recording;
     recording.start();
-    pause(0.2);
+    // Some silence recorded first, then the sound, then the quiet after it.
+    ASSERT_TRUE(runUntil([&] { return levels >= 3; }, 5)) << "the recording never ran";
     ASSERT_EQ(QProcess::execute("paplay", {"--device=tavrin_mic_feed", file}), 0);
-    pause(0.4);
+    const int playedAt = levels;
+    EXPECT_TRUE(runUntil([&] { return levels > playedAt + 1 && latest < 0.01F; }, 5))
+        << "the sound never ended in the recording";
     const auto samples = recorder.stop();
     const double seconds = recording.elapsed() / 1000.0;
 
@@ -217,14 +224,20 @@ TEST_F(AudioOnDesktop, AMicrophoneUnpluggedWhileRecordingIsReported) {
     recorder.onLost = [&lost] {
         ++lost;
     };
+    std::atomic<int> levels = 0;
+    recorder.onLevel = [&levels](float) {
+        ++levels;
+    };
     bool started = false;
     spawn(recorder.start(spare, 3), [&](Outcome<void> outcome) { started = outcome.succeeded(); });
     ASSERT_TRUE(runUntil([&] { return started; }, 5));
-    pause(0.3);
+    // Recording under way, the microphone still there: nothing is reported lost.
+    EXPECT_TRUE(runUntil([&] { return levels >= 3; }, 5)) << "the recording never ran";
     EXPECT_EQ(lost, 0);
     ASSERT_EQ(QProcess::execute("pactl", {"unload-module", module}), 0);
     EXPECT_TRUE(runUntil([&] { return lost > 0; }, 5)) << "the recorder never noticed";
     recorder.stop();
+    // A second report would come from the recorder's own queue within moments of the first.
     pause(0.2);
     EXPECT_EQ(lost, 1);
 }
@@ -271,21 +284,36 @@ TEST_F(AudioOnDesktop, ACuePlaysIntoTheSpeakers) {
     monitor.start("parec", {"--device=tavrin_speakers.monitor", "--latency-msec=20", "--raw",
                             "--format=float32le", "--rate=16000", "--channels=1"});
     ASSERT_TRUE(monitor.waitForStarted());
-    pause(0.4);
+    QByteArray raw;
+    const auto heard = [&] {
+        raw += monitor.readAllStandardOutput();
+        return std::span(reinterpret_cast<const float*>(raw.constData()),
+                         std::size_t(raw.size()) / sizeof(float));
+    };
+    ASSERT_TRUE(runUntil([&] { return !heard().empty(); }, 5)) << "the speakers are not recorded";
     Preferences::shared().setPlaySounds(true);
     Sounds::unload();
     Sounds::play(Sounds::Cue::done);
-    pause(0.8);
+    // The cue heard to its end: a fifth of a second of quiet after its last sound, and more than
+    // half a second recorded in all.
+    runUntil(
+        [&] {
+            const auto samples = heard();
+            const auto last = std::find_if(samples.rbegin(), samples.rend(),
+                                           [](float sample) { return std::abs(sample) > 0.01F; });
+            return last != samples.rend() && last - samples.rbegin() > 3200 &&
+                   samples.size() > 8000;
+        },
+        5);
     monitor.terminate();
     monitor.waitForFinished();
     Sounds::unload();
-    const QByteArray raw = monitor.readAllStandardOutput();
-    const auto* samples = reinterpret_cast<const float*>(raw.constData());
-    const std::size_t count = raw.size() / sizeof(float);
+    const auto samples = heard();
+    const std::size_t count = samples.size();
     ASSERT_GT(count, 8000U);
     float peak = 0;
-    for (std::size_t i = 0; i < count; ++i)
-        peak = std::max(peak, std::abs(samples[i]));
+    for (const float sample : samples)
+        peak = std::max(peak, std::abs(sample));
     EXPECT_GT(peak, 0.05F);
     EXPECT_LT(peak, 0.45F) << "cues play at 0.45 of their level";
 }
@@ -300,10 +328,12 @@ TEST_F(AudioOnDesktop, ACueRestartedWhileItDrainsIsStillPlaying) {
     // The 0.36 s cue is written out whole well before this and drains until it has been heard.
     pause(0.25);
     ASSERT_TRUE(sound->play());
+    // Time for the server's answer to the cut-short drain, which nothing else shows, to arrive.
     pause(0.05);
     EXPECT_TRUE(sound->stop()) << "the first play's cut-short drain ended the second";
     EXPECT_FALSE(sound->stop());
     ASSERT_TRUE(sound->play());
+    // Time for the whole cue to be heard and the drain answered; the sound shows neither.
     pause(1.0);
     EXPECT_FALSE(sound->stop()) << "heard out";
 }

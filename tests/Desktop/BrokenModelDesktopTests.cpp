@@ -8,6 +8,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QPixmap>
@@ -15,10 +16,13 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <csignal>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -59,10 +63,31 @@ QByteArray sha256Of(const QString& path) {
     return file.open(QIODevice::ReadOnly) && digest.addData(&file) ? digest.result() : QByteArray();
 }
 
-void makeTransducer(const QString& folder) {
-    ASSERT_EQ(QProcess::execute("/usr/bin/python3",
-                                {TAVRIN_SOURCE_DIR "/scripts/make-transducer-model", folder}),
-              0);
+// The tiny transducer, made hostile by the maker's `options`.
+void makeTransducer(const QString& folder, const QStringList& options = {}) {
+    ASSERT_EQ(
+        QProcess::execute("/usr/bin/python3",
+                          QStringList{TAVRIN_SOURCE_DIR "/scripts/make-transducer-model", folder} +
+                              options),
+        0);
+}
+
+// The processes `parent` started that run a transducer model apart, and the CPU time each has
+// used, in clock ticks.
+std::map<pid_t, qint64> modelProcessesOf(pid_t parent) {
+    std::map<pid_t, qint64> found;
+    for (const auto& entry : QDir("/proc").entryList(QDir::Dirs)) {
+        QFile stat("/proc/" + entry + "/stat");
+        QFile command("/proc/" + entry + "/cmdline");
+        if (!stat.open(QIODevice::ReadOnly) || !command.open(QIODevice::ReadOnly))
+            continue;
+        const QString line = QString::fromLatin1(stat.readAll());
+        const auto fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 12 && fields[1].toInt() == parent &&
+            command.readAll().contains("--trialload"))
+            found[pid_t(entry.toInt())] = fields[11].toLongLong() + fields[12].toLongLong();
+    }
+    return found;
 }
 
 // Runs Python with the onnx package over the model file at `path` as `model`, saving it after.
@@ -86,12 +111,35 @@ protected:
         return waitUntil([&] { return AccessibleTree::showsText(editorPid, heard); }, 40000);
     }
 
+    // Opens the running app's settings on the General pane and scrolls down to the speech
+    // model's section, as a user does: whether it shows the line `why`.
+    bool generalPaneSays(RunningApp& tavrin, const QString& why) {
+        if (tavrin.runAgain().status != 0) // the running app's settings open
+            return false;
+        std::optional<AccessibleTree::Shown> general;
+        if (!waitUntil([&] {
+                return (general = AccessibleTree::named(AccessibleTree::showing(tavrin.pid()),
+                                                        "General", "list item"))
+                    .has_value();
+            }))
+            return false;
+        keyboard.click(general->frame.center().x(), general->frame.center().y());
+        const QPoint overPane(general->frame.right() + 250, general->frame.center().y());
+        for (int step = 0; step < 30; ++step) {
+            pause(300);
+            if (AccessibleTree::named(AccessibleTree::showing(tavrin.pid()), why, "label"))
+                return true;
+            keyboard.scroll(overPane.x(), overPane.y(), 2);
+        }
+        return false;
+    }
+
     pid_t editorPid = 0;
 };
 
 // A transducer put in by hand whose tokens.txt has a line too many: the dictation lands through
-// pocketsphinx, the log names the reason, the General pane's model status shows it, and the app
-// keeps running and dictating.
+// pocketsphinx, the log names the reason, the General pane's model status says it in plain words
+// and offers to download the model again, and the app keeps running and dictating.
 TEST_F(BrokenModelOnDesktop, AHandPlacedTransducerThatWillNotLoadLeavesDictationToPocketsphinx) {
     RunningApp tavrin;
     const QString transducer = modelsFolder(tavrin) + "/parakeet-tdt-0.6b-v2-int8";
@@ -114,29 +162,11 @@ TEST_F(BrokenModelOnDesktop, AHandPlacedTransducerThatWillNotLoadLeavesDictation
     EXPECT_TRUE(
         QFile::exists(modelsFolder(tavrin) + "/.parakeet-tdt-0.6b-v2-int8.damaged/tokens.txt"));
 
-    EXPECT_EQ(tavrin.runAgain().status, 0); // the running app's settings open
-    std::optional<AccessibleTree::Shown> general;
-    ASSERT_TRUE(waitUntil([&] {
-        return (general = AccessibleTree::named(AccessibleTree::showing(tavrin.pid()), "General",
-                                                "list item"))
-            .has_value();
-    })) << "the settings window has no General tab"
-        << tavrin.story();
-    keyboard.click(general->frame.center().x(), general->frame.center().y());
-    // A user scrolls the pane down to the speech model's section.
-    const QString why = "Dictation works offline. The larger speech model isn't here yet: it "
-                        "couldn't be loaded (" +
-                        reason + ").";
-    const QPoint overPane(general->frame.right() + 250, general->frame.center().y());
-    bool shown = false;
-    for (int step = 0; step < 30 && !shown; ++step) {
-        pause(300);
-        shown =
-            AccessibleTree::named(AccessibleTree::showing(tavrin.pid()), why, "label").has_value();
-        keyboard.scroll(overPane.x(), overPane.y(), 2);
-    }
-    EXPECT_TRUE(shown) << "the General pane does not show why" << tavrin.story();
-    EXPECT_TRUE(AccessibleTree::named(AccessibleTree::showing(tavrin.pid()), "Try Again"));
+    const QString why = "The larger speech model couldn't be used: its files don't fit together "
+                        "as one model. Dictation goes on with pocketsphinx meanwhile.";
+    EXPECT_TRUE(generalPaneSays(tavrin, why))
+        << "the General pane does not show why" << tavrin.story();
+    EXPECT_TRUE(AccessibleTree::named(AccessibleTree::showing(tavrin.pid()), "Download Again"));
     QGuiApplication::primaryScreen()->grabWindow(0).save(artifactPath("broken-transducer.png"));
 
     // Back in the editor, a second dictation goes straight to pocketsphinx.
@@ -163,7 +193,7 @@ TEST_F(BrokenModelOnDesktop, AHostileTransducerNeitherEndsTheAppNorKeepsTheSpeak
     };
     const QString reasons[]{
         "the joiner scores durations, but the encoder's url does not name a TDT model",
-        "it failed on a moment of silence: "};
+        "it needed more memory than a speech model takes"};
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const auto& [file, change] = cases[i];
         ASSERT_EQ(QProcess::execute("pactl", {"set-sink-volume", "tavrin_speakers", "70%"}), 0);
@@ -195,6 +225,74 @@ TEST_F(BrokenModelOnDesktop, AHostileTransducerNeitherEndsTheAppNorKeepsTheSpeak
         editor.waitForFinished(3000);
         editorPid = 0;
     }
+}
+
+// A transducer that passes its trial, on speech shorter than the dictation, and whose encoder then
+// loops by the fourth power of the dictation's length: once the pass has run past its time, the
+// dictation goes to pocketsphinx and its words land, the log and the General pane say why, and
+// the model's trial is forgotten. Started again, with a dictation hanging in that model, the app
+// ends on SIGTERM in seconds, the model's process with it, and the speakers as they were.
+TEST_F(BrokenModelOnDesktop, ATransducerThatHangsOnADictationLeavesItToPocketsphinxAndQuitsInTime) {
+    // Ten seconds, twice the trial's speech.
+    const QString longClip = work.filePath("long.wav");
+    ASSERT_EQ(QProcess::execute("flite", {"-voice", "kal16", "-t",
+                                          QString(sentence + " ").repeated(5), "-o", longClip}),
+              0);
+    const QStringList hostile{"--loop", "--from-frames", "700"};
+    ASSERT_EQ(QProcess::execute("pactl", {"set-sink-volume", "tavrin_speakers", "70%"}), 0);
+    {
+        RunningApp tavrin;
+        const QString transducer = modelsFolder(tavrin) + "/parakeet-tdt-0.6b-v2-int8";
+        makeTransducer(transducer, hostile);
+        ASSERT_TRUE(tavrin.start());
+        ASSERT_TRUE(waitUntil([&] { return tavrin.hasModel(); }, 60000)) << tavrin.story();
+        editorPid = launchInFront(editor, "mousepad", {}, work.filePath("editor-home"));
+        ASSERT_NE(editorPid, 0);
+        ASSERT_TRUE(dictate(tavrin, keyboard, longClip)) << tavrin.story();
+        EXPECT_TRUE(waitUntil([&] { return AccessibleTree::showsText(editorPid, heard); }, 90000))
+            << tavrin.story();
+        const auto failed =
+            QRegularExpression("speech: the transducer failed on a dictation \\((its "
+                               "pass over [0-9.]+ s of speech took longer than "
+                               "[0-9.]+ s)\\); dictating with pocketsphinx")
+                .match(tavrin.log());
+        ASSERT_TRUE(failed.hasMatch()) << tavrin.story();
+        EXPECT_FALSE(QFile::exists(transducer + "/trial.json"));
+        EXPECT_TRUE(QFile::exists(transducer + "/encoder.int8.onnx"));
+        EXPECT_TRUE(modelProcessesOf(tavrin.pid()).empty()) << "the hanging pass still runs";
+        EXPECT_EQ(tavrin.process().state(), QProcess::Running) << tavrin.story();
+        EXPECT_TRUE(generalPaneSays(tavrin, "The larger speech model failed on a dictation: it "
+                                            "took far too long when tried. Dictation goes on "
+                                            "with pocketsphinx meanwhile."))
+            << "the General pane does not show why" << tavrin.story();
+    }
+
+    RunningApp quitting;
+    makeTransducer(modelsFolder(quitting) + "/parakeet-tdt-0.6b-v2-int8", hostile);
+    ASSERT_TRUE(quitting.start());
+    ASSERT_TRUE(waitUntil([&] { return quitting.hasModel(); }, 60000)) << quitting.story();
+    ASSERT_TRUE(dictate(quitting, keyboard, longClip)) << quitting.story();
+    // The model's process busy with the dictation, a few seconds into its loop.
+    std::map<pid_t, qint64> running;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            running = modelProcessesOf(quitting.pid());
+            return running.size() == 1 && running.begin()->second > 3 * ::sysconf(_SC_CLK_TCK);
+        },
+        30000))
+        << quitting.story();
+    QProcess& process = quitting.process();
+    QElapsedTimer quitTime;
+    quitTime.start();
+    ::kill(quitting.pid(), SIGTERM);
+    ASSERT_TRUE(process.waitForFinished(10000)) << quitting.story();
+    EXPECT_LT(quitTime.elapsed(), 5000) << quitting.story();
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0) << quitting.story();
+    EXPECT_EQ(speakerVolume(), 70) << quitting.story();
+    const QString modelProcess = "/proc/" + QString::number(running.begin()->first);
+    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(modelProcess); }, 5000))
+        << "the model's process outlived the app";
 }
 
 // A first start without the network: set-up's loading page says that dictation works offline and

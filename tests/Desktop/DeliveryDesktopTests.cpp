@@ -5,6 +5,7 @@
 #include "Platform/Accessibility.h"
 #include "Platform/Clipboard.h"
 #include "Platform/HotKeys.h"
+#include "Platform/KeyCodes.h"
 #include "Platform/KeyEvents.h"
 #include "Platform/Linux/AtspiAccessibility.h"
 #include "Platform/Linux/EwmhWorkspace.h"
@@ -21,9 +22,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <chrono>
+#include <QThread>
 #include <gtest/gtest.h>
-#include <thread>
 
 namespace {
 
@@ -153,6 +153,15 @@ protected:
         waitUntil([] { return Linux::accessibilityBusAnswers(); }, 5000);
     }
 
+    // Busy with other work, the event loop not running, until `seconds` after `from` on the
+    // scheduler's clock and one poll of the paste's reads beyond: whatever the paste had due by
+    // then is due when the loop runs again, together with the request for the text.
+    static void busyUntil(double from, double seconds) {
+        const double due = from + seconds + Paster::pasteReadPoll;
+        while (scheduler().now() < due)
+            QThread::usleep(1000);
+    }
+
     // The last paste line of the log, and how many pastes this process has sent.
     static QString lastPasteLine() {
         Log::flush();
@@ -231,7 +240,7 @@ TEST_F(DeliveryOnDesktop, ACopyInAnotherApplicationBeforeTheRestoreStays) {
 
 TEST_F(DeliveryOnDesktop, AnFnTalkKeyRegistersNothing) {
     HotkeyManager watcher;
-    const Hotkey fn{Hotkey::Kind::modifier, 63, 0};
+    const Hotkey fn{Hotkey::Kind::modifier, Platform::KeyCode::fn, 0};
     watcher.registerHotkey(fn);
     EXPECT_FALSE(watcher.isListening());
     EXPECT_NE(logTail().find("hotkey modifier " + fn.display().toStdString() +
@@ -255,10 +264,11 @@ TEST_F(DeliveryOnDesktop, ATerminalReceivesThePasteAndTheClipboardComesBack) {
 TEST_F(DeliveryOnDesktop, AReturnWaitsForTheTerminalToReadThePaste) {
     ASSERT_TRUE(openLineReader());
 
+    const double pasted = scheduler().now();
     EXPECT_EQ(Paster::deliver("served late", false, true), Paster::Delivery::sent);
     Paster::press(TextProcessor::TrailingKey::enter, true);
     // Busy past the trailing key's pause: the terminal's request for the text waits meanwhile.
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    busyUntil(pasted, Paster::trailingKeyDelay);
     EXPECT_EQ(lineRead(), "served late") << logTail();
 }
 
@@ -269,9 +279,10 @@ TEST_F(DeliveryOnDesktop, TheClipboardComesBackOnlyOnceTheEditorHasReadThePaste)
     ASSERT_NE(editor, 0) << "mousepad never came to the front and onto the accessibility bus";
     copyByUser("the user's own clipboard");
 
+    const double pasted = scheduler().now();
     EXPECT_EQ(Paster::deliver("served after the restore time", true, true), Paster::Delivery::sent);
     // Busy past the restore time: the editor's request for the text waits meanwhile.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1700));
+    busyUntil(pasted, Paster::restoreDelay);
     EXPECT_TRUE(waitUntil([&] {
         return windowFieldText(editor) == "served after the restore time";
     })) << "the editor holds: "
@@ -317,7 +328,7 @@ TEST_F(DeliveryOnDesktop, ARightControlTalkKeyFromAnotherClientPressesAndRelease
     hears(watcher.onPress, heard, "press ");
     hears(watcher.onRelease, heard, "release ");
     hears(watcher.onInterrupt, heard, "interrupt ");
-    watcher.registerHotkey(Hotkey{Hotkey::Kind::modifier, 62, 0});
+    watcher.registerHotkey(Hotkey{Hotkey::Kind::modifier, Platform::KeyCode::rightControl, 0});
     ASSERT_TRUE(watcher.isListening());
 
     XTestClient other;
@@ -341,10 +352,11 @@ TEST_F(DeliveryOnDesktop, APasteBeforeTheTapListensClaimsNoLaterKeys) {
     std::string heard;
     hears(watcher.onPress, heard, "press ");
     hears(watcher.onInterrupt, heard, "interrupt ");
-    watcher.registerHotkey(Hotkey{Hotkey::Kind::combo, 49, Hotkey::control | Hotkey::shift});
+    watcher.registerHotkey(
+        Hotkey{Hotkey::Kind::combo, Platform::KeyCode::space, Hotkey::control | Hotkey::shift});
     for (const auto& event : Paster::commandVEvents(nullptr))
         ASSERT_TRUE(keyEvents().post(event));
-    watcher.registerHotkey(Hotkey{Hotkey::Kind::modifier, 62, 0});
+    watcher.registerHotkey(Hotkey{Hotkey::Kind::modifier, Platform::KeyCode::rightControl, 0});
     ASSERT_TRUE(watcher.isListening());
 
     XTestClient other;
@@ -362,7 +374,8 @@ TEST_F(DeliveryOnDesktop, ACombinationAndEscAreSystemHotKeys) {
     hears(watcher.onPress, heard, "press ");
     hears(watcher.onRelease, heard, "release ");
     hears(watcher.onCancel, heard, "cancel ");
-    watcher.registerHotkey(Hotkey{Hotkey::Kind::combo, 49, Hotkey::control | Hotkey::shift});
+    watcher.registerHotkey(
+        Hotkey{Hotkey::Kind::combo, Platform::KeyCode::space, Hotkey::control | Hotkey::shift});
     ASSERT_TRUE(watcher.isListening());
     watcher.registerEscape();
 
@@ -383,7 +396,8 @@ TEST_F(DeliveryOnDesktop, ACombinationAnotherClientHoldsIsRefused) {
     constexpr unsigned space = 65, controlShift = 0x4 | 0x1;
     other.grab(space, controlShift);
     HotkeyManager watcher;
-    watcher.registerHotkey(Hotkey{Hotkey::Kind::combo, 49, Hotkey::control | Hotkey::shift});
+    watcher.registerHotkey(
+        Hotkey{Hotkey::Kind::combo, Platform::KeyCode::space, Hotkey::control | Hotkey::shift});
     EXPECT_FALSE(watcher.isListening());
     EXPECT_NE(logTail().find("registered=false status=-9878"), std::string::npos) << logTail();
 }

@@ -11,6 +11,7 @@
 #include "Platform/Clamshell.h"
 #include "Platform/Clipboard.h"
 #include "Platform/HotKeys.h"
+#include "Platform/KeyCodes.h"
 #include "Platform/KeyEvents.h"
 #include "Platform/LanguageModel.h"
 #include "Platform/Log.h"
@@ -22,16 +23,19 @@
 #include "Platform/Workspace.h"
 #include "Runtime/Backend.h"
 #include "Runtime/RealScheduler.h"
+#include "ScreenCapture.h"
 #include "Speech/SpeechModels.h"
 #include "Speech/SpeechRecognition.h"
 #include "XTestClient.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -41,7 +45,6 @@ using Phase = AppState::Phase;
 
 constexpr unsigned rightControlKeycode = 105; // by keycode: a keysym would press Control_L too
 constexpr unsigned escapeKeycode = 9;
-constexpr std::uint16_t rightControl = 62;
 const QString sentence = "Please call me when you get home.";
 // The words the recogniser hears of it every time; the last one comes through the capture's
 // timing as "home" or, now and then, as a near word.
@@ -125,7 +128,7 @@ protected:
 
     DictationController& start() {
         prefs = std::make_unique<Preferences>(std::make_shared<Sim::MemorySettingsStore>());
-        prefs->setHotkey(Hotkey{Hotkey::Kind::modifier, rightControl, 0});
+        prefs->setHotkey(Hotkey{Hotkey::Kind::modifier, KeyCode::rightControl, 0});
         usage = std::make_unique<Usage>(std::make_shared<Sim::MemorySettingsStore>());
         DictationController::Services services;
         services.prefs = prefs.get();
@@ -136,6 +139,26 @@ protected:
     }
 
     bool speak() { return playIntoMicrophone(clip()); }
+
+    // The talk key held down: the user speaks once the pill shows that it listens, and lets go
+    // as soon as the sentence is said (the dictation's tail takes in the last word).
+    bool holdAndSpeak(XTestClient& keyboard) {
+        keyboard.key(rightControlKeycode, true);
+        const bool listening =
+            waitUntil([&] { return phaseIs(Phase::listening) && pillShows(); }, 5000);
+        const bool spoken = listening && speak();
+        keyboard.key(rightControlKeycode, false);
+        return spoken;
+    }
+
+    // The pill is this process's only window on screen.
+    static bool pillShows() { return !ScreenCapture::shownWindows(getpid()).empty(); }
+
+    static int pressesLogged() {
+        Log::flush();
+        QFile file(Log::url());
+        return file.open(QIODevice::ReadOnly) ? int(file.readAll().count("key down: ")) : 0;
+    }
 
     bool phaseIs(Phase phase) const { return controller->state.phase() == phase; }
 
@@ -161,15 +184,13 @@ TEST_F(DictationOnDesktop, AHeldTalkKeyPutsTheSpokenSentenceIntoTheEditorAndEscT
 
     XTestClient keyboard;
     ASSERT_TRUE(keyboard.connected());
-    keyboard.key(rightControlKeycode, true);
-    ASSERT_TRUE(waitUntil([&] { return phaseIs(Phase::listening); }, 5000));
-    pause(300);
-    ASSERT_TRUE(speak());
-    pause(300);
-    keyboard.key(rightControlKeycode, false);
+    ASSERT_TRUE(holdAndSpeak(keyboard)) << logTail();
+    QElapsedTimer landing;
+    landing.start();
     ASSERT_TRUE(waitUntil([&] { return editorText().contains(heard, Qt::CaseInsensitive); }, 30000))
         << editorText().toStdString() << "\n"
         << logTail();
+    const int landed = int(landing.elapsed());
     EXPECT_EQ(dictation.state.lastText(), editorText());
     EXPECT_TRUE(waitUntil([&] { return clipboardText() == "the user's copy"; }, 5000))
         << clipboardText().toStdString();
@@ -177,15 +198,18 @@ TEST_F(DictationOnDesktop, AHeldTalkKeyPutsTheSpokenSentenceIntoTheEditorAndEscT
     const QString before = editorText();
 
     // Hands-free this time (a double tap), so Esc comes alone, as the user would press it.
+    const int presses = pressesLogged();
     keyboard.tap(rightControlKeycode);
-    pause(100);
+    ASSERT_TRUE(waitUntil([&] { return pressesLogged() > presses; }, 5000)) << logTail();
     keyboard.tap(rightControlKeycode);
     ASSERT_TRUE(
         waitUntil([&] { return phaseIs(Phase::listening) && dictation.state.latched(); }, 5000));
     ASSERT_TRUE(speak());
     keyboard.tap(escapeKeycode);
     EXPECT_TRUE(waitUntil([&] { return phaseIs(Phase::idle); }, 5000));
-    pause(3000);
+    // Nothing shows that nothing comes: a dictation Esc did not drop would land in about the
+    // time the first one took.
+    pause(landed);
     // A busy bus can answer one read with nothing at all; only a text read back counts.
     QString after;
     waitUntil(
@@ -209,13 +233,8 @@ TEST_F(DictationOnDesktop, DictationsBetweenTheUsersTypingEachLandJoinedWithASpa
     XTestClient keyboard;
     ASSERT_TRUE(keyboard.connected());
     const auto dictateOnce = [&](int landed) {
-        keyboard.key(rightControlKeycode, true);
-        if (!waitUntil([&] { return phaseIs(Phase::listening); }, 5000))
+        if (!holdAndSpeak(keyboard))
             return false;
-        pause(300);
-        speak();
-        pause(300);
-        keyboard.key(rightControlKeycode, false);
         return waitUntil([&] { return editorText().count(heard, Qt::CaseInsensitive) == landed; },
                          30000) &&
                waitUntil([&] { return phaseIs(Phase::idle); }, 5000);
@@ -257,18 +276,15 @@ TEST_F(DictationOnDesktop, TextForAnEditorThatClosedIsNotTypedIntoTheTerminalBeh
 
     XTestClient keyboard;
     ASSERT_TRUE(keyboard.connected());
-    keyboard.key(rightControlKeycode, true);
-    ASSERT_TRUE(waitUntil([&] { return phaseIs(Phase::listening); }, 5000));
-    pause(300);
-    ASSERT_TRUE(speak());
-    pause(300);
-    keyboard.key(rightControlKeycode, false);
+    ASSERT_TRUE(holdAndSpeak(keyboard)) << logTail();
     spokenTo.kill();
     spokenTo.waitForFinished(3000);
 
     EXPECT_TRUE(waitUntil([&] { return phaseIs(Phase::copied); }, 30000)) << logTail();
     EXPECT_TRUE(clipboardText().contains(heard, Qt::CaseInsensitive))
         << clipboardText().toStdString();
+    // Nothing shows that nothing comes: a paste the terminal took would reach its shell within
+    // this.
     pause(1500);
     EXPECT_FALSE(QFileInfo(typed).size() > 0) << "the terminal was typed into";
     EXPECT_TRUE(editorText().isEmpty()) << editorText().toStdString();

@@ -47,16 +47,8 @@ TEST(DictationTimingOnDesktop, ReleaseToTextInAnEditorIsReported) {
 
     int delivered = 0;
     const auto dictate = [&](const QString& clip) -> double {
-        const int presses = tavrin.logCount("key down: ");
-        keyboard.key(RunningApp::talkKeycode, true);
-        if (!waitUntil([&] { return tavrin.logCount("key down: ") > presses; }, 10000)) {
-            keyboard.key(RunningApp::talkKeycode, false);
+        if (!dictateOnceRecording(tavrin, keyboard, clip))
             return -1;
-        }
-        pause(600);
-        playIntoMicrophone(clip);
-        pause(300);
-        keyboard.key(RunningApp::talkKeycode, false);
         QElapsedTimer released;
         released.start();
         const bool arrived = waitUntil(
@@ -67,8 +59,8 @@ TEST(DictationTimingOnDesktop, ReleaseToTextInAnEditorIsReported) {
         if (!arrived)
             return -1;
         const double waited = released.elapsed() / 1000.0;
+        // The app is idle once the text has landed: the next press starts the next dictation.
         delivered = int(windowFieldText(editorPid).count(heard, Qt::CaseInsensitive));
-        pause(2000); // the clipboard comes back and the pill goes away
         return waited;
     };
     // The first dictation loads the recogniser and the booster; each timed one follows a

@@ -133,14 +133,12 @@ TEST_F(EndToEndOnDesktop, TheUserDictatesIntoAnEditorCancelsWithEscAndQuits) {
     // Held: the sentence is heard, cleaned and pasted, and the user's copy comes back.
     XTestClient keyboard;
     ASSERT_TRUE(keyboard.connected());
-    keyboard.key(RunningApp::talkKeycode, true);
-    ASSERT_TRUE(waitUntil([&] { return logHas("recording from "); }, 10000)) << story();
-    pause(300);
-    ASSERT_TRUE(speak());
-    pause(300);
-    keyboard.key(RunningApp::talkKeycode, false);
+    ASSERT_TRUE(dictateOnceRecording(tavrin, keyboard, clip())) << story();
+    QElapsedTimer landing;
+    landing.start();
     ASSERT_TRUE(waitUntil([&] { return editorText().contains(heard, Qt::CaseInsensitive); }, 40000))
         << editorText().toStdString() << story();
+    const int landed = int(landing.elapsed());
     const QString typed = editorText();
     // Cleaned up: a sentence, not the recogniser's bare lower-case words.
     EXPECT_TRUE(typed.front().isUpper() && typed.endsWith('.')) << typed.toStdString();
@@ -149,21 +147,25 @@ TEST_F(EndToEndOnDesktop, TheUserDictatesIntoAnEditorCancelsWithEscAndQuits) {
 
     // Hands-free (a double tap), then Esc: what was spoken is dropped. A talk key pressed next
     // would end a dictation still running and type it; after Esc it finds the app idle.
-    pause(1000);
     const int pastes = logCount("paste sent #");
+    const int firstTap = logCount("key down: ");
     keyboard.tap(RunningApp::talkKeycode);
-    pause(100);
+    ASSERT_TRUE(waitUntil([&] { return logCount("key down: ") > firstTap; }, 5000)) << story();
     keyboard.tap(RunningApp::talkKeycode);
     ASSERT_TRUE(waitUntil([&] { return logHas("engagement=awaitingSecondTap"); }, 5000)) << story();
+    ASSERT_TRUE(waitUntil([&] { return recordsFromMicrophone(tavrin.pid()); })) << story();
     ASSERT_TRUE(speak());
     keyboard.tap(escapeKeycode);
-    pause(500);
+    EXPECT_TRUE(waitUntil([&] { return !recordsFromMicrophone(tavrin.pid()); }))
+        << "Esc left the microphone recording" << story();
     const int presses = logCount("key down: ");
     keyboard.tap(RunningApp::talkKeycode);
     ASSERT_TRUE(waitUntil([&] { return logCount("key down: ") > presses; }, 20000)) << story();
     const QString lastPress = log().section("key down: ", -1).section('\n', 0, 0);
     EXPECT_TRUE(lastPress.startsWith("phase=idle engagement=none")) << lastPress.toStdString();
-    pause(3000);
+    // Nothing shows that nothing comes: a dictation Esc did not drop would land in about the
+    // time the first one took.
+    pause(landed);
     EXPECT_EQ(editorText(), typed);
     EXPECT_EQ(logCount("paste sent #"), pastes) << story();
     // A read waits a few seconds at most for the application to hand the clipboard over.
@@ -219,9 +221,10 @@ TEST_F(EndToEndOnDesktop, AQuitJustAfterAPasteLeavesTheUsersCopyWithTheClipboard
 
         XTestClient keyboard;
         ASSERT_TRUE(keyboard.connected());
-        ASSERT_TRUE(dictate(quitting, keyboard, clip())) << quitting.story();
+        ASSERT_TRUE(dictateOnceRecording(quitting, keyboard, clip())) << quitting.story();
         ASSERT_TRUE(waitUntil([&] { return quitting.logHas("paste sent #"); }, 40000))
             << quitting.story();
+        // The moment of the quit is the case: nothing to wait for.
         pause(quitAfter);
         QProcess& process = quitting.process();
         ::kill(pid_t(process.processId()), SIGINT);
@@ -265,13 +268,14 @@ TEST_F(EndToEndOnDesktop, SignalsJustAfterAPasteOnABusyMachineAlwaysHandTheUsers
         auto& board = clipboard();
         board.clearContents();
         board.setString(usersCopy, ClipboardType::string);
-        ASSERT_TRUE(dictate(quitting, keyboard, words)) << quitting.story();
+        ASSERT_TRUE(dictateOnceRecording(quitting, keyboard, words)) << quitting.story();
         ASSERT_TRUE(waitUntil([&] { return quitting.logHas("paste sent #"); }, 40000))
             << quitting.story();
         QProcess& process = quitting.process();
         QElapsedTimer quitTime;
         {
             BusyMachine busy;
+            // The moment of the quit is the case: nothing to wait for.
             pause(quitAfter);
             ::kill(pid_t(process.processId()), SIGTERM);
             quitTime.start();

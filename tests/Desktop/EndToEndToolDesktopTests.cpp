@@ -2,6 +2,7 @@
 #include "DesktopSupport.h"
 #include "Platform/Clipboard.h"
 #include "Runtime/Backend.h"
+#include "Runtime/Paths.h"
 #include "Runtime/RealScheduler.h"
 #include "Runtime/Scheduler.h"
 #include "XTestClient.h"
@@ -96,8 +97,15 @@ protected:
     QString sentLog() const { return work.filePath("sent.txt"); }
     QString reportPath() const { return work.filePath("build.noindex/e2e-report.md"); }
 
+    // The tool's temporary folder is one of the test's own, to see what the tool leaves in it.
+    QString scratch() const { return work.filePath("tmp"); }
+
     void start(const QStringList& apps, int count) {
         tool.setWorkingDirectory(work.path());
+        QDir().mkpath(scratch());
+        auto environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("TMPDIR", scratch());
+        tool.setProcessEnvironment(environment);
         tool.setProcessChannelMode(QProcess::MergedChannels);
         tool.start(qEnvironmentVariable("TAVRIN_EXE"),
                    {"--e2e", work.filePath("corpus.json"), "--apps", apps.join(','), "--count",
@@ -143,6 +151,10 @@ TEST_F(EndToEndToolOnDesktop, AMousepadRunPassesClosesTheDocumentAndLeavesTheCli
     // Saved and closed: no editor window and no question left open.
     EXPECT_TRUE(waitUntil([] { return !windowShown("mousepad"); }, 5000));
     EXPECT_EQ(manager.saved(), usersCopy);
+    // Its settings were in memory and its scratch files are gone with it.
+    EXPECT_FALSE(QFile::exists(Paths::settingsFolder() + "/tavrin.e2e.json"));
+    EXPECT_EQ(QDir(scratch()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{});
 }
 
 TEST_F(EndToEndToolOnDesktop, AChatApplicationRunsWithoutEverSendingAMessage) {

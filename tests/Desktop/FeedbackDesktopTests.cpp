@@ -3,6 +3,7 @@
 #include "DesktopSupport.h"
 #include "Feedback/BugReport.h"
 #include "Feedback/ReviewPrompt.h"
+#include "LogLines.h"
 #include "Model/Updates.h"
 #include "Model/Usage.h"
 #include "Platform/Linux/EwmhWorkspace.h"
@@ -12,6 +13,8 @@
 #include "Platform/Linux/QtStatusTray.h"
 #include "Platform/Linux/XOverlayPanel.h"
 #include "Platform/MenuBar.h"
+#include "Platform/Screens.h"
+#include "Platform/Services.h"
 #include "Platform/SettingsStore.h"
 #include "Platform/StatusTray.h"
 #include "Platform/Workspace.h"
@@ -26,6 +29,7 @@
 #include <QClipboard>
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonDocument>
@@ -71,6 +75,9 @@ protected:
         script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
         qputenv("PATH", bin.path().toUtf8() + ":" + savedPath);
         qunsetenv("TAVRIN_REPORT_URL");
+        // As the app does at its start, so that screen capture tools read its windows right.
+        static const bool prepared = (Platform::prepareWindows(*qApp), true);
+        (void)prepared;
         Platform::setScheduler(std::make_unique<Platform::RealScheduler>());
         Platform::setApplication(std::make_unique<Platform::Linux::LinuxApplication>());
         Platform::setClipboard(std::make_unique<Platform::Linux::QtClipboard>());
@@ -132,10 +139,27 @@ TEST_F(FeedbackOnDesktop, ReportABugFromTheTrayAndCopyItWithoutAReportService) {
     AppDelegate delegate(AppDelegate::builtServices());
     delegate.applicationDidFinishLaunching();
     // The placeholder site has no report service, and a plain http address is none either: the
-    // upload never puts the log on the wire in clear.
-    for (const char* address : {"", "http://reports.example.org"}) {
-        SCOPED_TRACE(*address ? address : "no report address");
-        qputenv("TAVRIN_REPORT_URL", address);
+    // upload never puts the log on the wire in clear, and the window says that only an https
+    // address can be sent to, on a bare X server and under a compositing manager.
+    const QString insecure = "Reports can be sent only to an https:// address, and this build's "
+                             "report address is http://reports.example.org/api/report.";
+    const struct {
+        const char* address;
+        bool composited;
+        QString note;
+        const char* capture;
+    } cases[]{
+        {"", false, "This build has no report service.", "bug-report-window.png"},
+        {"http://reports.example.org", false, insecure, "bug-report-window-http.png"},
+        {"http://reports.example.org", true, insecure, "bug-report-window-http-composited.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.capture);
+        QProcess compositor;
+        if (c.composited) {
+            ASSERT_TRUE(ScreenCapture::startCompositor(compositor)) << "xcompmgr did not start";
+        }
+        qputenv("TAVRIN_REPORT_URL", c.address);
         ASSERT_TRUE(chooseFromTray(delegate, "Report a Bug…"));
         auto& windows = BugReportWindowController::shared();
         ASSERT_TRUE(waitUntil([&] {
@@ -143,13 +167,21 @@ TEST_F(FeedbackOnDesktop, ReportABugFromTheTrayAndCopyItWithoutAReportService) {
         })) << "no bug-report window";
         EXPECT_EQ(windows.window(false)->windowTitle(), "Report a Bug");
         pause(300);
-        QGuiApplication::primaryScreen()->grabWindow(0).save(
-            artifactPath(*address ? "bug-report-window-http.png" : "bug-report-window.png"));
+        QGuiApplication::primaryScreen()->grabWindow(0).save(artifactPath(c.capture));
 
+        BugReportView* view = windows.view(false);
+        EXPECT_EQ(view->serviceNote(),
+                  c.note + " Save the report or copy it to pass it on yourself.");
+        auto* note = view->findChild<QLabel*>("serviceNote");
+        ASSERT_NE(note, nullptr);
+        ScreenCapture::Seen onScreen;
+        EXPECT_TRUE(waitUntil([&] {
+            onScreen = ScreenCapture::seen(*note);
+            return onScreen.alike > 0.95 && onScreen.ink > 100;
+        })) << "the screen shows "
+            << int(onScreen.alike * 100) << "% of the note, " << onScreen.ink << " pixels of ink";
         // The window says so at once, says nothing about sending, and the report goes out
         // through the clipboard instead of to a mailbox that receives nothing.
-        BugReportView* view = windows.view(false);
-        EXPECT_TRUE(view->serviceNote().startsWith("This build has no report service."));
         for (auto* label : view->findChildren<QLabel*>())
             EXPECT_FALSE(label->isVisible() && label->text().contains("straight"))
                 << label->text().toStdString();
@@ -173,6 +205,10 @@ TEST_F(FeedbackOnDesktop, ReportABugFromTheTrayAndCopyItWithoutAReportService) {
         EXPECT_TRUE(openedText().isEmpty()) << "nothing is sent anywhere";
         windows.window(false)->close();
         ASSERT_TRUE(waitUntil([&] { return !windows.window(false); }));
+        if (c.composited) {
+            compositor.kill();
+            compositor.waitForFinished(3000);
+        }
     }
     qunsetenv("TAVRIN_REPORT_URL");
 }
@@ -319,50 +355,90 @@ TEST_F(FeedbackOnDesktop, OneClickOnTheReviewNudgeOpensTheReviewWindow) {
     }
 }
 
-// "Leave a Review" on a desktop without a browser: xdg-open takes its time to give up. All the
-// while the review window stays on the screen, drawn, and then says that nothing opened the page.
-TEST_F(FeedbackOnDesktop, LeaveAReviewKeepsTheWindowDrawnWhileXdgOpenWorks) {
+// "Leave a Review" with an opener that hangs, as xdg-open waiting on a browser that shows
+// nothing, and with one that fails after a while, as xdg-open on a desktop without a browser.
+// All the while the review window stays on the screen, drawn, and says that the page is being
+// opened; then it says that nothing opened the page: at once for the failing opener, after the
+// limit for the hanging one. The log says what happened, never that the page opened.
+TEST_F(FeedbackOnDesktop, LeaveAReviewSaysItIsOpeningAndGivesUpOnAHangingOpener) {
     Platform::setWorkspace(std::make_unique<Platform::Linux::EwmhWorkspace>());
     qputenv("TAVRIN_SITE_URL", "https://tavrin.example.org");
-    QFile script(bin.filePath("xdg-open"));
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    script.write("#!/bin/sh\nsleep 3\nexit 3\n");
-    script.close();
+    XTestClient user;
+    ASSERT_TRUE(user.connected());
+    const struct {
+        const char* name;
+        QByteArray script;
+        QString problem;
+        QString logged;
+        double atLeast; // seconds from the click to the line
+    } openers[]{
+        {"hanging", "exec sleep 60\n", "no browser showed it within 10 s",
+         "review: gave up opening review page after 10 s", ReviewPrompt::openingSeconds},
+        {"failing", "sleep 2\nexit 3\n", "no application here opens it",
+         "review: couldn't open review page: no application here opens it", 2},
+    };
     for (const bool composited : {false, true}) {
-        SCOPED_TRACE(composited ? "with a compositor" : "without a compositor");
         QProcess compositor;
         if (composited) {
             ASSERT_TRUE(ScreenCapture::startCompositor(compositor)) << "xcompmgr did not start";
         }
-        ReviewPrompt prompt(Platform::standardDefaults(), Usage::shared());
-        prompt.open();
-        QWidget* window = prompt.window();
-        ASSERT_TRUE(waitUntil([&] { return heartPixels(window->geometry()) > 300; }))
-            << "no review window on the screen";
-        QPushButton* leave = nullptr;
-        for (auto* button : window->findChildren<QPushButton*>())
-            if (button->text() == "Leave a Review")
-                leave = button;
-        ASSERT_NE(leave, nullptr);
-        clickAt(leave->mapToGlobal(leave->rect().center()));
+        for (const auto& opener : openers) {
+            SCOPED_TRACE(std::string(opener.name) + (composited ? ", composited" : ", bare"));
+            const QString capture =
+                QString("review-%1%2").arg(opener.name, composited ? "-composited" : "");
+            QFile script(bin.filePath("xdg-open"));
+            ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            script.write("#!/bin/sh\n" + opener.script);
+            script.close();
+            ReviewPrompt prompt(Platform::standardDefaults(), Usage::shared());
+            prompt.open();
+            QWidget* window = prompt.window();
+            ASSERT_TRUE(waitUntil([&] { return heartPixels(window->geometry()) > 300; }))
+                << "no review window on the screen";
+            QPushButton* leave = nullptr;
+            for (auto* button : window->findChildren<QPushButton*>())
+                if (button->text() == "Leave a Review")
+                    leave = button;
+            ASSERT_NE(leave, nullptr);
+            const qint64 mark = logMark();
+            QElapsedTimer sinceClick;
+            sinceClick.start();
+            const QPoint at = leave->mapToGlobal(leave->rect().center());
+            user.click(at.x(), at.y());
 
-        auto* problem = window->findChild<QLabel*>("linkProblem");
-        ASSERT_NE(problem, nullptr);
-        for (int capture = 0; capture < 5 && !problem->isVisible(); ++capture) {
-            pause(400);
-            EXPECT_GT(heartPixels(window->geometry()), 300) << "capture " << capture;
-            if (capture == 2)
-                QGuiApplication::primaryScreen()->grabWindow(0).save(artifactPath(
-                    composited ? "review-opening-composited.png" : "review-opening.png"));
+            auto* opening = window->findChild<QLabel*>("reviewOpening");
+            auto* problem = window->findChild<QLabel*>("linkProblem");
+            ASSERT_TRUE(opening && problem) << "no line says that the page is being opened";
+            ASSERT_TRUE(waitUntil([&] { return opening->isVisible(); }));
+            EXPECT_EQ(opening->text(), "Opening the review page in your browser…");
+            ScreenCapture::Seen onScreen;
+            EXPECT_TRUE(waitUntil([&] {
+                onScreen = ScreenCapture::seen(*opening);
+                return onScreen.alike > 0.95 && onScreen.ink > 50;
+            })) << "the screen shows "
+                << int(onScreen.alike * 100) << "% of the opening line";
+            EXPECT_GT(heartPixels(window->geometry()), 300) << "the window left the screen";
+            QGuiApplication::primaryScreen()->grabWindow(0).save(
+                artifactPath(capture + "-opening.png"));
+
+            ASSERT_TRUE(waitUntil([&] { return problem->isVisible(); },
+                                  int(ReviewPrompt::openingSeconds * 1000) + 8000));
+            EXPECT_GE(sinceClick.elapsed(), qint64(opener.atLeast * 1000) - 200);
+            EXPECT_FALSE(opening->isVisible());
+            EXPECT_EQ(problem->text(),
+                      "Couldn't open https://tavrin.example.org/review: " + opener.problem + ".");
+            EXPECT_TRUE(waitUntil([&] {
+                onScreen = ScreenCapture::seen(*problem);
+                return onScreen.alike > 0.95 && onScreen.ink > 50;
+            })) << "the screen shows "
+                << int(onScreen.alike * 100) << "% of the line";
+            EXPECT_GT(heartPixels(window->geometry()), 300);
+            QGuiApplication::primaryScreen()->grabWindow(0).save(
+                artifactPath(capture + "-failed.png"));
+            EXPECT_EQ(loggedSince(mark).filter("review: "),
+                      (QStringList{"review: chose to leave a review", opener.logged}));
+            window->close();
         }
-        ASSERT_TRUE(waitUntil([&] { return problem->isVisible(); }, 8000));
-        EXPECT_EQ(problem->text(),
-                  "Couldn't open https://tavrin.example.org/review: no application here opens it.");
-        pause(300);
-        EXPECT_GT(heartPixels(window->geometry()), 300);
-        QGuiApplication::primaryScreen()->grabWindow(0).save(artifactPath(
-            composited ? "review-no-browser-composited.png" : "review-no-browser.png"));
-        window->close();
         if (composited) {
             compositor.kill();
             compositor.waitForFinished(3000);
@@ -406,8 +482,9 @@ protected:
         keyboard.click(values["X"] + values["WIDTH"] / 2, values["Y"] + values["HEIGHT"] / 2);
         return true;
     }
-    // Save Report… with `path` typed into the file dialog, replacing what is there.
-    bool saveTo(const QString& path) {
+    // Save Report… with `path` typed into the file dialog; `replacing` what is there, which the
+    // dialog asks about.
+    bool saveTo(const QString& path, bool replacing = true) {
         if (!clickOn("Save Report…", "push button"))
             return false;
         pause(800); // the dialog takes the keyboard once it is shown
@@ -418,31 +495,58 @@ protected:
         keyboard.type(path);
         keyboard.tap(enter);
         // The dialog asks before it replaces what is there.
-        return clickOn("Yes", "push button");
+        return !replacing || clickOn("Yes", "push button");
     }
     // The line under the form that says how the last save went.
     bool shows(const QString& line) {
         return waitUntil([&] { return AccessibleTree::named(shown(), line, "label").has_value(); },
                          5000);
     }
+    // The line, as the screen captured by xwd -root shows it, is drawn as Tavrin's window draws
+    // it: the pixels alike, and ink among them.
+    bool drawnOnScreen(const QString& line) {
+        const auto label = AccessibleTree::named(shown(), line, "label");
+        if (!label)
+            return false;
+        return waitUntil([&] {
+            for (const auto window : ScreenCapture::shownWindows(tavrin.pid())) {
+                const QRect frame = ScreenCapture::frameOf(window);
+                if (!frame.contains(label->frame))
+                    continue;
+                const QImage own =
+                    ScreenCapture::ownImage(window).copy(label->frame.translated(-frame.topLeft()));
+                const QImage seen = ScreenCapture::screenImage(label->frame);
+                int ink = 0;
+                for (int y = 0; y < seen.height(); ++y)
+                    for (int x = 0; x < seen.width(); ++x)
+                        ink += std::abs(seen.pixelColor(x, y).lightness() -
+                                        seen.pixelColor(0, 0).lightness()) > 60;
+                if (ScreenCapture::alike(own, seen, QRegion(own.rect())) > 0.95 && ink > 50)
+                    return true;
+            }
+            return false;
+        });
+    }
 
     RunningApp tavrin;
 };
 
 // Save Report onto a FIFO, or a link to one, answers at once with one line, the FIFO left as it
-// was; onto a link to a file of the user's it writes that file and keeps its mode. The app keeps
-// answering all along: a dictation right after types.
+// was; onto a link to a file of the user's it writes that file and keeps its mode. A name typed
+// without an extension is saved as a text file, the dialog asking before it replaces one, as the
+// screen shows on a bare X server and under a compositing manager; a name with its own extension
+// keeps it. The app keeps answering all along: a dictation right after types.
 TEST_F(SaveReportOnDesktop, OnlyRegularFilesAreWrittenAndTheAppKeepsDictating) {
     const QByteArray fifo = QFile::encodeName(work.filePath("report.fifo"));
     ASSERT_EQ(::mkfifo(fifo.constData(), 0644), 0);
     ::chmod(fifo.constData(), 0644);
-    ASSERT_TRUE(QFile::link(work.filePath("report.fifo"), work.filePath("to-fifo")));
+    ASSERT_TRUE(QFile::link(work.filePath("report.fifo"), work.filePath("to-fifo.txt")));
     QFile notes(work.filePath("notes.txt"));
     ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
     notes.write("the user's own words\n");
     notes.close();
     ::chmod(QFile::encodeName(notes.fileName()).constData(), 0644);
-    ASSERT_TRUE(QFile::link(notes.fileName(), work.filePath("to-notes")));
+    ASSERT_TRUE(QFile::link(notes.fileName(), work.filePath("to-notes.txt")));
 
     const pid_t editorPid = launchInFront(editor, "mousepad", {}, work.filePath("editor-home"));
     ASSERT_NE(editorPid, 0);
@@ -465,8 +569,8 @@ TEST_F(SaveReportOnDesktop, OnlyRegularFilesAreWrittenAndTheAppKeepsDictating) {
                       "still here."))
         << tavrin.story();
     QGuiApplication::primaryScreen()->grabWindow(0).save(artifactPath("save-report-fifo.png"));
-    ASSERT_TRUE(saveTo(work.filePath("to-fifo"))) << tavrin.story();
-    EXPECT_TRUE(shows("Couldn't save the report: to-fifo is a link to something that is not a "
+    ASSERT_TRUE(saveTo(work.filePath("to-fifo.txt"))) << tavrin.story();
+    EXPECT_TRUE(shows("Couldn't save the report: to-fifo.txt is a link to something that is not a "
                       "regular file. Your text is still here."))
         << tavrin.story();
     struct stat status {};
@@ -474,14 +578,40 @@ TEST_F(SaveReportOnDesktop, OnlyRegularFilesAreWrittenAndTheAppKeepsDictating) {
     EXPECT_TRUE(S_ISFIFO(status.st_mode));
     EXPECT_EQ(status.st_mode & 07777, 0644u);
 
-    ASSERT_TRUE(saveTo(work.filePath("to-notes"))) << tavrin.story();
-    EXPECT_TRUE(shows("Saved to " + work.filePath("to-notes") + ".")) << tavrin.story();
+    ASSERT_TRUE(saveTo(work.filePath("to-notes.txt"))) << tavrin.story();
+    EXPECT_TRUE(shows("Saved to " + work.filePath("to-notes.txt") + ".")) << tavrin.story();
     EXPECT_FALSE(AccessibleTree::named(shown(), "Couldn't save", "label"));
     ASSERT_TRUE(notes.open(QIODevice::ReadOnly));
     EXPECT_TRUE(notes.readAll().startsWith("It froze.\n\nReply to: "));
     ASSERT_EQ(::stat(QFile::encodeName(notes.fileName()).constData(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0644u) << "the linked file keeps its mode";
     QGuiApplication::primaryScreen()->grabWindow(0).save(artifactPath("save-report.png"));
+
+    // A name with an extension of its own keeps it.
+    ASSERT_TRUE(saveTo(work.filePath("report.md"), false)) << tavrin.story();
+    EXPECT_TRUE(shows("Saved to " + work.filePath("report.md") + ".")) << tavrin.story();
+    EXPECT_TRUE(drawnOnScreen("Saved to " + work.filePath("report.md") + "."));
+    EXPECT_FALSE(QFile::exists(work.filePath("report.md.txt")));
+    // Typed without one, under a compositing manager, the name is a text file's: the dialog asks
+    // before it replaces the user's earlier report of that name.
+    QFile earlier(work.filePath("earlier.txt"));
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write("an earlier report\n");
+    earlier.close();
+    QProcess compositor;
+    ASSERT_TRUE(ScreenCapture::startCompositor(compositor)) << "xcompmgr did not start";
+    ASSERT_TRUE(saveTo(work.filePath("earlier")))
+        << "no question before replacing earlier.txt" << tavrin.story();
+    EXPECT_TRUE(shows("Saved to " + work.filePath("earlier.txt") + ".")) << tavrin.story();
+    EXPECT_TRUE(drawnOnScreen("Saved to " + work.filePath("earlier.txt") + "."));
+    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(earlier.readAll().startsWith("It froze.\n\nReply to: "));
+    earlier.close();
+    EXPECT_FALSE(QFile::exists(work.filePath("earlier")));
+    QGuiApplication::primaryScreen()->grabWindow(0).save(
+        artifactPath("save-report-typed-name-composited.png"));
+    compositor.kill();
+    compositor.waitForFinished(3000);
 
     // Done with the report, saved, the user closes the window and goes back to the editor.
     EXPECT_FALSE(AccessibleTree::named(shown(), "Cancel", "push button"));

@@ -19,6 +19,7 @@
 
 #include <QProcess>
 #include <QTemporaryDir>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -113,15 +114,18 @@ TEST_F(LearningOnDesktop, AFixTypedAfterAPasteIsLearned) {
         prefs.setVocabulary(words);
     };
     watcher.watch("Send it to Brevelle", editor, {});
-    pause(1200); // the watch has read the field as delivered
+    // The watch reads the field as delivered at its first read, which shows nowhere: the fix
+    // comes after the latest that read can end (its three messages each at their time limit).
+    pause(int(std::lround(
+        (CorrectionWatcher::firstReadDelay + 3 * CorrectionWatcher::messagingTimeout) * 1000)));
 
     XTestClient keys;
     ASSERT_TRUE(keys.connected());
     constexpr unsigned backSpace = 22;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 6; ++i)
         keys.tap(backSpace);
-        pause(30);
-    }
+    ASSERT_TRUE(waitUntil([this] { return fieldText() == "Send it to Br"; }))
+        << fieldText().value_or("(unreadable)").toStdString();
     type("ivelle");
     ASSERT_TRUE(waitUntil([this] { return fieldText() == "Send it to Brivelle"; }));
     ASSERT_TRUE(waitUntil([&learned] { return !learned.empty(); }, 8000)) << "nothing learned";

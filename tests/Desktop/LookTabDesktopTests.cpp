@@ -1,3 +1,4 @@
+#include "AccessibleTree.h"
 #include "DesktopSupport.h"
 #include "IdleDictation.h"
 #include "Model/Preferences.h"
@@ -27,6 +28,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace {
 
@@ -279,6 +281,74 @@ TEST_F(LookTabOnDesktop, TheRewardsListOpensAboveAButtonLowOnTheScreen) {
 // At the window's default and smallest sizes the rows scroll beneath the stage: a person who
 // scrolls down to the sizes and points at one sees it tried on a stage still on screen, bare and
 // under a compositing manager.
+// A screen reader finds the stage's pickers, the moments it plays and the backgrounds behind it,
+// each by its name within its named group, the one in use checked; a click moves the check.
+TEST_F(LookTabOnDesktop, AScreenReaderFindsTheStagesMomentsAndBackgrounds) {
+    if (qEnvironmentVariableIsEmpty("TAVRIN_EXE"))
+        GTEST_SKIP() << "needs TAVRIN_EXE";
+    QProcess app;
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    app.setProcessEnvironment(environment);
+    app.start(qEnvironmentVariable("TAVRIN_EXE"), {"--settingspreview", "pill"});
+    ASSERT_TRUE(app.waitForStarted(5000));
+    const struct Ends {
+        QProcess& app;
+        ~Ends() {
+            app.kill();
+            app.waitForFinished(3000);
+        }
+    } ends{app};
+    const pid_t pid = pid_t(app.processId());
+    const std::map<QString, QStringList> pickers{
+        {"Show", {"Dictation", "Talking", "Hands-free", "Thinking"}},
+        {"Background", {"Dark", "Light", "Colorful"}}};
+    std::vector<AccessibleTree::Shown> shown;
+    const auto item = [&](const QString& name) {
+        return AccessibleTree::named(shown, name);
+    };
+    QStringList missing;
+    const bool found = waitUntil(
+        [&] {
+            shown = AccessibleTree::showing(pid);
+            missing.clear();
+            for (const auto& [group, names] : pickers) {
+                const auto box = item(group);
+                for (const QString& name : names)
+                    if (const auto segment = item(name);
+                        !box || !segment || !box->frame.contains(segment->frame))
+                        missing << name;
+            }
+            return missing.isEmpty();
+        },
+        30000);
+    ASSERT_TRUE(found) << "not on the bus in their picker: " << missing.join(", ").toStdString();
+    EXPECT_TRUE(item("Dictation")->checked);
+    EXPECT_TRUE(item("Dark")->checked);
+
+    // The first visit's tip covers the tab until it is dismissed.
+    if (const auto gotIt = item("Got it"))
+        pointer.click(gotIt->frame.center().x(), gotIt->frame.center().y());
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            shown = AccessibleTree::showing(pid);
+            return !item("Got it");
+        },
+        10000));
+    const auto talking = item("Talking");
+    ASSERT_TRUE(talking);
+    pointer.click(talking->frame.center().x(), talking->frame.center().y());
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            shown = AccessibleTree::showing(pid);
+            const auto now = item("Talking");
+            const auto before = item("Dictation");
+            return now && now->checked && before && !before->checked;
+        },
+        10000))
+        << "the click on Talking did not reach the picker the bus shows";
+}
+
 class LookTabLowRows : public LookTabOnDesktop,
                        public ::testing::WithParamInterface<std::tuple<bool, QSize>> {
 protected:

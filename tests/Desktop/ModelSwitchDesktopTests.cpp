@@ -76,7 +76,7 @@ TEST(ModelSwitchOnDesktop, TheDictationAfterTheDownloadIsTheTransducers) {
     QProcess editor;
     const pid_t editorPid = launchInFront(editor, "mousepad", {}, work.filePath("editor-home"));
     ASSERT_NE(editorPid, 0) << "mousepad never came to the front";
-    ASSERT_TRUE(dictate(tavrin, keyboard, clip)) << tavrin.story();
+    ASSERT_TRUE(dictateOnceRecording(tavrin, keyboard, clip)) << tavrin.story();
     ASSERT_TRUE(
         waitUntil([&] { return AccessibleTree::showsText(editorPid, heardByPocketsphinx); }, 40000))
         << tavrin.story();
@@ -96,18 +96,21 @@ TEST(ModelSwitchOnDesktop, TheDictationAfterTheDownloadIsTheTransducers) {
     click(*item);
     // A user scrolls the pane until the speech model's section is in sight.
     const QPoint overPane(item->frame.right() + 250, item->frame.center().y());
-    pause(500);
+    const auto tryAgain = [&] {
+        return shown("Try Again", "push button");
+    };
+    ASSERT_TRUE(waitUntil([&] { return (item = tryAgain()).has_value(); }))
+        << "the General pane shows no Try Again" << tavrin.story();
     keyboard.scroll(overPane.x(), overPane.y(), -30);
     const auto inSight = [&](const AccessibleTree::Shown& button) {
         const auto window = shown("Tavrin", {});
         return window && window->frame.adjusted(0, 40, 0, -20).contains(button.frame.center());
     };
-    for (int step = 0; step < 30; ++step) {
-        pause(300);
-        item = shown("Try Again", "push button");
-        if (item && inSight(*item))
-            break;
+    for (int step = 0; step < 30 && !(item && inSight(*item)); ++step) {
+        const QRect before = item ? item->frame : QRect();
         keyboard.scroll(overPane.x(), overPane.y(), 2);
+        // The next turn of the wheel once the pane has moved under this one.
+        waitUntil([&] { return (item = tryAgain()) && item->frame != before; }, 2000);
     }
     ASSERT_TRUE(item && inSight(*item)) << "the General pane shows no Try Again" << tavrin.story();
     QGuiApplication::primaryScreen()->grabWindow(0).save(artifactPath("model-switch-retry.png"));
@@ -124,7 +127,7 @@ TEST(ModelSwitchOnDesktop, TheDictationAfterTheDownloadIsTheTransducers) {
         const auto front = Platform::workspace().frontmostApplication();
         return front && front->processIdentifier == editorPid;
     })) << "mousepad never came back to the front";
-    ASSERT_TRUE(dictate(tavrin, keyboard, clip)) << tavrin.story();
+    ASSERT_TRUE(dictateOnceRecording(tavrin, keyboard, clip)) << tavrin.story();
     EXPECT_TRUE(
         waitUntil([&] { return AccessibleTree::showsText(editorPid, heardByTransducer); }, 40000))
         << tavrin.story();

@@ -1,5 +1,6 @@
 #include "DesktopSupport.h"
 #include "Dictation/AppContext.h"
+#include "OwnApplications.h"
 #include "Platform/Linux/AccessibilityStatus.h"
 #include "Platform/Linux/AtspiAccessibility.h"
 #include "Platform/Linux/EwmhWorkspace.h"
@@ -63,6 +64,8 @@ TEST_F(OffTheBusOnDesktop, TheKindOfAWindowComesFromItsTitleOnTheWindowServer) {
     // As a user's desktop is with assistive technologies on: the bus answers, the windows are
     // still not on it.
     switchOnAssistiveTechnologies();
+    // No desktop file names these windows, whichever applications the machine has.
+    const OwnApplications noneInstalled;
     struct Case {
         QString instance;
         QString windowClass;
@@ -88,8 +91,9 @@ TEST_F(OffTheBusOnDesktop, TheKindOfAWindowComesFromItsTitleOnTheWindowServer) {
                                        row.namedByXdotool ? QStringList() : QStringList{row.title},
                                        row.namesItsProcess);
         ASSERT_FALSE(id.isEmpty()) << label << ": the window never came to the front";
-        if (row.namedByXdotool)
+        if (row.namedByXdotool) {
             ASSERT_EQ(QProcess::execute("xdotool", {"set_window", "--name", row.title, id}), 0);
+        }
         DictationTarget target;
         waitUntil([&] {
             target = AppContext::capture({});

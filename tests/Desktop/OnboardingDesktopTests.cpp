@@ -1,6 +1,7 @@
 #include "AccessibleTree.h"
 #include "DesktopSupport.h"
 #include "Platform/Accessibility.h"
+#include "Platform/KeyCodes.h"
 #include "RunningApp.h"
 #include "Runtime/Backend.h"
 #include "Runtime/RealScheduler.h"
@@ -217,7 +218,7 @@ TEST_F(OnboardingOnDesktop, ANewcomerWalksThroughSetUpAndDictatesOnTheTryItPage)
     EXPECT_TRUE(waitUntil([&] { return tavrin.storedSettings()["hasOnboarded"].toBool(); }));
     const QJsonObject key = tavrin.storedHotkey();
     EXPECT_EQ(key["kind"].toString(), "modifier");
-    EXPECT_EQ(key["keyCode"].toInt(), 62) << "right Control";
+    EXPECT_EQ(key["keyCode"].toInt(), Platform::KeyCode::rightControl) << "right Control";
 }
 
 // The lines of the set-up window that hold `words`, in its items' names and texts.
@@ -539,6 +540,269 @@ TEST_F(OnboardingOnDesktop, TabShowsWhereTheKeyboardIsOnEveryControl) {
             compositor.waitForFinished(3000);
         }
     }
+}
+
+constexpr unsigned returnKey = 36;
+
+// The set-up pages' titles, which tell the pages apart.
+const QStringList pageTitles{"Thanks for downloading Tavrin!",
+                             "Let Tavrin hear you",
+                             "Pick your talk key",
+                             "Let Tavrin type for you",
+                             "Pick a material",
+                             "Pick a color",
+                             "Getting Tavrin ready",
+                             "Try it",
+                             "Keep Tavrin in the taskbar?",
+                             "You're good to go!"};
+
+// One page as the bus shows it once it has come to rest.
+struct Page {
+    QString title;
+    QString progress; // the dots' "Step N of M"
+    std::vector<Shown> controls;
+    std::optional<Shown> focused;
+};
+
+std::optional<Shown> focusedIn(const std::vector<Shown>& controls) {
+    for (const Shown& control : controls)
+        if (control.focused)
+            return control;
+    return std::nullopt;
+}
+
+// The page's controls, the practice box among them.
+std::vector<Shown> pageControls(const std::vector<Shown>& shown) {
+    std::vector<Shown> found = controlsOf(shown);
+    if (const auto box = named(shown, "Practice box"))
+        found.push_back(*box);
+    return found;
+}
+
+// The mean colour of the lines drawn along a tile's edge in `shot`: the pixels within 7 of its
+// border that are much darker than its white fill. Its words lie further in.
+QColor edgeColour(const QImage& shot, const QRect& tile) {
+    double red = 0;
+    double green = 0;
+    double blue = 0;
+    int lines = 0;
+    const QRect inner = tile.adjusted(7, 7, -7, -7);
+    for (int y = tile.top(); y <= tile.bottom(); ++y)
+        for (int x = tile.left(); x <= tile.right(); ++x) {
+            if (inner.contains(x, y) || !shot.rect().contains(x, y))
+                continue;
+            const QColor pixel = shot.pixelColor(x, y);
+            if (765 - pixel.red() - pixel.green() - pixel.blue() < 150)
+                continue;
+            red += pixel.red();
+            green += pixel.green();
+            blue += pixel.blue();
+            ++lines;
+        }
+    if (lines == 0)
+        return {};
+    return QColor(int(red / lines), int(green / lines), int(blue / lines));
+}
+
+double distance(const QColor& a, const QColor& b) {
+    return std::hypot(a.red() - b.red(), a.green() - b.green(), a.blue() - b.blue());
+}
+
+class KeyboardWalkOnDesktop : public OnboardingOnDesktop {
+protected:
+    // Waits for a page other than the one called `before` to come to rest: one title shown, a
+    // control with the keys (on the try-it page, once its practice box is there), and the screen
+    // around the controls still between two looks.
+    std::optional<Page> nextPage(const RunningApp& tavrin, const QString& before) {
+        Page page;
+        std::optional<QImage> last;
+        const bool arrived = waitUntil(
+            [&] {
+                const auto shown = shownBy(tavrin);
+                QStringList titles;
+                for (const QString& title : pageTitles)
+                    if (named(shown, title))
+                        titles << title;
+                if (titles.size() != 1 || titles.front() == before)
+                    return false;
+                page.title = titles.front();
+                for (const Shown& item : shown)
+                    if (item.name.startsWith("Step ") && item.name.contains(" of "))
+                        page.progress = item.name;
+                page.controls = pageControls(shown);
+                page.focused = focusedIn(page.controls);
+                if (!page.focused || (page.title == "Try it" && !named(shown, "Practice box")))
+                    return false;
+                const QImage now = ScreenCapture::screenImage(window);
+                const bool still = last && ScreenCapture::alike(*last, now, around(page)) > 0.999;
+                last = now;
+                return still;
+            },
+            150000);
+        if (!arrived)
+            return std::nullopt;
+        return page;
+    }
+
+    QRegion around(const Page& page) const {
+        QRegion region;
+        for (const Shown& control : page.controls)
+            region += control.frame.adjusted(-2, -2, 2, 2).translated(-window.topLeft());
+        return region;
+    }
+
+    // Presses Tab and waits until the keys are on another control, or on the same one when the
+    // page has one only.
+    std::optional<Shown> tab(const RunningApp& tavrin, const Shown& from, std::size_t controls) {
+        keyboard.tap(tabKey);
+        std::optional<Shown> to;
+        waitUntil([&] {
+            to = focusedIn(pageControls(shownBy(tavrin)));
+            return to && (controls == 1 || to->name != from.name);
+        });
+        return to;
+    }
+
+    // Waits until the screen around `control` no longer looks as it did in `before`.
+    bool changesAround(const QImage& before, const Shown& control) {
+        return waitUntil([&] {
+            return changedAround(before, ScreenCapture::screenImage(window), window, control);
+        });
+    }
+
+    // On the talk-key page with the keys on an unchosen tile: the tile with the keys and the
+    // chosen one have edges of clearly different colours in `shot`.
+    void judgeTiles(const QImage& shot, const Shown& chosen, const Shown& withKeys,
+                    const char* how) {
+        shot.save(artifactPath(QString("setup-keyboard-walk-tiles-%1.png").arg(how)));
+        const QColor chosenEdge = edgeColour(shot, chosen.frame.translated(-window.topLeft()));
+        const QColor keysEdge = edgeColour(shot, withKeys.frame.translated(-window.topLeft()));
+        EXPECT_GT(distance(chosenEdge, keysEdge), 80)
+            << how << ": the chosen tile's frame " << chosenEdge.name().toStdString()
+            << " and the ring of the tile with the keys " << keysEdge.name().toStdString()
+            << " look alike";
+    }
+
+    QRect window;
+};
+
+// A person goes through set-up with Tab, Space and Return alone. Each page comes with the keys
+// on one of its controls, never Back, and on the choice made where there is one; Tab moves the
+// ring from that control to the next, as the screen shows. On the talk-key page the ring on an
+// unchosen tile looks unlike the chosen tile's frame, bare and under a compositing manager, which
+// then stays for the rest of the walk. Forward the dots count the same pages all the way. From
+// the last page Back retraces the pages seen, the loading page aside once the model is ready, each
+// at its place among the dots, which never grow.
+TEST_F(KeyboardWalkOnDesktop, TabSpaceAndReturnWalkSetUpAndBackRetracesIt) {
+    switchOnAssistiveTechnologies();
+    RunningApp tavrin(RunningApp::Settings::none);
+    ASSERT_TRUE(tavrin.start());
+    ASSERT_TRUE(waitUntil([&] { return named(shownBy(tavrin), windowTitle).has_value(); }, 30000))
+        << "a first start opened no set-up window" << tavrin.story();
+    window = named(shownBy(tavrin), windowTitle)->frame;
+
+    std::vector<Page> forward;
+    QString before;
+    QProcess compositor;
+    for (int step = 0; step < 12; ++step) {
+        auto page = nextPage(tavrin, before);
+        ASSERT_TRUE(page) << "after \"" << before.toStdString()
+                          << "\" no page came with a control that has the keys" << tavrin.story();
+        before = page->title;
+        forward.push_back(*page);
+        SCOPED_TRACE(page->title.toStdString());
+        const Shown first = *page->focused;
+        EXPECT_NE(first.name, "Back") << "the page starts on Back";
+        for (const Shown& control : page->controls) {
+            if (control.checked) {
+                EXPECT_EQ(first.name, control.name) << "the keys start off the choice made";
+            }
+        }
+        EXPECT_EQ(page->progress.section(" of ", 1), forward.front().progress.section(" of ", 1))
+            << page->progress.toStdString() << " after " << forward.front().progress.toStdString();
+
+        // The ring shows where the keys are: Tab takes it from one control to the next (on a
+        // page with one control, the first key brings it there).
+        const QImage rested = ScreenCapture::screenImage(window);
+        rested.save(
+            artifactPath(QString("setup-keyboard-walk-%1.png").arg(step, 2, 10, QChar('0'))));
+        const auto next = tab(tavrin, first, page->controls.size());
+        ASSERT_TRUE(next) << "Tab left no control with the keys";
+        EXPECT_TRUE(changesAround(rested, first)) << first.name.toStdString() << " showed no ring";
+        if (next->name != first.name) {
+            EXPECT_TRUE(changesAround(rested, *next))
+                << next->name.toStdString() << " gained no ring";
+        }
+
+        if (page->title == "You're good to go!")
+            break;
+        if (page->title == "Pick your talk key") {
+            ASSERT_TRUE(first.checked && !next->checked) << "Tab went from the chosen tile on";
+            const QImage bare = ScreenCapture::screenImage(window);
+            judgeTiles(bare, first, *next, "bare");
+            // The rest of the walk, Back included, is judged under the compositing manager.
+            ASSERT_TRUE(ScreenCapture::startCompositor(compositor)) << "xcompmgr did not start";
+            const QRegion tiles = QRegion(first.frame.translated(-window.topLeft())) +
+                                  QRegion(next->frame.translated(-window.topLeft()));
+            QImage composited;
+            EXPECT_TRUE(waitUntil([&] {
+                composited = ScreenCapture::screenImage(window);
+                return ScreenCapture::alike(bare, composited, tiles) > 0.99;
+            })) << "the tiles were not drawn again under the compositing manager";
+            judgeTiles(composited, first, *next, "composited");
+        }
+        if (page->title == "Getting Tavrin ready")
+            continue; // it goes on by itself once the model is ready
+        if (next->role == "check box") {
+            // Space picks the choice with the keys, Return goes on.
+            keyboard.tap(spaceKey);
+            EXPECT_TRUE(waitUntil([&] {
+                const auto now = named(shownBy(tavrin), next->name);
+                return now && now->checked;
+            })) << "Space did not pick "
+                << next->name.toStdString();
+            keyboard.tap(returnKey);
+        } else if (next->name == "Get Started" || next->name == "Continue" ||
+                   next->name == "Skip") {
+            keyboard.tap(spaceKey);
+        } else {
+            keyboard.tap(returnKey);
+        }
+    }
+    ASSERT_EQ(forward.back().title, "You're good to go!") << "the walk never reached the end";
+
+    // Back from the last page, with Tab to Back and Space on it.
+    std::vector<QString> retraced{forward.back().title};
+    for (int step = 0; step < 12 && retraced.back() != pageTitles.front(); ++step) {
+        std::optional<Shown> keys = focusedIn(pageControls(shownBy(tavrin)));
+        for (int press = 0; press < 10 && keys && keys->name != "Back"; ++press)
+            keys = tab(tavrin, *keys, 2);
+        ASSERT_TRUE(keys && keys->name == "Back")
+            << "Tab never reached Back on " << retraced.back().toStdString();
+        keyboard.tap(spaceKey);
+        const auto page = nextPage(tavrin, retraced.back());
+        ASSERT_TRUE(page) << "Back from \"" << retraced.back().toStdString()
+                          << "\" led to no page with a control that has the keys";
+        EXPECT_NE(page->focused->name, "Back") << page->title.toStdString();
+        retraced.push_back(page->title);
+        const auto there = std::find_if(forward.begin(), forward.end(), [&](const Page& seen) {
+            return seen.title == page->title;
+        });
+        ASSERT_NE(there, forward.end())
+            << "Back showed \"" << page->title.toStdString() << "\", a page the walk never showed";
+        EXPECT_EQ(page->progress.section(" of ", 0, 0), there->progress.section(" of ", 0, 0))
+            << page->title.toStdString();
+        EXPECT_LE(page->progress.section(" of ", 1).toInt(),
+                  there->progress.section(" of ", 1).toInt())
+            << "the dots grew on the way back to " << page->title.toStdString();
+    }
+    QStringList expected;
+    for (auto seen = forward.rbegin(); seen != forward.rend(); ++seen)
+        if (seen->title != "Getting Tavrin ready")
+            expected << seen->title;
+    EXPECT_EQ(QStringList(retraced.begin(), retraced.end()), expected);
+    compositor.terminate();
+    compositor.waitForFinished(3000);
 }
 
 } // namespace

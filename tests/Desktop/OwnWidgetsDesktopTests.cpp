@@ -5,12 +5,28 @@
 
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QProcess>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 namespace {
+
+// Whether process `pid` is among the applications the accessibility bus's registry lists, as
+// another program reads them.
+bool listedOnTheBus(pid_t pid) {
+    const QString script =
+        "bus=$(dbus-send --session --print-reply=literal --dest=org.a11y.Bus /org/a11y/bus "
+        "org.a11y.Bus.GetAddress | tr -d ' ') || exit 1; "
+        "for name in $(dbus-send --bus=\"$bus\" --print-reply --dest=org.a11y.atspi.Registry "
+        "/org/a11y/atspi/accessible/root org.a11y.atspi.Accessible.GetChildren | "
+        "sed -n 's/.*string \"\\(:[0-9.]*\\)\".*/\\1/p'); do "
+        "dbus-send --bus=\"$bus\" --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus "
+        "org.freedesktop.DBus.GetConnectionUnixProcessID string:\"$name\" | "
+        "grep -q \"uint32 $0\\$\" && exit 0; done; exit 1";
+    return QProcess::execute("sh", {"-c", script, QString::number(pid)}) == 0;
+}
 
 using namespace Platform;
 using namespace DesktopSupport;
@@ -32,7 +48,8 @@ TEST(OwnWidgetsOnDesktop, TheFocusedElementIsReadWithoutAskingThisProcess) {
         field->setFocus();
         ASSERT_TRUE(waitUntil([&] { return window.isActiveWindow(); }))
             << "the window took no keys";
-        pause(500); // the bridge announces the focus
+        ASSERT_TRUE(waitUntil([] { return listedOnTheBus(getpid()); }))
+            << "this process never came onto the accessibility bus";
 
         // Asking itself, the thread stalls for the bus's whole time limit (6 s and more).
         QElapsedTimer reading;

@@ -43,20 +43,28 @@ TEST(PillDemoOnDesktop, TheWindowLineNamesTheRectangleThePillsAreDrawnIn) {
     const QRect rect(match.captured(2).toInt(), match.captured(3).toInt(),
                      match.captured(4).toInt(), match.captured(5).toInt());
     EXPECT_EQ(rect.size(), QSize(600, 200));
-    pause(1500);
-    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(rect);
-    shot.save(artifactPath("pilldemo-window.png"));
+    QImage shot;
     int backdrop = 0;
     int drawn = 0;
-    for (int y = 0; y < shot.height(); ++y)
-        for (int x = 0; x < shot.width(); ++x) {
-            const QRgb pixel = shot.pixel(x, y);
-            if (near(pixel, background))
-                ++backdrop;
-            else if (qRed(pixel) + qGreen(pixel) + qBlue(pixel) > 120)
-                ++drawn;
-        }
-    const int all = shot.width() * shot.height();
+    const int all = rect.width() * rect.height();
+    // The scene comes on screen once the window is mapped and its first frames are drawn.
+    waitUntil(
+        [&] {
+            shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(rect);
+            backdrop = 0;
+            drawn = 0;
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x) {
+                    const QRgb pixel = shot.pixel(x, y);
+                    if (near(pixel, background))
+                        ++backdrop;
+                    else if (qRed(pixel) + qGreen(pixel) + qBlue(pixel) > 120)
+                        ++drawn;
+                }
+            return backdrop > all / 3 && drawn > all / 50;
+        },
+        8000);
+    shot.save(artifactPath("pilldemo-window.png"));
     EXPECT_GT(backdrop, all / 3) << "the rectangle is not the scene's";
     EXPECT_GT(drawn, all / 50) << "no pills in the rectangle";
     demo.kill();

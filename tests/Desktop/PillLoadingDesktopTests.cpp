@@ -112,6 +112,8 @@ TEST_P(PillLoadingOnDesktop, ThePillTellsTheDownloadThenTheSetUp) {
 
     // The words the pill draws now, and how wide the pill is on screen.
     const auto seen = [&](const QString& moment) {
+        // Time for the pill's fade and its width's spring to come to rest. Nothing but the
+        // screen shows that, and captures taken until two agree catch a spring before it ends.
         pause(700);
         const QImage shot = ScreenCapture::screenImage(panel);
         shot.save(artifactPath("pill-loading-" + moment + "-" + name + ".png"));

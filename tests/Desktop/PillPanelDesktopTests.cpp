@@ -1,24 +1,32 @@
+#include "AccessibleTree.h"
 #include "DesktopSupport.h"
 #include "Model/Preferences.h"
+#include "Model/Usage.h"
 #include "Pill/PillController.h"
 #include "Pill/PillPanelPainter.h"
 #include "Platform/Linux/EwmhWorkspace.h"
 #include "Platform/Linux/QtScreens.h"
 #include "Platform/Linux/XConnection.h"
 #include "Platform/Linux/XOverlayPanel.h"
+#include "Platform/Services.h"
 #include "Platform/Sim/MemorySettingsStore.h"
 #include "Platform/Workspace.h"
 #include "Runtime/RealScheduler.h"
+#include "ScreenCapture.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <array>
 #include <gtest/gtest.h>
+#include <unistd.h>
 // Last: its macros clash with the test framework's names.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
 namespace {
@@ -85,6 +93,122 @@ PillPixels compare(const QImage& before, const QImage& after, const QRect& rect)
         if (after.pixel(corner) != before.pixel(corner))
             pixels.cornersKept = false;
     return pixels;
+}
+
+// A plain white window of another program over the lower part of the screen, as the application
+// the user writes in lies under the pill.
+class WhiteWindow {
+public:
+    explicit WhiteWindow(const QRect& area) : display(XOpenDisplay(nullptr)) {
+        if (!display)
+            return;
+        const int screen = DefaultScreen(display);
+        window = XCreateSimpleWindow(display, RootWindow(display, screen), area.x(), area.y(),
+                                     unsigned(area.width()), unsigned(area.height()), 0,
+                                     BlackPixel(display, screen), WhitePixel(display, screen));
+        XSizeHints place{};
+        place.flags = USPosition | USSize;
+        place.x = area.x();
+        place.y = area.y();
+        place.width = area.width();
+        place.height = area.height();
+        XSetWMNormalHints(display, window, &place);
+        // No title bar or border: the window lies exactly where it asked to.
+        const Atom motif = XInternAtom(display, "_MOTIF_WM_HINTS", False);
+        const long undecorated[5] = {2, 0, 0, 0, 0};
+        XChangeProperty(display, window, motif, motif, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(undecorated), 5);
+        XMapWindow(display, window);
+        XFlush(display);
+    }
+    ~WhiteWindow() {
+        if (display)
+            XCloseDisplay(display);
+    }
+    QRect frame() const { return window ? ScreenCapture::frameOf(window) : QRect(); }
+
+private:
+    Display* display;
+    ::Window window = 0;
+};
+
+// The real pill painter, keeping the last frames it drew: where the pill's own pixels are.
+class KeptFrames : public PillFramePainter {
+public:
+    QImage frame(const PillInput& input, const PillLook& look, double t, QSizeF size,
+                 double pixelRatio) override {
+        previous = std::exchange(last, real->frame(input, look, t, size, pixelRatio));
+        return last;
+    }
+    QString label() const override { return real->label(); }
+
+    QImage previous;
+    QImage last;
+
+private:
+    std::unique_ptr<PillFramePainter> real = makePillFramePainter();
+};
+
+// The points of a frame of the panel's size within `band` pixels of a pixel the pill drew.
+QRegion pillOutline(const QImage& frame, int band) {
+    QRegion drawn;
+    for (int y = 0; y < frame.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(frame.constScanLine(y));
+        for (int x = 0; x < frame.width(); ++x) {
+            if (qAlpha(row[x]) == 0)
+                continue;
+            const int start = x;
+            while (x < frame.width() && qAlpha(row[x]) > 0)
+                ++x;
+            drawn += QRect(start - band, y - band, x - start + 2 * band, 1 + 2 * band);
+        }
+    }
+    return drawn;
+}
+
+QRect drawnBounds(const QImage& frame) {
+    QRect bounds;
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x)
+            if (qAlpha(frame.pixel(x, y)) > 0)
+                bounds |= QRect(x, y, 1, 1);
+    return bounds;
+}
+
+// The share of the pill's half-transparent pixels through which a capture shows the white
+// window rather than the backdrop a pill has where nothing composites.
+double seenThrough(const QImage& frame, const QImage& shot, QPoint origin) {
+    const QImage drawn = frame.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QRgb backdrop = Linux::backdropArgb;
+    const std::array<int (*)(QRgb), 3> channels{qRed, qGreen, qBlue};
+    int counted = 0;
+    int through = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const QPoint at = QPoint(x, y) + origin;
+            if (!drawn.rect().contains(at))
+                continue;
+            // Premultiplied: the colour over a background is c + (1 - a) × background.
+            const QRgb c = drawn.pixel(at);
+            const int a = qAlpha(c);
+            if (a < 64 || a > 224)
+                continue;
+            const QRgb seen = shot.pixel(x, y);
+            int overWhite = 0;
+            int overBackdrop = 0;
+            for (const auto channel : channels) {
+                overWhite += std::abs(channel(seen) - (channel(c) + 255 - a));
+                overBackdrop +=
+                    std::abs(channel(seen) - (channel(c) + (255 - a) * channel(backdrop) / 255));
+            }
+            ++counted;
+            through += overWhite < overBackdrop;
+        }
+    return counted ? double(through) / counted : 0;
+}
+
+bool nearWhite(QRgb pixel) {
+    return qRed(pixel) >= 240 && qGreen(pixel) >= 240 && qBlue(pixel) >= 240;
 }
 
 class PillPanelOnDesktop : public ::testing::Test {
@@ -176,6 +300,145 @@ TEST_F(PillPanelOnDesktop, UnderACompositorThePillIsSeeThroughWithoutABox) {
     EXPECT_GT(pixels.changed, 300) << "no pill was drawn";
     EXPECT_GT(pixels.bright, 20) << "the pill is a black shape";
     EXPECT_TRUE(pixels.cornersKept) << "the panel shows a box round the pill";
+}
+
+// Whatever the phase, the words, the look or the compositing, the application under the pill
+// shows everywhere but where the pill itself is drawn.
+TEST_F(PillPanelOnDesktop, OnlyThePillCoversTheApplicationBehindIt) {
+    ASSERT_FALSE(ScreenCapture::compositing()) << "the test desktop composites already";
+    // As the app's start does: windows of the screen's visual share its colour map.
+    prepareWindows(*qApp);
+    setScreens(std::make_unique<Linux::QtScreens>());
+    setOverlays(std::make_unique<Linux::XOverlays>());
+    Preferences prefs(std::make_shared<Sim::MemorySettingsStore>());
+    Usage usage(std::make_shared<Sim::MemorySettingsStore>());
+    AppState state;
+    auto painter = std::make_unique<KeptFrames>();
+    KeptFrames& drawn = *painter;
+    PillController hud(state, prefs, std::move(painter), usage);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    WhiteWindow application(screen.adjusted(0, screen.height() / 2, 0, 0));
+    ASSERT_TRUE(waitUntil([&] { return application.frame().bottom() == screen.bottom(); }))
+        << "the white window never came";
+
+    // The pill's outline holds still for a while (its springs have settled).
+    const auto settled = [&] {
+        QRect before;
+        QElapsedTimer since;
+        since.start();
+        return waitUntil(
+            [&] {
+                if (since.elapsed() < 150)
+                    return false;
+                since.restart();
+                const QRect now = drawnBounds(drawn.last);
+                const bool still = !now.isEmpty() && std::abs(now.left() - before.left()) <= 1 &&
+                                   std::abs(now.right() - before.right()) <= 1 &&
+                                   std::abs(now.top() - before.top()) <= 1;
+                before = now;
+                return still;
+            },
+            8000);
+    };
+    // A capture of the screen where the panel lies, judged against the frames the pill drew.
+    const auto onlyThePill = [&](const QString& moment, bool composited) {
+        SCOPED_TRACE(moment.toStdString());
+        ASSERT_TRUE(settled()) << "the pill never came to rest";
+        const QRect frame = rectFrom(hud.captureRect());
+        const QRect panel = frame & screen;
+        ASSERT_TRUE(application.frame().contains(panel)) << "the pill is not over the window";
+        // xwd rebuilds the screen window by window, as screenshot tools of the X desktop do; it
+        // cannot blend a translucent window, which only a compositing manager does, so under
+        // one the screen is read as the manager left it.
+        const QImage shot =
+            composited ? grabScreen().copy(panel) : ScreenCapture::screenImage(panel);
+        ASSERT_EQ(shot.size(), panel.size());
+        shot.save(artifactPath("pill-over-app-" + moment + ".png"));
+        const QPoint origin = panel.topLeft() - frame.topLeft();
+        const QRegion pill = pillOutline(drawn.last, 2) | pillOutline(drawn.previous, 2);
+        int covered = 0;
+        int outside = 0;
+        int pillShown = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QPoint at = QPoint(x, y) + origin;
+                if (pill.contains(at)) {
+                    pillShown +=
+                        qAlpha(drawn.last.pixel(at)) >= 128 && !nearWhite(shot.pixel(x, y));
+                    continue;
+                }
+                ++outside;
+                covered += !nearWhite(shot.pixel(x, y));
+            }
+        EXPECT_GT(outside, panel.width() * panel.height() / 3);
+        EXPECT_EQ(covered, 0) << "of " << outside << " pixels outside the pill, " << covered
+                              << " hide the application";
+        EXPECT_GT(pillShown, 300) << "the pill is not on screen";
+        if (composited) {
+            EXPECT_GT(seenThrough(drawn.last, shot, origin), 0.8)
+                << "the glass does not let the application show through";
+        }
+    };
+    const auto hidden = [&] {
+        hud.hide();
+        state.setPhase(AppState::Phase::idle);
+        return waitUntil([] { return ScreenCapture::shownWindows(getpid()).empty(); });
+    };
+    // One dictation: listening to a voice, then writing.
+    const auto dictation = [&](const QString& name, bool composited) {
+        state.setPhase(AppState::Phase::listening);
+        state.setLevel(0.5);
+        hud.show();
+        onlyThePill(name + "-listening", composited);
+        state.setLevel(0);
+        state.setPhase(AppState::Phase::transcribing);
+        onlyThePill(name + "-writing", composited);
+        ASSERT_TRUE(hidden()) << "the pill never went";
+    };
+
+    prefs.setHudShowsText(true);
+    dictation("words", false);
+    state.setErrorMessage("Transcription failed");
+    state.setPhase(AppState::Phase::failed);
+    hud.show();
+    onlyThePill("failed", false);
+    ASSERT_TRUE(hidden());
+    prefs.setHudShowsText(false);
+    dictation("compact", false);
+    prefs.setPillSize(PillSize::large);
+    prefs.setPillColor(PillColor::blush);
+    dictation("new-look", false);
+
+    ASSERT_TRUE(ScreenCapture::startCompositor(compositor)) << "xcompmgr did not start";
+    dictation("composited", true);
+    compositor.kill();
+    compositor.waitForFinished(3000);
+    ASSERT_TRUE(waitUntil([] { return !ScreenCapture::compositing(); }));
+    dictation("compositor-gone", false);
+}
+
+// A screen reader finds the pill by its words, and they follow the dictation.
+TEST_F(PillPanelOnDesktop, AScreenReaderReadsThePillByItsWords) {
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    preview.setProcessEnvironment(environment);
+    // A whole dictation over and over, slowed so that each phase lasts some seconds.
+    preview.start(qEnvironmentVariable("TAVRIN_EXE"), {"--hudloop", "--slow", "3"});
+    ASSERT_TRUE(preview.waitForStarted(5000));
+    ASSERT_TRUE(waitUntil([this] { return preview.canReadLine(); }, 8000));
+    const QString line = QString::fromUtf8(preview.readLine()).trimmed();
+    ASSERT_TRUE(line.startsWith("HUD rect ")) << line.toStdString();
+    const QRect panel = rectFrom(line.mid(9));
+    const pid_t pid = pid_t(preview.processId());
+    const auto pill = [pid](const QString& words) {
+        return AccessibleTree::named(AccessibleTree::showing(pid), words);
+    };
+    std::optional<AccessibleTree::Shown> listening;
+    ASSERT_TRUE(waitUntil([&] { return (listening = pill("Listening")).has_value(); }, 20000))
+        << "nothing on the bus reads \"Listening\"";
+    EXPECT_EQ(listening->frame, panel) << "the words are not the pill's";
+    EXPECT_TRUE(waitUntil([&] { return pill("Writing…").has_value(); }, 20000))
+        << "the pill's words did not follow it to writing";
 }
 
 TEST_F(PillPanelOnDesktop, AClickOnThePillRunsItsActionOnceAndOnlyWhileItTakesTheMouse) {

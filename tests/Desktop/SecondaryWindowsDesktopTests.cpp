@@ -89,9 +89,16 @@ protected:
                 return std::nullopt;
             if (view.contains(found->frame))
                 return found;
+            const QRect before = found->frame;
             pointer.scroll(frame.right() - 120, frame.center().y(),
                            found->frame.top() > view.bottom() ? 2 : -2);
-            pause(250);
+            // The next turn of the wheel once the pane has moved under this one.
+            waitUntil(
+                [&] {
+                    const auto moved = control();
+                    return moved && moved->frame != before;
+                },
+                2000);
         }
         return std::nullopt;
     }

@@ -1,25 +1,32 @@
 #include "AccessibleTree.h"
 #include "App/AppDelegate.h"
 #include "DesktopSupport.h"
+#include "Dictation/ModelDownload.h"
 #include "IdleDictation.h"
+#include "Install.h"
 #include "Model/Preferences.h"
 #include "Model/Updates.h"
 #include "Model/Usage.h"
+#include "Platform/KeyCodes.h"
 #include "Platform/Linux/LinuxApplication.h"
 #include "Platform/Linux/NoSoftwareUpdates.h"
 #include "Platform/Linux/PulseAudioHardware.h"
 #include "Platform/Linux/QtStatusTray.h"
 #include "Platform/Linux/XdgAutostart.h"
 #include "Platform/MenuBar.h"
+#include "Platform/Screens.h"
+#include "Platform/Services.h"
 #include "Platform/Sim/MemorySettingsStore.h"
 #include "Platform/StatusTray.h"
 #include "RunningApp.h"
 #include "Runtime/Backend.h"
 #include "Runtime/RealScheduler.h"
+#include "ScreenCapture.h"
 #include "Settings/MicrophonePicker.h"
 #include "Settings/SettingsView.h"
 #include "Settings/SettingsWindowController.h"
 #include "Settings/ShortcutPane.h"
+#include "Speech/Sim/SimSpeechModels.h"
 #include "XTestClient.h"
 
 #include <QAction>
@@ -29,8 +36,10 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QMenu>
 #include <QProcess>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -70,6 +79,9 @@ protected:
     void SetUp() override {
         if (!onTestDesktop())
             GTEST_SKIP() << "needs the test desktop";
+        // As the app does at its start, so that screen capture tools read its windows right.
+        static const bool prepared = (Platform::prepareWindows(*qApp), true);
+        (void)prepared;
         Platform::setScheduler(std::make_unique<Platform::RealScheduler>());
         Platform::setAudioHardware(std::make_unique<Platform::Linux::PulseAudioHardware>());
         Platform::setLoginItems(std::make_unique<Platform::Linux::XdgAutostart>());
@@ -203,6 +215,91 @@ TEST_F(SettingsOnDesktop, TheWheelOverTheMicrophonePickerScrollsThePaneAndChange
     screen().save(artifactPath("settings-wheel-over-picker.png"));
 }
 
+// The visible label of the General pane whose text starts so.
+QLabel* paneLabel(SettingsWindowController& settings, const QString& start) {
+    for (auto* label : settings.view()->detail()->findChildren<QLabel*>())
+        if (label->isVisible() && label->text().startsWith(start))
+            return label;
+    return nullptr;
+}
+
+// The larger speech model was set aside as unusable, and pocketsphinx dictates. The General pane
+// says so in plain words, as the screen shows it on a bare X server and under a compositing
+// manager, and "Download Again", clicked where it stands, fetches the model afresh.
+TEST_F(SettingsOnDesktop, AfterARefusedModelTheGeneralPaneSaysWhyAndOffersToDownloadItAgain) {
+    using Platform::ModelKind;
+    auto* models = install<Platform::Sim::SimSpeechModels>(Platform::setSpeechModels);
+    models->present[ModelKind::transcriber] = true;
+    models->present[ModelKind::keywordSpotter] = true;
+    models->scripts[ModelKind::transducer].steps = {{0.5, {0.3}}};
+    models->scripts[ModelKind::transducer].endAfter = 3;
+    auto& download = ModelDownload::shared();
+    XTestClient pointer;
+    ASSERT_TRUE(pointer.connected());
+    const QString line = "The larger speech model couldn't be used: its files don't fit together "
+                         "as one model. Dictation goes on with pocketsphinx meanwhile.";
+    for (const bool composited : {false, true}) {
+        SCOPED_TRACE(composited ? "with a compositor" : "without a compositor");
+        QProcess compositor;
+        if (composited) {
+            ASSERT_TRUE(ScreenCapture::startCompositor(compositor)) << "xcompmgr did not start";
+        }
+        models->present[ModelKind::transducer] = false; // set aside when it was refused
+        download.refuseTransducer("tokens.txt does not end with the blank token");
+        auto settings = window();
+        settings->show(SettingsTab::general);
+        ASSERT_TRUE(waitUntil([&] { return settings->window()->isVisible(); }));
+        QLabel* why = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (why = paneLabel(*settings, "The larger")); }))
+            << "the pane says nothing of the model";
+        EXPECT_EQ(why->text(), line);
+        QPushButton* again = nullptr;
+        for (auto* button : settings->view()->detail()->findChildren<QPushButton*>())
+            if (button->isVisible() && button->text() == "Download Again")
+                again = button;
+        ASSERT_NE(again, nullptr) << "no Download Again";
+        auto* pane = qobject_cast<QScrollArea*>(settings->view()->detail());
+        ASSERT_TRUE(pane);
+        const QRect view(pane->viewport()->mapToGlobal(QPoint()), pane->viewport()->size());
+        // A person scrolls the line and its button into sight, if they are not.
+        for (int turn = 0; turn < 20; ++turn) {
+            const QRect button(again->mapToGlobal(QPoint()), again->size());
+            if (view.contains(QRect(why->mapToGlobal(QPoint()), why->size())) &&
+                view.contains(button))
+                break;
+            pointer.scroll(view.center().x(), view.center().y(),
+                           button.top() > view.bottom() ? 2 : -2);
+            pause(250);
+        }
+        ScreenCapture::Seen onScreen;
+        for (QWidget* shown : {static_cast<QWidget*>(why), static_cast<QWidget*>(again)})
+            EXPECT_TRUE(waitUntil([&] {
+                onScreen = ScreenCapture::seen(*shown);
+                return onScreen.alike > 0.95 && onScreen.ink > 50;
+            })) << "the screen shows "
+                << int(onScreen.alike * 100) << "% of it, " << onScreen.ink << " pixels of ink";
+        screen().save(artifactPath(composited ? "settings-refused-model-composited.png"
+                                              : "settings-refused-model.png"));
+
+        const int started = models->downloadsStarted[ModelKind::transducer];
+        const QPoint at = again->mapToGlobal(again->rect().center());
+        pointer.click(at.x(), at.y());
+        QLabel* downloading = nullptr;
+        EXPECT_TRUE(waitUntil([&] {
+            return (downloading = paneLabel(*settings, "Downloading the speech model"));
+        })) << "the click started no download";
+        EXPECT_EQ(models->downloadsStarted[ModelKind::transducer], started + 1);
+        EXPECT_FALSE(download.transducerRefused());
+        ASSERT_TRUE(waitUntil(
+            [&] { return download.state().kind == ModelDownload::State::Case::ready; }, 10000));
+        if (composited) {
+            compositor.kill();
+            compositor.waitForFinished(3000);
+        }
+    }
+    Platform::setSpeechModels(nullptr);
+}
+
 TEST_F(SettingsOnDesktop, TheRecorderTakesRightCtrlPressedOnTheKeyboard) {
     auto settings = window();
     settings->show(SettingsTab::shortcut);
@@ -217,7 +314,8 @@ TEST_F(SettingsOnDesktop, TheRecorderTakesRightCtrlPressedOnTheKeyboard) {
     ASSERT_TRUE(keyboard.connected());
     keyboard.tap(105); // right Control, by keycode
     EXPECT_TRUE(waitUntil([&] { return !settings->model().recording(); }));
-    EXPECT_EQ(prefs->hotkey(), (Hotkey{Hotkey::Kind::modifier, 62, 0}));
+    EXPECT_EQ(prefs->hotkey(),
+              (Hotkey{Hotkey::Kind::modifier, Platform::KeyCode::rightControl, 0}));
     shown->grab().save(artifactPath("settings-shortcut.png"));
 }
 
@@ -314,8 +412,10 @@ TEST(RunningAppSettingsOnDesktop, ARecordedTalkKeyDictatesWithoutARestart) {
     ASSERT_TRUE(keyboard.connected());
     ASSERT_NO_FATAL_FAILURE(startRecording(tavrin, keyboard, "Right Shift"));
     keyboard.tap(RunningApp::talkKeycode);
-    ASSERT_TRUE(waitUntil([&] { return tavrin.storedHotkey()["keyCode"].toInt() == 62; }))
-        << "right Control was not stored" << tavrin.story();
+    ASSERT_TRUE(waitUntil([&] {
+        return tavrin.storedHotkey()["keyCode"].toInt() == Platform::KeyCode::rightControl;
+    })) << "right Control was not stored"
+        << tavrin.story();
     EXPECT_TRUE(waitUntil([&] { return appButton(tavrin, "Right Ctrl").has_value(); }));
     QGuiApplication::primaryScreen()->grabWindow(0).save(
         artifactPath("settings-recorded-right-ctrl.png"));

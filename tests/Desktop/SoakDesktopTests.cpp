@@ -95,18 +95,10 @@ TEST(SoakOnDesktop, DictationsIntoAnEditorKeepTheirTextTheClipboardAndTheirFootp
         const QString usersCopy = QString("the user's copy #%1").arg(round);
         clipboard().clearContents();
         clipboard().setString(usersCopy, ClipboardType::string);
-        const int presses = tavrin.logCount("key down: ");
-        keyboard.key(RunningApp::talkKeycode, true);
-        // The microphone is named only when it changes, so the press's own line is the sign.
-        if (!waitUntil([&] { return tavrin.logCount("key down: ") > presses; }, 10000)) {
-            keyboard.key(RunningApp::talkKeycode, false);
+        if (!dictateOnceRecording(tavrin, keyboard, clip)) {
             ADD_FAILURE() << "dictation " << round << " never started" << tavrin.story();
             break;
         }
-        pause(600);
-        playIntoMicrophone(clip);
-        pause(300);
-        keyboard.key(RunningApp::talkKeycode, false);
         QElapsedTimer released;
         released.start();
         const bool arrived = waitUntil(
@@ -122,7 +114,6 @@ TEST(SoakOnDesktop, DictationsIntoAnEditorKeepTheirTextTheClipboardAndTheirFootp
             ++clipboardKept;
         ASSERT_EQ(tavrin.process().state(), QProcess::Running)
             << "the app ended at dictation " << round << tavrin.story();
-        pause(500);
     }
     const Holding end = holdingOf(tavrin.pid());
 

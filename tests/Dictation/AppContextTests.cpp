@@ -108,6 +108,52 @@ TEST(AppCategoryDecision, AnOverrideWinsOverEveryTable) {
     EXPECT_EQ(AppContext::category("com.example.grok", "Grok", std::nullopt, overrides), code);
 }
 
+// Applications no table names are known by the freedesktop categories of their desktop entries;
+// a table's row, a name that means an AI chat and an override still come first.
+TEST(AppCategoryDecision, TheDesktopEntrysCategoriesDecideWhereNoRowNamesTheApp) {
+    struct Case {
+        const char* bundleID;
+        std::optional<QString> name;
+        std::optional<QString> title;
+        QStringList categories;
+        AppCategory expected;
+    };
+    const Case cases[] = {
+        {"lxterminal", "LXTerminal", "~ : bash", {"GTK", "System", "TerminalEmulator"}, terminal},
+        {"terminator", "Terminator", "claude", {"GNOME", "TerminalEmulator"}, aiChat},
+        {"libreoffice-writer",
+         "LibreOffice Writer",
+         "Untitled 1",
+         {"Office", "WordProcessor"},
+         documents},
+        {"featherpad", "FeatherPad", std::nullopt, {"Qt", "Utility", "TextEditor"}, documents},
+        {"org.geany.Geany",
+         "Geany",
+         std::nullopt,
+         {"GTK", "Development", "IDE", "TextEditor"},
+         code},
+        {"org.example.Hacker", "Hacker", std::nullopt, {"Development", "TextEditor"}, code},
+        {"org.example.Post", "Post", std::nullopt, {"Network", "Email"}, email},
+        {"org.example.Talk", "Talk", std::nullopt, {"Network", "InstantMessaging"}, messaging},
+        {"org.example.Rooms", "Rooms", std::nullopt, {"Network", "Chat"}, messaging},
+        {"org.example.Web", "Web", "Inbox - Mail", {"Network", "WebBrowser"}, other},
+        {"org.example.Nothing", "Nothing", std::nullopt, {}, other},
+        // A row wins over a category, and so does a name that means an AI chat.
+        {"org.xfce.mousepad", "Mousepad", std::nullopt, {"TerminalEmulator"}, documents},
+        {"xfce4-terminal", "Xfce Terminal", std::nullopt, {"TextEditor"}, terminal},
+        {"org.example.claude", "Claude", std::nullopt, {"Network", "Chat"}, aiChat},
+    };
+    for (const auto& row : cases)
+        EXPECT_EQ(
+            AppContext::category(QString(row.bundleID), row.name, row.title, {}, row.categories),
+            row.expected)
+            << row.bundleID;
+    const Preferences::AppOverrides overrides{{"lxterminal", email}};
+    EXPECT_EQ(AppContext::category(QString("lxterminal"), std::nullopt, std::nullopt, overrides,
+                                   {"TerminalEmulator"}),
+              email);
+}
+
 // A focused field whose caret and text a test sets.
 class CaptureTest : public SimDesktop {
 protected:
@@ -207,6 +253,16 @@ TEST_F(CaptureTest, TheFrontmostApplicationItsWindowTitleAndCategory) {
     const DictationTarget untrusted = AppContext::capture({});
     EXPECT_EQ(untrusted.windowTitle, std::nullopt);
     EXPECT_EQ(untrusted.category, terminal);
+}
+
+// The desktop file the application in front was found by lists its categories.
+TEST_F(CaptureTest, AnApplicationNoRowNamesIsKnownByItsDesktopEntry) {
+    const QString desktopFile = "/usr/share/applications/lxterminal.desktop";
+    bundles->categoriesByFile[desktopFile] = {"GTK", "System", "TerminalEmulator"};
+    frontmost("lxterminal", "LXTerminal");
+    EXPECT_EQ(AppContext::capture({}).category, other) << "no desktop file";
+    workspace->frontmost->bundlePath = desktopFile;
+    EXPECT_EQ(AppContext::capture({}).category, terminal);
 }
 
 // Browsers started while assistive technologies were off and terminals that draw their own

@@ -6,7 +6,9 @@
 #include "LogLines.h"
 #include "Model/Preferences.h"
 #include "Model/Usage.h"
+#include "Pill/PillInput.h"
 #include "Pill/PillPanelView.h"
+#include "Platform/KeyCodes.h"
 #include "Platform/Sim/MemorySettingsStore.h"
 #include "Platform/Sim/SimAudioAccess.h"
 #include "Platform/Sim/SimAudioComponents.h"
@@ -32,10 +34,7 @@ using Platform::KeyEvent;
 using Result = DictationPipeline::Result;
 namespace Flag = Platform::EventFlag;
 
-constexpr std::uint16_t rightCommand = 54;
-constexpr std::uint16_t letterA = 0;
-constexpr std::uint16_t returnKey = 36;
-constexpr std::uint16_t vKey = 9;
+namespace KeyCode = Platform::KeyCode;
 constexpr double step = 0.05;
 constexpr std::size_t samplesPerStep = 800; // 16 kHz for one step
 
@@ -65,7 +64,7 @@ public:
         keys->listenAccess = true;
         prefs =
             std::make_unique<Preferences>(std::make_shared<Platform::Sim::MemorySettingsStore>());
-        prefs->setHotkey(Hotkey{Hotkey::Kind::modifier, rightCommand, 0});
+        prefs->setHotkey(Hotkey{Hotkey::Kind::modifier, KeyCode::rightCommand, 0});
         usage = std::make_unique<Usage>(std::make_shared<Platform::Sim::MemorySettingsStore>());
     }
     void TearDown() override {
@@ -149,12 +148,12 @@ public:
     void modifier(std::uint64_t held) {
         dictation();
         keys->sessionFlags = held;
-        keys->deliver(KeyEvent{EventType::flagsChanged, rightCommand, held, 0});
+        keys->deliver(KeyEvent{EventType::flagsChanged, KeyCode::rightCommand, held, 0});
     }
     void typeLetter() {
-        keys->deliver(KeyEvent{EventType::keyDown, letterA, keys->sessionFlags, 0});
+        keys->deliver(KeyEvent{EventType::keyDown, KeyCode::a, keys->sessionFlags, 0});
     }
-    void escape() { hotKeys->press(53, 0, HotKeyEventKind::pressed); }
+    void escape() { hotKeys->press(KeyCode::escape, 0, HotKeyEventKind::pressed); }
 
     // The cues played, by name, in order.
     QStringList cues() const {
@@ -513,7 +512,7 @@ TEST_F(DictationControllerTest, APressWhilePausedShowsThePausedPillAndStartsNoth
 }
 
 TEST_F(DictationControllerTest, PausingWithACombinationTalkKeyUnregistersIt) {
-    prefs->setHotkey(Hotkey{Hotkey::Kind::combo, 49, Flag::command | Flag::shift});
+    prefs->setHotkey(Hotkey{Hotkey::Kind::combo, KeyCode::space, Flag::command | Flag::shift});
     dictation();
     EXPECT_EQ(hotKeys->registrations.size(), 1u);
     dictation().setPaused("Heat");
@@ -608,8 +607,8 @@ TEST_F(DictationControllerTest, TrustGrantedAfterAFailedRegistrationRetries) {
 // Fn never reaches X, so a stored Fn key stays unheard and the permission re-check tries it
 // every few seconds: the log hears of it when something changed, not at every try.
 TEST_F(DictationControllerTest, ARegistrationThatKeepsFailingIsLoggedOnlyWhenItChanges) {
-    keys->unseenKeys = {63};
-    prefs->setHotkey(Hotkey{Hotkey::Kind::modifier, 63, 0});
+    keys->unseenKeys = {KeyCode::fn};
+    prefs->setHotkey(Hotkey{Hotkey::Kind::modifier, KeyCode::fn, 0});
     const qint64 mark = logMark();
     const auto recheck = [&](int times) {
         for (int check = 0; check < times; ++check)
@@ -1079,8 +1078,8 @@ TEST_P(Finishing, EachOutcomeDeliversCountsAndShowsWhatItShould) {
               QStringList({"listening", "transcribing", "transcribing"}) + c.phasesAfterTail);
     EXPECT_EQ(errors, c.errors);
     EXPECT_EQ(cues(), c.cues);
-    EXPECT_EQ(posted(vKey), c.pastes);
-    EXPECT_EQ(posted(returnKey), c.returns);
+    EXPECT_EQ(posted(KeyCode::v), c.pastes);
+    EXPECT_EQ(posted(KeyCode::returnKey), c.returns);
     EXPECT_EQ(dictation().state.lastText(), c.lastText);
     EXPECT_EQ(usage->words(), c.words);
     EXPECT_EQ(dictation().speechEngine().isLoaded(), c.modelKept);
@@ -1377,20 +1376,49 @@ TEST_F(DictationControllerTest, AReturnAfterThePasteIsNotPressedOnceTheTargetHas
     runTo(1);
     up();
     const double limit = clock->now() + 10;
-    while (posted(vKey) == 0 && clock->now() < limit)
+    while (posted(KeyCode::v) == 0 && clock->now() < limit)
         runFor(0.01);
-    ASSERT_EQ(posted(vKey), 1);
+    ASSERT_EQ(posted(KeyCode::v), 1);
     editorClosed(*this);
     runFor(5);
-    EXPECT_EQ(posted(returnKey), 0);
+    EXPECT_EQ(posted(KeyCode::returnKey), 0);
     EXPECT_TRUE(
         logged().contains("key skipped: enter, the app it was meant for is no longer in front"));
+}
+
+// Without Accessibility the text waits for the user, and the pill names the keys that paste it
+// in the application in front; an xterm's paste key reads the primary selection, which holds
+// the text too.
+TEST_F(DictationControllerTest, TheCopiedPillNamesThePasteKeysOfTheApplicationInFront) {
+    const struct {
+        const char* bundleID;
+        QString label;
+        bool selected;
+    } cases[] = {
+        {"org.xfce.mousepad", "Copied. Press Ctrl+V to paste", false},
+        {"xfce4-terminal", "Copied. Press Ctrl+Shift+V to paste", false},
+        {"debian-xterm", "Copied. Press Shift+Insert to paste", true},
+    };
+    for (const auto& row : cases) {
+        TearDown();
+        SetUp();
+        workspace->frontmost = Platform::RunningApplication{row.bundleID, 40, "App", std::nullopt};
+        ax->trusted = false;
+        dictate(1, 20);
+        ASSERT_TRUE(phases.contains("copied")) << row.bundleID;
+        EXPECT_EQ(pillLabel(Phase::copied, PillInput::from(dictation().state, true)), row.label)
+            << row.bundleID;
+        EXPECT_EQ(clipboard(), "Hello there.") << row.bundleID;
+        EXPECT_EQ(selection->stringForType(Platform::ClipboardType::string).has_value(),
+                  row.selected)
+            << row.bundleID;
+    }
 }
 
 TEST_F(DictationControllerTest, ADeliveredPasteGivesTheUsersClipboardBack) {
     board->setString("the user's copy", Platform::ClipboardType::string);
     dictate(1, 20);
-    EXPECT_EQ(posted(vKey), 1);
+    EXPECT_EQ(posted(KeyCode::v), 1);
     EXPECT_EQ(clipboard(), "the user's copy");
     EXPECT_EQ(dictation().state.lastApp(), std::optional<QString>("Unknown app"));
 }
@@ -1481,6 +1509,18 @@ INSTANTIATE_TEST_SUITE_P(DictationController, ScreenWords,
                                            ScreenCase{"off", false, 4242, false},
                                            ScreenCase{"noProcess", true, 0, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DictationControllerTest, OneWordFromTheScreenIsLoggedAsOneWord) {
+    prefs->setLearnFromScreen(true);
+    frontField(4242, "org.xfce.mousepad", "Editor", "Zorbex Zorbex");
+    dictation();
+    down();
+    runTo(1);
+    up();
+    runFor(5);
+    EXPECT_EQ(logged().filter("from the screen"),
+              QStringList{"dictation: 1 word from the screen to listen for"});
+}
 
 // ---- How long each pill lasts
 

@@ -1,6 +1,7 @@
 #include "Dictation/HotkeyManager.h"
 #include "Dictation/Paster.h"
 #include "Modes/HotkeyTest.h"
+#include "Platform/KeyCodes.h"
 #include "SimDesktop.h"
 
 namespace {
@@ -10,11 +11,7 @@ using Platform::HotKeyEventKind;
 using Platform::KeyEvent;
 namespace Flag = Platform::EventFlag;
 
-constexpr std::uint16_t rightCommand = 54;
-constexpr std::uint16_t leftCommand = 55;
-constexpr std::uint16_t leftShift = 56;
-constexpr std::uint16_t rightOption = 61;
-constexpr std::uint16_t fn = 63;
+namespace KeyCode = Platform::KeyCode;
 
 // Counts what the watcher reports, in order.
 class HotkeyManagerTest : public SimDesktop {
@@ -68,33 +65,33 @@ TEST(HotkeyTriggerState, SidesFamiliesAndOtherKeys) {
     };
     const Case cases[] = {
         {"right Option with its own bits",
-         rightOption,
+         KeyCode::rightOption,
          Flag::option | Flag::rightOption,
          {true, false}},
         {"right Option with left Option too",
-         rightOption,
+         KeyCode::rightOption,
          Flag::option | Flag::rightOption | Flag::leftOption,
          {true, true}},
         {"right Option with Command",
-         rightOption,
+         KeyCode::rightOption,
          Flag::option | Flag::rightOption | Flag::command,
          {true, true}},
         {"right Control uses the high device bit",
-         62,
+         KeyCode::rightControl,
          Flag::control | Flag::rightControl,
          {true, false}},
         {"right Control with left Control",
-         62,
+         KeyCode::rightControl,
          Flag::control | Flag::rightControl | Flag::leftControl,
          {true, true}},
         {"left Shift while right Shift is held",
-         leftShift,
+         KeyCode::leftShift,
          Flag::shift | Flag::rightShift,
          {false, true}},
-        {"Fn with Shift", fn, Flag::secondaryFn | Flag::shift, {true, true}},
-        {"Caps Lock has no side bits", 57, 0x10000, {true, false}},
-        {"a letter with Command", 0, Flag::command, {true, true}},
-        {"a letter alone", 0, 0, {true, false}},
+        {"Fn with Shift", KeyCode::fn, Flag::secondaryFn | Flag::shift, {true, true}},
+        {"Caps Lock has no side bits", KeyCode::capsLock, 0x10000, {true, false}},
+        {"a letter with Command", KeyCode::a, Flag::command, {true, true}},
+        {"a letter alone", KeyCode::a, 0, {true, false}},
     };
     for (const auto& row : cases)
         EXPECT_EQ(HotkeyManager::triggerState(row.keyCode, row.flags), row.expected) << row.label;
@@ -111,55 +108,55 @@ TEST(HotkeyCarbonModifiers, FamiliesMapAndOtherBitsDrop) {
 }
 
 TEST_F(HotkeyManagerTest, AModifierHeldAlonePressesAndReleases) {
-    watchModifier(rightCommand);
-    flags(rightCommand, Flag::command | Flag::rightCommand);
-    flags(rightCommand, 0);
+    watchModifier(KeyCode::rightCommand);
+    flags(KeyCode::rightCommand, Flag::command | Flag::rightCommand);
+    flags(KeyCode::rightCommand, 0);
     EXPECT_EQ(heard, "press release ");
     EXPECT_TRUE(logged().contains("event tap: keys are arriving"));
 }
 
 TEST_F(HotkeyManagerTest, TheOtherSideOfTheFamilyHeldFirstGivesNoPress) {
-    watchModifier(rightCommand);
-    flags(leftCommand, Flag::command | Flag::leftCommand);
-    flags(rightCommand, Flag::command | Flag::leftCommand | Flag::rightCommand);
-    flags(rightCommand, Flag::command | Flag::leftCommand);
+    watchModifier(KeyCode::rightCommand);
+    flags(KeyCode::leftCommand, Flag::command | Flag::leftCommand);
+    flags(KeyCode::rightCommand, Flag::command | Flag::leftCommand | Flag::rightCommand);
+    flags(KeyCode::rightCommand, Flag::command | Flag::leftCommand);
     EXPECT_EQ(heard, "");
 }
 
 TEST_F(HotkeyManagerTest, FnThenShiftInterruptsAndFnReleaseStillReleases) {
-    watchModifier(fn);
-    flags(fn, Flag::secondaryFn);
-    flags(leftShift, Flag::secondaryFn | Flag::shift | Flag::leftShift);
-    flags(leftShift, Flag::secondaryFn);
-    flags(fn, 0);
+    watchModifier(KeyCode::fn);
+    flags(KeyCode::fn, Flag::secondaryFn);
+    flags(KeyCode::leftShift, Flag::secondaryFn | Flag::shift | Flag::leftShift);
+    flags(KeyCode::leftShift, Flag::secondaryFn);
+    flags(KeyCode::fn, 0);
     EXPECT_EQ(heard, "press interrupt release ");
 }
 
 TEST_F(HotkeyManagerTest, ALetterTypedWhileHeldInterruptsAndNotWhenUp) {
-    watchModifier(rightOption);
-    typeKey(0, 0);
-    flags(rightOption, Flag::option | Flag::rightOption);
-    typeKey(0, Flag::option | Flag::rightOption);
-    flags(rightOption, 0);
+    watchModifier(KeyCode::rightOption);
+    typeKey(KeyCode::a, 0);
+    flags(KeyCode::rightOption, Flag::option | Flag::rightOption);
+    typeKey(KeyCode::a, Flag::option | Flag::rightOption);
+    flags(KeyCode::rightOption, 0);
     EXPECT_EQ(heard, "press interrupt release ");
 }
 
 TEST_F(HotkeyManagerTest, TheOwnPasteProducesNothingWhileTheTalkKeyIsHeld) {
-    watchModifier(leftCommand);
-    flags(leftCommand, Flag::command | Flag::leftCommand);
+    watchModifier(KeyCode::leftCommand);
+    flags(KeyCode::leftCommand, Flag::command | Flag::leftCommand);
     ASSERT_EQ(heard, "press ");
     for (const auto& event : Paster::commandVEvents(nullptr))
         keys->post(event);
     EXPECT_EQ(keys->posted.size(), 4u);
     EXPECT_EQ(heard, "press ") << "the tagged keys reached the gesture logic";
     // The same keys from another program do interrupt.
-    keys->deliver(KeyEvent{EventType::keyDown, 9, Flag::command | Flag::leftCommand, 0});
+    keys->deliver(KeyEvent{EventType::keyDown, KeyCode::v, Flag::command | Flag::leftCommand, 0});
     EXPECT_EQ(heard, "press interrupt ");
 }
 
 TEST_F(HotkeyManagerTest, ATapDisabledWhileTheKeyWentUpReleasesOnceOnReEnabling) {
-    watchModifier(rightCommand);
-    flags(rightCommand, Flag::command | Flag::rightCommand);
+    watchModifier(KeyCode::rightCommand);
+    flags(KeyCode::rightCommand, Flag::command | Flag::rightCommand);
     const auto tap = keys->taps.begin()->first;
     keys->sessionFlags = 0; // released while the tap was off
     keys->disable(tap, EventType::tapDisabledByTimeout);
@@ -172,43 +169,43 @@ TEST_F(HotkeyManagerTest, ATapDisabledWhileTheKeyWentUpReleasesOnceOnReEnabling)
 }
 
 TEST_F(HotkeyManagerTest, ATapDisabledWhileTheKeyIsStillHeldKeepsItDown) {
-    watchModifier(rightCommand);
-    flags(rightCommand, Flag::command | Flag::rightCommand);
+    watchModifier(KeyCode::rightCommand);
+    flags(KeyCode::rightCommand, Flag::command | Flag::rightCommand);
     keys->disable(keys->taps.begin()->first, EventType::tapDisabledByTimeout);
     EXPECT_EQ(heard, "press ");
 }
 
 TEST_F(HotkeyManagerTest, ACombinationPressesAndReleasesAndEscReleaseIsNothing) {
-    const Hotkey combo{Hotkey::Kind::combo, 49, Flag::command | Flag::shift};
+    const Hotkey combo{Hotkey::Kind::combo, KeyCode::space, Flag::command | Flag::shift};
     watcher.registerHotkey(combo);
     ASSERT_TRUE(watcher.isListening());
     watcher.registerEscape();
-    EXPECT_TRUE(hotKeys->press(49, 0x300, HotKeyEventKind::pressed));
-    EXPECT_TRUE(hotKeys->press(49, 0x300, HotKeyEventKind::released));
-    EXPECT_TRUE(hotKeys->press(53, 0, HotKeyEventKind::pressed));
-    EXPECT_TRUE(hotKeys->press(53, 0, HotKeyEventKind::released));
+    EXPECT_TRUE(hotKeys->press(KeyCode::space, 0x300, HotKeyEventKind::pressed));
+    EXPECT_TRUE(hotKeys->press(KeyCode::space, 0x300, HotKeyEventKind::released));
+    EXPECT_TRUE(hotKeys->press(KeyCode::escape, 0, HotKeyEventKind::pressed));
+    EXPECT_TRUE(hotKeys->press(KeyCode::escape, 0, HotKeyEventKind::released));
     EXPECT_EQ(heard, "press release cancel ");
     EXPECT_TRUE(logged().contains("hotkey combo " + combo.display() + " registered=true status=0"));
     watcher.unregisterEscape();
-    EXPECT_FALSE(hotKeys->press(53, 0, HotKeyEventKind::pressed));
+    EXPECT_FALSE(hotKeys->press(KeyCode::escape, 0, HotKeyEventKind::pressed));
 }
 
 TEST_F(HotkeyManagerTest, RegisteringTwiceLeavesOneRegistrationAndOneHandler) {
-    const Hotkey combo{Hotkey::Kind::combo, 49, Flag::control};
+    const Hotkey combo{Hotkey::Kind::combo, KeyCode::space, Flag::control};
     watcher.registerHotkey(combo);
     watcher.registerHotkey(combo);
     EXPECT_TRUE(watcher.isListening());
     EXPECT_EQ(hotKeys->registrations.size(), 1u);
     EXPECT_EQ(hotKeys->handlersInstalled, 1);
-    watchModifier(rightCommand);
-    watchModifier(rightCommand);
+    watchModifier(KeyCode::rightCommand);
+    watchModifier(KeyCode::rightCommand);
     EXPECT_EQ(hotKeys->registrations.size(), 0u) << "a modifier replaces the combination";
     EXPECT_EQ(keys->taps.size(), 1u);
 }
 
 TEST_F(HotkeyManagerTest, ACombinationHeldElsewhereIsNotListening) {
-    hotKeys->heldElsewhere.insert({49, 0x100});
-    const Hotkey combo{Hotkey::Kind::combo, 49, Flag::command};
+    hotKeys->heldElsewhere.insert({KeyCode::space, 0x100});
+    const Hotkey combo{Hotkey::Kind::combo, KeyCode::space, Flag::command};
     watcher.registerHotkey(combo);
     EXPECT_FALSE(watcher.isListening());
     EXPECT_TRUE(
@@ -218,7 +215,7 @@ TEST_F(HotkeyManagerTest, ACombinationHeldElsewhereIsNotListening) {
 TEST_F(HotkeyManagerTest, AModifierWithoutTrustOrListeningInstallsNothing) {
     ax->trusted = false;
     keys->listenAccess = false;
-    const Hotkey key{Hotkey::Kind::modifier, rightCommand, 0};
+    const Hotkey key{Hotkey::Kind::modifier, KeyCode::rightCommand, 0};
     watcher.registerHotkey(key);
     EXPECT_FALSE(watcher.isListening());
     EXPECT_TRUE(keys->taps.empty());
@@ -228,8 +225,8 @@ TEST_F(HotkeyManagerTest, AModifierWithoutTrustOrListeningInstallsNothing) {
 }
 
 TEST_F(HotkeyManagerTest, AKeyTheSystemNeverReportsIsNotListening) {
-    keys->unseenKeys.insert(fn);
-    const Hotkey key{Hotkey::Kind::modifier, fn, 0};
+    keys->unseenKeys.insert(KeyCode::fn);
+    const Hotkey key{Hotkey::Kind::modifier, KeyCode::fn, 0};
     watcher.registerHotkey(key);
     EXPECT_FALSE(watcher.isListening());
     EXPECT_TRUE(keys->taps.empty());
@@ -243,7 +240,7 @@ TEST_F(HotkeyManagerTest, AnEndedWatcherLeavesNoHotKeyOrHandlerBehind) {
         ended.onPress = [this] {
             heard += "ended ";
         };
-        ended.registerHotkey(Hotkey{Hotkey::Kind::combo, 49, Flag::control});
+        ended.registerHotkey(Hotkey{Hotkey::Kind::combo, KeyCode::space, Flag::control});
         ended.registerEscape();
         ASSERT_EQ(hotKeys->registrations.size(), 2u);
     }
@@ -252,14 +249,14 @@ TEST_F(HotkeyManagerTest, AnEndedWatcherLeavesNoHotKeyOrHandlerBehind) {
 }
 
 TEST_F(HotkeyManagerTest, UnregisterDropsTheKeyButKeepsEsc) {
-    watchModifier(rightCommand);
+    watchModifier(KeyCode::rightCommand);
     watcher.registerEscape();
-    flags(rightCommand, Flag::command | Flag::rightCommand);
+    flags(KeyCode::rightCommand, Flag::command | Flag::rightCommand);
     watcher.unregister();
     EXPECT_FALSE(watcher.isListening());
     EXPECT_FALSE(watcher.hotkey().has_value());
     EXPECT_TRUE(keys->taps.empty());
-    EXPECT_TRUE(hotKeys->press(53, 0, HotKeyEventKind::pressed));
+    EXPECT_TRUE(hotKeys->press(KeyCode::escape, 0, HotKeyEventKind::pressed));
     EXPECT_EQ(heard, "press cancel ");
 }
 

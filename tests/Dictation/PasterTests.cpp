@@ -1,4 +1,5 @@
 #include "Dictation/Paster.h"
+#include "Platform/KeyCodes.h"
 #include "QtPrinters.h"
 #include "SimDesktop.h"
 
@@ -6,6 +7,8 @@
 #include <QRegularExpression>
 
 namespace {
+
+namespace KeyCode = Platform::KeyCode;
 
 using Platform::AccessibilityElementRef;
 using Platform::AccessibilityValue;
@@ -110,10 +113,11 @@ public:
             found.emplace_back(event.type, event.keyCode);
         return found;
     }
-    const std::vector<std::pair<EventType, std::uint16_t>> commandV{{EventType::flagsChanged, 55},
-                                                                    {EventType::keyDown, 9},
-                                                                    {EventType::keyUp, 9},
-                                                                    {EventType::flagsChanged, 55}};
+    const std::vector<std::pair<EventType, std::uint16_t>> commandV{
+        {EventType::flagsChanged, KeyCode::leftCommand},
+        {EventType::keyDown, KeyCode::v},
+        {EventType::keyUp, KeyCode::v},
+        {EventType::flagsChanged, KeyCode::leftCommand}};
 
     std::shared_ptr<SimAXElement> app, bar, copy, paste;
     std::vector<std::shared_ptr<SimAXElement>> menus;
@@ -358,7 +362,7 @@ TEST_F(PasterTest, AKeystrokeThatCannotBePostedFailsAndLeavesTheText) {
          }},
         {"an event cannot be made",
          [](PasterTest& t) {
-             t.keys->unbuildable.insert(9);
+             t.keys->unbuildable.insert(KeyCode::v);
          }},
     };
     for (const auto& row : cases) {
@@ -378,25 +382,128 @@ TEST_F(PasterTest, AKeystrokeThatCannotBePostedFailsAndLeavesTheText) {
     }
 }
 
-TEST_F(PasterTest, ATerminalGetsItsOwnPasteShortcut) {
-    workspace->frontmost->bundleIdentifier = "com.apple.Terminal";
-    Paster::deliver("ls", false, true);
-    EXPECT_EQ(keys->shortcuts, std::vector<PasteShortcut>{PasteShortcut::terminal});
-    workspace->frontmost->bundleIdentifier = "org.xfce.mousepad";
-    Paster::deliver("text", false, true);
-    EXPECT_EQ(keys->shortcuts.back(), PasteShortcut::standard);
+// A terminal pastes with its own shortcut whether a row names it or only its desktop entry's
+// categories say what it is; a default xterm has no paste key but Shift+Insert.
+TEST_F(PasterTest, EachApplicationGetsItsOwnPasteKeys) {
+    const QString lxterminal = "/usr/share/applications/lxterminal.desktop";
+    bundles->categoriesByFile[lxterminal] = {"GTK", "System", "TerminalEmulator"};
+    struct Case {
+        QString bundleID;
+        std::optional<QString> bundlePath;
+        PasteShortcut expected;
+        QString keys;
+    };
+    const Case cases[] = {
+        {"org.xfce.mousepad", std::nullopt, PasteShortcut::standard, "Ctrl+V"},
+        {"com.apple.Terminal", std::nullopt, PasteShortcut::terminal, "Ctrl+Shift+V"},
+        {"lxterminal", lxterminal, PasteShortcut::terminal, "Ctrl+Shift+V"},
+        {"debian-xterm", std::nullopt, PasteShortcut::primarySelection, "Shift+Insert"},
+        {"XTerm", std::nullopt, PasteShortcut::primarySelection, "Shift+Insert"},
+        {"UXTerm", std::nullopt, PasteShortcut::primarySelection, "Shift+Insert"},
+    };
+    for (const auto& row : cases) {
+        workspace->frontmost->bundleIdentifier = row.bundleID;
+        workspace->frontmost->bundlePath = row.bundlePath;
+        Paster::deliver("ls", false, true);
+        EXPECT_EQ(keys->shortcuts.back(), row.expected) << row.bundleID.toStdString();
+        EXPECT_EQ(Paster::pasteKeys(Paster::pasteShortcutForFront()), row.keys)
+            << row.bundleID.toStdString();
+    }
+    workspace->frontmost.reset();
+    EXPECT_EQ(Paster::pasteShortcutForFront(), PasteShortcut::standard);
+}
+
+// An xterm pastes the primary selection: it is filled beside the clipboard and put back as the
+// clipboard is, once the xterm has read it, to what the user had selected or to nothing.
+TEST_F(PasterTest, AnXtermGetsThePrimarySelectionFilledAndPutBack) {
+    workspace->frontmost->bundleIdentifier = "debian-xterm";
+    struct Case {
+        const char* name;
+        std::optional<QString> selected; // the user's selection before the paste
+        std::vector<double> readsAt;     // seconds after the paste
+        double restoredAt;
+        bool selectsMeanwhile = false;
+    };
+    const Case cases[] = {
+        {"a selection, read at once", "selected before", {0.03}, 1.5},
+        {"nothing selected", std::nullopt, {0.03}, 1.5},
+        {"read late", "selected before", {2.305}, 2.36},
+        {"never read", "selected before", {}, 5.0},
+        {"the user selects something meanwhile", "selected before", {0.03}, 1.5, true},
+    };
+    for (const auto& row : cases) {
+        selection->clearContents();
+        if (row.selected)
+            selection->setString(*row.selected, ClipboardType::string);
+        const auto savedSelection = selection->items;
+        board->clearContents();
+        board->setString("before", ClipboardType::string);
+        ASSERT_EQ(Paster::deliver("dictated", true, true), Paster::Delivery::sent) << row.name;
+        EXPECT_EQ(selection->stringForType(ClipboardType::string), "dictated") << row.name;
+        EXPECT_EQ(clipboardText(), "dictated") << row.name;
+        // The xterm reads the selection; the clipboard, which it never asks for, is not waited on.
+        selection->lastRead.reset();
+        board->lastRead.reset();
+        const double start = clock->now();
+        for (const double at : row.readsAt) {
+            runTo(start + at);
+            selection->lastRead = clock->now();
+        }
+        if (row.selectsMeanwhile) {
+            selection->clearContents();
+            selection->setString("selected meanwhile", ClipboardType::string);
+        }
+        expectChangeAt(
+            start + row.restoredAt, [&] { return clipboardText(); }, QString("dictated"),
+            QString("before"), row.name);
+        if (row.selectsMeanwhile)
+            EXPECT_EQ(selection->stringForType(ClipboardType::string), "selected meanwhile");
+        else
+            EXPECT_EQ(selection->items, savedSelection) << row.name;
+    }
+    EXPECT_EQ(keys->shortcuts,
+              std::vector<PasteShortcut>(std::size(cases), PasteShortcut::primarySelection));
+    board->lastRead = selection->lastRead = Platform::readLongAgo;
+}
+
+// A quit puts the primary selection back with the clipboard, after the xterm has had until a
+// trailing key's limit to read it; the Return after a paste waits for that read too.
+TEST_F(PasterTest, AnXtermsSelectionIsWaitedForByAReturnAndPutBackAtAQuit) {
+    workspace->frontmost->bundleIdentifier = "XTerm";
+    selection->setString("selected before", ClipboardType::string);
+    Paster::deliver("ls", true, true);
+    selection->lastRead.reset();
+    Paster::press(TrailingKey::enter, true);
+    const double start = clock->now();
+    runTo(start + 0.3);
+    EXPECT_EQ(keys->posted.size(), 4u) << "the Return went out before the xterm read the text";
+    selection->lastRead = clock->now();
+    runTo(start + 0.365);
+    EXPECT_EQ(keys->posted.size(), 6u);
+    Paster::restoreNow();
+    EXPECT_EQ(selection->stringForType(ClipboardType::string), "selected before");
+    EXPECT_EQ(clipboardText(), "before");
+    ASSERT_EQ(selection->serves.size(), 1u) << "the quit serves the selection's reads";
+    EXPECT_NEAR(selection->serves[0], 0.635, 1e-6);
+    runTo(clock->now() + 10);
+    EXPECT_EQ(selection->stringForType(ClipboardType::string), "selected before")
+        << "nothing changes later";
+    selection->lastRead = Platform::readLongAgo;
 }
 
 TEST_F(PasterTest, TheCommandVEventsAreTaggedAndShaped) {
     const auto events = Paster::commandVEvents(nullptr);
     ASSERT_EQ(events.size(), 4u);
     const std::uint64_t down = 0x100008;
-    EXPECT_EQ(events[0],
-              (Platform::KeyEvent{EventType::flagsChanged, 55, down, Paster::ownEventTag}));
-    EXPECT_EQ(events[1], (Platform::KeyEvent{EventType::keyDown, 9, down, Paster::ownEventTag}));
-    EXPECT_EQ(events[2], (Platform::KeyEvent{EventType::keyUp, 9, down, Paster::ownEventTag}));
-    EXPECT_EQ(events[3], (Platform::KeyEvent{EventType::flagsChanged, 55, 0, Paster::ownEventTag}));
-    keys->unbuildable.insert(55);
+    EXPECT_EQ(events[0], (Platform::KeyEvent{EventType::flagsChanged, KeyCode::leftCommand, down,
+                                             Paster::ownEventTag}));
+    EXPECT_EQ(events[1],
+              (Platform::KeyEvent{EventType::keyDown, KeyCode::v, down, Paster::ownEventTag}));
+    EXPECT_EQ(events[2],
+              (Platform::KeyEvent{EventType::keyUp, KeyCode::v, down, Paster::ownEventTag}));
+    EXPECT_EQ(events[3], (Platform::KeyEvent{EventType::flagsChanged, KeyCode::leftCommand, 0,
+                                             Paster::ownEventTag}));
+    keys->unbuildable.insert(KeyCode::leftCommand);
     EXPECT_EQ(Paster::commandVEvents(nullptr).size(), 2u)
         << "events that cannot be made are left out";
 }
@@ -408,8 +515,8 @@ TEST_F(PasterTest, ATrailingKeyWaitsForThePasteOnly) {
         std::uint16_t keyCode;
         double wait;
     };
-    for (const Case& row :
-         {Case{TrailingKey::tab, true, 48, 0.12}, Case{TrailingKey::enter, false, 36, 0}}) {
+    for (const Case& row : {Case{TrailingKey::tab, true, KeyCode::tab, 0.12},
+                            Case{TrailingKey::enter, false, KeyCode::returnKey, 0}}) {
         keys->posted.clear();
         keys->sessionFlags = Platform::EventFlag::shift;
         Paster::press(row.key, row.afterPaste);
@@ -441,6 +548,7 @@ TEST_F(PasterTest, AReturnAfterAPasteWaitsUntilTheTextIsRead) {
         {"never read: the Return goes out at the limit", {}, 1.0},
     };
     for (const Case& row : cases) {
+        Paster::deliver("ls", false, true);
         keys->posted.clear();
         board->lastRead.reset();
         Paster::press(TrailingKey::enter, true);

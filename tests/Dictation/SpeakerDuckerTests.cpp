@@ -89,7 +89,6 @@ TEST_F(SpeakerDuckerTest, LeavesSpeakersAloneWhenTheyAreNotAudibleBuiltInSpeaker
 TEST_F(SpeakerDuckerTest, SpeakersWithoutADataSourceCountAsSpeakers) {
     speakers().outputDataSource.reset();
     EXPECT_EQ(SpeakerDucker::builtInSpeakers(), speakerId);
-    EXPECT_EQ(SpeakerDucker::fourCC("ispk"), Platform::DataSource::internalSpeaker);
 }
 
 TEST_F(SpeakerDuckerTest, ASecondDuckAndARestoreWithoutDuckDoNothing) {
@@ -215,6 +214,75 @@ TEST_F(SpeakerDuckerTest, ThreeQuickDictationsEndAtTheStartingVolume) {
     }
     clock->advance(0.6);
     EXPECT_NEAR(volume(), 0.8, 0.005);
+    EXPECT_FALSE(record().isValid());
+}
+
+// On a busy machine a volume write reaches the speakers after it is made and the fades' timers
+// run late: a read may still show an earlier step of our own fade. The speakers must come back
+// to the user's level exactly all the same, after one dictation and after three quick ones.
+TEST_F(SpeakerDuckerTest, TheUsersLevelComesBackExactlyWhenWritesArriveLateAndTimersRunLate) {
+    struct Case {
+        const char* label;
+        double writeDelay;
+        double lateness;
+    };
+    const Case cases[] = {
+        {"writes arrive after the duck fade's end", 0.15, 0},
+        {"writes arrive after the restore starts, timers late", 0.15, 0.03},
+        {"a write slower than a whole dictation", 0.5, 0.01},
+        {"timers late by more than a fade", 0, 0.4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        SetUp();
+        hardware->writeDelay = c.writeDelay;
+        clock->lateness = c.lateness;
+        SpeakerDucker ducker(defaults);
+        ducker.duck();
+        clock->advance(0.4);
+        ducker.restore();
+        clock->advance(3);
+        EXPECT_EQ(volume(), 0.8F);
+        EXPECT_FALSE(record().isValid());
+        for (int i = 0; i < 3; ++i) {
+            ducker.duck();
+            clock->advance(0.25);
+            ducker.restore();
+            clock->advance(0.1);
+        }
+        clock->advance(3);
+        EXPECT_EQ(volume(), 0.8F) << "after three quick dictations";
+        EXPECT_FALSE(record().isValid());
+    }
+}
+
+// A change the user made is no write of ours, however late our own writes arrive.
+TEST_F(SpeakerDuckerTest, AVolumeTheUserChangedStaysWhenWritesArriveLate) {
+    hardware->writeDelay = 0.15;
+    SpeakerDucker ducker(defaults);
+    ducker.duck();
+    clock->advance(0.4);
+    setVolume(0.5F);
+    ducker.restore();
+    clock->advance(3);
+    EXPECT_EQ(volume(), 0.5F);
+    EXPECT_FALSE(record().isValid());
+}
+
+// A fade follows the clock, not the number of its timer's runs: a late timer skips the steps it
+// missed, and the last step writes the target itself.
+TEST_F(SpeakerDuckerTest, AFadeWhoseTimersRunLateEndsOnTimeAtItsTarget) {
+    clock->lateness = 0.1;
+    SpeakerDucker ducker(defaults);
+    ducker.duck();
+    clock->advance(0.5);
+    EXPECT_FALSE(ducker.isFading());
+    EXPECT_LT(writes(), 9U);
+    EXPECT_EQ(volume(), 0.2F);
+    ducker.restore();
+    clock->advance(0.7);
+    EXPECT_FALSE(ducker.isFading());
+    EXPECT_EQ(volume(), 0.8F);
     EXPECT_FALSE(record().isValid());
 }
 

@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <deque>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using Platform::SpeechRecognition;
 using Scripted = Platform::Sim::ScriptedSpeechRecognition;
@@ -89,6 +90,18 @@ protected:
         for (const auto& word : known)
             script.tokens.insert(word, {id++, id++});
         script.rescored = {std::move(rescoredText), true, std::move(replacements)};
+    }
+
+    // The downloaded transducer beside the offline model, which hears "works"; the transcriber
+    // reports the transducer's fate to `status`.
+    QString transducerBesideTheOfflineModel(ModelDownload& status) {
+        const QString transducer = Platform::defaultModelFolder(Platform::ModelKind::transducer);
+        store->present[Platform::ModelKind::transcriber] = true;
+        package->script().transducerFolder = transducer;
+        package->script().defaultTranscription = heard("works", 0.9f);
+        transcriber = std::make_unique<Transcriber>(Transcriber::downloadedModel,
+                                                    Transcriber::SwapGuard{}, &status);
+        return transducer;
     }
 
     Platform::Sim::VirtualScheduler* clock = nullptr;
@@ -382,22 +395,16 @@ TEST_F(TranscriberTest, AModelIsCheckedBeforeItLoadsAndADamagedOneIsReplacedOrPa
 // The refusal is shown until the user tries again; meanwhile every dictation goes straight to
 // the offline model, and the reason is logged once.
 TEST_F(TranscriberTest, ARefusedTransducerIsPassedOverUntilTriedAgain) {
-    const QString transducer = Platform::defaultModelFolder(Platform::ModelKind::transducer);
-    store->present[Platform::ModelKind::transcriber] = true;
-    package->script().transducerFolder = transducer;
-    package->script().unusableModels = {"tokens.txt does not match the encoder's vocabulary"};
-    package->script().defaultTranscription = heard("works", 0.9f);
     ModelDownload status;
-    transcriber = std::make_unique<Transcriber>(Transcriber::downloadedModel,
-                                                Transcriber::SwapGuard{}, &status);
+    const QString transducer = transducerBesideTheOfflineModel(status);
+    package->script().unusableModels = {"tokens.txt does not match the encoder's vocabulary"};
 
     EXPECT_EQ(hear(speech).text, "works");
     EXPECT_EQ(transcriber->recognizerName(),
               "the scripted recogniser of " +
                   Platform::defaultModelFolder(Platform::ModelKind::transcriber));
     ASSERT_EQ(status.state().kind, ModelDownload::State::Case::failed);
-    EXPECT_EQ(status.missingReason(),
-              "it couldn't be loaded (tokens.txt does not match the encoder's vocabulary)");
+    EXPECT_EQ(status.refusal(), "tokens.txt does not match the encoder's vocabulary");
     transcriber->unload();
     EXPECT_EQ(hear(speech).text, "works");
     EXPECT_EQ(package->record().loadedFolders.count(transducer), 1);
@@ -414,6 +421,35 @@ TEST_F(TranscriberTest, ARefusedTransducerIsPassedOverUntilTriedAgain) {
     hear(speech);
     EXPECT_EQ(package->record().loadedFolders.count(transducer), 2);
     EXPECT_EQ(transcriber->recognizerName(), "the scripted recogniser of " + transducer);
+}
+
+// A transducer that fails on a dictation after it loaded (past its time, out of memory) leaves
+// that dictation to the offline model, which hears the same samples; the transducer is refused
+// with the reason, in the log and the model status, and the next dictation goes straight to the
+// offline model.
+TEST_F(TranscriberTest, ATransducerThatFailsOnADictationLeavesItToTheOfflineModel) {
+    const QString reason = "its pass over 6.0 s of speech took longer than 21 s";
+    ModelDownload status;
+    const QString transducer = transducerBesideTheOfflineModel(status);
+    package->script().transcriptions = {Scripted::Outcome::unusableModel(reason)};
+
+    EXPECT_EQ(hear(speech).text, "works");
+    EXPECT_EQ(transcriber->recognizerName(),
+              "the scripted recogniser of " +
+                  Platform::defaultModelFolder(Platform::ModelKind::transcriber));
+    ASSERT_EQ(package->record().transcribed.size(), 2u);
+    EXPECT_EQ(package->record().transcribed[1], speech);
+    EXPECT_EQ(package->record().cleanups, 1);
+    EXPECT_TRUE(status.transducerRefused());
+    EXPECT_EQ(status.refusal(), reason);
+    EXPECT_EQ(status.refusalFault(), ModelDownload::Fault::dictation);
+    EXPECT_EQ(logged().count("speech: the transducer failed on a dictation (" + reason +
+                             "); dictating with pocketsphinx"),
+              1);
+
+    transcriber->unload();
+    EXPECT_EQ(hear(speech).text, "works");
+    EXPECT_EQ(package->record().loadedFolders.count(transducer), 1);
 }
 
 TEST_F(TranscriberTest, ADamagedBoosterModelIsSetAsideBeforeItsLoadAndFetchedAgain) {
@@ -829,18 +865,35 @@ TEST_F(TransducerFallbackTest, ABrokenTransducerIsSetAsideAndPocketsphinxDictate
     }
 }
 
-// A transducer put in by hand with an empty encoder is not the model, so the offline model
-// dictates; the log says why, once, not at every load.
-TEST_F(TransducerFallbackTest, AnEmptyFilePutInByHandIsNamedAsTheReasonOnce) {
-    makeModel(folder);
-    ASSERT_TRUE(QFile(folder + "/encoder.int8.onnx").resize(0));
-    const qint64 mark = logMark();
-    ModelDownload status;
-    EXPECT_EQ(dictate(status).first, "pocketsphinx (en-us)");
-    EXPECT_EQ(dictate(status).first, "pocketsphinx (en-us)");
-    EXPECT_EQ(loggedSince(mark).filter("speech: the transducer could not be loaded ("),
-              QStringList{"speech: the transducer could not be loaded (encoder.int8.onnx is "
-                          "empty); dictating with pocketsphinx"});
+// A transducer put in by hand whose encoder is empty, or is no file at all, is not the model, so
+// the offline model dictates; the log says what the encoder is, once, not at every load.
+TEST_F(TransducerFallbackTest, AFilePutInByHandThatIsEmptyOrNoFileIsNamedAsTheReasonOnce) {
+    const QString encoder = folder + "/encoder.int8.onnx";
+    const std::pair<std::function<bool()>, QString> cases[]{
+        {[&] { return QFile(encoder).resize(0); }, "is empty"},
+        {[&] { return QFile::remove(encoder); }, "is missing"},
+        {[&] { return QFile::remove(encoder) && QDir().mkdir(encoder); },
+         "is a folder, not a file"},
+        {[&] {
+             return QFile::remove(encoder) &&
+                    ::mkfifo(QFile::encodeName(encoder).constData(), 0600) == 0;
+         },
+         "is a named pipe, not a file"},
+        {[&] { return QFile::remove(encoder) && QFile::link("/dev/zero", encoder); },
+         "is a device, not a file"},
+    };
+    for (const auto& [make, what] : cases) {
+        QDir(folder).removeRecursively();
+        makeModel(folder);
+        ASSERT_TRUE(make()) << what.toStdString();
+        const qint64 mark = logMark();
+        ModelDownload status;
+        EXPECT_EQ(dictate(status).first, "pocketsphinx (en-us)");
+        EXPECT_EQ(dictate(status).first, "pocketsphinx (en-us)");
+        EXPECT_EQ(loggedSince(mark).filter("speech: the transducer could not be loaded ("),
+                  QStringList{"speech: the transducer could not be loaded (encoder.int8.onnx " +
+                              what + "); dictating with pocketsphinx"});
+    }
 }
 
 // Files put in by hand that load get a manifest, and are held to it from then on.

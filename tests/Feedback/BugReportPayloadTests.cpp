@@ -1,6 +1,7 @@
 #include "Feedback/BugReportPayload.h"
 #include "Install.h"
 #include "Model/Preferences.h"
+#include "Platform/KeyCodes.h"
 #include "Platform/Linux/UnavailableLanguageModel.h"
 #include "Platform/Log.h"
 #include "Platform/ScriptedLanguageModel.h"
@@ -17,6 +18,8 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+namespace KeyCode = Platform::KeyCode;
 
 using BugReportPayload::Details;
 using BugReportPayload::Failure;
@@ -193,10 +196,22 @@ TEST_F(DetailsTest, TheKeyAndThePolishAreWhatTheAppUses) {
                                        : QString(", words on screen off");
     };
     const std::tuple<Hotkey, bool, bool, QString, QString> cases[] = {
-        {{Hotkey::Kind::modifier, 62, 0}, true, false, "Right Ctrl", "AI polish off"},
-        {{Hotkey::Kind::modifier, 61, 0}, true, true, "Right Alt", "AI polish on"},
-        {{Hotkey::Kind::modifier, 54, 0}, false, true, "Right Super", "AI polish off"},
-        {{Hotkey::Kind::combo, 2, Hotkey::control | Hotkey::option},
+        {{Hotkey::Kind::modifier, KeyCode::rightControl, 0},
+         true,
+         false,
+         "Right Ctrl",
+         "AI polish off"},
+        {{Hotkey::Kind::modifier, KeyCode::rightOption, 0},
+         true,
+         true,
+         "Right Alt",
+         "AI polish on"},
+        {{Hotkey::Kind::modifier, KeyCode::rightCommand, 0},
+         false,
+         true,
+         "Right Super",
+         "AI polish off"},
+        {{Hotkey::Kind::combo, KeyCode::d, Hotkey::control | Hotkey::option},
          false,
          false,
          "Ctrl+Alt+D",

@@ -93,8 +93,8 @@ protected:
 
 // Without a report service nothing can be sent: the window says so at once and offers to save
 // or copy the report, and neither the line under the heading nor a link says anything about
-// sending. A plain http address is no service either: the upload never sends the log in clear.
-// With one, Send works as ever.
+// sending. A plain http address is no service either: the upload never sends the log in clear,
+// and the window says that only an https address can be sent to. With one, Send works as ever.
 TEST_F(BugReportWindowTest, TheWindowSaysWhetherThereIsAReportService) {
     ReportServer server;
     ReportServer plain(false);
@@ -104,7 +104,8 @@ TEST_F(BugReportWindowTest, TheWindowSaysWhetherThereIsAReportService) {
          "Tell us what you were doing and what happened.",
          {"Cancel", "Copy Report", "Save Report…"}},
         {plain.base(),
-         "This build has no report service. Save the report or copy it to pass it on yourself.",
+         "Reports can be sent only to an https:// address, and this build's report address is " +
+             plain.base() + "/api/report. Save the report or copy it to pass it on yourself.",
          "Tell us what you were doing and what happened.",
          {"Cancel", "Copy Report", "Save Report…"}},
         {server.base(),

@@ -8,6 +8,7 @@
 #include "Platform/Linux/EwmhWorkspace.h"
 #include "Platform/Sim/MemorySettingsStore.h"
 #include "Platform/Sim/SimApplication.h"
+#include "Platform/Sim/SimWorkspace.h"
 #include "Platform/Workspace.h"
 #include "QtPrinters.h"
 #include "ReportServer.h"
@@ -137,11 +138,11 @@ TEST_F(ReviewPromptTest, EveryAnswerEndsTheRequestsTheCloseButtonDoesNot) {
     OpenedUrls browser;
     const struct {
         const char* button;
-        const char* logged;
+        QStringList logged;
     } answers[] = {
-        {"Leave a Review", "review: opened review page"},
-        {"Not Quite Yet: Tell Us What's Missing", "review: chose feedback"},
-        {"No Thanks", "review: no thanks"},
+        {"Leave a Review", {"review: chose to leave a review", "review: opened review page"}},
+        {"Not Quite Yet: Tell Us What's Missing", {"review: chose feedback"}},
+        {"No Thanks", {"review: no thanks"}},
     };
     for (const auto& answer : answers) {
         SCOPED_TRACE(answer.button);
@@ -162,7 +163,7 @@ TEST_F(ReviewPromptTest, EveryAnswerEndsTheRequestsTheCloseButtonDoesNot) {
         EXPECT_FALSE(prompt.window()->isVisible());
         EXPECT_TRUE(defaults->boolean("reviewDone"));
         EXPECT_FALSE(prompt.isDue());
-        EXPECT_EQ(reviewLines(), QStringList{answer.logged});
+        EXPECT_EQ(reviewLines(), answer.logged);
     }
     EXPECT_EQ(browser.urls, QList<QUrl>{ReviewPrompt::reviewURL()});
     EXPECT_EQ(ReviewPrompt::reviewURL().path(), "/review");
@@ -220,6 +221,77 @@ TEST_F(ReviewPromptTest, AReviewPageNothingOpensKeepsTheWindowSayingSo) {
     EXPECT_EQ(problem->text(),
               "Couldn't open https://tavrin.example.org/review: no application here opens it.");
     EXPECT_GT(prompt.window()->height(), height) << "the line has room";
+    EXPECT_EQ(reviewLines(),
+              (QStringList{"review: chose to leave a review",
+                           "review: couldn't open review page: no application here opens it"}));
+}
+
+// An opener that never answers, as xdg-open waiting on a browser that shows nothing: the window
+// says that the page is being opened, and after the limit that nothing showed it; the log says
+// so. An answer that comes after that is logged for what it was and leaves the window alone.
+TEST_F(ReviewPromptTest, AnOpenerThatHangsIsGivenUpOnAfterTheLimit) {
+    class HeldOpener : public Platform::Sim::SimWorkspace {
+    public:
+        void openURL(const QUrl&, std::function<void(std::optional<QString>)> done) override {
+            answer = std::move(done);
+        }
+        std::function<void(std::optional<QString>)> answer;
+    };
+    auto* opener = install<HeldOpener>(Platform::setWorkspace);
+    ReviewPrompt prompt(defaults, *usage);
+    prompt.open();
+    QWidget* window = prompt.window();
+    auto* opening = window->findChild<QLabel*>("reviewOpening");
+    auto* problem = window->findChild<QLabel*>("linkProblem");
+    ASSERT_TRUE(opening && problem);
+    EXPECT_FALSE(opening->isVisibleTo(window));
+    button(prompt, "Leave a Review")->click();
+    ASSERT_TRUE(opener->answer);
+
+    clock->advance(ReviewPrompt::openingSeconds - 0.1);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(opening->isVisibleTo(window));
+    EXPECT_EQ(opening->text(), "Opening the review page in your browser…");
+    EXPECT_FALSE(problem->isVisibleTo(window));
+    EXPECT_FALSE(button(prompt, "Leave a Review")->isEnabled());
+    EXPECT_EQ(reviewLines(), QStringList{"review: chose to leave a review"});
+
+    clock->advance(0.1);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(opening->isVisibleTo(window));
+    ASSERT_TRUE(problem->isVisibleTo(window));
+    EXPECT_EQ(problem->text(), "Couldn't open https://tavrin.example.org/review: no browser "
+                               "showed it within 10 s.");
+    EXPECT_TRUE(button(prompt, "Leave a Review")->isEnabled()) << "to try again";
+    EXPECT_EQ(window->height(), window->findChild<ReviewView*>()->height());
+    EXPECT_EQ(reviewLines(), (QStringList{"review: chose to leave a review",
+                                          "review: gave up opening review page after 10 s"}));
+
+    clock->advance(22);
+    opener->answer(std::nullopt);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(problem->isVisibleTo(window));
+    EXPECT_EQ(reviewLines().last(), "review: opened review page, 32 s after the click");
+}
+
+// Closed by the user while the page opens, the window stays closed: the wait ends there, and how
+// the opening ends is only logged.
+TEST_F(ReviewPromptTest, AWindowClosedWhileThePageOpensStaysClosed) {
+    Platform::setWorkspace(std::make_unique<Platform::Linux::EwmhWorkspace>());
+    FakeXdgOpen opener(3);
+    ReviewPrompt prompt(defaults, *usage);
+    prompt.open();
+    button(prompt, "Leave a Review")->click();
+    prompt.window()->close();
+    clock->advance(ReviewPrompt::openingSeconds);
+    ASSERT_TRUE(runUntil([&] { return reviewLines().size() == 3; }));
+    EXPECT_FALSE(prompt.window()->isVisible());
+    EXPECT_EQ(reviewLines().mid(0, 2),
+              (QStringList{"review: chose to leave a review",
+                           "review: window closed while the review page opened"}));
+    EXPECT_EQ(reviewLines().last(),
+              "review: couldn't open review page: no application here opens it, 10 s after the "
+              "click");
 }
 
 // A page xdg-open hands over closes the window once xdg-open says so.

@@ -1,6 +1,7 @@
 #include "Install.h"
 #include "Model/HotkeyCapture.h"
 #include "Model/PCKeyNames.h"
+#include "Platform/KeyCodes.h"
 #include "Platform/KeyboardLayout.h"
 #include "Platform/Linux/VirtualKeyCodes.h"
 #include "Platform/Sim/SimKeyboardLayout.h"
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+namespace KeyCode = Platform::KeyCode;
 
 using Kind = HotkeyCapture::Outcome::Kind;
 
@@ -44,17 +47,17 @@ QKeyEvent xPress(std::uint16_t keyCode, Qt::KeyboardModifiers modifiers) {
 
 TEST_F(KeyCaptureTest, KeysReadAsAPCKeyboardPrintsThem) {
     const std::vector<std::pair<Hotkey, QString>> cases{
-        {held(62), "Right Ctrl"},
-        {held(61), "Right Alt"},
-        {held(54), "Right Super"},
-        {held(56), "Left Shift"},
-        {held(63), "Fn"},
-        {combo(2, ctrl | shift), "Ctrl+Shift+D"},
-        {combo(49, super | shift | alt | ctrl), "Ctrl+Alt+Shift+Super+Space"},
-        {combo(36, alt), "Alt+Return"},
-        {combo(53, ctrl), "Ctrl+Esc"},
-        {combo(96, 0), "F5"},
-        {combo(51, super), "Super+Backspace"},
+        {held(KeyCode::rightControl), "Right Ctrl"},
+        {held(KeyCode::rightOption), "Right Alt"},
+        {held(KeyCode::rightCommand), "Right Super"},
+        {held(KeyCode::leftShift), "Left Shift"},
+        {held(KeyCode::fn), "Fn"},
+        {combo(KeyCode::d, ctrl | shift), "Ctrl+Shift+D"},
+        {combo(KeyCode::space, super | shift | alt | ctrl), "Ctrl+Alt+Shift+Super+Space"},
+        {combo(KeyCode::returnKey, alt), "Alt+Return"},
+        {combo(KeyCode::escape, ctrl), "Ctrl+Esc"},
+        {combo(KeyCode::f5, 0), "F5"},
+        {combo(KeyCode::deleteBack, super), "Super+Backspace"},
         {combo(200, ctrl), "Ctrl+Key 200"},
     };
     for (const auto& [hotkey, expected] : cases)
@@ -69,25 +72,26 @@ TEST_F(KeyCaptureTest, PressesBecomeCombinationsUnlessTheyBreakTypingOrPasting) 
         QString reason;
     };
     const std::vector<Case> cases{
-        {2, ctrl | shift, Kind::captured, ""},
-        {49, alt, Kind::captured, ""},
-        {9, alt, Kind::captured, ""},
-        {62, ctrl, Kind::waiting, ""},
-        {56, shift, Kind::waiting, ""},
-        {53, 0, Kind::cancelled, ""},
-        {53, ctrl, Kind::captured, ""},
-        {2, shift, Kind::refused,
+        {KeyCode::d, ctrl | shift, Kind::captured, ""},
+        {KeyCode::space, alt, Kind::captured, ""},
+        {KeyCode::v, alt, Kind::captured, ""},
+        {KeyCode::rightControl, ctrl, Kind::waiting, ""},
+        {KeyCode::leftShift, shift, Kind::waiting, ""},
+        {KeyCode::escape, 0, Kind::cancelled, ""},
+        {KeyCode::escape, ctrl, Kind::captured, ""},
+        {KeyCode::d, shift, Kind::refused,
          "Shift+D is used for typing or switching apps. Press another key."},
-        {9, ctrl, Kind::refused, "Ctrl+V is used for typing or switching apps. Press another key."},
-        {9, ctrl | shift, Kind::refused,
+        {KeyCode::v, ctrl, Kind::refused,
+         "Ctrl+V is used for typing or switching apps. Press another key."},
+        {KeyCode::v, ctrl | shift, Kind::refused,
          "Ctrl+Shift+V is used for typing or switching apps. Press another key."},
-        {9, super, Kind::refused,
+        {KeyCode::v, super, Kind::refused,
          "Super+V is used for typing or switching apps. Press another key."},
-        {12, ctrl, Kind::refused,
+        {KeyCode::q, ctrl, Kind::refused,
          "Ctrl+Q is used for typing or switching apps. Press another key."},
-        {48, alt, Kind::refused,
+        {KeyCode::tab, alt, Kind::refused,
          "Alt+Tab is used for typing or switching apps. Press another key."},
-        {2, 0, Kind::refused, "Hold Ctrl, Alt or Super while you press D."},
+        {KeyCode::d, 0, Kind::refused, "Hold Ctrl, Alt or Super while you press D."},
     };
     for (const auto& c : cases) {
         const auto outcome = HotkeyCapture::press(c.keyCode, c.held);
@@ -100,13 +104,16 @@ TEST_F(KeyCaptureTest, PressesBecomeCombinationsUnlessTheyBreakTypingOrPasting) 
 }
 
 TEST_F(KeyCaptureTest, QtPressesAreReadByKeyPosition) {
-    const auto right = HotkeyCapture::press(xPress(2, Qt::ControlModifier | Qt::ShiftModifier));
+    const auto right =
+        HotkeyCapture::press(xPress(KeyCode::d, Qt::ControlModifier | Qt::ShiftModifier));
     EXPECT_EQ(right.kind, Kind::captured);
-    EXPECT_EQ(right.hotkey, combo(2, ctrl | shift));
-    const auto super = HotkeyCapture::press(xPress(49, Qt::MetaModifier | Qt::AltModifier));
-    EXPECT_EQ(super.hotkey, combo(49, Hotkey::command | Hotkey::option));
-    EXPECT_EQ(HotkeyCapture::press(xPress(62, Qt::ControlModifier)).kind, Kind::waiting);
-    EXPECT_EQ(HotkeyCapture::press(xPress(53, {})).kind, Kind::cancelled);
+    EXPECT_EQ(right.hotkey, combo(KeyCode::d, ctrl | shift));
+    const auto super =
+        HotkeyCapture::press(xPress(KeyCode::space, Qt::MetaModifier | Qt::AltModifier));
+    EXPECT_EQ(super.hotkey, combo(KeyCode::space, Hotkey::command | Hotkey::option));
+    EXPECT_EQ(HotkeyCapture::press(xPress(KeyCode::rightControl, Qt::ControlModifier)).kind,
+              Kind::waiting);
+    EXPECT_EQ(HotkeyCapture::press(xPress(KeyCode::escape, {})).kind, Kind::cancelled);
     // No scan code (an offscreen or synthetic event): nothing to name, so keep listening.
     const QKeyEvent bare(QEvent::KeyPress, Qt::Key_D, Qt::ControlModifier);
     EXPECT_EQ(HotkeyCapture::press(bare).kind, Kind::waiting);

@@ -2,6 +2,7 @@
 #include "LogLines.h"
 #include "Model/Notifications.h"
 #include "Model/Preferences.h"
+#include "Platform/KeyCodes.h"
 #include "Platform/Linux/JsonSettingsStore.h"
 #include "Platform/Sim/MemorySettingsStore.h"
 #include "Platform/Sim/SimKeyEvents.h"
@@ -18,6 +19,8 @@
 #include <map>
 
 namespace {
+
+namespace KeyCode = Platform::KeyCode;
 
 using Platform::Sim::MemorySettingsStore;
 
@@ -87,7 +90,7 @@ TEST_F(PreferencesTest, FirstLaunchTakesEveryDefault) {
     std::unique_ptr<Preferences> prefs;
     const auto written = writesDuring([&] { prefs = create(); });
 
-    EXPECT_EQ(prefs->hotkey(), (Hotkey{Hotkey::Kind::modifier, 63, 0}));
+    EXPECT_EQ(prefs->hotkey(), (Hotkey{Hotkey::Kind::modifier, KeyCode::fn, 0}));
     ASSERT_EQ(prefs->vocabulary().size(), 1u);
     EXPECT_EQ(prefs->vocabulary()[0].written, "Tavrin");
     EXPECT_EQ(prefs->vocabulary()[0].spokenForms().size(), 6);
@@ -136,9 +139,9 @@ TEST_F(PreferencesTest, FirstLaunchTakesEveryDefault) {
 // unwritten so that it follows the keyboard, and a stored key always wins.
 TEST_F(PreferencesTest, TalkKeyDefaultIsRightControlWhereFnCannotBeHeard) {
     auto* keys = install<Platform::Sim::SimKeyEvents>(Platform::setKeyEvents);
-    keys->unseenKeys = {63};
+    keys->unseenKeys = {KeyCode::fn};
     const auto written = writesDuring([&] {
-        EXPECT_EQ(create()->hotkey(), (Hotkey{Hotkey::Kind::modifier, 62, 0}));
+        EXPECT_EQ(create()->hotkey(), (Hotkey{Hotkey::Kind::modifier, KeyCode::rightControl, 0}));
     });
     EXPECT_FALSE(written.contains("hotkey"));
     EXPECT_FALSE(suite->has("hotkey"));
@@ -322,24 +325,30 @@ TEST_F(PreferencesTest, AStoredTalkKeyIsHeldToTheRecordersRules) {
         bool kept;
     };
     const Case cases[] = {
-        {"Return alone", {Kind::combo, 36, 0}, false},
-        {"a letter alone", {Kind::combo, 0, 0}, false},
-        {"Shift with a letter", {Kind::combo, 0, Hotkey::shift}, false},
-        {"Ctrl+V, the paste", {Kind::combo, 9, Hotkey::control}, false},
-        {"Alt+Tab", {Kind::combo, 48, Hotkey::option}, false},
-        {"Esc with Ctrl", {Kind::combo, 53, Hotkey::control}, false},
-        {"left Shift as a combination's key", {Kind::combo, 56, Hotkey::control}, false},
-        {"Fn as a combination's modifier", {Kind::combo, 2, 0x800000}, false},
-        {"Ctrl with a bit no key sets", {Kind::combo, 2, Hotkey::control | 0x10000}, false},
-        {"Caps Lock held alone", {Kind::modifier, 57, 0}, false},
-        {"a letter held alone", {Kind::modifier, 0, 0}, false},
-        {"right Ctrl with modifiers", {Kind::modifier, 62, Hotkey::control}, false},
-        {"Ctrl+Alt+D", {Kind::combo, 2, Hotkey::control | Hotkey::option}, true},
-        {"Ctrl+Shift+Space", {Kind::combo, 49, Hotkey::control | Hotkey::shift}, true},
-        {"Super+F5", {Kind::combo, 96, Hotkey::command}, true},
-        {"right Ctrl", {Kind::modifier, 62, 0}, true},
-        {"left Shift held alone", {Kind::modifier, 56, 0}, true},
-        {"Fn", {Kind::modifier, 63, 0}, true},
+        {"Return alone", {Kind::combo, KeyCode::returnKey, 0}, false},
+        {"a letter alone", {Kind::combo, KeyCode::a, 0}, false},
+        {"Shift with a letter", {Kind::combo, KeyCode::a, Hotkey::shift}, false},
+        {"Ctrl+V, the paste", {Kind::combo, KeyCode::v, Hotkey::control}, false},
+        {"Alt+Tab", {Kind::combo, KeyCode::tab, Hotkey::option}, false},
+        {"Esc with Ctrl", {Kind::combo, KeyCode::escape, Hotkey::control}, false},
+        {"left Shift as a combination's key",
+         {Kind::combo, KeyCode::leftShift, Hotkey::control},
+         false},
+        {"Fn as a combination's modifier", {Kind::combo, KeyCode::d, 0x800000}, false},
+        {"Ctrl with a bit no key sets",
+         {Kind::combo, KeyCode::d, Hotkey::control | 0x10000},
+         false},
+        {"Caps Lock held alone", {Kind::modifier, KeyCode::capsLock, 0}, false},
+        {"a letter held alone", {Kind::modifier, KeyCode::a, 0}, false},
+        {"right Ctrl with modifiers",
+         {Kind::modifier, KeyCode::rightControl, Hotkey::control},
+         false},
+        {"Ctrl+Alt+D", {Kind::combo, KeyCode::d, Hotkey::control | Hotkey::option}, true},
+        {"Ctrl+Shift+Space", {Kind::combo, KeyCode::space, Hotkey::control | Hotkey::shift}, true},
+        {"Super+F5", {Kind::combo, KeyCode::f5, Hotkey::command}, true},
+        {"right Ctrl", {Kind::modifier, KeyCode::rightControl, 0}, true},
+        {"left Shift held alone", {Kind::modifier, KeyCode::leftShift, 0}, true},
+        {"Fn", {Kind::modifier, KeyCode::fn, 0}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -437,7 +446,7 @@ TEST_F(PreferencesTest, ContainerSettingsDecodeFromTheirJsonForms) {
             suite->set(key, earlier ? QVariant(json(text)) : plain(text));
         const auto written = writesDuring([&] {
             const auto prefs = create();
-            EXPECT_EQ(prefs->hotkey(), (Hotkey{Hotkey::Kind::combo, 49, 0x120000}));
+            EXPECT_EQ(prefs->hotkey(), (Hotkey{Hotkey::Kind::combo, KeyCode::space, 0x120000}));
             EXPECT_EQ(prefs->styles(),
                       (Preferences::Styles{{AppCategory::email, WritingStyle::casual},
                                            {AppCategory::code, WritingStyle::formal}}));
@@ -515,9 +524,9 @@ TEST_F(PreferencesTest, EveryAssignmentWritesThroughAndAnnouncesItsKey) {
     const std::vector<Case> cases{
         {"hotkey",
          [](auto& p) {
-             p.setHotkey({Hotkey::Kind::combo, 49, Hotkey::command});
+             p.setHotkey({Hotkey::Kind::combo, KeyCode::space, Hotkey::command});
          },
-         plainHotkey({Hotkey::Kind::combo, 49, Hotkey::command})},
+         plainHotkey({Hotkey::Kind::combo, KeyCode::space, Hotkey::command})},
         {"vocabulary", [&](auto& p) { p.setVocabulary({kubernetes}); },
          vocabularyData({kubernetes.toJson()})},
         {"styles",
@@ -671,7 +680,7 @@ TEST_F(PreferencesTest, EverySettingSurvivesTheSettingsFile) {
     const auto kubernetes = word("Kubernetes", "kates");
     {
         Preferences prefs(std::make_shared<Platform::Linux::JsonSettingsStore>(path));
-        prefs.setHotkey({Hotkey::Kind::combo, 40, Hotkey::command | Hotkey::option});
+        prefs.setHotkey({Hotkey::Kind::combo, KeyCode::k, Hotkey::command | Hotkey::option});
         prefs.setVocabulary({kubernetes});
         prefs.setStyles({{AppCategory::email, WritingStyle::casual}});
         prefs.setAppOverrides({{"com.example.term", AppCategory::terminal}});
@@ -685,7 +694,8 @@ TEST_F(PreferencesTest, EverySettingSurvivesTheSettingsFile) {
         prefs.setHasOnboarded(true);
     }
     Preferences reread(std::make_shared<Platform::Linux::JsonSettingsStore>(path));
-    EXPECT_EQ(reread.hotkey(), (Hotkey{Hotkey::Kind::combo, 40, Hotkey::command | Hotkey::option}));
+    EXPECT_EQ(reread.hotkey(),
+              (Hotkey{Hotkey::Kind::combo, KeyCode::k, Hotkey::command | Hotkey::option}));
     EXPECT_EQ(reread.vocabulary(), Preferences::Vocabulary{kubernetes});
     EXPECT_EQ(reread.styles(), (Preferences::Styles{{AppCategory::email, WritingStyle::casual}}));
     EXPECT_EQ(reread.appOverrides(),

@@ -116,9 +116,20 @@ TEST_F(UsageTest, RecordReturnsTheHighestRungCrossed) {
 }
 
 TEST_F(UsageTest, EachRecordLogsItsCountAndTotalOnly) {
-    auto usage = withWords(1997);
-    usage->record("one two three four five");
-    EXPECT_EQ(logged(), QStringList{"usage: +5 words (total 2002)"});
+    const struct {
+        int before;
+        const char* text;
+        const char* line;
+    } cases[] = {
+        {1997, "one two three four five", "usage: +5 words (total 2002)"},
+        {10, "one", "usage: +1 word (total 11)"},
+    };
+    for (const auto& row : cases) {
+        suite->removeAll();
+        const auto mark = logged().size();
+        withWords(row.before)->record(row.text);
+        EXPECT_EQ(logged().mid(mark), QStringList{row.line});
+    }
 }
 
 TEST_F(UsageTest, StreakCountsConsecutiveCalendarDays) {

@@ -35,9 +35,11 @@ TEST_F(AudioModesTest, TheMicsListingMarksTheDefaultAndNamesTheChoice) {
 class AudioModesDuckTest : public SpeakerDuckerFixture {};
 
 // "--ducktest" ends with status 1 when one of its verdicts is CHECK, so a script sees what a
-// person reads.
+// person reads. On a busy machine, where the fades' timers run late and the volume written
+// reaches the speakers late, it waits for the speakers to come back rather than judging them
+// while they still are on their way.
 TEST_F(AudioModesDuckTest, TheDuckModesStatusFollowsItsVerdicts) {
-    using Hardware = Platform::Sim::SimAudioHardware;
+    using Hardware = LateSpeakers;
     struct Case {
         const char* label;
         std::function<void(Hardware&)> arrange;
@@ -57,6 +59,14 @@ TEST_F(AudioModesDuckTest, TheDuckModesStatusFollowsItsVerdicts) {
          [](Hardware& h) { h.device(speakerId)->outputVolume = 1.0F; },
          {"OK", "CHECK"},
          1},
+        {"a busy machine",
+         [this](Hardware& h) {
+             h.writeDelay = 0.15;
+             clock->lateness = 0.03;
+         },
+         {},
+         {"OK", "OK"},
+         0},
         {"headphones, left alone",
          [](Hardware& h) {
              h.device(speakerId)->outputDataSource = Platform::DataSource::headphones;
@@ -73,10 +83,11 @@ TEST_F(AudioModesDuckTest, TheDuckModesStatusFollowsItsVerdicts) {
         std::optional<int> status;
         testing::internal::CaptureStdout();
         spawn(AudioModes::duckTest(false), [&](Outcome<int> outcome) { status = outcome.take(); });
-        clock->advance(1.2);
+        // Between the second quick duck's fade and its restore.
+        clock->advance(1.31);
         if (c.duringQuickDictations)
             c.duringQuickDictations(*hardware);
-        clock->advance(3);
+        clock->advance(10);
         const QStringList lines =
             QString::fromStdString(testing::internal::GetCapturedStdout()).split('\n');
         QStringList verdicts;

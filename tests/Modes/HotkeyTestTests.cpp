@@ -1,5 +1,6 @@
 #include "Dictation/Paster.h"
 #include "Modes/HotkeyTest.h"
+#include "Platform/KeyCodes.h"
 #include "SimDesktop.h"
 
 namespace {
@@ -48,7 +49,7 @@ TEST_F(HotkeySelfTestPaste, EachFaultFailsOnlyItsOwnCheck) {
 }
 
 TEST_F(HotkeySelfTestPaste, APasteThatCannotBeBuiltFailsTheMode) {
-    keys->unbuildable.insert(9);
+    keys->unbuildable.insert(Platform::KeyCode::v);
     testing::internal::CaptureStdout();
     const int status = HotkeyTest::run();
     const std::string out = testing::internal::GetCapturedStdout();

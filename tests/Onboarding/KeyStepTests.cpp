@@ -1,5 +1,6 @@
 #include "Onboarding/KeyStep.h"
 #include "OnboardingPages.h"
+#include "Platform/KeyCodes.h"
 #include "Platform/Linux/VirtualKeyCodes.h"
 
 #include <QKeyEvent>
@@ -9,6 +10,8 @@
 
 namespace {
 
+namespace KeyCode = Platform::KeyCode;
+
 class KeyStepTest : public OnboardingPagesTest {};
 
 // Where Fn can be heard it is offered first; where it cannot, right Control leads, a stored Fn
@@ -17,7 +20,7 @@ TEST_F(KeyStepTest, KeyPageOffersTheKeysThisKeyboardCanSend) {
     for (bool fnHeard : {true, false}) {
         keys->unseenKeys.clear();
         if (!fnHeard)
-            keys->unseenKeys.insert(63);
+            keys->unseenKeys.insert(KeyCode::fn);
         QStringList names;
         for (const auto& offer : KeyStep::offers())
             names << offer.line;
@@ -37,7 +40,7 @@ TEST_F(KeyStepTest, KeyPageOffersTheKeysThisKeyboardCanSend) {
                                           "Key combination", "Continue"}));
 
     button(page, "Right Alt")->click();
-    EXPECT_EQ(prefs->hotkey(), (Hotkey{Hotkey::Kind::modifier, 61, 0}));
+    EXPECT_EQ(prefs->hotkey(), (Hotkey{Hotkey::Kind::modifier, KeyCode::rightOption, 0}));
     EXPECT_EQ(engine.hotkeysApplied, 1);
     EXPECT_TRUE(static_cast<KeyChoice*>(button(page, "Right Alt"))->selected());
     EXPECT_FALSE(texts(page).join(" ").contains("Fn never"));
@@ -52,7 +55,7 @@ TEST_F(KeyStepTest, KeyTilesStandInEvenCentredRows) {
         SCOPED_TRACE(fnHeard ? "with Fn" : "without Fn");
         keys->unseenKeys.clear();
         if (!fnHeard)
-            keys->unseenKeys.insert(63);
+            keys->unseenKeys.insert(KeyCode::fn);
         KeyStep page(*model);
         page.resize(464, 560);
         page.show();
@@ -84,24 +87,25 @@ TEST_F(KeyStepTest, AKeyCombinationIsRecordedFromTheNextPressWithAModifier) {
                         Platform::Linux::xKeycodeFor(keyCode).value(), 0, 0);
         QCoreApplication::sendEvent(&page, &event);
     };
-    press(9, Qt::ControlModifier);
+    press(KeyCode::v, Qt::ControlModifier);
     EXPECT_TRUE(
         texts(page).contains("Ctrl+V is used for typing or switching apps. Press another key."));
     EXPECT_TRUE(page.recording());
-    press(2, Qt::ControlModifier | Qt::ShiftModifier);
+    press(KeyCode::d, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_FALSE(page.recording());
-    EXPECT_EQ(prefs->hotkey(), (Hotkey{Hotkey::Kind::combo, 2, Hotkey::control | Hotkey::shift}));
+    EXPECT_EQ(prefs->hotkey(),
+              (Hotkey{Hotkey::Kind::combo, KeyCode::d, Hotkey::control | Hotkey::shift}));
     EXPECT_TRUE(static_cast<KeyChoice*>(button(page, "Key combination"))->selected());
 
     button(page, "Key combination")->click();
-    press(53, {});
+    press(KeyCode::escape, {});
     EXPECT_FALSE(page.recording());
-    EXPECT_EQ(prefs->hotkey().keyCode, 2);
+    EXPECT_EQ(prefs->hotkey().keyCode, KeyCode::d);
 }
 
 // While a combination is recorded its tile is the marked one, and no other.
 TEST_F(KeyStepTest, TheCombinationTileIsMarkedWhileItIsRecorded) {
-    prefs->setHotkey(Hotkey{Hotkey::Kind::modifier, 62, 0});
+    prefs->setHotkey(Hotkey{Hotkey::Kind::modifier, KeyCode::rightControl, 0});
     model->setStep(Step::key);
     KeyStep page(*model);
     page.show();
@@ -118,7 +122,7 @@ TEST_F(KeyStepTest, TheCombinationTileIsMarkedWhileItIsRecorded) {
     ASSERT_TRUE(page.recording());
     EXPECT_EQ(marked(), QStringList{"Key combination"});
     const QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, {},
-                        Platform::Linux::xKeycodeFor(53).value(), 0, 0);
+                        Platform::Linux::xKeycodeFor(KeyCode::escape).value(), 0, 0);
     QCoreApplication::sendEvent(&page, const_cast<QKeyEvent*>(&esc));
     EXPECT_EQ(marked(), QStringList{"Right Ctrl"}) << "cancelled, the stored key is marked again";
 }
@@ -139,12 +143,12 @@ TEST_F(KeyStepTest, RecordingSuspendsTheTalkKeyUntilAKeyIsBackInPlace) {
     };
     const Hotkey before = prefs->hotkey();
     const std::vector<Way> ways{
-        {"Esc", [&](KeyStep& page) { press(page, 53, {}); }, before},
+        {"Esc", [&](KeyStep& page) { press(page, KeyCode::escape, {}); }, before},
         {"a combination",
-         [&](KeyStep& page) { press(page, 2, Qt::ControlModifier | Qt::AltModifier); },
-         Hotkey{Hotkey::Kind::combo, 2, Hotkey::control | Hotkey::option}},
+         [&](KeyStep& page) { press(page, KeyCode::d, Qt::ControlModifier | Qt::AltModifier); },
+         Hotkey{Hotkey::Kind::combo, KeyCode::d, Hotkey::control | Hotkey::option}},
         {"a tile", [&](KeyStep& page) { button(page, "Right Super")->click(); },
-         Hotkey{Hotkey::Kind::modifier, 54, 0}},
+         Hotkey{Hotkey::Kind::modifier, KeyCode::rightCommand, 0}},
     };
     for (const auto& way : ways) {
         prefs->setHotkey(before);

@@ -1,11 +1,14 @@
 #include "Onboarding/LoadingStep.h"
 #include "OnboardingPages.h"
+#include "Platform/KeyCodes.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
 #include <gtest/gtest.h>
 
 namespace {
+
+namespace KeyCode = Platform::KeyCode;
 
 class LoadingStepTest : public OnboardingPagesTest {};
 
@@ -67,7 +70,7 @@ TEST_F(LoadingStepTest, TipsTurnByTimeOrByClickWithAScreenReader) {
         page.hide();
         EXPECT_FALSE(page.rotating());
     }
-    prefs->setHotkey(Hotkey{Hotkey::Kind::modifier, 62, 0});
+    prefs->setHotkey(Hotkey{Hotkey::Kind::modifier, KeyCode::rightControl, 0});
     EXPECT_EQ(LoadingStep::slides(prefs->hotkey())[0].line,
               "Hold Right Ctrl and talk. Let go and Tavrin types it.");
 }
@@ -75,7 +78,7 @@ TEST_F(LoadingStepTest, TipsTurnByTimeOrByClickWithAScreenReader) {
 // The first two tips name the talk key only when Tavrin can hear it here: a stored Fn, which
 // never reaches this desktop and leaves Tavrin listening to no key, is not one to hold.
 TEST_F(LoadingStepTest, TheTipsNameATalkKeyTavrinCanHear) {
-    const Hotkey fn{Hotkey::Kind::modifier, 63, 0};
+    const Hotkey fn{Hotkey::Kind::modifier, KeyCode::fn, 0};
     struct Case {
         Hotkey key;
         bool fnHeard;
@@ -83,11 +86,11 @@ TEST_F(LoadingStepTest, TheTipsNameATalkKeyTavrinCanHear) {
         QString doubleTap;
     };
     const Case cases[]{
-        {{Hotkey::Kind::modifier, 62, 0},
+        {{Hotkey::Kind::modifier, KeyCode::rightControl, 0},
          false,
          "Hold Right Ctrl and talk. Let go and Tavrin types it.",
          "Double-tap Right Ctrl. Tap once more when you're done."},
-        {{Hotkey::Kind::combo, 2, Hotkey::control | Hotkey::shift},
+        {{Hotkey::Kind::combo, KeyCode::d, Hotkey::control | Hotkey::shift},
          false,
          "Hold Ctrl+Shift+D and talk. Let go and Tavrin types it.",
          "Double-tap Ctrl+Shift+D. Tap once more when you're done."},
@@ -100,7 +103,7 @@ TEST_F(LoadingStepTest, TheTipsNameATalkKeyTavrinCanHear) {
     for (const auto& c : cases) {
         keys->unseenKeys.clear();
         if (!c.fnHeard)
-            keys->unseenKeys.insert(63);
+            keys->unseenKeys.insert(KeyCode::fn);
         prefs->setHotkey(c.key);
         LoadingStep page(*model, *usage, true, false);
         EXPECT_TRUE(texts(page).contains(c.hold)) << texts(page).join(" | ").toStdString();

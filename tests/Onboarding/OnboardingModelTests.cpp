@@ -1,4 +1,5 @@
 #include "OnboardingSupport.h"
+#include "Platform/KeyCodes.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,8 +14,9 @@ class OnboardingModelTest : public OnboardingDesktop {};
 
 } // namespace
 
-// The move table: forward skips granted pages and a warm model's loading page; backward skips
-// only the warm loading page; the ends stay put but still clear the page's request state.
+// The move table from a page put on screen directly: forward skips granted pages and a warm
+// model's loading page; backward goes to the page the walk would have shown before, so it skips
+// them too; the ends stay put but still clear the page's request state.
 TEST_F(OnboardingModelTest, NextAndBackFollowTheOrderSkippingWhatIsNoLongerNeeded) {
     struct Case {
         Step from;
@@ -28,7 +30,7 @@ TEST_F(OnboardingModelTest, NextAndBackFollowTheOrderSkippingWhatIsNoLongerNeede
         {Step::welcome, true, true, Step::key, Step::welcome},
         {Step::microphone, false, false, Step::key, Step::welcome},
         {Step::key, false, false, Step::paste, Step::microphone},
-        {Step::key, true, false, Step::material, Step::microphone},
+        {Step::key, true, false, Step::material, Step::welcome},
         {Step::paste, true, false, Step::material, Step::key},
         {Step::material, false, false, Step::color, Step::paste},
         {Step::color, false, false, Step::loading, Step::material},
@@ -53,6 +55,82 @@ TEST_F(OnboardingModelTest, NextAndBackFollowTheOrderSkippingWhatIsNoLongerNeede
             EXPECT_FALSE(model->fixMessage());
         }
     }
+}
+
+// Back retraces the pages the walk showed, newest first: never a page the walk passed over, again
+// a page shown before its grant came, and not a warm model's loading page. The dots count the
+// same pages all the way forward; on the way back, a page behind which the walk would now pass
+// over (its grant came, or the model is warm) loses its dot once Back has gone before it. A
+// detour from the try-it page keeps the walk it left.
+TEST_F(OnboardingModelTest, BackRetracesTheWalkAndTheDotsKeepTheirCount) {
+    struct Case {
+        const char* name;
+        bool dock;
+        bool granted;
+        std::vector<Step> walk;
+        std::vector<Step> passedOverNow;
+    };
+    const std::vector<Case> cases{
+        {"everything allowed, no taskbar",
+         false,
+         true,
+         {Step::welcome, Step::key, Step::material, Step::color, Step::loading, Step::tryIt,
+          Step::done},
+         {Step::loading}},
+        {"each grant given on its page, a taskbar",
+         true,
+         false,
+         {Step::welcome, Step::microphone, Step::key, Step::paste, Step::material, Step::color,
+          Step::loading, Step::tryIt, Step::dock, Step::done},
+         {Step::microphone, Step::paste, Step::loading}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        app->dock = c.dock;
+        c.granted ? grantAll() : grantNone();
+        auto model = makeModel();
+        const std::size_t dots = model->shownSteps().size();
+        EXPECT_EQ(dots, c.walk.size());
+        std::vector<Step> walked{model->step()};
+        for (int page = 0; page < 12 && model->step() != Step::done; ++page) {
+            doWhatThePageAsksAndGoOn(*model);
+            walked.push_back(model->step());
+            EXPECT_EQ(model->shownSteps().size(), dots)
+                << "forward to " << OnboardingModel::name(model->step()).toStdString();
+        }
+        EXPECT_EQ(walked, c.walk);
+
+        std::vector<Step> retraced{model->step()};
+        for (int page = 0; page < 12 && model->step() != Step::welcome; ++page) {
+            model->back();
+            retraced.push_back(model->step());
+            const auto& order = OnboardingModel::steps;
+            const auto placeOf = [&order](Step step) {
+                return std::find(order.begin(), order.end(), step);
+            };
+            const auto ahead = std::ranges::count_if(
+                c.passedOverNow, [&](Step step) { return placeOf(step) > placeOf(model->step()); });
+            EXPECT_EQ(model->shownSteps().size(), dots - std::size_t(ahead))
+                << "back to " << OnboardingModel::name(model->step()).toStdString();
+        }
+        std::vector<Step> expected(c.walk.rbegin(), c.walk.rend());
+        std::erase(expected, Step::loading);
+        EXPECT_EQ(retraced, expected);
+        model->back();
+        EXPECT_EQ(model->step(), Step::welcome);
+    }
+
+    grantAll();
+    auto model = makeModel();
+    for (int page = 0; page < 5; ++page)
+        model->next();
+    ASSERT_EQ(model->step(), Step::tryIt);
+    model->setReturnTo(Step::tryIt);
+    model->setStep(Step::paste);
+    model->back();
+    EXPECT_EQ(model->step(), Step::tryIt);
+    model->back();
+    EXPECT_EQ(model->step(), Step::loading) << "the walk from before the detour";
 }
 
 TEST_F(OnboardingModelTest, WithoutADockItsQuestionIsSkippedBothWays) {
@@ -236,7 +314,7 @@ TEST_F(OnboardingModelTest, AStuckGrantRepairReportsTheToolsOutcome) {
 
 TEST_F(OnboardingModelTest, PickingAKeyStoresAndAppliesIt) {
     auto model = makeModel();
-    const Hotkey rightAlt{Hotkey::Kind::modifier, 61, 0};
+    const Hotkey rightAlt{Hotkey::Kind::modifier, Platform::KeyCode::rightOption, 0};
     model->pickKey(rightAlt);
     EXPECT_EQ(prefs->hotkey(), rightAlt);
     const QJsonObject stored = QJsonObject::fromVariantMap(suite->object("hotkey").toMap());

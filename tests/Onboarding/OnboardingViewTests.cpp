@@ -7,6 +7,7 @@
 #include "Onboarding/ProgressDots.h"
 #include "OnboardingPages.h"
 #include "OnboardingSupport.h"
+#include "Platform/KeyCodes.h"
 #include "Settings/ModelStatusView.h"
 #include "Ui/NumberLabel.h"
 
@@ -124,16 +125,7 @@ TEST_F(OnboardingViewTest, TheDotsCountThePagesThisUserIsShownAndLightEachInTurn
             lit.push_back(int(wide - shown.begin()));
             if (model->step() == Step::done)
                 break;
-            // What the user does on the page: allow what it asks for; the model warms up while
-            // the loading page is shown.
-            if (model->step() == Step::microphone)
-                privacy->microphone = Platform::PrivacyAccess::MicrophoneStatus::authorized;
-            if (model->step() == Step::paste)
-                ax->trusted = true;
-            if (model->step() == Step::loading)
-                model->setModelWarm(true);
-            model->refresh();
-            model->next();
+            doWhatThePageAsksAndGoOn(*model);
         }
         QStringList expectedLabels;
         std::vector<int> expectedLit;
@@ -213,12 +205,116 @@ TEST_F(OnboardingViewTest, SpaceOnAKeyTilePicksItAndTheKeysStayOnIt) {
     ASSERT_EQ(withKeys(), "Right Alt");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     settle();
-    EXPECT_EQ(model->prefs().hotkey(), (Hotkey{Hotkey::Kind::modifier, 61, 0}));
+    EXPECT_EQ(model->prefs().hotkey(),
+              (Hotkey{Hotkey::Kind::modifier, Platform::KeyCode::rightOption, 0}));
     EXPECT_EQ(withKeys(), "Right Alt");
     auto* picked = qobject_cast<KeyChoice*>(QApplication::focusWidget());
     ASSERT_NE(picked, nullptr);
     EXPECT_TRUE(picked->selected());
     EXPECT_TRUE(picked->isVisible()) << "the new tile, not the one that went";
+}
+
+namespace {
+
+// The name a person hears for the control with the keys.
+QString withKeys() {
+    const QWidget* focused = QApplication::focusWidget();
+    const auto* control = qobject_cast<const QAbstractButton*>(focused);
+    if (control && control->accessibleName().isEmpty())
+        return control->text();
+    return focused ? focused->accessibleName() : QString();
+}
+
+} // namespace
+
+// Each page comes with the keys on its main control: the choice made, else the filled button
+// that asks or leads on, else its first control. Tab then goes through the controls as a person
+// reads them, the footer last, and round again; Space on a control that leads on takes the walk
+// to the next page.
+TEST_F(OnboardingViewTest, EachPageStartsOnItsMainControlAndTabGoesInReadingOrder) {
+    grantNone();
+    model->refresh();
+    model->prefs().setHotkey({Hotkey::Kind::modifier, 62, 0});
+    OnboardingView view(*model, *usage);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    settle();
+    const std::map<Step, QStringList> tabs{
+        {Step::welcome, {"Get Started", "Get Started"}},
+        {Step::microphone, {"Allow Microphone", "Back", "Skip for now", "Allow Microphone"}},
+        {Step::key,
+         {"Right Ctrl", "Right Alt", "Right Super", "Key combination", "Continue", "Back", "Fn",
+          "Right Ctrl"}},
+        {Step::paste, {"Allow Accessibility", "Back", "Skip for now", "Allow Accessibility"}},
+        {Step::material, {"Glass", "Marshmallow", "Next", "Back", "Glass"}},
+        {Step::color, {"None", "Mint", "Sky", "Blush", "Peach", "Next", "Back", "None"}},
+        {Step::loading, {"Skip", "Back", "Skip"}},
+        {Step::dock, {"Yes", "No", "Back", "Yes"}},
+        {Step::done, {"Done", "Customize Now", "Back", "Done"}},
+    };
+    std::vector<Step> walked;
+    for (int page = 0; page < 12; ++page) {
+        const Step step = model->step();
+        walked.push_back(step);
+        if (const auto found = tabs.find(step); found != tabs.end()) {
+            QStringList heard{withKeys()};
+            for (int press = 1; press < found->second.size(); ++press) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                heard << withKeys();
+            }
+            EXPECT_EQ(heard, found->second) << OnboardingModel::name(step).toStdString();
+        }
+        if (step == Step::done)
+            break;
+        model->next();
+        settle();
+    }
+    EXPECT_EQ(walked.back(), Step::done);
+
+    model->setStep(Step::welcome);
+    settle();
+    ASSERT_EQ(withKeys(), "Get Started");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    settle();
+    EXPECT_EQ(model->step(), Step::microphone);
+    EXPECT_EQ(withKeys(), "Allow Microphone");
+}
+
+// The focus ring of an unchosen key tile is blue, so it never looks like the ink frame of the
+// chosen tile; it shows once a key is pressed in the window and goes at a click.
+TEST_F(OnboardingViewTest, TheFocusRingOnAKeyTileLooksUnlikeTheChosenFrame) {
+    model->prefs().setHotkey({Hotkey::Kind::modifier, 62, 0});
+    model->setStep(Step::key);
+    OnboardingView view(*model, *usage);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    settle();
+    const auto blue = [](QWidget& control) {
+        const QImage drawn = control.grab().toImage();
+        int count = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QColor pixel = drawn.pixelColor(x, y);
+                count += pixel.blue() - pixel.red() > 80 ? 1 : 0;
+            }
+        return count;
+    };
+    auto* chosen = qobject_cast<KeyChoice*>(button(view, "Right Ctrl"));
+    auto* next = qobject_cast<KeyChoice*>(button(view, "Right Alt"));
+    ASSERT_TRUE(chosen && next);
+    ASSERT_TRUE(chosen->selected());
+    ASSERT_EQ(QApplication::focusWidget(), chosen);
+    EXPECT_EQ(blue(*chosen), 0) << "no key pressed yet: no ring";
+    QTest::keyClick(chosen, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), next);
+    EXPECT_GT(blue(*next), 200) << "a ring around the tile with the keys";
+    EXPECT_EQ(blue(*chosen), 0);
+    QTest::mouseClick(next, Qt::LeftButton);
+    settle();
+    auto* picked = qobject_cast<KeyChoice*>(QApplication::focusWidget());
+    ASSERT_NE(picked, nullptr);
+    EXPECT_TRUE(picked->selected());
+    EXPECT_EQ(blue(*picked), 0) << "a click leaves no ring";
 }
 
 // While a combination is recorded every key is the recorder's: Return presses no Continue and

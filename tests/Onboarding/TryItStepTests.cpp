@@ -1,6 +1,7 @@
 #include "Onboarding/OnboardingView.h"
 #include "Onboarding/TryItStep.h"
 #include "OnboardingPages.h"
+#include "Platform/KeyCodes.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -11,13 +12,15 @@
 
 namespace {
 
+namespace KeyCode = Platform::KeyCode;
+
 class TryItTest : public OnboardingPagesTest {
 protected:
     void SetUp() override {
         OnboardingPagesTest::SetUp();
         grantAll();
         keys->listenAccess = true;
-        prefs->setHotkey(Hotkey{Hotkey::Kind::modifier, 62, 0});
+        prefs->setHotkey(Hotkey{Hotkey::Kind::modifier, KeyCode::rightControl, 0});
         model->refresh();
         model->setStep(Step::tryIt);
     }
@@ -118,7 +121,7 @@ TEST_F(TryItTest, AMissingGrantOrAnUnheardFnKeyShowsItsNeedCardAndDetours) {
 
     grantAll();
     model->refresh();
-    keys->unseenKeys = {63};
+    keys->unseenKeys = {KeyCode::fn};
     prefs->setHotkey(Hotkey{});
     model->setStep(Step::tryIt);
     auto again = open();

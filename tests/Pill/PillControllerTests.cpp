@@ -2,6 +2,7 @@
 #include "Model/Preferences.h"
 #include "Orb/OrbEngine.h"
 #include "Pill/PillController.h"
+#include "Pill/PillPanelPainter.h"
 #include "Pill/PillPanelView.h"
 #include "Pill/PillView.h"
 #include "PillControllerFixture.h"
@@ -280,6 +281,34 @@ TEST_F(PillControllerTest, FramesAreDrawnOnlyWhileThePanelIsOnScreen) {
     const size_t drawn = frames->size();
     clock->advance(30);
     EXPECT_EQ(frames->size(), drawn);
+}
+
+// A screen reader reads the panel by the words of the phase the pill presents; as the pill fades
+// out it goes on presenting its last phase, and so does its label.
+TEST_F(PillControllerTest, ThePanelIsLabelledWithTheWordsOfThePresentedPhase) {
+    hud = std::make_unique<PillController>(state, *prefs, makePillFramePainter(), *usage);
+    EXPECT_EQ(panel().accessibilityLabel, "") << "nothing said before the pill first shows";
+    state.setPhase(AppState::Phase::listening);
+    hud->show();
+    const auto labelAfter = [this](const std::function<void()>& change) {
+        change();
+        clock->advance(0.05);
+        return panel().accessibilityLabel;
+    };
+    EXPECT_EQ(labelAfter([] {}), "Listening");
+    EXPECT_EQ(labelAfter([this] { state.setLatched(true); }), "Listening, hands-free");
+    EXPECT_EQ(labelAfter([this] { state.setPhase(AppState::Phase::transcribing); }), "Writing…");
+    EXPECT_EQ(labelAfter([this] {
+                  state.setPhase(AppState::Phase::idle);
+                  hud->hide();
+              }),
+              "Writing…");
+    EXPECT_EQ(labelAfter([this] {
+                  state.setErrorMessage("Model load timed out");
+                  state.setPhase(AppState::Phase::failed);
+                  hud->show();
+              }),
+              "Model load timed out");
 }
 
 TEST_F(PillControllerTest, FramesFollowTheStateAndThePillClock) {

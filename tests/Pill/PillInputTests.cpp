@@ -228,6 +228,12 @@ TEST(PillLabelTest, EveryShownPhaseHasItsWords) {
          {},
          "Copied. Press Ctrl+V to paste",
          "Allow Accessibility in Settings to paste automatically"},
+        {"copied for a terminal",
+         Phase::copied,
+         [](PillInput& i) { i.pasteKeys = "Ctrl+Shift+V"; },
+         {},
+         "Copied. Press Ctrl+Shift+V to paste",
+         "Allow Accessibility in Settings to paste automatically"},
         {"paused for an app",
          Phase::paused,
          [](PillInput& i) { i.pausedFor = "Chess"; },
@@ -340,14 +346,16 @@ TEST(PillInputTest, IsFilledFromTheAppStateFieldByField) {
     state.setPausedFor(QString("Chess"));
     state.setCelebrating(Milestone{500, "Glass"});
     state.setNotice(PillNotice{"t", "h", std::nullopt});
+    state.setPasteKeys("Shift+Insert");
     const PillInput input = PillInput::from(state, true);
-    const PillInput expected{Phase::failed,
-                             0.4,
-                             true,
-                             QString("Oops"),
-                             QString("Chess"),
-                             Milestone{500, "Glass"},
-                             PillNotice{"t", "h", std::nullopt},
-                             true};
+    PillInput expected{Phase::failed,
+                       0.4,
+                       true,
+                       QString("Oops"),
+                       QString("Chess"),
+                       Milestone{500, "Glass"},
+                       PillNotice{"t", "h", std::nullopt},
+                       true};
+    expected.pasteKeys = "Shift+Insert";
     EXPECT_EQ(input, expected);
 }

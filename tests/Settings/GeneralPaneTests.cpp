@@ -192,8 +192,9 @@ TEST_F(GeneralPaneTest, ALinkNothingOpensSaysSoUnderTheLinks) {
         ASSERT_TRUE(runUntil([&] { return !problem->isHidden(); }));
         EXPECT_EQ(problem->text(), line);
         EXPECT_TRUE(problem->textInteractionFlags() & Qt::TextSelectableByMouse);
-        if (status)
+        if (status) {
             EXPECT_EQ(opener.opened(), support);
+        }
     }
 }
 

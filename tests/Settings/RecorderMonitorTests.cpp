@@ -1,3 +1,4 @@
+#include "Platform/KeyCodes.h"
 #include "QtKeys.h"
 #include "QtPrinters.h"
 #include "Settings/RecorderMonitor.h"
@@ -6,6 +7,8 @@
 
 namespace {
 
+namespace KeyCode = Platform::KeyCode;
+
 using Platform::EventType;
 using Platform::KeyEvent;
 namespace Flag = Platform::EventFlag;
@@ -13,13 +16,13 @@ namespace Flag = Platform::EventFlag;
 TEST(RecorderMonitor, TranslatesQtKeysIntoThePlatformsEvents) {
     using RecorderMonitor::translate;
     EXPECT_EQ(translate(qtKey(QEvent::KeyPress, Qt::Key_Control, Qt::NoModifier, xRightControl)),
-              (KeyEvent{EventType::flagsChanged, 62, Flag::control, 0}));
+              (KeyEvent{EventType::flagsChanged, KeyCode::rightControl, Flag::control, 0}));
     EXPECT_EQ(
         translate(qtKey(QEvent::KeyRelease, Qt::Key_Control, Qt::ControlModifier, xRightControl)),
-        (KeyEvent{EventType::flagsChanged, 62, 0, 0}));
+        (KeyEvent{EventType::flagsChanged, KeyCode::rightControl, 0, 0}));
     EXPECT_EQ(translate(qtKey(QEvent::KeyPress, Qt::Key_D, Qt::ControlModifier | Qt::AltModifier,
                               xLetterD)),
-              (KeyEvent{EventType::keyDown, 2, Flag::control | Flag::option, 0}));
+              (KeyEvent{EventType::keyDown, KeyCode::d, Flag::control | Flag::option, 0}));
     EXPECT_EQ(translate(qtKey(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, 0)), std::nullopt);
 }
 

@@ -1,4 +1,5 @@
 #include "Model/Preferences.h"
+#include "Platform/KeyCodes.h"
 #include "Platform/Sim/MemorySettingsStore.h"
 #include "Platform/Sim/SimAudioHardware.h"
 #include "Platform/Sim/SimLoginItems.h"
@@ -15,6 +16,8 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+namespace KeyCode = Platform::KeyCode;
 
 using Platform::EventType;
 using Platform::KeyEvent;
@@ -94,78 +97,91 @@ struct RecorderCase {
 };
 
 TEST_F(SettingsModelTest, RecorderTakesWhatTheKeysSay) {
-    const Hotkey before{Kind::modifier, 54, 0};
+    const Hotkey before{Kind::modifier, KeyCode::rightCommand, 0};
     const RecorderCase cases[] = {
-        {"Esc cancels, also with a modifier held", {down(53, Flag::command)}, before, 0},
-        {"a plain key beeps and goes on", {down(0)}, std::nullopt, 1},
+        {"Esc cancels, also with a modifier held",
+         {down(KeyCode::escape, Flag::command)},
+         before,
+         0},
+        {"a plain key beeps and goes on", {down(KeyCode::a)}, std::nullopt, 1},
         {"Fn with a letter beeps: Fn is no combination modifier",
-         {down(0, Flag::secondaryFn)},
+         {down(KeyCode::a, Flag::secondaryFn)},
          std::nullopt,
          1},
         {"right Alt then a letter is a combination",
-         {flags(61, Flag::option | Flag::rightOption), down(0, Flag::option)},
-         Hotkey{Kind::combo, 0, Hotkey::option},
+         {flags(KeyCode::rightOption, Flag::option | Flag::rightOption),
+          down(KeyCode::a, Flag::option)},
+         Hotkey{Kind::combo, KeyCode::a, Hotkey::option},
          0},
         {"right Ctrl pressed and released alone",
-         {flags(62, Flag::control), flags(62, 0)},
-         Hotkey{Kind::modifier, 62, 0},
+         {flags(KeyCode::rightControl, Flag::control), flags(KeyCode::rightControl, 0)},
+         Hotkey{Kind::modifier, KeyCode::rightControl, 0},
          0},
         {"the latest modifier down is the one taken",
-         {flags(60, Flag::shift), flags(55, Flag::shift | Flag::command), flags(55, Flag::shift)},
-         Hotkey{Kind::modifier, 55, 0},
+         {flags(KeyCode::rightShift, Flag::shift),
+          flags(KeyCode::leftCommand, Flag::shift | Flag::command),
+          flags(KeyCode::leftCommand, Flag::shift)},
+         Hotkey{Kind::modifier, KeyCode::leftCommand, 0},
          0},
         {"releasing a key held since before the recording stores nothing",
-         {flags(54, Flag::command), flags(60, Flag::command)},
+         {flags(KeyCode::rightCommand, Flag::command), flags(KeyCode::rightShift, Flag::command)},
          std::nullopt,
          0},
-        {"Caps Lock changes nothing", {flags(57, 0x10000), flags(57, 0)}, std::nullopt, 0},
+        {"Caps Lock changes nothing",
+         {flags(KeyCode::capsLock, 0x10000), flags(KeyCode::capsLock, 0)},
+         std::nullopt,
+         0},
         {"a lone left modifier stays allowed",
-         {flags(56, Flag::shift), flags(56, 0)},
-         Hotkey{Kind::modifier, 56, 0},
+         {flags(KeyCode::leftShift, Flag::shift), flags(KeyCode::leftShift, 0)},
+         Hotkey{Kind::modifier, KeyCode::leftShift, 0},
          0},
         {"Ctrl+Shift+Space",
-         {down(49, Flag::control | Flag::shift)},
-         Hotkey{Kind::combo, 49, Hotkey::control | Hotkey::shift},
+         {down(KeyCode::space, Flag::control | Flag::shift)},
+         Hotkey{Kind::combo, KeyCode::space, Hotkey::control | Hotkey::shift},
          0},
         // Keys that type, paste or switch applications are refused and the recording goes on.
-        {"Shift with a letter types a capital", {down(0, Flag::shift)}, std::nullopt, 1},
-        {"Ctrl+V is the paste the app posts", {down(9, Flag::control)}, std::nullopt, 1},
+        {"Shift with a letter types a capital", {down(KeyCode::a, Flag::shift)}, std::nullopt, 1},
+        {"Ctrl+V is the paste the app posts", {down(KeyCode::v, Flag::control)}, std::nullopt, 1},
         {"Ctrl+Shift+V is a terminal's paste",
-         {down(9, Flag::control | Flag::shift)},
+         {down(KeyCode::v, Flag::control | Flag::shift)},
          std::nullopt,
          1},
-        {"Super+V", {down(9, Flag::command)}, std::nullopt, 1},
-        {"Super+Q", {down(12, Flag::command)}, std::nullopt, 1},
-        {"Super+Tab", {down(48, Flag::command)}, std::nullopt, 1},
-        {"Ctrl+Q", {down(12, Flag::control)}, std::nullopt, 1},
-        {"Alt+Tab", {down(48, Flag::option)}, std::nullopt, 1},
+        {"Super+V", {down(KeyCode::v, Flag::command)}, std::nullopt, 1},
+        {"Super+Q", {down(KeyCode::q, Flag::command)}, std::nullopt, 1},
+        {"Super+Tab", {down(KeyCode::tab, Flag::command)}, std::nullopt, 1},
+        {"Ctrl+Q", {down(KeyCode::q, Flag::control)}, std::nullopt, 1},
+        {"Alt+Tab", {down(KeyCode::tab, Flag::option)}, std::nullopt, 1},
         {"a refused key, then a good one",
-         {down(9, Flag::control), down(2, Flag::control | Flag::option)},
-         Hotkey{Kind::combo, 2, Hotkey::control | Hotkey::option},
+         {down(KeyCode::v, Flag::control), down(KeyCode::d, Flag::control | Flag::option)},
+         Hotkey{Kind::combo, KeyCode::d, Hotkey::control | Hotkey::option},
          1},
         // As a person presses a combination: the modifier goes down first and up last. Its
         // release was part of the combination, never a choice of the modifier alone.
         {"Shift+A, Shift released last",
-         {flags(56, Flag::shift), down(0, Flag::shift), up(0, Flag::shift), flags(56, 0)},
+         {flags(KeyCode::leftShift, Flag::shift), down(KeyCode::a, Flag::shift),
+          up(KeyCode::a, Flag::shift), flags(KeyCode::leftShift, 0)},
          std::nullopt,
          1},
         {"Ctrl+V, Ctrl released last",
-         {flags(59, Flag::control), down(9, Flag::control), up(9, Flag::control), flags(59, 0)},
+         {flags(KeyCode::leftControl, Flag::control), down(KeyCode::v, Flag::control),
+          up(KeyCode::v, Flag::control), flags(KeyCode::leftControl, 0)},
          std::nullopt,
          1},
         {"Super+Q, Super released last",
-         {flags(55, Flag::command), down(12, Flag::command), up(12, Flag::command), flags(55, 0)},
+         {flags(KeyCode::leftCommand, Flag::command), down(KeyCode::q, Flag::command),
+          up(KeyCode::q, Flag::command), flags(KeyCode::leftCommand, 0)},
          std::nullopt,
          1},
         {"Fn with a letter, Fn released last",
-         {flags(63, Flag::secondaryFn), down(0, Flag::secondaryFn), up(0, Flag::secondaryFn),
-          flags(63, 0)},
+         {flags(KeyCode::fn, Flag::secondaryFn), down(KeyCode::a, Flag::secondaryFn),
+          up(KeyCode::a, Flag::secondaryFn), flags(KeyCode::fn, 0)},
          std::nullopt,
          1},
         {"a refused combination, then right Ctrl alone",
-         {flags(56, Flag::shift), down(0, Flag::shift), flags(56, 0), flags(62, Flag::control),
-          flags(62, 0)},
-         Hotkey{Kind::modifier, 62, 0},
+         {flags(KeyCode::leftShift, Flag::shift), down(KeyCode::a, Flag::shift),
+          flags(KeyCode::leftShift, 0), flags(KeyCode::rightControl, Flag::control),
+          flags(KeyCode::rightControl, 0)},
+         Hotkey{Kind::modifier, KeyCode::rightControl, 0},
          1},
     };
     for (const auto& c : cases) {
@@ -185,7 +201,7 @@ TEST_F(SettingsModelTest, RecorderTakesWhatTheKeysSay) {
 
 TEST_F(SettingsModelTest, RefusalSaysWhichKeyAndClearsWithTheRecording) {
     model->startRecording();
-    model->handleRecorderEvent(down(9, Flag::control));
+    model->handleRecorderEvent(down(KeyCode::v, Flag::control));
     EXPECT_EQ(model->recorderRefusal(),
               "Ctrl+V is used for typing or switching apps. Press another key.");
     EXPECT_TRUE(model->recording());
@@ -194,21 +210,21 @@ TEST_F(SettingsModelTest, RefusalSaysWhichKeyAndClearsWithTheRecording) {
 }
 
 TEST_F(SettingsModelTest, RecordingSuspendsTheKeyAndAppliesTheOldThenTheNew) {
-    prefs->setHotkey(Hotkey{Kind::modifier, 54, 0});
+    prefs->setHotkey(Hotkey{Kind::modifier, KeyCode::rightCommand, 0});
     model->startRecording();
     model->startRecording(); // a second start does nothing
     EXPECT_EQ(monitors, 1);
-    model->handleRecorderEvent(flags(62, Flag::control));
-    model->handleRecorderEvent(flags(62, 0));
+    model->handleRecorderEvent(flags(KeyCode::rightControl, Flag::control));
+    model->handleRecorderEvent(flags(KeyCode::rightControl, 0));
     EXPECT_EQ(dictation.calls, (QStringList{"suspend", "apply Right Super", "apply Right Ctrl"}));
     EXPECT_FALSE(model->recording());
 }
 
 TEST_F(SettingsModelTest, PickDuringRecordingEndsItAndAppliesTheKeyOnce) {
-    prefs->setHotkey(Hotkey{Kind::modifier, 54, 0});
+    prefs->setHotkey(Hotkey{Kind::modifier, KeyCode::rightCommand, 0});
     model->startRecording();
     EXPECT_EQ(dictation.calls, QStringList{"suspend"});
-    model->pickHotkey(Hotkey{Kind::modifier, 62, 0});
+    model->pickHotkey(Hotkey{Kind::modifier, KeyCode::rightControl, 0});
     EXPECT_EQ(dictation.calls, (QStringList{"suspend", "apply Right Ctrl"}));
     EXPECT_FALSE(model->recording());
     model->stopRecording();
@@ -280,12 +296,12 @@ TEST_F(SettingsModelTest, MonitorHandsApplicationKeysToTheRecorderAndSwallowsThe
     auto release = qtKey(QEvent::KeyRelease, Qt::Key_Control, Qt::ControlModifier, xRightControl);
     QApplication::sendEvent(&target, &press);
     QApplication::sendEvent(&target, &release);
-    EXPECT_EQ(prefs->hotkey(), (Hotkey{Kind::modifier, 62, 0}));
+    EXPECT_EQ(prefs->hotkey(), (Hotkey{Kind::modifier, KeyCode::rightControl, 0}));
     EXPECT_FALSE(model->recording());
     // With the recording over, keys go where they were going.
     auto letter = qtKey(QEvent::KeyPress, Qt::Key_D, Qt::ControlModifier, xLetterD);
     QApplication::sendEvent(&target, &letter);
-    EXPECT_EQ(prefs->hotkey(), (Hotkey{Kind::modifier, 62, 0}));
+    EXPECT_EQ(prefs->hotkey(), (Hotkey{Kind::modifier, KeyCode::rightControl, 0}));
 }
 
 } // namespace

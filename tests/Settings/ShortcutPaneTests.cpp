@@ -1,4 +1,5 @@
 #include "Model/PCKeyNames.h"
+#include "Platform/KeyCodes.h"
 #include "QtPrinters.h"
 #include "Settings/SettingsViews.h"
 #include "Settings/ShortcutPane.h"
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+namespace KeyCode = Platform::KeyCode;
 
 TEST(ShortcutRecorderPulse, TheSymbolFadesToItsLowestMidwayAndBack) {
     const std::pair<double, double> cases[] = {{0, 1}, {0.25, 0.675}, {0.5, 0.35},
@@ -72,7 +75,7 @@ int darkestGray(const QImage& image) {
 }
 
 TEST_F(ShortcutPaneTest, ShortcutStatusSaysWhetherTheKeyIsHeardAndHowToFixIt) {
-    prefs->setHotkey(Hotkey{Hotkey::Kind::modifier, 62, 0});
+    prefs->setHotkey(Hotkey{Hotkey::Kind::modifier, KeyCode::rightControl, 0});
     auto& state = dictation.appState;
     ShortcutPane pane(*model, *prefs, state);
     EXPECT_TRUE(showsText(*pane.widget(), "Tavrin can't hear Right Ctrl yet."));
@@ -98,7 +101,7 @@ TEST_F(ShortcutPaneTest, ShortcutStatusSaysWhetherTheKeyIsHeardAndHowToFixIt) {
 // The quick picks' key caps in 12-pixel semibold, their descriptions in the secondary colour,
 // and ten pixels of room on each side of the recorder's text.
 TEST_F(ShortcutPaneTest, ShortcutKeyCapsDescriptionsAndRecorderAreDrawnToMeasure) {
-    prefs->setHotkey(Hotkey{Hotkey::Kind::combo, 49,
+    prefs->setHotkey(Hotkey{Hotkey::Kind::combo, KeyCode::space,
                             Hotkey::control | Hotkey::option | Hotkey::shift | Hotkey::command});
     ShortcutPane pane(*model, *prefs, dictation.appState);
     pane.resize(560, 900);
@@ -189,7 +192,7 @@ TEST_F(ShortcutPaneTest, FnOffersRightCtrlWhichEndsARecordingFirst) {
     ASSERT_TRUE(use);
     use->click();
     EXPECT_FALSE(model->recording());
-    EXPECT_EQ(prefs->hotkey(), (Hotkey{Hotkey::Kind::modifier, 62, 0}));
+    EXPECT_EQ(prefs->hotkey(), (Hotkey{Hotkey::Kind::modifier, KeyCode::rightControl, 0}));
     pane.refresh();
     EXPECT_FALSE(buttonTexts(*pane.widget()).contains("Use Right Ctrl"));
 }

@@ -53,7 +53,12 @@ TEST_F(WritingPaneTest, PolishIsOffAndDisabledWithTheModelsReasonAndKeepsItsValu
 
 TEST_F(WritingPaneTest, AddedOverridesTakeTheKindTheAppWouldHave) {
     WritingPane pane(*prefs);
+    // Known to no table, LXTerminal is a terminal by its desktop entry's categories.
+    const QString lxterminal = "/usr/share/applications/lxterminal.desktop";
+    workspace->installed["lxterminal"] = lxterminal;
+    bundles->categoriesByFile[lxterminal] = {"GTK", "System", "TerminalEmulator"};
     const std::pair<QString, C> cases[] = {{"org.xfce.terminal", C::terminal},
+                                           {"lxterminal", C::terminal},
                                            {"com.jetbrains.pycharm", C::code},
                                            {"org.example.unknown", C::other}};
     for (const auto& [id, kind] : cases) {
@@ -76,7 +81,7 @@ TEST_F(WritingPaneTest, AddedOverridesTakeTheKindTheAppWouldHave) {
         return std::nullopt;
     };
     pane.addOverride();
-    EXPECT_EQ(prefs->appOverrides().size(), 3u);
+    EXPECT_EQ(prefs->appOverrides().size(), 4u);
 }
 
 // Prompt needs the on-device language model: where there is none it is no kind's default, the

@@ -48,6 +48,7 @@ void visit(AtspiAccessible* node, int depth, std::vector<Shown>& found) {
     const bool onScreen = states && atspi_state_set_contains(states, ATSPI_STATE_SHOWING);
     Shown shown;
     shown.checked = states && atspi_state_set_contains(states, ATSPI_STATE_CHECKED);
+    shown.focused = states && atspi_state_set_contains(states, ATSPI_STATE_FOCUSED);
     if (states)
         g_object_unref(states);
     // The application itself has no showing state; below it, hidden branches are skipped.

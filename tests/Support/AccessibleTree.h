@@ -16,6 +16,7 @@ struct Shown {
     QRect frame; // in screen pixels
     QString text;
     bool checked = false;
+    bool focused = false; // it has the keys
 };
 
 // Everything the application `pid` is showing on screen now, parents before children.

@@ -13,4 +13,5 @@ public:
         image.fill(Qt::transparent);
         return image;
     }
+    QString label() const override { return {}; }
 };

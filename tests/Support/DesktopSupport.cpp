@@ -10,9 +10,13 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
+#include <algorithm>
 #include <optional>
 
 namespace DesktopSupport {
@@ -122,6 +126,31 @@ bool dictate(const RunningApp& app, XTestClient& keyboard, const QString& clip) 
     }
     keyboard.key(RunningApp::talkKeycode, false);
     return recording;
+}
+
+bool dictateOnceRecording(const RunningApp& app, XTestClient& keyboard, const QString& clip) {
+    const int presses = app.logCount("key down: ");
+    keyboard.key(RunningApp::talkKeycode, true);
+    const bool recording = waitUntil(
+        [&] { return app.logCount("key down: ") > presses && recordsFromMicrophone(app.pid()); },
+        10000);
+    if (recording)
+        playIntoMicrophone(clip);
+    keyboard.key(RunningApp::talkKeycode, false);
+    return recording;
+}
+
+bool recordsFromMicrophone(pid_t pid) {
+    QProcess pactl;
+    pactl.start("pactl", {"--format=json", "list", "source-outputs"});
+    if (!pactl.waitForFinished(5000))
+        return false;
+    const auto streams = QJsonDocument::fromJson(pactl.readAllStandardOutput()).array();
+    return std::any_of(streams.begin(), streams.end(), [pid](const QJsonValue& stream) {
+        const auto properties = stream.toObject().value("properties").toObject();
+        return properties.value("application.process.id").toString().toInt() == pid &&
+               properties.value("media.name").toString() == "Tavrin dictation";
+    });
 }
 
 void switchOnAssistiveTechnologies() {

@@ -41,6 +41,13 @@ bool playIntoMicrophone(const QString& path);
 // One clip spoken while the talk key is held, as a user dictates; false when the press started
 // no recording.
 bool dictate(const RunningApp& app, XTestClient& keyboard, const QString& clip);
+// As dictate(), speaking as soon as the app records and letting go as soon as the clip has
+// played: the app's own tail takes in the last word.
+bool dictateOnceRecording(const RunningApp& app, XTestClient& keyboard, const QString& clip);
+
+// Whether process `pid` records from the test desktop's microphone now: its dictation stream is
+// open on the sound server.
+bool recordsFromMicrophone(pid_t pid);
 
 // What a desktop with assistive technologies switched on tells its applications, so that an
 // application's own widgets are on the accessibility bus for a test to find.

@@ -2,6 +2,7 @@
 
 #include "Dictation/Paster.h"
 #include "Platform/InputIdle.h"
+#include "Platform/KeyCodes.h"
 #include "Platform/Sim/SimInputIdle.h"
 #include "QtPrinters.h"
 #include "SimDesktop.h"
@@ -27,6 +28,7 @@ using Platform::KeyEvent;
 using Platform::Sim::SimAXElement;
 namespace AccessibilityAttribute = Platform::AccessibilityAttribute;
 namespace EventFlag = Platform::EventFlag;
+namespace KeyCode = Platform::KeyCode;
 namespace ClipboardType = Platform::ClipboardType;
 
 constexpr pid_t editorPid = 42;
@@ -150,7 +152,7 @@ public:
         if (!target || !target->box)
             return;
         const auto text = board->stringForType(ClipboardType::string);
-        if (event.keyCode == 9 && command && text && !refusesPaste) {
+        if (event.keyCode == KeyCode::v && command && text && !refusesPaste) {
             target->box->set(AccessibilityAttribute::value, value(target->box) + *text);
             if (pasted)
                 pasted();

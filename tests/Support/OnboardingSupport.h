@@ -95,6 +95,18 @@ public:
         privacy->microphone = Platform::PrivacyAccess::MicrophoneStatus::authorized;
         ax->trusted = true;
     }
+    // What the user does on the page `model` shows, then Continue: allow what it asks for; the
+    // speech model warms up while the loading page is shown.
+    void doWhatThePageAsksAndGoOn(OnboardingModel& model) {
+        if (model.step() == OnboardingModel::Step::microphone)
+            privacy->microphone = Platform::PrivacyAccess::MicrophoneStatus::authorized;
+        if (model.step() == OnboardingModel::Step::paste)
+            ax->trusted = true;
+        if (model.step() == OnboardingModel::Step::loading)
+            model.setModelWarm(true);
+        model.refresh();
+        model.next();
+    }
     void grantNone() {
         privacy->microphone = Platform::PrivacyAccess::MicrophoneStatus::notDetermined;
         ax->trusted = false;

@@ -33,6 +33,7 @@ public:
         image.fill(Qt::transparent);
         return image;
     }
+    QString label() const override { return {}; }
 };
 
 // The pill's controller on the simulated desktop, with screens and overlay panels of its own and a

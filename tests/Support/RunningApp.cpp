@@ -1,5 +1,7 @@
 #include "RunningApp.h"
 
+#include "Platform/KeyCodes.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,8 +10,6 @@
 
 namespace {
 
-constexpr int storedRightControl = 62; // the talk key as the settings file stores it
-constexpr int storedRightShift = 60;
 const QString suiteFile = "settings.json";
 
 QProcessEnvironment userEnvironment(const QString& home) {
@@ -83,8 +83,9 @@ void RunningApp::writeSettings(Settings chosen) const {
         return;
     QJsonObject settings{{"hasOnboarded", true}};
     if (chosen == Settings::talkKeyAndSetUpDone || chosen == Settings::rightShiftTalkKey) {
-        const int keyCode =
-            chosen == Settings::talkKeyAndSetUpDone ? storedRightControl : storedRightShift;
+        const int keyCode = chosen == Settings::talkKeyAndSetUpDone
+                                ? Platform::KeyCode::rightControl
+                                : Platform::KeyCode::rightShift;
         settings["hotkey"] =
             QJsonObject{{"kind", "modifier"}, {"keyCode", keyCode}, {"modifiers", 0}};
     }

@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QThread>
+#include <QWidget>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -164,6 +165,20 @@ double alike(const QImage& first, const QImage& second, const QRegion& shape) {
                         std::abs(qBlue(a) - qBlue(b)) <= sameStep;
             }
     return counted ? double(same) / double(counted) : 0;
+}
+
+Seen seen(QWidget& widget) {
+    QWidget* window = widget.window();
+    const QImage drawn = window->grab(QRect(widget.mapTo(window, QPoint()), widget.size()))
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32);
+    const QImage shown = screenImage(QRect(widget.mapToGlobal(QPoint()), widget.size()));
+    Seen result{alike(drawn, shown, QRegion(drawn.rect())), 0};
+    const int background = window->palette().color(QPalette::Window).lightness();
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            result.ink += std::abs(shown.pixelColor(x, y).lightness() - background) > 60;
+    return result;
 }
 
 bool compositing() {

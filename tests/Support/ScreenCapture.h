@@ -7,6 +7,8 @@
 #include <sys/types.h>
 #include <vector>
 
+class QWidget;
+
 // The test desktop's screen and windows as other X clients read them: a screenshot tool, a
 // screen-sharing program, a compositing manager.
 namespace ScreenCapture {
@@ -32,6 +34,15 @@ QImage screenImage(const QRect& area);
 // The share of the pixels inside `shape` that look the same in both images (each channel within
 // a small step).
 double alike(const QImage& first, const QImage& second, const QRegion& shape);
+
+// How the screen, captured as `xwd -root` does, shows a widget of this process: the share of its
+// pixels that look as its window draws them there, and how many of them are ink (far from the
+// window's background), so that an empty line does not pass for a drawn one.
+struct Seen {
+    double alike = 0;
+    int ink = 0;
+};
+Seen seen(QWidget& widget);
 
 // Whether a compositing manager owns the screen's compositing selection.
 bool compositing();

@@ -4,6 +4,7 @@
 #include "LogLines.h"
 #include "Platform/Log.h"
 #include "Platform/Sim/SimAccessibility.h"
+#include "Platform/Sim/SimBundleInfo.h"
 #include "Platform/Sim/SimClipboard.h"
 #include "Platform/Sim/SimHotKeys.h"
 #include "Platform/Sim/SimKeyEvents.h"
@@ -14,8 +15,9 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
-// A fresh simulated desktop for each test: clock, keys, hot keys, Accessibility, clipboard and
-// the application in front. Accessibility messages spend their answer time on the clock.
+// A fresh simulated desktop for each test: clock, keys, hot keys, Accessibility, the clipboard
+// and the primary selection, the application in front and the desktop files. Accessibility messages
+// spend their answer time on the clock.
 class SimDesktop : public ::testing::Test {
 public:
     void SetUp() override {
@@ -27,11 +29,15 @@ public:
         keys = install<Platform::Sim::SimKeyEvents>(Platform::setKeyEvents);
         hotKeys = install<Platform::Sim::SimHotKeys>(Platform::setHotKeys);
         board = install<Platform::Sim::SimClipboard>(Platform::setClipboard);
+        selection = install<Platform::Sim::SimClipboard>(Platform::setPrimarySelection);
         workspace = install<Platform::Sim::SimWorkspace>(Platform::setWorkspace);
+        bundles = install<Platform::Sim::SimBundleInfo>(Platform::setBundleInfo);
         logStart = logMark();
     }
     void TearDown() override {
+        Platform::setBundleInfo(nullptr);
         Platform::setWorkspace(nullptr);
+        Platform::setPrimarySelection(nullptr);
         Platform::setClipboard(nullptr);
         Platform::setHotKeys(nullptr);
         Platform::setKeyEvents(nullptr);
@@ -47,6 +53,8 @@ public:
     Platform::Sim::SimKeyEvents* keys = nullptr;
     Platform::Sim::SimHotKeys* hotKeys = nullptr;
     Platform::Sim::SimClipboard* board = nullptr;
+    Platform::Sim::SimClipboard* selection = nullptr;
     Platform::Sim::SimWorkspace* workspace = nullptr;
+    Platform::Sim::SimBundleInfo* bundles = nullptr;
     qint64 logStart = 0;
 };

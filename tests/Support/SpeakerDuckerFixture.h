@@ -7,18 +7,46 @@
 #include "Runtime/VirtualScheduler.h"
 
 #include <QVariantMap>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
 inline constexpr Platform::AudioDeviceID speakerId = 2; // the simulated desktop's built-in speakers
 
+// The virtual clock of a busy machine: every timer runs `lateness` seconds after it is due.
+class LateScheduler : public Platform::Sim::VirtualScheduler {
+public:
+    TimerId after(double seconds, std::function<void()> work) override {
+        return VirtualScheduler::after(seconds + lateness, std::move(work));
+    }
+    double lateness = 0;
+};
+
+// The simulated desktop's audio, whose volume writes reach the speakers `writeDelay` seconds
+// after they are made, in the order made, as the audio server's answer can lag behind a write.
+class LateSpeakers : public Platform::Sim::SimAudioHardware {
+public:
+    Platform::AudioStatus setVirtualMainVolume(Platform::AudioDeviceID device,
+                                               Platform::PropertyScope scope,
+                                               float volume) override {
+        if (writeDelay <= 0)
+            return SimAudioHardware::setVirtualMainVolume(device, scope, volume);
+        Platform::scheduler().after(writeDelay, [this, device, scope, volume] {
+            SimAudioHardware::setVirtualMainVolume(device, scope, volume);
+        });
+        return Platform::audioNoError;
+    }
+    double writeDelay = 0;
+};
+
 // The simulated desktop's speakers on the virtual clock, at 80 % to start with, and the settings
-// where a ducker keeps its record of a volume to restore.
+// where a ducker keeps its record of a volume to restore. On time unless a test makes the
+// machine busy.
 class SpeakerDuckerFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        clock = install<Platform::Sim::VirtualScheduler>(Platform::setScheduler);
-        hardware = install<Platform::Sim::SimAudioHardware>(Platform::setAudioHardware);
+        clock = install<LateScheduler>(Platform::setScheduler);
+        hardware = install<LateSpeakers>(Platform::setAudioHardware);
         defaults = std::make_shared<Platform::Sim::MemorySettingsStore>();
         setVolume(0.8F);
     }
@@ -37,7 +65,7 @@ protected:
                       QVariantMap{{"volume", volume}, {"ducked", ducked}});
     }
 
-    Platform::Sim::VirtualScheduler* clock = nullptr;
-    Platform::Sim::SimAudioHardware* hardware = nullptr;
+    LateScheduler* clock = nullptr;
+    LateSpeakers* hardware = nullptr;
     std::shared_ptr<Platform::Sim::MemorySettingsStore> defaults;
 };

@@ -1,4 +1,4 @@
-#include "Platform/Accessibility.h"
+#include "Platform/Services.h"
 #include "Runtime/Backend.h"
 #include "Speech/Services.h"
 

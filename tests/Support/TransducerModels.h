@@ -14,10 +14,13 @@
 // Made and damaged copies of the tiny transducer model, for the files that compile with the
 // source tree's path.
 
-// The tiny model the script makes: whatever it is given, it hears "hello world".
-inline void makeModel(const QString& folder) {
+// The tiny model the script makes: whatever it is given, it hears "hello world". With `hostile`,
+// the script's options for a model of the same shape that costs more as the speech is longer
+// ("--loop", "--allocation", each with "--from-frames N") or scores NaN ("--weights nan").
+inline void makeModel(const QString& folder, const QStringList& hostile = {}) {
     QProcess script;
-    script.start("/usr/bin/python3", {TAVRIN_SOURCE_DIR "/scripts/make-transducer-model", folder});
+    script.start("/usr/bin/python3",
+                 QStringList{TAVRIN_SOURCE_DIR "/scripts/make-transducer-model", folder} + hostile);
     ASSERT_TRUE(script.waitForFinished(60000));
     ASSERT_EQ(script.exitCode(), 0) << script.readAllStandardError().toStdString();
 }
@@ -218,6 +221,8 @@ inline const std::vector<Damage>& damages() {
          "the encoder's feat_dim 200 is beyond any speech model's"},
         {"the largest vocab_size", encoderWith("vocab_size", "2147483647"),
          "the encoder's vocab_size 2147483647 is beyond any speech model's"},
+        {"a vocab_size too large to read", encoderWith("vocab_size", "99999999999999999999"),
+         "the encoder's vocab_size 99999999999999999999 is beyond any speech model's"},
         // What no check foresees: the first pass allocates 16 GB, and fails in the trial apart.
         {"a decoder whose OneHot depth has a byte flipped",
          [=](const QString& folder) {
@@ -227,7 +232,22 @@ inline const std::vector<Damage>& damages() {
                        "[t for t in model.graph.initializer if t.name == 'depth'][0].CopyFrom("
                        "numpy_helper.from_array(depth, 'depth'))");
          },
-         "it failed on a moment of silence: "},
+         "it needed more memory than a speech model takes"},
+        // What shows only on speech, in the trial: an encoder that asks for memory by the length
+        // of the speech, one whose every score is not a number, one whose weights are infinite.
+        {"an encoder that allocates 4 T^4 floats over T frames",
+         [](const QString& folder) { makeModel(folder, {"--allocation"}); },
+         "it needed more memory than a speech model takes"},
+        {"a weight that is not a number",
+         [](const QString& folder) {
+             makeModel(folder, {"--weights", "nan"});
+         },
+         "its scores over 4.8 s of speech are not finite numbers"},
+        {"an infinite weight",
+         [](const QString& folder) {
+             makeModel(folder, {"--weights", "inf"});
+         },
+         "its scores over 4.8 s of speech are not finite numbers"},
         // What the library's runtime refuses by throwing, which it reports as it ends.
         {"an encoder of an operator set the runtime does not know",
          [=](const QString& folder) {

@@ -158,7 +158,7 @@ TEST_F(EndToEndSentenceTest, ABoxThatNeverFillsStopsTheRunAndNamesTheApplication
 TEST_F(EndToEndSentenceTest, TheUsersWordsAddedMidSentenceKeepTheBlockAndTheBoxUntouched) {
     // The user types while the text lands: the box holds more than the test pasted.
     keys->createTap(Platform::eventMaskBit(EventType::keyDown), [this](const KeyEvent& event) {
-        if (event.keyCode == 9)
+        if (event.keyCode == KeyCode::v)
             box->set(AccessibilityAttribute::value, value(box) + " and mine");
     });
     EXPECT_EQ(

@@ -1,5 +1,6 @@
 #include "EndToEndFixture.h"
 #include "Platform/Linux/UnavailableLanguageModel.h"
+#include "Platform/SettingsStore.h"
 #include "Tools/EndToEnd.h"
 
 namespace {
@@ -133,7 +134,7 @@ TEST_F(EndToEndRunTest, AMousepadRunPrintsReportsClosesAndPutsTheClipboardBack) 
         << written.toStdString();
     EXPECT_TRUE(written.endsWith("\n\n2 passed, 1 failed\n")) << written.toStdString();
     // The test document was saved empty and closed; the user's clipboard is back whole.
-    EXPECT_EQ(commandKeys(), (std::vector<int>{9, 9, KeyCode::s, KeyCode::w}));
+    EXPECT_EQ(commandKeys(), (std::vector<int>{KeyCode::v, KeyCode::v, KeyCode::s, KeyCode::w}));
     EXPECT_EQ(board->items, usersClipboard);
     EXPECT_EQ(leftText(), std::nullopt);
     EXPECT_EQ(QDir(QDir::tempPath()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
@@ -235,6 +236,23 @@ TEST_F(EndToEndRunTest, NothingRunButNothingFailedIsNoPass) {
     EXPECT_EQ(commandKeys(), (std::vector<int>{KeyCode::s, KeyCode::w}));
 }
 
+// The opening line says what is tested in words that fit one sentence, and says when no
+// application is there to test.
+TEST_F(EndToEndRunTest, TheOpeningLineFitsWhatIsTested) {
+    EXPECT_TRUE(runWith(QStringList{"textedit"}, 1)
+                    .output.startsWith("End-to-end test in Mousepad, 1 sentence each. "));
+    const Ran none = runWith(QStringList{"claude"}, 1);
+    EXPECT_TRUE(none.output.startsWith(
+        "End-to-end test: no application to test. Not installed or unknown: claude. "))
+        << none.output.toStdString();
+}
+
+// The run's built-in settings live in memory: no settings suite is left beside the user's.
+TEST_F(EndToEndRunTest, TheRunLeavesNoSettingsSuite) {
+    runWith(QStringList{"textedit"}, 1);
+    EXPECT_TRUE(Platform::settingsStore("tavrin.e2e")->keys().isEmpty());
+}
+
 TEST_F(EndToEndRunTest, RefusalsChangeNothing) {
     const QString known = "; the known ones are textedit, chatgpt, claude\n";
     const std::vector<std::tuple<const char*, int, std::optional<QStringList>, QString, QString>>
@@ -290,7 +308,7 @@ TEST_F(EndToEndRunTest, ASignalAfterThePasteKeepsTheClipboardAndSaysWhere) {
         "can't put it in a chat.\n\nStopped. Test text was left in Mousepad: delete it before "
         "you press Return there.\n"))
         << ran.output.toStdString();
-    EXPECT_EQ(commandKeys(), std::vector<int>{9});
+    EXPECT_EQ(commandKeys(), std::vector<int>{KeyCode::v});
     EXPECT_NE(board->items, usersClipboard);
     EXPECT_EQ(report(), "(none)");
 }

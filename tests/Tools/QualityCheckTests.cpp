@@ -276,12 +276,15 @@ TEST_F(QualityRun, EarlyEndsWriteNoReport) {
     EXPECT_FALSE(QDir("build.noindex").exists());
 }
 
-TEST_F(QualityRun, EveryRunStartsFromTheDefaultSettings) {
+// Every run starts from the built-in settings, kept in memory: the suite the check once used
+// is neither read nor left behind.
+TEST_F(QualityRun, EveryRunStartsFromTheDefaultSettingsAndLeavesNoSuite) {
     Platform::settingsStore("tavrin.qualitycheck")->set("aiPolish", false);
     corpus({sentence(sentences[0])});
     polishes(sentences[0]);
     const Run run = check();
     EXPECT_EQ(body(run).value(0), "ok   #1 other");
+    EXPECT_EQ(Platform::settingsStore("tavrin.qualitycheck")->keys(), QStringList{"aiPolish"});
 }
 
 // Audio mode: the real test voice speaks, the simulated recogniser hears what the test says.

@@ -3,6 +3,7 @@
 #include "Platform/Linux/AccessibilityStatus.h"
 #include "Platform/Linux/AtspiConnection.h"
 #include "Platform/Linux/AtspiThread.h"
+#include "Platform/Linux/HypertextView.h"
 #include "Runtime/Regex.h"
 
 #include <algorithm>
@@ -236,6 +237,95 @@ long unitOffset(const QString& whole, int characters) {
                     .size());
 }
 
+// An object of a rich-text field, read on the library's thread; what cannot be read is nothing.
+class AtspiHypertextNode : public HypertextNode {
+public:
+    explicit AtspiHypertextNode(Object accessible) : accessible(std::move(accessible)) {}
+
+    std::optional<QString> text() override {
+        auto textIface = adoptInterface(atspi_accessible_get_text_iface(accessible.get()));
+        if (!textIface)
+            return std::nullopt;
+        GError* error = nullptr;
+        gchar* contents = atspi_text_get_text(textIface.get(), 0, -1, &error);
+        if (error) {
+            g_error_free(error);
+            return std::nullopt;
+        }
+        return Linux::text(contents);
+    }
+
+    int caret() override {
+        auto textIface = adoptInterface(atspi_accessible_get_text_iface(accessible.get()));
+        if (!textIface)
+            return -1;
+        GError* error = nullptr;
+        const int offset = atspi_text_get_caret_offset(textIface.get(), &error);
+        if (error) {
+            g_error_free(error);
+            return -1;
+        }
+        return offset;
+    }
+
+    std::optional<std::pair<int, int>> selection() override {
+        auto textIface = adoptInterface(atspi_accessible_get_text_iface(accessible.get()));
+        if (!textIface || atspi_text_get_n_selections(textIface.get(), nullptr) <= 0)
+            return std::nullopt;
+        AtspiRange* selected = atspi_text_get_selection(textIface.get(), 0, nullptr);
+        if (!selected)
+            return std::nullopt;
+        const std::pair<int, int> found{std::min(selected->start_offset, selected->end_offset),
+                                        std::max(selected->start_offset, selected->end_offset)};
+        g_free(selected);
+        return found;
+    }
+
+    std::unique_ptr<HypertextNode> embedded(int offset) override {
+        auto hypertext = adoptInterface(atspi_accessible_get_hypertext_iface(accessible.get()));
+        if (!hypertext)
+            return nullptr;
+        GError* error = nullptr;
+        const int index = atspi_hypertext_get_link_index(hypertext.get(), offset, &error);
+        if (error || index < 0) {
+            if (error)
+                g_error_free(error);
+            return nullptr;
+        }
+        auto link = adoptInterface(atspi_hypertext_get_link(hypertext.get(), index, &error));
+        if (error || !link) {
+            if (error)
+                g_error_free(error);
+            return nullptr;
+        }
+        Object object = adopt(atspi_hyperlink_get_object(link.get(), 0, &error));
+        if (error) {
+            g_error_free(error);
+            return nullptr;
+        }
+        return object ? std::make_unique<AtspiHypertextNode>(object) : nullptr;
+    }
+
+    // The browsers name an object's layout in its "display" attribute, as the page's style
+    // has it; without one, only links and pictures stand inside a line.
+    bool isBlock() override {
+        if (GHashTable* attributes = atspi_accessible_get_attributes(accessible.get(), nullptr)) {
+            const auto* display =
+                static_cast<const char*>(g_hash_table_lookup(attributes, "display"));
+            const std::optional<bool> block =
+                display ? std::optional(!QByteArray(display).startsWith("inline")) : std::nullopt;
+            g_hash_table_unref(attributes);
+            if (block)
+                return *block;
+        }
+        const AtspiRole role = atspi_accessible_get_role(accessible.get(), nullptr);
+        return role != ATSPI_ROLE_LINK && role != ATSPI_ROLE_IMAGE;
+    }
+
+private:
+    Object accessible;
+};
+
 class Element : public AccessibilityElement {
 public:
     enum class Kind { systemWide, application, node, menuTitle, systemMenu };
@@ -267,6 +357,7 @@ private:
     AccessibilityResult applicationAttribute(const QString& attribute);
     AccessibilityResult nodeAttribute(const QString& attribute);
     AccessibilityResult children();
+    AccessibilityResult rawText(QString& whole);
     AccessibilityResult fullText(QString& whole);
     AccessibilityResult selectedRange();
     AccessibilityResult value();
@@ -437,7 +528,8 @@ AccessibilityResult Element::children() {
     return {AccessibilityError::success, list};
 }
 
-AccessibilityResult Element::fullText(QString& whole) {
+// The text as AT-SPI gives it, embedded objects as object characters.
+AccessibilityResult Element::rawText(QString& whole) {
     auto textIface = adoptInterface(atspi_accessible_get_text_iface(accessible.get()));
     if (!textIface)
         return {AccessibilityError::attributeUnsupported, {}};
@@ -449,10 +541,32 @@ AccessibilityResult Element::fullText(QString& whole) {
     return {AccessibilityError::success, whole};
 }
 
+// The text as a person reads it: in a rich-text field, the paragraph the caret is in rather than
+// the object character that stands for it.
+AccessibilityResult Element::fullText(QString& whole) {
+    if (const AccessibilityResult read = rawText(whole); !read.ok())
+        return read;
+    if (holdsEmbeddedObjects(whole)) {
+        AtspiHypertextNode node(accessible);
+        whole = hypertextView(whole, node).text;
+    }
+    return {AccessibilityError::success, whole};
+}
+
 AccessibilityResult Element::selectedRange() {
     auto textIface = adoptInterface(atspi_accessible_get_text_iface(accessible.get()));
     if (!textIface)
         return {AccessibilityError::attributeUnsupported, {}};
+    QString whole;
+    if (const AccessibilityResult read = rawText(whole); !read.ok())
+        return read;
+    if (holdsEmbeddedObjects(whole)) {
+        AtspiHypertextNode node(accessible);
+        const auto range = hypertextView(whole, node).range;
+        if (!range)
+            return {AccessibilityError::noValue, {}};
+        return {AccessibilityError::success, *range};
+    }
     GError* error = nullptr;
     int start = atspi_text_get_caret_offset(textIface.get(), &error);
     if (error)
@@ -467,9 +581,6 @@ AccessibilityResult Element::selectedRange() {
             g_free(selection);
         }
     }
-    QString whole;
-    if (const AccessibilityResult read = fullText(whole); !read.ok())
-        return read;
     const long location = unitOffset(whole, start);
     return {AccessibilityError::success,
             AccessibilityRange{location, unitOffset(whole, end) - location}};

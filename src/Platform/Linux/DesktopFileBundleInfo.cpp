@@ -1,33 +1,22 @@
 #include "Platform/Linux/DesktopFileBundleInfo.h"
 
-#include <QFile>
-#include <QStringList>
+#include "Platform/Linux/DesktopEntry.h"
 
 namespace Platform::Linux {
-
-std::optional<QString> desktopEntryValue(const QString& path, const QString& wanted) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return std::nullopt;
-    bool inGroup = false;
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
-        if (line.startsWith('[')) {
-            inGroup = line == QLatin1String("[Desktop Entry]");
-            continue;
-        }
-        const qsizetype equals = line.indexOf('=');
-        if (inGroup && equals > 0 && line.left(equals).trimmed() == wanted)
-            return line.mid(equals + 1).trimmed();
-    }
-    return std::nullopt;
-}
 
 QStringList DesktopFileBundleInfo::categories(const QString& desktopFile) {
     if (!desktopFile.endsWith(QLatin1String(".desktop")))
         return {};
-    const auto categories = desktopEntryValue(desktopFile, "Categories");
-    return categories ? categories->split(';', Qt::SkipEmptyParts) : QStringList();
+    const auto entry = readDesktopEntry(desktopFile);
+    return entry ? entry->categories : QStringList();
+}
+
+std::vector<InstalledApplication> DesktopFileBundleInfo::installedApplications() {
+    const QStringList desktops = currentDesktops();
+    std::vector<InstalledApplication> apps;
+    for (const DesktopEntry& entry : installedDesktopEntries())
+        apps.push_back({entry.id, entry.name, entry.icon, entry.listedOn(desktops)});
+    return apps;
 }
 
 } // namespace Platform::Linux

@@ -1,39 +1,10 @@
 #include "Platform/Linux/DesktopLaunch.h"
 
-#include "Platform/Linux/DesktopFileBundleInfo.h"
+#include "Platform/Linux/DesktopEntry.h"
 
 namespace Platform::Linux::DesktopLaunch {
 
 namespace {
-
-// The line's words: blanks separate them outside double quotes; inside, a backslash keeps the
-// next character as it is.
-QStringList words(const QString& exec) {
-    QStringList found;
-    QString word;
-    bool quoted = false;
-    bool inWord = false;
-    for (qsizetype i = 0; i < exec.size(); ++i) {
-        const QChar c = exec[i];
-        if (quoted && c == '\\' && i + 1 < exec.size()) {
-            word += exec[++i];
-        } else if (c == '"') {
-            quoted = !quoted;
-            inWord = true;
-        } else if (!quoted && (c == ' ' || c == '\t')) {
-            if (inWord)
-                found << word;
-            word.clear();
-            inWord = false;
-        } else {
-            word += c;
-            inWord = true;
-        }
-    }
-    if (inWord)
-        found << word;
-    return found;
-}
 
 // One word with its field codes filled in: "%%" is a percent sign, a file code the first
 // file, any other code nothing.
@@ -56,12 +27,15 @@ QString expanded(const QString& word, const QStringList& files) {
 } // namespace
 
 std::optional<QString> execLine(const QString& desktopFile) {
-    return desktopEntryValue(desktopFile, "Exec");
+    const auto entry = readDesktopEntry(desktopFile);
+    if (!entry || entry->exec.isEmpty())
+        return std::nullopt;
+    return entry->exec;
 }
 
 QStringList command(const QString& exec, const QStringList& files) {
     QStringList argv;
-    for (const QString& word : words(exec)) {
+    for (const QString& word : execWords(exec)) {
         // A list code stands alone and becomes every file, one argument each.
         if (word == QLatin1String("%F") || word == QLatin1String("%U")) {
             argv << files;

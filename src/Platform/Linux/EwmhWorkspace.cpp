@@ -5,12 +5,10 @@
 #include "Platform/Linux/XdgOpen.h"
 #include "Runtime/Scheduler.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QStandardPaths>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -78,76 +76,6 @@ std::optional<QString> titleOf(Display* display, Window window) {
     return textProperty(display, window, XA_WM_NAME);
 }
 
-// The file name of the program an "Exec" line runs, past any "env VAR=value" prefix, and the
-// arguments after it other than the launcher's field codes.
-void readExec(const QString& exec, DesktopEntry& entry) {
-    const QStringList words = exec.split(' ', Qt::SkipEmptyParts);
-    for (qsizetype i = 0; i < words.size(); ++i) {
-        const QString name = words[i].mid(words[i].lastIndexOf('/') + 1).remove('"');
-        if (name == QLatin1String("env") || words[i].contains('='))
-            continue;
-        entry.program = name;
-        for (const QString& word : words.mid(i + 1))
-            if (!word.startsWith('%'))
-                entry.arguments.append(QString(word).remove('"'));
-        return;
-    }
-}
-
-struct IndexedEntry {
-    DesktopEntry entry;
-    QString wmClass;
-};
-
-// The "Desktop Entry" group's Name and StartupWMClass of a desktop file.
-std::optional<IndexedEntry> readEntry(const QFileInfo& file) {
-    QFile contents(file.absoluteFilePath());
-    if (!contents.open(QIODevice::ReadOnly | QIODevice::Text))
-        return std::nullopt;
-    IndexedEntry indexed{{file.completeBaseName(), {}, file.absoluteFilePath(), {}, {}}, {}};
-    bool inGroup = false;
-    while (!contents.atEnd()) {
-        const QString line = QString::fromUtf8(contents.readLine()).trimmed();
-        if (line.startsWith('[')) {
-            inGroup = line == QLatin1String("[Desktop Entry]");
-            continue;
-        }
-        if (!inGroup)
-            continue;
-        const qsizetype equals = line.indexOf('=');
-        const QString key = line.left(equals).trimmed();
-        const QString value = line.mid(equals + 1).trimmed();
-        if (key == QLatin1String("Name"))
-            indexed.entry.name = value;
-        else if (key == QLatin1String("StartupWMClass"))
-            indexed.wmClass = value;
-        else if (key == QLatin1String("Exec"))
-            readExec(value, indexed.entry);
-    }
-    return indexed;
-}
-
-// The desktop files of the XDG data folders, the user's first; read again when a folder
-// changes.
-const std::vector<IndexedEntry>& desktopEntries() {
-    static std::vector<IndexedEntry> entries;
-    static QList<QDateTime> stamps;
-    const QStringList folders =
-        QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
-    QList<QDateTime> now;
-    for (const QString& folder : folders)
-        now.append(QFileInfo(folder).lastModified());
-    if (now == stamps && !entries.empty())
-        return entries;
-    stamps = now;
-    entries.clear();
-    for (const QString& folder : folders)
-        for (const QFileInfo& file : QDir(folder).entryInfoList({"*.desktop"}, QDir::Files))
-            if (auto entry = readEntry(file))
-                entries.push_back(*entry);
-    return entries;
-}
-
 // The window the window manager marks active, when there is one.
 std::optional<Window> activeWindow(XConnection& x) {
     const auto active = cardinal(x.display(), x.root(), "_NET_ACTIVE_WINDOW", XA_WINDOW);
@@ -160,19 +88,19 @@ std::optional<Window> activeWindow(XConnection& x) {
 
 std::optional<DesktopEntry> findDesktopEntry(const QString& applicationId, const QString& wmClass,
                                              const QString& wmInstance) {
-    const auto& entries = desktopEntries();
+    const auto& entries = installedDesktopEntries();
     for (const QString& name : {applicationId, wmInstance, wmClass}) {
         if (name.isEmpty())
             continue;
-        for (const auto& indexed : entries)
-            if (indexed.entry.id.compare(name, Qt::CaseInsensitive) == 0)
-                return indexed.entry;
+        for (const auto& entry : entries)
+            if (entry.id.compare(name, Qt::CaseInsensitive) == 0)
+                return entry;
     }
     if (wmClass.isEmpty())
         return std::nullopt;
-    for (const auto& indexed : entries)
-        if (indexed.wmClass == wmClass)
-            return indexed.entry;
+    for (const auto& entry : entries)
+        if (entry.startupWMClass == wmClass)
+            return entry;
     return std::nullopt;
 }
 
@@ -263,9 +191,9 @@ std::optional<DesktopEntry> findDesktopEntryForProgram(const QString& program,
         return given ? entry.arguments.size() : -1 - entry.arguments.size();
     };
     const DesktopEntry* best = nullptr;
-    for (const auto& indexed : desktopEntries())
-        if (indexed.entry.program == program && (!best || rank(indexed.entry) > rank(*best)))
-            best = &indexed.entry;
+    for (const auto& entry : installedDesktopEntries())
+        if (entry.program == program && (!best || rank(entry) > rank(*best)))
+            best = &entry;
     return best ? std::optional(*best) : std::nullopt;
 }
 
@@ -358,9 +286,9 @@ std::vector<RunningApplication> EwmhWorkspace::runningApplications() {
 }
 
 std::optional<QString> EwmhWorkspace::urlForApplication(const QString& bundleIdentifier) {
-    for (const auto& indexed : desktopEntries())
-        if (indexed.entry.id == bundleIdentifier)
-            return indexed.entry.path;
+    for (const auto& entry : installedDesktopEntries())
+        if (entry.id == bundleIdentifier)
+            return entry.path;
     return std::nullopt;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Linux/DesktopEntry.h"
 #include "Platform/Workspace.h"
 
 #include <QStringList>
@@ -35,18 +36,6 @@ private:
     int nextId = 1;
     std::optional<int> listener;
     std::set<unsigned long> clients;
-};
-
-// What a desktop file says of an application.
-struct DesktopEntry {
-    QString id;
-    QString name;
-    // The desktop file itself.
-    QString path;
-    // The file name of the program its "Exec" line runs, and the arguments that line always
-    // gives it.
-    QString program;
-    QStringList arguments;
 };
 
 // The desktop file whose program has this file name (a process's name or its executable's).

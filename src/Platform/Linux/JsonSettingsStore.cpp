@@ -13,7 +13,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <algorithm>
 #include <cmath>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace Platform::Linux {
 
@@ -126,6 +130,32 @@ QString fileName(const QString& path) {
     return QFileInfo(path).fileName();
 }
 
+bool inGroup(gid_t group) {
+    if (group == ::getegid())
+        return true;
+    const int count = ::getgroups(0, nullptr);
+    std::vector<gid_t> groups(std::size_t(std::max(count, 0)));
+    const int got = groups.empty() ? 0 : ::getgroups(int(groups.size()), groups.data());
+    return std::find(groups.begin(), groups.begin() + std::max(got, 0), group) !=
+           groups.begin() + std::max(got, 0);
+}
+
+// Why the file's permissions keep its reader out, judged by its mode alone as for any user: a
+// file its owner closed is not read even by a process that could override the mode, so the file
+// chosen never depends on who runs the program. Nothing when the mode lets this user read it.
+std::optional<QString> closedByMode(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    const mode_t readBit = info.st_uid == ::geteuid() ? S_IRUSR
+                           : inGroup(info.st_gid)     ? S_IRGRP
+                                                      : S_IROTH;
+    if ((info.st_mode & readBit) != 0)
+        return std::nullopt;
+    return "its permissions (" + QString::number(info.st_mode & 0777, 8).rightJustified(3, '0') +
+           ") keep this user from reading it";
+}
+
 // What a settings file holds: its values, or why they cannot be read.
 struct Reading {
     std::optional<QVariantMap> values;
@@ -135,6 +165,8 @@ struct Reading {
 };
 
 Reading readSettings(const QString& path) {
+    if (auto closed = closedByMode(path))
+        return {std::nullopt, *closed, false};
     const auto read = readRegularFile(path, JsonSettingsStore::sizeLimit);
     if (read.refusal == FileContents::Refusal::notOpened)
         return {std::nullopt, read.problem, false};
@@ -246,13 +278,9 @@ void JsonSettingsStore::load() {
         values = std::move(*reading.values);
         return;
     }
-    // A file that cannot be opened (none yet, or one the user closed to us) is left alone.
-    if (!reading.opened) {
-        if (present(path))
-            Log::info("settings: couldn't open " + path + " (" + reading.problem +
-                      "); starting from the defaults");
+    // None yet: the first change makes it.
+    if (!reading.opened && !present(path))
         return;
-    }
     setAsideUnreadable(reading.problem);
 }
 

@@ -49,31 +49,39 @@ private:
 
 } // namespace
 
-QtClipboard::QtClipboard() {
+QtClipboard::QtClipboard(QClipboard::Mode mode) : mode(mode) {
     if (auto* board = systemClipboard())
-        QObject::connect(board, &QClipboard::changed, &watcher,
-                         [this, board](QClipboard::Mode mode) {
-                             // Our own writes were counted when made; this is another client's
-                             // copy.
-                             if (mode == QClipboard::Clipboard && !board->ownsClipboard())
-                                 ++count;
-                         });
+        QObject::connect(board, &QClipboard::changed, &watcher, [this](QClipboard::Mode changed) {
+            // Our own writes were counted when made; this is another client's
+            // copy.
+            if (changed == this->mode && !owned())
+                ++count;
+        });
 }
 
 QtClipboard::~QtClipboard() = default;
 
+bool QtClipboard::owned() const {
+    auto* board = systemClipboard();
+    if (!board)
+        return false;
+    return mode == QClipboard::Selection ? board->ownsSelection() : board->ownsClipboard();
+}
+
 // A clipboard this process holds is emptied in place. Given up and taken back, it would leave an
 // X SelectionClear of this process's own queued; at quit Qt hands the clipboard to the clipboard
 // manager serving one selection event per wake-up, and the manager's request for the text,
-// queued behind that event, would wait for the manager's time-out and the copy be lost.
+// queued behind that event, would wait for the manager's time-out and the copy be lost. No
+// manager takes the primary selection, which is given up: with no owner, as before a paste, an
+// xterm pastes its cut buffer instead.
 long QtClipboard::clearContents() {
     auto* board = systemClipboard();
-    if (board && board->ownsClipboard()) {
+    if (owned() && mode == QClipboard::Clipboard) {
         publish(ClipboardItem());
         return count;
     }
     if (board)
-        board->clear(QClipboard::Clipboard);
+        board->clear(mode);
     return ++count;
 }
 
@@ -82,7 +90,7 @@ ClipboardItem QtClipboard::current() {
     reads->ownRead = true;
     const auto readDone = qScopeGuard([this] { reads->ownRead = false; });
     auto* board = systemClipboard();
-    const QMimeData* data = board ? board->mimeData(QClipboard::Clipboard) : nullptr;
+    const QMimeData* data = board ? board->mimeData(mode) : nullptr;
     if (!data)
         return item;
     for (const QString& format : data->formats()) {
@@ -116,7 +124,7 @@ void QtClipboard::publish(const ClipboardItem& item) {
     }
     if (item.types().contains(QLatin1String(ClipboardType::transient)))
         data->setData(passwordManagerHint, "secret");
-    systemClipboard()->setMimeData(data, QClipboard::Clipboard);
+    systemClipboard()->setMimeData(data, mode);
     ++count;
 }
 
@@ -143,8 +151,7 @@ bool QtClipboard::setString(const QString& text, const QString& type) {
 }
 
 std::optional<double> QtClipboard::lastReadSinceWrite() {
-    auto* board = systemClipboard();
-    if (!board || !board->ownsClipboard())
+    if (!owned())
         return readLongAgo;
     return reads->lastByOthers;
 }

@@ -2,6 +2,7 @@
 
 #include "Platform/Clipboard.h"
 
+#include <QClipboard>
 #include <QObject>
 #include <memory>
 
@@ -9,12 +10,13 @@ class QMimeData;
 
 namespace Platform::Linux {
 
-// The X clipboard through Qt. It holds one item; the string type is Qt's plain text. The change
-// count rises with every write of ours and every copy by another client, which Qt reports as it
-// loses the clipboard. This process serves what it wrote until it writes again.
+// The X clipboard, or the primary selection, through Qt. It holds one item; the string type is
+// Qt's plain text. The change count rises with every write of ours and every copy (or selection)
+// by another client, which Qt reports as it loses the selection. This process serves what it
+// wrote until it writes again.
 class QtClipboard : public Clipboard {
 public:
-    QtClipboard();
+    explicit QtClipboard(QClipboard::Mode mode = QClipboard::Clipboard);
     ~QtClipboard() override;
 
     long changeCount() override { return count; }
@@ -37,6 +39,8 @@ public:
 private:
     void publish(const ClipboardItem& item);
     ClipboardItem current();
+    bool owned() const;
+    QClipboard::Mode mode;
     long count = 0;
     std::shared_ptr<Reads> reads = std::make_shared<Reads>();
     QObject watcher;

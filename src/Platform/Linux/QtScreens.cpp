@@ -94,12 +94,8 @@ private:
 
 } // namespace
 
-} // namespace Platform::Linux
-
-namespace Platform {
-
-std::unique_ptr<Window> windowFor(QWidget* widget) {
-    return std::make_unique<Linux::WidgetWindow>(widget);
+std::unique_ptr<Window> widgetWindow(QWidget* widget) {
+    return std::make_unique<WidgetWindow>(widget);
 }
 
-} // namespace Platform
+} // namespace Platform::Linux

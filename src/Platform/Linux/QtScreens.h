@@ -3,6 +3,7 @@
 #include "Platform/Screens.h"
 
 class QRect;
+class QWidget;
 
 namespace Platform::Linux {
 
@@ -18,5 +19,8 @@ public:
 Rect fromQt(const QRect& rect);
 Point fromQtPoint(int x, int y);
 double flippedTop(const Rect& rect);
+
+// The window of a Qt top-level widget, moved and shown through Qt.
+std::unique_ptr<Window> widgetWindow(QWidget* widget);
 
 } // namespace Platform::Linux

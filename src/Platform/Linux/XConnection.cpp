@@ -29,6 +29,14 @@ XConnection* XConnection::shared() {
     return connection;
 }
 
+bool XConnection::reachable() {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    XCloseDisplay(display);
+    return true;
+}
+
 XConnection::XConnection(Display* display) : connection(display) {
     if (!QCoreApplication::instance())
         return;

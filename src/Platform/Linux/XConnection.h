@@ -18,6 +18,8 @@ public:
 
     // Nothing when no X server can be reached.
     static XConnection* shared();
+    // Whether the X server $DISPLAY names takes a client now; the connection is closed again.
+    static bool reachable();
 
     _XDisplay* display() const { return connection; }
     unsigned long root() const;

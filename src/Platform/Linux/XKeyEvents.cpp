@@ -1,5 +1,6 @@
 #include "Platform/Linux/XKeyEvents.h"
 
+#include "Platform/KeyCodes.h"
 #include "Platform/Linux/VirtualKeyCodes.h"
 #include "Platform/Linux/XConnection.h"
 #include "Runtime/Scheduler.h"
@@ -16,12 +17,6 @@ namespace Platform::Linux {
 
 namespace {
 
-// Virtual key codes of the keys the product names.
-constexpr std::uint16_t commandKey = 55;
-constexpr std::uint16_t leftShiftKey = 56;
-constexpr std::uint16_t leftControlKey = 59;
-constexpr std::uint16_t fnKey = 63;
-
 struct ModifierKey {
     std::uint16_t keyCode;
     std::uint64_t flags;
@@ -30,15 +25,15 @@ struct ModifierKey {
 // The modifier keys by virtual key code, with their family and device bits; Caps Lock counts
 // as a modifier with no bits of its own here.
 constexpr std::array<ModifierKey, 9> modifierKeys{{
-    {55, EventFlag::command | EventFlag::leftCommand},
-    {54, EventFlag::command | EventFlag::rightCommand},
-    {56, EventFlag::shift | EventFlag::leftShift},
-    {60, EventFlag::shift | EventFlag::rightShift},
-    {58, EventFlag::option | EventFlag::leftOption},
-    {61, EventFlag::option | EventFlag::rightOption},
-    {59, EventFlag::control | EventFlag::leftControl},
-    {62, EventFlag::control | EventFlag::rightControl},
-    {57, 0},
+    {KeyCode::leftCommand, EventFlag::command | EventFlag::leftCommand},
+    {KeyCode::rightCommand, EventFlag::command | EventFlag::rightCommand},
+    {KeyCode::leftShift, EventFlag::shift | EventFlag::leftShift},
+    {KeyCode::rightShift, EventFlag::shift | EventFlag::rightShift},
+    {KeyCode::leftOption, EventFlag::option | EventFlag::leftOption},
+    {KeyCode::rightOption, EventFlag::option | EventFlag::rightOption},
+    {KeyCode::leftControl, EventFlag::control | EventFlag::leftControl},
+    {KeyCode::rightControl, EventFlag::control | EventFlag::rightControl},
+    {KeyCode::capsLock, 0},
 }};
 
 const ModifierKey* modifierOf(std::uint16_t keyCode) {
@@ -120,6 +115,21 @@ bool XKeyEvents::fake(unsigned keycode, bool press, std::int64_t tag) {
     return true;
 }
 
+// A tagged Command-V is the paste keystroke: the target pastes with Control (and Shift in a
+// terminal), where Command would reach the desktop instead, or with Shift+Insert.
+std::vector<std::uint16_t> XKeyEvents::pasteKeys(std::uint16_t keyCode) const {
+    const bool primary = pasteShortcut == PasteShortcut::primarySelection;
+    if (keyCode == KeyCode::v && primary)
+        return {KeyCode::help};
+    if (keyCode != KeyCode::leftCommand)
+        return {keyCode};
+    if (primary)
+        return {KeyCode::leftShift};
+    if (pasteShortcut == PasteShortcut::terminal)
+        return {KeyCode::leftControl, KeyCode::leftShift};
+    return {KeyCode::leftControl};
+}
+
 bool XKeyEvents::post(const KeyEvent& event) {
     if (!xtest)
         return false;
@@ -132,14 +142,9 @@ bool XKeyEvents::post(const KeyEvent& event) {
     } else if (event.type != EventType::keyDown && event.type != EventType::keyUp) {
         return false;
     }
-    // A tagged Command is the paste keystroke's: the target pastes with Control (and Shift in a
-    // terminal), where Command would reach the desktop instead.
     std::vector<std::uint16_t> keys{event.keyCode};
-    if (event.sourceUserData != 0 && event.keyCode == commandKey) {
-        keys = {leftControlKey};
-        if (pasteShortcut == PasteShortcut::terminal)
-            keys.push_back(leftShiftKey);
-    }
+    if (event.sourceUserData != 0)
+        keys = pasteKeys(event.keyCode);
     if (!press)
         std::reverse(keys.begin(), keys.end());
     for (const std::uint16_t key : keys) {
@@ -175,7 +180,7 @@ std::uint64_t XKeyEvents::flagsState(EventSourceState) {
 
 bool XKeyEvents::canSeeKey(std::uint16_t keyCode) {
     // The Fn key is handled inside the keyboard and never reaches the X server.
-    return keyCode != fnKey && xKeycodeFor(keyCode).has_value();
+    return keyCode != KeyCode::fn && xKeycodeFor(keyCode).has_value();
 }
 
 std::optional<KeyEvents::TapId> XKeyEvents::createTap(std::uint64_t mask, TapCallback callback) {

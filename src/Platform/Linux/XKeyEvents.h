@@ -5,6 +5,7 @@
 
 #include <map>
 #include <set>
+#include <vector>
 
 union _XEvent;
 
@@ -13,10 +14,11 @@ namespace Platform::Linux {
 class XConnection;
 
 // Keys on X11. Posting goes through XTest; a tagged Command-V becomes the target's own paste
-// shortcut (Ctrl+V, Ctrl+Shift+V in a terminal). The tap reads XInput2 raw key events on the
-// root window, which every client's keys reach. Every XTest client's keys come from the same
-// virtual keyboard, so the keystrokes posted here are remembered in order: a raw event from
-// that keyboard matching the oldest one remembered is ours and reaches the taps with its tag.
+// shortcut (Ctrl+V, Ctrl+Shift+V in a terminal, Shift+Insert for the primary selection). The tap
+// reads XInput2 raw key events on the root window, which every client's keys reach. Every XTest
+// client's keys come from the same virtual keyboard, so the keystrokes posted here are remembered
+// in order: a raw event from that keyboard matching the oldest one remembered is ours and reaches
+// the taps with its tag.
 class XKeyEvents : public KeyEvents {
 public:
     XKeyEvents();
@@ -41,6 +43,7 @@ private:
         bool enabled = true;
     };
 
+    std::vector<std::uint16_t> pasteKeys(std::uint16_t keyCode) const;
     bool fake(unsigned keycode, bool press, std::int64_t tag);
     void onEvent(_XEvent& event);
     void rawKey(unsigned keycode, bool press, int sourceDevice);

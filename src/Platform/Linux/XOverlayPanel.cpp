@@ -106,19 +106,8 @@ protected:
 
 class XOverlayPanel : public OverlayPanel {
 public:
-    explicit XOverlayPanel(const Rect& frame) : widget(new OverlayWidget) {
-        widget->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                               Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint);
-        widget->setAttribute(Qt::WA_TranslucentBackground);
-        widget->setAttribute(Qt::WA_ShowWithoutActivating);
-        widget->setAttribute(Qt::WA_DeleteOnClose, false);
-        widget->setFocusPolicy(Qt::NoFocus);
-        widget->clicked = [this] {
-            if (!ignoring && onClicked)
-                onClicked();
-        };
-        setFrame(frame);
-        prepareX();
+    explicit XOverlayPanel(const Rect& frame) {
+        build(frame);
         setIgnoresMouseEvents(true);
     }
     ~XOverlayPanel() override { close(); }
@@ -142,6 +131,8 @@ public:
         }
     }
     void orderFrontRegardless() override {
+        if (xDisplay() && compositorRunning() != composited)
+            rebuild();
         widget->show();
         widget->raise();
         if (auto* display = xDisplay()) {
@@ -179,6 +170,10 @@ public:
         }
         widget->update();
     }
+    void setAccessibilityLabel(const QString& label) override {
+        if (label != widget->accessibleName())
+            widget->setAccessibleName(label);
+    }
     void close() override {
         if (!widget)
             return;
@@ -189,10 +184,48 @@ public:
     }
 
 private:
+    // The window's visual follows whether something composites the screen. Only a compositing
+    // manager blends a translucent (32-bit) window over what lies below. Without one, the X
+    // server shows such a window's colour channels as they are, and whatever reads the screen
+    // window by window (screenshots, screen sharing) takes its whole rectangle, shape or not:
+    // every transparent pixel round the pill comes out black. So there the window has the
+    // screen's own visual and the pill's shape.
+    void build(const Rect& frame) {
+        composited = xDisplay() ? compositorRunning() : true;
+        widget = new OverlayWidget;
+        widget->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                               Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint);
+        if (composited)
+            widget->setAttribute(Qt::WA_TranslucentBackground);
+        widget->setAttribute(Qt::WA_ShowWithoutActivating);
+        widget->setAttribute(Qt::WA_DeleteOnClose, false);
+        widget->setFocusPolicy(Qt::NoFocus);
+        widget->clicked = [this] {
+            if (!ignoring && onClicked)
+                onClicked();
+        };
+        setFrame(frame);
+        prepareX();
+    }
+
+    // A compositing manager came or went since the window was made: a new window of the right
+    // kind takes its place, where it was and as it was.
+    void rebuild() {
+        const Rect kept = frame();
+        const QString label = widget->accessibleName();
+        close();
+        build(kept);
+        widget->setAccessibleName(label);
+        setIgnoresMouseEvents(ignoring);
+        if (auto* display = xDisplay()) {
+            joinAllDesktops(display, joinsAll);
+            XFlush(display);
+        }
+    }
+
     // Window-manager hints that must be in place before the window is first mapped.
     void prepareX() {
         auto* display = xDisplay();
-        composited = display ? compositorRunning() : true;
         if (!display)
             return;
         const ::Window window = widget->winId();
@@ -267,7 +300,7 @@ private:
         XFlush(display);
     }
 
-    OverlayWidget* widget;
+    OverlayWidget* widget = nullptr;
     bool ignoring = true;
     bool joinsAll = true;
     bool composited = true;

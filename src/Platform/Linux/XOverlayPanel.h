@@ -5,8 +5,10 @@
 namespace Platform::Linux {
 
 // Overlay panels as frameless tool windows on X11. Without a compositing manager the window
-// cannot be see-through, so it is cut to the shape of its content (X Shape extension) and the
-// content is laid over an opaque backdrop: the pill shows, never a black box round it.
+// cannot be see-through, so it is an ordinary window of the screen's visual, cut to the shape of
+// its content (X Shape extension), with the content laid over an opaque backdrop: the pill shows,
+// never a black box round it. A compositing manager that comes or goes is followed at the next
+// show.
 class XOverlays : public Overlays {
 public:
     std::unique_ptr<OverlayPanel> makePanel(const Rect& frame) override;

@@ -57,6 +57,9 @@ public:
     void setCollectionBehavior(int behavior) override { record->setCollectionBehavior(behavior); }
     double pixelRatio() const override { return record->pixelRatio(); }
     void setContent(const QImage& image) override { record->setContent(image); }
+    void setAccessibilityLabel(const QString& label) override {
+        record->setAccessibilityLabel(label);
+    }
     void close() override { record->close(); }
 
 private:

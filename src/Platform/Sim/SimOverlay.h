@@ -22,6 +22,7 @@ public:
     int outs = 0;
     int contents = 0;
     QImage content;
+    QString accessibilityLabel;
 
     Rect frame() const override { return rect; }
     void setFrame(const Rect& frame) override { rect = frame; }
@@ -33,6 +34,7 @@ public:
     void setCollectionBehavior(int value) override;
     double pixelRatio() const override { return 2; }
     void setContent(const QImage& image) override;
+    void setAccessibilityLabel(const QString& label) override { accessibilityLabel = label; }
     void close() override;
 
     // The user clicks the pill; it reaches the panel only while it takes mouse events.

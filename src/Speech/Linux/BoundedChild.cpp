@@ -1,8 +1,5 @@
 #include "Speech/Linux/BoundedChild.h"
 
-#include <QByteArray>
-#include <QElapsedTimer>
-#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -11,6 +8,7 @@
 #include <set>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -26,6 +24,7 @@ struct Running {
     std::mutex lock;
     std::set<pid_t> groups;
     std::set<pid_t> stopped;
+    bool quitting = false;
 };
 
 Running& running() {
@@ -45,7 +44,7 @@ constexpr bool sanitised = false;
 #endif
 
 // The environment as it is, with the sanitiser's limit added where it keeps the limit.
-std::vector<QByteArray> environmentFor(const Limits& limits) {
+std::vector<QByteArray> environmentFor(qint64 memory) {
     std::vector<QByteArray> variables;
     QByteArray sanitiserOptions;
     for (char** variable = environ; *variable; ++variable) {
@@ -55,7 +54,7 @@ std::vector<QByteArray> environmentFor(const Limits& limits) {
         else
             variables.push_back(entry);
     }
-    const QByteArray megabytes = QByteArray::number(limits.memory >> 20);
+    const QByteArray megabytes = QByteArray::number(memory >> 20);
     if (sanitised)
         variables.push_back("ASAN_OPTIONS=" + sanitiserOptions +
                             "detect_leaks=0:allocator_may_return_null=1:max_allocation_size_mb=" +
@@ -73,80 +72,66 @@ std::vector<char*> pointersTo(std::vector<QByteArray>& strings) {
 
 // In the child between fork and exec: async-signal-safe calls only.
 [[noreturn]] void becomeChild(pid_t parent, const char* program, char* const* argv,
-                              char* const* envp, int output, int errors, const Limits& limits) {
+                              char* const* envp, int input, int output, int errors, qint64 memory) {
     ::setpgid(0, 0);
     // A child whose parent has gone, even before it asked to follow it, ends at once.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent)
         ::_exit(127);
-    const int nothing = ::open("/dev/null", O_RDONLY);
-    ::dup2(nothing, STDIN_FILENO);
+    ::dup2(input, STDIN_FILENO);
     ::dup2(output, STDOUT_FILENO);
     ::dup2(errors, STDERR_FILENO);
     ::close_range(3, ~0U, 0);
     const rlimit noCore{0, 0};
     ::setrlimit(RLIMIT_CORE, &noCore);
     if (!sanitised) {
-        const rlimit memory{rlim_t(limits.memory), rlim_t(limits.memory)};
-        ::setrlimit(RLIMIT_AS, &memory);
+        const rlimit bound{rlim_t(memory), rlim_t(memory)};
+        ::setrlimit(RLIMIT_AS, &bound);
     }
     ::execve(program, argv, envp);
     ::_exit(127);
 }
 
-// The last non-empty line of what a child wrote, of its last few kilobytes.
-class Tail {
-public:
-    void add(const char* bytes, qsizetype count) {
-        kept.append(bytes, count);
-        if (kept.size() > keep)
-            kept.remove(0, kept.size() - keep);
-    }
-    QString lastLine() const {
-        const auto lines = kept.trimmed().split('\n');
-        return QString::fromUtf8(lines.last()).simplified();
-    }
+// The last non-empty line of what was written, of its last few kilobytes.
+QString lastLineOf(const QByteArray& tail) {
+    const auto lines = tail.trimmed().split('\n');
+    return QString::fromUtf8(lines.last()).simplified();
+}
 
-private:
-    static constexpr qsizetype keep = 4096;
-    QByteArray kept;
-};
+// A sanitiser that stops a child ends its report with a line of its own ("==9261==ABORTING"):
+// the summary before it says why.
+QString lastErrorOf(const QByteArray& tail) {
+    const auto summary = tail.lastIndexOf("\nSUMMARY: ");
+    if (summary < 0)
+        return lastLineOf(tail);
+    const auto end = tail.indexOf('\n', summary + 1);
+    return QString::fromUtf8(tail.mid(summary + 1, end < 0 ? -1 : end - summary - 1)).simplified();
+}
 
-// Reads both outputs until each is closed or the deadline passes; false when it passed.
-bool readUntilClosed(int output, int errors, Tail& lines, Tail& errorLines,
-                     const QElapsedTimer& clock, std::chrono::milliseconds limit) {
-    pollfd open[2]{{output, POLLIN, 0}, {errors, POLLIN, 0}};
-    Tail* tails[2]{&lines, &errorLines};
-    while (open[0].fd >= 0 || open[1].fd >= 0) {
-        const qint64 left = limit.count() - clock.elapsed();
-        if (left <= 0)
-            return false;
-        if (::poll(open, 2, int(left)) < 0 && errno != EINTR)
-            return false;
-        for (int i = 0; i < 2; ++i) {
-            if (open[i].fd < 0 || !(open[i].revents & (POLLIN | POLLHUP | POLLERR)))
-                continue;
-            char buffer[4096];
-            const auto count = ::read(open[i].fd, buffer, sizeof buffer);
-            if (count > 0)
-                tails[i]->add(buffer, count);
-            else if (count == 0 || errno != EINTR)
-                open[i].fd = -1;
-        }
-    }
-    return true;
+constexpr qsizetype tailKept = 4096;
+
+void keepTail(QByteArray& tail, const char* bytes, qsizetype count) {
+    tail.append(bytes, count);
+    if (tail.size() > tailKept)
+        tail.remove(0, tail.size() - tailKept);
+}
+
+int waitFor(int fd, short events, const QDeadlineTimer& deadline) {
+    pollfd polled{fd, events, 0};
+    const int ready = ::poll(&polled, 1, int(std::min<qint64>(deadline.remainingTime(), 1 << 30)));
+    return ready > 0 ? polled.revents : ready;
 }
 
 // Waits, until the deadline, for the child to end, leaving it unreaped: while it is a zombie its
 // process group cannot be another's. Whether it ended.
-bool endedIn(pid_t child, const QElapsedTimer& clock, std::chrono::milliseconds limit) {
+bool endedBy(pid_t child, const QDeadlineTimer& deadline) {
     constexpr int step = 10;
     for (;;) {
         siginfo_t ended{};
         const int done = ::waitid(P_PID, id_t(child), &ended, WEXITED | WNOHANG | WNOWAIT);
         if ((done == 0 && ended.si_pid == child) || (done < 0 && errno != EINTR))
             return true;
-        if (clock.elapsed() >= limit.count())
+        if (deadline.hasExpired())
             return false;
         ::poll(nullptr, 0, step);
     }
@@ -159,10 +144,160 @@ int reap(pid_t child) {
     return status;
 }
 
-Outcome judged(int status, bool late, bool stopped, const Tail& lines, const Tail& errorLines) {
+void closing(int& fd) {
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+} // namespace
+
+Child::Child(const QString& program, const QStringList& arguments, qint64 memory) {
+    const QByteArray path = program.toLocal8Bit();
+    std::vector<QByteArray> argumentBytes{path};
+    for (const auto& argument : arguments)
+        argumentBytes.push_back(argument.toLocal8Bit());
+    auto argv = pointersTo(argumentBytes);
+    auto environment = environmentFor(memory);
+    auto envp = pointersTo(environment);
+    // A socket for its input, so that writing to a child that has ended fails instead of
+    // raising SIGPIPE.
+    int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1};
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in) != 0 ||
+        ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
+        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
+            if (fd >= 0)
+                ::close(fd);
+        ended = Outcome{Outcome::Ending::exited, 127, {}, "no pipe for the child"};
+        return;
+    }
+    std::lock_guard guard(running().lock);
+    if (running().quitting) {
+        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
+            ::close(fd);
+        ended = Outcome{Outcome::Ending::stopped};
+        return;
+    }
+    const pid_t parent = ::getpid();
+    pid = ::fork();
+    if (pid == 0)
+        becomeChild(parent, path.constData(), argv.data(), envp.data(), in[1], out[1], err[1],
+                    memory);
+    for (int fd : {in[1], out[1], err[1]})
+        ::close(fd);
+    input = in[0];
+    output = out[0];
+    errors = err[0];
+    if (pid < 0) {
+        closing(input);
+        closing(output);
+        closing(errors);
+        ended = Outcome{Outcome::Ending::exited, 127, {}, "the child could not be started"};
+        return;
+    }
+    ::fcntl(input, F_SETFL, ::fcntl(input, F_GETFL) | O_NONBLOCK);
+    // Set here too: a kill must reach the group even before the child has made it.
+    ::setpgid(pid, pid);
+    running().groups.insert(pid);
+}
+
+Child::~Child() {
+    if (!ended)
+        end(QDeadlineTimer(0));
+}
+
+bool Child::write(const QByteArray& bytes, const QDeadlineTimer& deadline) {
+    qsizetype sent = 0;
+    while (input >= 0 && sent < bytes.size()) {
+        const auto count = ::send(input, bytes.constData() + sent, std::size_t(bytes.size() - sent),
+                                  MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (count > 0) {
+            sent += count;
+            continue;
+        }
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0 && errno == EAGAIN && !deadline.hasExpired() &&
+            waitFor(input, POLLOUT, deadline) >= 0)
+            continue;
+        late = late || deadline.hasExpired();
+        return false;
+    }
+    return input >= 0;
+}
+
+// Reads what either output has until the deadline; false when it passed first.
+bool Child::readSome(const QDeadlineTimer& deadline) {
+    if (deadline.hasExpired())
+        return false;
+    pollfd open[2]{{output, POLLIN, 0}, {errors, POLLIN, 0}};
+    const int ready = ::poll(open, 2, int(std::min<qint64>(deadline.remainingTime(), 1 << 30)));
+    if (ready < 0)
+        return errno == EINTR;
+    if (ready == 0)
+        return !deadline.hasExpired();
+    for (int i = 0; i < 2; ++i) {
+        if (open[i].fd < 0 || !(open[i].revents & (POLLIN | POLLHUP | POLLERR)))
+            continue;
+        char buffer[4096];
+        const auto count = ::read(open[i].fd, buffer, sizeof buffer);
+        if (count > 0 && i == 0)
+            pending.append(buffer, count);
+        else if (count > 0)
+            keepTail(errorTail, buffer, count);
+        else if (count == 0 || errno != EINTR)
+            closing(i == 0 ? output : errors);
+    }
+    return true;
+}
+
+std::optional<QByteArray> Child::readLine(const QDeadlineTimer& deadline) {
+    for (;;) {
+        const auto lineEnd = pending.indexOf('\n');
+        if (lineEnd >= 0 || (output < 0 && !pending.isEmpty())) {
+            const QByteArray line = pending.left(lineEnd >= 0 ? lineEnd : pending.size());
+            pending.remove(0, lineEnd >= 0 ? lineEnd + 1 : pending.size());
+            if (!line.trimmed().isEmpty())
+                lastLine = line.right(tailKept);
+            return line;
+        }
+        if (output < 0)
+            return std::nullopt;
+        if (!readSome(deadline)) {
+            late = true;
+            return std::nullopt;
+        }
+    }
+}
+
+Outcome Child::end(const QDeadlineTimer& deadline) {
+    if (ended)
+        return *ended;
+    // What it is still given ends with its input.
+    closing(input);
+    while (!late && (output >= 0 || errors >= 0)) {
+        if (!pending.isEmpty() || output >= 0) {
+            readLine(deadline);
+            continue;
+        }
+        if (!readSome(deadline))
+            late = true;
+    }
+    late = late || !endedBy(pid, deadline);
+    // Whatever it started ends with it.
+    ::kill(-pid, SIGKILL);
+    bool stopped = false;
+    {
+        std::lock_guard guard(running().lock);
+        running().groups.erase(pid);
+        stopped = running().stopped.erase(pid) > 0;
+    }
+    const int status = reap(pid);
+    closing(output);
+    closing(errors);
     Outcome outcome;
-    outcome.lastLine = lines.lastLine();
-    outcome.lastError = errorLines.lastLine();
+    outcome.lastLine = lastLineOf(lastLine);
+    outcome.lastError = lastErrorOf(errorTail);
     if (stopped)
         outcome.ending = Outcome::Ending::stopped;
     else if (late)
@@ -172,67 +307,13 @@ Outcome judged(int status, bool late, bool stopped, const Tail& lines, const Tai
         outcome.code = WTERMSIG(status);
     } else
         outcome.code = WEXITSTATUS(status);
+    ended = outcome;
     return outcome;
-}
-
-} // namespace
-
-Outcome run(const QString& program, const QStringList& arguments, const Limits& limits) {
-    const QByteArray path = program.toLocal8Bit();
-    std::vector<QByteArray> argumentBytes{path};
-    for (const auto& argument : arguments)
-        argumentBytes.push_back(argument.toLocal8Bit());
-    auto argv = pointersTo(argumentBytes);
-    auto environment = environmentFor(limits);
-    auto envp = pointersTo(environment);
-    int output[2], errors[2];
-    if (::pipe2(output, O_CLOEXEC) != 0)
-        return {Outcome::Ending::exited, 127, {}, "no pipe for the child"};
-    if (::pipe2(errors, O_CLOEXEC) != 0) {
-        ::close(output[0]);
-        ::close(output[1]);
-        return {Outcome::Ending::exited, 127, {}, "no pipe for the child"};
-    }
-    QElapsedTimer clock;
-    clock.start();
-    const pid_t parent = ::getpid();
-    const pid_t child = ::fork();
-    if (child == 0)
-        becomeChild(parent, path.constData(), argv.data(), envp.data(), output[1], errors[1],
-                    limits);
-    ::close(output[1]);
-    ::close(errors[1]);
-    if (child < 0) {
-        ::close(output[0]);
-        ::close(errors[0]);
-        return {Outcome::Ending::exited, 127, {}, "the child could not be started"};
-    }
-    // Set here too: a kill must reach the group even before the child has made it.
-    ::setpgid(child, child);
-    {
-        std::lock_guard guard(running().lock);
-        running().groups.insert(child);
-    }
-    Tail lines, errorLines;
-    const bool closed =
-        readUntilClosed(output[0], errors[0], lines, errorLines, clock, limits.time);
-    ::close(output[0]);
-    ::close(errors[0]);
-    const bool late = !closed || !endedIn(child, clock, limits.time);
-    // Whatever it started ends with it.
-    ::kill(-child, SIGKILL);
-    bool stopped = false;
-    {
-        std::lock_guard guard(running().lock);
-        running().groups.erase(child);
-        stopped = running().stopped.erase(child) > 0;
-    }
-    const int status = reap(child);
-    return judged(status, late, stopped, lines, errorLines);
 }
 
 void stopAll() {
     std::lock_guard guard(running().lock);
+    running().quitting = true;
     for (const pid_t group : running().groups) {
         running().stopped.insert(group);
         ::kill(-group, SIGKILL);

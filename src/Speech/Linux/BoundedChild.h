@@ -1,17 +1,16 @@
 #pragma once
 
+#include <QByteArray>
+#include <QDeadlineTimer>
 #include <QString>
 #include <QStringList>
-#include <chrono>
+#include <optional>
+#include <sys/types.h>
 
 namespace Platform::Linux::BoundedChild {
 
-struct Limits {
-    std::chrono::milliseconds time;
-    qint64 memory = 0; // bytes of address space (of allocations, under the address sanitiser)
-};
-
-// How a child ended, and the last line it wrote to each of its outputs.
+// How a child ended, and the last line it wrote to each of its outputs; of its errors, the
+// sanitiser's summary where a sanitiser stopped it.
 struct Outcome {
     enum class Ending { exited, signalled, timedOut, stopped };
     Ending ending = Ending::exited;
@@ -22,13 +21,44 @@ struct Outcome {
     bool succeeded() const { return ending == Ending::exited && code == 0; }
 };
 
-// Runs `program` with `arguments` in a process group of its own, with no input, within the
-// limits: past its time it is killed, and an allocation past its memory fails inside it. Its
-// descendants end with it. Blocks until it has ended; call it off the main thread.
-Outcome run(const QString& program, const QStringList& arguments, const Limits& limits);
+// `program` run with `arguments` in a process group of its own: what is written goes to its input,
+// its output is read a line at a time, and every wait on it ends by a deadline. An allocation
+// past `memory` (bytes of address space; of allocations, under the address sanitiser) fails
+// inside it. It ends, with its descendants, when it is ended or destroyed. Use it from one thread
+// at a time, off the main thread.
+class Child {
+public:
+    Child(const QString& program, const QStringList& arguments, qint64 memory);
+    ~Child();
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
 
-// Kills every child still running, which then ends as `stopped`; a quitting application waits
-// for no child.
+    // Whether all of `bytes` reached its input before the deadline; false once it has ended.
+    bool write(const QByteArray& bytes, const QDeadlineTimer& deadline);
+    // Its next line of output, without the line break; nothing once its output is closed or
+    // when the deadline passes first.
+    std::optional<QByteArray> readLine(const QDeadlineTimer& deadline);
+    // Closes its input, waits until the deadline for it to end, kills it and whatever it
+    // started, and tells how it ended: timed out when the deadline passed, here or in an earlier
+    // wait.
+    Outcome end(const QDeadlineTimer& deadline);
+
+private:
+    bool readSome(const QDeadlineTimer& deadline);
+
+    pid_t pid = -1;
+    int input = -1;
+    int output = -1;
+    int errors = -1;
+    QByteArray pending; // output read past the last line given
+    QByteArray lastLine;
+    QByteArray errorTail;
+    bool late = false;
+    std::optional<Outcome> ended;
+};
+
+// Kills every child still running, which then ends as `stopped`, and starts none from then on:
+// the application is quitting and waits for no child.
 void stopAll();
 
 } // namespace Platform::Linux::BoundedChild

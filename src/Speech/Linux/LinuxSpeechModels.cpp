@@ -2,6 +2,7 @@
 
 #include "Platform/Log.h"
 #include "Runtime/Scheduler.h"
+#include "Speech/Linux/FileKind.h"
 #include "Speech/Linux/ModelLock.h"
 #include "Speech/Linux/ModelRepositoryFetch.h"
 #include "Speech/Linux/ModelStaging.h"
@@ -138,8 +139,8 @@ std::optional<QString> LinuxSpeechModels::firstFault(ModelKind kind, const QStri
     const auto records = expected(kind, folder);
     for (const auto& file : modelFiles(kind)) {
         const QFileInfo info(folder + "/" + file);
-        if (!info.isFile())
-            return file + " is missing";
+        if (auto wrong = FileKind::notAFile(file, info.filePath()))
+            return wrong;
         if (info.size() == 0)
             return file + " is empty";
         const auto record = records.find(file);
@@ -174,8 +175,13 @@ std::optional<QString> LinuxSpeechModels::damageIn(ModelKind kind, const QString
         if (record == records.end())
             continue;
         const auto now = ModelManifest::stampOf(folder + "/" + file);
-        if (!now || now->size != record->second.size) {
-            damage = file + " is missing or not of its installed size";
+        if (!now) {
+            damage = FileKind::notAFile(file, folder + "/" + file)
+                         .value_or(file + " is not a file of its own");
+            break;
+        }
+        if (now->size != record->second.size) {
+            damage = file + " is not of its installed size";
             break;
         }
         if (const auto last = known.find(file);

@@ -21,7 +21,8 @@ struct Taken {
 };
 
 // Takes the lock at `path`, waiting at most `limit` for another holder to let it go; when it is
-// refused or still held after the limit, the log says so and `why` tells the caller.
+// refused or still held after the limit, the log says so and `why` tells the caller. A holder
+// this process has already waited `limit` for is not waited for again while it holds the lock.
 Taken take(const QString& path, std::chrono::milliseconds limit);
 
 } // namespace Platform::Linux::ModelLock

@@ -1,28 +1,22 @@
 #include "Speech/Linux/ModelTrial.h"
 
-#include "Speech/Linux/BoundedChild.h"
-#include "Speech/Linux/ModelManifest.h"
+#include "Platform/AudioFile.h"
+#include "Runtime/Resources.h"
 #include "Speech/SpeechRecognition.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonObject>
+#include <QRegularExpression>
 #include <QSaveFile>
-#include <cstdio>
+#include <cmath>
 #include <cstring>
-#include <mutex>
-#include <new>
 
 namespace Platform::Linux::ModelTrial {
 
 namespace {
 
-using namespace std::chrono_literals;
-
 constexpr auto kind = ModelKind::transducer;
-constexpr auto timeLimit = 60s;
 // The trial of the tiny test model runs within 768 MB of address space (the program, its
 // libraries and the runtime's thread pools), and the runtime holds a model's weights about three
 // times over while it loads them. A few gigabytes beyond that is room enough: an allocation past
@@ -31,30 +25,20 @@ constexpr qint64 gigabyte = qint64(1) << 30;
 constexpr qint64 memoryBase = 3 * gigabyte;
 constexpr qint64 memoryPerModelByte = 4;
 constexpr qint64 recordLimit = 1 << 16;
+// Raised whenever the trial asks more of a model: a record of an easier trial proves nothing.
+constexpr int trialVersion = 2;
 
-qint64 memoryLimit(const QString& folder) {
-    qint64 bytes = 0;
-    for (const auto& file : modelFiles(kind))
-        bytes += QFile(folder + "/" + file).size();
-    return memoryBase + memoryPerModelByte * bytes;
-}
-
-bool trusted(const ModelStamps& stamps) {
-    if (stamps.size() != std::size_t(modelFiles(kind).size()))
-        return false;
-    for (const auto& [path, stamp] : stamps)
-        if (!stamp.trusted())
-            return false;
-    return true;
-}
+constexpr double sampleRate = 16000;
 
 ModelStamps recorded(const QString& folder) {
     QFile file(folder + "/" + recordName);
     if (!file.open(QIODevice::ReadOnly) || file.size() > recordLimit)
         return {};
+    const auto document = QJsonDocument::fromJson(file.readAll()).object();
+    if (document.value("trial").toInt() != trialVersion)
+        return {};
     ModelStamps stamps;
-    for (const auto& item :
-         QJsonDocument::fromJson(file.readAll()).object().value("files").toArray()) {
+    for (const auto& item : document.value("files").toArray()) {
         const auto entry = item.toObject();
         bool sized = false, timed = false, numbered = false, changed = false;
         const FileStamp stamp{entry.value("size").toString().toLongLong(&sized),
@@ -67,7 +51,71 @@ ModelStamps recorded(const QString& folder) {
     return stamps;
 }
 
+Speech readSpeech() {
+    const auto clip = Resources::resourcePath("trial", "wav", "Speech");
+    const auto words = Resources::resourcePath("trial", "txt", "Speech");
+    const auto audio = clip ? AudioFile::readWav(*clip) : std::nullopt;
+    QFile text(words.value_or(QString()));
+    if (!audio || audio->sampleRate != sampleRate || audio->channels != 1 || !words ||
+        !text.open(QIODevice::ReadOnly))
+        throw SpeechRecognition::Error(
+            "the trial's speech (Speech/trial.wav and trial.txt among the resources) cannot be "
+            "read");
+    static const QRegularExpression notLetters("[^a-z']+");
+    return {audio->samples,
+            QString::fromUtf8(text.readAll()).toLower().split(notLetters, Qt::SkipEmptyParts)};
+}
+
+QString said(const BoundedChild::Outcome& outcome) {
+    return outcome.lastError.isEmpty() ? QString() : " (it said: " + outcome.lastError + ")";
+}
+
+} // namespace
+
+qint64 memoryLimit(const QString& folder) {
+    qint64 bytes = 0;
+    for (const auto& file : modelFiles(kind))
+        bytes += QFile(folder + "/" + file).size();
+    return memoryBase + memoryPerModelByte * bytes;
+}
+
+const Speech& speech() {
+    static const Speech bundled = readSpeech();
+    return bundled;
+}
+
+std::optional<QString> refusal(const QJsonObject& heard, const Speech& speech) {
+    const QString seconds = QString::number(double(speech.samples.size()) / sampleRate, 'f', 1);
+    for (const auto& score : heard.value("ys_log_probs").toArray())
+        if (!score.isDouble() || !std::isfinite(score.toDouble()))
+            return "its scores over " + seconds + " s of speech are not finite numbers";
+    static const QRegularExpression notLetters("[^a-z']+");
+    const auto words =
+        heard.value("text").toString().toLower().split(notLetters, Qt::SkipEmptyParts);
+    for (const auto& word : words)
+        if (speech.words.contains(word))
+            return std::nullopt;
+    return "it heard none of the words of " + seconds + " s of speech";
+}
+
+std::optional<ModelStamps> trustedStamps(const QString& folder) {
+    auto stamps = ModelManifest::stamp(kind, folder);
+    if (stamps.size() != std::size_t(modelFiles(kind).size()))
+        return std::nullopt;
+    for (const auto& [path, stamp] : stamps)
+        if (!stamp.trusted())
+            return std::nullopt;
+    return stamps;
+}
+
+bool proven(const QString& folder, const ModelStamps& stamps) {
+    return recorded(folder) == stamps;
+}
+
 void record(const QString& folder, const ModelStamps& stamps) {
+    // Files changed while the trial ran are tried again at the next load.
+    if (ModelManifest::stamp(kind, folder) != stamps)
+        return;
     QJsonArray files;
     // As text: a time in nanoseconds and an inode lose digits as JSON numbers.
     for (const auto& [path, stamp] : stamps)
@@ -77,73 +125,34 @@ void record(const QString& folder, const ModelStamps& stamps) {
                                  {"inode", QString::number(stamp.inode)},
                                  {"changed", QString::number(stamp.changed)}});
     QSaveFile file(folder + "/" + recordName);
-    const QByteArray body = QJsonDocument(QJsonObject{{"files", files}}).toJson();
+    const QByteArray body =
+        QJsonDocument(QJsonObject{{"trial", trialVersion}, {"files", files}}).toJson();
     if (file.open(QIODevice::WriteOnly) && file.write(body) == body.size())
         file.commit();
 }
 
-QString said(const BoundedChild::Outcome& outcome) {
-    return outcome.lastError.isEmpty() ? QString() : " (it said: " + outcome.lastError + ")";
+void forget(const QString& folder) {
+    QFile::remove(folder + "/" + recordName);
 }
 
-QString reasonFor(const BoundedChild::Outcome& outcome) {
+QString reasonFor(const BoundedChild::Outcome& outcome, const QString& what,
+                  std::chrono::milliseconds limit) {
     using Ending = BoundedChild::Outcome::Ending;
     switch (outcome.ending) {
     case Ending::timedOut:
-        return "its trial load took longer than " + QString::number(timeLimit.count()) + " s";
+        return what + " took longer than " + QString::number(double(limit.count()) / 1000, 'g', 3) +
+               " s";
     case Ending::signalled:
-        return "its trial load was ended by signal " + QString::number(outcome.code) + " (" +
+        return what + " was ended by signal " + QString::number(outcome.code) + " (" +
                QString::fromLocal8Bit(strsignal(outcome.code)) + ")" + said(outcome);
     case Ending::exited:
-        if (outcome.code == 1 && !outcome.lastLine.isEmpty())
-            return outcome.lastLine;
-        return "its trial load ended with status " + QString::number(outcome.code) + said(outcome);
+        if (outcome.lastLine.startsWith(QString::fromLatin1(refusedMark)))
+            return outcome.lastLine.mid(refusedMark.size());
+        return what + " ended with status " + QString::number(outcome.code) + said(outcome);
     case Ending::stopped:
         break;
     }
-    return "its trial load was stopped";
-}
-
-// A quitting application waits for no trial.
-void stopTrialsAtQuit() {
-    static std::once_flag connected;
-    std::call_once(connected, [] {
-        if (auto* application = QCoreApplication::instance())
-            QObject::connect(application, &QCoreApplication::aboutToQuit, &BoundedChild::stopAll);
-    });
-}
-
-} // namespace
-
-void prove(const QString& folder, const QString& program) {
-    const auto stamps = ModelManifest::stamp(kind, folder);
-    if (trusted(stamps) && recorded(folder) == stamps)
-        return;
-    stopTrialsAtQuit();
-    const auto outcome =
-        BoundedChild::run(program, {flag, folder}, {timeLimit, memoryLimit(folder)});
-    if (outcome.ending == BoundedChild::Outcome::Ending::stopped)
-        throw SpeechRecognition::Error(reasonFor(outcome));
-    if (!outcome.succeeded())
-        throw SpeechRecognition::UnusableModel(reasonFor(outcome));
-    // Files changed while the trial ran are tried again at the next load.
-    if (trusted(stamps) && ModelManifest::stamp(kind, folder) == stamps)
-        record(folder, stamps);
-}
-
-int runTrial(const QString& folder, const std::function<void(const QString&)>& load) {
-    QString reason;
-    try {
-        load(folder);
-        return 0;
-    } catch (const std::bad_alloc&) {
-        reason = "it needed more memory than a speech model takes";
-    } catch (const std::exception& error) {
-        reason = QString::fromUtf8(error.what()).simplified();
-    }
-    std::fputs(("\n" + reason + "\n").toUtf8().constData(), stdout);
-    std::fflush(stdout);
-    return 1;
+    return what + " was stopped";
 }
 
 } // namespace Platform::Linux::ModelTrial

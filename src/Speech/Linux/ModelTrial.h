@@ -1,26 +1,60 @@
 #pragma once
 
-#include <QString>
-#include <functional>
+#include "Speech/Linux/BoundedChild.h"
+#include "Speech/Linux/ModelManifest.h"
 
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <optional>
+#include <vector>
+
+// What proves a transducer on this computer before it dictates: a load and a pass over speech
+// of a dictation's length, with known words, in a child process bounded in time and memory
+// (Linux/ModelProcess runs it), and the record of a clean trial, so it runs once per version of
+// the files.
 namespace Platform::Linux::ModelTrial {
 
-// The hidden command-line mode in which this program's own binary loads a transducer for a trial.
+// The hidden command-line mode in which this program's own binary loads a transducer apart from
+// the app that asked for it, and runs it there.
 inline const QString flag = QStringLiteral("--trialload");
-// Beside the manifest: the stamps of the model's files as they were when they last loaded cleanly
-// in a trial.
+// Beside the manifest: the stamps of the model's files as they were when they last passed a
+// trial.
 inline const QString recordName = QStringLiteral("trial.json");
 
-// The first load of a transducer not yet proven on this computer, as its files are now, runs in a
-// child process of this program, bounded in time and memory, since no check of the files can
-// promise that the library will not end or exhaust the process that loads them. A clean trial is
-// recorded, so it runs once per version of the files. Throws SpeechRecognition::UnusableModel
-// with the reason when the trial fails, and SpeechRecognition::Error when it was stopped because
-// the application quits. The trial runs `program` with the flag and the folder.
-void prove(const QString& folder, const QString& program = QStringLiteral("/proc/self/exe"));
+// The load and the trial's pass together.
+inline constexpr std::chrono::seconds timeLimit{60};
+// The bound on the memory of a child that runs the model in `folder`.
+qint64 memoryLimit(const QString& folder);
 
-// The child's side: `load` loads the model in `folder` and decodes a moment of silence, throwing
-// when it cannot. Prints the reason it could not as its last line; answers the exit status.
-int runTrial(const QString& folder, const std::function<void(const QString&)>& load);
+// The speech the trial is heard on, 16 kHz mono, and the words it says (lower case).
+struct Speech {
+    std::vector<float> samples;
+    QStringList words;
+};
+// The bundled speech; throws SpeechRecognition::Error when it cannot be read.
+const Speech& speech();
+
+// Why a pass's result over the trial speech refuses the model: a score that is not a finite
+// number, or none of the speech's words heard. Nothing when it passes.
+std::optional<QString> refusal(const QJsonObject& heard, const Speech& speech);
+
+// The files' stamps now, when the model's files have all been found trusted.
+std::optional<ModelStamps> trustedStamps(const QString& folder);
+// Whether the files, as `stamps` says they are now, passed a trial.
+bool proven(const QString& folder, const ModelStamps& stamps);
+// Notes that the files as `stamps` says passed a trial, unless they changed meanwhile.
+void record(const QString& folder, const ModelStamps& stamps);
+// The model misbehaved after its trial: it is tried again at its next load.
+void forget(const QString& folder);
+
+// Why a child that ran the model ended without doing `what` ("its trial load", "its pass over
+// 4.2 s of speech"): its own reason when it gave one, else how it ended.
+QString reasonFor(const BoundedChild::Outcome& outcome, const QString& what,
+                  std::chrono::milliseconds limit);
+
+// The child's last line of output before it ends on a failure: this mark and its reason.
+inline const QByteArray refusedMark = QByteArrayLiteral("refused: ");
 
 } // namespace Platform::Linux::ModelTrial

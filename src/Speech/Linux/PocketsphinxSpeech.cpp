@@ -1,6 +1,7 @@
 #include "Speech/Linux/PocketsphinxSpeech.h"
 
 #include "Speech/ClipParts.h"
+#include "Speech/Linux/BoundedChild.h"
 #include "Speech/Linux/PocketsphinxBooster.h"
 #include "Speech/Linux/PocketsphinxLog.h"
 #include "Speech/Linux/PocketsphinxModelCheck.h"
@@ -536,6 +537,10 @@ std::shared_ptr<SpeechRecognition::Models> PocketsphinxSpeech::loadModels(const 
     const auto files = filesIn(folder);
     requireFiles(files);
     return std::make_shared<PocketsphinxModels>(files, decoders);
+}
+
+void PocketsphinxSpeech::stopForQuit() {
+    BoundedChild::stopAll();
 }
 
 std::shared_ptr<SpeechRecognition::Recognizer> PocketsphinxSpeech::makeRecognizer() {

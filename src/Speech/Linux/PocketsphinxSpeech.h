@@ -20,6 +20,8 @@ public:
 
     std::optional<QString> transducerModel() override;
     std::shared_ptr<Models> loadModels(const QString& folder, ModelVersion version) override;
+    // Ends the transducer's process.
+    void stopForQuit() override;
     std::shared_ptr<Recognizer> makeRecognizer() override;
     std::shared_ptr<VoiceActivityDetector> makeVoiceActivityDetector() override;
     QString keywordSpotterFolder() override;

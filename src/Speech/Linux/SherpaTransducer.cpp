@@ -1,6 +1,6 @@
 #include "Speech/Linux/SherpaTransducer.h"
 
-#include "Speech/Linux/ModelTrial.h"
+#include "Speech/Linux/ModelProcess.h"
 #include "Speech/Linux/OnnxModelFile.h"
 #include "Speech/Linux/SherpaLibrary.h"
 #include "Speech/SpeechModels.h"
@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
 #include <QStringDecoder>
@@ -256,36 +257,40 @@ int tokenCount(const QString& path) {
 // near this, and sums of such counts stay well inside an int.
 constexpr int largestCount = 1 << 20;
 
-Unusable beyondAnyModel(const char* key, int value) {
-    return Unusable(QString("the encoder's ") + key + " " + QString::number(value) +
+Unusable beyondAnyModel(const char* key, const QByteArray& value) {
+    return Unusable(QString("the encoder's ") + key + " " + QString::fromUtf8(value) +
                     " is beyond any speech model's");
+}
+
+// The count the metadata gives for `key`: a number from 0 to `largest`.
+int countOf(const char* key, const QByteArray& given, int largest) {
+    bool number = false;
+    const int value = given.toInt(&number);
+    static const QRegularExpression digits("^[0-9]+$");
+    // All digits, and still no int: a count too large to read.
+    if (!number && digits.match(QString::fromLatin1(given)).hasMatch())
+        throw beyondAnyModel(key, given);
+    if (!number || value < 0)
+        throw Unusable(QString("the encoder's ") + key + " \"" + QString::fromUtf8(given) +
+                       "\" is not a count");
+    if (value > largest)
+        throw beyondAnyModel(key, given);
+    return value;
 }
 
 int metadataNumber(const QHash<QByteArray, QByteArray>& metadata, const char* key,
                    int largest = largestCount) {
-    bool number = false;
-    const int value = metadata.value(key).toInt(&number);
-    if (!number || value < 0)
+    const QByteArray given = metadata.value(key);
+    if (given.isEmpty())
         throw Unusable(QString("the encoder lacks its ") + key);
-    if (value > largest)
-        throw beyondAnyModel(key, value);
-    return value;
+    return countOf(key, given, largest);
 }
 
 // A number the library reads only when it is given, and ends the process on when it is negative.
 int optionalNumber(const QHash<QByteArray, QByteArray>& metadata, const char* key, int fallback,
                    int largest = largestCount) {
     const QByteArray given = metadata.value(key);
-    if (given.isEmpty())
-        return fallback;
-    bool number = false;
-    const int value = given.toInt(&number);
-    if (!number || value < 0)
-        throw Unusable(QString("the encoder's ") + key + " \"" + QString::fromUtf8(given) +
-                       "\" is not a count");
-    if (value > largest)
-        throw beyondAnyModel(key, value);
-    return value;
+    return given.isEmpty() ? fallback : countOf(key, given, largest);
 }
 
 // The library's mel banks read past their buffer once a band is narrower than the spacing of its
@@ -445,15 +450,36 @@ QString runtimeSaid(const std::exception& error) {
     return QString::fromUtf8(error.what()).simplified();
 }
 
-// Whether a load first proves the model in a trial apart, or is that trial.
-enum class Trial { first, within };
+// The library's result as JSON. It writes a score that is not a finite number as "nan" or "inf",
+// which JSON has no word for: such a score becomes null, and so stays apart from every number.
+QJsonObject resultOf(const QByteArray& text) {
+    QJsonParseError error{};
+    const auto parsed = QJsonDocument::fromJson(text, &error);
+    if (error.error == QJsonParseError::NoError)
+        return parsed.object();
+    static const QRegularExpression nonFinite("(?<=[\\[,:\\s])[-+]?(nan|inf)(?=[\\],\\s])",
+                                              QRegularExpression::CaseInsensitiveOption);
+    return QJsonDocument::fromJson(QString::fromUtf8(text).replace(nonFinite, "null").toUtf8())
+        .object();
+}
 
+// The model set, whichever process runs it.
 class Models : public SpeechRecognition::Models {
 public:
-    Models(const QString& folder, int threads, Trial trial) {
+    SpeechRecognition::ModelVersion version() const override {
+        return SpeechRecognition::ModelVersion::v2;
+    }
+    QString name() const override { return "the transducer (parakeet-tdt-0.6b-v2)"; }
+
+    // The library's result for one pass over `samples`.
+    virtual QJsonObject decode(const std::vector<float>& samples) = 0;
+};
+
+// The model loaded by the library in this process.
+class ModelsHere : public Models {
+public:
+    ModelsHere(const QString& folder, int threads) {
         check(folder);
-        if (trial == Trial::first)
-            ModelTrial::prove(folder);
         const auto& sherpa = library();
         const QByteArray encoder = (folder + "/encoder.int8.onnx").toUtf8();
         const QByteArray decoder = (folder + "/decoder.int8.onnx").toUtf8();
@@ -477,23 +503,17 @@ public:
         // A model whose parts do not work together fails on its first pass: better here than
         // on the first dictation.
         try {
-            decode(std::vector<float>(trialSamples, 0.0f));
+            decode(std::vector<float>(silentSamples, 0.0f));
         } catch (const std::exception& error) {
             sherpa.destroy(recognizer);
             throw Unusable("it failed on a moment of silence: " + runtimeSaid(error));
         }
     }
-    ~Models() override { library().destroy(recognizer); }
-    Models(const Models&) = delete;
-    Models& operator=(const Models&) = delete;
+    ~ModelsHere() override { library().destroy(recognizer); }
+    ModelsHere(const ModelsHere&) = delete;
+    ModelsHere& operator=(const ModelsHere&) = delete;
 
-    SpeechRecognition::ModelVersion version() const override {
-        return SpeechRecognition::ModelVersion::v2;
-    }
-    QString name() const override { return "the transducer (parakeet-tdt-0.6b-v2)"; }
-
-    // The library's result for one pass over `samples`.
-    QJsonObject decode(const std::vector<float>& samples) const {
+    QJsonObject decode(const std::vector<float>& samples) override {
         const auto& sherpa = library();
         const void* stream = sherpa.createStream(recognizer);
         if (!stream)
@@ -502,16 +522,30 @@ public:
         sherpa.acceptWaveform(stream, 16000, samples.data(), std::int32_t(samples.size()));
         sherpa.decode(recognizer, stream);
         const char* json = sherpa.resultJson(stream);
-        const auto result = QJsonDocument::fromJson(QByteArray(json)).object();
+        const QByteArray text(json);
         sherpa.destroyJson(json);
-        return result;
+        return resultOf(text);
     }
-
-    const void* recognizer = nullptr;
 
 private:
     // Half a second at 16 kHz.
-    static constexpr std::size_t trialSamples = 8000;
+    static constexpr std::size_t silentSamples = 8000;
+    const void* recognizer = nullptr;
+};
+
+// The model run by the library in a child process, so that whatever the library does with it
+// cannot end, exhaust or hang this one. Its files are checked here first, which gives the reason
+// for a refusal without starting a child.
+class ModelsApart : public Models {
+public:
+    explicit ModelsApart(const QString& folder) : process((check(folder), folder)) {}
+
+    QJsonObject decode(const std::vector<float>& samples) override {
+        return process.decode(samples);
+    }
+
+private:
+    ModelProcess process;
 };
 
 class State : public SpeechRecognition::DecoderState {};
@@ -606,13 +640,21 @@ int threads() {
     return std::clamp(int(std::thread::hardware_concurrency()) / 2, 1, 4);
 }
 
-std::shared_ptr<SpeechRecognition::Models> loadModels(const QString& folder, int threads) {
-    return std::make_shared<Models>(folder, threads, Trial::first);
+std::shared_ptr<SpeechRecognition::Models> loadModels(const QString& folder) {
+    return std::make_shared<ModelsApart>(folder);
+}
+
+std::shared_ptr<SpeechRecognition::Models> loadHere(const QString& folder, int threads) {
+    return std::make_shared<ModelsHere>(folder, threads);
 }
 
 int trialLoad(const QString& folder) {
-    return ModelTrial::runTrial(
-        folder, [](const QString& tried) { Models(tried, threads(), Trial::within); });
+    return ModelProcess::serve(folder, [](const QString& tried) -> ModelProcess::Pass {
+        auto models = std::make_shared<ModelsHere>(tried, threads());
+        return [models](const std::vector<float>& samples) {
+            return models->decode(samples);
+        };
+    });
 }
 
 bool isTransducer(const SpeechRecognition::Models& models) {

@@ -25,13 +25,16 @@ bool present(const QString& folder);
 int threads();
 
 // Loads the model set in `folder` after checking that the library can read each of its files,
-// since the library ends the process on a file it cannot use, and, the first time these files are
-// loaded, after a trial load apart from this process; it decodes on `threads` threads.
-// Throws SpeechRecognition::Error.
-std::shared_ptr<SpeechRecognition::Models> loadModels(const QString& folder,
-                                                      int threads = SherpaTransducer::threads());
-// The trial load of the model in `folder`, in the child process that runs it apart: loads it
-// without a trial of its own and decodes a moment of silence. Answers the exit status.
+// since the library ends the process on a file it cannot use; the library loads and runs it in a
+// child process of this program (Linux/ModelProcess), where the model is first tried while its
+// files are not yet proven on this computer. Throws SpeechRecognition::Error.
+std::shared_ptr<SpeechRecognition::Models> loadModels(const QString& folder);
+// The model set in `folder` loaded and run in this process, on `threads` threads, after the same
+// checks but without a trial: the child's own, and the benchmarks'.
+std::shared_ptr<SpeechRecognition::Models> loadHere(const QString& folder,
+                                                    int threads = SherpaTransducer::threads());
+// The child process that runs the model in `folder`: loads it here, decodes a moment of silence,
+// and answers the passes its parent asks for. Answers the exit status.
 int trialLoad(const QString& folder);
 bool isTransducer(const SpeechRecognition::Models& models);
 std::shared_ptr<SpeechRecognition::Recognizer> makeRecognizer();

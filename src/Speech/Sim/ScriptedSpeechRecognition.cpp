@@ -46,6 +46,8 @@ public:
             return state->script.defaultTranscription;
         auto next = std::move(state->script.transcriptions.front());
         state->script.transcriptions.pop_front();
+        if (!next.result && next.unusable)
+            throw SpeechRecognition::UnusableModel(next.error);
         if (!next.result)
             throw Error(next.error);
         return *next.result;

@@ -20,8 +20,12 @@ public:
     struct Outcome {
         std::optional<Transcription> result; // absent: fails with `error`
         QString error;
+        bool unusable = false; // the failure says the model cannot be used
         static Outcome heard(Transcription result) { return {std::move(result), {}}; }
         static Outcome failure(QString error) { return {std::nullopt, std::move(error)}; }
+        static Outcome unusableModel(QString error) {
+            return {std::nullopt, std::move(error), true};
+        }
     };
 
     struct Script {

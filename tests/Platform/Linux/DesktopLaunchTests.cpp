@@ -1,7 +1,9 @@
 #include "Platform/Linux/DesktopLaunch.h"
 #include "QtPrinters.h"
+#include "TestFiles.h"
 
 #include <QStringList>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <tuple>
 #include <vector>
@@ -25,6 +27,20 @@ TEST(DesktopLaunch, TheExecLineGetsTheFilesWhereItAsksAndRunsWithoutAShell) {
     };
     for (const auto& [exec, given, argv] : cases)
         EXPECT_EQ(command(exec, given), argv) << exec.toStdString();
+}
+
+// A backslash in a quoted argument is written twice for the key file and twice again for the
+// quoting.
+TEST(DesktopLaunch, TheExecLineIsReadWithTheKeyFileEscapesUndone) {
+    using namespace Platform::Linux::DesktopLaunch;
+    QTemporaryDir folder;
+    const QString path = folder.filePath("app.desktop");
+    writeTestFile(path, "[Desktop Entry]\nExec=\"/opt/A\\\\\\\\B/run\" --at\\s%f\n");
+    const auto exec = execLine(path);
+    ASSERT_TRUE(exec);
+    EXPECT_EQ(command(*exec, {"x"}), (QStringList{"/opt/A\\B/run", "--at", "x"}));
+    writeTestFile(path, "[Desktop Entry]\nName=No program\n");
+    EXPECT_FALSE(execLine(path));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "QtPrinters.h"
 #include "TestFiles.h"
 
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -49,6 +50,24 @@ TEST(WindowlessApplicationsTest, ProcessesNamedByADesktopFileAreListedOnce) {
     EXPECT_EQ(apps[3].processIdentifier, 306);
     for (const QString& file : files)
         QFile::remove(applications + "/" + file + ".desktop");
+}
+
+// The program of a desktop file is its Exec line's first word as the desktop-entry format quotes
+// it, blanks and all.
+TEST(WindowlessApplicationsTest, AProgramWhosePathHasBlanksIsKnownByItsFileName) {
+    const QString desktopFile =
+        QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation) +
+        "/org.example.MyApp.desktop";
+    const auto removed = qScopeGuard([&] { QFile::remove(desktopFile); });
+    writeTestFile(desktopFile, "[Desktop Entry]\nType=Application\nName=My App\n"
+                               "Exec=\"/opt/My App/my-app\" --tray %U\n");
+    QTemporaryDir proc;
+    writeTestFile(proc.filePath("400/comm"), "my-app\n");
+    writeTestFile(proc.filePath("400/cmdline"), QByteArray("/opt/My App/my-app\0--tray\0", 26));
+    const auto apps = Platform::Linux::windowlessApplications(proc.path(), {});
+    ASSERT_EQ(apps.size(), 1u);
+    EXPECT_EQ(apps[0].bundleIdentifier, "org.example.MyApp");
+    EXPECT_EQ(apps[0].localizedName, "My App");
 }
 
 } // namespace

@@ -3,10 +3,12 @@
 #include "LogLines.h"
 #include "Model/Preferences.h"
 #include "Platform/Application.h"
+#include "Platform/KeyCodes.h"
 #include "Platform/Linux/JsonSettingsStore.h"
 #include "Platform/SettingsStore.h"
 #include "Runtime/Backend.h"
 #include "Runtime/Paths.h"
+#include "Runtime/PrivateFiles.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -357,7 +359,8 @@ QByteArray formerSettings() {
 }
 
 void expectFormerSettings(const Preferences& prefs) {
-    EXPECT_EQ(prefs.hotkey(), (Hotkey{Hotkey::Kind::combo, 2, Hotkey::control | Hotkey::option}));
+    EXPECT_EQ(prefs.hotkey(), (Hotkey{Hotkey::Kind::combo, Platform::KeyCode::d,
+                                      Hotkey::control | Hotkey::option}));
     ASSERT_EQ(prefs.vocabulary().size(), 1u);
     EXPECT_EQ(prefs.vocabulary()[0].written, "Kubernetes");
     EXPECT_EQ(prefs.style(AppCategory::email), WritingStyle::casual);
@@ -406,7 +409,7 @@ TEST_F(SettingsFile, TheFormerFileBecomesSettingsJsonWithPlainValues) {
     const QByteArray moved = contents(path);
     EXPECT_FALSE(moved.contains("$data")) << moved.toStdString();
     const QJsonObject stored = QJsonDocument::fromJson(moved).object();
-    EXPECT_EQ(stored["hotkey"].toObject()["keyCode"].toInt(), 2);
+    EXPECT_EQ(stored["hotkey"].toObject()["keyCode"].toInt(), Platform::KeyCode::d);
     EXPECT_EQ(stored["vocabulary"].toArray().at(0).toObject()["written"].toString(), "Kubernetes");
     EXPECT_EQ(stored["styles"].toArray(), (QJsonArray{"email", "casual"}));
     EXPECT_EQ(stored["appOverrides"].toObject()["org.example.mail"].toString(), "email");
@@ -497,6 +500,76 @@ TEST_F(SettingsFile, WithBothFilesTheReadableOneIsUsedWhicheverIsNewer) {
         start();
         EXPECT_EQ(files(), kept);
     }
+}
+
+// A file whose mode closes it to its user is not read, whoever runs the program (root could
+// read it). Which file is used is decided alike by the application, whose start then closes the
+// user's files to others, and by a mode, which changes nothing: the one that can be read,
+// whichever is newer. Closing files to others never opens the closed one again.
+TEST_F(SettingsFile, AFileItsModeClosesIsPassedOverByTheAppAndByAMode) {
+    struct Case {
+        bool formerClosed;
+        bool closedIsNewer;
+        Keeping keeping;
+    };
+    std::vector<Case> cases;
+    for (const bool formerClosed : {true, false})
+        for (const bool closedIsNewer : {true, false})
+            for (const Keeping keeping : {Keeping::inFile, Keeping::inMemory})
+                cases.push_back({formerClosed, closedIsNewer, keeping});
+    for (const Case& test : cases) {
+        const bool app = test.keeping == Keeping::inFile;
+        SCOPED_TRACE(std::string(test.formerClosed ? "the former file" : "settings.json") +
+                     " at mode 000, " + (test.closedIsNewer ? "newer" : "older") +
+                     (app ? ", the application" : ", a mode"));
+        SetUp();
+        const QString closed = test.formerClosed ? former : path;
+        const QString good = test.formerClosed ? path : former;
+        writeFile(good, formerSettings(), test.closedIsNewer ? earlier : later);
+        writeFile(closed, R"({"hasOnboarded": false})", test.closedIsNewer ? later : earlier);
+        ASSERT_TRUE(QFile::setPermissions(closed, {}));
+        const QStringList before = files();
+        const qint64 mark = logMark();
+        start(test.keeping);
+        const QStringList lines =
+            loggedSince(mark).filter("settings: " + closed +
+                                     " cannot be read (its permissions (000) keep this user from "
+                                     "reading it)");
+        EXPECT_EQ(lines.size(), 1) << loggedSince(mark).join('\n').toStdString();
+        if (!app) {
+            EXPECT_EQ(files(), before);
+            EXPECT_EQ(fileMode(closed), 0);
+            continue;
+        }
+        Platform::PrivateFiles::mend();
+        const QStringList kept = files();
+        ASSERT_EQ(kept.size(), 2) << kept.join(' ').toStdString();
+        const QString aside = kept[kept.indexOf("settings.json") == 0 ? 1 : 0];
+        EXPECT_TRUE(aside.startsWith(QFileInfo(closed).fileName() + ".unreadable-"))
+            << aside.toStdString();
+        EXPECT_EQ(fileMode(folder + "/" + aside), 0);
+        // The next start, after the first one closed the files to others, reads the same.
+        start();
+        EXPECT_EQ(files(), kept);
+    }
+}
+
+// The settings file alone, closed by its mode: the application keeps it aside rather than
+// replacing it with its first change, and a mode leaves it where it is.
+TEST_F(SettingsFile, ASettingsFileItsModeClosesIsKeptNotReplaced) {
+    writeFile(path, formerSettings(), earlier);
+    ASSERT_TRUE(QFile::setPermissions(path, {}));
+    JsonSettingsStore(path, Keeping::inMemory).set("hasOnboarded", false);
+    EXPECT_EQ(files(), QStringList{"settings.json"});
+    EXPECT_EQ(fileMode(path), 0);
+
+    JsonSettingsStore(path).set("hasOnboarded", false);
+    const QStringList kept = files();
+    ASSERT_EQ(kept.size(), 2) << kept.join(' ').toStdString();
+    EXPECT_TRUE(kept[1].startsWith("settings.json.unreadable-")) << kept[1].toStdString();
+    EXPECT_EQ(fileMode(folder + "/" + kept[1]), 0);
+    ASSERT_TRUE(QFile::setPermissions(folder + "/" + kept[1], QFileDevice::ReadOwner));
+    EXPECT_EQ(contents(folder + "/" + kept[1]), formerSettings());
 }
 
 // A command-line mode reads the file the application would use and moves nothing.

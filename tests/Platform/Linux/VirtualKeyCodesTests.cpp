@@ -1,3 +1,4 @@
+#include "Platform/KeyCodes.h"
 #include "Platform/Linux/VirtualKeyCodes.h"
 
 #include <gtest/gtest.h>
@@ -5,14 +6,23 @@
 
 namespace {
 
+namespace KeyCode = Platform::KeyCode;
+
 TEST(VirtualKeyCodesTest, KeysMapToTheXKeycodesAtTheSamePosition) {
     // X keycodes of a PC keyboard under the evdev rules.
-    const std::vector<std::pair<std::uint16_t, unsigned>> cases{
-        {0, 38},   {12, 24},   {36, 36},  {49, 65},  {53, 9},
-        {122, 67}, {126, 111}, {55, 133}, {61, 108}, {62, 105}};
+    const std::vector<std::pair<std::uint16_t, unsigned>> cases{{KeyCode::a, 38},
+                                                                {KeyCode::q, 24},
+                                                                {KeyCode::returnKey, 36},
+                                                                {KeyCode::space, 65},
+                                                                {KeyCode::escape, 9},
+                                                                {KeyCode::f1, 67},
+                                                                {KeyCode::up, 111},
+                                                                {KeyCode::leftCommand, 133},
+                                                                {KeyCode::rightOption, 108},
+                                                                {KeyCode::rightControl, 105}};
     for (const auto& [keyCode, xKeycode] : cases)
         EXPECT_EQ(Platform::Linux::xKeycodeFor(keyCode), xKeycode) << keyCode;
-    EXPECT_FALSE(Platform::Linux::xKeycodeFor(63)) << "a PC keyboard has no Fn key for X";
+    EXPECT_FALSE(Platform::Linux::xKeycodeFor(KeyCode::fn)) << "a PC keyboard has no Fn key for X";
 }
 
 } // namespace

@@ -14,8 +14,13 @@ namespace Child = Platform::Linux::BoundedChild;
 using Ending = Child::Outcome::Ending;
 using namespace std::chrono_literals;
 
+constexpr qint64 gigabyte = qint64(1) << 30;
+
+// Runs `script` to its end, or until its time has passed.
 Child::Outcome shell(const QString& script, std::chrono::milliseconds time = 20s) {
-    return Child::run("/bin/sh", {"-c", script}, {time, qint64(1) << 30});
+    const QDeadlineTimer deadline(time);
+    Child::Child child("/bin/sh", {"-c", script}, gigabyte);
+    return child.end(deadline);
 }
 
 // Every way a child can end is told apart, with the last line of each of its outputs.
@@ -44,8 +49,9 @@ TEST(BoundedChild, TellsHowTheChildEnded) {
         EXPECT_EQ(outcome.ending, c.ending) << c.what;
         EXPECT_EQ(outcome.code, c.code) << c.what;
         EXPECT_EQ(outcome.lastLine, c.lastLine) << c.what;
-        if (!c.lastError.isEmpty())
+        if (!c.lastError.isEmpty()) {
             EXPECT_EQ(outcome.lastError, c.lastError) << c.what;
+        }
     }
 }
 
@@ -71,30 +77,66 @@ TEST(BoundedChild, AChildPastItsTimeIsKilledWithItsDescendants) {
     EXPECT_TRUE(ended()) << descendant.toStdString() << " still runs";
 }
 
-// A quitting application waits for no child: every child still running ends at once.
-TEST(BoundedChild, StoppingEndsEveryChildStillRunning) {
-    QTemporaryDir dir;
-    const QString started = dir.filePath("started");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(started).constData(), 0600), 0);
-    Child::Outcome outcome;
-    std::thread running([&] { outcome = shell("echo started > " + started + "; exec sleep 600"); });
-    QFile marker(started);
-    ASSERT_TRUE(marker.open(QIODevice::ReadOnly));
-    EXPECT_EQ(marker.readLine().trimmed(), "started");
-    Child::stopAll();
-    running.join();
-    EXPECT_EQ(outcome.ending, Ending::stopped);
+// A child kept to answer requests: each line written is answered, a wait for an answer that
+// does not come ends by its deadline, and the child then ends as timed out.
+TEST(BoundedChild, AKeptChildAnswersUntilAnAnswerIsLate) {
+    Child::Child child("/bin/sh",
+                       {"-c", "echo ready; while read -r line; do "
+                              "[ \"$line\" = wait ] && exec sleep 600; "
+                              "echo \"heard $line\"; done"},
+                       gigabyte);
+    const QDeadlineTimer soon(20s);
+    EXPECT_EQ(child.readLine(soon), "ready");
+    for (const QByteArray word : {"one", "two"}) {
+        ASSERT_TRUE(child.write(word + "\n", soon));
+        EXPECT_EQ(child.readLine(soon), "heard " + word);
+    }
+    ASSERT_TRUE(child.write("wait\n", soon));
+    EXPECT_EQ(child.readLine(QDeadlineTimer(300ms)), std::nullopt);
+    EXPECT_EQ(child.end(QDeadlineTimer(0)).ending, Ending::timedOut);
+    EXPECT_FALSE(child.write("three\n", soon));
+}
+
+// A sanitiser that stops a child says why in its summary, above the line it ends its report on.
+TEST(BoundedChild, ASanitisersSummaryIsTheChildsLastWord) {
+    const auto outcome = shell("echo '==9261==ERROR: AddressSanitizer: requested allocation size' "
+                               ">&2; echo 'SUMMARY: AddressSanitizer: allocation-size-too-big in "
+                               "malloc' >&2; echo '==9261==ABORTING' >&2; exit 1");
+    EXPECT_EQ(outcome.code, 1);
+    EXPECT_EQ(outcome.lastError, "SUMMARY: AddressSanitizer: allocation-size-too-big in malloc");
 }
 
 TEST(BoundedChild, AnAllocationPastTheLimitFailsInsideTheChild) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "under the address sanitiser the limit binds sanitised children only";
 #endif
-    const auto outcome =
-        Child::run("/usr/bin/python3", {"-c", "bytearray(3 << 30)"}, {20s, qint64(1) << 30});
+    Child::Child child("/usr/bin/python3", {"-c", "bytearray(3 << 30)"}, gigabyte);
+    const auto outcome = child.end(QDeadlineTimer(20s));
     EXPECT_EQ(outcome.ending, Ending::exited);
     EXPECT_EQ(outcome.code, 1);
     EXPECT_EQ(outcome.lastError, "MemoryError");
+}
+
+// A quitting application waits for no child: every child still running ends at once, and none
+// starts after. Apart, since a process stopped so starts no child again.
+TEST(BoundedChildDeathTest, StoppingEndsEveryChildStillRunningAndStartsNoOther) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto stoppedAll = [] {
+        QTemporaryDir dir;
+        const QString started = dir.filePath("started");
+        if (::mkfifo(QFile::encodeName(started).constData(), 0600) != 0)
+            return false;
+        Child::Outcome outcome;
+        std::thread running(
+            [&] { outcome = shell("echo started > " + started + "; exec sleep 600"); });
+        QFile marker(started);
+        if (!marker.open(QIODevice::ReadOnly) || marker.readLine().trimmed() != "started")
+            return false;
+        Child::stopAll();
+        running.join();
+        return outcome.ending == Ending::stopped && shell("exit 0").ending == Ending::stopped;
+    };
+    EXPECT_EXIT(std::exit(stoppedAll() ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -136,15 +136,19 @@ protected:
         return folder;
     }
 
+    // Limits that give up on a stalled or dripping server within half a second. Only the cases
+    // about such a server have them: on a busy machine this process itself can go unanswered
+    // that long, and any other download would end timed out.
+    static constexpr Platform::Linux::TransferLimits quickToGiveUp{0.5, 1000};
+
     // The store's sources: the repository, the distribution's copy when given, a closed port
-    // for the hub, short limits, and the test's own pinned digests.
+    // for the hub, the store's own limits, and the test's own pinned digests.
     LinuxSpeechModels::Sources sources(const QString& distributionFolder = {},
                                        int pinnedRepeats = 1) const {
         LinuxSpeechModels::Sources made;
         made.distributionFolder = distributionFolder;
         made.repository = repository.base("/models");
         made.hub = QUrl("http://127.0.0.1:9");
-        made.limits = {0.5, 1000};
         made.pinned = pinnedFor(distributionFolder.isEmpty() ? pinnedRepeats : 200);
         return made;
     }
@@ -229,6 +233,7 @@ TEST_F(SpeechModelsTest, FailedDownloadsEndInTheirErrorAndLeaveNoModel) {
         const char* what;
         std::function<void(const QString&, QByteArray&, Serving&)> change;
         ModelFailure failure;
+        Platform::Linux::TransferLimits limits = {};
     };
     const Case cases[]{
         {"a corrupted file",
@@ -254,12 +259,14 @@ TEST_F(SpeechModelsTest, FailedDownloadsEndInTheirErrorAndLeaveNoModel) {
              if (path == "cmudict-en-us.dict")
                  serving = Serving::stalled;
          },
-         ModelFailure::timedOut},
+         ModelFailure::timedOut, quickToGiveUp},
     };
     for (const auto& c : cases) {
         QDir(work.path() + "/models").removeRecursively();
         publish(c.change);
-        LinuxSpeechModels store(sources());
+        auto given = sources();
+        given.limits = c.limits;
+        LinuxSpeechModels store(given);
         auto run = download(store);
         EXPECT_EQ(run->error(), c.failure) << c.what;
         EXPECT_TRUE(leftovers().isEmpty()) << c.what << ": " << leftovers().join(' ').toStdString();
@@ -399,7 +406,9 @@ TEST_F(SpeechModelsTest, AServerThatOnlyDripsTimesOut) {
         if (path == "en-us/sendump")
             serving = Serving::dripped;
     });
-    LinuxSpeechModels store(sources());
+    auto given = sources();
+    given.limits = quickToGiveUp;
+    LinuxSpeechModels store(given);
     auto run = download(store);
     EXPECT_EQ(run->error(), ModelFailure::timedOut);
     EXPECT_TRUE(leftovers().isEmpty());
@@ -512,10 +521,10 @@ TEST_F(SpeechModelsTest, ADamagedModelIsSetAsideAndInstalledAgain) {
              QFile file(folder + "/en-us/mdef");
              file.resize(file.size() / 2);
          },
-         true, "en-us/mdef is missing or not of its installed size"},
+         true, "en-us/mdef is not of its installed size"},
         {"a file gone",
          [](const QString& folder) { QFile::remove(folder + "/cmudict-en-us.dict"); }, true,
-         "cmudict-en-us.dict is missing or not of its installed size"},
+         "cmudict-en-us.dict is missing"},
         {"bytes changed in place",
          [](const QString& folder) {
              QByteArray body = readAll(folder + "/en-us/means");
@@ -842,6 +851,7 @@ TEST_F(ModelHubTest, FailedFetchesLeaveNothing) {
         const char* what;
         std::function<void(const QString&, QJsonObject&, QByteArray&, Serving&)> change;
         ModelFailure error;
+        Platform::Linux::TransferLimits limits = {};
     };
     const auto on = [](const char* file, auto action) {
         return [file, action](const QString& path, QJsonObject& entry, QByteArray& body,
@@ -868,7 +878,7 @@ TEST_F(ModelHubTest, FailedFetchesLeaveNothing) {
         {"a stall",
          on("joiner.int8.onnx",
             [](QJsonObject&, QByteArray&, Serving& serving) { serving = Serving::stalled; }),
-         ModelFailure::timedOut},
+         ModelFailure::timedOut, quickToGiveUp},
         {"a connection that keeps dropping",
          on("encoder.int8.onnx",
             [](QJsonObject&, QByteArray&, Serving& serving) { serving = Serving::dropped; }),
@@ -877,7 +887,9 @@ TEST_F(ModelHubTest, FailedFetchesLeaveNothing) {
     for (const auto& c : cases) {
         QDir(work.path() + "/models").removeRecursively();
         publishHub(c.change);
-        LinuxSpeechModels store(hubSources());
+        auto given = hubSources();
+        given.limits = c.limits;
+        LinuxSpeechModels store(given);
         auto run = download(store);
         EXPECT_EQ(run->error(), c.error) << c.what;
         EXPECT_TRUE(leftovers().isEmpty()) << c.what << ": " << leftovers().join(' ').toStdString();

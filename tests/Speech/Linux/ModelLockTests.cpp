@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <functional>
@@ -64,6 +65,26 @@ TEST(ModelLock, OnlyAFreePathOrALockFileIsTakenAndNothingWaitsPastItsLimit) {
                 logged.contains("model: couldn't take the lock " + path + " (" + test.why + ")"))
                 << logged.join('\n').toStdString();
     }
+}
+
+// A holder that kept the lock past a whole wait is not waited for again while it holds it, so
+// the steps of one load, each of which takes the lock, wait for it once in all; a lock taken
+// since, and held anew, is waited for again.
+TEST(ModelLock, AHolderAlreadyWaitedOutIsNotWaitedForAgain) {
+    QTemporaryDir work;
+    const QString path = work.filePath("en-us-v2.lock");
+    const QString waited = "another process still held it after 0.1 s";
+    const QString notAgain = "another process still holds it, as it did after a wait of 0.1 s";
+    QLockFile holder(path);
+    ASSERT_TRUE(holder.tryLock(0));
+    EXPECT_EQ(ModelLock::take(path, 100ms).why, waited);
+    EXPECT_EQ(ModelLock::take(path, 100ms).why, notAgain);
+    EXPECT_EQ(ModelLock::take(path, 100ms).why, notAgain);
+
+    holder.unlock();
+    EXPECT_TRUE(ModelLock::take(path, 100ms).lock);
+    ASSERT_TRUE(holder.tryLock(0));
+    EXPECT_EQ(ModelLock::take(path, 100ms).why, waited);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "Runtime/RealScheduler.h"
 #include "Speech/Linux/LinuxSpeechModels.h"
 #include "Speech/Linux/ModelManifest.h"
+#include "Speech/Linux/ModelProcess.h"
 #include "Speech/Linux/ModelTrial.h"
 #include "Speech/Linux/PocketsphinxSpeech.h"
 #include "Speech/Linux/SherpaTransducer.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <functional>
@@ -25,6 +27,10 @@ using Platform::SpeechRecognition;
 namespace Transducer = Platform::Linux::SherpaTransducer;
 
 namespace {
+
+QString transcriptionOf(const QJsonObject& result) {
+    return result.value("text").toString().trimmed();
+}
 
 class TransducerTest : public ::testing::Test {
 protected:
@@ -124,18 +130,38 @@ TEST_F(TransducerTest, ModelsTheLibraryTakesAreNotRefused) {
     }
 }
 
+// A program in the child's place that loads any model and then hears nothing in anything it is
+// given, to show whether a trial ran.
+QString deafProgram(const QTemporaryDir& dir) {
+    const QString path = dir.filePath("deaf");
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("#!/usr/bin/python3\nimport struct, sys\nprint('ready', flush=True)\n"
+               "while (head := sys.stdin.buffer.read(4)):\n"
+               "    sys.stdin.buffer.read(4 * struct.unpack('=I', head)[0])\n"
+               "    print('{\"text\": \"\"}', flush=True)\n");
+    file.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    return path;
+}
+
 // A clean trial is noted with the files' stamps: the same files are not tried again, and any
 // change to one of them, even to the same bytes, is.
 TEST_F(TransducerTest, ATrialApartRunsOncePerVersionOfTheFiles) {
     namespace Trial = Platform::Linux::ModelTrial;
-    // A program whose trial always fails shows whether a trial ran.
-    const QString failing = "/bin/false";
-    EXPECT_THROW(Trial::prove(folder, failing), Platform::SpeechRecognition::UnusableModel);
+    using Platform::Linux::ModelProcess;
+    const QString deaf = deafProgram(dir);
+    const QString refusal = "it heard none of the words of 4.8 s of speech";
+    try {
+        ModelProcess process(folder, deaf);
+        ADD_FAILURE() << "a model that hears nothing passed its trial";
+    } catch (const SpeechRecognition::UnusableModel& error) {
+        EXPECT_EQ(error.description, refusal);
+    }
     EXPECT_FALSE(QFileInfo::exists(folder + "/" + Trial::recordName));
 
-    ASSERT_NO_THROW(Trial::prove(folder));
+    ASSERT_NO_THROW(ModelProcess process(folder));
     EXPECT_TRUE(QFileInfo::exists(folder + "/" + Trial::recordName));
-    EXPECT_NO_THROW(Trial::prove(folder, failing));
+    EXPECT_NO_THROW(ModelProcess process(folder, deaf));
 
     QFile tokens(folder + "/tokens.txt");
     ASSERT_TRUE(tokens.open(QIODevice::ReadWrite));
@@ -144,11 +170,30 @@ TEST_F(TransducerTest, ATrialApartRunsOncePerVersionOfTheFiles) {
     tokens.write(same);
     tokens.close();
     try {
-        Trial::prove(folder, failing);
+        ModelProcess process(folder, deaf);
         ADD_FAILURE() << "the changed files were not tried again";
-    } catch (const Platform::SpeechRecognition::UnusableModel& error) {
-        EXPECT_EQ(error.description, "its trial load ended with status 1");
+    } catch (const SpeechRecognition::UnusableModel& error) {
+        EXPECT_EQ(error.description, refusal);
     }
+}
+
+// A model that passes its trial and then fails on a longer dictation, here by asking for memory
+// by the speech's length: the pass fails with the reason, the model's trial is forgotten, and
+// the child is gone.
+TEST_F(TransducerTest, AModelThatFailsOnADictationAfterItsTrialIsTriedAgain) {
+    namespace Trial = Platform::Linux::ModelTrial;
+    makeModel(folder, {"--allocation", "--from-frames", "700"});
+    Platform::Linux::ModelProcess process(folder);
+    ASSERT_TRUE(QFileInfo::exists(folder + "/" + Trial::recordName));
+    EXPECT_EQ(transcriptionOf(process.decode(std::vector<float>(16000, 0.01f))), "hello world");
+    try {
+        process.decode(std::vector<float>(10 * 16000, 0.01f));
+        ADD_FAILURE() << "ten seconds of speech passed";
+    } catch (const SpeechRecognition::UnusableModel& error) {
+        EXPECT_EQ(error.description, "it needed more memory than a speech model takes");
+    }
+    EXPECT_FALSE(QFileInfo::exists(folder + "/" + Trial::recordName));
+    EXPECT_THROW(process.decode(std::vector<float>(16000, 0.01f)), SpeechRecognition::Error);
 }
 
 TEST_F(TransducerTest, AFolderWithAFileMissingOrEmptyIsNoTransducerModel) {
