@@ -15,9 +15,13 @@ build-asan: setup
 run: build
 	./build/tavrin
 
+# Twice as many tests at once as there are cores, at most eight: tests that wait on other
+# processes overlap, and a small machine is not starved into its tests' time limits.
+testJobs := $(shell n=$$(nproc); echo $$(( n * 2 < 8 ? n * 2 : 8 )))
+
 test: build build-asan
-	ctest --preset default
-	ctest --preset asan
+	ctest --preset default --parallel $(testJobs)
+	ctest --preset asan --parallel $(testJobs)
 
 bench: build
 	./build/tavrin_bench

@@ -3,9 +3,12 @@
 #include "ProtobufBytes.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QString>
+#include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
 #include <random>
@@ -14,15 +17,33 @@
 // Made and damaged copies of the tiny transducer model, for the files that compile with the
 // source tree's path.
 
-// The tiny model the script makes: whatever it is given, it hears "hello world". With `hostile`,
-// the script's options for a model of the same shape that costs more as the speech is longer
-// ("--loop", "--allocation", each with "--from-frames N") or scores NaN ("--weights nan").
-inline void makeModel(const QString& folder, const QStringList& hostile = {}) {
+inline void runModelMaker(const QString& folder, const QStringList& hostile) {
     QProcess script;
     script.start("/usr/bin/python3",
                  QStringList{TAVRIN_SOURCE_DIR "/scripts/make-transducer-model", folder} + hostile);
     ASSERT_TRUE(script.waitForFinished(60000));
     ASSERT_EQ(script.exitCode(), 0) << script.readAllStandardError().toStdString();
+}
+
+// The tiny model the script makes: whatever it is given, it hears "hello world". With `hostile`,
+// the script's options for a model of the same shape that costs more as the speech is longer
+// ("--loop", "--allocation", each with "--from-frames N") or scores NaN ("--weights nan").
+inline void makeModel(const QString& folder, const QStringList& hostile = {}) {
+    if (!hostile.isEmpty())
+        return runModelMaker(folder, hostile);
+    // The script makes the same files every time; a table of damaged copies would otherwise pay a
+    // Python start for each row, which a busy machine stretches past a test's time.
+    static const QTemporaryDir made;
+    ASSERT_TRUE(made.isValid());
+    if (!QFileInfo::exists(made.path() + "/tokens.txt")) {
+        ASSERT_NO_FATAL_FAILURE(runModelMaker(made.path(), {}));
+    }
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const QString& name : QDir(made.path()).entryList(QDir::Files)) {
+        QFile::remove(folder + "/" + name);
+        ASSERT_TRUE(QFile::copy(made.path() + "/" + name, folder + "/" + name))
+            << name.toStdString();
+    }
 }
 
 // Ways a hand-placed model can be broken, each with the reason it is refused for. The library
