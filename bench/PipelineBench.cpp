@@ -100,8 +100,8 @@ QStringList screenWords() {
 
 void pipelineAfterRecognition(benchmark::State& state) {
     const double seconds = double(state.range(0));
-    auto* clock = new Platform::Sim::VirtualScheduler;
-    Platform::setScheduler(std::unique_ptr<Platform::Scheduler>(clock));
+    auto* clock = new Runtime::Sim::VirtualScheduler;
+    Runtime::setScheduler(std::unique_ptr<Runtime::Scheduler>(clock));
     const auto prefs = preferences();
     const QStringList screen = screenWords();
     const std::vector<float> samples = recording(seconds);
@@ -113,7 +113,7 @@ void pipelineAfterRecognition(benchmark::State& state) {
         clock->runUntilIdle();
         benchmark::DoNotOptimize(result);
     }
-    Platform::setScheduler(nullptr);
+    Runtime::setScheduler(nullptr);
 }
 
 // `seconds` of speech: one sentence spoken by flite, repeated; empty when flite fails.
@@ -134,7 +134,7 @@ std::vector<float> spoken(double seconds) {
 // The same with the speech engine's own voice detector, on its worker thread and real time.
 void pipelineWithVoiceTest(benchmark::State& state) {
     needApplication();
-    Platform::setScheduler(std::make_unique<Platform::RealScheduler>());
+    Runtime::setScheduler(std::make_unique<Runtime::RealScheduler>());
     const double seconds = double(state.range(0));
     const auto prefs = preferences();
     const QStringList screen = screenWords();
@@ -154,7 +154,7 @@ void pipelineWithVoiceTest(benchmark::State& state) {
         state.SkipWithError("no speech, or the voice detector heard none");
     for (auto _ : state)
         benchmark::DoNotOptimize(once());
-    Platform::setScheduler(nullptr);
+    Runtime::setScheduler(nullptr);
 }
 
 } // namespace

@@ -923,7 +923,7 @@ int startMenuBarApplication(QApplication& app) {
     // The settings file is chosen while every file still has the mode its user gave it, as a
     // mode chooses it.
     Platform::standardDefaults();
-    Platform::PrivateFiles::mend();
+    Runtime::PrivateFiles::mend();
     AppDelegate delegate(AppDelegate::builtServices());
     *running = &delegate;
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate,
@@ -967,8 +967,8 @@ int run(int argc, char** argv) {
     if (argc > 1 && QString::fromLocal8Bit(argv[1]) == Platform::trialLoadFlag())
         qputenv("QT_QPA_PLATFORM", "offscreen");
     prepareHeadless();
-    Platform::setBackend(Platform::backendFromEnvironment());
-    if (Platform::simulated())
+    Runtime::setBackend(Runtime::backendFromEnvironment());
+    if (Runtime::simulated())
         Log::writeNoFile();
     Platform::reserveMainContextForAccessibility();
     QApplication app(argc, argv);

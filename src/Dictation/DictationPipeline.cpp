@@ -103,7 +103,7 @@ int wordCount(const QString& text) {
 }
 
 double elapsedSince(double start) {
-    return Platform::scheduler().now() - start;
+    return Runtime::scheduler().now() - start;
 }
 
 // Recognition keeps only the text.
@@ -245,7 +245,7 @@ Task<Result> run(std::vector<float> samples, Speech speech, AppCategory category
     padded.insert(padded.end(), endPadding().begin(), endPadding().begin() + padding);
     const qsizetype sent = qsizetype(padded.size());
 
-    const double recognitionStart = Platform::scheduler().now();
+    const double recognitionStart = Runtime::scheduler().now();
     const std::function<Task<QString>(std::stop_token)> recognise = [&speech, &padded,
                                                                      &terms](std::stop_token stop) {
         return speech.transcribe(std::move(padded), terms, std::move(stop));
@@ -266,7 +266,7 @@ Task<Result> run(std::vector<float> samples, Speech speech, AppCategory category
 
     // A transcript of blanks alone was already logged as no words heard.
     const bool nothingToType = corrected.trimmed().isEmpty();
-    const double polishStart = Platform::scheduler().now();
+    const double polishStart = Runtime::scheduler().now();
     const bool polishRuns = prefs.aiPolish() && style != WritingStyle::verbatim && !nothingToType;
     std::optional<QString> polished;
     if (polishRuns) {

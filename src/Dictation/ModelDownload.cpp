@@ -13,7 +13,7 @@ using Platform::SpeechModels;
 struct ModelDownload::Transfer {
     QPointer<ModelDownload> owner;
     std::stop_source stop;
-    Platform::Scheduler::TimerId watchdog = 0;
+    Runtime::Scheduler::TimerId watchdog = 0;
     double lastActivity = 0;
     bool watching = true; // until the files have arrived
     bool stalled = false;
@@ -62,7 +62,7 @@ ModelDownload::ModelDownload(QObject* parent) : QObject(parent) {}
 // A download no one can see the end of is stopped rather than left running.
 ModelDownload::~ModelDownload() {
     if (transfer) {
-        Platform::scheduler().cancel(transfer->watchdog);
+        Runtime::scheduler().cancel(transfer->watchdog);
         transfer->stop.request_stop();
     }
 }
@@ -138,7 +138,7 @@ void ModelDownload::ensure() {
     Log::info("model: downloading");
     transfer = std::make_shared<Transfer>();
     transfer->owner = this;
-    transfer->lastActivity = Platform::scheduler().now();
+    transfer->lastActivity = Runtime::scheduler().now();
     armWatchdog(transfer);
     spawn(run(transfer));
 }
@@ -159,7 +159,7 @@ Task<void> ModelDownload::waitUntilReady(std::stop_token stop) {
 Task<void> ModelDownload::run(std::shared_ptr<Transfer> transfer) {
     // Reports come on the package's threads; each is handed to the main thread on its own.
     auto forward = [transfer](SpeechModels::Progress progress) {
-        Platform::scheduler().post([transfer, progress] {
+        Runtime::scheduler().post([transfer, progress] {
             if (auto* self = transfer->owner.data())
                 self->receive(*transfer, progress);
         });
@@ -172,7 +172,7 @@ Task<void> ModelDownload::run(std::shared_ptr<Transfer> transfer) {
         error = std::current_exception();
     }
     transfer->ended = true;
-    Platform::scheduler().cancel(transfer->watchdog);
+    Runtime::scheduler().cancel(transfer->watchdog);
     if (error && transfer->stalled)
         error =
             std::make_exception_ptr(Platform::ModelStoreError(Platform::ModelFailure::timedOut));
@@ -191,17 +191,17 @@ void ModelDownload::receive(Transfer& from, SpeechModels::Progress progress) {
         setState(State::preparing());
         return;
     }
-    from.lastActivity = Platform::scheduler().now();
+    from.lastActivity = Runtime::scheduler().now();
     setState(State::downloading(std::clamp(progress.fractionCompleted, 0.0, 1.0)));
 }
 
 void ModelDownload::armWatchdog(const std::shared_ptr<Transfer>& watched) {
-    auto& clock = Platform::scheduler();
+    auto& clock = Runtime::scheduler();
     const double due = watched->lastActivity + stallSeconds - clock.now();
     watched->watchdog = clock.after(std::max(due, 0.0), [watched] {
         if (watched->ended || !watched->watching)
             return;
-        if (Platform::scheduler().now() - watched->lastActivity < stallSeconds) {
+        if (Runtime::scheduler().now() - watched->lastActivity < stallSeconds) {
             armWatchdog(watched);
             return;
         }

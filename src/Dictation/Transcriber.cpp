@@ -172,9 +172,9 @@ Transcriber::Transcriber(ModelSource source, SwapGuard guard, ModelDownload* sta
     : source(std::move(source)),
       status(isDefaultSource(this->source) ? (status ? status : &ModelDownload::shared())
                                            : nullptr),
-      guard(std::move(guard)), queue(Platform::makeSerialQueue("tavrin.speech")),
-      spotQueue(Platform::makeSerialQueue("tavrin.speech.spotting")),
-      detectorQueue(Platform::makeSerialQueue("tavrin.speech.detector")) {}
+      guard(std::move(guard)), queue(Runtime::makeSerialQueue("tavrin.speech")),
+      spotQueue(Runtime::makeSerialQueue("tavrin.speech.spotting")),
+      detectorQueue(Runtime::makeSerialQueue("tavrin.speech.detector")) {}
 
 Transcriber::~Transcriber() = default;
 
@@ -182,7 +182,7 @@ namespace {
 
 // Runs `work` on the engine's thread; its result or error comes back on the main thread.
 template <class T>
-std::shared_ptr<Transcriber::Pending<T>> runOn(Platform::DispatchQueue& queue,
+std::shared_ptr<Transcriber::Pending<T>> runOn(Runtime::DispatchQueue& queue,
                                                std::function<T()> work) {
     auto pending = std::make_shared<Transcriber::Pending<T>>();
     queue.async([pending, work = std::move(work)] {
@@ -192,7 +192,7 @@ std::shared_ptr<Transcriber::Pending<T>> runOn(Platform::DispatchQueue& queue,
         } catch (...) {
             result = std::current_exception();
         }
-        Platform::scheduler().post([pending, result = std::move(result)]() mutable {
+        Runtime::scheduler().post([pending, result = std::move(result)]() mutable {
             pending->finish(std::move(result));
         });
     });
@@ -277,7 +277,7 @@ void Transcriber::dropOutdatedEngine() {
 namespace {
 
 // The engine's thread while the engine lives; a load outliving it ends.
-Platform::DispatchQueue& living(const std::weak_ptr<Platform::DispatchQueue>& queue) {
+Runtime::DispatchQueue& living(const std::weak_ptr<Runtime::DispatchQueue>& queue) {
     const auto held = queue.lock();
     if (!held)
         throw CancellationError();
@@ -356,7 +356,7 @@ Transcriber::loadChecked(Platform::ModelKind kind, QString folder, WeakQueue que
 
 std::shared_ptr<Transcriber::Pending<std::shared_ptr<Transcriber::Engine>>>
 Transcriber::loadEngineFrom(Platform::ModelKind kind, const QString& folder,
-                            Platform::DispatchQueue& queue) {
+                            Runtime::DispatchQueue& queue) {
     auto* package = &Platform::speechRecognition();
     std::function<std::shared_ptr<Engine>()> load = [package, kind, folder] {
         QElapsedTimer timer;

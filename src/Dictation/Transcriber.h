@@ -115,24 +115,24 @@ private:
     template <class T> std::shared_ptr<Pending<T>> onWorker(std::function<T()> work);
     // The load holds the engine's thread weakly: once the engine is gone the load ends, and the
     // thread, joined by the engine's end, outlives no work of it.
-    using WeakQueue = std::weak_ptr<Platform::DispatchQueue>;
+    using WeakQueue = std::weak_ptr<Runtime::DispatchQueue>;
     static Task<std::shared_ptr<Engine>> loadEngine(ModelSource source, WeakQueue queue,
                                                     QPointer<ModelDownload> status);
     static Task<std::shared_ptr<Engine>> loadChecked(Platform::ModelKind kind, QString folder,
                                                      WeakQueue queue);
     static std::shared_ptr<Pending<std::shared_ptr<Engine>>>
-    loadEngineFrom(Platform::ModelKind kind, const QString& folder, Platform::DispatchQueue& queue);
+    loadEngineFrom(Platform::ModelKind kind, const QString& folder, Runtime::DispatchQueue& queue);
     static Task<QString> refetch(Platform::ModelKind kind, QString folder, QString damage);
 
     ModelSource source;
     // Set only for the default source, which follows the transducer.
     QPointer<ModelDownload> status;
     SwapGuard guard;
-    std::shared_ptr<Platform::DispatchQueue> queue;
+    std::shared_ptr<Runtime::DispatchQueue> queue;
     // The booster's own: spotting runs next to recognition.
-    std::shared_ptr<Platform::DispatchQueue> spotQueue;
+    std::shared_ptr<Runtime::DispatchQueue> spotQueue;
     // The voice detector loads next to the recogniser rather than before it.
-    std::shared_ptr<Platform::DispatchQueue> detectorQueue;
+    std::shared_ptr<Runtime::DispatchQueue> detectorQueue;
     std::shared_ptr<Engine> engine;
     std::shared_ptr<Pending<std::shared_ptr<Engine>>> loading;
     std::shared_ptr<Booster> booster;

@@ -380,7 +380,7 @@ void UnlockProgress::showEvent(QShowEvent*) {
         return;
     // The bar fills up shortly after the panel appears.
     QPointer<UnlockProgress> self(this);
-    Platform::scheduler().after(0.15, [self] {
+    Runtime::scheduler().after(0.15, [self] {
         if (!self)
             return;
         self->shown.stop();

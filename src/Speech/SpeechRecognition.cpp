@@ -6,8 +6,8 @@ namespace Platform {
 
 namespace {
 
-ServiceSlot<SpeechRecognition>& slot() {
-    return backendSlot<SpeechRecognition>();
+Runtime::ServiceSlot<SpeechRecognition>& slot() {
+    return Runtime::backendSlot<SpeechRecognition>();
 }
 
 } // namespace

@@ -6,8 +6,8 @@ namespace Platform {
 
 namespace {
 
-ServiceSlot<StreamingRecognition>& slot() {
-    return backendSlot<StreamingRecognition>();
+Runtime::ServiceSlot<StreamingRecognition>& slot() {
+    return Runtime::backendSlot<StreamingRecognition>();
 }
 
 } // namespace

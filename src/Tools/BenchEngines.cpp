@@ -19,7 +19,7 @@ Task<QString> fetched(Platform::ModelKind kind) {
 } // namespace
 
 StreamingTransducer::StreamingTransducer()
-    : queue(Platform::makeSerialQueue("tavrin.bench.streaming")) {}
+    : queue(Runtime::makeSerialQueue("tavrin.bench.streaming")) {}
 
 QString StreamingTransducer::name() const {
     return "Streaming transducer (English)";
@@ -43,7 +43,7 @@ Task<QString> StreamingTransducer::transcribe(QString, std::vector<float> sample
 }
 
 ParakeetV2::ParakeetV2()
-    : queue(Platform::makeSerialQueue("tavrin.bench.transducer")),
+    : queue(Runtime::makeSerialQueue("tavrin.bench.transducer")),
       manager(Platform::speechRecognition().makeRecognizer()) {}
 
 QString ParakeetV2::name() const {

@@ -45,7 +45,7 @@ public:
     Task<QString> transcribe(QString url, std::vector<float> samples) override;
 
 private:
-    std::shared_ptr<Platform::DispatchQueue> queue;
+    std::shared_ptr<Runtime::DispatchQueue> queue;
     std::shared_ptr<Platform::StreamingRecognition::Recognizer> manager;
 };
 
@@ -59,7 +59,7 @@ public:
     Task<QString> transcribe(QString url, std::vector<float> samples) override;
 
 private:
-    std::shared_ptr<Platform::DispatchQueue> queue;
+    std::shared_ptr<Runtime::DispatchQueue> queue;
     std::shared_ptr<Platform::SpeechRecognition::Recognizer> manager;
     int layers = 2;
 };

@@ -62,7 +62,7 @@ protected:
             GTEST_SKIP() << "needs the test desktop";
         dataHome = qgetenv("XDG_DATA_HOME");
         qputenv("XDG_DATA_HOME", home.path().toUtf8());
-        setScheduler(std::make_unique<RealScheduler>());
+        Runtime::setScheduler(std::make_unique<Runtime::RealScheduler>());
         setWorkspace(std::make_unique<Linux::EwmhWorkspace>());
         setScreens(std::make_unique<Linux::QtScreens>());
         setOverlays(std::make_unique<Linux::XOverlays>());
@@ -86,7 +86,7 @@ protected:
         setOverlays(nullptr);
         setScreens(nullptr);
         setWorkspace(nullptr);
-        setScheduler(nullptr);
+        Runtime::setScheduler(nullptr);
         qputenv("XDG_DATA_HOME", dataHome);
     }
 

@@ -73,7 +73,7 @@ public:
         if (controller)
             runFor(5);
         controller.reset();
-        Platform::setSerialQueueFactory(nullptr);
+        Runtime::setSerialQueueFactory(nullptr);
         Platform::setOverlays(nullptr);
         Platform::setScreens(nullptr);
         Platform::setSpeechRecognition(nullptr);
@@ -200,8 +200,8 @@ public:
 
     // Every serial queue made from now on holds its work until runHeldQueues().
     void holdQueues() {
-        Platform::setSerialQueueFactory([this](const QString&) {
-            auto queue = std::make_unique<Platform::Sim::ManualSerialQueue>();
+        Runtime::setSerialQueueFactory([this](const QString&) {
+            auto queue = std::make_unique<Runtime::Sim::ManualSerialQueue>();
             heldQueues.push_back(queue.get());
             return queue;
         });
@@ -274,7 +274,7 @@ public:
     QStringList phases;
     std::vector<double> phaseTimes;
     QStringList errors;
-    std::vector<Platform::Sim::ManualSerialQueue*> heldQueues;
+    std::vector<Runtime::Sim::ManualSerialQueue*> heldQueues;
     bool reviewDue = false;
     int reviewsShown = 0;
     int reviewsOpened = 0;
@@ -767,8 +767,8 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"wedgedMicrophone",
                   [](DictationControllerTest&) {
                       // Nothing any queue is given ever runs: the start hangs.
-                      Platform::setSerialQueueFactory([](const QString&) {
-                          return std::make_unique<Platform::Sim::ManualSerialQueue>();
+                      Runtime::setSerialQueueFactory([](const QString&) {
+                          return std::make_unique<Runtime::Sim::ManualSerialQueue>();
                       });
                   },
                   "Microphone isn't responding. Try again", std::nullopt},

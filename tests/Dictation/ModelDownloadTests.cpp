@@ -35,7 +35,7 @@ const QString cannotReach =
 class ModelDownloadTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        clock = install<Platform::Sim::VirtualScheduler>(Platform::setScheduler);
+        clock = install<Runtime::Sim::VirtualScheduler>(Runtime::setScheduler);
         models = install<SimSpeechModels>(Platform::setSpeechModels);
         models->present[ModelKind::keywordSpotter] = true;
         models->present[ModelKind::transcriber] = true;
@@ -54,7 +54,7 @@ protected:
             clock->runUntilIdle();
         }
         Platform::setSpeechModels(nullptr);
-        Platform::setScheduler(nullptr);
+        Runtime::setScheduler(nullptr);
     }
 
     QStringList logged() { return loggedSince(logStart); }
@@ -78,7 +78,7 @@ protected:
         return std::nullopt;
     }
 
-    Platform::Sim::VirtualScheduler* clock = nullptr;
+    Runtime::Sim::VirtualScheduler* clock = nullptr;
     SimSpeechModels* models = nullptr;
     std::unique_ptr<ModelDownload> download;
     std::vector<State> seen;

@@ -44,7 +44,7 @@ SpeechRecognition::Transcription heard(QString text, float confidence,
 class TranscriberTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        clock = install<Platform::Sim::VirtualScheduler>(Platform::setScheduler);
+        clock = install<Runtime::Sim::VirtualScheduler>(Runtime::setScheduler);
         package = install<Scripted>(Platform::setSpeechRecognition);
         store = install<Platform::Sim::SimSpeechModels>(Platform::setSpeechModels);
         Log::flush();
@@ -56,7 +56,7 @@ protected:
         transcriber.reset();
         Platform::setSpeechRecognition(nullptr);
         Platform::setSpeechModels(nullptr);
-        Platform::setScheduler(nullptr);
+        Runtime::setScheduler(nullptr);
     }
 
     template <class T> Outcome<T> run(Task<T> task) {
@@ -104,7 +104,7 @@ protected:
         return transducer;
     }
 
-    Platform::Sim::VirtualScheduler* clock = nullptr;
+    Runtime::Sim::VirtualScheduler* clock = nullptr;
     Scripted* package = nullptr;
     Platform::Sim::SimSpeechModels* store = nullptr;
     std::unique_ptr<Transcriber> transcriber = std::make_unique<Transcriber>();
@@ -808,7 +808,7 @@ protected:
         if (!QFileInfo::exists(
                 Platform::Linux::LinuxSpeechModels::defaultSources().distributionFolder))
             GTEST_SKIP() << "pocketsphinx-en-us is not installed";
-        install<Platform::RealScheduler>(Platform::setScheduler);
+        install<Runtime::RealScheduler>(Runtime::setScheduler);
         Platform::setSpeechModels(std::make_unique<Platform::Linux::LinuxSpeechModels>());
         Platform::setSpeechRecognition(std::make_unique<Platform::Linux::PocketsphinxSpeech>());
         folder = Platform::defaultModelFolder(Platform::ModelKind::transducer);
@@ -818,7 +818,7 @@ protected:
         QDir(aside()).removeRecursively();
         Platform::setSpeechRecognition(nullptr);
         Platform::setSpeechModels(nullptr);
-        Platform::setScheduler(nullptr);
+        Runtime::setScheduler(nullptr);
     }
 
     static QString aside() {

@@ -21,11 +21,11 @@ public:
 class ModelDownloadModeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        clock = install<Platform::Sim::VirtualScheduler>(Platform::setScheduler);
+        clock = install<Runtime::Sim::VirtualScheduler>(Runtime::setScheduler);
     }
     void TearDown() override {
         Platform::setSpeechModels(nullptr);
-        Platform::setScheduler(nullptr);
+        Runtime::setScheduler(nullptr);
     }
     // The mode's output and exit status.
     std::pair<QString, int> runMode(SimSpeechModels* models) {
@@ -39,7 +39,7 @@ protected:
         const auto printed = QString::fromStdString(::testing::internal::GetCapturedStdout());
         return {printed, status.value_or(-1)};
     }
-    Platform::Sim::VirtualScheduler* clock = nullptr;
+    Runtime::Sim::VirtualScheduler* clock = nullptr;
 };
 
 TEST_F(ModelDownloadModeTest, PrintsProgressAndOneOutcomeLine) {

@@ -32,14 +32,14 @@ TEST(TranscriberModeLines, EveryArgumentThatIsNoOptionIsAFile) {
 class TranscriberModesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        clock = install<Platform::Sim::VirtualScheduler>(Platform::setScheduler);
+        clock = install<Runtime::Sim::VirtualScheduler>(Runtime::setScheduler);
         package = install<Scripted>(Platform::setSpeechRecognition);
         store = install<Platform::Sim::SimSpeechModels>(Platform::setSpeechModels);
     }
     void TearDown() override {
         Platform::setSpeechRecognition(nullptr);
         Platform::setSpeechModels(nullptr);
-        Platform::setScheduler(nullptr);
+        Runtime::setScheduler(nullptr);
     }
 
     int run(Task<int> task) {
@@ -63,7 +63,7 @@ protected:
     // The line that names the recogniser that ran: the offline model, as nothing else is there.
     const QString heardBy = "heard by: the scripted recogniser of " +
                             Platform::defaultModelFolder(Platform::ModelKind::transcriber);
-    Platform::Sim::VirtualScheduler* clock = nullptr;
+    Runtime::Sim::VirtualScheduler* clock = nullptr;
     Scripted* package = nullptr;
     Platform::Sim::SimSpeechModels* store = nullptr;
     QTemporaryDir dir;

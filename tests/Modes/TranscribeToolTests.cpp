@@ -25,7 +25,7 @@ using Scripted = Platform::Sim::ScriptedSpeechRecognition;
 class TranscribeTool : public testing::Test {
 protected:
     void SetUp() override {
-        clock = install<Platform::Sim::VirtualScheduler>(Platform::setScheduler);
+        clock = install<Runtime::Sim::VirtualScheduler>(Runtime::setScheduler);
         package = install<Scripted>(Platform::setSpeechRecognition);
         models = install<Platform::Sim::SimSpeechModels>(Platform::setSpeechModels);
         models->present[Platform::ModelKind::transcriber] = true;
@@ -43,7 +43,7 @@ protected:
         Platform::setSpellChecker(nullptr);
         Platform::setSpeechModels(nullptr);
         Platform::setSpeechRecognition(nullptr);
-        Platform::setScheduler(nullptr);
+        Runtime::setScheduler(nullptr);
     }
     void hears(const QString& text) {
         package->script().defaultTranscription = {text, 0.9f, std::nullopt};
@@ -75,7 +75,7 @@ protected:
     }
 
     QTemporaryDir folder;
-    Platform::Sim::VirtualScheduler* clock = nullptr;
+    Runtime::Sim::VirtualScheduler* clock = nullptr;
     Scripted* package = nullptr;
     Platform::Sim::SimSpeechModels* models = nullptr;
     Platform::ScriptedLanguageModel* model = nullptr;

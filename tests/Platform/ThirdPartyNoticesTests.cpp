@@ -65,7 +65,7 @@ QSet<QString> librariesNamed(const QString& notices) {
 }
 
 QString notices() {
-    const auto path = Platform::Resources::resourcePath("ThirdPartyNotices", "txt", {});
+    const auto path = Runtime::Resources::resourcePath("ThirdPartyNotices", "txt", {});
     QFile file(path.value_or(QString()));
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }

@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     // On the test desktop the real services need the real display (the X clipboard, windows).
     if (qEnvironmentVariable("TAVRIN_DESKTOP_TEST") != "1")
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    Platform::setBackend(Platform::Backend::sim);
+    Runtime::setBackend(Runtime::Backend::sim);
     Platform::reserveMainContextForAccessibility();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

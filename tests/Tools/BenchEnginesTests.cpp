@@ -63,7 +63,7 @@ QString failure(const std::exception_ptr& error) {
 class HubEngines : public testing::Test {
 protected:
     void SetUp() override {
-        install<Platform::RealScheduler>(Platform::setScheduler);
+        install<Runtime::RealScheduler>(Runtime::setScheduler);
         Platform::setSpeechRecognition(std::make_unique<Platform::Linux::PocketsphinxSpeech>(1));
         Platform::setStreamingRecognition(
             std::make_unique<Platform::Linux::SherpaStreamingTransducer>());
@@ -74,7 +74,7 @@ protected:
         Platform::setSpeechModels(nullptr);
         Platform::setStreamingRecognition(nullptr);
         Platform::setSpeechRecognition(nullptr);
-        Platform::setScheduler(nullptr);
+        Runtime::setScheduler(nullptr);
     }
 
     void useHub(const QUrl& hub) {
@@ -217,7 +217,7 @@ TEST_F(HubEngines, ADamagedStreamingModelIsRefusedWithItsReason) {
 class SimulatedEngines : public testing::Test {
 protected:
     void SetUp() override {
-        clock = install<Platform::Sim::VirtualScheduler>(Platform::setScheduler);
+        clock = install<Runtime::Sim::VirtualScheduler>(Runtime::setScheduler);
         package = install<Platform::Sim::ScriptedSpeechRecognition>(Platform::setSpeechRecognition);
         streaming =
             install<Platform::Sim::ScriptedStreamingRecognition>(Platform::setStreamingRecognition);
@@ -227,7 +227,7 @@ protected:
         Platform::setSpeechModels(nullptr);
         Platform::setStreamingRecognition(nullptr);
         Platform::setSpeechRecognition(nullptr);
-        Platform::setScheduler(nullptr);
+        Runtime::setScheduler(nullptr);
     }
     template <class T> Outcome<T> run(Task<T> task) {
         std::optional<Outcome<T>> ended;
@@ -237,7 +237,7 @@ protected:
         return ended ? std::move(*ended) : Outcome<T>::failure(nullptr);
     }
 
-    Platform::Sim::VirtualScheduler* clock = nullptr;
+    Runtime::Sim::VirtualScheduler* clock = nullptr;
     Platform::Sim::ScriptedSpeechRecognition* package = nullptr;
     Platform::Sim::ScriptedStreamingRecognition* streaming = nullptr;
     Platform::Sim::SimSpeechModels* store = nullptr;

@@ -43,7 +43,7 @@ QString cleaned(const QString& text) {
 class QualityRun : public testing::Test {
 protected:
     void SetUp() override {
-        clock = install<Platform::Sim::VirtualScheduler>(Platform::setScheduler);
+        clock = install<Runtime::Sim::VirtualScheduler>(Runtime::setScheduler);
         model = install<Model>(Platform::setLanguageModel);
         install<Platform::Sim::SimSpellChecker>(Platform::setSpellChecker);
         package = install<Scripted>(Platform::setSpeechRecognition);
@@ -59,7 +59,7 @@ protected:
         Platform::setSpeechRecognition(nullptr);
         Platform::setSpellChecker(nullptr);
         Platform::setLanguageModel(nullptr);
-        Platform::setScheduler(nullptr);
+        Runtime::setScheduler(nullptr);
     }
 
     void corpus(const QJsonArray& cases) {
@@ -113,7 +113,7 @@ protected:
 
     QTemporaryDir folder;
     QString previous;
-    Platform::Sim::VirtualScheduler* clock = nullptr;
+    Runtime::Sim::VirtualScheduler* clock = nullptr;
     Model* model = nullptr;
     Scripted* package = nullptr;
     Platform::Sim::SimSpeechModels* models = nullptr;

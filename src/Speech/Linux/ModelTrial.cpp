@@ -52,8 +52,8 @@ ModelStamps recorded(const QString& folder) {
 }
 
 Speech readSpeech() {
-    const auto clip = Resources::resourcePath("trial", "wav", "Speech");
-    const auto words = Resources::resourcePath("trial", "txt", "Speech");
+    const auto clip = Runtime::Resources::resourcePath("trial", "wav", "Speech");
+    const auto words = Runtime::Resources::resourcePath("trial", "txt", "Speech");
     const auto audio = clip ? AudioFile::readWav(*clip) : std::nullopt;
     QFile text(words.value_or(QString()));
     if (!audio || audio->sampleRate != sampleRate || audio->channels != 1 || !words ||

@@ -102,10 +102,10 @@ void writeFile(const QString& path, const QByteArray& body) {
 class SpeechModelsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        install<Platform::RealScheduler>(Platform::setScheduler);
+        install<Runtime::RealScheduler>(Runtime::setScheduler);
         target = work.path() + "/models/en-us-v2";
     }
-    void TearDown() override { Platform::setScheduler(nullptr); }
+    void TearDown() override { Runtime::setScheduler(nullptr); }
 
     // The repository's manifest and files for the recogniser's model, `change` applied to each
     // served body.
