@@ -117,8 +117,8 @@ void releaseToText(benchmark::State& state) {
                 return std::make_unique<Runtime::Linux::ThreadSerialQueue>(label);
             return std::make_unique<Runtime::Sim::SimSerialQueue>();
         });
-    Platform::setSpeechRecognition(std::make_unique<Platform::Linux::PocketsphinxSpeech>());
-    Platform::setSpeechModels(std::make_unique<Platform::Linux::LinuxSpeechModels>());
+    Speech::setSpeechRecognition(std::make_unique<Speech::Linux::PocketsphinxSpeech>());
+    Speech::setSpeechModels(std::make_unique<Speech::Linux::LinuxSpeechModels>());
 
     const auto clip = spoken(seconds);
     // The speech model is fetched into its folder by the first dictation when missing.
@@ -216,8 +216,8 @@ void releaseToText(benchmark::State& state) {
     state.counters["target_ms"] = 0.12 * seconds * 1000 + 50;
     controller.reset();
     Sounds::unload(); // the cues belong to this run's sound player
-    Platform::setSpeechModels(nullptr);
-    Platform::setSpeechRecognition(nullptr);
+    Speech::setSpeechModels(nullptr);
+    Speech::setSpeechRecognition(nullptr);
     Platform::setOverlays(nullptr);
     Platform::setScreens(nullptr);
     Platform::setSoundPlayer(nullptr);

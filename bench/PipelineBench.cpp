@@ -56,8 +56,8 @@ Task<void> present() {
 
 // The speech package (voice detector and recogniser) answers at once, so only the pipeline's
 // own work is measured.
-Speech instantSpeech(const QString& text) {
-    Speech speech;
+SpeechEngine instantSpeech(const QString& text) {
+    SpeechEngine speech;
     speech.hasVoice = [](std::vector<float> samples) {
         return voiced(std::move(samples));
     };
@@ -105,7 +105,7 @@ void pipelineAfterRecognition(benchmark::State& state) {
     const auto prefs = preferences();
     const QStringList screen = screenWords();
     const std::vector<float> samples = recording(seconds);
-    const Speech speech = instantSpeech(transcript(seconds));
+    const SpeechEngine speech = instantSpeech(transcript(seconds));
     for (auto _ : state) {
         std::optional<Result> result;
         spawn(run(samples, speech, AppCategory::messaging, {}, screen, *prefs),
@@ -140,7 +140,7 @@ void pipelineWithVoiceTest(benchmark::State& state) {
     const QStringList screen = screenWords();
     const std::vector<float> samples = spoken(seconds);
     Transcriber transcriber;
-    Speech speech = instantSpeech(transcript(seconds));
+    SpeechEngine speech = instantSpeech(transcript(seconds));
     speech.hasVoice = speechOf(transcriber).hasVoice;
     const auto once = [&] {
         std::optional<Result> result;

@@ -215,7 +215,7 @@ QString detailLine(const Detail& detail) {
     return "dictation detail: " + pieces.join("; ");
 }
 
-Task<Result> run(std::vector<float> samples, Speech speech, AppCategory category,
+Task<Result> run(std::vector<float> samples, SpeechEngine speech, AppCategory category,
                  InsertionContext insertion, QStringList context, const Preferences& prefs) {
     const auto range = SilenceTrimmer::speechRange(samples);
     if (!range || range->size() == 0) {
@@ -313,8 +313,8 @@ Task<Result> run(std::vector<float> samples, Speech speech, AppCategory category
     co_return Result{raw, polished, final, split.key, line};
 }
 
-Speech speechOf(Transcriber& transcriber) {
-    Speech speech;
+SpeechEngine speechOf(Transcriber& transcriber) {
+    SpeechEngine speech;
     speech.hasVoice = [&transcriber](std::vector<float> samples) {
         return transcriber.hasVoice(std::move(samples));
     };
@@ -331,9 +331,9 @@ Speech speechOf(Transcriber& transcriber) {
         return std::nullopt;
     };
     speech.modelOnDisk = [] {
-        using Platform::ModelKind;
-        return Platform::speechModels().modelsExist(
-            ModelKind::transcriber, Platform::defaultModelFolder(ModelKind::transcriber));
+        using Speech::ModelKind;
+        return Speech::speechModels().modelsExist(
+            ModelKind::transcriber, Speech::defaultModelFolder(ModelKind::transcriber));
     };
     speech.waitForModel = [] {
         return ModelDownload::shared().waitUntilReady();

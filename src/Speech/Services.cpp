@@ -14,7 +14,7 @@
 #include "Speech/Sim/ScriptedStreamingRecognition.h"
 #include "Speech/Sim/SimSpeechModels.h"
 
-namespace Platform {
+namespace Speech {
 
 namespace {
 
@@ -39,4 +39,4 @@ int trialLoad(const QString& folder) {
     return Linux::SherpaTransducer::trialLoad(folder);
 }
 
-} // namespace Platform
+} // namespace Speech

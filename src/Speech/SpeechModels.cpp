@@ -3,7 +3,7 @@
 #include "Runtime/Backend.h"
 #include "Runtime/Paths.h"
 
-namespace Platform {
+namespace Speech {
 
 QString transferDescription(ModelFailure kind) {
     switch (kind) {
@@ -131,4 +131,4 @@ void setSpeechModels(std::unique_ptr<SpeechModels> replacement) {
     slot().set(std::move(replacement));
 }
 
-} // namespace Platform
+} // namespace Speech

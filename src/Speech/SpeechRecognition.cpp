@@ -2,7 +2,7 @@
 
 #include "Runtime/Backend.h"
 
-namespace Platform {
+namespace Speech {
 
 namespace {
 
@@ -20,4 +20,4 @@ void setSpeechRecognition(std::unique_ptr<SpeechRecognition> replacement) {
     slot().set(std::move(replacement));
 }
 
-} // namespace Platform
+} // namespace Speech

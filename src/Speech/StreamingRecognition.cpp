@@ -2,7 +2,7 @@
 
 #include "Runtime/Backend.h"
 
-namespace Platform {
+namespace Speech {
 
 namespace {
 
@@ -20,4 +20,4 @@ void setStreamingRecognition(std::unique_ptr<StreamingRecognition> replacement) 
     slot().set(std::move(replacement));
 }
 
-} // namespace Platform
+} // namespace Speech

@@ -100,8 +100,8 @@ public:
             Task<void> loading = engine.load();
             co_await loading;
         } catch (...) {
-            say(engine.name() + ": load failed: " +
-                Platform::localizedDescription(std::current_exception()) + "\n");
+            say(engine.name() +
+                ": load failed: " + Speech::localizedDescription(std::current_exception()) + "\n");
             co_return false;
         }
         loadSeconds = clock.now() - start;

@@ -78,8 +78,8 @@ void resetServices() {
     setCaptureAccess(nullptr);
     setClamshell(nullptr);
     setSoundPlayer(nullptr);
-    setSpeechRecognition(nullptr);
-    setSpeechModels(nullptr);
+    Speech::setSpeechRecognition(nullptr);
+    Speech::setSpeechModels(nullptr);
     setLanguageModel(nullptr);
     setOverlays(nullptr);
     setScreens(nullptr);

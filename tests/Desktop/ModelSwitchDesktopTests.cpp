@@ -24,7 +24,7 @@ namespace {
 
 using namespace DesktopSupport;
 using AccessibleTree::named;
-using Platform::Linux::ModelHubFetch;
+using Speech::Linux::ModelHubFetch;
 
 // The tiny transducer model hears "hello world" whatever it is given; pocketsphinx hears the
 // sentence.
@@ -36,7 +36,7 @@ const QString heardByTransducer = "hello world";
 void publish(LocalModelServer& hub, const QString& folder) {
     const QString files = "/" + ModelHubFetch::repository + "/resolve/" + ModelHubFetch::revision;
     QJsonArray listed;
-    for (const QString& path : Platform::modelFiles(Platform::ModelKind::transducer)) {
+    for (const QString& path : Speech::modelFiles(Speech::ModelKind::transducer)) {
         QFile file(folder + "/" + path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
         const QByteArray body = file.readAll();

@@ -227,8 +227,8 @@ QLabel* paneLabel(SettingsWindowController& settings, const QString& start) {
 // says so in plain words, as the screen shows it on a bare X server and under a compositing
 // manager, and "Download Again", clicked where it stands, fetches the model afresh.
 TEST_F(SettingsOnDesktop, AfterARefusedModelTheGeneralPaneSaysWhyAndOffersToDownloadItAgain) {
-    using Platform::ModelKind;
-    auto* models = install<Platform::Sim::SimSpeechModels>(Platform::setSpeechModels);
+    using Speech::ModelKind;
+    auto* models = install<Speech::Sim::SimSpeechModels>(Speech::setSpeechModels);
     models->present[ModelKind::transcriber] = true;
     models->present[ModelKind::keywordSpotter] = true;
     models->scripts[ModelKind::transducer].steps = {{0.5, {0.3}}};
@@ -297,7 +297,7 @@ TEST_F(SettingsOnDesktop, AfterARefusedModelTheGeneralPaneSaysWhyAndOffersToDown
             compositor.waitForFinished(3000);
         }
     }
-    Platform::setSpeechModels(nullptr);
+    Speech::setSpeechModels(nullptr);
 }
 
 TEST_F(SettingsOnDesktop, TheRecorderTakesRightCtrlPressedOnTheKeyboard) {

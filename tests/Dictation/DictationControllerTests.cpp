@@ -57,7 +57,7 @@ public:
         access = install<Platform::Sim::SimCaptureAccess>(Platform::setCaptureAccess);
         lid = install<Platform::Sim::SimClamshell>(Platform::setClamshell);
         player = install<Platform::Sim::SimSoundPlayer>(Platform::setSoundPlayer);
-        speech = install<Platform::Sim::ScriptedSpeechRecognition>(Platform::setSpeechRecognition);
+        speech = install<Speech::Sim::ScriptedSpeechRecognition>(Speech::setSpeechRecognition);
         screens = install<Platform::Sim::SimScreens>(Platform::setScreens);
         overlays = install<Platform::Sim::SimOverlays>(Platform::setOverlays);
         Sounds::unload();
@@ -76,7 +76,7 @@ public:
         Runtime::setSerialQueueFactory(nullptr);
         Platform::setOverlays(nullptr);
         Platform::setScreens(nullptr);
-        Platform::setSpeechRecognition(nullptr);
+        Speech::setSpeechRecognition(nullptr);
         Platform::setSoundPlayer(nullptr);
         Platform::setClamshell(nullptr);
         Platform::setCaptureAccess(nullptr);
@@ -255,7 +255,7 @@ public:
     Platform::Sim::SimCaptureAccess* access = nullptr;
     Platform::Sim::SimClamshell* lid = nullptr;
     Platform::Sim::SimSoundPlayer* player = nullptr;
-    Platform::Sim::ScriptedSpeechRecognition* speech = nullptr;
+    Speech::Sim::ScriptedSpeechRecognition* speech = nullptr;
     Platform::Sim::SimScreens* screens = nullptr;
     Platform::Sim::SimOverlays* overlays = nullptr;
     std::unique_ptr<Preferences> prefs;

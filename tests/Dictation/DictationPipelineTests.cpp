@@ -63,8 +63,8 @@ Task<void> waitForModel(std::shared_ptr<Engine> engine) {
         throw DownloadFailed();
 }
 
-Speech speechOf(const std::shared_ptr<Engine>& engine) {
-    Speech speech;
+SpeechEngine speechOf(const std::shared_ptr<Engine>& engine) {
+    SpeechEngine speech;
     speech.hasVoice = [engine](std::vector<float> samples) {
         return hasVoice(engine, std::move(samples));
     };
@@ -277,7 +277,7 @@ TEST_F(Pipeline, TheOpeningHeardAtTheReleaseIsWhereTheClipSentBegins) {
         const auto opening = openingOf(std::span(samples).first(released));
         ASSERT_TRUE(opening);
         dictated(samples);
-        ASSERT_GE(Platform::ClipParts::heardLength(engine->sent), opening->size());
+        ASSERT_GE(Speech::ClipParts::heardLength(engine->sent), opening->size());
         EXPECT_TRUE(std::equal(samples.begin() + qsizetype(opening->start),
                                samples.begin() + qsizetype(opening->end), engine->sent.begin()));
     }

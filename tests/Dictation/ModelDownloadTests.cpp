@@ -9,10 +9,10 @@
 #include <gtest/gtest.h>
 #include <ostream>
 
-using Platform::ModelKind;
-using Platform::Sim::SimSpeechModels;
+using Speech::ModelKind;
+using Speech::Sim::SimSpeechModels;
 using State = ModelDownload::State;
-using Phase = Platform::SpeechModels::Phase;
+using Phase = Speech::SpeechModels::Phase;
 
 void PrintTo(const State& state, std::ostream* out) {
     static const char* names[]{"downloading", "failed", "checking", "preparing", "ready"};
@@ -36,7 +36,7 @@ class ModelDownloadTest : public ::testing::Test {
 protected:
     void SetUp() override {
         clock = install<Runtime::Sim::VirtualScheduler>(Runtime::setScheduler);
-        models = install<SimSpeechModels>(Platform::setSpeechModels);
+        models = install<SimSpeechModels>(Speech::setSpeechModels);
         models->present[ModelKind::keywordSpotter] = true;
         models->present[ModelKind::transcriber] = true;
         seen.clear();
@@ -53,7 +53,7 @@ protected:
             download.reset();
             clock->runUntilIdle();
         }
-        Platform::setSpeechModels(nullptr);
+        Speech::setSpeechModels(nullptr);
         Runtime::setScheduler(nullptr);
     }
 
@@ -191,7 +191,7 @@ TEST_F(ModelDownloadTest, EnsureDuringADownloadStartsNoOther) {
 }
 
 TEST_F(ModelDownloadTest, EachFailureGetsItsMessage) {
-    using Platform::ModelFailure;
+    using Speech::ModelFailure;
     struct Case {
         ModelFailure failure;
         QString description; // the failure's usual words when empty
@@ -330,7 +330,7 @@ TEST_F(ModelDownloadTest, TheBoosterComesWhateverTheTransducerDoesAndItsFailureO
     models->present[ModelKind::keywordSpotter] = false;
     models->scripts[ModelKind::transducer] = {{}, SimSpeechModels::Ending::failure, 2};
     models->scripts[ModelKind::keywordSpotter] = {
-        {}, SimSpeechModels::Ending::failure, 1, Platform::ModelFailure::cannotConnect};
+        {}, SimSpeechModels::Ending::failure, 1, Speech::ModelFailure::cannotConnect};
     download->ensure();
     clock->advance(5);
     EXPECT_EQ(download->state(), State::failed(noInternet));

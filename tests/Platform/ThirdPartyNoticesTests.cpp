@@ -96,7 +96,7 @@ TEST(ThirdPartyNotices, NameEveryLibraryTheProgramLoads) {
     ASSERT_FALSE(text.isEmpty()) << "no ThirdPartyNotices.txt among the resources";
     const QSet<QString> named = librariesNamed(text);
 
-    const QString sherpa = Platform::Linux::SherpaLibrary::packagesFolder() +
+    const QString sherpa = Speech::Linux::SherpaLibrary::packagesFolder() +
                            "/sherpa-onnx-linux-x64/libsherpa-onnx-c-api.so";
     QStringList objects{program()};
     if (QFileInfo::exists(sherpa))

@@ -13,7 +13,7 @@
 
 namespace {
 
-using Platform::SpeechRecognition;
+using Speech::SpeechRecognition;
 
 // An engine that hears what a test tells it for each clip's file name, taking its time on the
 // virtual clock; no answer for a clip makes that clip fail.

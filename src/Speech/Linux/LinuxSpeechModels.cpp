@@ -20,7 +20,7 @@
 #include <set>
 #include <thread>
 
-namespace Platform::Linux {
+namespace Speech::Linux {
 
 namespace {
 
@@ -384,4 +384,4 @@ void LinuxSpeechModels::install(ModelKind kind, const QString& stagingFolder, co
     }
 }
 
-} // namespace Platform::Linux
+} // namespace Speech::Linux
