@@ -4,9 +4,9 @@
 #include "Model/PCKeyNames.h"
 #include "Model/Preferences.h"
 #include "Runtime/Scheduler.h"
-#include "Settings/OpacityFade.h"
 #include "Settings/SettingsModel.h"
 #include "Settings/SettingsViews.h"
+#include "Ui/OpacityFade.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -2,11 +2,11 @@
 
 #include "Model/Usage.h"
 #include "Runtime/Scheduler.h"
-#include "Settings/Flow.h"
 #include "Settings/LookControls.h"
 #include "Settings/PillStage.h"
 #include "Settings/Rewards.h"
 #include "Settings/SettingsViews.h"
+#include "Ui/Flow.h"
 #include "Ui/OffscreenLayer.h"
 #include "Ui/Popover.h"
 

@@ -1,6 +1,6 @@
-#include "Settings/Ease.h"
+#include "Ui/Ease.h"
 
-#include "Settings/OpacityFade.h"
+#include "Ui/OpacityFade.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "Pill/FrameTicker.h"
+#include "Ui/FrameTicker.h"
 
 #include "Runtime/Scheduler.h"
 
