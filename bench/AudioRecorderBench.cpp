@@ -18,9 +18,9 @@ void recordOneSecond(benchmark::State& state) {
     const auto channels = static_cast<std::uint32_t>(state.range(1));
     const auto frames = static_cast<std::size_t>(state.range(2));
 
-    Platform::setBackend(Platform::Backend::sim);
-    auto* clock = new Platform::Sim::VirtualScheduler();
-    Platform::setScheduler(std::unique_ptr<Platform::Scheduler>(clock));
+    Runtime::setBackend(Runtime::Backend::sim);
+    auto* clock = new Runtime::Sim::VirtualScheduler();
+    Runtime::setScheduler(std::unique_ptr<Runtime::Scheduler>(clock));
     Platform::setAudioHardware(std::make_unique<Platform::Sim::SimAudioHardware>());
     auto components = std::make_unique<Platform::Sim::SimAudioComponents>();
     components->deviceFormat = Platform::AudioFormat{rate, channels};
@@ -59,7 +59,7 @@ void recordOneSecond(benchmark::State& state) {
     recorder.stop();
     Platform::setAudioComponents(nullptr);
     Platform::setAudioHardware(nullptr);
-    Platform::setScheduler(nullptr);
+    Runtime::setScheduler(nullptr);
 }
 
 BENCHMARK(recordOneSecond)

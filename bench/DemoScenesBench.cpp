@@ -18,9 +18,9 @@ namespace {
 void run(benchmark::State& state, QStringList arguments) {
     needApplication();
     MarshmallowImages::surface(MarshmallowFlavor::white, false); // built once per process
-    auto owned = std::make_unique<Platform::Sim::VirtualScheduler>();
+    auto owned = std::make_unique<Runtime::Sim::VirtualScheduler>();
     auto* clock = owned.get();
-    Platform::setScheduler(std::move(owned));
+    Runtime::setScheduler(std::move(owned));
     arguments.prepend("tavrin");
     const auto scene = PillDemoMode::makeScene(arguments, OrbClock::animationTime());
     QImage image(scene->size() * 2, QImage::Format_ARGB32_Premultiplied);
@@ -37,7 +37,7 @@ void run(benchmark::State& state, QStringList arguments) {
     }
     state.counters["allThreadsMs"] =
         1000.0 * double(std::clock() - began) / CLOCKS_PER_SEC / double(state.iterations());
-    Platform::setScheduler(nullptr);
+    Runtime::setScheduler(nullptr);
 }
 
 void colorRow(benchmark::State& s) {

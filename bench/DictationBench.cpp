@@ -86,9 +86,9 @@ QString screenWords(int dictation) {
 void releaseToText(benchmark::State& state) {
     const double seconds = double(state.range(0));
     needApplication();
-    Platform::setBackend(Platform::Backend::sim);
-    auto* clock = new Platform::Sim::VirtualScheduler();
-    Platform::setScheduler(std::unique_ptr<Platform::Scheduler>(clock));
+    Runtime::setBackend(Runtime::Backend::sim);
+    auto* clock = new Runtime::Sim::VirtualScheduler();
+    Runtime::setScheduler(std::unique_ptr<Runtime::Scheduler>(clock));
     Platform::setAudioHardware(std::make_unique<Platform::Sim::SimAudioHardware>());
     auto owned = std::make_unique<Platform::Sim::SimAudioComponents>();
     owned->deviceFormat = Platform::AudioFormat{16000, 1};
@@ -111,14 +111,14 @@ void releaseToText(benchmark::State& state) {
     Platform::setOverlays(std::make_unique<Platform::Sim::SimOverlays>());
     // The speech engine works on threads of its own, as in the application; the rest of the
     // simulated desktop keeps its queues on the virtual clock.
-    Platform::setSerialQueueFactory(
-        [](const QString& label) -> std::unique_ptr<Platform::DispatchQueue> {
+    Runtime::setSerialQueueFactory(
+        [](const QString& label) -> std::unique_ptr<Runtime::DispatchQueue> {
             if (label.startsWith("tavrin.speech"))
-                return std::make_unique<Platform::Linux::ThreadSerialQueue>(label);
-            return std::make_unique<Platform::Sim::SimSerialQueue>();
+                return std::make_unique<Runtime::Linux::ThreadSerialQueue>(label);
+            return std::make_unique<Runtime::Sim::SimSerialQueue>();
         });
-    Platform::setSpeechRecognition(std::make_unique<Platform::Linux::PocketsphinxSpeech>());
-    Platform::setSpeechModels(std::make_unique<Platform::Linux::LinuxSpeechModels>());
+    Speech::setSpeechRecognition(std::make_unique<Speech::Linux::PocketsphinxSpeech>());
+    Speech::setSpeechModels(std::make_unique<Speech::Linux::LinuxSpeechModels>());
 
     const auto clip = spoken(seconds);
     // The speech model is fetched into its folder by the first dictation when missing.
@@ -216,8 +216,8 @@ void releaseToText(benchmark::State& state) {
     state.counters["target_ms"] = 0.12 * seconds * 1000 + 50;
     controller.reset();
     Sounds::unload(); // the cues belong to this run's sound player
-    Platform::setSpeechModels(nullptr);
-    Platform::setSpeechRecognition(nullptr);
+    Speech::setSpeechModels(nullptr);
+    Speech::setSpeechRecognition(nullptr);
     Platform::setOverlays(nullptr);
     Platform::setScreens(nullptr);
     Platform::setSoundPlayer(nullptr);
@@ -228,8 +228,8 @@ void releaseToText(benchmark::State& state) {
     Platform::setKeyEvents(nullptr);
     Platform::setAudioComponents(nullptr);
     Platform::setAudioHardware(nullptr);
-    Platform::setScheduler(nullptr);
-    Platform::setSerialQueueFactory(nullptr);
+    Runtime::setScheduler(nullptr);
+    Runtime::setSerialQueueFactory(nullptr);
 }
 
 BENCHMARK(releaseToText)

@@ -18,9 +18,9 @@ namespace {
 struct Panel {
     Panel(AppState::Phase phase, bool heavy) {
         needApplication();
-        auto scheduler = std::make_unique<Platform::Sim::VirtualScheduler>();
+        auto scheduler = std::make_unique<Runtime::Sim::VirtualScheduler>();
         clock = scheduler.get();
-        Platform::setScheduler(std::move(scheduler));
+        Runtime::setScheduler(std::move(scheduler));
         Platform::setScreens(std::make_unique<Platform::Sim::SimScreens>());
         auto owned = std::make_unique<Platform::Sim::SimOverlays>();
         overlays = owned.get();
@@ -50,10 +50,10 @@ struct Panel {
         hud.reset();
         Platform::setOverlays(nullptr);
         Platform::setScreens(nullptr);
-        Platform::setScheduler(nullptr);
+        Runtime::setScheduler(nullptr);
     }
 
-    Platform::Sim::VirtualScheduler* clock = nullptr;
+    Runtime::Sim::VirtualScheduler* clock = nullptr;
     Platform::Sim::SimOverlays* overlays = nullptr;
     Preferences prefs{std::make_shared<Platform::Sim::MemorySettingsStore>()};
     std::unique_ptr<Usage> usage;

@@ -26,8 +26,8 @@ constexpr double tileHeight = 64;
 
 void run(benchmark::State& state, const PillLook& look) {
     needApplication();
-    auto* clock = new Platform::Sim::VirtualScheduler();
-    Platform::setScheduler(std::unique_ptr<Platform::Scheduler>(clock));
+    auto* clock = new Runtime::Sim::VirtualScheduler();
+    Runtime::setScheduler(std::unique_ptr<Runtime::Scheduler>(clock));
     {
         PillStage stage(look, StageMoment{StageMoment::loop},
                         StageBackdrop{StageBackdrop::colorful}, stageSize.height());
@@ -66,7 +66,7 @@ void run(benchmark::State& state, const PillLook& look) {
             clock->advance(1.0 / 60);
         }
     }
-    Platform::setScheduler(nullptr);
+    Runtime::setScheduler(nullptr);
 }
 
 void LookTabDefault(benchmark::State& s) {

@@ -33,9 +33,9 @@ private:
 struct SetUp {
     SetUp() {
         needApplication();
-        auto scheduler = std::make_unique<Platform::Sim::VirtualScheduler>();
+        auto scheduler = std::make_unique<Runtime::Sim::VirtualScheduler>();
         clock = scheduler.get();
-        Platform::setScheduler(std::move(scheduler));
+        Runtime::setScheduler(std::move(scheduler));
         Platform::setPrivacyAccess(std::make_unique<Platform::Sim::SimPrivacyAccess>());
         download.setState(ModelDownload::State::downloading(0.37));
         window = std::make_unique<OnboardingWindowController>(
@@ -47,10 +47,10 @@ struct SetUp {
     ~SetUp() {
         window.reset();
         Platform::setPrivacyAccess(nullptr);
-        Platform::setScheduler(nullptr);
+        Runtime::setScheduler(nullptr);
     }
 
-    Platform::Sim::VirtualScheduler* clock = nullptr;
+    Runtime::Sim::VirtualScheduler* clock = nullptr;
     IdleEngine engine;
     Preferences prefs{std::make_shared<Platform::Sim::MemorySettingsStore>()};
     Usage usage{std::make_shared<Platform::Sim::MemorySettingsStore>()};

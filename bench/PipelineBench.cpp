@@ -56,8 +56,8 @@ Task<void> present() {
 
 // The speech package (voice detector and recogniser) answers at once, so only the pipeline's
 // own work is measured.
-Speech instantSpeech(const QString& text) {
-    Speech speech;
+SpeechEngine instantSpeech(const QString& text) {
+    SpeechEngine speech;
     speech.hasVoice = [](std::vector<float> samples) {
         return voiced(std::move(samples));
     };
@@ -100,12 +100,12 @@ QStringList screenWords() {
 
 void pipelineAfterRecognition(benchmark::State& state) {
     const double seconds = double(state.range(0));
-    auto* clock = new Platform::Sim::VirtualScheduler;
-    Platform::setScheduler(std::unique_ptr<Platform::Scheduler>(clock));
+    auto* clock = new Runtime::Sim::VirtualScheduler;
+    Runtime::setScheduler(std::unique_ptr<Runtime::Scheduler>(clock));
     const auto prefs = preferences();
     const QStringList screen = screenWords();
     const std::vector<float> samples = recording(seconds);
-    const Speech speech = instantSpeech(transcript(seconds));
+    const SpeechEngine speech = instantSpeech(transcript(seconds));
     for (auto _ : state) {
         std::optional<Result> result;
         spawn(run(samples, speech, AppCategory::messaging, {}, screen, *prefs),
@@ -113,7 +113,7 @@ void pipelineAfterRecognition(benchmark::State& state) {
         clock->runUntilIdle();
         benchmark::DoNotOptimize(result);
     }
-    Platform::setScheduler(nullptr);
+    Runtime::setScheduler(nullptr);
 }
 
 // `seconds` of speech: one sentence spoken by flite, repeated; empty when flite fails.
@@ -134,13 +134,13 @@ std::vector<float> spoken(double seconds) {
 // The same with the speech engine's own voice detector, on its worker thread and real time.
 void pipelineWithVoiceTest(benchmark::State& state) {
     needApplication();
-    Platform::setScheduler(std::make_unique<Platform::RealScheduler>());
+    Runtime::setScheduler(std::make_unique<Runtime::RealScheduler>());
     const double seconds = double(state.range(0));
     const auto prefs = preferences();
     const QStringList screen = screenWords();
     const std::vector<float> samples = spoken(seconds);
     Transcriber transcriber;
-    Speech speech = instantSpeech(transcript(seconds));
+    SpeechEngine speech = instantSpeech(transcript(seconds));
     speech.hasVoice = speechOf(transcriber).hasVoice;
     const auto once = [&] {
         std::optional<Result> result;
@@ -154,7 +154,7 @@ void pipelineWithVoiceTest(benchmark::State& state) {
         state.SkipWithError("no speech, or the voice detector heard none");
     for (auto _ : state)
         benchmark::DoNotOptimize(once());
-    Platform::setScheduler(nullptr);
+    Runtime::setScheduler(nullptr);
 }
 
 } // namespace

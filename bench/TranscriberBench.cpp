@@ -24,7 +24,7 @@
 //   command: "tavrin --transcribe" of a 2 s clip, process start and loads included (target 1 s)
 // Load, memory and quality are the application's, with its one decoder.
 
-using Platform::SpeechRecognition;
+using Speech::SpeechRecognition;
 
 namespace {
 
@@ -110,7 +110,7 @@ double residentMegabytes() {
 }
 
 std::shared_ptr<SpeechRecognition::Recognizer> loadRecognizer(int decoders = 1) {
-    Platform::Linux::PocketsphinxSpeech package(decoders);
+    Speech::Linux::PocketsphinxSpeech package(decoders);
     auto recognizer = package.makeRecognizer();
     recognizer->initialize(package.loadModels(modelFolder(), SpeechRecognition::ModelVersion::v2));
     return recognizer;
@@ -270,7 +270,7 @@ QString withoutTerms(QString text) {
 }
 
 void boostQuality(benchmark::State& state) {
-    Platform::Linux::PocketsphinxSpeech package;
+    Speech::Linux::PocketsphinxSpeech package;
     const auto recognizer = loadRecognizer();
     const QString spotterFolder = workFolder().filePath("kws-110m");
     QDir().mkpath(spotterFolder);

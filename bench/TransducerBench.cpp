@@ -13,8 +13,8 @@
 //   rtf:    seconds of decoding per second of audio on one core
 //   memory: resident memory with the model loaded
 
-using Platform::SpeechRecognition;
-namespace Transducer = Platform::Linux::SherpaTransducer;
+using Speech::SpeechRecognition;
+namespace Transducer = Speech::Linux::SherpaTransducer;
 
 namespace {
 

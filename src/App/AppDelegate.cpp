@@ -200,7 +200,7 @@ AppDelegate::~AppDelegate() {
 
 void AppDelegate::onMain(std::function<void(AppDelegate&)> work) {
     QPointer<AppDelegate> self(this);
-    Platform::scheduler().post([self, work = std::move(work)] {
+    Runtime::scheduler().post([self, work = std::move(work)] {
         if (self)
             work(*self);
     });
@@ -276,7 +276,7 @@ void AppDelegate::announceLaunch() {
             : PillNotice{"Updated to Tavrin " + *version, "See what's new in Settings → General",
                          std::nullopt};
     QPointer<AppDelegate> self(this);
-    Platform::scheduler().after(launchNoticeSeconds, [self, notice] {
+    Runtime::scheduler().after(launchNoticeSeconds, [self, notice] {
         if (self)
             self->controller->showNotice(notice);
     });
@@ -298,7 +298,7 @@ void AppDelegate::exposeApplications() {
 
 void AppDelegate::scheduleTrustCheck() {
     QPointer<AppDelegate> self(this);
-    Platform::scheduler().after(trustCheckSeconds, [self] {
+    Runtime::scheduler().after(trustCheckSeconds, [self] {
         if (!self)
             return;
         self->controller->refreshIfTrustChanged();

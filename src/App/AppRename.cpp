@@ -24,7 +24,7 @@ bool hasFormerName(const QString& name) {
 }
 
 bool inApplicationsFolder(const QString& folder) {
-    return folder == "/Applications" || folder == Platform::Paths::homeFolder() + "/Applications";
+    return folder == "/Applications" || folder == Runtime::Paths::homeFolder() + "/Applications";
 }
 
 } // namespace

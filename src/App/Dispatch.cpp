@@ -181,9 +181,9 @@ std::optional<QString> argAfter(const QString& flag) {
 const std::vector<Mode>& modes() {
     using enum Group;
     static const std::vector<Mode> table{
-        {.flags = {Platform::trialLoadFlag()},
+        {.flags = {Speech::trialLoadFlag()},
          .needs = "a model folder",
-         .run = [] { return Platform::trialLoad(*argAfter(Platform::trialLoadFlag())); },
+         .run = [] { return Speech::trialLoad(*argAfter(Speech::trialLoadFlag())); },
          .group = internal,
          .summary = "a transducer's trial load, apart from the app that asked for it"},
         {.flags = {"--orbtest"},
@@ -923,7 +923,7 @@ int startMenuBarApplication(QApplication& app) {
     // The settings file is chosen while every file still has the mode its user gave it, as a
     // mode chooses it.
     Platform::standardDefaults();
-    Platform::PrivateFiles::mend();
+    Runtime::PrivateFiles::mend();
     AppDelegate delegate(AppDelegate::builtServices());
     *running = &delegate;
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate,
@@ -964,11 +964,11 @@ void prepareHeadless() {
 int run(int argc, char** argv) {
     // A model's trial load shows nothing: it must not fail, and refuse a good model, because the
     // display cannot take one more client.
-    if (argc > 1 && QString::fromLocal8Bit(argv[1]) == Platform::trialLoadFlag())
+    if (argc > 1 && QString::fromLocal8Bit(argv[1]) == Speech::trialLoadFlag())
         qputenv("QT_QPA_PLATFORM", "offscreen");
     prepareHeadless();
-    Platform::setBackend(Platform::backendFromEnvironment());
-    if (Platform::simulated())
+    Runtime::setBackend(Runtime::backendFromEnvironment());
+    if (Runtime::simulated())
         Log::writeNoFile();
     Platform::reserveMainContextForAccessibility();
     QApplication app(argc, argv);

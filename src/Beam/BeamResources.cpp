@@ -9,7 +9,7 @@ namespace BeamResources {
 bool disabled = false;
 
 std::optional<QString> url(const QString& name, const QString& extension) {
-    return Platform::Resources::resourcePath(name, extension, QStringLiteral("."));
+    return Runtime::Resources::resourcePath(name, extension, QStringLiteral("."));
 }
 
 bool available() {

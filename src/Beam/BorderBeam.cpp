@@ -36,7 +36,7 @@ void BorderBeam::setActive(bool on) {
         state->mounted = true;
     state->fade = {level, on ? 1.0 : 0.0, now, seconds};
     std::weak_ptr<State> weak = state;
-    Platform::scheduler().after(seconds, [weak, generation, on] {
+    Runtime::scheduler().after(seconds, [weak, generation, on] {
         const auto current = weak.lock();
         // A later fade has taken over: its own end decides.
         if (!current || current->generation != generation)

@@ -59,7 +59,7 @@ struct Once {
     std::mutex lock;
     bool done = false;
     std::exception_ptr error;
-    Platform::Scheduler::TimerId watchdog = 0;
+    Runtime::Scheduler::TimerId watchdog = 0;
 
     bool settle() {
         std::lock_guard guard(lock);
@@ -288,7 +288,7 @@ void AudioRecorder::Engine::stoppedByItself() {
 }
 
 AudioRecorder::AudioRecorder()
-    : queue(Platform::makeSerialQueue(queueLabel)), shared(std::make_shared<Shared>()) {
+    : queue(Runtime::makeSerialQueue(queueLabel)), shared(std::make_shared<Shared>()) {
     engine = std::make_shared<Engine>(shared);
 }
 
@@ -301,10 +301,10 @@ AudioRecorder::~AudioRecorder() {
 // still return, and then stops and disposes its late unit on the old queue. They are kept for
 // the life of the process, since a queue cannot be destroyed while its work never ends.
 void AudioRecorder::abandonEngine() {
-    using Abandoned = std::pair<std::unique_ptr<Platform::DispatchQueue>, std::shared_ptr<Engine>>;
+    using Abandoned = std::pair<std::unique_ptr<Runtime::DispatchQueue>, std::shared_ptr<Engine>>;
     static auto* abandoned = new std::vector<Abandoned>();
     abandoned->emplace_back(std::move(queue), std::move(engine));
-    queue = Platform::makeSerialQueue(queueLabel);
+    queue = Runtime::makeSerialQueue(queueLabel);
     engine = std::make_shared<Engine>(shared);
 }
 
@@ -349,12 +349,12 @@ Task<void> AudioRecorder::start(std::optional<AudioDeviceID> device, double time
                 return;
             }
             once->error = error;
-            Platform::scheduler().post([once, caller] {
-                Platform::scheduler().cancel(once->watchdog);
+            Runtime::scheduler().post([once, caller] {
+                Runtime::scheduler().cancel(once->watchdog);
                 caller.resume();
             });
         });
-        once->watchdog = Platform::scheduler().after(timeout, [this, once, caller, timeout] {
+        once->watchdog = Runtime::scheduler().after(timeout, [this, once, caller, timeout] {
             if (!once->settle())
                 return;
             wedged = true;
@@ -390,7 +390,7 @@ Task<bool> AudioRecorder::requestPermission() {
     Handover answer([granted](std::coroutine_handle<> caller) {
         Platform::captureAccess().requestAccess([granted, caller](bool answered) {
             granted->store(answered);
-            Platform::scheduler().post([caller] { caller.resume(); });
+            Runtime::scheduler().post([caller] { caller.resume(); });
         });
     });
     co_await answer;

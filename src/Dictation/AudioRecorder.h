@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-namespace Platform {
+namespace Runtime {
 class DispatchQueue;
 }
 
@@ -69,7 +69,7 @@ private:
 
     void abandonEngine();
 
-    std::unique_ptr<Platform::DispatchQueue> queue;
+    std::unique_ptr<Runtime::DispatchQueue> queue;
     std::shared_ptr<Engine> engine;
     bool wedged = false;
     bool running = false;

@@ -61,7 +61,7 @@ void walkWindow(const AccessibilityElementRef& window, double deadline, QString&
     std::deque<AccessibilityElementRef> queue{window};
     int taken = 0;
     while (!queue.empty() && taken < maxElements && collected.size() < maxTextUnits &&
-           scheduler().now() <= deadline) {
+           Runtime::scheduler().now() <= deadline) {
         const AccessibilityElementRef element = queue.front();
         queue.pop_front();
         ++taken;
@@ -146,7 +146,7 @@ QString readScreenText(pid_t pid, double budget) {
     if (!app)
         return {};
     app->setMessagingTimeout(messagingTimeout);
-    const double deadline = scheduler().now() + budget;
+    const double deadline = Runtime::scheduler().now() + budget;
     const auto focused = AccessibilityRead::element(app, AccessibilityAttribute::focusedUIElement);
     if (!focused)
         return {};

@@ -95,7 +95,7 @@ DictationController::DictationController(Services given)
     : prefs(given.prefs ? *given.prefs : Preferences::shared()), services(std::move(given)),
       usage(services.usage ? *services.usage : Usage::shared()),
       transcriber(Transcriber::downloadedModel, BoostGuard::allows),
-      screenQueue(Platform::makeSerialQueue("tavrin.screenwords")) {
+      screenQueue(Runtime::makeSerialQueue("tavrin.screenwords")) {
     if (!services.pipeline)
         services.pipeline = [this](std::vector<float> samples, AppCategory category,
                                    InsertionContext insertion, QStringList context) {
@@ -126,13 +126,12 @@ QString DictationController::name(Engagement engagement) {
     return {};
 }
 
-Platform::Scheduler::TimerId DictationController::after(double seconds,
-                                                        std::function<void()> work) {
-    return Platform::scheduler().after(seconds,
-                                       [alive = std::weak_ptr<int>(life), work = std::move(work)] {
-                                           if (!alive.expired())
-                                               work();
-                                       });
+Runtime::Scheduler::TimerId DictationController::after(double seconds, std::function<void()> work) {
+    return Runtime::scheduler().after(seconds,
+                                      [alive = std::weak_ptr<int>(life), work = std::move(work)] {
+                                          if (!alive.expired())
+                                              work();
+                                      });
 }
 
 void DictationController::setPhase(Phase phase) {
@@ -180,13 +179,13 @@ void DictationController::start() {
     };
     applyHotkey();
     recorder.onLevel = [this, alive](float level) {
-        Platform::scheduler().post([this, alive, level] {
+        Runtime::scheduler().post([this, alive, level] {
             if (!alive.expired())
                 state.pushLevel(level);
         });
     };
     recorder.onLost = [this, alive] {
-        Platform::scheduler().post([this, alive] {
+        Runtime::scheduler().post([this, alive] {
             if (!alive.expired())
                 microphoneLost();
         });
@@ -241,11 +240,11 @@ void DictationController::setPaused(const std::optional<QString>& reason) {
     state.setPausedFor(reason);
     if (reason) {
         if (doubleTapTask)
-            Platform::scheduler().cancel(*std::exchange(doubleTapTask, std::nullopt));
+            Runtime::scheduler().cancel(*std::exchange(doubleTapTask, std::nullopt));
         disengage();
         cancelListening();
         if (idleUnloadTask)
-            Platform::scheduler().cancel(*idleUnloadTask);
+            Runtime::scheduler().cancel(*idleUnloadTask);
         after(0, [this] { transcriber.unload(); });
     }
     applyHotkey();
@@ -268,7 +267,7 @@ bool DictationController::busy() const {
 
 void DictationController::showPausedNotice() {
     if (pausedNoticeTask)
-        Platform::scheduler().cancel(*pausedNoticeTask);
+        Runtime::scheduler().cancel(*pausedNoticeTask);
     setPhase(Phase::paused);
     pill().show();
     pausedNoticeTask = after(pausedNoticeTime, [this] {
@@ -282,7 +281,7 @@ void DictationController::showPausedNotice() {
 
 void DictationController::scheduleIdleUnload(double seconds) {
     if (idleUnloadTask)
-        Platform::scheduler().cancel(*idleUnloadTask);
+        Runtime::scheduler().cancel(*idleUnloadTask);
     idleUnloadTask = after(seconds, [this] {
         idleUnloadTask.reset();
         transcriber.unload();
@@ -309,7 +308,7 @@ void DictationController::handlePress() {
         return;
     switch (engagement) {
     case Engagement::none:
-        pressStart = Platform::scheduler().now();
+        pressStart = Runtime::scheduler().now();
         engagement = Engagement::holding;
         state.setLatched(false);
         beginListening();
@@ -318,7 +317,7 @@ void DictationController::handlePress() {
         return;
     case Engagement::awaitingSecondTap:
         if (doubleTapTask)
-            Platform::scheduler().cancel(*std::exchange(doubleTapTask, std::nullopt));
+            Runtime::scheduler().cancel(*std::exchange(doubleTapTask, std::nullopt));
         engagement = Engagement::latched;
         state.setLatched(true);
         if (prefs.duckSpeakers())
@@ -340,7 +339,7 @@ void DictationController::handlePress() {
 void DictationController::handleRelease() {
     if (engagement != Engagement::holding)
         return;
-    const double held = pressStart ? Platform::scheduler().now() - *pressStart : 0;
+    const double held = pressStart ? Runtime::scheduler().now() - *pressStart : 0;
     if (held >= holdThreshold) {
         disengage();
         finishListening();
@@ -349,7 +348,7 @@ void DictationController::handleRelease() {
     engagement = Engagement::awaitingSecondTap;
     state.setLatched(false);
     if (doubleTapTask)
-        Platform::scheduler().cancel(*doubleTapTask);
+        Runtime::scheduler().cancel(*doubleTapTask);
     doubleTapTask = after(doubleTapWindow, [this] {
         doubleTapTask.reset();
         if (engagement != Engagement::awaitingSecondTap)
@@ -363,7 +362,7 @@ void DictationController::handleInterrupt() {
     if (engagement != Engagement::holding && engagement != Engagement::awaitingSecondTap)
         return;
     if (doubleTapTask)
-        Platform::scheduler().cancel(*std::exchange(doubleTapTask, std::nullopt));
+        Runtime::scheduler().cancel(*std::exchange(doubleTapTask, std::nullopt));
     disengage();
     cancelListening();
 }
@@ -372,7 +371,7 @@ void DictationController::handleCancel() {
     if (engagement == Engagement::none || state.phase() != Phase::listening)
         return;
     if (doubleTapTask)
-        Platform::scheduler().cancel(*std::exchange(doubleTapTask, std::nullopt));
+        Runtime::scheduler().cancel(*std::exchange(doubleTapTask, std::nullopt));
     disengage();
     cancelListening();
 }
@@ -386,7 +385,7 @@ void DictationController::microphoneLost() {
     if (state.phase() != Phase::listening)
         return;
     if (doubleTapTask)
-        Platform::scheduler().cancel(*std::exchange(doubleTapTask, std::nullopt));
+        Runtime::scheduler().cancel(*std::exchange(doubleTapTask, std::nullopt));
     disengage();
     hotkey.unregisterEscape();
     recorder.stop();
@@ -399,7 +398,7 @@ void DictationController::microphoneLost() {
 void DictationController::stopForQuit() {
     transcriber.stopForQuit();
     if (doubleTapTask)
-        Platform::scheduler().cancel(*std::exchange(doubleTapTask, std::nullopt));
+        Runtime::scheduler().cancel(*std::exchange(doubleTapTask, std::nullopt));
     disengage();
     hotkey.unregisterEscape();
     if (state.phase() == Phase::listening || state.phase() == Phase::transcribing)
@@ -426,7 +425,7 @@ Task<bool> DictationController::warmUp() {
     std::weak_ptr<int> alive = life;
     if (transcriber.isLoaded())
         co_return true;
-    const double started = Platform::scheduler().now();
+    const double started = Runtime::scheduler().now();
     Polisher::prewarm();
     std::optional<QString> failure;
     try {
@@ -446,7 +445,7 @@ Task<bool> DictationController::warmUp() {
     if (alive.expired())
         co_return false;
     Log::info("speech model ready for the first try in " +
-              QString::asprintf("%.1f", Platform::scheduler().now() - started) + " s");
+              QString::asprintf("%.1f", Runtime::scheduler().now() - started) + " s");
     const Phase phase = state.phase();
     if (phase != Phase::listening && phase != Phase::loading && phase != Phase::transcribing)
         scheduleIdleUnload(warmIdleUnload);
@@ -457,7 +456,7 @@ Task<bool> DictationController::warmUp() {
 
 void DictationController::beginListening() {
     if (idleUnloadTask)
-        Platform::scheduler().cancel(*std::exchange(idleUnloadTask, std::nullopt));
+        Runtime::scheduler().cancel(*std::exchange(idleUnloadTask, std::nullopt));
     target = AppContext::capture(prefs.appOverrides());
     corrections.stop();
     screenText.reset();
@@ -471,7 +470,7 @@ void DictationController::startScreenRead(pid_t pid) {
     screenText = read;
     screenQueue->async([read, pid] {
         QString text = ContextWords::readScreenText(pid, screenBudget);
-        Platform::scheduler().post([read, text = std::move(text)] { read->arrive(text); });
+        Runtime::scheduler().post([read, text = std::move(text)] { read->arrive(text); });
     });
 }
 
@@ -566,7 +565,7 @@ Task<void> DictationController::listen() {
 // the last seconds.
 void DictationController::hearWhileListening() {
     if (hearingTask)
-        Platform::scheduler().cancel(*hearingTask);
+        Runtime::scheduler().cancel(*hearingTask);
     hearingTask = after(hearingStep, [this] {
         hearingTask.reset();
         if (state.phase() != Phase::listening)

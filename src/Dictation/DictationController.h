@@ -130,7 +130,7 @@ private:
     PillController& pill();
     void letPanelIgnoreMouse();
     // Runs `work` on the main thread after `seconds`, unless the controller is gone by then.
-    Platform::Scheduler::TimerId after(double seconds, std::function<void()> work);
+    Runtime::Scheduler::TimerId after(double seconds, std::function<void()> work);
 
     void beginListening();
     Task<void> listen();
@@ -156,19 +156,19 @@ private:
     SpeakerDucker ducker;
     HotkeyManager hotkey;
     std::unique_ptr<PillController> hud;
-    std::optional<Platform::Scheduler::TimerId> idleUnloadTask;
+    std::optional<Runtime::Scheduler::TimerId> idleUnloadTask;
     bool micGranted = false;
     std::optional<QString> lastMicUID;
     std::optional<DictationTarget> target;
     Engagement engagement = Engagement::none;
     std::optional<double> pressStart;
-    std::optional<Platform::Scheduler::TimerId> doubleTapTask;
+    std::optional<Runtime::Scheduler::TimerId> doubleTapTask;
     bool pillShown = false;
     std::shared_ptr<ScreenRead> screenText;
-    std::unique_ptr<Platform::DispatchQueue> screenQueue;
+    std::unique_ptr<Runtime::DispatchQueue> screenQueue;
     CorrectionWatcher corrections;
     bool registeredTrusted = false;
     bool suspended = false;
-    std::optional<Platform::Scheduler::TimerId> pausedNoticeTask;
-    std::optional<Platform::Scheduler::TimerId> hearingTask;
+    std::optional<Runtime::Scheduler::TimerId> pausedNoticeTask;
+    std::optional<Runtime::Scheduler::TimerId> hearingTask;
 };

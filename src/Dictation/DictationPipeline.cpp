@@ -103,7 +103,7 @@ int wordCount(const QString& text) {
 }
 
 double elapsedSince(double start) {
-    return Platform::scheduler().now() - start;
+    return Runtime::scheduler().now() - start;
 }
 
 // Recognition keeps only the text.
@@ -215,7 +215,7 @@ QString detailLine(const Detail& detail) {
     return "dictation detail: " + pieces.join("; ");
 }
 
-Task<Result> run(std::vector<float> samples, Speech speech, AppCategory category,
+Task<Result> run(std::vector<float> samples, SpeechEngine speech, AppCategory category,
                  InsertionContext insertion, QStringList context, const Preferences& prefs) {
     const auto range = SilenceTrimmer::speechRange(samples);
     if (!range || range->size() == 0) {
@@ -245,7 +245,7 @@ Task<Result> run(std::vector<float> samples, Speech speech, AppCategory category
     padded.insert(padded.end(), endPadding().begin(), endPadding().begin() + padding);
     const qsizetype sent = qsizetype(padded.size());
 
-    const double recognitionStart = Platform::scheduler().now();
+    const double recognitionStart = Runtime::scheduler().now();
     const std::function<Task<QString>(std::stop_token)> recognise = [&speech, &padded,
                                                                      &terms](std::stop_token stop) {
         return speech.transcribe(std::move(padded), terms, std::move(stop));
@@ -266,7 +266,7 @@ Task<Result> run(std::vector<float> samples, Speech speech, AppCategory category
 
     // A transcript of blanks alone was already logged as no words heard.
     const bool nothingToType = corrected.trimmed().isEmpty();
-    const double polishStart = Platform::scheduler().now();
+    const double polishStart = Runtime::scheduler().now();
     const bool polishRuns = prefs.aiPolish() && style != WritingStyle::verbatim && !nothingToType;
     std::optional<QString> polished;
     if (polishRuns) {
@@ -313,8 +313,8 @@ Task<Result> run(std::vector<float> samples, Speech speech, AppCategory category
     co_return Result{raw, polished, final, split.key, line};
 }
 
-Speech speechOf(Transcriber& transcriber) {
-    Speech speech;
+SpeechEngine speechOf(Transcriber& transcriber) {
+    SpeechEngine speech;
     speech.hasVoice = [&transcriber](std::vector<float> samples) {
         return transcriber.hasVoice(std::move(samples));
     };
@@ -331,9 +331,9 @@ Speech speechOf(Transcriber& transcriber) {
         return std::nullopt;
     };
     speech.modelOnDisk = [] {
-        using Platform::ModelKind;
-        return Platform::speechModels().modelsExist(
-            ModelKind::transcriber, Platform::defaultModelFolder(ModelKind::transcriber));
+        using Speech::ModelKind;
+        return Speech::speechModels().modelsExist(
+            ModelKind::transcriber, Speech::defaultModelFolder(ModelKind::transcriber));
     };
     speech.waitForModel = [] {
         return ModelDownload::shared().waitUntilReady();

@@ -84,7 +84,7 @@ struct Detail {
 QString detailLine(const Detail& detail);
 
 // What a run asks of the speech engine and of the model download.
-struct Speech {
+struct SpeechEngine {
     std::function<Task<bool>(std::vector<float>)> hasVoice;
     // The transcript (boosted); may ignore the stop request of the time-out race.
     std::function<Task<QString>(std::vector<float>, std::vector<BoostTerm>, std::stop_token)>
@@ -102,10 +102,10 @@ inline constexpr double recognitionLimit = 150;
 
 // One recording, 16 kHz mono, to the text to type. Main thread. Throws the model download's
 // error, TimeoutError, or the speech engine's own error.
-Task<Result> run(std::vector<float> samples, Speech speech, AppCategory category,
+Task<Result> run(std::vector<float> samples, SpeechEngine speech, AppCategory category,
                  InsertionContext insertion, QStringList context, const Preferences& prefs);
 // The speech engine and the shared model download as a run needs them.
-Speech speechOf(Transcriber& transcriber);
+SpeechEngine speechOf(Transcriber& transcriber);
 Task<Result> run(std::vector<float> samples, Transcriber& transcriber, AppCategory category,
                  InsertionContext insertion, QStringList context, const Preferences& prefs);
 // What a run would send of the recording so far, while the recording goes on: the clip the run

@@ -120,13 +120,13 @@ void GameGuard::setReason(const Reason& reason) {
 
 void GameGuard::watchLaunchers(bool running) {
     if (running && !launcherTimer) {
-        launcherTimer = Platform::scheduler().after(launcherPollInterval, [this] {
+        launcherTimer = Runtime::scheduler().after(launcherPollInterval, [this] {
             launcherTimer.reset();
             watchLaunchers(true);
             evaluate();
         });
     } else if (!running && launcherTimer) {
-        Platform::scheduler().cancel(*launcherTimer);
+        Runtime::scheduler().cancel(*launcherTimer);
         launcherTimer.reset();
     }
 }

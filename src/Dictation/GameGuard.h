@@ -60,5 +60,5 @@ private:
     Preferences& prefs;
     std::optional<int> workspaceObserver;
     std::optional<int> thermalObserver;
-    std::optional<Platform::Scheduler::TimerId> launcherTimer;
+    std::optional<Runtime::Scheduler::TimerId> launcherTimer;
 };

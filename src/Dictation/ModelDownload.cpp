@@ -6,14 +6,14 @@
 #include <QPointer>
 #include <algorithm>
 
-using Platform::ModelKind;
-using Platform::SpeechModels;
+using Speech::ModelKind;
+using Speech::SpeechModels;
 
 // One model download: what its progress reports, its watchdog and its task share.
 struct ModelDownload::Transfer {
     QPointer<ModelDownload> owner;
     std::stop_source stop;
-    Platform::Scheduler::TimerId watchdog = 0;
+    Runtime::Scheduler::TimerId watchdog = 0;
     double lastActivity = 0;
     bool watching = true; // until the files have arrived
     bool stalled = false;
@@ -23,7 +23,7 @@ struct ModelDownload::Transfer {
 namespace {
 
 bool present(ModelKind kind) {
-    return Platform::speechModels().modelsExist(kind, Platform::defaultModelFolder(kind));
+    return Speech::speechModels().modelsExist(kind, Speech::defaultModelFolder(kind));
 }
 
 // A fetch stopped as the application quits changes nothing the user would see.
@@ -38,20 +38,20 @@ bool cancelled(const std::exception_ptr& error) {
 }
 
 Task<void> installOfflineModel() {
-    co_await Platform::speechModels().download(ModelKind::transcriber, std::nullopt, false, nullptr,
-                                               {});
+    co_await Speech::speechModels().download(ModelKind::transcriber, std::nullopt, false, nullptr,
+                                             {});
     Log::info("model: offline model installed");
 }
 
 Task<void> fetchKeywordSpotter() {
     try {
-        co_await Platform::speechModels().download(ModelKind::keywordSpotter, std::nullopt, false,
-                                                   nullptr, {});
+        co_await Speech::speechModels().download(ModelKind::keywordSpotter, std::nullopt, false,
+                                                 nullptr, {});
         Log::info("model: vocabulary boost ready");
     } catch (const CancellationError&) {
     } catch (...) {
         Log::info("model: vocabulary boost download failed: " +
-                  Platform::localizedDescription(std::current_exception()));
+                  Speech::localizedDescription(std::current_exception()));
     }
 }
 
@@ -62,7 +62,7 @@ ModelDownload::ModelDownload(QObject* parent) : QObject(parent) {}
 // A download no one can see the end of is stopped rather than left running.
 ModelDownload::~ModelDownload() {
     if (transfer) {
-        Platform::scheduler().cancel(transfer->watchdog);
+        Runtime::scheduler().cancel(transfer->watchdog);
         transfer->stop.request_stop();
     }
 }
@@ -98,8 +98,8 @@ bool ModelDownload::refusedCopyKept() const {
 }
 
 void ModelDownload::explainIncompleteTransducer() {
-    const auto why = Platform::speechModels().incompleteBecause(
-        ModelKind::transducer, Platform::defaultModelFolder(ModelKind::transducer));
+    const auto why = Speech::speechModels().incompleteBecause(
+        ModelKind::transducer, Speech::defaultModelFolder(ModelKind::transducer));
     if (!why || *why == toldIncomplete)
         return;
     toldIncomplete = *why;
@@ -119,7 +119,7 @@ bool ModelDownload::hasUsableModel() const {
 void ModelDownload::ensure() {
     if (!swept) {
         swept = true;
-        Platform::speechModels().removeLeftovers();
+        Speech::speechModels().removeLeftovers();
     }
     if (!present(ModelKind::transcriber))
         installOffline();
@@ -138,7 +138,7 @@ void ModelDownload::ensure() {
     Log::info("model: downloading");
     transfer = std::make_shared<Transfer>();
     transfer->owner = this;
-    transfer->lastActivity = Platform::scheduler().now();
+    transfer->lastActivity = Runtime::scheduler().now();
     armWatchdog(transfer);
     spawn(run(transfer));
 }
@@ -159,23 +159,22 @@ Task<void> ModelDownload::waitUntilReady(std::stop_token stop) {
 Task<void> ModelDownload::run(std::shared_ptr<Transfer> transfer) {
     // Reports come on the package's threads; each is handed to the main thread on its own.
     auto forward = [transfer](SpeechModels::Progress progress) {
-        Platform::scheduler().post([transfer, progress] {
+        Runtime::scheduler().post([transfer, progress] {
             if (auto* self = transfer->owner.data())
                 self->receive(*transfer, progress);
         });
     };
     std::exception_ptr error;
     try {
-        co_await Platform::speechModels().download(ModelKind::transducer, std::nullopt, false,
-                                                   forward, transfer->stop.get_token());
+        co_await Speech::speechModels().download(ModelKind::transducer, std::nullopt, false,
+                                                 forward, transfer->stop.get_token());
     } catch (...) {
         error = std::current_exception();
     }
     transfer->ended = true;
-    Platform::scheduler().cancel(transfer->watchdog);
+    Runtime::scheduler().cancel(transfer->watchdog);
     if (error && transfer->stalled)
-        error =
-            std::make_exception_ptr(Platform::ModelStoreError(Platform::ModelFailure::timedOut));
+        error = std::make_exception_ptr(Speech::ModelStoreError(Speech::ModelFailure::timedOut));
     if (auto* self = transfer->owner.data())
         self->finish(error);
 }
@@ -191,17 +190,17 @@ void ModelDownload::receive(Transfer& from, SpeechModels::Progress progress) {
         setState(State::preparing());
         return;
     }
-    from.lastActivity = Platform::scheduler().now();
+    from.lastActivity = Runtime::scheduler().now();
     setState(State::downloading(std::clamp(progress.fractionCompleted, 0.0, 1.0)));
 }
 
 void ModelDownload::armWatchdog(const std::shared_ptr<Transfer>& watched) {
-    auto& clock = Platform::scheduler();
+    auto& clock = Runtime::scheduler();
     const double due = watched->lastActivity + stallSeconds - clock.now();
     watched->watchdog = clock.after(std::max(due, 0.0), [watched] {
         if (watched->ended || !watched->watching)
             return;
-        if (Platform::scheduler().now() - watched->lastActivity < stallSeconds) {
+        if (Runtime::scheduler().now() - watched->lastActivity < stallSeconds) {
             armWatchdog(watched);
             return;
         }
@@ -221,7 +220,7 @@ void ModelDownload::finish(std::exception_ptr error) {
             fetchBooster();
         return;
     }
-    Log::info("model: download failed: " + Platform::localizedDescription(error));
+    Log::info("model: download failed: " + Speech::localizedDescription(error));
     fail(explain(error), shortReason(error));
 }
 
@@ -242,7 +241,7 @@ void ModelDownload::installOffline() {
         if (cancelled(outcome.error()))
             return;
         Log::info("model: offline model install failed: " +
-                  Platform::localizedDescription(outcome.error()));
+                  Speech::localizedDescription(outcome.error()));
         self->offlineFailure = self->explain(outcome.error());
     });
 }
@@ -267,8 +266,8 @@ enum class Trouble { noInternet, unreachable, other };
 Trouble troubleOf(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
-    } catch (const Platform::ModelStoreError& failure) {
-        using Platform::ModelFailure;
+    } catch (const Speech::ModelStoreError& failure) {
+        using Speech::ModelFailure;
         switch (failure.kind) {
         case ModelFailure::noConnection:
         case ModelFailure::connectionLost:
@@ -294,11 +293,11 @@ QString ModelDownload::shortReason(const std::exception_ptr& error) const {
     case Trouble::noInternet:
         return "no internet connection";
     case Trouble::unreachable:
-        return "couldn't reach " + Platform::speechModels().repositoryHost();
+        return "couldn't reach " + Speech::speechModels().repositoryHost();
     case Trouble::other:
         break;
     }
-    return "its download failed (" + Platform::localizedDescription(error) + ")";
+    return "its download failed (" + Speech::localizedDescription(error) + ")";
 }
 
 QString ModelDownload::explain(const std::exception_ptr& error) const {
@@ -306,10 +305,10 @@ QString ModelDownload::explain(const std::exception_ptr& error) const {
     case Trouble::noInternet:
         return "No internet connection. Tavrin needs it once to download its speech model.";
     case Trouble::unreachable:
-        return "Couldn't reach " + Platform::speechModels().repositoryHost() +
+        return "Couldn't reach " + Speech::speechModels().repositoryHost() +
                ". Some work networks block it: try another network.";
     case Trouble::other:
         break;
     }
-    return "The speech model didn't download: " + Platform::localizedDescription(error);
+    return "The speech model didn't download: " + Speech::localizedDescription(error);
 }

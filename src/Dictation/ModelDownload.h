@@ -111,7 +111,7 @@ signals:
 private:
     struct Transfer;
     static Task<void> run(std::shared_ptr<Transfer> transfer);
-    void receive(Transfer& from, Platform::SpeechModels::Progress progress);
+    void receive(Transfer& from, Speech::SpeechModels::Progress progress);
     static void armWatchdog(const std::shared_ptr<Transfer>& transfer);
     void finish(std::exception_ptr error);
     void fail(const QString& message, const QString& why);

@@ -101,13 +101,13 @@ private:
     QString why() const;
     QString elapsed() const;
 
-    double start = scheduler().now();
+    double start = Runtime::scheduler().now();
     std::optional<int> error;
     std::optional<QString> outOfTime;
 };
 
 QString MenuSearch::elapsed() const {
-    return QString::number(long(std::floor((scheduler().now() - start) * 1000)));
+    return QString::number(long(std::floor((Runtime::scheduler().now() - start) * 1000)));
 }
 
 QString MenuSearch::why() const {
@@ -119,7 +119,7 @@ QString MenuSearch::why() const {
 }
 
 bool MenuSearch::timeFor(const AccessibilityElementRef& element, const QString& step) {
-    const auto timeout = searchTimeout(start + menuSearchBudget - scheduler().now());
+    const auto timeout = searchTimeout(start + menuSearchBudget - Runtime::scheduler().now());
     if (!timeout) {
         outOfTime = "out of time at " + step + ", " + elapsed() + " ms";
         return false;
@@ -301,7 +301,7 @@ bool postCommandV(PasteShortcut shortcut) {
 
 bool readSettled() {
     const auto lastRead = boardOf(pastedFrom).lastReadSinceWrite();
-    return lastRead && scheduler().now() - *lastRead >= pasteReadSettle;
+    return lastRead && Runtime::scheduler().now() - *lastRead >= pasteReadSettle;
 }
 
 // Waits, from `from` seconds after the paste and at most until `limit`, until the reads of the
@@ -404,7 +404,7 @@ Delivery deliver(const QString& text, bool restoreClipboard, bool thenKey) {
     }
     Log::info("paste sent #" + QString::number(pasteCount) + " (" + description + ")");
     if (!saved.empty() && !slowLastTime) {
-        pendingRestore = PendingRestore{std::move(saved), pasteCount, scheduler().now()};
+        pendingRestore = PendingRestore{std::move(saved), pasteCount, Runtime::scheduler().now()};
         spawn(restoreLater(pasteCount));
     }
     return Delivery::sent;
@@ -415,7 +415,7 @@ void restoreNow() {
         return;
     // The application pasted into takes the text only when it asks for it: it may still ask, for
     // the moment a trailing key would wait, before the user's copy goes back for good.
-    const double left = pendingRestore->pastedAt + pasteReadLimit - scheduler().now();
+    const double left = pendingRestore->pastedAt + pasteReadLimit - Runtime::scheduler().now();
     if (left > 0)
         boardOf(pastedFrom).serveReads(left, readSettled);
     // The wait may have let the put-back run already.

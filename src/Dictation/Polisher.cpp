@@ -123,7 +123,7 @@ Outcome skipped(const std::exception_ptr& error) {
 Task<std::optional<QString>> polishLong(QString text, bool asPrompt, double timeout,
                                         std::stop_token stop) {
     const QStringList pieces = chunks(text);
-    auto& clock = Platform::scheduler();
+    auto& clock = Runtime::scheduler();
     const double start = clock.now();
     QStringList output;
     int cleaned = 0, typedAsSaid = 0, outOfTime = 0, tooLong = 0, timeoutsInRow = 0;

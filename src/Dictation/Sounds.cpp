@@ -24,7 +24,7 @@ std::optional<Table>& loaded() {
 Table load() {
     Table table;
     for (const Cue cue : allCues) {
-        const auto path = Platform::Resources::resourcePath(rawValue(cue), "wav", "Sounds");
+        const auto path = Runtime::Resources::resourcePath(rawValue(cue), "wav", "Sounds");
         if (!path)
             continue;
         if (auto sound = Platform::soundPlayer().soundFromFile(*path)) {

@@ -63,7 +63,7 @@ struct SpeakerDucker::Fade {
     std::function<void()> done;
     // The target is written; only the fade's last interval is left.
     bool finished = false;
-    Platform::Scheduler::TimerId timer = 0;
+    Runtime::Scheduler::TimerId timer = 0;
 };
 
 SpeakerDucker::SpeakerDucker(std::shared_ptr<Platform::SettingsStore> defaults)
@@ -230,7 +230,7 @@ void SpeakerDucker::recoverPending() {
 void SpeakerDucker::fade(Platform::AudioDeviceID target, float from, float to, double over,
                          std::function<void()> done) {
     const int steps = std::max(1, static_cast<int>(over * stepsPerSecond));
-    auto& clock = Platform::scheduler();
+    auto& clock = Runtime::scheduler();
     auto next =
         std::make_shared<Fade>(Fade{target, from, to, steps, over, clock.now(), std::move(done)});
     fadeTask = next;
@@ -249,7 +249,7 @@ void SpeakerDucker::step(const std::shared_ptr<Fade>& fade) {
             fade->done();
         return;
     }
-    auto& clock = Platform::scheduler();
+    auto& clock = Runtime::scheduler();
     const double interval = fade->over / fade->steps;
     // The margin keeps a timer that runs at a step's very start in that step.
     const double begun = (clock.now() - fade->started) / interval + 1e-6;
@@ -270,6 +270,6 @@ void SpeakerDucker::step(const std::shared_ptr<Fade>& fade) {
 void SpeakerDucker::cancelFade() {
     if (!fadeTask)
         return;
-    Platform::scheduler().cancel(fadeTask->timer);
+    Runtime::scheduler().cancel(fadeTask->timer);
     fadeTask.reset();
 }

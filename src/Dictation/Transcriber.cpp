@@ -12,7 +12,7 @@
 #include <exception>
 #include <variant>
 
-using Platform::SpeechRecognition;
+using Speech::SpeechRecognition;
 
 // The result of work on the engine's thread, awaited on the main thread by any number of calls.
 template <class T> class Transcriber::Pending {
@@ -153,10 +153,10 @@ const SpeechRecognition::RescorerConfig Transcriber::boostConfig{true, 3,    5, 
 // The transducer dictates once its model is there; until then the embedded model does, fetched
 // first when missing.
 Task<QString> Transcriber::downloadedModel() {
-    if (const auto transducer = Platform::speechRecognition().transducerModel())
+    if (const auto transducer = Speech::speechRecognition().transducerModel())
         co_return *transducer;
-    co_return co_await Platform::speechModels().download(Platform::ModelKind::transcriber,
-                                                         std::nullopt, false, {}, {});
+    co_return co_await Speech::speechModels().download(Speech::ModelKind::transcriber, std::nullopt,
+                                                       false, {}, {});
 }
 
 namespace {
@@ -172,9 +172,9 @@ Transcriber::Transcriber(ModelSource source, SwapGuard guard, ModelDownload* sta
     : source(std::move(source)),
       status(isDefaultSource(this->source) ? (status ? status : &ModelDownload::shared())
                                            : nullptr),
-      guard(std::move(guard)), queue(Platform::makeSerialQueue("tavrin.speech")),
-      spotQueue(Platform::makeSerialQueue("tavrin.speech.spotting")),
-      detectorQueue(Platform::makeSerialQueue("tavrin.speech.detector")) {}
+      guard(std::move(guard)), queue(Runtime::makeSerialQueue("tavrin.speech")),
+      spotQueue(Runtime::makeSerialQueue("tavrin.speech.spotting")),
+      detectorQueue(Runtime::makeSerialQueue("tavrin.speech.detector")) {}
 
 Transcriber::~Transcriber() = default;
 
@@ -182,7 +182,7 @@ namespace {
 
 // Runs `work` on the engine's thread; its result or error comes back on the main thread.
 template <class T>
-std::shared_ptr<Transcriber::Pending<T>> runOn(Platform::DispatchQueue& queue,
+std::shared_ptr<Transcriber::Pending<T>> runOn(Runtime::DispatchQueue& queue,
                                                std::function<T()> work) {
     auto pending = std::make_shared<Transcriber::Pending<T>>();
     queue.async([pending, work = std::move(work)] {
@@ -192,7 +192,7 @@ std::shared_ptr<Transcriber::Pending<T>> runOn(Platform::DispatchQueue& queue,
         } catch (...) {
             result = std::current_exception();
         }
-        Platform::scheduler().post([pending, result = std::move(result)]() mutable {
+        Runtime::scheduler().post([pending, result = std::move(result)]() mutable {
             pending->finish(std::move(result));
         });
     });
@@ -223,7 +223,7 @@ std::optional<float> Transcriber::lastConfidence() const {
 }
 
 std::shared_ptr<Transcriber::Pending<Transcriber::Detector>> Transcriber::startDetector() {
-    auto* package = &Platform::speechRecognition();
+    auto* package = &Speech::speechRecognition();
     return runOn(*detectorQueue, std::function<Detector()>(
                                      [package] { return package->makeVoiceActivityDetector(); }));
 }
@@ -267,7 +267,7 @@ Task<void> Transcriber::load() {
 void Transcriber::dropOutdatedEngine() {
     if (!engine || !status || status->transducerRefused())
         return;
-    const auto transducer = Platform::speechRecognition().transducerModel();
+    const auto transducer = Speech::speechRecognition().transducerModel();
     if (!transducer || *transducer == engine->folder)
         return;
     queue->async([manager = engine->manager] { manager->cleanup(); });
@@ -277,7 +277,7 @@ void Transcriber::dropOutdatedEngine() {
 namespace {
 
 // The engine's thread while the engine lives; a load outliving it ends.
-Platform::DispatchQueue& living(const std::weak_ptr<Platform::DispatchQueue>& queue) {
+Runtime::DispatchQueue& living(const std::weak_ptr<Runtime::DispatchQueue>& queue) {
     const auto held = queue.lock();
     if (!held)
         throw CancellationError();
@@ -285,10 +285,10 @@ Platform::DispatchQueue& living(const std::weak_ptr<Platform::DispatchQueue>& qu
     return *held;
 }
 
-Platform::ModelKind kindOf(const QString& folder) {
-    return folder == Platform::defaultModelFolder(Platform::ModelKind::transducer)
-               ? Platform::ModelKind::transducer
-               : Platform::ModelKind::transcriber;
+Speech::ModelKind kindOf(const QString& folder) {
+    return folder == Speech::defaultModelFolder(Speech::ModelKind::transducer)
+               ? Speech::ModelKind::transducer
+               : Speech::ModelKind::transcriber;
 }
 
 } // namespace
@@ -299,9 +299,9 @@ Task<std::shared_ptr<Transcriber::Engine>>
 Transcriber::loadEngine(ModelSource source, WeakQueue queue, QPointer<ModelDownload> status) {
     const QString folder = co_await source();
     const auto kind = kindOf(folder);
-    if (status && kind != Platform::ModelKind::transducer)
+    if (status && kind != Speech::ModelKind::transducer)
         status->explainIncompleteTransducer();
-    if (!status || kind != Platform::ModelKind::transducer)
+    if (!status || kind != Speech::ModelKind::transducer)
         co_return co_await loadChecked(kind, folder, queue);
     if (!status->transducerRefused()) {
         std::exception_ptr failure;
@@ -310,15 +310,15 @@ Transcriber::loadEngine(ModelSource source, WeakQueue queue, QPointer<ModelDownl
         } catch (...) {
             failure = std::current_exception();
         }
-        const QString reason = Platform::localizedDescription(failure);
+        const QString reason = Speech::localizedDescription(failure);
         Log::info("speech: the transducer could not be loaded (" + reason +
                   "); dictating with pocketsphinx");
         if (status)
             status->refuseTransducer(reason);
     }
-    const auto offline = Platform::ModelKind::transcriber;
+    const auto offline = Speech::ModelKind::transcriber;
     const QString fallback =
-        co_await Platform::speechModels().download(offline, std::nullopt, false, {}, {});
+        co_await Speech::speechModels().download(offline, std::nullopt, false, {}, {});
     co_return co_await loadChecked(offline, fallback, queue);
 }
 
@@ -326,12 +326,12 @@ Transcriber::loadEngine(ModelSource source, WeakQueue queue, QPointer<ModelDownl
 // recogniser. A damaged offline model is fetched or copied again and loaded once more; a damaged
 // transducer is set aside and refused with what is wrong.
 Task<std::shared_ptr<Transcriber::Engine>>
-Transcriber::loadChecked(Platform::ModelKind kind, QString folder, WeakQueue queue) {
+Transcriber::loadChecked(Speech::ModelKind kind, QString folder, WeakQueue queue) {
     std::function<std::optional<QString>()> check = [kind, folder] {
-        return Platform::speechModels().damageIn(kind, folder);
+        return Speech::speechModels().damageIn(kind, folder);
     };
     auto damage = co_await awaiting(runOn(living(queue), std::move(check)));
-    if (damage && kind == Platform::ModelKind::transducer)
+    if (damage && kind == Speech::ModelKind::transducer)
         throw SpeechRecognition::UnusableModel(*damage);
     const bool fetched = damage.has_value();
     if (damage)
@@ -344,20 +344,20 @@ Transcriber::loadChecked(Platform::ModelKind kind, QString folder, WeakQueue que
             throw;
     }
     std::function<bool()> setAside = [kind, folder] {
-        Platform::speechModels().setAside(kind, folder);
+        Speech::speechModels().setAside(kind, folder);
         return true;
     };
     co_await awaiting(runOn(living(queue), std::move(setAside)));
-    if (kind == Platform::ModelKind::transducer)
+    if (kind == Speech::ModelKind::transducer)
         throw SpeechRecognition::UnusableModel(*damage);
     folder = co_await refetch(kind, folder, *damage);
     co_return co_await awaiting(loadEngineFrom(kind, folder, living(queue)));
 }
 
 std::shared_ptr<Transcriber::Pending<std::shared_ptr<Transcriber::Engine>>>
-Transcriber::loadEngineFrom(Platform::ModelKind kind, const QString& folder,
-                            Platform::DispatchQueue& queue) {
-    auto* package = &Platform::speechRecognition();
+Transcriber::loadEngineFrom(Speech::ModelKind kind, const QString& folder,
+                            Runtime::DispatchQueue& queue) {
+    auto* package = &Speech::speechRecognition();
     std::function<std::shared_ptr<Engine>()> load = [package, kind, folder] {
         QElapsedTimer timer;
         timer.start();
@@ -368,7 +368,7 @@ Transcriber::loadEngineFrom(Platform::ModelKind kind, const QString& folder,
             models->version() == SpeechRecognition::ModelVersion::smallCombined ? 1 : 2;
         Log::info("speech: " + models->name() + " loaded in " +
                   QString::number(double(timer.elapsed()) / 1000, 'f', 2) + " s");
-        Platform::speechModels().recordModels(kind, folder);
+        Speech::speechModels().recordModels(kind, folder);
         return std::make_shared<Engine>(
             Engine{std::move(recognizer), layers, folder, models->name()});
     };
@@ -376,10 +376,10 @@ Transcriber::loadEngineFrom(Platform::ModelKind kind, const QString& folder,
 }
 
 // The damaged model was set aside: it is fetched or copied again and its folder answered.
-Task<QString> Transcriber::refetch(Platform::ModelKind kind, QString folder, QString damage) {
+Task<QString> Transcriber::refetch(Speech::ModelKind kind, QString folder, QString damage) {
     Log::info("speech: the model in " + folder + " was damaged (" + damage +
               "); fetching it again");
-    co_return co_await Platform::speechModels().download(kind, folder, false, {}, {});
+    co_return co_await Speech::speechModels().download(kind, folder, false, {}, {});
 }
 
 Task<Transcriber::Heard> Transcriber::transcribeWithConfidence(std::vector<float> samples,
@@ -438,9 +438,9 @@ Transcriber::passOf(std::shared_ptr<Engine> current,
 Task<SpeechRecognition::Transcription>
 Transcriber::passOver(std::shared_ptr<Engine> failed, std::exception_ptr failure,
                       std::shared_ptr<const std::vector<float>> samples) {
-    if (!status || kindOf(failed->folder) != Platform::ModelKind::transducer)
+    if (!status || kindOf(failed->folder) != Speech::ModelKind::transducer)
         std::rethrow_exception(failure);
-    const QString reason = Platform::localizedDescription(failure);
+    const QString reason = Speech::localizedDescription(failure);
     Log::info("speech: the transducer failed on a dictation (" + reason +
               "); dictating with pocketsphinx");
     status->refuseTransducer(reason, ModelDownload::Fault::dictation);
@@ -471,7 +471,7 @@ std::shared_ptr<Transcriber::Pending<Transcriber::Spotting>>
 Transcriber::startSpotting(std::shared_ptr<Booster> current,
                            std::shared_ptr<const std::vector<float>> samples,
                            std::vector<BoostTerm> terms) {
-    auto* package = &Platform::speechRecognition();
+    auto* package = &Speech::speechRecognition();
     std::function<Spotting()> spot = [package, current, samples, terms] {
         if (terms != current->terms) {
             current->vocabulary = vocabularyOf(*current->tokenizer, terms);
@@ -595,13 +595,13 @@ Task<void> Transcriber::loadBooster() {
 
 // The booster's model is checked before it is loaded, as the recogniser's is.
 std::function<Transcriber::BoosterLoad()> Transcriber::boosterLoad() {
-    auto* package = &Platform::speechRecognition();
+    auto* package = &Speech::speechRecognition();
     return [package]() -> BoosterLoad {
-        const auto kind = Platform::ModelKind::keywordSpotter;
+        const auto kind = Speech::ModelKind::keywordSpotter;
         const QString folder = package->keywordSpotterFolder();
         if (!package->keywordSpotterPresent(folder))
             return {};
-        if (auto damage = Platform::speechModels().damageIn(kind, folder))
+        if (auto damage = Speech::speechModels().damageIn(kind, folder))
             return {nullptr, std::nullopt, std::move(damage)};
         try {
             const auto models = package->loadKeywordSpotterModels(folder);
@@ -609,7 +609,7 @@ std::function<Transcriber::BoosterLoad()> Transcriber::boosterLoad() {
             auto spotter = package->makeKeywordSpotter(models, models->vocabularySize());
             return {std::make_shared<Booster>(Booster{spotter, tokenizer, folder}), std::nullopt};
         } catch (const SpeechRecognition::UnusableModel& unusable) {
-            Platform::speechModels().setAside(kind, folder);
+            Speech::speechModels().setAside(kind, folder);
             return {nullptr, std::nullopt, unusable.description};
         } catch (const std::exception& error) {
             return {nullptr, describe(error)};
@@ -619,14 +619,14 @@ std::function<Transcriber::BoosterLoad()> Transcriber::boosterLoad() {
 
 // Whether the booster's damaged model, set aside, was fetched again.
 Task<bool> Transcriber::spotterRefetched() {
-    const auto kind = Platform::ModelKind::keywordSpotter;
-    const QString folder = Platform::speechRecognition().keywordSpotterFolder();
+    const auto kind = Speech::ModelKind::keywordSpotter;
+    const QString folder = Speech::speechRecognition().keywordSpotterFolder();
     try {
-        co_await Platform::speechModels().download(kind, folder, false, {}, {});
+        co_await Speech::speechModels().download(kind, folder, false, {}, {});
         co_return true;
     } catch (...) {
         Log::info("vocabulary boost: its damaged model could not be fetched again: " +
-                  Platform::localizedDescription(std::current_exception()));
+                  Speech::localizedDescription(std::current_exception()));
         co_return false;
     }
 }
@@ -678,7 +678,7 @@ void Transcriber::unload() {
 }
 
 void Transcriber::stopForQuit() {
-    Platform::speechRecognition().stopForQuit();
+    Speech::speechRecognition().stopForQuit();
 }
 
 size_t qHash(const Transcriber::BoostTerm& term, size_t seed) {

@@ -78,7 +78,7 @@ public:
     std::optional<double> lastHeardEnd() const;
     std::optional<float> lastConfidence() const;
 
-    static const Platform::SpeechRecognition::RescorerConfig boostConfig;
+    static const Speech::SpeechRecognition::RescorerConfig boostConfig;
 
     // `text` with the first whole-word, case-insensitive occurrence of `heard` replaced.
     static QString replaceFirstWord(const QString& text, const QString& heard,
@@ -89,13 +89,12 @@ public:
 private:
     struct Engine;
     struct Booster;
-    using Detector = std::shared_ptr<Platform::SpeechRecognition::VoiceActivityDetector>;
+    using Detector = std::shared_ptr<Speech::SpeechRecognition::VoiceActivityDetector>;
 
     struct Spotting;
     struct BoosterLoad;
 
-    Task<QString> boosted(QString text,
-                          std::vector<Platform::SpeechRecognition::TokenTiming> timings,
+    Task<QString> boosted(QString text, std::vector<Speech::SpeechRecognition::TokenTiming> timings,
                           std::shared_ptr<const std::vector<float>> samples,
                           std::vector<BoostTerm> terms,
                           std::shared_ptr<Pending<Spotting>> spotting);
@@ -107,32 +106,32 @@ private:
     Task<bool> spotterRefetched();
     std::shared_ptr<Pending<Detector>> startDetector();
     void dropOutdatedEngine();
-    static std::function<Platform::SpeechRecognition::Transcription()>
+    static std::function<Speech::SpeechRecognition::Transcription()>
     passOf(std::shared_ptr<Engine> current, std::shared_ptr<const std::vector<float>> samples);
-    Task<Platform::SpeechRecognition::Transcription>
+    Task<Speech::SpeechRecognition::Transcription>
     passOver(std::shared_ptr<Engine> failed, std::exception_ptr failure,
              std::shared_ptr<const std::vector<float>> samples);
     template <class T> std::shared_ptr<Pending<T>> onWorker(std::function<T()> work);
     // The load holds the engine's thread weakly: once the engine is gone the load ends, and the
     // thread, joined by the engine's end, outlives no work of it.
-    using WeakQueue = std::weak_ptr<Platform::DispatchQueue>;
+    using WeakQueue = std::weak_ptr<Runtime::DispatchQueue>;
     static Task<std::shared_ptr<Engine>> loadEngine(ModelSource source, WeakQueue queue,
                                                     QPointer<ModelDownload> status);
-    static Task<std::shared_ptr<Engine>> loadChecked(Platform::ModelKind kind, QString folder,
+    static Task<std::shared_ptr<Engine>> loadChecked(Speech::ModelKind kind, QString folder,
                                                      WeakQueue queue);
     static std::shared_ptr<Pending<std::shared_ptr<Engine>>>
-    loadEngineFrom(Platform::ModelKind kind, const QString& folder, Platform::DispatchQueue& queue);
-    static Task<QString> refetch(Platform::ModelKind kind, QString folder, QString damage);
+    loadEngineFrom(Speech::ModelKind kind, const QString& folder, Runtime::DispatchQueue& queue);
+    static Task<QString> refetch(Speech::ModelKind kind, QString folder, QString damage);
 
     ModelSource source;
     // Set only for the default source, which follows the transducer.
     QPointer<ModelDownload> status;
     SwapGuard guard;
-    std::shared_ptr<Platform::DispatchQueue> queue;
+    std::shared_ptr<Runtime::DispatchQueue> queue;
     // The booster's own: spotting runs next to recognition.
-    std::shared_ptr<Platform::DispatchQueue> spotQueue;
+    std::shared_ptr<Runtime::DispatchQueue> spotQueue;
     // The voice detector loads next to the recogniser rather than before it.
-    std::shared_ptr<Platform::DispatchQueue> detectorQueue;
+    std::shared_ptr<Runtime::DispatchQueue> detectorQueue;
     std::shared_ptr<Engine> engine;
     std::shared_ptr<Pending<std::shared_ptr<Engine>>> loading;
     std::shared_ptr<Booster> booster;

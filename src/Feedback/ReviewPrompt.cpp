@@ -180,10 +180,10 @@ ReviewPrompt::ReviewPrompt(std::shared_ptr<Platform::SettingsStore> store, Usage
                            QObject* parent)
     : QObject(parent), defaults(std::move(store)), usage(counter) {
     if (!defaults->has(clockStartKey)) {
-        defaults->set(clockStartKey, Platform::scheduler().date());
+        defaults->set(clockStartKey, Runtime::scheduler().date());
     } else if (!defaults->date(clockStartKey)) {
         // A start that is not a date would count as "now" forever and never come due.
-        defaults->set(clockStartKey, Platform::scheduler().date());
+        defaults->set(clockStartKey, Runtime::scheduler().date());
         Log::info("review: clock start repaired");
     }
 }
@@ -217,7 +217,7 @@ bool ReviewPrompt::isDue() const {
     // Without a review page the request would ask for a review that cannot be left.
     if (!hasReviewPage())
         return false;
-    const QDateTime now = Platform::scheduler().date();
+    const QDateTime now = Runtime::scheduler().date();
     return due({usage.words(), defaults->date(clockStartKey).value_or(now),
                 defaults->integer(asksKey), defaults->date(lastAskKey), defaults->boolean(doneKey),
                 now});
@@ -225,7 +225,7 @@ bool ReviewPrompt::isDue() const {
 
 void ReviewPrompt::noteShown() {
     defaults->set(asksKey, defaults->integer(asksKey) + 1);
-    defaults->set(lastAskKey, Platform::scheduler().date());
+    defaults->set(lastAskKey, Runtime::scheduler().date());
     Log::info("review: asked");
 }
 
@@ -288,7 +288,7 @@ void ReviewPrompt::leaveReview() {
     record("chose to leave a review");
     stopOpening();
     const int mine = ++attempt;
-    const double clickedAt = Platform::scheduler().now();
+    const double clickedAt = Runtime::scheduler().now();
     waiting = true;
     if (auto* shown = view())
         shown->setOpening(true);
@@ -298,7 +298,7 @@ void ReviewPrompt::leaveReview() {
                               leftForAnotherWindow();
                       });
     QPointer<ReviewPrompt> self(this);
-    giveUp = Platform::scheduler().after(openingSeconds, [self, page] {
+    giveUp = Runtime::scheduler().after(openingSeconds, [self, page] {
         if (self)
             self->gaveUp(page);
     });
@@ -315,7 +315,7 @@ void ReviewPrompt::opened(int which, double clickedAt, const QUrl& page,
                                     : QStringLiteral("review: opened review page");
     // The window has moved on from this attempt; the log still says how it ended.
     if (which != attempt || !waiting) {
-        const auto seconds = qRound(Platform::scheduler().now() - clickedAt);
+        const auto seconds = qRound(Runtime::scheduler().now() - clickedAt);
         Log::info(outcome + ", " + QString::number(seconds) + " s after the click");
         return;
     }
@@ -346,7 +346,7 @@ void ReviewPrompt::stopOpening() {
     waiting = false;
     disconnect(opening);
     if (giveUp)
-        Platform::scheduler().cancel(std::exchange(giveUp, 0));
+        Runtime::scheduler().cancel(std::exchange(giveUp, 0));
     if (auto* shown = view())
         shown->setOpening(false);
 }

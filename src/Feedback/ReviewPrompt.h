@@ -84,7 +84,7 @@ private:
     bool waiting = false;
     // Watches for the browser taking the front while the review page opens.
     QMetaObject::Connection opening;
-    Platform::Scheduler::TimerId giveUp = 0;
+    Runtime::Scheduler::TimerId giveUp = 0;
 };
 
 class LinkProblemLine;

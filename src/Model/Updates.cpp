@@ -107,7 +107,7 @@ std::vector<ReleaseNote> ReleaseNote::decode(const QByteArray& json) {
 }
 
 std::optional<QString> ReleaseNote::location() {
-    if (auto path = Platform::Resources::resourcePath("ReleaseNotes", "json", ""))
+    if (auto path = Runtime::Resources::resourcePath("ReleaseNotes", "json", ""))
         return path;
     const QString relative = QStringLiteral("Resources/ReleaseNotes.json");
     if (QFileInfo(relative).isFile())

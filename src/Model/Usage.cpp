@@ -151,7 +151,7 @@ std::optional<Milestone> Usage::record(const QString& text) {
 }
 
 void Usage::touchStreak() {
-    const QDateTime now = Platform::scheduler().date();
+    const QDateTime now = Runtime::scheduler().date();
     const QString today = dayKey(now);
     if (today == lastCountedDay)
         return;

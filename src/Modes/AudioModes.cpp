@@ -58,8 +58,8 @@ Task<int> crashAfterDuck(std::unique_ptr<SpeakerDucker> ducker, Platform::AudioD
 Task<void> settled(const SpeakerDucker& ducker, Platform::AudioDeviceID speakers, float volume) {
     constexpr double bound = 2;
     constexpr double poll = 0.02;
-    const double deadline = Platform::scheduler().now() + bound;
-    while (Platform::scheduler().now() < deadline) {
+    const double deadline = Runtime::scheduler().now() + bound;
+    while (Runtime::scheduler().now() < deadline) {
         const auto now = SpeakerDucker::volume(speakers);
         if (!ducker.isFading() && now && std::abs(*now - volume) < sameVolume)
             co_return;

@@ -46,7 +46,7 @@ int runPreview(const QStringList& arguments, const QString& title,
         if (const auto path = Dispatch::argAfter(arguments, "--snapshot"))
             PillPanelModes::snapshotWindow(window, *path);
     }
-    Platform::scheduler().after(previewSeconds, [] { QCoreApplication::exit(0); });
+    Runtime::scheduler().after(previewSeconds, [] { QCoreApplication::exit(0); });
     return qApp->exec();
 }
 

@@ -16,20 +16,20 @@ void printLine(const QString& line) {
 } // namespace
 
 Task<int> run(QString folder) {
-    using Platform::ModelKind;
-    auto& models = Platform::speechModels();
+    using Speech::ModelKind;
+    auto& models = Speech::speechModels();
     QString modelFolder;
     try {
         modelFolder = co_await models.download(
             ModelKind::transducer, QFileInfo(folder).absoluteFilePath(), false,
-            [](Platform::SpeechModels::Progress progress) {
+            [](Speech::SpeechModels::Progress progress) {
                 printLine(QString::asprintf("progress %.3f ", progress.fractionCompleted) +
-                          Platform::phaseDescription(progress.phase));
+                          Speech::phaseDescription(progress.phase));
             },
             {});
     } catch (...) {
         printLine("MODELDOWNLOADTEST FAILED: " +
-                  Platform::localizedDescription(std::current_exception()));
+                  Speech::localizedDescription(std::current_exception()));
         co_return 1;
     }
     if (!models.modelsExist(ModelKind::transducer, modelFolder)) {

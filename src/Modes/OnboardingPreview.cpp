@@ -75,7 +75,7 @@ int run(const QStringList& arguments) {
         if (const auto path = Dispatch::argAfter(arguments, "--snapshot"))
             PillPanelModes::snapshotWindow(found, *path);
     }
-    Platform::scheduler().after(previewSeconds, [] { QCoreApplication::exit(0); });
+    Runtime::scheduler().after(previewSeconds, [] { QCoreApplication::exit(0); });
     return qApp->exec();
 }
 

@@ -206,12 +206,12 @@ FrameRecorder::FrameRecorder(const QWidget& window, QString folder, double inter
 
 FrameRecorder::~FrameRecorder() {
     if (timer)
-        Platform::scheduler().cancel(*timer);
+        Runtime::scheduler().cancel(*timer);
 }
 
 void FrameRecorder::start() {
     QDir().mkpath(folder);
-    began = Platform::scheduler().now();
+    began = Runtime::scheduler().now();
     capture();
 }
 
@@ -219,7 +219,7 @@ void FrameRecorder::start() {
 // drift with the timer's rounding.
 void FrameRecorder::scheduleNext() {
     const double due = began + ticks * interval;
-    timer = Platform::scheduler().after(due - Platform::scheduler().now(), [this] {
+    timer = Runtime::scheduler().after(due - Runtime::scheduler().now(), [this] {
         timer.reset();
         capture();
     });
@@ -275,8 +275,7 @@ int run(const QStringList& arguments) {
         scene->onFirstPaint([shown = scene.get()] { printLine(windowLine(*shown)); });
         WindowPlacement::present(*Platform::windowFor(scene.get()), true);
     }
-    Platform::scheduler().after(Dispatch::seconds(arguments, 14),
-                                [] { QCoreApplication::exit(0); });
+    Runtime::scheduler().after(Dispatch::seconds(arguments, 14), [] { QCoreApplication::exit(0); });
     return qApp->exec();
 }
 

@@ -70,7 +70,7 @@ private:
     int counter = 0;
     // Frames tried, drawn or not: the next one is due at this multiple of the interval.
     int ticks = 0;
-    std::optional<Platform::Scheduler::TimerId> timer;
+    std::optional<Runtime::Scheduler::TimerId> timer;
 };
 
 int run(const QStringList& arguments);

@@ -34,7 +34,7 @@ void DemoScene::restartFrames() {
 }
 
 void DemoScene::nextFrame() {
-    timer = Platform::scheduler().after(frameInterval(), [this] {
+    timer = Runtime::scheduler().after(frameInterval(), [this] {
         timer.reset();
         update();
         nextFrame();
@@ -43,7 +43,7 @@ void DemoScene::nextFrame() {
 
 void DemoScene::stopFrames() {
     if (timer)
-        Platform::scheduler().cancel(*timer);
+        Runtime::scheduler().cancel(*timer);
     timer.reset();
 }
 

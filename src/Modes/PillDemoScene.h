@@ -46,7 +46,7 @@ private:
 
     QSizeF sceneFrame;
     std::optional<QColor> background;
-    std::optional<Platform::Scheduler::TimerId> timer;
+    std::optional<Runtime::Scheduler::TimerId> timer;
     std::function<void()> firstPaint;
 };
 

@@ -31,7 +31,7 @@ void printLine(const QString& line) {
 }
 
 void exitAfter(double seconds, int status) {
-    Platform::scheduler().after(seconds, [status] { QCoreApplication::exit(status); });
+    Runtime::scheduler().after(seconds, [status] { QCoreApplication::exit(status); });
 }
 
 // A plain dark window under the pill, for looking at it against a known colour.
@@ -96,7 +96,7 @@ int preview(const QStringList& arguments) {
 
 Task<void> loopScript(AppState& state, PillController& hud, LoopTimes times, double slow,
                       std::function<void()> firstShown, std::stop_token stop) {
-    auto& clock = Platform::scheduler();
+    auto& clock = Runtime::scheduler();
     const auto nap = [&stop](double seconds) -> Task<void> {
         try {
             co_await sleepFor(seconds, stop);
@@ -156,7 +156,7 @@ bool writeSnapshot(QWidget* window, const QString& path) {
 }
 
 void snapshotWindow(QWidget* window, const QString& path) {
-    Platform::scheduler().after(snapshotDelay, [window, path] {
+    Runtime::scheduler().after(snapshotDelay, [window, path] {
         if (writeSnapshot(window, path)) {
             QCoreApplication::exit(0);
             return;

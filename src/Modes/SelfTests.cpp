@@ -407,7 +407,7 @@ private:
 } // namespace
 
 bool orbTest(const QString& path) {
-    const auto read = Platform::readRegularFile(path, orbFixtureSizeLimit);
+    const auto read = Runtime::readRegularFile(path, orbFixtureSizeLimit);
     const auto document = read.bytes ? QJsonDocument::fromJson(*read.bytes) : QJsonDocument();
     const auto root = document.object();
     const auto cases = root.value("cases");

@@ -420,12 +420,12 @@ double TilePauseDemoView::frameInterval() const {
 
 void TilePauseDemoView::shown() {
     if (!rhythm)
-        rhythm = Platform::scheduler().after(pauseRhythm, [this] { toggle(); });
+        rhythm = Runtime::scheduler().after(pauseRhythm, [this] { toggle(); });
 }
 
 void TilePauseDemoView::hidden() {
     if (rhythm)
-        Platform::scheduler().cancel(*rhythm);
+        Runtime::scheduler().cancel(*rhythm);
     rhythm.reset();
 }
 
@@ -433,7 +433,7 @@ void TilePauseDemoView::toggle() {
     frozenAt = frozenAt ? std::nullopt : std::optional(OrbClock::animationTime());
     for (auto& tile : tiles)
         tile->setFrozenAt(frozenAt);
-    rhythm = Platform::scheduler().after(pauseRhythm, [this] { toggle(); });
+    rhythm = Runtime::scheduler().after(pauseRhythm, [this] { toggle(); });
     restartFrames();
 }
 

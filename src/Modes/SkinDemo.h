@@ -174,5 +174,5 @@ private:
     std::optional<double> frozenAt;
     std::vector<PillLook> looks;
     std::vector<std::unique_ptr<DemoPill>> tiles;
-    std::optional<Platform::Scheduler::TimerId> rhythm;
+    std::optional<Runtime::Scheduler::TimerId> rhythm;
 };

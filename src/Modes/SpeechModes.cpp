@@ -21,7 +21,7 @@ constexpr double sampleRate = 16000;
 constexpr float typedVoice = 0.6f;
 
 QString describe(const std::exception& error) {
-    if (const auto* speech = dynamic_cast<const Platform::SpeechRecognition::Error*>(&error))
+    if (const auto* speech = dynamic_cast<const Speech::SpeechRecognition::Error*>(&error))
         return speech->description;
     if (const auto* file = dynamic_cast<const Platform::AudioFile::Error*>(&error))
         return file->description;
@@ -113,8 +113,8 @@ QStringList listAfter(const QStringList& arguments, const QString& flag) {
 Task<int> boostTest(QString path, QStringList arguments, Printer print) {
     // Without the keyword spotter's model the boosted pass is the plain one; that shows.
     try {
-        co_await Platform::speechModels().download(Platform::ModelKind::keywordSpotter,
-                                                   std::nullopt, false, {}, {});
+        co_await Speech::speechModels().download(Speech::ModelKind::keywordSpotter, std::nullopt,
+                                                 false, {}, {});
     } catch (const std::exception&) {
     }
     Transcriber transcriber;
@@ -179,9 +179,9 @@ Task<int> speechCheck(QStringList files, Printer print) {
         print("speech check: no audio files given");
         co_return 1;
     }
-    std::shared_ptr<Platform::SpeechRecognition::VoiceActivityDetector> detector;
+    std::shared_ptr<Speech::SpeechRecognition::VoiceActivityDetector> detector;
     try {
-        detector = Platform::speechRecognition().makeVoiceActivityDetector();
+        detector = Speech::speechRecognition().makeVoiceActivityDetector();
     } catch (const std::exception&) {
     }
     if (!detector) {

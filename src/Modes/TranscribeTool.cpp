@@ -53,13 +53,13 @@ public:
         ++running;
         spawn(std::move(load), [self = shared_from_this()](Outcome<void>) {
             if (--self->running == 0 && self->waiting)
-                Platform::scheduler().post([caller = self->waiting] { caller.resume(); });
+                Runtime::scheduler().post([caller = self->waiting] { caller.resume(); });
         });
     }
     Handover ended() {
         return Handover([this](std::coroutine_handle<> caller) {
             if (running == 0)
-                Platform::scheduler().post([caller] { caller.resume(); });
+                Runtime::scheduler().post([caller] { caller.resume(); });
             else
                 waiting = caller;
         });
@@ -111,7 +111,7 @@ Task<bool> transcribe(QString path, AppCategory category, float gain, std::optio
     if (polish)
         prefs.setAiPolish(*polish);
 
-    const double start = Platform::scheduler().now();
+    const double start = Runtime::scheduler().now();
     const double audioSeconds = double(audio.size()) / rate;
     // As at the talk key's press, the recogniser and the booster load while the run starts on
     // the voice detector; their failures come back from the run's own wait for them.
@@ -127,7 +127,7 @@ Task<bool> transcribe(QString path, AppCategory category, float gain, std::optio
     } catch (...) {
         failure = description(std::current_exception());
     }
-    const double elapsed = Platform::scheduler().now() - start;
+    const double elapsed = Runtime::scheduler().now() - start;
     co_await loads->ended();
     if (failure) {
         printLine("TRANSCRIBE FAIL: " + *failure);

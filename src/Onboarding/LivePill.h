@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Pill/FrameTicker.h"
 #include "Pill/PillView.h"
+#include "Ui/FrameTicker.h"
 
 #include <QWidget>
 #include <functional>

@@ -398,7 +398,7 @@ void LoadingStep::scheduleTurn() {
     if (timer || screenReader)
         return;
     QPointer<LoadingStep> self(this);
-    timer = Platform::scheduler().after(turnInterval, [self] {
+    timer = Runtime::scheduler().after(turnInterval, [self] {
         if (!self)
             return;
         self->timer = 0;
@@ -410,6 +410,6 @@ void LoadingStep::scheduleTurn() {
 
 void LoadingStep::stopTurning() {
     if (timer)
-        Platform::scheduler().cancel(timer);
+        Runtime::scheduler().cancel(timer);
     timer = 0;
 }

@@ -30,35 +30,35 @@ Motion::Motion(double seconds, Curve curve, QObject* parent)
 
 Motion::~Motion() {
     if (timer)
-        Platform::scheduler().cancel(*timer);
+        Runtime::scheduler().cancel(*timer);
 }
 
 void Motion::start(std::function<void(double)> onFrame, std::function<void()> onDone) {
     if (timer)
-        Platform::scheduler().cancel(*timer);
+        Runtime::scheduler().cancel(*timer);
     timer.reset();
     frame = std::move(onFrame);
     done = std::move(onDone);
-    began = Platform::scheduler().now();
+    began = Runtime::scheduler().now();
     step();
 }
 
 void Motion::finish() {
     if (!timer)
         return;
-    Platform::scheduler().cancel(*timer);
-    began = Platform::scheduler().now() - seconds;
+    Runtime::scheduler().cancel(*timer);
+    began = Runtime::scheduler().now() - seconds;
     step();
 }
 
 void Motion::step() {
     timer.reset();
-    const double elapsed = Platform::scheduler().now() - began;
+    const double elapsed = Runtime::scheduler().now() - began;
     const double progress = seconds > 0 ? elapsed / seconds : 1;
     if (frame)
         frame(eased(curve, progress));
     if (progress < 1) {
-        timer = Platform::scheduler().after(frameInterval, [this] { step(); });
+        timer = Runtime::scheduler().after(frameInterval, [this] { step(); });
         return;
     }
     // `done` may delete this motion's owner, and this motion with it.

@@ -34,5 +34,5 @@ private:
     double began = 0;
     std::function<void(double)> frame;
     std::function<void()> done;
-    std::optional<Platform::Scheduler::TimerId> timer;
+    std::optional<Runtime::Scheduler::TimerId> timer;
 };

@@ -38,7 +38,7 @@ std::optional<std::size_t> position(Step step) {
 
 struct OnboardingModel::Preparation {
     bool cancelled = false;
-    std::optional<Platform::Scheduler::TimerId> read;
+    std::optional<Runtime::Scheduler::TimerId> read;
 };
 
 const std::array<Step, 10> OnboardingModel::steps{
@@ -77,24 +77,24 @@ OnboardingModel::~OnboardingModel() {
 
 // ---- Scheduling bound to the model
 
-Platform::Scheduler::TimerId OnboardingModel::after(double seconds,
-                                                    std::function<void(OnboardingModel&)> work) {
-    return Platform::scheduler().after(seconds, [life = life, work = std::move(work)] {
+Runtime::Scheduler::TimerId OnboardingModel::after(double seconds,
+                                                   std::function<void(OnboardingModel&)> work) {
+    return Runtime::scheduler().after(seconds, [life = life, work = std::move(work)] {
         if (*life)
             work(**life);
     });
 }
 
 void OnboardingModel::onMain(std::function<void(OnboardingModel&)> work) {
-    Platform::scheduler().post([life = life, work = std::move(work)] {
+    Runtime::scheduler().post([life = life, work = std::move(work)] {
         if (*life)
             work(**life);
     });
 }
 
-void OnboardingModel::cancel(std::optional<Platform::Scheduler::TimerId>& timer) {
+void OnboardingModel::cancel(std::optional<Runtime::Scheduler::TimerId>& timer) {
     if (timer)
-        Platform::scheduler().cancel(*timer);
+        Runtime::scheduler().cancel(*timer);
     timer.reset();
 }
 
@@ -186,7 +186,7 @@ void OnboardingModel::observe(Step old) {
         return;
     }
     if (current == Step::loading && old != Step::loading)
-        loadingStart = Platform::scheduler().now();
+        loadingStart = Runtime::scheduler().now();
     if (current != Step::loading)
         cancel(leaveDelay);
 }
@@ -257,7 +257,7 @@ void OnboardingModel::start() {
         models.ensure();
     refresh();
     if (current == Step::loading) {
-        loadingStart = Platform::scheduler().now();
+        loadingStart = Runtime::scheduler().now();
         prepareModel();
     }
     cancel(poll);
@@ -326,7 +326,7 @@ void OnboardingModel::allowMicrophone() {
         return;
     }
     access.requestMicrophone([life = life](bool) {
-        Platform::scheduler().post([life] {
+        Runtime::scheduler().post([life] {
             if (!*life)
                 return;
             auto& model = **life;
@@ -361,7 +361,7 @@ void OnboardingModel::fixStuckPermission(const QString& service) {
     after(resetToolLimit, [settle](OnboardingModel& model) { settle(model, std::nullopt); });
     Platform::privacyAccess().resetGrant(service, bundle,
                                          [life = life, settle](std::optional<int> status) {
-                                             Platform::scheduler().post([life, settle, status] {
+                                             Runtime::scheduler().post([life, settle, status] {
                                                  if (*life)
                                                      settle(**life, status);
                                              });
@@ -444,8 +444,7 @@ void OnboardingModel::leaveLoading(bool loaded) {
         setModelWarm(true);
     if (current != Step::loading)
         return;
-    const double shown =
-        loadingStart ? Platform::scheduler().now() - *loadingStart : loadingMinimum;
+    const double shown = loadingStart ? Runtime::scheduler().now() - *loadingStart : loadingMinimum;
     if (shown >= loadingMinimum) {
         next();
         return;

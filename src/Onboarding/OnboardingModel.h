@@ -162,9 +162,9 @@ private:
     void beginWarmUp(std::shared_ptr<Preparation> preparation);
     void leaveLoading(bool loaded);
     void finishReset(const QString& service, std::optional<int> status);
-    void cancel(std::optional<Platform::Scheduler::TimerId>& timer);
+    void cancel(std::optional<Runtime::Scheduler::TimerId>& timer);
     // Runs `work` after `seconds` unless the model is gone by then.
-    Platform::Scheduler::TimerId after(double seconds, std::function<void(OnboardingModel&)> work);
+    Runtime::Scheduler::TimerId after(double seconds, std::function<void(OnboardingModel&)> work);
     // The same from any thread, soon.
     void onMain(std::function<void(OnboardingModel&)> work);
 
@@ -183,13 +183,13 @@ private:
     QString practice;
     std::optional<QString> fix;
     bool asked = false;
-    std::optional<Platform::Scheduler::TimerId> poll;
+    std::optional<Runtime::Scheduler::TimerId> poll;
     bool warm = false;
     bool gaveUp = false;
     std::optional<Step> detourFrom;
     std::shared_ptr<Preparation> warming;
-    std::optional<Platform::Scheduler::TimerId> giveUp;
-    std::optional<Platform::Scheduler::TimerId> leaveDelay;
+    std::optional<Runtime::Scheduler::TimerId> giveUp;
+    std::optional<Runtime::Scheduler::TimerId> leaveDelay;
     std::shared_ptr<bool> resetPending;
     bool worked = false;
     // The window is open: dictations are followed for the try-it page.

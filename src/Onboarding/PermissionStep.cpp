@@ -60,7 +60,7 @@ void InstructionCard::showEvent(QShowEvent*) {
         return;
     ticking = true;
     QPointer<InstructionCard> self(this);
-    timer = Platform::scheduler().after(blinkInterval, [self] {
+    timer = Runtime::scheduler().after(blinkInterval, [self] {
         if (!self)
             return;
         self->ticking = false;
@@ -70,7 +70,7 @@ void InstructionCard::showEvent(QShowEvent*) {
 
 void InstructionCard::hideEvent(QHideEvent*) {
     if (ticking)
-        Platform::scheduler().cancel(timer);
+        Runtime::scheduler().cancel(timer);
     ticking = false;
 }
 

@@ -173,7 +173,7 @@ TryItStep::TryItStep(OnboardingModel& model, bool reduceMotion, QWidget* parent)
 TryItStep::~TryItStep() {
     cancelCheck();
     if (watchdog)
-        Platform::scheduler().cancel(*watchdog);
+        Runtime::scheduler().cancel(*watchdog);
 }
 
 // The offline model dictates while the transducer is still coming.
@@ -389,7 +389,7 @@ void TryItStep::phaseChanged(Phase from, Phase to) {
             break;
         cancelCheck();
         QPointer<TryItStep> self(this);
-        check = Platform::scheduler().after(checkDelay, [self] {
+        check = Runtime::scheduler().after(checkDelay, [self] {
             if (!self)
                 return;
             self->check.reset();
@@ -429,7 +429,7 @@ void TryItStep::checkLanded() {
 
 void TryItStep::cancelCheck() {
     if (check)
-        Platform::scheduler().cancel(*check);
+        Runtime::scheduler().cancel(*check);
     check.reset();
 }
 
@@ -437,7 +437,7 @@ void TryItStep::warmUp() {
     // A new run replaces the old one, whose answer is then ignored.
     warmUpRun = std::make_shared<int>(0);
     if (watchdog)
-        Platform::scheduler().cancel(*watchdog);
+        Runtime::scheduler().cancel(*watchdog);
     watchdog.reset();
     if (!ready() || warmedUp)
         return;
@@ -448,7 +448,7 @@ void TryItStep::warmUp() {
         return;
     }
     QPointer<TryItStep> self(this);
-    watchdog = Platform::scheduler().after(watchdogLimit, [self] {
+    watchdog = Runtime::scheduler().after(watchdogLimit, [self] {
         if (!self || self->warmedUp)
             return;
         self->watchdog.reset();
@@ -462,7 +462,7 @@ void TryItStep::warmUp() {
         if (!self || run.expired())
             return;
         if (self->watchdog)
-            Platform::scheduler().cancel(*self->watchdog);
+            Runtime::scheduler().cancel(*self->watchdog);
         self->watchdog.reset();
         if (outcome.succeeded() && outcome.take())
             self->model.setModelWarm(true);

@@ -455,7 +455,7 @@ constexpr qint64 originUnixMs = 978307200000;
 } // namespace
 
 double sinceOrigin() {
-    return static_cast<double>(Platform::scheduler().date().toMSecsSinceEpoch() - originUnixMs) /
+    return static_cast<double>(Runtime::scheduler().date().toMSecsSinceEpoch() - originUnixMs) /
            1000;
 }
 

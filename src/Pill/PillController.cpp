@@ -41,7 +41,7 @@ void PillController::show() {
     presenceValue.setPresented(true);
     orderFront();
     QPointer<PillController> self(this);
-    Platform::scheduler().post([self, generation] {
+    Runtime::scheduler().post([self, generation] {
         if (self && self->generationValue == generation)
             self->bringToActiveSpace();
     });
@@ -51,7 +51,7 @@ void PillController::hide() {
     const int generation = ++generationValue;
     presenceValue.setPresented(false);
     QPointer<PillController> self(this);
-    Platform::scheduler().after(hideDelay / OrbClock::timeScale(), [self, generation] {
+    Runtime::scheduler().after(hideDelay / OrbClock::timeScale(), [self, generation] {
         if (self && self->generationValue == generation)
             self->orderOut();
     });

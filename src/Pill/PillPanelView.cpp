@@ -39,13 +39,13 @@ void PillPanelView::start() {
     if (running())
         return;
     drawFrame();
-    timer = Platform::scheduler().after(1 / maxFPS, [this] { tick(); });
+    timer = Runtime::scheduler().after(1 / maxFPS, [this] { tick(); });
 }
 
 void PillPanelView::stop() {
     if (!timer)
         return;
-    Platform::scheduler().cancel(*timer);
+    Runtime::scheduler().cancel(*timer);
     timer.reset();
 }
 

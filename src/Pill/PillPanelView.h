@@ -78,7 +78,7 @@ private:
     Usage& usage;
     std::unique_ptr<PillFramePainter> painter;
     Platform::OverlayPanel* panel = nullptr;
-    std::optional<Platform::Scheduler::TimerId> timer;
+    std::optional<Runtime::Scheduler::TimerId> timer;
     PillModelState modelState;
 };
 

@@ -5,8 +5,8 @@
 namespace Platform {
 
 namespace {
-ServiceSlot<Accessibility>& slot() {
-    return backendSlot<Accessibility>();
+Runtime::ServiceSlot<Accessibility>& slot() {
+    return Runtime::backendSlot<Accessibility>();
 }
 } // namespace
 

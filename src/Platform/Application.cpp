@@ -5,8 +5,8 @@
 namespace Platform {
 
 namespace {
-ServiceSlot<Application>& slot() {
-    return backendSlot<Application>();
+Runtime::ServiceSlot<Application>& slot() {
+    return Runtime::backendSlot<Application>();
 }
 } // namespace
 

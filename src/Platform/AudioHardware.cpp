@@ -5,8 +5,8 @@
 namespace Platform {
 
 namespace {
-ServiceSlot<AudioHardware>& slot() {
-    return backendSlot<AudioHardware>();
+Runtime::ServiceSlot<AudioHardware>& slot() {
+    return Runtime::backendSlot<AudioHardware>();
 }
 } // namespace
 

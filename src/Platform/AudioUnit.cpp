@@ -5,8 +5,8 @@
 namespace Platform {
 
 namespace {
-ServiceSlot<AudioComponents>& slot() {
-    return backendSlot<AudioComponents>();
+Runtime::ServiceSlot<AudioComponents>& slot() {
+    return Runtime::backendSlot<AudioComponents>();
 }
 } // namespace
 

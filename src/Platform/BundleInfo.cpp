@@ -5,8 +5,8 @@
 namespace Platform {
 
 namespace {
-ServiceSlot<BundleInfo>& slot() {
-    return backendSlot<BundleInfo>();
+Runtime::ServiceSlot<BundleInfo>& slot() {
+    return Runtime::backendSlot<BundleInfo>();
 }
 } // namespace
 

@@ -5,8 +5,8 @@
 namespace Platform {
 
 namespace {
-ServiceSlot<CaptureAccess>& slot() {
-    return backendSlot<CaptureAccess>();
+Runtime::ServiceSlot<CaptureAccess>& slot() {
+    return Runtime::backendSlot<CaptureAccess>();
 }
 } // namespace
 

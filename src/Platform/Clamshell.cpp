@@ -5,8 +5,8 @@
 namespace Platform {
 
 namespace {
-ServiceSlot<Clamshell>& slot() {
-    return backendSlot<Clamshell>();
+Runtime::ServiceSlot<Clamshell>& slot() {
+    return Runtime::backendSlot<Clamshell>();
 }
 } // namespace
 

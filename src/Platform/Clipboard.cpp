@@ -6,12 +6,13 @@
 namespace Platform {
 
 namespace {
-ServiceSlot<Clipboard>& slot() {
-    return backendSlot<Clipboard>();
+Runtime::ServiceSlot<Clipboard>& slot() {
+    return Runtime::backendSlot<Clipboard>();
 }
 
-ServiceSlot<Clipboard>& selectionSlot() {
-    static ServiceSlot<Clipboard> instance([] { return backendCalls().makePrimarySelection(); });
+Runtime::ServiceSlot<Clipboard>& selectionSlot() {
+    static Runtime::ServiceSlot<Clipboard> instance(
+        [] { return backendCalls().makePrimarySelection(); });
     return instance;
 }
 } // namespace

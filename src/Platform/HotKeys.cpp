@@ -5,8 +5,8 @@
 namespace Platform {
 
 namespace {
-ServiceSlot<HotKeys>& slot() {
-    return backendSlot<HotKeys>();
+Runtime::ServiceSlot<HotKeys>& slot() {
+    return Runtime::backendSlot<HotKeys>();
 }
 } // namespace
 

@@ -5,8 +5,8 @@
 namespace Platform {
 
 namespace {
-ServiceSlot<InputIdle>& slot() {
-    return backendSlot<InputIdle>();
+Runtime::ServiceSlot<InputIdle>& slot() {
+    return Runtime::backendSlot<InputIdle>();
 }
 } // namespace
 

@@ -5,8 +5,8 @@
 namespace Platform {
 
 namespace {
-ServiceSlot<KeyEvents>& slot() {
-    return backendSlot<KeyEvents>();
+Runtime::ServiceSlot<KeyEvents>& slot() {
+    return Runtime::backendSlot<KeyEvents>();
 }
 } // namespace
 

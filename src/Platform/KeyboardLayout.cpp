@@ -8,8 +8,8 @@ namespace Platform {
 
 namespace {
 
-ServiceSlot<KeyboardLayout>& slot() {
-    return backendSlot<KeyboardLayout>();
+Runtime::ServiceSlot<KeyboardLayout>& slot() {
+    return Runtime::backendSlot<KeyboardLayout>();
 }
 
 } // namespace

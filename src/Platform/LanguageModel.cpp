@@ -6,8 +6,8 @@ namespace Platform {
 
 namespace {
 
-ServiceSlot<LanguageModel>& slot() {
-    return backendSlot<LanguageModel>();
+Runtime::ServiceSlot<LanguageModel>& slot() {
+    return Runtime::backendSlot<LanguageModel>();
 }
 
 } // namespace

@@ -68,7 +68,7 @@ void sendToSystemLog(const QString& message) {
 QString url() {
     if (!fileKept)
         return {};
-    static const QString path = locate(Platform::Paths::stateFolder(), Variant::isTest());
+    static const QString path = locate(Runtime::Paths::stateFolder(), Variant::isTest());
     return path;
 }
 
@@ -114,7 +114,7 @@ void append(const QString& path, const QByteArray& bytes) {
     if (info.exists() && info.size() > sizeLimit)
         QFile::remove(path);
     if (!info.exists())
-        Platform::PrivateFiles::makeFolder(info.absolutePath());
+        Runtime::PrivateFiles::makeFolder(info.absolutePath());
     QFile file(path);
     const auto error = appendWhole(file, bytes);
     // The log cannot carry news of its own failure; the system log has it once per stretch of
@@ -131,7 +131,7 @@ void info(const QString& message) {
     const QString path = url();
     if (path.isEmpty())
         return;
-    const QByteArray bytes = line(Platform::scheduler().date(), message);
+    const QByteArray bytes = line(Runtime::scheduler().date(), message);
     queue().async([path, bytes] { append(path, bytes); });
 }
 

@@ -6,7 +6,7 @@ namespace Platform {
 
 namespace {
 auto& slot() {
-    return backendSlot<LoginItems>();
+    return Runtime::backendSlot<LoginItems>();
 }
 } // namespace
 

@@ -6,7 +6,7 @@ namespace Platform {
 
 namespace {
 auto& slot() {
-    return backendSlot<MenuBar>();
+    return Runtime::backendSlot<MenuBar>();
 }
 } // namespace
 

@@ -5,8 +5,8 @@
 namespace Platform {
 
 namespace {
-ServiceSlot<Overlays>& slot() {
-    return backendSlot<Overlays>();
+Runtime::ServiceSlot<Overlays>& slot() {
+    return Runtime::backendSlot<Overlays>();
 }
 } // namespace
 

@@ -5,8 +5,8 @@
 namespace Platform {
 
 namespace {
-ServiceSlot<PrivacyAccess>& slot() {
-    return backendSlot<PrivacyAccess>();
+Runtime::ServiceSlot<PrivacyAccess>& slot() {
+    return Runtime::backendSlot<PrivacyAccess>();
 }
 } // namespace
 

@@ -5,8 +5,8 @@
 namespace Platform {
 
 namespace {
-ServiceSlot<Processes>& slot() {
-    return backendSlot<Processes>();
+Runtime::ServiceSlot<Processes>& slot() {
+    return Runtime::backendSlot<Processes>();
 }
 } // namespace
 

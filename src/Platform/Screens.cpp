@@ -6,8 +6,8 @@
 namespace Platform {
 
 namespace {
-ServiceSlot<Screens>& slot() {
-    return backendSlot<Screens>();
+Runtime::ServiceSlot<Screens>& slot() {
+    return Runtime::backendSlot<Screens>();
 }
 } // namespace
 

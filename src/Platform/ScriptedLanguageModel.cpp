@@ -50,7 +50,7 @@ public:
     bool await_ready() const { return stop.stop_requested(); }
     void await_suspend(std::coroutine_handle<> awaiting) {
         onStop.emplace(stop, std::function<void()>([awaiting] {
-                           Platform::scheduler().post([awaiting] { awaiting.resume(); });
+                           Runtime::scheduler().post([awaiting] { awaiting.resume(); });
                        }));
     }
     void await_resume() { throw CancellationError(); }

@@ -71,7 +71,7 @@ namespace Platform {
 namespace {
 
 std::unique_ptr<Clipboard> makePrimarySelection() {
-    if (simulated())
+    if (Runtime::simulated())
         return std::make_unique<Sim::SimClipboard>();
     return std::make_unique<Linux::QtClipboard>(QClipboard::Selection);
 }
@@ -79,7 +79,7 @@ std::unique_ptr<Clipboard> makePrimarySelection() {
 std::shared_ptr<SettingsStore> openSettingsSuite(const QString& name, bool standard,
                                                  bool inMemory) {
     using Linux::JsonSettingsStore;
-    if (simulated())
+    if (Runtime::simulated())
         return std::make_shared<Sim::MemorySettingsStore>();
     const auto keeping =
         inMemory ? JsonSettingsStore::Keeping::inMemory : JsonSettingsStore::Keeping::inFile;
@@ -95,32 +95,32 @@ std::optional<std::uint16_t> keyCodeForXKeycode(std::uint32_t xKeycode) {
 // The backends' services and calls, offered to the interfaces as this library loads: a program
 // that links it has its backends.
 const bool offered = [] {
-    offerService<Accessibility, Sim::SimAccessibility, Linux::AtspiAccessibility>();
-    offerService<Application, Sim::SimApplication, Linux::LinuxApplication>();
-    offerService<AudioHardware, Sim::SimAudioHardware, Linux::PulseAudioHardware>();
-    offerService<AudioComponents, Sim::SimAudioComponents, Linux::PulseAudioComponents>();
-    offerService<BundleInfo, Sim::SimBundleInfo, Linux::DesktopFileBundleInfo>();
-    offerService<CaptureAccess, Sim::SimCaptureAccess, Linux::PulseCaptureAccess>();
-    offerService<Clamshell, Sim::SimClamshell, Linux::LogindClamshell>();
-    offerService<Clipboard, Sim::SimClipboard, Linux::QtClipboard>();
-    offerService<HotKeys, Sim::SimHotKeys, Linux::XHotKeys>();
-    offerService<InputIdle, Sim::SimInputIdle, Linux::XScreenSaverIdle>();
-    offerService<KeyEvents, Sim::SimKeyEvents, Linux::XKeyEvents>();
-    offerService<KeyboardLayout, Sim::SimKeyboardLayout, Linux::XKeyboardLayout>();
-    offerService<LanguageModel, ScriptedLanguageModel, Linux::UnavailableLanguageModel>();
-    offerService<LoginItems, Sim::SimLoginItems, Linux::XdgAutostart>();
-    offerService<MenuBar, Sim::SimMenuBar, Linux::KeptMenuBar>();
-    offerService<Overlays, Sim::SimOverlays, Linux::XOverlays>();
-    offerService<PrivacyAccess, Sim::SimPrivacyAccess, Linux::DesktopPrivacyAccess>();
-    offerService<Processes, Sim::SimProcesses, Linux::ProcFsProcesses>();
-    offerService<Screens, Sim::SimScreens, Linux::QtScreens>();
-    offerService<SoftwareUpdates, Sim::SimSoftwareUpdates, Linux::NoSoftwareUpdates>();
-    offerService<SoundPlayer, Sim::SimSoundPlayer, Linux::PulseSoundPlayer>();
-    offerService<SpellChecker, Sim::SimSpellChecker, Linux::HunspellSpellChecker>();
-    offerService<StatusTray, Sim::SimStatusTray, Linux::QtStatusTray>();
-    offerService<SystemControl, Sim::SimSystemControl, Linux::DmiSystemControl>();
-    offerService<Thermal, Sim::SimThermal, Linux::SysfsThermal>();
-    offerService<Workspace, Sim::SimWorkspace, Linux::EwmhWorkspace>();
+    Runtime::offerService<Accessibility, Sim::SimAccessibility, Linux::AtspiAccessibility>();
+    Runtime::offerService<Application, Sim::SimApplication, Linux::LinuxApplication>();
+    Runtime::offerService<AudioHardware, Sim::SimAudioHardware, Linux::PulseAudioHardware>();
+    Runtime::offerService<AudioComponents, Sim::SimAudioComponents, Linux::PulseAudioComponents>();
+    Runtime::offerService<BundleInfo, Sim::SimBundleInfo, Linux::DesktopFileBundleInfo>();
+    Runtime::offerService<CaptureAccess, Sim::SimCaptureAccess, Linux::PulseCaptureAccess>();
+    Runtime::offerService<Clamshell, Sim::SimClamshell, Linux::LogindClamshell>();
+    Runtime::offerService<Clipboard, Sim::SimClipboard, Linux::QtClipboard>();
+    Runtime::offerService<HotKeys, Sim::SimHotKeys, Linux::XHotKeys>();
+    Runtime::offerService<InputIdle, Sim::SimInputIdle, Linux::XScreenSaverIdle>();
+    Runtime::offerService<KeyEvents, Sim::SimKeyEvents, Linux::XKeyEvents>();
+    Runtime::offerService<KeyboardLayout, Sim::SimKeyboardLayout, Linux::XKeyboardLayout>();
+    Runtime::offerService<LanguageModel, ScriptedLanguageModel, Linux::UnavailableLanguageModel>();
+    Runtime::offerService<LoginItems, Sim::SimLoginItems, Linux::XdgAutostart>();
+    Runtime::offerService<MenuBar, Sim::SimMenuBar, Linux::KeptMenuBar>();
+    Runtime::offerService<Overlays, Sim::SimOverlays, Linux::XOverlays>();
+    Runtime::offerService<PrivacyAccess, Sim::SimPrivacyAccess, Linux::DesktopPrivacyAccess>();
+    Runtime::offerService<Processes, Sim::SimProcesses, Linux::ProcFsProcesses>();
+    Runtime::offerService<Screens, Sim::SimScreens, Linux::QtScreens>();
+    Runtime::offerService<SoftwareUpdates, Sim::SimSoftwareUpdates, Linux::NoSoftwareUpdates>();
+    Runtime::offerService<SoundPlayer, Sim::SimSoundPlayer, Linux::PulseSoundPlayer>();
+    Runtime::offerService<SpellChecker, Sim::SimSpellChecker, Linux::HunspellSpellChecker>();
+    Runtime::offerService<StatusTray, Sim::SimStatusTray, Linux::QtStatusTray>();
+    Runtime::offerService<SystemControl, Sim::SimSystemControl, Linux::DmiSystemControl>();
+    Runtime::offerService<Thermal, Sim::SimThermal, Linux::SysfsThermal>();
+    Runtime::offerService<Workspace, Sim::SimWorkspace, Linux::EwmhWorkspace>();
     backendCalls().openSettingsSuite = &openSettingsSuite;
     backendCalls().makePrimarySelection = &makePrimarySelection;
     backendCalls().keyCodeForXKeycode = &keyCodeForXKeycode;

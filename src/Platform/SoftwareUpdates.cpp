@@ -6,7 +6,7 @@ namespace Platform {
 
 namespace {
 auto& slot() {
-    return backendSlot<SoftwareUpdates>();
+    return Runtime::backendSlot<SoftwareUpdates>();
 }
 } // namespace
 

@@ -5,8 +5,8 @@
 namespace Platform {
 
 namespace {
-ServiceSlot<SoundPlayer>& slot() {
-    return backendSlot<SoundPlayer>();
+Runtime::ServiceSlot<SoundPlayer>& slot() {
+    return Runtime::backendSlot<SoundPlayer>();
 }
 } // namespace
 

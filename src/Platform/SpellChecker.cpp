@@ -8,8 +8,8 @@ namespace Platform {
 
 namespace {
 
-ServiceSlot<SpellChecker>& slot() {
-    return backendSlot<SpellChecker>();
+Runtime::ServiceSlot<SpellChecker>& slot() {
+    return Runtime::backendSlot<SpellChecker>();
 }
 
 bool isWordCharacter(QChar c) {

@@ -6,7 +6,7 @@ namespace Platform {
 
 namespace {
 auto& slot() {
-    return backendSlot<StatusTray>();
+    return Runtime::backendSlot<StatusTray>();
 }
 } // namespace
 

@@ -5,8 +5,8 @@
 namespace Platform {
 
 namespace {
-ServiceSlot<SystemControl>& slot() {
-    return backendSlot<SystemControl>();
+Runtime::ServiceSlot<SystemControl>& slot() {
+    return Runtime::backendSlot<SystemControl>();
 }
 } // namespace
 

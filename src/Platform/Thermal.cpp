@@ -5,8 +5,8 @@
 namespace Platform {
 
 namespace {
-ServiceSlot<Thermal>& slot() {
-    return backendSlot<Thermal>();
+Runtime::ServiceSlot<Thermal>& slot() {
+    return Runtime::backendSlot<Thermal>();
 }
 } // namespace
 

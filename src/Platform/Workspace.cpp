@@ -8,8 +8,8 @@
 namespace Platform {
 
 namespace {
-ServiceSlot<Workspace>& slot() {
-    return backendSlot<Workspace>();
+Runtime::ServiceSlot<Workspace>& slot() {
+    return Runtime::backendSlot<Workspace>();
 }
 } // namespace
 
@@ -17,7 +17,7 @@ void Workspace::openURL(const QUrl& url, std::function<void(std::optional<QStrin
     std::optional<QString> failure;
     if (!QDesktopServices::openUrl(url))
         failure = QStringLiteral("no application here opens it");
-    scheduler().post([done = std::move(done), failure] { done(failure); });
+    Runtime::scheduler().post([done = std::move(done), failure] { done(failure); });
 }
 
 Workspace& workspace() {

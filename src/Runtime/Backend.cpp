@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace Platform {
+namespace Runtime {
 
 namespace {
 std::atomic<Backend> current = Backend::linux;
@@ -23,4 +23,4 @@ Backend backendFromEnvironment() {
     return choice && std::strcmp(choice, "sim") == 0 ? Backend::sim : Backend::linux;
 }
 
-} // namespace Platform
+} // namespace Runtime

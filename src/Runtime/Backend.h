@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <memory>
 
-namespace Platform {
+namespace Runtime {
 
 // Which implementation of the platform services this process uses. The simulated desktop is
 // forced by TAVRIN_PLATFORM=sim; otherwise the real Linux services are used.
@@ -76,4 +76,4 @@ template <class Service> ServiceSlot<Service>& backendSlot() {
     return instance;
 }
 
-} // namespace Platform
+} // namespace Runtime

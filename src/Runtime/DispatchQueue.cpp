@@ -6,7 +6,7 @@
 
 #include <mutex>
 
-namespace Platform {
+namespace Runtime {
 
 namespace {
 
@@ -42,4 +42,4 @@ void setSerialQueueFactory(SerialQueueFactory factory) {
     replacedFactory() = std::move(factory);
 }
 
-} // namespace Platform
+} // namespace Runtime

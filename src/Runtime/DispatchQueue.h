@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-namespace Platform {
+namespace Runtime {
 
 // A serial queue: work runs one item at a time, in the order it was enqueued.
 class DispatchQueue {
@@ -24,4 +24,4 @@ std::unique_ptr<DispatchQueue> makeSerialQueue(const QString& label);
 // the backend's own.
 void setSerialQueueFactory(SerialQueueFactory factory);
 
-} // namespace Platform
+} // namespace Runtime

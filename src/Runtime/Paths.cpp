@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QtGlobal>
 
-namespace Platform::Paths {
+namespace Runtime::Paths {
 
 namespace {
 QString xdgFolder(const char* variable, const char* fallbackBelowHome) {
@@ -31,4 +31,4 @@ QString dataFolder() {
     return xdgFolder("XDG_DATA_HOME", ".local/share");
 }
 
-} // namespace Platform::Paths
+} // namespace Runtime::Paths

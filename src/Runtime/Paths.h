@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace Platform::Paths {
+namespace Runtime::Paths {
 
 // The application's folders in the user's XDG places, each ending in "/tavrin". Made on first
 // write by whoever writes there, not here.
@@ -11,4 +11,4 @@ QString stateFolder();    // $XDG_STATE_HOME/tavrin (the log)
 QString dataFolder();     // $XDG_DATA_HOME/tavrin (speech models)
 QString homeFolder();
 
-} // namespace Platform::Paths
+} // namespace Runtime::Paths

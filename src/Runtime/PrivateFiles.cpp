@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-namespace Platform::PrivateFiles {
+namespace Runtime::PrivateFiles {
 
 namespace {
 
@@ -61,4 +61,4 @@ void mend() {
     closeFolder(Paths::dataFolder());
 }
 
-} // namespace Platform::PrivateFiles
+} // namespace Runtime::PrivateFiles

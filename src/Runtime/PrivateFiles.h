@@ -5,7 +5,7 @@
 // The user's own files (settings with the vocabulary and learned words, the log) are readable
 // by the user alone: files 0600 in folders 0700, whatever the umask says. Closing takes away
 // what others may do and never gives the user more than the file's mode gave.
-namespace Platform::PrivateFiles {
+namespace Runtime::PrivateFiles {
 
 // Makes `folder` (and any missing folder above it) and closes `folder` itself to others.
 bool makeFolder(const QString& folder);
@@ -15,4 +15,4 @@ void restrict(const QString& path);
 // versions that left them open to others wrote them.
 void mend();
 
-} // namespace Platform::PrivateFiles
+} // namespace Runtime::PrivateFiles

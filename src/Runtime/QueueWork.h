@@ -11,7 +11,7 @@
 
 // Runs blocking work (a recogniser, a voice program, audio files) on `queue` and resumes the
 // caller on the main thread with its result or its exception, so the event loop keeps turning.
-template <class T> Task<T> onQueue(Platform::DispatchQueue& queue, std::function<T()> work) {
+template <class T> Task<T> onQueue(Runtime::DispatchQueue& queue, std::function<T()> work) {
     using Value = std::conditional_t<std::is_void_v<T>, bool, T>;
     std::optional<Value> result;
     std::exception_ptr failure;
@@ -27,7 +27,7 @@ template <class T> Task<T> onQueue(Platform::DispatchQueue& queue, std::function
             } catch (...) {
                 failure = std::current_exception();
             }
-            Platform::scheduler().post([caller] { caller.resume(); });
+            Runtime::scheduler().post([caller] { caller.resume(); });
         });
     });
     co_await done;

@@ -4,7 +4,7 @@
 #include <QMetaObject>
 #include <cmath>
 
-namespace Platform {
+namespace Runtime {
 
 RealScheduler::RealScheduler() {
     elapsed.start();
@@ -71,4 +71,4 @@ void RealScheduler::post(std::function<void()> work) {
     QMetaObject::invokeMethod(&context, std::move(work), Qt::QueuedConnection);
 }
 
-} // namespace Platform
+} // namespace Runtime

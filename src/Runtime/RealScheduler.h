@@ -8,7 +8,7 @@
 #include <mutex>
 #include <unordered_map>
 
-namespace Platform {
+namespace Runtime {
 
 // Real time: a monotonic elapsed timer and Qt timers on the main thread's event loop.
 class RealScheduler : public Scheduler {
@@ -30,4 +30,4 @@ private:
     std::unordered_map<TimerId, QTimer*> timers;
 };
 
-} // namespace Platform
+} // namespace Runtime

@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace Platform {
+namespace Runtime {
 
 namespace {
 
@@ -86,4 +86,4 @@ FileContents readRegularFile(const QString& path, qint64 limit) {
     return {std::move(bytes), Refusal::none, QString()};
 }
 
-} // namespace Platform
+} // namespace Runtime

@@ -5,7 +5,7 @@
 #include <QtGlobal>
 #include <optional>
 
-namespace Platform {
+namespace Runtime {
 
 // The whole of a file that is known to end: a regular file (a link is followed to what it
 // names) of at most `limit` bytes. A device, a pipe or a socket is never read, since it may
@@ -21,4 +21,4 @@ FileContents readRegularFile(const QString& path, qint64 limit);
 // "16 MB" for a limit of 16 × 2^20 bytes.
 QString sizeText(qint64 bytes);
 
-} // namespace Platform
+} // namespace Runtime

@@ -4,7 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-namespace Platform::Resources {
+namespace Runtime::Resources {
 
 namespace {
 
@@ -39,4 +39,4 @@ std::optional<QString> resourcePath(const QString& name, const QString& extensio
     return path;
 }
 
-} // namespace Platform::Resources
+} // namespace Runtime::Resources

@@ -5,7 +5,7 @@
 
 // The application's resources: the "resources" folder beside the executable (in the build tree,
 // a link to the source tree's), else the one of an installed copy.
-namespace Platform::Resources {
+namespace Runtime::Resources {
 
 QString resourcesFolder();
 // Points the resources elsewhere (tests: resources without some folder); empty restores.
@@ -14,4 +14,4 @@ void setResourcesFolder(const QString& folder);
 std::optional<QString> resourcePath(const QString& name, const QString& extension,
                                     const QString& subdirectory);
 
-} // namespace Platform::Resources
+} // namespace Runtime::Resources

@@ -3,7 +3,7 @@
 #include "Runtime/Backend.h"
 #include "Runtime/RealScheduler.h"
 
-namespace Platform {
+namespace Runtime {
 
 namespace {
 ServiceSlot<Scheduler>& slot() {
@@ -23,4 +23,4 @@ void setScheduler(std::unique_ptr<Scheduler> replacement) {
     slot().set(std::move(replacement));
 }
 
-} // namespace Platform
+} // namespace Runtime

@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-namespace Platform {
+namespace Runtime {
 
 // Every timed behaviour reads this clock and schedules here, so tests can run it virtually.
 // Callbacks run on the main thread.
@@ -30,4 +30,4 @@ public:
 Scheduler& scheduler();
 void setScheduler(std::unique_ptr<Scheduler> replacement);
 
-} // namespace Platform
+} // namespace Runtime

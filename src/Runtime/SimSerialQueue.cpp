@@ -2,7 +2,7 @@
 
 #include "Runtime/Scheduler.h"
 
-namespace Platform::Sim {
+namespace Runtime::Sim {
 
 void SimSerialQueue::Pending::runAll() {
     while (!work.empty()) {
@@ -53,4 +53,4 @@ bool ManualSerialQueue::runNext() {
     return true;
 }
 
-} // namespace Platform::Sim
+} // namespace Runtime::Sim

@@ -5,7 +5,7 @@
 #include <deque>
 #include <memory>
 
-namespace Platform::Sim {
+namespace Runtime::Sim {
 
 // A serial queue whose work runs on the main thread, posted through the scheduler, so a
 // virtual clock's runUntilIdle() plays it out.
@@ -40,4 +40,4 @@ private:
     std::deque<std::function<void()>> held;
 };
 
-} // namespace Platform::Sim
+} // namespace Runtime::Sim

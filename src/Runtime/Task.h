@@ -14,7 +14,7 @@
 
 // Asynchronous sequences as C++20 coroutines. A Task is lazy: it starts when awaited or spawned,
 // and every resumption happens on the main thread (work on other threads hands its result back
-// through the scheduler). Sleeps go through Platform::scheduler(), so a virtual clock drives
+// through the scheduler). Sleeps go through Runtime::scheduler(), so a virtual clock drives
 // them in tests.
 //
 // GCC 12 destroys a brace-initialised aggregate awaited as a temporary (`co_await Foo{...}`)
@@ -193,7 +193,7 @@ public:
 
     bool await_ready() const { return stop.stop_requested(); }
     void await_suspend(std::coroutine_handle<> awaiting) {
-        auto& clock = Platform::scheduler();
+        auto& clock = Runtime::scheduler();
         timer = clock.after(seconds, [this, awaiting] {
             if (!resumed.exchange(true))
                 awaiting.resume();
@@ -202,7 +202,7 @@ public:
                            if (resumed.exchange(true))
                                return;
                            cancelled = true;
-                           auto& clock = Platform::scheduler();
+                           auto& clock = Runtime::scheduler();
                            clock.cancel(timer);
                            clock.post([awaiting] { awaiting.resume(); });
                        }));
@@ -215,7 +215,7 @@ public:
 private:
     double seconds;
     std::stop_token stop;
-    Platform::Scheduler::TimerId timer = 0;
+    Runtime::Scheduler::TimerId timer = 0;
     std::atomic<bool> resumed = false;
     bool cancelled = false;
     std::optional<std::stop_callback<std::function<void()>>> onStop;

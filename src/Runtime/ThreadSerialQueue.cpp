@@ -3,7 +3,7 @@
 #include <future>
 #include <pthread.h>
 
-namespace Platform::Linux {
+namespace Runtime::Linux {
 
 ThreadSerialQueue::ThreadSerialQueue(const QString& label) {
     // The thread's name shows the label in debuggers (15 bytes at most).
@@ -24,4 +24,4 @@ void ThreadSerialQueue::sync(std::function<void()> work) {
     done.get_future().wait();
 }
 
-} // namespace Platform::Linux
+} // namespace Runtime::Linux

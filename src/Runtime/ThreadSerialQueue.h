@@ -3,7 +3,7 @@
 #include "Runtime/DispatchQueue.h"
 #include "Runtime/SerialQueue.h"
 
-namespace Platform::Linux {
+namespace Runtime::Linux {
 
 // A serial queue on a thread of its own.
 class ThreadSerialQueue : public DispatchQueue {
@@ -17,4 +17,4 @@ private:
     SerialQueue queue;
 };
 
-} // namespace Platform::Linux
+} // namespace Runtime::Linux

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace Platform::Sim {
+namespace Runtime::Sim {
 
 VirtualScheduler::VirtualScheduler(QDateTime start) : start(std::move(start)) {}
 
@@ -96,4 +96,4 @@ bool VirtualScheduler::hasPendingWork() const {
     return !posted.empty() || !timers.empty();
 }
 
-} // namespace Platform::Sim
+} // namespace Runtime::Sim

@@ -6,7 +6,7 @@
 #include <map>
 #include <mutex>
 
-namespace Platform::Sim {
+namespace Runtime::Sim {
 
 // A clock that moves only when a test advances it. Timers run in due order (ties in the order
 // they were set); posted work runs before time moves on.
@@ -41,4 +41,4 @@ private:
     std::deque<std::function<void()>> posted;
 };
 
-} // namespace Platform::Sim
+} // namespace Runtime::Sim

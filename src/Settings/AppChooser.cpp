@@ -1,8 +1,8 @@
 #include "Settings/AppChooser.h"
 
 #include "Platform/BundleInfo.h"
-#include "Settings/ElidedLabel.h"
 #include "Settings/SettingsViews.h"
+#include "Ui/ElidedLabel.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>

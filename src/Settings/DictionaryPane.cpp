@@ -1,9 +1,9 @@
 #include "Settings/DictionaryPane.h"
 
 #include "Settings/AppKinds.h"
-#include "Settings/ElidedField.h"
 #include "Settings/KeyedRows.h"
 #include "Settings/SettingsViews.h"
+#include "Ui/ElidedField.h"
 
 #include <QCheckBox>
 #include <QEvent>

@@ -488,7 +488,7 @@ QWidget* GeneralPane::aboutFooter() {
             problem->open(QUrl(address));
             return;
         }
-        if (const auto path = Platform::Resources::resourcePath("ThirdPartyNotices", "txt", {}))
+        if (const auto path = Runtime::Resources::resourcePath("ThirdPartyNotices", "txt", {}))
             problem->open(QUrl::fromLocalFile(*path));
     });
     texts->addWidget(links);

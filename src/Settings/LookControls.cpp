@@ -542,7 +542,7 @@ void Chip::tick() {
         return;
     ticking = true;
     QPointer<Chip> self(this);
-    Platform::scheduler().after(1.0 / 30, [self] {
+    Runtime::scheduler().after(1.0 / 30, [self] {
         if (!self)
             return;
         self->ticking = false;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Model/PillStyle.h"
-#include "Settings/Ease.h"
+#include "Ui/Ease.h"
 
 #include <QAbstractButton>
 #include <QColor>

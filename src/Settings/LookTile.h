@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Pill/FrameTicker.h"
 #include "Pill/PillView.h"
 #include "Settings/LookControls.h"
 #include "Settings/LookTileState.h"
+#include "Ui/FrameTicker.h"
 
 #include <QAbstractButton>
 #include <QVariantAnimation>

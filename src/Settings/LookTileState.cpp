@@ -14,7 +14,7 @@ constexpr double restingInterval = 60;
 
 LookTileState::LookTileState(TileSpec spec, std::function<void()> locked)
     : tile(std::move(spec)), onLocked(std::move(locked)), started(OrbClock::animationTime()) {
-    settleTask = Platform::scheduler().after(settleSeconds, [this] {
+    settleTask = Runtime::scheduler().after(settleSeconds, [this] {
         settleTask.reset();
         settle();
     });
@@ -23,7 +23,7 @@ LookTileState::LookTileState(TileSpec spec, std::function<void()> locked)
 LookTileState::~LookTileState() {
     // The settling must not reach a tile that is gone.
     if (settleTask)
-        Platform::scheduler().cancel(*settleTask);
+        Runtime::scheduler().cancel(*settleTask);
 }
 
 double LookTileState::time() const {

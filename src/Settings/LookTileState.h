@@ -64,5 +64,5 @@ private:
     bool isHovering = false;
     std::optional<double> frozen;
     int nudgeCount = 0;
-    std::optional<Platform::Scheduler::TimerId> settleTask;
+    std::optional<Runtime::Scheduler::TimerId> settleTask;
 };

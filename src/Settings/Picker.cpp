@@ -1,6 +1,6 @@
 #include "Settings/Picker.h"
 
-#include "Settings/Elision.h"
+#include "Ui/Elision.h"
 
 #include <QAbstractItemView>
 #include <QAccessibleWidget>

@@ -4,15 +4,15 @@
 #include "Model/Usage.h"
 #include "Orb/OrbEngine.h"
 #include "Pill/MarshmallowBody.h"
-#include "Settings/Flow.h"
 #include "Settings/LookControls.h"
 #include "Settings/LookTheme.h"
 #include "Settings/LookTile.h"
-#include "Settings/OpacityFade.h"
 #include "Settings/PillStage.h"
 #include "Settings/SettingsViews.h"
 #include "Settings/UnlockProgress.h"
+#include "Ui/Flow.h"
 #include "Ui/OffscreenLayer.h"
+#include "Ui/OpacityFade.h"
 
 #include <QAccessibleWidget>
 #include <QApplication>

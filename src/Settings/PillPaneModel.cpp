@@ -21,7 +21,7 @@ PillPaneModel::PillPaneModel(std::function<int()> words) : wordCount(std::move(w
 PillPaneModel::~PillPaneModel() {
     // The clearing task must not reach a model that is gone.
     if (pickedClear)
-        Platform::scheduler().cancel(*pickedClear);
+        Runtime::scheduler().cancel(*pickedClear);
 }
 
 QString PillPaneModel::caption() const {
@@ -69,8 +69,8 @@ void PillPaneModel::wore(const QString& id, const PillLook& worn) {
 void PillPaneModel::confirm(const QString& text) {
     confirmation = text;
     if (pickedClear)
-        Platform::scheduler().cancel(*pickedClear);
-    pickedClear = Platform::scheduler().after(pickedSeconds, [this] {
+        Runtime::scheduler().cancel(*pickedClear);
+    pickedClear = Runtime::scheduler().after(pickedSeconds, [this] {
         pickedClear.reset();
         confirmation.reset();
         notify();

@@ -64,7 +64,7 @@ private:
     std::optional<TryOn> tried;
     std::optional<TryOn> note;
     std::optional<QString> confirmation;
-    std::optional<Platform::Scheduler::TimerId> pickedClear;
+    std::optional<Runtime::Scheduler::TimerId> pickedClear;
     double chromeHeight = 420;
     double stage = 150;
 };

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Pill/FrameTicker.h"
 #include "Pill/PillView.h"
 #include "Pill/StageBackdrop.h"
 #include "Pill/StageMoment.h"
+#include "Ui/FrameTicker.h"
 
 #include <QVariantAnimation>
 #include <QWidget>

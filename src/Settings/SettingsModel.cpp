@@ -119,7 +119,7 @@ void SettingsModel::startPolling() {
 
 void SettingsModel::schedulePoll() {
     QPointer<SettingsModel> self(this);
-    pollTimer = Platform::scheduler().after(pollInterval, [self] {
+    pollTimer = Runtime::scheduler().after(pollInterval, [self] {
         if (!self)
             return;
         self->pollTimer.reset();
@@ -130,7 +130,7 @@ void SettingsModel::schedulePoll() {
 
 void SettingsModel::stopPolling() {
     if (pollTimer)
-        Platform::scheduler().cancel(*std::exchange(pollTimer, std::nullopt));
+        Runtime::scheduler().cancel(*std::exchange(pollTimer, std::nullopt));
 }
 
 void SettingsModel::requestMic() {
@@ -141,7 +141,7 @@ void SettingsModel::requestMic() {
     }
     QPointer<SettingsModel> self(this);
     Platform::captureAccess().requestAccess([self](bool) {
-        Platform::scheduler().post([self] {
+        Runtime::scheduler().post([self] {
             if (self)
                 self->refreshPermissions();
         });
@@ -149,7 +149,7 @@ void SettingsModel::requestMic() {
 }
 
 void SettingsModel::revealApp() {
-    Platform::scheduler().after(revealDelay, [] {
+    Runtime::scheduler().after(revealDelay, [] {
         const QString bundle = Platform::application().bundlePath();
         QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(bundle).absolutePath()));
     });

@@ -113,5 +113,5 @@ private:
     std::optional<QString> refusal;
     std::unique_ptr<QObject> recorderMonitor;
     std::optional<std::uint16_t> pendingModifier;
-    std::optional<Platform::Scheduler::TimerId> pollTimer;
+    std::optional<Runtime::Scheduler::TimerId> pollTimer;
 };

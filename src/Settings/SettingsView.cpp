@@ -4,10 +4,10 @@
 #include "Model/Updates.h"
 #include "Model/Usage.h"
 #include "Settings/GeneralPane.h"
-#include "Settings/OpacityFade.h"
 #include "Settings/SettingsModel.h"
 #include "Settings/SettingsPanes.h"
 #include "Settings/SettingsViews.h"
+#include "Ui/OpacityFade.h"
 
 #include <QHBoxLayout>
 #include <QListWidget>

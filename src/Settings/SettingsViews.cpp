@@ -19,7 +19,7 @@ namespace {
 
 // The drawing's dark parts are ink, its white parts holes.
 QImage inkOf(const QString& name, int pixels) {
-    const auto path = Platform::Resources::resourcePath(name, "svg", "Symbols");
+    const auto path = Runtime::Resources::resourcePath(name, "svg", "Symbols");
     if (!path)
         return {};
     QImage drawn =

@@ -4,9 +4,9 @@
 #include "Model/PCKeyNames.h"
 #include "Model/Preferences.h"
 #include "Runtime/Scheduler.h"
-#include "Settings/OpacityFade.h"
 #include "Settings/SettingsModel.h"
 #include "Settings/SettingsViews.h"
+#include "Ui/OpacityFade.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -263,7 +263,7 @@ double ShortcutRecorder::pulseOpacity(double seconds) {
 
 ShortcutRecorder::ShortcutRecorder(SettingsModel& model, QWidget* parent)
     : QPushButton(parent), model(model), recordingShown(model.recording()),
-      look(recordingShown ? 1 : 0), lookFrom(look), started(Platform::scheduler().now()) {
+      look(recordingShown ? 1 : 0), lookFrom(look), started(Runtime::scheduler().now()) {
     connect(this, &QPushButton::clicked, this, [&model] {
         if (model.recording())
             model.stopRecording();
@@ -280,22 +280,22 @@ void ShortcutRecorder::present(const Hotkey& hotkey) {
     if (std::exchange(recordingShown, recording) == recording)
         return;
     lookFrom = look;
-    started = Platform::scheduler().now();
+    started = Runtime::scheduler().now();
     tick();
 }
 
 double ShortcutRecorder::symbolOpacity() const {
-    return pulseOpacity(Platform::scheduler().now() - started);
+    return pulseOpacity(Runtime::scheduler().now() - started);
 }
 
 void ShortcutRecorder::tick() {
     const double target = recordingShown ? 1 : 0;
     const double progress =
-        std::clamp((Platform::scheduler().now() - started) / lookSeconds, 0.0, 1.0);
+        std::clamp((Runtime::scheduler().now() - started) / lookSeconds, 0.0, 1.0);
     look = lookFrom + (target - lookFrom) * OpacityFade::eased(progress);
     update();
     if (progress < 1 || recordingShown)
-        Platform::scheduler().after(frameInterval, [self = QPointer(this)] {
+        Runtime::scheduler().after(frameInterval, [self = QPointer(this)] {
             if (self)
                 self->tick();
         });

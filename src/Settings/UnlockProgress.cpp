@@ -2,11 +2,11 @@
 
 #include "Model/Usage.h"
 #include "Runtime/Scheduler.h"
-#include "Settings/Flow.h"
 #include "Settings/LookControls.h"
 #include "Settings/PillStage.h"
 #include "Settings/Rewards.h"
 #include "Settings/SettingsViews.h"
+#include "Ui/Flow.h"
 #include "Ui/OffscreenLayer.h"
 #include "Ui/Popover.h"
 
@@ -380,7 +380,7 @@ void UnlockProgress::showEvent(QShowEvent*) {
         return;
     // The bar fills up shortly after the panel appears.
     QPointer<UnlockProgress> self(this);
-    Platform::scheduler().after(0.15, [self] {
+    Runtime::scheduler().after(0.15, [self] {
         if (!self)
             return;
         self->shown.stop();

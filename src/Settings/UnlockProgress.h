@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Model/Milestone.h"
-#include "Pill/FrameTicker.h"
+#include "Ui/FrameTicker.h"
 #include "Ui/Popover.h"
 
 #include <QColor>

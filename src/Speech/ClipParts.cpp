@@ -6,7 +6,7 @@
 #include <optional>
 #include <utility>
 
-namespace Platform::ClipParts {
+namespace Speech::ClipParts {
 
 namespace {
 
@@ -133,4 +133,4 @@ std::vector<Word> join(const std::vector<Part>& parts,
     return words;
 }
 
-} // namespace Platform::ClipParts
+} // namespace Speech::ClipParts

@@ -7,7 +7,7 @@
 
 // A clip cut into overlapping parts that separate decoders can recognise side by side, and the
 // words of those parts joined back into the clip's words. Samples are 16 kHz mono.
-namespace Platform::ClipParts {
+namespace Speech::ClipParts {
 
 // The samples a part's decoder reads, [begin, end), and the stretch whose words it answers for,
 // [ownBegin, ownEnd). The owned stretches tile the clip; each reaches into its neighbours so
@@ -44,4 +44,4 @@ std::vector<Part> split(std::span<const float> samples, int most);
 // moved to the clip's start. `heard` holds one list per part, in the parts' order.
 std::vector<Word> join(const std::vector<Part>& parts, const std::vector<std::vector<Word>>& heard);
 
-} // namespace Platform::ClipParts
+} // namespace Speech::ClipParts

@@ -14,17 +14,18 @@
 #include "Speech/Sim/ScriptedStreamingRecognition.h"
 #include "Speech/Sim/SimSpeechModels.h"
 
-namespace Platform {
+namespace Speech {
 
 namespace {
 
 // The speech backends' services, offered to the interfaces as this library loads: a program that
 // links it has its speech backends.
 const bool offered = [] {
-    offerService<SpeechModels, Sim::SimSpeechModels, Linux::LinuxSpeechModels>();
-    offerService<SpeechRecognition, Sim::ScriptedSpeechRecognition, Linux::PocketsphinxSpeech>();
-    offerService<StreamingRecognition, Sim::ScriptedStreamingRecognition,
-                 Linux::SherpaStreamingTransducer>();
+    Runtime::offerService<SpeechModels, Sim::SimSpeechModels, Linux::LinuxSpeechModels>();
+    Runtime::offerService<SpeechRecognition, Sim::ScriptedSpeechRecognition,
+                          Linux::PocketsphinxSpeech>();
+    Runtime::offerService<StreamingRecognition, Sim::ScriptedStreamingRecognition,
+                          Linux::SherpaStreamingTransducer>();
     return true;
 }();
 
@@ -38,4 +39,4 @@ int trialLoad(const QString& folder) {
     return Linux::SherpaTransducer::trialLoad(folder);
 }
 
-} // namespace Platform
+} // namespace Speech

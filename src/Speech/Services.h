@@ -2,7 +2,7 @@
 
 class QString;
 
-namespace Platform {
+namespace Speech {
 
 // What the top of the program takes from the speech backends beyond a service, defined in
 // Services.cpp: only the top links the library that chooses them.
@@ -14,4 +14,4 @@ QString trialLoadFlag();
 // the passes the app asks for until it closes the child's input; answers the exit status.
 int trialLoad(const QString& folder);
 
-} // namespace Platform
+} // namespace Speech

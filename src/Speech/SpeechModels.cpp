@@ -3,7 +3,7 @@
 #include "Runtime/Backend.h"
 #include "Runtime/Paths.h"
 
-namespace Platform {
+namespace Speech {
 
 QString transferDescription(ModelFailure kind) {
     switch (kind) {
@@ -47,7 +47,7 @@ QString localizedDescription(const std::exception_ptr& error) {
 }
 
 QString defaultModelsFolder() {
-    return Paths::dataFolder() + "/models";
+    return Runtime::Paths::dataFolder() + "/models";
 }
 
 QString modelFolderName(ModelKind kind) {
@@ -118,8 +118,8 @@ QString phaseDescription(SpeechModels::Phase phase) {
 }
 
 namespace {
-ServiceSlot<SpeechModels>& slot() {
-    return backendSlot<SpeechModels>();
+Runtime::ServiceSlot<SpeechModels>& slot() {
+    return Runtime::backendSlot<SpeechModels>();
 }
 } // namespace
 
@@ -131,4 +131,4 @@ void setSpeechModels(std::unique_ptr<SpeechModels> replacement) {
     slot().set(std::move(replacement));
 }
 
-} // namespace Platform
+} // namespace Speech

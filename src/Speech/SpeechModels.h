@@ -11,7 +11,7 @@
 #include <stop_token>
 #include <string>
 
-namespace Platform {
+namespace Speech {
 
 // The speech-recognition package's model files: where they live, whether they are complete and
 // how they are fetched.
@@ -129,4 +129,4 @@ QString phaseDescription(SpeechModels::Phase phase);
 SpeechModels& speechModels();
 void setSpeechModels(std::unique_ptr<SpeechModels> replacement);
 
-} // namespace Platform
+} // namespace Speech

@@ -2,12 +2,12 @@
 
 #include "Runtime/Backend.h"
 
-namespace Platform {
+namespace Speech {
 
 namespace {
 
-ServiceSlot<SpeechRecognition>& slot() {
-    return backendSlot<SpeechRecognition>();
+Runtime::ServiceSlot<SpeechRecognition>& slot() {
+    return Runtime::backendSlot<SpeechRecognition>();
 }
 
 } // namespace
@@ -20,4 +20,4 @@ void setSpeechRecognition(std::unique_ptr<SpeechRecognition> replacement) {
     slot().set(std::move(replacement));
 }
 
-} // namespace Platform
+} // namespace Speech

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace Platform {
+namespace Speech {
 
 // The on-device speech-recognition package: the English recogniser and its model, a voice-activity
 // detector, and the vocabulary booster's keyword spotter with its tokenizer and rescorer. Every
@@ -187,4 +187,4 @@ public:
 SpeechRecognition& speechRecognition();
 void setSpeechRecognition(std::unique_ptr<SpeechRecognition> replacement);
 
-} // namespace Platform
+} // namespace Speech

@@ -2,12 +2,12 @@
 
 #include "Runtime/Backend.h"
 
-namespace Platform {
+namespace Speech {
 
 namespace {
 
-ServiceSlot<StreamingRecognition>& slot() {
-    return backendSlot<StreamingRecognition>();
+Runtime::ServiceSlot<StreamingRecognition>& slot() {
+    return Runtime::backendSlot<StreamingRecognition>();
 }
 
 } // namespace
@@ -20,4 +20,4 @@ void setStreamingRecognition(std::unique_ptr<StreamingRecognition> replacement) 
     slot().set(std::move(replacement));
 }
 
-} // namespace Platform
+} // namespace Speech

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-namespace Platform {
+namespace Speech {
 
 // The speech-recognition package's streaming recogniser: a model loaded once, then each clip
 // fed to it a chunk at a time, as a microphone would, and its text read once the input has
@@ -27,4 +27,4 @@ public:
 StreamingRecognition& streamingRecognition();
 void setStreamingRecognition(std::unique_ptr<StreamingRecognition> replacement);
 
-} // namespace Platform
+} // namespace Speech

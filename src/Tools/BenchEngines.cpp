@@ -11,51 +11,51 @@ const QStringList vocabulary{"Dorran", "Brimwell", "Parakeet", "Neural Engine", 
 
 namespace {
 
-Task<QString> fetched(Platform::ModelKind kind) {
-    Task<QString> download = Platform::speechModels().download(kind, std::nullopt, false, {}, {});
+Task<QString> fetched(Speech::ModelKind kind) {
+    Task<QString> download = Speech::speechModels().download(kind, std::nullopt, false, {}, {});
     co_return co_await download;
 }
 
 } // namespace
 
 StreamingTransducer::StreamingTransducer()
-    : queue(Platform::makeSerialQueue("tavrin.bench.streaming")) {}
+    : queue(Runtime::makeSerialQueue("tavrin.bench.streaming")) {}
 
 QString StreamingTransducer::name() const {
     return "Streaming transducer (English)";
 }
 
 Task<void> StreamingTransducer::load() {
-    Task<QString> fetching = fetched(Platform::ModelKind::streamingTransducer);
+    Task<QString> fetching = fetched(Speech::ModelKind::streamingTransducer);
     const QString folder = co_await fetching;
-    Task<std::shared_ptr<Platform::StreamingRecognition::Recognizer>> loading =
-        onQueue<std::shared_ptr<Platform::StreamingRecognition::Recognizer>>(
-            *queue, [folder] { return Platform::streamingRecognition().load(folder); });
+    Task<std::shared_ptr<Speech::StreamingRecognition::Recognizer>> loading =
+        onQueue<std::shared_ptr<Speech::StreamingRecognition::Recognizer>>(
+            *queue, [folder] { return Speech::streamingRecognition().load(folder); });
     manager = co_await loading;
 }
 
 Task<QString> StreamingTransducer::transcribe(QString, std::vector<float> samples) {
     if (!manager)
-        throw Platform::SpeechRecognition::Error("the streaming recogniser has no model");
+        throw Speech::SpeechRecognition::Error("the streaming recogniser has no model");
     Task<QString> hearing = onQueue<QString>(
         *queue, [recognizer = manager, &samples] { return recognizer->transcribe(samples); });
     co_return co_await hearing;
 }
 
 ParakeetV2::ParakeetV2()
-    : queue(Platform::makeSerialQueue("tavrin.bench.transducer")),
-      manager(Platform::speechRecognition().makeRecognizer()) {}
+    : queue(Runtime::makeSerialQueue("tavrin.bench.transducer")),
+      manager(Speech::speechRecognition().makeRecognizer()) {}
 
 QString ParakeetV2::name() const {
     return "Parakeet TDT v2 (English)";
 }
 
 Task<void> ParakeetV2::load() {
-    using Version = Platform::SpeechRecognition::ModelVersion;
-    Task<QString> fetching = fetched(Platform::ModelKind::transducer);
+    using Version = Speech::SpeechRecognition::ModelVersion;
+    Task<QString> fetching = fetched(Speech::ModelKind::transducer);
     const QString folder = co_await fetching;
     Task<int> loading = onQueue<int>(*queue, [folder, recognizer = manager] {
-        auto models = Platform::speechRecognition().loadModels(folder, Version::v2);
+        auto models = Speech::speechRecognition().loadModels(folder, Version::v2);
         const int layers = models->version() == Version::smallCombined ? 1 : 2;
         recognizer->initialize(std::move(models));
         return layers;
@@ -75,7 +75,7 @@ Task<QString> ParakeetV2::transcribe(QString, std::vector<float> samples) {
 PocketsphinxEngine::PocketsphinxEngine(QStringList hints)
     : hints(std::move(hints)),
       transcriber(std::make_unique<Transcriber>(
-          [] { return fetched(Platform::ModelKind::transcriber); }, BoostGuard::allows)) {}
+          [] { return fetched(Speech::ModelKind::transcriber); }, BoostGuard::allows)) {}
 
 PocketsphinxEngine::~PocketsphinxEngine() = default;
 
@@ -89,7 +89,7 @@ Task<void> PocketsphinxEngine::load() {
         co_return;
     // Without its own model the booster would quietly leave every clip as the plain engine
     // heard it.
-    Task<QString> fetching = fetched(Platform::ModelKind::keywordSpotter);
+    Task<QString> fetching = fetched(Speech::ModelKind::keywordSpotter);
     co_await fetching;
     co_await transcriber->warmBooster();
 }

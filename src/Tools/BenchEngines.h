@@ -45,8 +45,8 @@ public:
     Task<QString> transcribe(QString url, std::vector<float> samples) override;
 
 private:
-    std::shared_ptr<Platform::DispatchQueue> queue;
-    std::shared_ptr<Platform::StreamingRecognition::Recognizer> manager;
+    std::shared_ptr<Runtime::DispatchQueue> queue;
+    std::shared_ptr<Speech::StreamingRecognition::Recognizer> manager;
 };
 
 // The transducer model of the dictation (version two, 8-bit encoder) from the model hub, with a
@@ -59,8 +59,8 @@ public:
     Task<QString> transcribe(QString url, std::vector<float> samples) override;
 
 private:
-    std::shared_ptr<Platform::DispatchQueue> queue;
-    std::shared_ptr<Platform::SpeechRecognition::Recognizer> manager;
+    std::shared_ptr<Runtime::DispatchQueue> queue;
+    std::shared_ptr<Speech::SpeechRecognition::Recognizer> manager;
     int layers = 2;
 };
 

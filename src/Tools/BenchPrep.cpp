@@ -90,7 +90,7 @@ Task<bool> prep(QString dir, Speaker speak) {
             (QFileInfo(folder).exists() ? ": a file of that name is there" : QString()));
         co_return false;
     }
-    const auto queue = Platform::makeSerialQueue("tavrin.bench.prep");
+    const auto queue = Runtime::makeSerialQueue("tavrin.bench.prep");
     int count = 0;
     for (std::size_t a = 0; a < voices.size(); ++a)
         for (std::size_t c = 0; c < sentences.size(); ++c)

@@ -34,7 +34,7 @@ void say(const QString& text) {
 constexpr qint64 clipTextSizeLimit = qint64(1) << 20;
 
 std::optional<QString> readText(const QString& path) {
-    const auto read = Platform::readRegularFile(path, clipTextSizeLimit);
+    const auto read = Runtime::readRegularFile(path, clipTextSizeLimit);
     if (!read.bytes)
         return std::nullopt;
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -94,14 +94,14 @@ public:
 
     // False when the engine did not load; it has printed why.
     Task<bool> load() {
-        auto& clock = Platform::scheduler();
+        auto& clock = Runtime::scheduler();
         const double start = clock.now();
         try {
             Task<void> loading = engine.load();
             co_await loading;
         } catch (...) {
-            say(engine.name() + ": load failed: " +
-                Platform::localizedDescription(std::current_exception()) + "\n");
+            say(engine.name() +
+                ": load failed: " + Speech::localizedDescription(std::current_exception()) + "\n");
             co_return false;
         }
         loadSeconds = clock.now() - start;
@@ -137,7 +137,7 @@ public:
 
 private:
     Task<void> hear(const Clip& clip) {
-        auto& clock = Platform::scheduler();
+        auto& clock = Runtime::scheduler();
         const double start = clock.now();
         QString text;
         try {
@@ -206,7 +206,7 @@ std::vector<Clip> clips(const QString& dir) {
 }
 
 Task<bool> run(QString dir, std::optional<QString> only, std::function<Roster()> makeRoster) {
-    const auto queue = Platform::makeSerialQueue("tavrin.bench");
+    const auto queue = Runtime::makeSerialQueue("tavrin.bench");
     Task<std::vector<Clip>> listing =
         onQueue<std::vector<Clip>>(*queue, [dir] { return clips(dir); });
     const std::vector<Clip> found = co_await listing;

@@ -237,11 +237,12 @@ public:
         co_await sleepFor(handsOffSeconds);
         if (stopping())
             co_return false;
-        started() = scheduler().now();
+        started() = Runtime::scheduler().now();
         lastOwnInput() = started();
-        report = "# Tavrin end-to-end test, " +
-                 QLocale().toString(scheduler().date().toLocalTime(), QLocale::ShortFormat) + ", " +
-                 QSysInfo::prettyProductName() + "\n\n";
+        report =
+            "# Tavrin end-to-end test, " +
+            QLocale().toString(Runtime::scheduler().date().toLocalTime(), QLocale::ShortFormat) +
+            ", " + QSysInfo::prettyProductName() + "\n\n";
         failed = int(missing.size());
         for (const QString& key : missing) {
             const QString line =
@@ -495,12 +496,12 @@ bool knownAs(const App& app, const std::optional<QString>& identity) {
 }
 
 double& started() {
-    static double value = scheduler().now();
+    static double value = Runtime::scheduler().now();
     return value;
 }
 
 double& lastOwnInput() {
-    static double value = scheduler().now();
+    static double value = Runtime::scheduler().now();
     return value;
 }
 
@@ -546,7 +547,7 @@ bool& stopping() {
 Dictation realDictation() {
     auto transcriber =
         std::make_shared<Transcriber>(Transcriber::downloadedModel, BoostGuard::allows);
-    std::shared_ptr<DispatchQueue> queue = makeSerialQueue(queueName);
+    std::shared_ptr<Runtime::DispatchQueue> queue = Runtime::makeSerialQueue(queueName);
     Dictation made;
     made.record = [queue](QString say, QString file) {
         std::function<std::optional<std::vector<float>>()> work = [say, file] {

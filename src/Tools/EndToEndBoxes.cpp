@@ -163,7 +163,7 @@ void checkFront(pid_t pid) {
     const auto front = workspace().frontmostApplication();
     if (!front || front->processIdentifier != pid)
         throw Stop("another app came to the front, so the test stopped to be safe", true);
-    const double since = scheduler().now() - std::max(started(), lastOwnInput());
+    const double since = Runtime::scheduler().now() - std::max(started(), lastOwnInput());
     if (inputIdle().secondsSinceLastEvent() < since - inputAllowance)
         throw Stop("the keyboard or mouse was used, so the test stopped to be safe", true);
 }
@@ -179,7 +179,7 @@ Task<void> key(std::uint16_t code, bool command) {
     for (const KeyEvent& event : keyEventsFor(code, command))
         keys.post(event);
     co_await pause(keyPause);
-    lastOwnInput() = scheduler().now();
+    lastOwnInput() = Runtime::scheduler().now();
 }
 
 bool isEmpty(const AccessibilityElementRef& element) {
@@ -209,12 +209,12 @@ AccessibilityElementRef emptyField(pid_t pid) {
 }
 
 AccessibilityElementRef findTextBox(const AccessibilityElementRef& root, double seconds) {
-    const double deadline = scheduler().now() + seconds;
+    const double deadline = Runtime::scheduler().now() + seconds;
     std::deque<AccessibilityElementRef> queue{root};
     AccessibilityElementRef best;
     double bestY = 0;
     int visited = 0;
-    while (!queue.empty() && visited < searchLimit && scheduler().now() < deadline) {
+    while (!queue.empty() && visited < searchLimit && Runtime::scheduler().now() < deadline) {
         AccessibilityElementRef element = queue.front();
         queue.pop_front();
         element->setMessagingTimeout(searchTimeout);

@@ -102,14 +102,14 @@ bool markerBack(int number) {
 }
 
 Task<void> checkClipboard(Outcome& outcome, int number, double pasted) {
-    const double waited = scheduler().now() - pasted;
+    const double waited = Runtime::scheduler().now() - pasted;
     if (waited < clipboardFrom)
         co_await pause(clipboardFrom - waited);
     if (Paster::lastPasteWasSlow()) {
         outcome.clipboardWording = "left (slow paste, on purpose)";
         co_return;
     }
-    while (!markerBack(number) && scheduler().now() - pasted < clipboardUntil)
+    while (!markerBack(number) && Runtime::scheduler().now() - pasted < clipboardUntil)
         co_await pause(clipboardPoll);
     outcome.clipboardBack = markerBack(number);
     outcome.clipboardWording = outcome.clipboardBack ? "put back" : "NOT put back";
@@ -209,10 +209,10 @@ Task<Sentence> oneSentence(QualityCheck::Case sentence, int number, App app, pid
     putMarker(number);
     Polisher::lastModelOutput.reset();
     Polisher::lastRefusal.reset();
-    const double thinkingFrom = scheduler().now();
+    const double thinkingFrom = Runtime::scheduler().now();
     outcome.result = co_await tools.dictate(std::move(*samples), outcome.target.category,
                                             outcome.target.insertion);
-    outcome.thinking = scheduler().now() - thinkingFrom;
+    outcome.thinking = Runtime::scheduler().now() - thinkingFrom;
     outcome.modelOutput = Polisher::lastModelOutput;
     outcome.refusal = Polisher::lastRefusal;
     const QString typed = outcome.result.final;
@@ -221,10 +221,10 @@ Task<Sentence> oneSentence(QualityCheck::Case sentence, int number, App app, pid
         box = sameEmptyBox(field, pid);
         setLeftText(app.name);
         Paster::deliver(typed, true, false);
-        lastOwnInput() = scheduler().now();
-        const double pasted = scheduler().now();
+        lastOwnInput() = Runtime::scheduler().now();
+        const double pasted = Runtime::scheduler().now();
         outcome.landed = co_await pollBox(box);
-        outcome.landing = scheduler().now() - pasted;
+        outcome.landing = Runtime::scheduler().now() - pasted;
         co_await checkClipboard(outcome, number, pasted);
     }
     judge(outcome, sentence, app);

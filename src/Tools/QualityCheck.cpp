@@ -67,7 +67,7 @@ public:
           // Built-in settings in memory, so nothing is left beside the user's.
           prefs(Platform::scratchDefaults()),
           transcriber(Transcriber::downloadedModel, BoostGuard::allows),
-          queue(Platform::makeSerialQueue(queueName)),
+          queue(Runtime::makeSerialQueue(queueName)),
           scratch(QDir::tempPath() + "/tavrin-qualitycheck-" +
                   QUuid::createUuid().toString(QUuid::WithoutBraces)) {}
 
@@ -95,7 +95,7 @@ private:
     }
 
     QString header() const {
-        const QDateTime now = Platform::scheduler().date().toLocalTime();
+        const QDateTime now = Runtime::scheduler().date().toLocalTime();
         QString text = "Tavrin quality check, " + QLocale().toString(now, QLocale::ShortFormat) +
                        ", " + QSysInfo::prettyProductName() + "\n";
         if (audio)
@@ -235,7 +235,7 @@ private:
     void writeReport() const {
         const QString path =
             QStringLiteral("build.noindex/quality-") + (audio ? "audio-" : "") +
-            Platform::scheduler().date().toUTC().toString(QStringLiteral("yyyy-MM-dd")) + ".txt";
+            Runtime::scheduler().date().toUTC().toString(QStringLiteral("yyyy-MM-dd")) + ".txt";
         QDir().mkpath(QFileInfo(path).path());
         QSaveFile file(path);
         const QByteArray bytes = report.toUtf8();
@@ -251,7 +251,7 @@ private:
     int repeats;
     Preferences prefs;
     Transcriber transcriber;
-    std::unique_ptr<Platform::DispatchQueue> queue;
+    std::unique_ptr<Runtime::DispatchQueue> queue;
     QString scratch;
     QString report;
     qsizetype failedCases = 0;

@@ -96,7 +96,7 @@ Case decodeCase(const QJsonValue& value) {
 QString corpusLocation(const QString& path) {
     if (path != QLatin1String(defaultCorpusPath) || QFileInfo::exists(path))
         return path;
-    const QString shipped = QDir::cleanPath(Platform::Resources::resourcesFolder() + "/../" + path);
+    const QString shipped = QDir::cleanPath(Runtime::Resources::resourcesFolder() + "/../" + path);
     return QFileInfo::exists(shipped) ? shipped : path;
 }
 
@@ -122,7 +122,7 @@ std::variant<Corpus, QString> decode(const QByteArray& json) {
 }
 
 std::variant<Corpus, QString> readCorpus(const QString& path) {
-    const auto read = Platform::readRegularFile(path, corpusSizeLimit);
+    const auto read = Runtime::readRegularFile(path, corpusSizeLimit);
     if (!read.bytes)
         return read.problem;
     return decode(*read.bytes);

@@ -139,7 +139,7 @@ protected:
     Platform::Sim::SimClipboard* clipboard = nullptr;
     Platform::Sim::SimAccessibility* accessibility = nullptr;
     Platform::Sim::SimLoginItems* login = nullptr;
-    Platform::Sim::VirtualScheduler* clock = nullptr;
+    Runtime::Sim::VirtualScheduler* clock = nullptr;
     std::shared_ptr<FakeUpdates> updates = std::make_shared<FakeUpdates>();
     FakeDictation* controller = nullptr;
     FakeGuard* guardian = nullptr;
@@ -160,7 +160,7 @@ protected:
         accessibility = install<Platform::Sim::SimAccessibility>(Platform::setAccessibility);
         login = install<Platform::Sim::SimLoginItems>(Platform::setLoginItems);
         install<Platform::Sim::SimKeyEvents>(Platform::setKeyEvents);
-        clock = install<Platform::Sim::VirtualScheduler>(Platform::setScheduler);
+        clock = install<Runtime::Sim::VirtualScheduler>(Runtime::setScheduler);
         Preferences::shared().setHotkey(talkKey);
         Preferences::shared().setHasOnboarded(true);
         Preferences::shared().setShowInDock(true);
@@ -180,14 +180,14 @@ protected:
               +[] { Platform::setClipboard(nullptr); },
               +[] { Platform::setAccessibility(nullptr); },
               +[] { Platform::setLoginItems(nullptr); }, +[] { Platform::setKeyEvents(nullptr); },
-              +[] { Platform::setScheduler(nullptr); },
+              +[] { Runtime::setScheduler(nullptr); },
               +[] {
                   Platform::setApplication(nullptr);
               }})
             set();
     }
 
-    static QString applications() { return Platform::Paths::homeFolder() + "/Applications"; }
+    static QString applications() { return Runtime::Paths::homeFolder() + "/Applications"; }
 
     AppDelegate::Services services() {
         AppDelegate::Services made;

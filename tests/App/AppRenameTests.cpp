@@ -21,7 +21,7 @@ class AppRenameTest : public ::testing::Test {
 protected:
     Platform::Sim::SimApplication* app = nullptr;
     Platform::Sim::SimLoginItems* login = nullptr;
-    QString applications = Platform::Paths::homeFolder() + "/Applications";
+    QString applications = Runtime::Paths::homeFolder() + "/Applications";
 
     void SetUp() override {
         Platform::resetDefaultsRegistry();
@@ -38,7 +38,7 @@ protected:
 
     void clearFolders() {
         QDir(applications).removeRecursively();
-        QDir(Platform::Paths::homeFolder() + "/Downloads").removeRecursively();
+        QDir(Runtime::Paths::homeFolder() + "/Downloads").removeRecursively();
     }
 
     void bundleAt(const QString& path) {
@@ -67,7 +67,7 @@ TEST_F(AppRenameTest, PlanTable) {
         {home, "Corvane.app", false, true, "former name in the user's Applications"},
         {home, "Wispen 2.app", false, true, "a name that merely contains a former name"},
         {home, "Tavrin.app", false, false, "already the current name"},
-        {Platform::Paths::homeFolder() + "/Downloads", "Corvane.app", false, false,
+        {Runtime::Paths::homeFolder() + "/Downloads", "Corvane.app", false, false,
          "outside an Applications folder"},
         {home + "/AppTranslocation/X", "Corvane.app", false, false, "translocated"},
         {home, "Corvane.app", true, false, "the target exists"},
@@ -99,7 +99,7 @@ TEST_F(AppRenameTest, StayingPutIsLoggedOnlyWhenTheUserCanAct) {
     EXPECT_FALSE(AppRename::renameIfNeeded());
     EXPECT_TRUE(logged().contains("rename: Tavrin.app already exists, staying Corvane.app"));
 
-    bundleAt(Platform::Paths::homeFolder() + "/Downloads/Corvane.app");
+    bundleAt(Runtime::Paths::homeFolder() + "/Downloads/Corvane.app");
     const QString before = logged();
     EXPECT_FALSE(AppRename::renameIfNeeded());
     EXPECT_EQ(logged(), before);

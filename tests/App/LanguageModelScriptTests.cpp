@@ -14,12 +14,12 @@ using Platform::LanguageModel;
 class LanguageModelScriptTest : public testing::Test {
 protected:
     void SetUp() override {
-        clock = install<Platform::Sim::VirtualScheduler>(Platform::setScheduler);
+        clock = install<Runtime::Sim::VirtualScheduler>(Runtime::setScheduler);
     }
     void TearDown() override {
         qunsetenv(LanguageModelScript::variable);
         Platform::setLanguageModel(nullptr);
-        Platform::setScheduler(nullptr);
+        Runtime::setScheduler(nullptr);
     }
 
     QString written(const QByteArray& json) {
@@ -63,7 +63,7 @@ protected:
 
     QTemporaryDir folder;
     int count = 0;
-    Platform::Sim::VirtualScheduler* clock = nullptr;
+    Runtime::Sim::VirtualScheduler* clock = nullptr;
 };
 
 TEST_F(LanguageModelScriptTest, TheModelAnswersAsScripted) {

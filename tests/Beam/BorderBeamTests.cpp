@@ -22,7 +22,7 @@ namespace {
 class BorderBeamTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        clock = install<Platform::Sim::VirtualScheduler>(Platform::setScheduler);
+        clock = install<Runtime::Sim::VirtualScheduler>(Runtime::setScheduler);
         spec = BeamSpec::shared();
         ASSERT_TRUE(spec);
         fadeIn = spec->defaults.fadeInSeconds;
@@ -46,7 +46,7 @@ protected:
         return beam.fade().opacity(OrbClock::sinceOrigin());
     }
 
-    Platform::Sim::VirtualScheduler* clock = nullptr;
+    Runtime::Sim::VirtualScheduler* clock = nullptr;
     std::shared_ptr<const BeamSpec> spec;
     double fadeIn = 0, fadeOut = 0;
     int activated = 0, deactivated = 0;

@@ -58,7 +58,7 @@ protected:
     void SetUp() override {
         if (!onTestDesktop())
             GTEST_SKIP() << "needs the test desktop";
-        setScheduler(std::make_unique<RealScheduler>());
+        Runtime::setScheduler(std::make_unique<Runtime::RealScheduler>());
         setAccessibility(std::make_unique<Linux::AtspiAccessibility>());
         setSpellChecker(std::make_unique<Linux::HunspellSpellChecker>());
         setWorkspace(std::make_unique<Linux::EwmhWorkspace>());
@@ -75,7 +75,7 @@ protected:
         setWorkspace(nullptr);
         setSpellChecker(nullptr);
         setAccessibility(nullptr);
-        setScheduler(nullptr);
+        Runtime::setScheduler(nullptr);
     }
 
     // An editor showing a page of names and terms, so that every screen read walks a real tree.

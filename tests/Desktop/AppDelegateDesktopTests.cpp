@@ -41,7 +41,7 @@ protected:
     void SetUp() override {
         if (!onTestDesktop())
             GTEST_SKIP() << "needs the test desktop";
-        Platform::setScheduler(std::make_unique<Platform::RealScheduler>());
+        Runtime::setScheduler(std::make_unique<Runtime::RealScheduler>());
         Platform::setApplication(std::make_unique<Platform::Linux::LinuxApplication>());
         Platform::setClipboard(std::make_unique<Platform::Linux::QtClipboard>());
         Platform::setSoftwareUpdates(std::make_unique<Platform::Linux::NoSoftwareUpdates>());
@@ -55,7 +55,7 @@ protected:
         Platform::setSoftwareUpdates(nullptr);
         Platform::setClipboard(nullptr);
         Platform::setApplication(nullptr);
-        Platform::setScheduler(nullptr);
+        Runtime::setScheduler(nullptr);
     }
 };
 

@@ -102,20 +102,20 @@ protected:
     void SetUp() override {
         if (!onTestDesktop())
             GTEST_SKIP() << "needs the test desktop";
-        Platform::setScheduler(std::make_unique<Platform::RealScheduler>());
+        Runtime::setScheduler(std::make_unique<Runtime::RealScheduler>());
         Platform::setAudioHardware(std::make_unique<Platform::Linux::PulseAudioHardware>());
         Platform::setAudioComponents(std::make_unique<Platform::Linux::PulseAudioComponents>());
         Platform::setSoundPlayer(std::make_unique<Platform::Linux::PulseSoundPlayer>());
-        Platform::setSerialQueueFactory([](const QString& label) {
-            return std::make_unique<Platform::Linux::ThreadSerialQueue>(label);
+        Runtime::setSerialQueueFactory([](const QString& label) {
+            return std::make_unique<Runtime::Linux::ThreadSerialQueue>(label);
         });
     }
     void TearDown() override {
-        Platform::setSerialQueueFactory(nullptr);
+        Runtime::setSerialQueueFactory(nullptr);
         Platform::setSoundPlayer(nullptr);
         Platform::setAudioComponents(nullptr);
         Platform::setAudioHardware(nullptr);
-        Platform::setScheduler(nullptr);
+        Runtime::setScheduler(nullptr);
     }
 };
 
@@ -319,7 +319,7 @@ TEST_F(AudioOnDesktop, ACuePlaysIntoTheSpeakers) {
 }
 
 TEST_F(AudioOnDesktop, ACueRestartedWhileItDrainsIsStillPlaying) {
-    const auto path = Platform::Resources::resourcePath("done", "wav", "Sounds");
+    const auto path = Runtime::Resources::resourcePath("done", "wav", "Sounds");
     ASSERT_TRUE(path.has_value());
     auto sound = Platform::soundPlayer().soundFromFile(*path);
     ASSERT_NE(sound, nullptr);

@@ -43,7 +43,7 @@ protected:
     void SetUp() override {
         if (!onTestDesktop())
             GTEST_SKIP() << "needs the test desktop";
-        setScheduler(std::make_unique<RealScheduler>());
+        Runtime::setScheduler(std::make_unique<Runtime::RealScheduler>());
         setAccessibility(std::make_unique<Linux::AtspiAccessibility>());
         setKeyEvents(std::make_unique<Linux::XKeyEvents>());
         setHotKeys(std::make_unique<Linux::XHotKeys>());
@@ -61,7 +61,7 @@ protected:
         setHotKeys(nullptr);
         setKeyEvents(nullptr);
         setAccessibility(nullptr);
-        setScheduler(nullptr);
+        Runtime::setScheduler(nullptr);
     }
 
     // Starts an application with a HOME of its own and waits until its window is in front.
@@ -158,7 +158,7 @@ protected:
     // then is due when the loop runs again, together with the request for the text.
     static void busyUntil(double from, double seconds) {
         const double due = from + seconds + Paster::pasteReadPoll;
-        while (scheduler().now() < due)
+        while (Runtime::scheduler().now() < due)
             QThread::usleep(1000);
     }
 
@@ -264,7 +264,7 @@ TEST_F(DeliveryOnDesktop, ATerminalReceivesThePasteAndTheClipboardComesBack) {
 TEST_F(DeliveryOnDesktop, AReturnWaitsForTheTerminalToReadThePaste) {
     ASSERT_TRUE(openLineReader());
 
-    const double pasted = scheduler().now();
+    const double pasted = Runtime::scheduler().now();
     EXPECT_EQ(Paster::deliver("served late", false, true), Paster::Delivery::sent);
     Paster::press(TextProcessor::TrailingKey::enter, true);
     // Busy past the trailing key's pause: the terminal's request for the text waits meanwhile.
@@ -279,7 +279,7 @@ TEST_F(DeliveryOnDesktop, TheClipboardComesBackOnlyOnceTheEditorHasReadThePaste)
     ASSERT_NE(editor, 0) << "mousepad never came to the front and onto the accessibility bus";
     copyByUser("the user's own clipboard");
 
-    const double pasted = scheduler().now();
+    const double pasted = Runtime::scheduler().now();
     EXPECT_EQ(Paster::deliver("served after the restore time", true, true), Paster::Delivery::sent);
     // Busy past the restore time: the editor's request for the text waits meanwhile.
     busyUntil(pasted, Paster::restoreDelay);

@@ -66,7 +66,7 @@ std::string logTail() {
 
 // Every service the dictation touches, made afresh for the real desktop and dropped afterwards.
 void resetServices() {
-    setScheduler(nullptr);
+    Runtime::setScheduler(nullptr);
     setAccessibility(nullptr);
     setKeyEvents(nullptr);
     setHotKeys(nullptr);
@@ -78,8 +78,8 @@ void resetServices() {
     setCaptureAccess(nullptr);
     setClamshell(nullptr);
     setSoundPlayer(nullptr);
-    setSpeechRecognition(nullptr);
-    setSpeechModels(nullptr);
+    Speech::setSpeechRecognition(nullptr);
+    Speech::setSpeechModels(nullptr);
     setLanguageModel(nullptr);
     setOverlays(nullptr);
     setScreens(nullptr);
@@ -93,9 +93,9 @@ protected:
     void SetUp() override {
         if (!onTestDesktop())
             GTEST_SKIP() << "needs the test desktop";
-        setBackend(Backend::linux);
+        Runtime::setBackend(Runtime::Backend::linux);
         resetServices();
-        setScheduler(std::make_unique<RealScheduler>());
+        Runtime::setScheduler(std::make_unique<Runtime::RealScheduler>());
         ASSERT_TRUE(QProcess::execute("flite", {"-t", sentence, "-o", clip()}) == 0);
         ASSERT_TRUE(prepareModel()) << "the speech model is not ready";
         editor = launchEditor();
@@ -109,7 +109,7 @@ protected:
             app->waitForFinished(3000);
         }
         resetServices();
-        setBackend(Backend::sim);
+        Runtime::setBackend(Runtime::Backend::sim);
     }
 
     QString clip() const { return folder.filePath("sentence.wav"); }

@@ -11,7 +11,6 @@
 
 namespace {
 
-using namespace Platform;
 using namespace DesktopSupport;
 
 // One sentence said once (about 2 s) and four times (about 8 s).
@@ -25,8 +24,8 @@ const QString heard = "call me when you get";
 TEST(DictationTimingOnDesktop, ReleaseToTextInAnEditorIsReported) {
     if (!onTestDesktop() || qEnvironmentVariableIsEmpty("TAVRIN_EXE"))
         GTEST_SKIP() << "needs the test desktop and TAVRIN_EXE";
-    setBackend(Backend::linux);
-    setScheduler(std::make_unique<RealScheduler>());
+    Runtime::setBackend(Runtime::Backend::linux);
+    Runtime::setScheduler(std::make_unique<Runtime::RealScheduler>());
     QTemporaryDir work;
     const QString shortClip = work.filePath("short.wav");
     const QString longClip = work.filePath("long.wav");

@@ -38,7 +38,7 @@ bool onDesktopWithTheApp() {
 }
 
 void resetServices() {
-    setScheduler(nullptr);
+    Runtime::setScheduler(nullptr);
     setAccessibility(nullptr);
     setClipboard(nullptr);
     setWorkspace(nullptr);
@@ -67,9 +67,9 @@ protected:
     void SetUp() override {
         if (!onDesktopWithTheApp())
             GTEST_SKIP() << "needs the test desktop and TAVRIN_EXE";
-        setBackend(Backend::linux);
+        Runtime::setBackend(Runtime::Backend::linux);
         resetServices();
-        setScheduler(std::make_unique<RealScheduler>());
+        Runtime::setScheduler(std::make_unique<Runtime::RealScheduler>());
         ASSERT_TRUE(QProcess::execute("flite", {"-t", sentence, "-o", clip()}) == 0);
         ASSERT_TRUE(QProcess::execute("pactl", {"set-sink-volume", "tavrin_speakers", "70%"}) == 0);
     }
@@ -79,7 +79,7 @@ protected:
             editor.waitForFinished(3000);
         }
         resetServices();
-        setBackend(Backend::sim);
+        Runtime::setBackend(Runtime::Backend::sim);
     }
 
     QString clip() const { return work.filePath("sentence.wav"); }

@@ -56,8 +56,8 @@ protected:
     void SetUp() override {
         if (!onDesktopWithTheTool())
             GTEST_SKIP() << "needs the test desktop, TAVRIN_EXE and TAVRIN_CHAT_WINDOW";
-        setBackend(Backend::linux);
-        setScheduler(std::make_unique<RealScheduler>());
+        Runtime::setBackend(Runtime::Backend::linux);
+        Runtime::setScheduler(std::make_unique<Runtime::RealScheduler>());
         setClipboard(nullptr);
         QFile corpus(work.filePath("corpus.json"));
         ASSERT_TRUE(corpus.open(QIODevice::WriteOnly));
@@ -77,8 +77,8 @@ protected:
         QProcess::execute("xdotool", {"search", "--class", "mousepad", "windowkill"});
         QProcess::execute("xdotool", {"search", "--class", "com.openai.chat", "windowkill"});
         setClipboard(nullptr);
-        setScheduler(nullptr);
-        setBackend(Backend::sim);
+        Runtime::setScheduler(nullptr);
+        Runtime::setBackend(Runtime::Backend::sim);
     }
 
     // The chat window plays both chat applications, known by their ids.
@@ -152,7 +152,7 @@ TEST_F(EndToEndToolOnDesktop, AMousepadRunPassesClosesTheDocumentAndLeavesTheCli
     EXPECT_TRUE(waitUntil([] { return !windowShown("mousepad"); }, 5000));
     EXPECT_EQ(manager.saved(), usersCopy);
     // Its settings were in memory and its scratch files are gone with it.
-    EXPECT_FALSE(QFile::exists(Paths::settingsFolder() + "/tavrin.e2e.json"));
+    EXPECT_FALSE(QFile::exists(Runtime::Paths::settingsFolder() + "/tavrin.e2e.json"));
     EXPECT_EQ(QDir(scratch()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               QStringList{});
 }

@@ -78,7 +78,7 @@ protected:
         // As the app does at its start, so that screen capture tools read its windows right.
         static const bool prepared = (Platform::prepareWindows(*qApp), true);
         (void)prepared;
-        Platform::setScheduler(std::make_unique<Platform::RealScheduler>());
+        Runtime::setScheduler(std::make_unique<Runtime::RealScheduler>());
         Platform::setApplication(std::make_unique<Platform::Linux::LinuxApplication>());
         Platform::setClipboard(std::make_unique<Platform::Linux::QtClipboard>());
         Platform::setSoftwareUpdates(std::make_unique<Platform::Linux::NoSoftwareUpdates>());
@@ -99,7 +99,7 @@ protected:
         Platform::setSoftwareUpdates(nullptr);
         Platform::setClipboard(nullptr);
         Platform::setApplication(nullptr);
-        Platform::setScheduler(nullptr);
+        Runtime::setScheduler(nullptr);
     }
 
     QString openedText() {

@@ -33,7 +33,7 @@ protected:
     void SetUp() override {
         if (!onTestDesktop())
             GTEST_SKIP() << "needs the test desktop";
-        setScheduler(std::make_unique<RealScheduler>());
+        Runtime::setScheduler(std::make_unique<Runtime::RealScheduler>());
         setAccessibility(std::make_unique<Linux::AtspiAccessibility>());
         setKeyEvents(std::make_unique<Linux::XKeyEvents>());
         setClipboard(std::make_unique<Linux::QtClipboard>());
@@ -55,7 +55,7 @@ protected:
         setClipboard(nullptr);
         setKeyEvents(nullptr);
         setAccessibility(nullptr);
-        setScheduler(nullptr);
+        Runtime::setScheduler(nullptr);
     }
 
     pid_t launchEditor() {

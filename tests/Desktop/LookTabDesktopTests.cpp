@@ -41,7 +41,7 @@ protected:
     void SetUp() override {
         if (!onTestDesktop())
             GTEST_SKIP() << "needs the test desktop";
-        Platform::setScheduler(std::make_unique<Platform::RealScheduler>());
+        Runtime::setScheduler(std::make_unique<Runtime::RealScheduler>());
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         settingsFile = folder.filePath("settings.json");
         prefs = std::make_unique<Preferences>(
@@ -49,7 +49,7 @@ protected:
     }
     void TearDown() override {
         QLocale::setDefault(QLocale::system());
-        Platform::setScheduler(nullptr);
+        Runtime::setScheduler(nullptr);
     }
 
     void wordsAt(int words) {

@@ -24,7 +24,7 @@ namespace {
 
 using namespace DesktopSupport;
 using AccessibleTree::named;
-using Platform::Linux::ModelHubFetch;
+using Speech::Linux::ModelHubFetch;
 
 // The tiny transducer model hears "hello world" whatever it is given; pocketsphinx hears the
 // sentence.
@@ -36,7 +36,7 @@ const QString heardByTransducer = "hello world";
 void publish(LocalModelServer& hub, const QString& folder) {
     const QString files = "/" + ModelHubFetch::repository + "/resolve/" + ModelHubFetch::revision;
     QJsonArray listed;
-    for (const QString& path : Platform::modelFiles(Platform::ModelKind::transducer)) {
+    for (const QString& path : Speech::modelFiles(Speech::ModelKind::transducer)) {
         QFile file(folder + "/" + path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
         const QByteArray body = file.readAll();
@@ -53,8 +53,8 @@ void publish(LocalModelServer& hub, const QString& folder) {
 TEST(ModelSwitchOnDesktop, TheDictationAfterTheDownloadIsTheTransducers) {
     if (!onTestDesktop() || qEnvironmentVariableIsEmpty("TAVRIN_EXE"))
         GTEST_SKIP() << "needs the test desktop and TAVRIN_EXE";
-    Platform::setBackend(Platform::Backend::linux);
-    Platform::setScheduler(std::make_unique<Platform::RealScheduler>());
+    Runtime::setBackend(Runtime::Backend::linux);
+    Runtime::setScheduler(std::make_unique<Runtime::RealScheduler>());
     switchOnAssistiveTechnologies();
     QTemporaryDir work;
     const QString model = work.filePath("model");
@@ -136,8 +136,8 @@ TEST(ModelSwitchOnDesktop, TheDictationAfterTheDownloadIsTheTransducers) {
     EXPECT_EQ(tavrin.process().state(), QProcess::Running) << "the app restarted or ended";
     editor.kill();
     editor.waitForFinished(3000);
-    Platform::setScheduler(nullptr);
-    Platform::setBackend(Platform::Backend::sim);
+    Runtime::setScheduler(nullptr);
+    Runtime::setBackend(Runtime::Backend::sim);
 }
 
 } // namespace

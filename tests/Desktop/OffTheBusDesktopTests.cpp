@@ -27,7 +27,7 @@ protected:
         if (!onTestDesktop() || qEnvironmentVariableIsEmpty("TAVRIN_PLAIN_WINDOW") ||
             qEnvironmentVariableIsEmpty("TAVRIN_EXE"))
             GTEST_SKIP() << "needs the test desktop, TAVRIN_PLAIN_WINDOW and TAVRIN_EXE";
-        setScheduler(std::make_unique<RealScheduler>());
+        Runtime::setScheduler(std::make_unique<Runtime::RealScheduler>());
         setAccessibility(std::make_unique<Linux::AtspiAccessibility>());
         setWorkspace(std::make_unique<Linux::EwmhWorkspace>());
     }
@@ -38,7 +38,7 @@ protected:
         }
         setWorkspace(nullptr);
         setAccessibility(nullptr);
-        setScheduler(nullptr);
+        Runtime::setScheduler(nullptr);
     }
 
     // Opens a plain window of this class, titled in WM_NAME alone when a title is given and

@@ -371,8 +371,8 @@ TEST_F(OnboardingOnDesktop, AClickOnTheBackgroundLeavesTheWindowWhereItIsAndADra
 // the app's own default, never written into the settings file.
 TEST_F(OnboardingOnDesktop, WithNoStoredKeyRightControlDictatesAndNothingIsWritten) {
     // The editor's text is read through the platform's own accessibility reader.
-    setBackend(Backend::linux);
-    setScheduler(std::make_unique<RealScheduler>());
+    Runtime::setBackend(Runtime::Backend::linux);
+    Runtime::setScheduler(std::make_unique<Runtime::RealScheduler>());
     RunningApp tavrin(RunningApp::Settings::setUpDoneOnly);
     ASSERT_TRUE(tavrin.start());
     // Without the network the offline recogniser is installed in its place.
@@ -395,8 +395,8 @@ TEST_F(OnboardingOnDesktop, WithNoStoredKeyRightControlDictatesAndNothingIsWritt
     EXPECT_FALSE(settings.contains("hotkey"));
     editor.kill();
     editor.waitForFinished(3000);
-    setScheduler(nullptr);
-    setBackend(Backend::sim);
+    Runtime::setScheduler(nullptr);
+    Runtime::setBackend(Runtime::Backend::sim);
 }
 
 // Two dictations into the practice box read as two sentences: the second follows the first after

@@ -37,8 +37,8 @@ using namespace DesktopSupport;
 TEST(OwnWidgetsOnDesktop, TheFocusedElementIsReadWithoutAskingThisProcess) {
     if (!onTestDesktop() || qEnvironmentVariable("QT_LINUX_ACCESSIBILITY_ALWAYS_ON") != "1")
         GTEST_SKIP() << "needs the test desktop with this process's widgets on the bus";
-    setBackend(Backend::linux);
-    setScheduler(std::make_unique<RealScheduler>());
+    Runtime::setBackend(Runtime::Backend::linux);
+    Runtime::setScheduler(std::make_unique<Runtime::RealScheduler>());
     {
         QWidget window;
         auto* field = new QLineEdit("our own words");
@@ -61,8 +61,8 @@ TEST(OwnWidgetsOnDesktop, TheFocusedElementIsReadWithoutAskingThisProcess) {
                 AccessibilityAttribute::focusedWindow);
         EXPECT_EQ(ownWindow.error, AccessibilityError::attributeUnsupported);
     }
-    setScheduler(nullptr);
-    setBackend(Backend::sim);
+    Runtime::setScheduler(nullptr);
+    Runtime::setBackend(Runtime::Backend::sim);
 }
 
 } // namespace

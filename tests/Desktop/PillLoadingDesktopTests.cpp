@@ -29,14 +29,14 @@ namespace {
 
 using namespace Platform;
 using namespace DesktopSupport;
-using Platform::Linux::ModelHubFetch;
+using Speech::Linux::ModelHubFetch;
 
 // The transducer's files on the hub, each dripped a few bytes at a time so that the download
 // takes a few seconds.
 void publishSlowly(LocalModelServer& hub) {
     const QString files = "/" + ModelHubFetch::repository + "/resolve/" + ModelHubFetch::revision;
     QJsonArray listed;
-    for (const QString& path : modelFiles(ModelKind::transducer)) {
+    for (const QString& path : Speech::modelFiles(Speech::ModelKind::transducer)) {
         const QByteArray body(400, path.at(0).toLatin1());
         listed.append(hubListingEntry(path, body));
         hub.put(files + "/" + path, body, LocalModelServer::Serving::dripped);
@@ -62,14 +62,14 @@ protected:
             GTEST_SKIP() << "needs the test desktop";
         dataHome = qgetenv("XDG_DATA_HOME");
         qputenv("XDG_DATA_HOME", home.path().toUtf8());
-        setScheduler(std::make_unique<RealScheduler>());
+        Runtime::setScheduler(std::make_unique<Runtime::RealScheduler>());
         setWorkspace(std::make_unique<Linux::EwmhWorkspace>());
         setScreens(std::make_unique<Linux::QtScreens>());
         setOverlays(std::make_unique<Linux::XOverlays>());
-        auto sources = Linux::LinuxSpeechModels::defaultSources();
+        auto sources = Speech::Linux::LinuxSpeechModels::defaultSources();
         sources.hub = hub.base();
         sources.repository = hub.base("/repository");
-        setSpeechModels(std::make_unique<Linux::LinuxSpeechModels>(sources));
+        Speech::setSpeechModels(std::make_unique<Speech::Linux::LinuxSpeechModels>(sources));
         if (GetParam()) {
             ASSERT_TRUE(ScreenCapture::startCompositor(compositor)) << "xcompmgr did not start";
         }
@@ -81,12 +81,12 @@ protected:
         }
         if (!onTestDesktop())
             return;
-        speechModels().stopFetches(10);
-        setSpeechModels(nullptr);
+        Speech::speechModels().stopFetches(10);
+        Speech::setSpeechModels(nullptr);
         setOverlays(nullptr);
         setScreens(nullptr);
         setWorkspace(nullptr);
-        setScheduler(nullptr);
+        Runtime::setScheduler(nullptr);
         qputenv("XDG_DATA_HOME", dataHome);
     }
 
@@ -130,7 +130,7 @@ TEST_P(PillLoadingOnDesktop, ThePillTellsTheDownloadThenTheSetUp) {
     })) << "the download never got going";
     // Another process checks the same model folder for as long as the lock is held: the model
     // stays in its set-up until then.
-    QLockFile otherProcess(defaultModelFolder(ModelKind::transducer) + ".lock");
+    QLockFile otherProcess(Speech::defaultModelFolder(Speech::ModelKind::transducer) + ".lock");
     ASSERT_TRUE(otherProcess.lock());
     const auto [downloading, downloadingWords] = seen("downloading");
     ASSERT_TRUE(waitUntil(

@@ -216,7 +216,7 @@ protected:
     void SetUp() override {
         if (!onDesktopWithTheApp())
             GTEST_SKIP() << "needs the test desktop and TAVRIN_EXE";
-        setScheduler(std::make_unique<RealScheduler>());
+        Runtime::setScheduler(std::make_unique<Runtime::RealScheduler>());
         setWorkspace(std::make_unique<Linux::EwmhWorkspace>());
     }
     void TearDown() override {
@@ -228,7 +228,7 @@ protected:
         setOverlays(nullptr);
         setScreens(nullptr);
         setWorkspace(nullptr);
-        setScheduler(nullptr);
+        Runtime::setScheduler(nullptr);
     }
 
     pid_t launchEditor() { return launchInFront(editor, "mousepad", {}, home.path()); }

@@ -82,7 +82,7 @@ protected:
         // As the app does at its start, so that screen capture tools read its windows right.
         static const bool prepared = (Platform::prepareWindows(*qApp), true);
         (void)prepared;
-        Platform::setScheduler(std::make_unique<Platform::RealScheduler>());
+        Runtime::setScheduler(std::make_unique<Runtime::RealScheduler>());
         Platform::setAudioHardware(std::make_unique<Platform::Linux::PulseAudioHardware>());
         Platform::setLoginItems(std::make_unique<Platform::Linux::XdgAutostart>());
         store = std::make_shared<Platform::Sim::MemorySettingsStore>();
@@ -92,7 +92,7 @@ protected:
     void TearDown() override {
         Platform::setLoginItems(nullptr);
         Platform::setAudioHardware(nullptr);
-        Platform::setScheduler(nullptr);
+        Runtime::setScheduler(nullptr);
     }
 
     std::unique_ptr<SettingsWindowController> window() {
@@ -227,8 +227,8 @@ QLabel* paneLabel(SettingsWindowController& settings, const QString& start) {
 // says so in plain words, as the screen shows it on a bare X server and under a compositing
 // manager, and "Download Again", clicked where it stands, fetches the model afresh.
 TEST_F(SettingsOnDesktop, AfterARefusedModelTheGeneralPaneSaysWhyAndOffersToDownloadItAgain) {
-    using Platform::ModelKind;
-    auto* models = install<Platform::Sim::SimSpeechModels>(Platform::setSpeechModels);
+    using Speech::ModelKind;
+    auto* models = install<Speech::Sim::SimSpeechModels>(Speech::setSpeechModels);
     models->present[ModelKind::transcriber] = true;
     models->present[ModelKind::keywordSpotter] = true;
     models->scripts[ModelKind::transducer].steps = {{0.5, {0.3}}};
@@ -297,7 +297,7 @@ TEST_F(SettingsOnDesktop, AfterARefusedModelTheGeneralPaneSaysWhyAndOffersToDown
             compositor.waitForFinished(3000);
         }
     }
-    Platform::setSpeechModels(nullptr);
+    Speech::setSpeechModels(nullptr);
 }
 
 TEST_F(SettingsOnDesktop, TheRecorderTakesRightCtrlPressedOnTheKeyboard) {
@@ -397,8 +397,8 @@ TEST_F(SettingsOnDesktop, TheTraysSettingsItemOpensOneWindow) {
 TEST(RunningAppSettingsOnDesktop, ARecordedTalkKeyDictatesWithoutARestart) {
     if (!onTestDesktop() || qEnvironmentVariableIsEmpty("TAVRIN_EXE"))
         GTEST_SKIP() << "needs the test desktop and TAVRIN_EXE";
-    Platform::setBackend(Platform::Backend::linux);
-    Platform::setScheduler(std::make_unique<Platform::RealScheduler>());
+    Runtime::setBackend(Runtime::Backend::linux);
+    Runtime::setScheduler(std::make_unique<Runtime::RealScheduler>());
     switchOnAssistiveTechnologies();
     QTemporaryDir work;
     const QString clip = work.filePath("sentence.wav");
@@ -432,8 +432,8 @@ TEST(RunningAppSettingsOnDesktop, ARecordedTalkKeyDictatesWithoutARestart) {
         << tavrin.story();
     editor.kill();
     editor.waitForFinished(3000);
-    Platform::setScheduler(nullptr);
-    Platform::setBackend(Platform::Backend::sim);
+    Runtime::setScheduler(nullptr);
+    Runtime::setBackend(Runtime::Backend::sim);
 }
 
 void setAssistiveTechnologies(bool on) {
@@ -491,8 +491,8 @@ TEST(RunningAppSettingsOnDesktop, TavrinJoinsTheBusItSwitchesOnAndNamesItsContro
 TEST(RunningAppSettingsOnDesktop, ARefusedCombinationLeavesTheTalkKeyAsItWas) {
     if (!onTestDesktop() || qEnvironmentVariableIsEmpty("TAVRIN_EXE"))
         GTEST_SKIP() << "needs the test desktop and TAVRIN_EXE";
-    Platform::setBackend(Platform::Backend::linux);
-    Platform::setScheduler(std::make_unique<Platform::RealScheduler>());
+    Runtime::setBackend(Runtime::Backend::linux);
+    Runtime::setScheduler(std::make_unique<Runtime::RealScheduler>());
     switchOnAssistiveTechnologies();
     RunningApp tavrin(RunningApp::Settings::rightShiftTalkKey);
     ASSERT_TRUE(tavrin.start());
@@ -527,8 +527,8 @@ TEST(RunningAppSettingsOnDesktop, ARefusedCombinationLeavesTheTalkKeyAsItWas) {
     // The keys did reach the recorder: right Control alone is taken.
     keyboard.tap(RunningApp::talkKeycode);
     EXPECT_TRUE(waitUntil([&] { return storedKey() == "modifier 62"; })) << tavrin.story();
-    Platform::setScheduler(nullptr);
-    Platform::setBackend(Platform::Backend::sim);
+    Runtime::setScheduler(nullptr);
+    Runtime::setBackend(Runtime::Backend::sim);
 }
 
 } // namespace

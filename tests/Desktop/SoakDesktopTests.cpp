@@ -68,8 +68,8 @@ void report(const char* what, const Holding& start, const Holding& middle, const
 TEST(SoakOnDesktop, DictationsIntoAnEditorKeepTheirTextTheClipboardAndTheirFootprint) {
     if (!onTestDesktop() || qEnvironmentVariableIsEmpty("TAVRIN_EXE"))
         GTEST_SKIP() << "needs the test desktop and TAVRIN_EXE";
-    setBackend(Backend::linux);
-    setScheduler(std::make_unique<RealScheduler>());
+    Runtime::setBackend(Runtime::Backend::linux);
+    Runtime::setScheduler(std::make_unique<Runtime::RealScheduler>());
     QTemporaryDir work;
     const QString clip = work.filePath("sentence.wav");
     ASSERT_EQ(QProcess::execute("flite", {"-t", sentence, "-o", clip}), 0);
@@ -133,8 +133,8 @@ TEST(SoakOnDesktop, DictationsIntoAnEditorKeepTheirTextTheClipboardAndTheirFootp
     EXPECT_LE(end.openFiles, middle.openFiles * 11 / 10 + 1);
     editor.kill();
     editor.waitForFinished(3000);
-    setScheduler(nullptr);
-    setBackend(Backend::sim);
+    Runtime::setScheduler(nullptr);
+    Runtime::setBackend(Runtime::Backend::sim);
 }
 
 } // namespace

@@ -33,7 +33,7 @@ protected:
     void SetUp() override {
         if (!onTestDesktop())
             GTEST_SKIP() << "needs the test desktop";
-        setScheduler(std::make_unique<RealScheduler>());
+        Runtime::setScheduler(std::make_unique<Runtime::RealScheduler>());
         setWorkspace(std::make_unique<Linux::EwmhWorkspace>());
         setProcesses(std::make_unique<Linux::ProcFsProcesses>());
         setBundleInfo(std::make_unique<Linux::DesktopFileBundleInfo>());
@@ -53,7 +53,7 @@ protected:
         setBundleInfo(nullptr);
         setProcesses(nullptr);
         setWorkspace(nullptr);
-        setScheduler(nullptr);
+        Runtime::setScheduler(nullptr);
     }
 
     // A desktop file of the user's that names the editor and files it under games.

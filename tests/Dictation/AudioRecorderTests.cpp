@@ -39,7 +39,7 @@ void expectSteady(const std::vector<float>& samples, float level) {
 class AudioRecorderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        clock = install<Platform::Sim::VirtualScheduler>(Platform::setScheduler);
+        clock = install<Runtime::Sim::VirtualScheduler>(Runtime::setScheduler);
         hardware = install<Platform::Sim::SimAudioHardware>(Platform::setAudioHardware);
         components = install<Platform::Sim::SimAudioComponents>(Platform::setAudioComponents);
         access = install<Platform::Sim::SimCaptureAccess>(Platform::setCaptureAccess);
@@ -58,11 +58,11 @@ protected:
     }
     void TearDown() override {
         AudioRecorder::keepEngineForTest = false;
-        Platform::setSerialQueueFactory(nullptr);
+        Runtime::setSerialQueueFactory(nullptr);
         Platform::setAudioComponents(nullptr);
         Platform::setAudioHardware(nullptr);
         Platform::setCaptureAccess(nullptr);
-        Platform::setScheduler(nullptr);
+        Runtime::setScheduler(nullptr);
     }
 
     // Starts the recorder without waiting: the answer lands in `answer` once the queue and the
@@ -91,7 +91,7 @@ protected:
 
     const SimUnitRecord& unit(std::size_t index) const { return *components->units.at(index); }
 
-    Platform::Sim::VirtualScheduler* clock = nullptr;
+    Runtime::Sim::VirtualScheduler* clock = nullptr;
     Platform::Sim::SimAudioHardware* hardware = nullptr;
     Platform::Sim::SimAudioComponents* components = nullptr;
     Platform::Sim::SimCaptureAccess* access = nullptr;
@@ -335,8 +335,8 @@ class WedgedRecorderTest : public AudioRecorderTest {
 protected:
     void SetUp() override {
         AudioRecorderTest::SetUp();
-        Platform::setSerialQueueFactory([this](const QString&) {
-            auto queue = std::make_unique<Platform::Sim::ManualSerialQueue>();
+        Runtime::setSerialQueueFactory([this](const QString&) {
+            auto queue = std::make_unique<Runtime::Sim::ManualSerialQueue>();
             queues.push_back(queue.get());
             return queue;
         });
@@ -350,7 +350,7 @@ protected:
         return answer.value_or(std::nullopt);
     }
 
-    std::vector<Platform::Sim::ManualSerialQueue*> queues;
+    std::vector<Runtime::Sim::ManualSerialQueue*> queues;
 };
 
 TEST_F(WedgedRecorderTest, AStartThatHangsWedgesTheRecorderAndTheNextStartsAfresh) {

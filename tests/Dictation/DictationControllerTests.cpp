@@ -57,7 +57,7 @@ public:
         access = install<Platform::Sim::SimCaptureAccess>(Platform::setCaptureAccess);
         lid = install<Platform::Sim::SimClamshell>(Platform::setClamshell);
         player = install<Platform::Sim::SimSoundPlayer>(Platform::setSoundPlayer);
-        speech = install<Platform::Sim::ScriptedSpeechRecognition>(Platform::setSpeechRecognition);
+        speech = install<Speech::Sim::ScriptedSpeechRecognition>(Speech::setSpeechRecognition);
         screens = install<Platform::Sim::SimScreens>(Platform::setScreens);
         overlays = install<Platform::Sim::SimOverlays>(Platform::setOverlays);
         Sounds::unload();
@@ -73,10 +73,10 @@ public:
         if (controller)
             runFor(5);
         controller.reset();
-        Platform::setSerialQueueFactory(nullptr);
+        Runtime::setSerialQueueFactory(nullptr);
         Platform::setOverlays(nullptr);
         Platform::setScreens(nullptr);
-        Platform::setSpeechRecognition(nullptr);
+        Speech::setSpeechRecognition(nullptr);
         Platform::setSoundPlayer(nullptr);
         Platform::setClamshell(nullptr);
         Platform::setCaptureAccess(nullptr);
@@ -200,8 +200,8 @@ public:
 
     // Every serial queue made from now on holds its work until runHeldQueues().
     void holdQueues() {
-        Platform::setSerialQueueFactory([this](const QString&) {
-            auto queue = std::make_unique<Platform::Sim::ManualSerialQueue>();
+        Runtime::setSerialQueueFactory([this](const QString&) {
+            auto queue = std::make_unique<Runtime::Sim::ManualSerialQueue>();
             heldQueues.push_back(queue.get());
             return queue;
         });
@@ -255,7 +255,7 @@ public:
     Platform::Sim::SimCaptureAccess* access = nullptr;
     Platform::Sim::SimClamshell* lid = nullptr;
     Platform::Sim::SimSoundPlayer* player = nullptr;
-    Platform::Sim::ScriptedSpeechRecognition* speech = nullptr;
+    Speech::Sim::ScriptedSpeechRecognition* speech = nullptr;
     Platform::Sim::SimScreens* screens = nullptr;
     Platform::Sim::SimOverlays* overlays = nullptr;
     std::unique_ptr<Preferences> prefs;
@@ -274,7 +274,7 @@ public:
     QStringList phases;
     std::vector<double> phaseTimes;
     QStringList errors;
-    std::vector<Platform::Sim::ManualSerialQueue*> heldQueues;
+    std::vector<Runtime::Sim::ManualSerialQueue*> heldQueues;
     bool reviewDue = false;
     int reviewsShown = 0;
     int reviewsOpened = 0;
@@ -767,8 +767,8 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"wedgedMicrophone",
                   [](DictationControllerTest&) {
                       // Nothing any queue is given ever runs: the start hangs.
-                      Platform::setSerialQueueFactory([](const QString&) {
-                          return std::make_unique<Platform::Sim::ManualSerialQueue>();
+                      Runtime::setSerialQueueFactory([](const QString&) {
+                          return std::make_unique<Runtime::Sim::ManualSerialQueue>();
                       });
                   },
                   "Microphone isn't responding. Try again", std::nullopt},

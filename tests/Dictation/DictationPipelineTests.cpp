@@ -63,8 +63,8 @@ Task<void> waitForModel(std::shared_ptr<Engine> engine) {
         throw DownloadFailed();
 }
 
-Speech speechOf(const std::shared_ptr<Engine>& engine) {
-    Speech speech;
+SpeechEngine speechOf(const std::shared_ptr<Engine>& engine) {
+    SpeechEngine speech;
     speech.hasVoice = [engine](std::vector<float> samples) {
         return hasVoice(engine, std::move(samples));
     };
@@ -105,7 +105,7 @@ VocabEntry word(const QString& written, const QString& spoken = {},
 class Pipeline : public testing::Test {
 protected:
     void SetUp() override {
-        clock = install<Platform::Sim::VirtualScheduler>(Platform::setScheduler);
+        clock = install<Runtime::Sim::VirtualScheduler>(Runtime::setScheduler);
         spelling = install<Platform::Sim::SimSpellChecker>(Platform::setSpellChecker);
         model = install<Platform::ScriptedLanguageModel>(Platform::setLanguageModel);
         prefs =
@@ -119,7 +119,7 @@ protected:
         prefs.reset();
         Platform::setLanguageModel(nullptr);
         Platform::setSpellChecker(nullptr);
-        Platform::setScheduler(nullptr);
+        Runtime::setScheduler(nullptr);
     }
 
     void setStyle(WritingStyle style, AppCategory category = AppCategory::messaging) {
@@ -152,7 +152,7 @@ protected:
 
     QStringList logged() { return loggedSince(logStart); }
 
-    Platform::Sim::VirtualScheduler* clock = nullptr;
+    Runtime::Sim::VirtualScheduler* clock = nullptr;
     Platform::Sim::SimSpellChecker* spelling = nullptr;
     Platform::ScriptedLanguageModel* model = nullptr;
     std::unique_ptr<Preferences> prefs;
@@ -277,7 +277,7 @@ TEST_F(Pipeline, TheOpeningHeardAtTheReleaseIsWhereTheClipSentBegins) {
         const auto opening = openingOf(std::span(samples).first(released));
         ASSERT_TRUE(opening);
         dictated(samples);
-        ASSERT_GE(Platform::ClipParts::heardLength(engine->sent), opening->size());
+        ASSERT_GE(Speech::ClipParts::heardLength(engine->sent), opening->size());
         EXPECT_TRUE(std::equal(samples.begin() + qsizetype(opening->start),
                                samples.begin() + qsizetype(opening->end), engine->sent.begin()));
     }

@@ -44,7 +44,7 @@ RunningApplication steam() {
 class GameGuardTest : public ::testing::Test {
 public:
     void SetUp() override {
-        clock = install<Platform::Sim::VirtualScheduler>(Platform::setScheduler);
+        clock = install<Runtime::Sim::VirtualScheduler>(Runtime::setScheduler);
         workspace = install<Platform::Sim::SimWorkspace>(Platform::setWorkspace);
         processes = install<SimProcesses>(Platform::setProcesses);
         thermal = install<Platform::Sim::SimThermal>(Platform::setThermal);
@@ -64,7 +64,7 @@ public:
         Platform::setThermal(nullptr);
         Platform::setProcesses(nullptr);
         Platform::setWorkspace(nullptr);
-        Platform::setScheduler(nullptr);
+        Runtime::setScheduler(nullptr);
     }
 
     GameGuard& made() {
@@ -89,7 +89,7 @@ public:
 
     QStringList logged() { return loggedSince(logStart); }
 
-    Platform::Sim::VirtualScheduler* clock = nullptr;
+    Runtime::Sim::VirtualScheduler* clock = nullptr;
     Platform::Sim::SimWorkspace* workspace = nullptr;
     SimProcesses* processes = nullptr;
     Platform::Sim::SimThermal* thermal = nullptr;

@@ -9,10 +9,10 @@
 #include <gtest/gtest.h>
 #include <ostream>
 
-using Platform::ModelKind;
-using Platform::Sim::SimSpeechModels;
+using Speech::ModelKind;
+using Speech::Sim::SimSpeechModels;
 using State = ModelDownload::State;
-using Phase = Platform::SpeechModels::Phase;
+using Phase = Speech::SpeechModels::Phase;
 
 void PrintTo(const State& state, std::ostream* out) {
     static const char* names[]{"downloading", "failed", "checking", "preparing", "ready"};
@@ -35,8 +35,8 @@ const QString cannotReach =
 class ModelDownloadTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        clock = install<Platform::Sim::VirtualScheduler>(Platform::setScheduler);
-        models = install<SimSpeechModels>(Platform::setSpeechModels);
+        clock = install<Runtime::Sim::VirtualScheduler>(Runtime::setScheduler);
+        models = install<SimSpeechModels>(Speech::setSpeechModels);
         models->present[ModelKind::keywordSpotter] = true;
         models->present[ModelKind::transcriber] = true;
         seen.clear();
@@ -53,8 +53,8 @@ protected:
             download.reset();
             clock->runUntilIdle();
         }
-        Platform::setSpeechModels(nullptr);
-        Platform::setScheduler(nullptr);
+        Speech::setSpeechModels(nullptr);
+        Runtime::setScheduler(nullptr);
     }
 
     QStringList logged() { return loggedSince(logStart); }
@@ -78,7 +78,7 @@ protected:
         return std::nullopt;
     }
 
-    Platform::Sim::VirtualScheduler* clock = nullptr;
+    Runtime::Sim::VirtualScheduler* clock = nullptr;
     SimSpeechModels* models = nullptr;
     std::unique_ptr<ModelDownload> download;
     std::vector<State> seen;
@@ -191,7 +191,7 @@ TEST_F(ModelDownloadTest, EnsureDuringADownloadStartsNoOther) {
 }
 
 TEST_F(ModelDownloadTest, EachFailureGetsItsMessage) {
-    using Platform::ModelFailure;
+    using Speech::ModelFailure;
     struct Case {
         ModelFailure failure;
         QString description; // the failure's usual words when empty
@@ -330,7 +330,7 @@ TEST_F(ModelDownloadTest, TheBoosterComesWhateverTheTransducerDoesAndItsFailureO
     models->present[ModelKind::keywordSpotter] = false;
     models->scripts[ModelKind::transducer] = {{}, SimSpeechModels::Ending::failure, 2};
     models->scripts[ModelKind::keywordSpotter] = {
-        {}, SimSpeechModels::Ending::failure, 1, Platform::ModelFailure::cannotConnect};
+        {}, SimSpeechModels::Ending::failure, 1, Speech::ModelFailure::cannotConnect};
     download->ensure();
     clock->advance(5);
     EXPECT_EQ(download->state(), State::failed(noInternet));

@@ -35,7 +35,7 @@ QString transcript(const QString& text) {
 class PolisherTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        clock = install<Platform::Sim::VirtualScheduler>(Platform::setScheduler);
+        clock = install<Runtime::Sim::VirtualScheduler>(Runtime::setScheduler);
         model = install<Platform::ScriptedLanguageModel>(Platform::setLanguageModel);
         Polisher::recordForTests = true;
         Log::flush();
@@ -46,7 +46,7 @@ protected:
     void TearDown() override {
         Polisher::recordForTests = false;
         Platform::setLanguageModel(nullptr);
-        Platform::setScheduler(nullptr);
+        Runtime::setScheduler(nullptr);
     }
 
     // Starts a polish; its answer and the time it ended are recorded when it ends.
@@ -76,7 +76,7 @@ protected:
         return QString::fromUtf8(log.readAll());
     }
 
-    Platform::Sim::VirtualScheduler* clock = nullptr;
+    Runtime::Sim::VirtualScheduler* clock = nullptr;
     Platform::ScriptedLanguageModel* model = nullptr;
     std::optional<double> endedAt;
     std::optional<QString> result;

@@ -22,7 +22,7 @@ protected:
     }
     void TearDown() override {
         Sounds::unload();
-        Platform::Resources::setResourcesFolder({});
+        Runtime::Resources::setResourcesFolder({});
         Platform::setSoundPlayer(nullptr);
         Preferences::shared().setPlaySounds(true);
     }
@@ -32,7 +32,7 @@ protected:
 
 TEST_F(SoundsTest, EveryCueHasASoundInTheResources) {
     for (const auto cue : Sounds::allCues) {
-        const auto path = Platform::Resources::resourcePath(Sounds::rawValue(cue), "wav", "Sounds");
+        const auto path = Runtime::Resources::resourcePath(Sounds::rawValue(cue), "wav", "Sounds");
         ASSERT_TRUE(path.has_value()) << Sounds::rawValue(cue).toStdString();
         const auto audio = Platform::AudioFile::readWav(*path);
         ASSERT_TRUE(audio.has_value());
@@ -64,7 +64,7 @@ TEST_F(SoundsTest, ACueLoadsAllOnceAndRestartsFromTheBeginning) {
 TEST_F(SoundsTest, MissingOrUnreadableFilesLeaveTheirCuesSilent) {
     QTemporaryDir bundle;
     ASSERT_TRUE(bundle.isValid());
-    Platform::Resources::setResourcesFolder(bundle.path());
+    Runtime::Resources::setResourcesFolder(bundle.path());
     for (const auto cue : Sounds::allCues)
         Sounds::play(cue);
     EXPECT_TRUE(player->events.isEmpty()) << "no Sounds folder at all";

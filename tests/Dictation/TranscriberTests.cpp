@@ -22,8 +22,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-using Platform::SpeechRecognition;
-using Scripted = Platform::Sim::ScriptedSpeechRecognition;
+using Speech::SpeechRecognition;
+using Scripted = Speech::Sim::ScriptedSpeechRecognition;
 using Term = Transcriber::BoostTerm;
 
 namespace {
@@ -44,9 +44,9 @@ SpeechRecognition::Transcription heard(QString text, float confidence,
 class TranscriberTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        clock = install<Platform::Sim::VirtualScheduler>(Platform::setScheduler);
-        package = install<Scripted>(Platform::setSpeechRecognition);
-        store = install<Platform::Sim::SimSpeechModels>(Platform::setSpeechModels);
+        clock = install<Runtime::Sim::VirtualScheduler>(Runtime::setScheduler);
+        package = install<Scripted>(Speech::setSpeechRecognition);
+        store = install<Speech::Sim::SimSpeechModels>(Speech::setSpeechModels);
         Log::flush();
         QFile log(Log::url());
         logStart = log.exists() ? log.size() : 0;
@@ -54,9 +54,9 @@ protected:
 
     void TearDown() override {
         transcriber.reset();
-        Platform::setSpeechRecognition(nullptr);
-        Platform::setSpeechModels(nullptr);
-        Platform::setScheduler(nullptr);
+        Speech::setSpeechRecognition(nullptr);
+        Speech::setSpeechModels(nullptr);
+        Runtime::setScheduler(nullptr);
     }
 
     template <class T> Outcome<T> run(Task<T> task) {
@@ -95,8 +95,8 @@ protected:
     // The downloaded transducer beside the offline model, which hears "works"; the transcriber
     // reports the transducer's fate to `status`.
     QString transducerBesideTheOfflineModel(ModelDownload& status) {
-        const QString transducer = Platform::defaultModelFolder(Platform::ModelKind::transducer);
-        store->present[Platform::ModelKind::transcriber] = true;
+        const QString transducer = Speech::defaultModelFolder(Speech::ModelKind::transducer);
+        store->present[Speech::ModelKind::transcriber] = true;
         package->script().transducerFolder = transducer;
         package->script().defaultTranscription = heard("works", 0.9f);
         transcriber = std::make_unique<Transcriber>(Transcriber::downloadedModel,
@@ -104,9 +104,9 @@ protected:
         return transducer;
     }
 
-    Platform::Sim::VirtualScheduler* clock = nullptr;
+    Runtime::Sim::VirtualScheduler* clock = nullptr;
     Scripted* package = nullptr;
-    Platform::Sim::SimSpeechModels* store = nullptr;
+    Speech::Sim::SimSpeechModels* store = nullptr;
     std::unique_ptr<Transcriber> transcriber = std::make_unique<Transcriber>();
     qint64 logStart = 0;
 };
@@ -125,9 +125,9 @@ TEST_F(TranscriberTest, TwoTranscriptionsStartedTogetherShareOneLoad) {
     const auto record = package->record();
     EXPECT_EQ(record.loads, 1);
     EXPECT_EQ(record.recognizers, 1);
-    EXPECT_EQ(store->downloadsStarted[Platform::ModelKind::transcriber], 1);
+    EXPECT_EQ(store->downloadsStarted[Speech::ModelKind::transcriber], 1);
     EXPECT_EQ(record.loadedFolders,
-              QStringList{Platform::defaultModelFolder(Platform::ModelKind::transcriber)});
+              QStringList{Speech::defaultModelFolder(Speech::ModelKind::transcriber)});
     EXPECT_EQ(record.decoderLayers, (std::vector<int>{2, 2}));
     EXPECT_TRUE(transcriber->isLoaded());
 }
@@ -240,10 +240,10 @@ TEST_F(TranscriberTest, AFailedLoadIsThrownToEveryWaiterAndTriedAgainNextTime) {
 // recogniser. A damaged offline model is set aside, fetched again and loaded once more; a
 // transducer that will not load leaves the dictation to the offline model.
 TEST_F(TranscriberTest, AModelIsCheckedBeforeItLoadsAndADamagedOneIsReplacedOrPassedOver) {
-    using Kind = Platform::ModelKind;
-    using Ending = Platform::Sim::SimSpeechModels::Ending;
-    const QString offline = Platform::defaultModelFolder(Kind::transcriber);
-    const QString transducer = Platform::defaultModelFolder(Kind::transducer);
+    using Kind = Speech::ModelKind;
+    using Ending = Speech::Sim::SimSpeechModels::Ending;
+    const QString offline = Speech::defaultModelFolder(Kind::transcriber);
+    const QString transducer = Speech::defaultModelFolder(Kind::transducer);
     struct Case {
         const char* name;
         Kind kind;
@@ -358,7 +358,7 @@ TEST_F(TranscriberTest, AModelIsCheckedBeforeItLoadsAndADamagedOneIsReplacedOrPa
         store->present[c.kind] = true;
         store->damaged[c.kind] = c.damaged;
         store->scripts[c.kind].ending = c.fetch;
-        store->scripts[c.kind].failure = Platform::ModelFailure::damagedFile;
+        store->scripts[c.kind].failure = Speech::ModelFailure::damagedFile;
         store->scripts[c.kind].description = "simulated failure -1009";
         if (c.kind == Kind::transducer)
             package->script().transducerFolder = transducer;
@@ -402,7 +402,7 @@ TEST_F(TranscriberTest, ARefusedTransducerIsPassedOverUntilTriedAgain) {
     EXPECT_EQ(hear(speech).text, "works");
     EXPECT_EQ(transcriber->recognizerName(),
               "the scripted recogniser of " +
-                  Platform::defaultModelFolder(Platform::ModelKind::transcriber));
+                  Speech::defaultModelFolder(Speech::ModelKind::transcriber));
     ASSERT_EQ(status.state().kind, ModelDownload::State::Case::failed);
     EXPECT_EQ(status.refusal(), "tokens.txt does not match the encoder's vocabulary");
     transcriber->unload();
@@ -413,8 +413,8 @@ TEST_F(TranscriberTest, ARefusedTransducerIsPassedOverUntilTriedAgain) {
     // Dictations do not start its download; trying again does, and a transducer that loads
     // then takes over.
     status.ensure();
-    EXPECT_EQ(store->downloadsStarted[Platform::ModelKind::transducer], 0);
-    store->present[Platform::ModelKind::transducer] = true;
+    EXPECT_EQ(store->downloadsStarted[Speech::ModelKind::transducer], 0);
+    store->present[Speech::ModelKind::transducer] = true;
     status.tryAgain();
     EXPECT_FALSE(status.transducerRefused());
     EXPECT_EQ(status.state(), ModelDownload::State::ready());
@@ -436,7 +436,7 @@ TEST_F(TranscriberTest, ATransducerThatFailsOnADictationLeavesItToTheOfflineMode
     EXPECT_EQ(hear(speech).text, "works");
     EXPECT_EQ(transcriber->recognizerName(),
               "the scripted recogniser of " +
-                  Platform::defaultModelFolder(Platform::ModelKind::transcriber));
+                  Speech::defaultModelFolder(Speech::ModelKind::transcriber));
     ASSERT_EQ(package->record().transcribed.size(), 2u);
     EXPECT_EQ(package->record().transcribed[1], speech);
     EXPECT_EQ(package->record().cleanups, 1);
@@ -455,12 +455,12 @@ TEST_F(TranscriberTest, ATransducerThatFailsOnADictationLeavesItToTheOfflineMode
 TEST_F(TranscriberTest, ADamagedBoosterModelIsSetAsideBeforeItsLoadAndFetchedAgain) {
     scriptBooster({"Tavrin"}, "use Tavrin", {{"tavern", QString("Tavrin"), true}});
     package->script().defaultTranscription = heard("use tavern", 0.9f, {1.0});
-    store->present[Platform::ModelKind::keywordSpotter] = true;
-    store->damaged[Platform::ModelKind::keywordSpotter] = true;
+    store->present[Speech::ModelKind::keywordSpotter] = true;
+    store->damaged[Speech::ModelKind::keywordSpotter] = true;
     EXPECT_EQ(hear(speech, {{"Tavrin", {}, false}}).text, "use Tavrin");
     EXPECT_EQ(package->record().keywordSpotterLoads, 1);
-    EXPECT_EQ(store->setAsides[Platform::ModelKind::keywordSpotter], 1);
-    EXPECT_EQ(store->downloadsStarted[Platform::ModelKind::keywordSpotter], 1);
+    EXPECT_EQ(store->setAsides[Speech::ModelKind::keywordSpotter], 1);
+    EXPECT_EQ(store->downloadsStarted[Speech::ModelKind::keywordSpotter], 1);
     EXPECT_TRUE(logged().contains(
         "vocabulary boost: its model was damaged (a simulated damaged file); fetching it again"));
 }
@@ -487,7 +487,7 @@ TEST_F(TranscriberTest, UnloadCleansUpAndTheNextTranscriptionLoadsAgain) {
 // The transducer needs no download: once its files are there the next load takes it, without a
 // restart, and says which recogniser it loaded.
 TEST_F(TranscriberTest, ATransducerModelThatArrivesTakesOverAtTheNextLoad) {
-    const QString embedded = Platform::defaultModelFolder(Platform::ModelKind::transcriber);
+    const QString embedded = Speech::defaultModelFolder(Speech::ModelKind::transcriber);
     hear(speech);
     run(transcriber->load());
     EXPECT_EQ(package->record().loadedFolders, QStringList{embedded});
@@ -499,17 +499,17 @@ TEST_F(TranscriberTest, ATransducerModelThatArrivesTakesOverAtTheNextLoad) {
     const auto record = package->record();
     EXPECT_EQ(record.loadedFolders, (QStringList{embedded, "/sim/models/parakeet"}));
     EXPECT_EQ(record.recognizers, 2);
-    EXPECT_EQ(store->downloadsStarted[Platform::ModelKind::transcriber], 1);
+    EXPECT_EQ(store->downloadsStarted[Speech::ModelKind::transcriber], 1);
     const QString log = logged();
     EXPECT_TRUE(log.contains("speech: the scripted recogniser of " + embedded + " loaded"));
     EXPECT_EQ(log.count("speech: the scripted recogniser of /sim/models/parakeet loaded"), 1);
 }
 
 TEST_F(TranscriberTest, AModelChosenByItsSourceIsKeptWhenTheTransducerArrives) {
-    const QString embedded = Platform::defaultModelFolder(Platform::ModelKind::transcriber);
+    const QString embedded = Speech::defaultModelFolder(Speech::ModelKind::transcriber);
     transcriber = std::make_unique<Transcriber>([] {
-        return Platform::speechModels().download(Platform::ModelKind::transcriber, std::nullopt,
-                                                 false, {}, {});
+        return Speech::speechModels().download(Speech::ModelKind::transcriber, std::nullopt, false,
+                                               {}, {});
     });
     hear(speech);
     package->script().transducerFolder = "/sim/models/parakeet";
@@ -546,7 +546,7 @@ TEST_F(TranscriberTest, VoiceIsTheLargestChunkProbabilityAtLeastPointSix) {
         {"loud chunk", std::nullopt, std::nullopt, {0.95f, 0.0f}, true},
     };
     for (const auto& c : cases) {
-        package = install<Scripted>(Platform::setSpeechRecognition);
+        package = install<Scripted>(Speech::setSpeechRecognition);
         transcriber = std::make_unique<Transcriber>();
         package->script().detectorFailure = c.detectorFailure;
         package->script().voiceFailure = c.voiceFailure;
@@ -703,7 +703,7 @@ TEST_F(TranscriberTest, BoostingIsLeftOutWhereItCannotRun) {
         {"everything works", [](auto&) {}, "dictation: vocabulary boost fixed 1 word(s)", true},
     };
     for (const auto& c : cases) {
-        package = install<Scripted>(Platform::setSpeechRecognition);
+        package = install<Scripted>(Speech::setSpeechRecognition);
         transcriber = std::make_unique<Transcriber>();
         scriptBooster({"Tavrin"}, "use Tavrin", {{"tavern", QString("Tavrin"), true}});
         package->script().defaultTranscription = heard("use tavern", 0.9f, {1.0});
@@ -806,23 +806,23 @@ class TransducerFallbackTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!QFileInfo::exists(
-                Platform::Linux::LinuxSpeechModels::defaultSources().distributionFolder))
+                Speech::Linux::LinuxSpeechModels::defaultSources().distributionFolder))
             GTEST_SKIP() << "pocketsphinx-en-us is not installed";
-        install<Platform::RealScheduler>(Platform::setScheduler);
-        Platform::setSpeechModels(std::make_unique<Platform::Linux::LinuxSpeechModels>());
-        Platform::setSpeechRecognition(std::make_unique<Platform::Linux::PocketsphinxSpeech>());
-        folder = Platform::defaultModelFolder(Platform::ModelKind::transducer);
+        install<Runtime::RealScheduler>(Runtime::setScheduler);
+        Speech::setSpeechModels(std::make_unique<Speech::Linux::LinuxSpeechModels>());
+        Speech::setSpeechRecognition(std::make_unique<Speech::Linux::PocketsphinxSpeech>());
+        folder = Speech::defaultModelFolder(Speech::ModelKind::transducer);
     }
     void TearDown() override {
         QDir(folder).removeRecursively();
         QDir(aside()).removeRecursively();
-        Platform::setSpeechRecognition(nullptr);
-        Platform::setSpeechModels(nullptr);
-        Platform::setScheduler(nullptr);
+        Speech::setSpeechRecognition(nullptr);
+        Speech::setSpeechModels(nullptr);
+        Runtime::setScheduler(nullptr);
     }
 
     static QString aside() {
-        return Platform::defaultModelsFolder() + "/.parakeet-tdt-0.6b-v2-int8.damaged";
+        return Speech::defaultModelsFolder() + "/.parakeet-tdt-0.6b-v2-int8.damaged";
     }
 
     // One dictation of quiet noise through a fresh engine; what it heard, or why it failed.
@@ -837,7 +837,7 @@ protected:
         if (!outcome)
             return {std::nullopt, "no answer"};
         if (!outcome->succeeded())
-            return {std::nullopt, Platform::localizedDescription(outcome->error())};
+            return {std::nullopt, Speech::localizedDescription(outcome->error())};
         outcome->take();
         return {transcriber.recognizerName(), {}};
     }
@@ -860,7 +860,7 @@ TEST_F(TransducerFallbackTest, ABrokenTransducerIsSetAsideAndPocketsphinxDictate
         EXPECT_TRUE(lines[0].contains("(" + damage.reason)) << lines[0].toStdString();
         EXPECT_TRUE(lines[0].endsWith("; dictating with pocketsphinx")) << damage.what;
         EXPECT_TRUE(status.transducerRefused()) << damage.what;
-        EXPECT_FALSE(Platform::speechRecognition().transducerModel()) << damage.what;
+        EXPECT_FALSE(Speech::speechRecognition().transducerModel()) << damage.what;
         EXPECT_TRUE(QFileInfo::exists(aside() + "/tokens.txt")) << damage.what;
     }
 }
@@ -898,13 +898,13 @@ TEST_F(TransducerFallbackTest, AFilePutInByHandThatIsEmptyOrNoFileIsNamedAsTheRe
 
 // Files put in by hand that load get a manifest, and are held to it from then on.
 TEST_F(TransducerFallbackTest, AnIntactHandPlacedModelDictatesAndGetsAManifest) {
-    namespace Manifest = Platform::Linux::ModelManifest;
+    namespace Manifest = Speech::Linux::ModelManifest;
     makeModel(folder);
     ModelDownload status;
     EXPECT_EQ(dictate(status).first, "the transducer (parakeet-tdt-0.6b-v2)");
-    const auto manifest = Manifest::read(Platform::ModelKind::transducer, folder);
+    const auto manifest = Manifest::read(Speech::ModelKind::transducer, folder);
     ASSERT_TRUE(manifest);
-    EXPECT_EQ(*manifest, Manifest::measure(Platform::ModelKind::transducer, folder));
+    EXPECT_EQ(*manifest, Manifest::measure(Speech::ModelKind::transducer, folder));
 
     rewrite(folder + "/tokens.txt",
             [](QByteArray bytes) { return bytes.replace("hello", "jello"); });

@@ -22,7 +22,7 @@
 namespace {
 
 using Platform::Sim::MemorySettingsStore;
-using Platform::Sim::VirtualScheduler;
+using Runtime::Sim::VirtualScheduler;
 
 constexpr double day = 86400;
 
@@ -73,7 +73,7 @@ protected:
     qint64 mark = 0;
 
     void SetUp() override {
-        clock = install<VirtualScheduler>(Platform::setScheduler);
+        clock = install<VirtualScheduler>(Runtime::setScheduler);
         app = install<Platform::Sim::SimApplication>(Platform::setApplication);
         app->info["TavrinSiteURL"] = "https://tavrin.example.org";
         defaults->set("usageWords", qint64(2500));
@@ -85,7 +85,7 @@ protected:
             delete BugReportWindowController::shared().window(feedback);
         Platform::setWorkspace(nullptr);
         Platform::setApplication(nullptr);
-        Platform::setScheduler(nullptr);
+        Runtime::setScheduler(nullptr);
     }
     QStringList reviewLines() { return loggedSince(mark).filter("review: "); }
 

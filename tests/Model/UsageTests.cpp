@@ -16,7 +16,7 @@
 namespace {
 
 using Platform::Sim::MemorySettingsStore;
-using Platform::Sim::VirtualScheduler;
+using Runtime::Sim::VirtualScheduler;
 
 constexpr double day = 24 * 3600;
 
@@ -28,11 +28,11 @@ QDateTime lateEvening() {
 class UsageTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Platform::setScheduler(std::make_unique<VirtualScheduler>(lateEvening()));
-        clock = static_cast<VirtualScheduler*>(&Platform::scheduler());
+        Runtime::setScheduler(std::make_unique<VirtualScheduler>(lateEvening()));
+        clock = static_cast<VirtualScheduler*>(&Runtime::scheduler());
         logStart = logMark();
     }
-    void TearDown() override { Platform::setScheduler(nullptr); }
+    void TearDown() override { Runtime::setScheduler(nullptr); }
 
     std::unique_ptr<Usage> create() { return std::make_unique<Usage>(suite); }
     std::unique_ptr<Usage> withWords(int words, std::optional<int> seen = std::nullopt) {

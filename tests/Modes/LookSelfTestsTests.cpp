@@ -49,7 +49,7 @@ TEST(LookSelfTests, ASuiteThatCannotBeWrittenIsNotOpened) {
     blocker.close();
     const QByteArray config = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", home.filePath("file/config").toUtf8());
-    Platform::setBackend(Platform::Backend::linux);
+    Runtime::setBackend(Runtime::Backend::linux);
     Platform::resetDefaultsRegistry();
     testing::internal::CaptureStdout();
     EXPECT_FALSE(SelfTests::finishTest());
@@ -58,7 +58,7 @@ TEST(LookSelfTests, ASuiteThatCannotBeWrittenIsNotOpened) {
     qputenv("XDG_CONFIG_HOME", config);
     Platform::resetDefaultsRegistry();
     EXPECT_TRUE(Platform::settingsStore("corvane.finishtest")->isWritable());
-    Platform::setBackend(Platform::Backend::sim);
+    Runtime::setBackend(Runtime::Backend::sim);
     Platform::resetDefaultsRegistry();
 }
 

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-using Platform::ModelKind;
-using Platform::Sim::SimSpeechModels;
-using Phase = Platform::SpeechModels::Phase;
+using Speech::ModelKind;
+using Speech::Sim::SimSpeechModels;
+using Phase = Speech::SpeechModels::Phase;
 
 namespace {
 
@@ -21,11 +21,11 @@ public:
 class ModelDownloadModeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        clock = install<Platform::Sim::VirtualScheduler>(Platform::setScheduler);
+        clock = install<Runtime::Sim::VirtualScheduler>(Runtime::setScheduler);
     }
     void TearDown() override {
-        Platform::setSpeechModels(nullptr);
-        Platform::setScheduler(nullptr);
+        Speech::setSpeechModels(nullptr);
+        Runtime::setScheduler(nullptr);
     }
     // The mode's output and exit status.
     std::pair<QString, int> runMode(SimSpeechModels* models) {
@@ -39,16 +39,16 @@ protected:
         const auto printed = QString::fromStdString(::testing::internal::GetCapturedStdout());
         return {printed, status.value_or(-1)};
     }
-    Platform::Sim::VirtualScheduler* clock = nullptr;
+    Runtime::Sim::VirtualScheduler* clock = nullptr;
 };
 
 TEST_F(ModelDownloadModeTest, PrintsProgressAndOneOutcomeLine) {
     const QString progress = "progress 0.250 downloading\nprogress 1.000 compiling\n";
-    auto* models = install<SimSpeechModels>(Platform::setSpeechModels);
+    auto* models = install<SimSpeechModels>(Speech::setSpeechModels);
     EXPECT_EQ(runMode(models),
               std::pair(progress + "MODELDOWNLOADTEST OK: /tmp/models/parakeet\n", 0));
 
-    models = install<SimSpeechModels>(Platform::setSpeechModels);
+    models = install<SimSpeechModels>(Speech::setSpeechModels);
     models->scripts[ModelKind::transducer].ending = SimSpeechModels::Ending::failure;
     EXPECT_EQ(runMode(models),
               std::pair(progress + "MODELDOWNLOADTEST FAILED: The Internet connection appears to "
@@ -56,7 +56,7 @@ TEST_F(ModelDownloadModeTest, PrintsProgressAndOneOutcomeLine) {
                         1));
 
     EXPECT_EQ(
-        runMode(install<ForgetfulModels>(Platform::setSpeechModels)),
+        runMode(install<ForgetfulModels>(Speech::setSpeechModels)),
         std::pair(progress + "MODELDOWNLOADTEST FAILED: models missing at /tmp/models/parakeet\n",
                   1));
 }

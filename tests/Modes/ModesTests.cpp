@@ -63,11 +63,11 @@ TEST_F(ProcessMode, AnUnknownCategoryMeansOtherAndNoTextPrintsNothing) {
 class PromptTestMode : public ::testing::Test {
 protected:
     void SetUp() override {
-        clock = install<Platform::Sim::VirtualScheduler>(Platform::setScheduler);
+        clock = install<Runtime::Sim::VirtualScheduler>(Runtime::setScheduler);
     }
     void TearDown() override {
         Platform::setLanguageModel(nullptr);
-        Platform::setScheduler(nullptr);
+        Runtime::setScheduler(nullptr);
     }
 
     // What the mode prints, and its status.
@@ -89,7 +89,7 @@ protected:
         return TextProcessor::process(text, options, InsertionContext());
     }
 
-    Platform::Sim::VirtualScheduler* clock = nullptr;
+    Runtime::Sim::VirtualScheduler* clock = nullptr;
 };
 
 TEST_F(PromptTestMode, WithoutAModelTheCleanUpWorksOnTheTextGiven) {

@@ -174,14 +174,14 @@ TEST(HUDSnapshot, TheProcessEndsWithTheOutcomeOfTheWrite) {
     const std::pair<QString, int> cases[] = {{folder.filePath("ok.png"), 0},
                                              {folder.filePath("no/such/folder/x.png"), 1}};
     for (const auto& [path, status] : cases) {
-        auto* clock = install<Platform::Sim::VirtualScheduler>(Platform::setScheduler);
+        auto* clock = install<Runtime::Sim::VirtualScheduler>(Runtime::setScheduler);
         PillPanelModes::snapshotWindow(&window, path);
         clock->advance(1.9);
         EXPECT_FALSE(QFile::exists(path)) << "written before its time";
         QTimer::singleShot(0, [clock] { clock->advance(0.2); });
         EXPECT_EQ(QCoreApplication::exec(), status) << path.toStdString();
         EXPECT_EQ(QFile::exists(path), status == 0);
-        Platform::setScheduler(nullptr);
+        Runtime::setScheduler(nullptr);
     }
 }
 

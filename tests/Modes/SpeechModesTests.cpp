@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-using Scripted = Platform::Sim::ScriptedSpeechRecognition;
+using Scripted = Speech::Sim::ScriptedSpeechRecognition;
 
 namespace {
 
@@ -32,14 +32,14 @@ TEST(TranscriberModeLines, EveryArgumentThatIsNoOptionIsAFile) {
 class TranscriberModesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        clock = install<Platform::Sim::VirtualScheduler>(Platform::setScheduler);
-        package = install<Scripted>(Platform::setSpeechRecognition);
-        store = install<Platform::Sim::SimSpeechModels>(Platform::setSpeechModels);
+        clock = install<Runtime::Sim::VirtualScheduler>(Runtime::setScheduler);
+        package = install<Scripted>(Speech::setSpeechRecognition);
+        store = install<Speech::Sim::SimSpeechModels>(Speech::setSpeechModels);
     }
     void TearDown() override {
-        Platform::setSpeechRecognition(nullptr);
-        Platform::setSpeechModels(nullptr);
-        Platform::setScheduler(nullptr);
+        Speech::setSpeechRecognition(nullptr);
+        Speech::setSpeechModels(nullptr);
+        Runtime::setScheduler(nullptr);
     }
 
     int run(Task<int> task) {
@@ -62,10 +62,10 @@ protected:
 
     // The line that names the recogniser that ran: the offline model, as nothing else is there.
     const QString heardBy = "heard by: the scripted recogniser of " +
-                            Platform::defaultModelFolder(Platform::ModelKind::transcriber);
-    Platform::Sim::VirtualScheduler* clock = nullptr;
+                            Speech::defaultModelFolder(Speech::ModelKind::transcriber);
+    Runtime::Sim::VirtualScheduler* clock = nullptr;
     Scripted* package = nullptr;
-    Platform::Sim::SimSpeechModels* store = nullptr;
+    Speech::Sim::SimSpeechModels* store = nullptr;
     QTemporaryDir dir;
     QStringList printed;
     SpeechModes::Printer print = [this](const QString& line) {
@@ -151,7 +151,7 @@ TEST(TranscriberModeLines, ListsAreSplitAtCommasWithoutEmptyPieces) {
 TEST_F(TranscriberModesTest, BoostTestPrintsThePlainAndTheBoostedText) {
     auto& script = package->script();
     script.defaultTranscription = {"use tavern", 0.9f,
-                                   std::vector<Platform::SpeechRecognition::TokenTiming>{
+                                   std::vector<Speech::SpeechRecognition::TokenTiming>{
                                        {"use", 0, 0.3, 0.9f}, {"tavern", 0.3, 0.8, 0.9f}}};
     script.keywordSpotterPresent = true;
     script.tokens = {{"Tavrin", {1, 2}}, {"Grafana", {3}}};
@@ -160,7 +160,7 @@ TEST_F(TranscriberModesTest, BoostTestPrintsThePlainAndTheBoostedText) {
 
     EXPECT_EQ(run(SpeechModes::boostTest(file, {"tavrin", "--boosttest", file}, print)), 0);
     EXPECT_EQ(printed, (QStringList{"plain:   use tavern", "boosted: use tavern", heardBy}));
-    EXPECT_EQ(store->downloadsStarted[Platform::ModelKind::keywordSpotter], 1);
+    EXPECT_EQ(store->downloadsStarted[Speech::ModelKind::keywordSpotter], 1);
 
     printed.clear();
     EXPECT_EQ(run(SpeechModes::boostTest(
@@ -222,8 +222,8 @@ TEST_F(TranscriberModesTest, ABoostTestRefusesAClipOverTenMinutes) {
 }
 
 TEST_F(TranscriberModesTest, BoostTestShowsAFailedTranscription) {
-    store->scripts[Platform::ModelKind::keywordSpotter].ending =
-        Platform::Sim::SimSpeechModels::Ending::failure;
+    store->scripts[Speech::ModelKind::keywordSpotter].ending =
+        Speech::Sim::SimSpeechModels::Ending::failure;
     package->script().transcriptions = {Scripted::Outcome::failure("broken"),
                                         Scripted::Outcome::failure("broken")};
     const QString file = toneFile("tone.wav");

@@ -18,17 +18,17 @@
 
 namespace {
 
-using Scripted = Platform::Sim::ScriptedSpeechRecognition;
+using Scripted = Speech::Sim::ScriptedSpeechRecognition;
 
 // The tool on the simulated speech package, with a real audio file of a 1.5 s tone between
 // quiet stretches.
 class TranscribeTool : public testing::Test {
 protected:
     void SetUp() override {
-        clock = install<Platform::Sim::VirtualScheduler>(Platform::setScheduler);
-        package = install<Scripted>(Platform::setSpeechRecognition);
-        models = install<Platform::Sim::SimSpeechModels>(Platform::setSpeechModels);
-        models->present[Platform::ModelKind::transcriber] = true;
+        clock = install<Runtime::Sim::VirtualScheduler>(Runtime::setScheduler);
+        package = install<Scripted>(Speech::setSpeechRecognition);
+        models = install<Speech::Sim::SimSpeechModels>(Speech::setSpeechModels);
+        models->present[Speech::ModelKind::transcriber] = true;
         install<Platform::Sim::SimSpellChecker>(Platform::setSpellChecker);
         model = install<Platform::ScriptedLanguageModel>(Platform::setLanguageModel);
         package->script().voiceProbabilities = {0.9f};
@@ -41,15 +41,15 @@ protected:
     void TearDown() override {
         Platform::setLanguageModel(nullptr);
         Platform::setSpellChecker(nullptr);
-        Platform::setSpeechModels(nullptr);
-        Platform::setSpeechRecognition(nullptr);
-        Platform::setScheduler(nullptr);
+        Speech::setSpeechModels(nullptr);
+        Speech::setSpeechRecognition(nullptr);
+        Runtime::setScheduler(nullptr);
     }
     void hears(const QString& text) {
         package->script().defaultTranscription = {text, 0.9f, std::nullopt};
     }
-    static QString heardBy(Platform::ModelKind kind) {
-        return "  heard by: the scripted recogniser of " + Platform::defaultModelFolder(kind);
+    static QString heardBy(Speech::ModelKind kind) {
+        return "  heard by: the scripted recogniser of " + Speech::defaultModelFolder(kind);
     }
 
     struct Run {
@@ -75,9 +75,9 @@ protected:
     }
 
     QTemporaryDir folder;
-    Platform::Sim::VirtualScheduler* clock = nullptr;
+    Runtime::Sim::VirtualScheduler* clock = nullptr;
     Scripted* package = nullptr;
-    Platform::Sim::SimSpeechModels* models = nullptr;
+    Speech::Sim::SimSpeechModels* models = nullptr;
     Platform::ScriptedLanguageModel* model = nullptr;
 };
 
@@ -91,7 +91,7 @@ TEST_F(TranscribeTool, ReportsEachStageAndPassesOnHeardWords) {
                     .hasMatch())
         << run.lines[1].toStdString();
     EXPECT_EQ(run.lines[2], "  raw:      hello there");
-    EXPECT_EQ(run.lines[3], heardBy(Platform::ModelKind::transcriber));
+    EXPECT_EQ(run.lines[3], heardBy(Speech::ModelKind::transcriber));
     EXPECT_EQ(run.lines[4], "  other: Hello there.");
 }
 
@@ -120,7 +120,7 @@ TEST_F(TranscribeTool, RoomToneAlonePassesOnlyWhenNothingIsTyped) {
     Run run = tool({"--room-only"}, AppCategory::other, false, QString("hello"));
     EXPECT_TRUE(run.passed);
     EXPECT_EQ(run.lines.mid(2),
-              (QStringList{"  raw:      ", heardBy(Platform::ModelKind::transcriber),
+              (QStringList{"  raw:      ", heardBy(Speech::ModelKind::transcriber),
                            "  other: ", "  expected: hello"}));
 }
 
@@ -177,14 +177,14 @@ TEST_F(TranscribeTool, ARecognitionFailureIsReportedAfterTheAudioLine) {
 // A transducer put in by hand that will not load: the clip is heard through pocketsphinx, the
 // tool says so, and the log names the reason.
 TEST_F(TranscribeTool, ATransducerThatWillNotLoadLeavesTheClipToPocketsphinx) {
-    const auto transducer = Platform::ModelKind::transducer;
-    package->script().transducerFolder = Platform::defaultModelFolder(transducer);
+    const auto transducer = Speech::ModelKind::transducer;
+    package->script().transducerFolder = Speech::defaultModelFolder(transducer);
     package->script().unusableModels = {"tokens.txt does not match the encoder's vocabulary"};
     models->present[transducer] = true;
     const qint64 mark = logMark();
     const Run run = tool({"--no-polish"});
     EXPECT_TRUE(run.passed) << run.lines.join('\n').toStdString();
-    EXPECT_TRUE(run.lines.contains(heardBy(Platform::ModelKind::transcriber)));
+    EXPECT_TRUE(run.lines.contains(heardBy(Speech::ModelKind::transcriber)));
     EXPECT_TRUE(loggedSince(mark).contains(
         "speech: the transducer could not be loaded (tokens.txt does not match the encoder's "
         "vocabulary); dictating with pocketsphinx"));

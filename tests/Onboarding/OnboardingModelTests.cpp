@@ -392,7 +392,7 @@ TEST_F(OnboardingModelTest, LeavingLoadingCancelsTheDelayedMoveAndAReturnRestart
 TEST_F(OnboardingModelTest, AFailedDownloadEndsThePreparationAtOnce) {
     // No offline model either, and no download of it under way: nothing to dictate with until
     // the download succeeds.
-    models->present[Platform::ModelKind::transcriber] = false;
+    models->present[Speech::ModelKind::transcriber] = false;
     download = std::make_unique<ModelDownload>();
     auto model = makeModel();
     download->setState(ModelDownload::State::downloading(0.2));

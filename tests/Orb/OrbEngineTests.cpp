@@ -85,13 +85,13 @@ TEST(OrbRibbon, SingleLaneWhenLanesRoundToOneOrLessAndFaceOnTiltIsFixed) {
 }
 
 TEST(OrbClock, AnimationTimeCountsFromTheReferenceDateTimesTheScale) {
-    Platform::setScheduler(std::make_unique<Platform::Sim::VirtualScheduler>(
+    Runtime::setScheduler(std::make_unique<Runtime::Sim::VirtualScheduler>(
         QDateTime(QDate(2001, 1, 1), QTime(0, 0, 10), Qt::UTC)));
     EXPECT_DOUBLE_EQ(OrbClock::sinceOrigin(), 10);
     OrbClock::setTimeScale(0.25);
     EXPECT_DOUBLE_EQ(OrbClock::animationTime(), 2.5);
     OrbClock::setTimeScale(1);
-    Platform::setScheduler(nullptr);
+    Runtime::setScheduler(nullptr);
 }
 
 TEST(OrbReferenceFrames, TheStoredFixturePasses) {

@@ -65,7 +65,7 @@ QSet<QString> librariesNamed(const QString& notices) {
 }
 
 QString notices() {
-    const auto path = Platform::Resources::resourcePath("ThirdPartyNotices", "txt", {});
+    const auto path = Runtime::Resources::resourcePath("ThirdPartyNotices", "txt", {});
     QFile file(path.value_or(QString()));
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
@@ -96,7 +96,7 @@ TEST(ThirdPartyNotices, NameEveryLibraryTheProgramLoads) {
     ASSERT_FALSE(text.isEmpty()) << "no ThirdPartyNotices.txt among the resources";
     const QSet<QString> named = librariesNamed(text);
 
-    const QString sherpa = Platform::Linux::SherpaLibrary::packagesFolder() +
+    const QString sherpa = Speech::Linux::SherpaLibrary::packagesFolder() +
                            "/sherpa-onnx-linux-x64/libsherpa-onnx-c-api.so";
     QStringList objects{program()};
     if (QFileInfo::exists(sherpa))

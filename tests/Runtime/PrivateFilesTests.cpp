@@ -9,7 +9,7 @@
 
 namespace {
 
-using namespace Platform;
+using namespace Runtime;
 
 void writeOpenFile(const QString& path) {
     QDir().mkpath(QFileInfo(path).absolutePath());

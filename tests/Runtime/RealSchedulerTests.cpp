@@ -15,7 +15,7 @@ void pump(const std::function<bool()>& done) {
 }
 
 TEST(RealScheduler, CancelledTimersNeverRunAndPostsArriveOnTheMainThread) {
-    Platform::RealScheduler clock;
+    Runtime::RealScheduler clock;
     bool cancelledRan = false;
     bool dueRan = false;
     const auto timer = clock.after(0, [&] { cancelledRan = true; });

@@ -8,7 +8,7 @@
 
 namespace {
 
-using Platform::FileContents;
+using Runtime::FileContents;
 using Refusal = FileContents::Refusal;
 
 void write(const QString& path, const QByteArray& bytes) {
@@ -48,13 +48,13 @@ TEST(RegularFile, OnlyARegularFileWithinTheLimitIsRead) {
         {"missing.txt", std::nullopt, Refusal::notOpened, "No such file or directory"},
     };
     for (const auto& row : cases) {
-        const FileContents read = Platform::readRegularFile(at(row.name), 10);
+        const FileContents read = Runtime::readRegularFile(at(row.name), 10);
         EXPECT_EQ(read.bytes, row.bytes) << row.name;
         EXPECT_EQ(read.refusal, row.refusal) << row.name;
         EXPECT_EQ(read.problem, row.problem) << row.name;
     }
-    EXPECT_EQ(Platform::readRegularFile(at("ten.txt"), qint64(16) << 20).bytes, "0123456789");
-    EXPECT_EQ(Platform::sizeText(qint64(16) << 20), "16 MB");
+    EXPECT_EQ(Runtime::readRegularFile(at("ten.txt"), qint64(16) << 20).bytes, "0123456789");
+    EXPECT_EQ(Runtime::sizeText(qint64(16) << 20), "16 MB");
 }
 
 } // namespace

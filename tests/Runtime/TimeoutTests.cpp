@@ -9,9 +9,9 @@ namespace {
 class TimeoutTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        clock = install<Platform::Sim::VirtualScheduler>(Platform::setScheduler);
+        clock = install<Runtime::Sim::VirtualScheduler>(Runtime::setScheduler);
     }
-    void TearDown() override { Platform::setScheduler(nullptr); }
+    void TearDown() override { Runtime::setScheduler(nullptr); }
 
     // Runs withTimeout and records when and how it ended.
     template <class T>
@@ -37,7 +37,7 @@ protected:
         return false;
     }
 
-    Platform::Sim::VirtualScheduler* clock = nullptr;
+    Runtime::Sim::VirtualScheduler* clock = nullptr;
     std::optional<double> endedAt;
     std::optional<int> value;
     std::exception_ptr error;

@@ -7,7 +7,7 @@
 namespace {
 
 TEST(VirtualScheduler, RunsTimersInDueOrderAndPostedWorkFirst) {
-    Platform::Sim::VirtualScheduler clock;
+    Runtime::Sim::VirtualScheduler clock;
     std::vector<std::string> ran;
     clock.after(2, [&] { ran.push_back("b@" + std::to_string(clock.now())); });
     clock.after(1, [&] {
@@ -26,7 +26,7 @@ TEST(VirtualScheduler, RunsTimersInDueOrderAndPostedWorkFirst) {
 }
 
 TEST(VirtualScheduler, DateFollowsTheClock) {
-    Platform::Sim::VirtualScheduler clock;
+    Runtime::Sim::VirtualScheduler clock;
     const auto start = clock.date();
     clock.advance(90);
     EXPECT_EQ(start.secsTo(clock.date()), 90);

@@ -13,14 +13,14 @@ namespace {
 class LookRowsTest : public ::testing::Test {
 public:
     void SetUp() override {
-        clock = install<Platform::Sim::VirtualScheduler>(Platform::setScheduler);
+        clock = install<Runtime::Sim::VirtualScheduler>(Runtime::setScheduler);
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         wordsAt(0);
     }
     void TearDown() override {
         pane.reset();
         QLocale::setDefault(QLocale::system());
-        Platform::setScheduler(nullptr);
+        Runtime::setScheduler(nullptr);
     }
 
     void wordsAt(int words) {
@@ -39,7 +39,7 @@ public:
         throw std::runtime_error("no choice " + title.toStdString());
     }
 
-    Platform::Sim::VirtualScheduler* clock = nullptr;
+    Runtime::Sim::VirtualScheduler* clock = nullptr;
     Preferences prefs{std::make_shared<Platform::Sim::MemorySettingsStore>()};
     std::unique_ptr<Usage> usage;
     std::unique_ptr<PillPaneModel> pane;

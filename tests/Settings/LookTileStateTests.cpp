@@ -12,13 +12,13 @@ namespace {
 class LookTileStateTest : public ::testing::Test {
 public:
     void SetUp() override {
-        clock = install<Platform::Sim::VirtualScheduler>(Platform::setScheduler);
+        clock = install<Runtime::Sim::VirtualScheduler>(Runtime::setScheduler);
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     }
     void TearDown() override {
         tile.reset();
         QLocale::setDefault(QLocale::system());
-        Platform::setScheduler(nullptr);
+        Runtime::setScheduler(nullptr);
     }
 
     LookTileState& made(std::optional<int> lockWords = {}) {
@@ -37,7 +37,7 @@ public:
         return *tile;
     }
 
-    Platform::Sim::VirtualScheduler* clock = nullptr;
+    Runtime::Sim::VirtualScheduler* clock = nullptr;
     std::unique_ptr<LookTileState> tile;
     int actions = 0;
     int lockedClicks = 0;

@@ -13,10 +13,10 @@ class ModelStatusViewTest : public OnboardingPagesTest {};
 // General pane's status say so calmly, with the reason and Try Again, and without the warning
 // sign; the try-it box opens at once. Without the offline model the failure is a warning.
 TEST_F(ModelStatusViewTest, OfflineIsAStateTheModelStatusStatesCalmly) {
-    using Platform::ModelKind;
+    using Speech::ModelKind;
     auto& offline = models->scripts[ModelKind::transducer];
-    offline.ending = Platform::Sim::SimSpeechModels::Ending::failure;
-    offline.failure = Platform::ModelFailure::noConnection;
+    offline.ending = Speech::Sim::SimSpeechModels::Ending::failure;
+    offline.failure = Speech::ModelFailure::noConnection;
     struct Case {
         bool offlineModel;
         QString line;
@@ -33,8 +33,8 @@ TEST_F(ModelStatusViewTest, OfflineIsAStateTheModelStatusStatesCalmly) {
         models->present[ModelKind::transducer] = false;
         models->present[ModelKind::transcriber] = c.offlineModel;
         models->scripts[ModelKind::transcriber].ending =
-            c.offlineModel ? Platform::Sim::SimSpeechModels::Ending::success
-                           : Platform::Sim::SimSpeechModels::Ending::failure;
+            c.offlineModel ? Speech::Sim::SimSpeechModels::Ending::success
+                           : Speech::Sim::SimSpeechModels::Ending::failure;
         download = std::make_unique<ModelDownload>();
         model = makeModel();
         download->ensure();
@@ -70,7 +70,7 @@ TEST_F(ModelStatusViewTest, OfflineIsAStateTheModelStatusStatesCalmly) {
 // stay in the log. A copy that was set aside is fetched afresh by "Download Again"; a copy still
 // in place is loaded once more by "Try Again".
 TEST_F(ModelStatusViewTest, ARefusedModelSaysWhyInPlainWordsAndOffersWhatHelps) {
-    using Platform::ModelKind;
+    using Speech::ModelKind;
     const QString line = "The larger speech model couldn't be used: its files don't fit together "
                          "as one model. Dictation goes on with pocketsphinx meanwhile.";
     for (const bool setAside : {true, false}) {
@@ -137,10 +137,10 @@ TEST(ModelRefusalWords, EachReasonReadsInPlainWords) {
 
 // The failure shown before the offline model arrived reads calmly once it dictates.
 TEST_F(ModelStatusViewTest, TheStatusTurnsCalmWhenTheOfflineModelArrivesAfterTheFailure) {
-    using Platform::ModelKind;
+    using Speech::ModelKind;
     models->present[ModelKind::transducer] = false;
     models->present[ModelKind::transcriber] = false;
-    models->scripts[ModelKind::transducer].ending = Platform::Sim::SimSpeechModels::Ending::failure;
+    models->scripts[ModelKind::transducer].ending = Speech::Sim::SimSpeechModels::Ending::failure;
     models->scripts[ModelKind::transcriber].endAfter = 5;
     download = std::make_unique<ModelDownload>();
     ModelStatusView pane(*download, true);

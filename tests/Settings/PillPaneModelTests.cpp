@@ -10,13 +10,13 @@ namespace {
 class PillPaneModelTest : public ::testing::Test {
 public:
     void SetUp() override {
-        clock = install<Platform::Sim::VirtualScheduler>(Platform::setScheduler);
+        clock = install<Runtime::Sim::VirtualScheduler>(Runtime::setScheduler);
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     }
     void TearDown() override {
         model.reset();
         QLocale::setDefault(QLocale::system());
-        Platform::setScheduler(nullptr);
+        Runtime::setScheduler(nullptr);
     }
 
     PillPaneModel& made() {
@@ -32,7 +32,7 @@ public:
         return tryOn;
     }
 
-    Platform::Sim::VirtualScheduler* clock = nullptr;
+    Runtime::Sim::VirtualScheduler* clock = nullptr;
     int words = 0;
     std::unique_ptr<PillPaneModel> model;
 };

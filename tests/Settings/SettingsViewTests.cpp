@@ -1,10 +1,10 @@
 #include "Model/Updates.h"
 #include "Model/Usage.h"
 #include "QtPrinters.h"
-#include "Settings/OpacityFade.h"
 #include "Settings/SettingsView.h"
 #include "Settings/SettingsViews.h"
 #include "SettingsPanesFixture.h"
+#include "Ui/OpacityFade.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QPointer>

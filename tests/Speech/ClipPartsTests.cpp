@@ -3,7 +3,7 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
-using namespace Platform::ClipParts;
+using namespace Speech::ClipParts;
 
 namespace {
 

@@ -68,9 +68,9 @@ public:
             file.open(QIODevice::WriteOnly);
             file.write(*document);
         }
-        Platform::Resources::setResourcesFolder(folder.path());
+        Runtime::Resources::setResourcesFolder(folder.path());
     }
-    ~Resources() { Platform::Resources::setResourcesFolder({}); }
+    ~Resources() { Runtime::Resources::setResourcesFolder({}); }
     Resources(const Resources&) = delete;
     Resources& operator=(const Resources&) = delete;
 

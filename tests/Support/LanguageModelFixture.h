@@ -16,9 +16,9 @@
 class LanguageModelFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        clock = install<Platform::Sim::VirtualScheduler>(Platform::setScheduler);
+        clock = install<Runtime::Sim::VirtualScheduler>(Runtime::setScheduler);
     }
-    void TearDown() override { Platform::setScheduler(nullptr); }
+    void TearDown() override { Runtime::setScheduler(nullptr); }
 
     void ask(Platform::LanguageModel& model, const QString& instructions, const QString& prompt,
              std::stop_token stop = {}) {
@@ -44,7 +44,7 @@ protected:
         return {};
     }
 
-    Platform::Sim::VirtualScheduler* clock = nullptr;
+    Runtime::Sim::VirtualScheduler* clock = nullptr;
     std::unique_ptr<Platform::LanguageModel::Session> session;
     std::optional<double> endedAt;
     std::optional<QString> answer;

@@ -71,9 +71,9 @@ public:
         SimDesktop::SetUp();
         privacy = install<Platform::Sim::SimPrivacyAccess>(Platform::setPrivacyAccess);
         app = install<Platform::Sim::SimApplication>(Platform::setApplication);
-        models = install<Platform::Sim::SimSpeechModels>(Platform::setSpeechModels);
-        for (auto kind : {Platform::ModelKind::transcriber, Platform::ModelKind::keywordSpotter,
-                          Platform::ModelKind::transducer})
+        models = install<Speech::Sim::SimSpeechModels>(Speech::setSpeechModels);
+        for (auto kind : {Speech::ModelKind::transcriber, Speech::ModelKind::keywordSpotter,
+                          Speech::ModelKind::transducer})
             models->present[kind] = true;
         prefs = std::make_unique<Preferences>(suite);
         download = std::make_unique<ModelDownload>();
@@ -82,7 +82,7 @@ public:
     void TearDown() override {
         download.reset();
         prefs.reset();
-        Platform::setSpeechModels(nullptr);
+        Speech::setSpeechModels(nullptr);
         Platform::setApplication(nullptr);
         Platform::setPrivacyAccess(nullptr);
         SimDesktop::TearDown();
@@ -115,7 +115,7 @@ public:
 
     Platform::Sim::SimPrivacyAccess* privacy = nullptr;
     Platform::Sim::SimApplication* app = nullptr;
-    Platform::Sim::SimSpeechModels* models = nullptr;
+    Speech::Sim::SimSpeechModels* models = nullptr;
     std::shared_ptr<Platform::Sim::MemorySettingsStore> suite =
         std::make_shared<Platform::Sim::MemorySettingsStore>();
     std::unique_ptr<Preferences> prefs;

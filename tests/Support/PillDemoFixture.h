@@ -23,12 +23,12 @@ protected:
     }
 
     void SetUp() override {
-        clock = install<Platform::Sim::VirtualScheduler>(Platform::setScheduler);
+        clock = install<Runtime::Sim::VirtualScheduler>(Runtime::setScheduler);
         OrbClock::setTimeScale(1);
     }
     void TearDown() override {
         OrbClock::setTimeScale(1);
-        Platform::setScheduler(nullptr);
+        Runtime::setScheduler(nullptr);
     }
 
     // Lets the scene run for `seconds`, a frame drawn every display frame, as on screen.
@@ -49,5 +49,5 @@ protected:
         return image;
     }
 
-    Platform::Sim::VirtualScheduler* clock = nullptr;
+    Runtime::Sim::VirtualScheduler* clock = nullptr;
 };

@@ -17,14 +17,14 @@
 class PillPaneFixture : public ::testing::Test {
 public:
     void SetUp() override {
-        clock = install<Platform::Sim::VirtualScheduler>(Platform::setScheduler);
+        clock = install<Runtime::Sim::VirtualScheduler>(Runtime::setScheduler);
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         wordsAt(0);
     }
     void TearDown() override {
         pane.reset();
         QLocale::setDefault(QLocale::system());
-        Platform::setScheduler(nullptr);
+        Runtime::setScheduler(nullptr);
     }
 
     void wordsAt(int words, int seen = 0) {
@@ -54,7 +54,7 @@ public:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    Platform::Sim::VirtualScheduler* clock = nullptr;
+    Runtime::Sim::VirtualScheduler* clock = nullptr;
     Preferences prefs{std::make_shared<Platform::Sim::MemorySettingsStore>()};
     std::unique_ptr<Usage> usage;
     std::unique_ptr<PillPane> pane;

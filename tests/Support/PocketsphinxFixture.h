@@ -50,10 +50,10 @@ protected:
         linkModel(folder->filePath("en-us-v2"));
         // Two decoders, as on any machine with two cores: clips of four seconds and more are
         // heard in parts.
-        package = std::make_unique<Platform::Linux::PocketsphinxSpeech>(2);
+        package = std::make_unique<Speech::Linux::PocketsphinxSpeech>(2);
         recognizer = package->makeRecognizer();
         recognizer->initialize(package->loadModels(folder->filePath("en-us-v2"),
-                                                   Platform::SpeechRecognition::ModelVersion::v2));
+                                                   Speech::SpeechRecognition::ModelVersion::v2));
     }
     static void TearDownTestSuite() {
         recognizer.reset();
@@ -61,14 +61,14 @@ protected:
         folder.reset();
     }
 
-    static Platform::SpeechRecognition::Transcription hear(const std::vector<float>& samples) {
+    static Speech::SpeechRecognition::Transcription hear(const std::vector<float>& samples) {
         const auto state = recognizer->makeDecoderState(2);
         return recognizer->transcribe(samples, *state, std::nullopt);
     }
 
     static inline std::unique_ptr<QTemporaryDir> folder;
-    static inline std::unique_ptr<Platform::Linux::PocketsphinxSpeech> package;
-    static inline std::shared_ptr<Platform::SpeechRecognition::Recognizer> recognizer;
+    static inline std::unique_ptr<Speech::Linux::PocketsphinxSpeech> package;
+    static inline std::shared_ptr<Speech::SpeechRecognition::Recognizer> recognizer;
 };
 
 // Word errors (substitutions, insertions, deletions) over the reference's word count.

@@ -21,7 +21,7 @@
 class SimDesktop : public ::testing::Test {
 public:
     void SetUp() override {
-        clock = install<Platform::Sim::VirtualScheduler>(Platform::setScheduler);
+        clock = install<Runtime::Sim::VirtualScheduler>(Runtime::setScheduler);
         ax = install<Platform::Sim::SimAccessibility>(Platform::setAccessibility);
         ax->elapse = [this](double seconds) {
             clock->advance(seconds);
@@ -42,13 +42,13 @@ public:
         Platform::setHotKeys(nullptr);
         Platform::setKeyEvents(nullptr);
         Platform::setAccessibility(nullptr);
-        Platform::setScheduler(nullptr);
+        Runtime::setScheduler(nullptr);
     }
 
     // The lines logged since the test began, without their time stamps.
     QStringList logged() { return loggedSince(logStart); }
 
-    Platform::Sim::VirtualScheduler* clock = nullptr;
+    Runtime::Sim::VirtualScheduler* clock = nullptr;
     Platform::Sim::SimAccessibility* ax = nullptr;
     Platform::Sim::SimKeyEvents* keys = nullptr;
     Platform::Sim::SimHotKeys* hotKeys = nullptr;

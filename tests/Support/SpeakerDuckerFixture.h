@@ -14,7 +14,7 @@
 inline constexpr Platform::AudioDeviceID speakerId = 2; // the simulated desktop's built-in speakers
 
 // The virtual clock of a busy machine: every timer runs `lateness` seconds after it is due.
-class LateScheduler : public Platform::Sim::VirtualScheduler {
+class LateScheduler : public Runtime::Sim::VirtualScheduler {
 public:
     TimerId after(double seconds, std::function<void()> work) override {
         return VirtualScheduler::after(seconds + lateness, std::move(work));
@@ -31,7 +31,7 @@ public:
                                                float volume) override {
         if (writeDelay <= 0)
             return SimAudioHardware::setVirtualMainVolume(device, scope, volume);
-        Platform::scheduler().after(writeDelay, [this, device, scope, volume] {
+        Runtime::scheduler().after(writeDelay, [this, device, scope, volume] {
             SimAudioHardware::setVirtualMainVolume(device, scope, volume);
         });
         return Platform::audioNoError;
@@ -45,14 +45,14 @@ public:
 class SpeakerDuckerFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        clock = install<LateScheduler>(Platform::setScheduler);
+        clock = install<LateScheduler>(Runtime::setScheduler);
         hardware = install<LateSpeakers>(Platform::setAudioHardware);
         defaults = std::make_shared<Platform::Sim::MemorySettingsStore>();
         setVolume(0.8F);
     }
     void TearDown() override {
         Platform::setAudioHardware(nullptr);
-        Platform::setScheduler(nullptr);
+        Runtime::setScheduler(nullptr);
     }
 
     Platform::Sim::SimAudioDevice& speakers() { return *hardware->device(speakerId); }

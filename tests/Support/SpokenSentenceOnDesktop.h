@@ -18,8 +18,8 @@ protected:
     void SetUp() override {
         if (!DesktopSupport::onTestDesktop() || qEnvironmentVariableIsEmpty("TAVRIN_EXE"))
             GTEST_SKIP() << "needs the test desktop and TAVRIN_EXE";
-        Platform::setBackend(Platform::Backend::linux);
-        Platform::setScheduler(std::make_unique<Platform::RealScheduler>());
+        Runtime::setBackend(Runtime::Backend::linux);
+        Runtime::setScheduler(std::make_unique<Runtime::RealScheduler>());
         DesktopSupport::switchOnAssistiveTechnologies();
         clip = work.filePath("sentence.wav");
         ASSERT_EQ(QProcess::execute("flite", {"-voice", "kal16", "-t", sentence, "-o", clip}), 0);
@@ -29,8 +29,8 @@ protected:
             editor.kill();
             editor.waitForFinished(3000);
         }
-        Platform::setScheduler(nullptr);
-        Platform::setBackend(Platform::Backend::sim);
+        Runtime::setScheduler(nullptr);
+        Runtime::setBackend(Runtime::Backend::sim);
     }
 
     QTemporaryDir work;

@@ -13,8 +13,8 @@
 int main(int argc, char** argv) {
     // A transducer loaded by a test is first tried in a child of this program, as the app's is in
     // a child of its own.
-    if (argc == 3 && argv[1] == Platform::trialLoadFlag())
-        return Platform::trialLoad(QString::fromLocal8Bit(argv[2]));
+    if (argc == 3 && argv[1] == Speech::trialLoadFlag())
+        return Speech::trialLoad(QString::fromLocal8Bit(argv[2]));
     QTemporaryDir home;
     if (!home.isValid())
         return 1;
@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     // On the test desktop the real services need the real display (the X clipboard, windows).
     if (qEnvironmentVariable("TAVRIN_DESKTOP_TEST") != "1")
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    Platform::setBackend(Platform::Backend::sim);
+    Runtime::setBackend(Runtime::Backend::sim);
     Platform::reserveMainContextForAccessibility();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

@@ -28,8 +28,8 @@
 
 namespace {
 
-using Platform::ModelKind;
-using Platform::Linux::ModelHubFetch;
+using Speech::ModelKind;
+using Speech::Linux::ModelHubFetch;
 
 void makeModel(const char* script, const QString& folder) {
     QProcess maker;
@@ -55,7 +55,7 @@ template <class T> Outcome<T> finish(Task<T> task) {
 }
 
 QString failure(const std::exception_ptr& error) {
-    return error ? Platform::localizedDescription(error) : QString("no error");
+    return error ? Speech::localizedDescription(error) : QString("no error");
 }
 
 // The two hub engines on the real model store, the real recognisers and tiny models made at
@@ -63,34 +63,34 @@ QString failure(const std::exception_ptr& error) {
 class HubEngines : public testing::Test {
 protected:
     void SetUp() override {
-        install<Platform::RealScheduler>(Platform::setScheduler);
-        Platform::setSpeechRecognition(std::make_unique<Platform::Linux::PocketsphinxSpeech>(1));
-        Platform::setStreamingRecognition(
-            std::make_unique<Platform::Linux::SherpaStreamingTransducer>());
-        QDir(Platform::defaultModelsFolder()).removeRecursively();
+        install<Runtime::RealScheduler>(Runtime::setScheduler);
+        Speech::setSpeechRecognition(std::make_unique<Speech::Linux::PocketsphinxSpeech>(1));
+        Speech::setStreamingRecognition(
+            std::make_unique<Speech::Linux::SherpaStreamingTransducer>());
+        QDir(Speech::defaultModelsFolder()).removeRecursively();
     }
     void TearDown() override {
-        QDir(Platform::defaultModelsFolder()).removeRecursively();
-        Platform::setSpeechModels(nullptr);
-        Platform::setStreamingRecognition(nullptr);
-        Platform::setSpeechRecognition(nullptr);
-        Platform::setScheduler(nullptr);
+        QDir(Speech::defaultModelsFolder()).removeRecursively();
+        Speech::setSpeechModels(nullptr);
+        Speech::setStreamingRecognition(nullptr);
+        Speech::setSpeechRecognition(nullptr);
+        Runtime::setScheduler(nullptr);
     }
 
     void useHub(const QUrl& hub) {
-        auto sources = Platform::Linux::LinuxSpeechModels::defaultSources();
+        auto sources = Speech::Linux::LinuxSpeechModels::defaultSources();
         sources.hub = hub;
         sources.freeSpace = [](const QString&) {
             return qint64(1) << 40;
         };
-        Platform::setSpeechModels(std::make_unique<Platform::Linux::LinuxSpeechModels>(sources));
+        Speech::setSpeechModels(std::make_unique<Speech::Linux::LinuxSpeechModels>(sources));
     }
 
     // The model's files in `folder` as the hub lists and serves them at the pinned revision.
     void publish(ModelKind kind, const QString& folder) {
         const auto pin = ModelHubFetch::pin(kind);
         QJsonArray listed;
-        for (const QString& path : Platform::modelFiles(kind)) {
+        for (const QString& path : Speech::modelFiles(kind)) {
             const QByteArray body = readAll(folder + "/" + path);
             QJsonObject entry{{"type", "file"}, {"path", path}, {"size", body.size()}};
             if (path.endsWith(".onnx"))
@@ -135,9 +135,9 @@ TEST_F(HubEngines, BothLoadTheirModelFromTheHubAndHearEveryClip) {
             EXPECT_EQ(heard.take().toLower(), "hello world") << engine->name().toStdString();
         }
     }
-    EXPECT_TRUE(Platform::speechModels().modelsExist(
+    EXPECT_TRUE(Speech::speechModels().modelsExist(
         ModelKind::streamingTransducer,
-        Platform::defaultModelFolder(ModelKind::streamingTransducer)));
+        Speech::defaultModelFolder(ModelKind::streamingTransducer)));
 }
 
 TEST_F(HubEngines, WithoutTheHubTheirLoadLinesCarryTheStoresReason) {
@@ -164,7 +164,7 @@ TEST_F(HubEngines, WithoutTheHubTheirLoadLinesCarryTheStoresReason) {
 // The library ends the process on a file it cannot use: each damage is found before it sees it.
 TEST_F(HubEngines, ADamagedStreamingModelIsRefusedWithItsReason) {
     const QString folder = work.filePath("streaming");
-    const auto& files = Platform::modelFiles(ModelKind::streamingTransducer);
+    const auto& files = Speech::modelFiles(ModelKind::streamingTransducer);
     const struct {
         const char* damage;
         std::function<void()> apply;
@@ -198,7 +198,7 @@ TEST_F(HubEngines, ADamagedStreamingModelIsRefusedWithItsReason) {
          },
          "the decoder lacks its vocab_size"},
     };
-    Platform::Linux::SherpaStreamingTransducer package;
+    Speech::Linux::SherpaStreamingTransducer package;
     for (const auto& item : cases) {
         QDir(folder).removeRecursively();
         makeModel("make-streaming-model", folder);
@@ -206,7 +206,7 @@ TEST_F(HubEngines, ADamagedStreamingModelIsRefusedWithItsReason) {
         try {
             package.load(folder);
             ADD_FAILURE() << item.damage << " was loaded";
-        } catch (const Platform::SpeechRecognition::Error& error) {
+        } catch (const Speech::SpeechRecognition::Error& error) {
             EXPECT_TRUE(error.description.contains(item.reason))
                 << item.damage << ": " << error.description.toStdString();
         }
@@ -217,17 +217,17 @@ TEST_F(HubEngines, ADamagedStreamingModelIsRefusedWithItsReason) {
 class SimulatedEngines : public testing::Test {
 protected:
     void SetUp() override {
-        clock = install<Platform::Sim::VirtualScheduler>(Platform::setScheduler);
-        package = install<Platform::Sim::ScriptedSpeechRecognition>(Platform::setSpeechRecognition);
+        clock = install<Runtime::Sim::VirtualScheduler>(Runtime::setScheduler);
+        package = install<Speech::Sim::ScriptedSpeechRecognition>(Speech::setSpeechRecognition);
         streaming =
-            install<Platform::Sim::ScriptedStreamingRecognition>(Platform::setStreamingRecognition);
-        store = install<Platform::Sim::SimSpeechModels>(Platform::setSpeechModels);
+            install<Speech::Sim::ScriptedStreamingRecognition>(Speech::setStreamingRecognition);
+        store = install<Speech::Sim::SimSpeechModels>(Speech::setSpeechModels);
     }
     void TearDown() override {
-        Platform::setSpeechModels(nullptr);
-        Platform::setStreamingRecognition(nullptr);
-        Platform::setSpeechRecognition(nullptr);
-        Platform::setScheduler(nullptr);
+        Speech::setSpeechModels(nullptr);
+        Speech::setStreamingRecognition(nullptr);
+        Speech::setSpeechRecognition(nullptr);
+        Runtime::setScheduler(nullptr);
     }
     template <class T> Outcome<T> run(Task<T> task) {
         std::optional<Outcome<T>> ended;
@@ -237,10 +237,10 @@ protected:
         return ended ? std::move(*ended) : Outcome<T>::failure(nullptr);
     }
 
-    Platform::Sim::VirtualScheduler* clock = nullptr;
-    Platform::Sim::ScriptedSpeechRecognition* package = nullptr;
-    Platform::Sim::ScriptedStreamingRecognition* streaming = nullptr;
-    Platform::Sim::SimSpeechModels* store = nullptr;
+    Runtime::Sim::VirtualScheduler* clock = nullptr;
+    Speech::Sim::ScriptedSpeechRecognition* package = nullptr;
+    Speech::Sim::ScriptedStreamingRecognition* streaming = nullptr;
+    Speech::Sim::SimSpeechModels* store = nullptr;
 };
 
 TEST_F(SimulatedEngines, TheStreamingEngineFetchesItsModelAndHearsEachClipWhole) {
@@ -252,13 +252,13 @@ TEST_F(SimulatedEngines, TheStreamingEngineFetchesItsModelAndHearsEachClipWhole)
     EXPECT_EQ(run(engine.transcribe("a.wav", std::vector<float>(800, 0.1f))).take(), "hello there");
     const auto record = streaming->record();
     EXPECT_EQ(record.loadedFolders,
-              QStringList{Platform::defaultModelFolder(ModelKind::streamingTransducer)});
+              QStringList{Speech::defaultModelFolder(ModelKind::streamingTransducer)});
     EXPECT_EQ(record.clipLengths, std::vector<std::size_t>{800});
 }
 
 TEST_F(SimulatedEngines, AModelThatCannotBeHadFailsTheLoadWithTheStoresReason) {
     for (const auto kind : {ModelKind::streamingTransducer, ModelKind::transducer})
-        store->scripts[kind].ending = Platform::Sim::SimSpeechModels::Ending::failure;
+        store->scripts[kind].ending = Speech::Sim::SimSpeechModels::Ending::failure;
     Bench::StreamingTransducer streamingEngine;
     Bench::ParakeetV2 parakeet;
     for (Bench::Engine* engine :

@@ -33,10 +33,10 @@ std::vector<float> speech(std::size_t index) {
 class BenchPrep : public testing::Test {
 protected:
     void SetUp() override {
-        clock = install<Platform::Sim::VirtualScheduler>(Platform::setScheduler);
+        clock = install<Runtime::Sim::VirtualScheduler>(Runtime::setScheduler);
         dir = folder.filePath("clips");
     }
-    void TearDown() override { Platform::setScheduler(nullptr); }
+    void TearDown() override { Runtime::setScheduler(nullptr); }
 
     // A synthesiser that writes a short, distinct clip for every call and keeps what it was asked.
     Bench::Speaker standIn(std::function<void(const QString& path)> alsoDo = {}) {
@@ -74,7 +74,7 @@ protected:
 
     QTemporaryDir folder;
     QString dir;
-    Platform::Sim::VirtualScheduler* clock = nullptr;
+    Runtime::Sim::VirtualScheduler* clock = nullptr;
     std::mutex lock;
     std::vector<Spoken> calls;
 };

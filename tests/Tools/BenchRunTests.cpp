@@ -13,7 +13,7 @@
 
 namespace {
 
-using Platform::SpeechRecognition;
+using Speech::SpeechRecognition;
 
 // An engine that hears what a test tells it for each clip's file name, taking its time on the
 // virtual clock; no answer for a clip makes that clip fail.
@@ -51,9 +51,9 @@ struct Result {
 class BenchRun : public testing::Test {
 protected:
     void SetUp() override {
-        clock = install<Platform::Sim::VirtualScheduler>(Platform::setScheduler);
+        clock = install<Runtime::Sim::VirtualScheduler>(Runtime::setScheduler);
     }
-    void TearDown() override { Platform::setScheduler(nullptr); }
+    void TearDown() override { Runtime::setScheduler(nullptr); }
 
     // A clip of a tenth of a second of quiet tone with its reference beside it.
     void clip(const QString& file, const QString& reference) {
@@ -78,7 +78,7 @@ protected:
     }
 
     QTemporaryDir folder;
-    Platform::Sim::VirtualScheduler* clock = nullptr;
+    Runtime::Sim::VirtualScheduler* clock = nullptr;
 };
 
 template <class... Engines> std::function<Bench::Roster()> engines(Engines... made) {

@@ -20,7 +20,7 @@
 
 namespace {
 
-using Scripted = Platform::Sim::ScriptedSpeechRecognition;
+using Scripted = Speech::Sim::ScriptedSpeechRecognition;
 using Model = Platform::ScriptedLanguageModel;
 
 // Plain sentences of at least four distinct words, no numbers, no fillers.
@@ -43,23 +43,23 @@ QString cleaned(const QString& text) {
 class QualityRun : public testing::Test {
 protected:
     void SetUp() override {
-        clock = install<Platform::Sim::VirtualScheduler>(Platform::setScheduler);
+        clock = install<Runtime::Sim::VirtualScheduler>(Runtime::setScheduler);
         model = install<Model>(Platform::setLanguageModel);
         install<Platform::Sim::SimSpellChecker>(Platform::setSpellChecker);
-        package = install<Scripted>(Platform::setSpeechRecognition);
-        models = install<Platform::Sim::SimSpeechModels>(Platform::setSpeechModels);
-        models->present[Platform::ModelKind::transcriber] = true;
+        package = install<Scripted>(Speech::setSpeechRecognition);
+        models = install<Speech::Sim::SimSpeechModels>(Speech::setSpeechModels);
+        models->present[Speech::ModelKind::transcriber] = true;
         package->script().voiceProbabilities = {0.9f};
         previous = QDir::currentPath();
         QDir::setCurrent(folder.path());
     }
     void TearDown() override {
         QDir::setCurrent(previous);
-        Platform::setSpeechModels(nullptr);
-        Platform::setSpeechRecognition(nullptr);
+        Speech::setSpeechModels(nullptr);
+        Speech::setSpeechRecognition(nullptr);
         Platform::setSpellChecker(nullptr);
         Platform::setLanguageModel(nullptr);
-        Platform::setScheduler(nullptr);
+        Runtime::setScheduler(nullptr);
     }
 
     void corpus(const QJsonArray& cases) {
@@ -113,10 +113,10 @@ protected:
 
     QTemporaryDir folder;
     QString previous;
-    Platform::Sim::VirtualScheduler* clock = nullptr;
+    Runtime::Sim::VirtualScheduler* clock = nullptr;
     Model* model = nullptr;
     Scripted* package = nullptr;
-    Platform::Sim::SimSpeechModels* models = nullptr;
+    Speech::Sim::SimSpeechModels* models = nullptr;
 };
 
 TEST_F(QualityRun, PassedAndFailedCasesInTextMode) {

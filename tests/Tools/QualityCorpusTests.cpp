@@ -123,7 +123,7 @@ TEST(QualityCorpus, ReadingSaysWhyAFileCannotBeRead) {
 
 // The shipped corpus decodes, spans every kind of application and holds what the checks need.
 TEST(QualityCorpus, TheShippedCorpusDecodesAndCoversEveryCategory) {
-    const QString path = QDir::cleanPath(Platform::Resources::resourcesFolder() + "/../" +
+    const QString path = QDir::cleanPath(Runtime::Resources::resourcesFolder() + "/../" +
                                          QualityCheck::defaultCorpusPath);
     const auto result = QualityCheck::readCorpus(path);
     ASSERT_TRUE(std::holds_alternative<Corpus>(result)) << std::get<QString>(result).toStdString();

@@ -335,7 +335,7 @@ void EwmhWorkspace::open(const QStringList& documents, const QString& applicatio
             sent = QProcess::startDetached(program, argv);
         }
     }
-    scheduler().post([done = std::move(done), sent] { done(sent); });
+    Runtime::scheduler().post([done = std::move(done), sent] { done(sent); });
 }
 
 void EwmhWorkspace::openURL(const QUrl& url, std::function<void(std::optional<QString>)> done) {

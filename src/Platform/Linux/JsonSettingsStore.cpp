@@ -167,8 +167,8 @@ struct Reading {
 Reading readSettings(const QString& path) {
     if (auto closed = closedByMode(path))
         return {std::nullopt, *closed, false};
-    const auto read = readRegularFile(path, JsonSettingsStore::sizeLimit);
-    if (read.refusal == FileContents::Refusal::notOpened)
+    const auto read = Runtime::readRegularFile(path, JsonSettingsStore::sizeLimit);
+    if (read.refusal == Runtime::FileContents::Refusal::notOpened)
         return {std::nullopt, read.problem, false};
     if (!read.bytes)
         return {std::nullopt, read.problem};
@@ -261,13 +261,13 @@ JsonSettingsStore::JsonSettingsStore(QString path, Keeping keeping)
 }
 
 QString JsonSettingsStore::pathFor(const QString& suiteName) {
-    return Paths::settingsFolder() + "/" + suiteName + ".json";
+    return Runtime::Paths::settingsFolder() + "/" + suiteName + ".json";
 }
 
 std::shared_ptr<JsonSettingsStore> JsonSettingsStore::openStandard(const QString& formerSuiteName,
                                                                    Keeping keeping) {
     const QString path =
-        standardPath(pathFor(formerSuiteName), Paths::settingsFolder() + "/settings.json",
+        standardPath(pathFor(formerSuiteName), Runtime::Paths::settingsFolder() + "/settings.json",
                      keeping == Keeping::inFile);
     return std::make_shared<JsonSettingsStore>(path, keeping);
 }
@@ -316,7 +316,7 @@ void JsonSettingsStore::save() {
 
 // The file is replaced only by a copy written whole; otherwise the one on disk stays as it was.
 std::optional<QString> JsonSettingsStore::write(const QByteArray& bytes) const {
-    if (!PrivateFiles::makeFolder(QFileInfo(path).absolutePath()))
+    if (!Runtime::PrivateFiles::makeFolder(QFileInfo(path).absolutePath()))
         return QString("couldn't make its folder");
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -353,7 +353,7 @@ QStringList JsonSettingsStore::keys() const {
 bool JsonSettingsStore::isWritable() const {
     std::lock_guard guard(lock);
     const QString folder = QFileInfo(path).absolutePath();
-    return writable && PrivateFiles::makeFolder(folder) && QFileInfo(folder).isWritable();
+    return writable && Runtime::PrivateFiles::makeFolder(folder) && QFileInfo(folder).isWritable();
 }
 
 void JsonSettingsStore::removeAll() {

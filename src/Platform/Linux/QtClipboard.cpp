@@ -39,7 +39,7 @@ public:
 protected:
     QVariant retrieveData(const QString& format, QMetaType type) const override {
         if (!reads->ownRead)
-            reads->lastByOthers = scheduler().now();
+            reads->lastByOthers = Runtime::scheduler().now();
         return QMimeData::retrieveData(format, type);
     }
 

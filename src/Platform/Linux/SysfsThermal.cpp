@@ -49,7 +49,7 @@ Thermal::State zoneState(const QDir& zone) {
 
 SysfsThermal::~SysfsThermal() {
     if (timer)
-        scheduler().cancel(*timer);
+        Runtime::scheduler().cancel(*timer);
 }
 
 Thermal::State SysfsThermal::thermalState() {
@@ -63,7 +63,7 @@ Thermal::State SysfsThermal::thermalState() {
 int SysfsThermal::addObserver(Observer observer) {
     if (observers.empty()) {
         last = thermalState();
-        timer = scheduler().after(pollInterval, [this] { poll(); });
+        timer = Runtime::scheduler().after(pollInterval, [this] { poll(); });
     }
     observers[nextId] = std::move(observer);
     return nextId++;
@@ -72,13 +72,13 @@ int SysfsThermal::addObserver(Observer observer) {
 void SysfsThermal::removeObserver(int id) {
     observers.erase(id);
     if (observers.empty() && timer) {
-        scheduler().cancel(*timer);
+        Runtime::scheduler().cancel(*timer);
         timer.reset();
     }
 }
 
 void SysfsThermal::poll() {
-    timer = scheduler().after(pollInterval, [this] { poll(); });
+    timer = Runtime::scheduler().after(pollInterval, [this] { poll(); });
     const State now = thermalState();
     if (now == last)
         return;

@@ -32,7 +32,7 @@ private:
     QString root;
     std::map<int, Observer> observers;
     int nextId = 1;
-    std::optional<Scheduler::TimerId> timer;
+    std::optional<Runtime::Scheduler::TimerId> timer;
     State last = State::nominal;
 };
 

@@ -111,7 +111,7 @@ bool XKeyEvents::fake(unsigned keycode, bool press, std::int64_t tag) {
     // Only a listening tap hears our keys come back; remembered without one, they would wait
     // for events that never come.
     if (tag != 0 && listener != 0)
-        ours.posted(keycode, press, tag, scheduler().now());
+        ours.posted(keycode, press, tag, Runtime::scheduler().now());
     return true;
 }
 
@@ -251,7 +251,7 @@ void XKeyEvents::onEvent(XEvent& event) {
 
 void XKeyEvents::rawKey(unsigned keycode, bool press, int sourceDevice) {
     const std::int64_t tag =
-        ours.claim(keycode, press, sourceDevice == xtestKeyboard, scheduler().now());
+        ours.claim(keycode, press, sourceDevice == xtestKeyboard, Runtime::scheduler().now());
     if (press)
         held.insert(keycode);
     else

@@ -13,8 +13,8 @@ class SimInputIdle : public InputIdle {
 public:
     double lastEvent = -std::numeric_limits<double>::infinity();
 
-    void input() { lastEvent = scheduler().now(); }
-    double secondsSinceLastEvent() override { return scheduler().now() - lastEvent; }
+    void input() { lastEvent = Runtime::scheduler().now(); }
+    double secondsSinceLastEvent() override { return Runtime::scheduler().now() - lastEvent; }
 };
 
 } // namespace Platform::Sim

@@ -15,7 +15,7 @@
 
 extern char** environ;
 
-namespace Platform::Linux::BoundedChild {
+namespace Speech::Linux::BoundedChild {
 
 namespace {
 
@@ -320,4 +320,4 @@ void stopAll() {
     }
 }
 
-} // namespace Platform::Linux::BoundedChild
+} // namespace Speech::Linux::BoundedChild

@@ -7,7 +7,7 @@
 #include <optional>
 #include <sys/types.h>
 
-namespace Platform::Linux::BoundedChild {
+namespace Speech::Linux::BoundedChild {
 
 // How a child ended, and the last line it wrote to each of its outputs; of its errors, the
 // sanitiser's summary where a sanitiser stopped it.
@@ -61,4 +61,4 @@ private:
 // the application is quitting and waits for no child.
 void stopAll();
 
-} // namespace Platform::Linux::BoundedChild
+} // namespace Speech::Linux::BoundedChild

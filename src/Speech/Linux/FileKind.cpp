@@ -3,7 +3,7 @@
 #include <QFile>
 #include <sys/stat.h>
 
-namespace Platform::Linux::FileKind {
+namespace Speech::Linux::FileKind {
 
 QString of(mode_t mode) {
     if (S_ISDIR(mode))
@@ -26,4 +26,4 @@ std::optional<QString> notAFile(const QString& name, const QString& path) {
     return name + " is " + of(status.st_mode) + ", not a file";
 }
 
-} // namespace Platform::Linux::FileKind
+} // namespace Speech::Linux::FileKind

@@ -5,7 +5,7 @@
 #include <sys/types.h>
 
 // What stands at a path where a file was expected, in the words the log uses.
-namespace Platform::Linux::FileKind {
+namespace Speech::Linux::FileKind {
 
 // "a folder", "a named pipe", "a link", "a socket" or "a device": what a mode that is no regular
 // file's makes it.
@@ -15,4 +15,4 @@ QString of(mode_t mode);
 // file: "NAME is missing", or "NAME is a folder, not a file", ...; nothing for a regular file.
 std::optional<QString> notAFile(const QString& name, const QString& path);
 
-} // namespace Platform::Linux::FileKind
+} // namespace Speech::Linux::FileKind

@@ -7,7 +7,7 @@
 // libflite_cmulex installs no header of its own; its one entry point, as its source declares it.
 extern "C" cst_lexicon* cmu_lex_init(void);
 
-namespace Platform::Linux::FliteLexicon {
+namespace Speech::Linux::FliteLexicon {
 
 namespace {
 
@@ -48,4 +48,4 @@ QStringList phonesOf(const QString& word) {
     return phones;
 }
 
-} // namespace Platform::Linux::FliteLexicon
+} // namespace Speech::Linux::FliteLexicon

@@ -20,7 +20,7 @@
 #include <set>
 #include <thread>
 
-namespace Platform::Linux {
+namespace Speech::Linux {
 
 namespace {
 
@@ -244,7 +244,7 @@ Task<QString> LinuxSpeechModels::download(ModelKind kind, std::optional<QString>
         co_return target;
     auto job = std::make_shared<Job>();
     std::stop_callback onStop(stop, [job] { job->cancelled = true; });
-    auto& clock = Platform::scheduler();
+    auto& clock = Runtime::scheduler();
     stopFetchesAtQuit();
     running().insert(job);
     std::jthread worker;
@@ -384,4 +384,4 @@ void LinuxSpeechModels::install(ModelKind kind, const QString& stagingFolder, co
     }
 }
 
-} // namespace Platform::Linux
+} // namespace Speech::Linux

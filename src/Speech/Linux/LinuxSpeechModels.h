@@ -7,7 +7,7 @@
 
 #include <QUrl>
 
-namespace Platform::Linux {
+namespace Speech::Linux {
 
 // The model store on disk. The transducer model comes from the model hub; pocketsphinx's models
 // from the copy the distribution installed on this machine when it has one, else from the model
@@ -67,4 +67,4 @@ private:
     Sources sources;
 };
 
-} // namespace Platform::Linux
+} // namespace Speech::Linux

@@ -8,7 +8,7 @@
 #include <QLocale>
 #include <algorithm>
 
-namespace Platform::Linux {
+namespace Speech::Linux {
 
 namespace {
 
@@ -194,4 +194,4 @@ void ModelHubFetch::report(double fraction, SpeechModels::Phase phase) const {
         progress({fraction, phase});
 }
 
-} // namespace Platform::Linux
+} // namespace Speech::Linux

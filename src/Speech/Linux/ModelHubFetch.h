@@ -10,7 +10,7 @@
 #include <functional>
 #include <map>
 
-namespace Platform::Linux {
+namespace Speech::Linux {
 
 // Fetches a hub model (the transducer or the streaming transducer) from the model hub into a
 // staging folder, on the calling thread (which must be free to run its own event loop). The hub's
@@ -69,4 +69,4 @@ private:
     QElapsedTimer sinceReport;
 };
 
-} // namespace Platform::Linux
+} // namespace Speech::Linux

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <sys/stat.h>
 
-namespace Platform::Linux::ModelLock {
+namespace Speech::Linux::ModelLock {
 
 namespace {
 
@@ -100,4 +100,4 @@ Taken take(const QString& path, std::chrono::milliseconds limit) {
     return taken;
 }
 
-} // namespace Platform::Linux::ModelLock
+} // namespace Speech::Linux::ModelLock

@@ -7,7 +7,7 @@
 #include <optional>
 
 // The locks that processes share over a model folder and its downloads.
-namespace Platform::Linux::ModelLock {
+namespace Speech::Linux::ModelLock {
 
 // Why no lock can be kept at `path`: something other than a regular file is there. A folder is
 // never taken and never goes stale, and reading a named pipe to learn its holder never returns,
@@ -25,4 +25,4 @@ struct Taken {
 // this process has already waited `limit` for is not waited for again while it holds the lock.
 Taken take(const QString& path, std::chrono::milliseconds limit);
 
-} // namespace Platform::Linux::ModelLock
+} // namespace Speech::Linux::ModelLock

@@ -10,7 +10,7 @@
 #include <cctype>
 #include <sys/stat.h>
 
-namespace Platform::Linux::ModelManifest {
+namespace Speech::Linux::ModelManifest {
 
 namespace {
 
@@ -165,4 +165,4 @@ ModelRecords pinned(ModelKind kind, const ModelRecords& table) {
     return records;
 }
 
-} // namespace Platform::Linux::ModelManifest
+} // namespace Speech::Linux::ModelManifest

@@ -7,7 +7,7 @@
 #include <map>
 #include <optional>
 
-namespace Platform::Linux {
+namespace Speech::Linux {
 
 // What a model file must be: its size and SHA-256 digest (lower-case hex).
 struct ModelFileRecord {
@@ -68,4 +68,4 @@ ModelRecords pinned(ModelKind kind, const ModelRecords& table = pocketsphinxFile
 
 } // namespace ModelManifest
 
-} // namespace Platform::Linux
+} // namespace Speech::Linux

@@ -10,7 +10,7 @@
 #include <new>
 #include <unistd.h>
 
-namespace Platform::Linux {
+namespace Speech::Linux {
 
 namespace {
 
@@ -75,7 +75,7 @@ ModelProcess::ModelProcess(const QString& folder, const QString& program) : fold
     const auto stamps = ModelTrial::trustedStamps(folder);
     const bool proven = stamps && ModelTrial::proven(folder, *stamps);
     // Read before the child starts: without its speech there is no trial to run.
-    const ModelTrial::Speech* speech = proven ? nullptr : &ModelTrial::speech();
+    const ModelTrial::TrialSpeech* speech = proven ? nullptr : &ModelTrial::speech();
     const QDeadlineTimer deadline(ModelTrial::timeLimit);
     child = std::make_unique<BoundedChild::Child>(program, QStringList{ModelTrial::flag, folder},
                                                   ModelTrial::memoryLimit(folder));
@@ -171,4 +171,4 @@ int ModelProcess::serve(const QString& folder, const std::function<Pass(const QS
     return 1;
 }
 
-} // namespace Platform::Linux
+} // namespace Speech::Linux

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-namespace Platform::Linux {
+namespace Speech::Linux {
 
 // A transducer model loaded and run in a child process of this program (its hidden trial-load
 // mode), bounded in memory, each wait on it bounded in time, since no check of the files can
@@ -56,4 +56,4 @@ private:
     std::unique_ptr<BoundedChild::Child> child;
 };
 
-} // namespace Platform::Linux
+} // namespace Speech::Linux

@@ -9,7 +9,7 @@
 #include <QJsonObject>
 #include <algorithm>
 
-namespace Platform::Linux {
+namespace Speech::Linux {
 
 namespace {
 
@@ -112,4 +112,4 @@ void ModelRepositoryFetch::report(double fraction, SpeechModels::Phase phase) {
         progress({fraction, phase});
 }
 
-} // namespace Platform::Linux
+} // namespace Speech::Linux

@@ -7,7 +7,7 @@
 #include <QUrl>
 #include <atomic>
 
-namespace Platform::Linux {
+namespace Speech::Linux {
 
 // Fetches a model's files from the model repository into a staging folder, on the calling
 // thread (which must be free to run its own event loop). The repository holds, under
@@ -32,4 +32,4 @@ private:
     SpeechModels::ProgressHandler progress;
 };
 
-} // namespace Platform::Linux
+} // namespace Speech::Linux

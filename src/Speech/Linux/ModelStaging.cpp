@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace Platform::Linux {
+namespace Speech::Linux {
 
 namespace {
 
@@ -137,4 +137,4 @@ void ModelStaging::setAside(ModelKind kind, const QString& folder) {
     }
 }
 
-} // namespace Platform::Linux
+} // namespace Speech::Linux

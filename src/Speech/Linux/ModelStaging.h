@@ -6,7 +6,7 @@
 #include <QString>
 #include <memory>
 
-namespace Platform::Linux {
+namespace Speech::Linux {
 
 // A hidden staging folder beside a model's folder, ".<name>.partial-XXXXXX", where a fetch
 // gathers the model's files. A lock file beside it is held while the fetch runs, so a sweep can
@@ -37,4 +37,4 @@ private:
     QString folder;
 };
 
-} // namespace Platform::Linux
+} // namespace Speech::Linux

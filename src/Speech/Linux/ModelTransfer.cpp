@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <algorithm>
 
-namespace Platform::Linux {
+namespace Speech::Linux {
 
 namespace {
 
@@ -192,4 +192,4 @@ bool ModelTransfer::get(const QUrl& url, qint64 offset, const Sink& sink) const 
     return true;
 }
 
-} // namespace Platform::Linux
+} // namespace Speech::Linux

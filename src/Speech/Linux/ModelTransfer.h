@@ -8,7 +8,7 @@
 #include <atomic>
 #include <functional>
 
-namespace Platform::Linux {
+namespace Speech::Linux {
 
 // What went wrong in a transfer Qt reports failed; `certificateProblem` when the server's
 // certificate was refused during the handshake.
@@ -56,4 +56,4 @@ private:
     const std::atomic<bool>& cancelled;
 };
 
-} // namespace Platform::Linux
+} // namespace Speech::Linux

@@ -12,7 +12,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace Platform::Linux::ModelTrial {
+namespace Speech::Linux::ModelTrial {
 
 namespace {
 
@@ -51,10 +51,10 @@ ModelStamps recorded(const QString& folder) {
     return stamps;
 }
 
-Speech readSpeech() {
-    const auto clip = Resources::resourcePath("trial", "wav", "Speech");
-    const auto words = Resources::resourcePath("trial", "txt", "Speech");
-    const auto audio = clip ? AudioFile::readWav(*clip) : std::nullopt;
+TrialSpeech readSpeech() {
+    const auto clip = Runtime::Resources::resourcePath("trial", "wav", "Speech");
+    const auto words = Runtime::Resources::resourcePath("trial", "txt", "Speech");
+    const auto audio = clip ? Platform::AudioFile::readWav(*clip) : std::nullopt;
     QFile text(words.value_or(QString()));
     if (!audio || audio->sampleRate != sampleRate || audio->channels != 1 || !words ||
         !text.open(QIODevice::ReadOnly))
@@ -79,12 +79,12 @@ qint64 memoryLimit(const QString& folder) {
     return memoryBase + memoryPerModelByte * bytes;
 }
 
-const Speech& speech() {
-    static const Speech bundled = readSpeech();
+const TrialSpeech& speech() {
+    static const TrialSpeech bundled = readSpeech();
     return bundled;
 }
 
-std::optional<QString> refusal(const QJsonObject& heard, const Speech& speech) {
+std::optional<QString> refusal(const QJsonObject& heard, const TrialSpeech& speech) {
     const QString seconds = QString::number(double(speech.samples.size()) / sampleRate, 'f', 1);
     for (const auto& score : heard.value("ys_log_probs").toArray())
         if (!score.isDouble() || !std::isfinite(score.toDouble()))
@@ -155,4 +155,4 @@ QString reasonFor(const BoundedChild::Outcome& outcome, const QString& what,
     return what + " was stopped";
 }
 
-} // namespace Platform::Linux::ModelTrial
+} // namespace Speech::Linux::ModelTrial

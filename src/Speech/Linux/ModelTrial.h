@@ -14,7 +14,7 @@
 // of a dictation's length, with known words, in a child process bounded in time and memory
 // (Linux/ModelProcess runs it), and the record of a clean trial, so it runs once per version of
 // the files.
-namespace Platform::Linux::ModelTrial {
+namespace Speech::Linux::ModelTrial {
 
 // The hidden command-line mode in which this program's own binary loads a transducer apart from
 // the app that asked for it, and runs it there.
@@ -29,16 +29,16 @@ inline constexpr std::chrono::seconds timeLimit{60};
 qint64 memoryLimit(const QString& folder);
 
 // The speech the trial is heard on, 16 kHz mono, and the words it says (lower case).
-struct Speech {
+struct TrialSpeech {
     std::vector<float> samples;
     QStringList words;
 };
 // The bundled speech; throws SpeechRecognition::Error when it cannot be read.
-const Speech& speech();
+const TrialSpeech& speech();
 
 // Why a pass's result over the trial speech refuses the model: a score that is not a finite
 // number, or none of the speech's words heard. Nothing when it passes.
-std::optional<QString> refusal(const QJsonObject& heard, const Speech& speech);
+std::optional<QString> refusal(const QJsonObject& heard, const TrialSpeech& speech);
 
 // The files' stamps now, when the model's files have all been found trusted.
 std::optional<ModelStamps> trustedStamps(const QString& folder);
@@ -57,4 +57,4 @@ QString reasonFor(const BoundedChild::Outcome& outcome, const QString& what,
 // The child's last line of output before it ends on a failure: this mark and its reason.
 inline const QByteArray refusedMark = QByteArrayLiteral("refused: ");
 
-} // namespace Platform::Linux::ModelTrial
+} // namespace Speech::Linux::ModelTrial

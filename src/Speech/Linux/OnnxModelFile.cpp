@@ -6,7 +6,7 @@
 #include <QFileInfo>
 #include <utility>
 
-namespace Platform::Linux::OnnxModelFile {
+namespace Speech::Linux::OnnxModelFile {
 
 namespace {
 
@@ -312,4 +312,4 @@ QHash<QByteArray, QByteArray> metadata(const QString& path) {
     return read(path).metadata;
 }
 
-} // namespace Platform::Linux::OnnxModelFile
+} // namespace Speech::Linux::OnnxModelFile

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-namespace Platform::Linux::OnnxModelFile {
+namespace Speech::Linux::OnnxModelFile {
 
 // ONNX's numbers for the element types a speech model's inputs and outputs use.
 enum ElementType : int { float32 = 1, int32 = 6, int64 = 7 };
@@ -35,4 +35,4 @@ Model read(const QString& path);
 // The metadata alone.
 QHash<QByteArray, QByteArray> metadata(const QString& path);
 
-} // namespace Platform::Linux::OnnxModelFile
+} // namespace Speech::Linux::OnnxModelFile

@@ -15,7 +15,7 @@
 #include <mutex>
 #include <pocketsphinx.h>
 
-namespace Platform::Linux::PocketsphinxBooster {
+namespace Speech::Linux::PocketsphinxBooster {
 
 namespace {
 
@@ -438,4 +438,4 @@ makeRescorer(std::shared_ptr<SpeechRecognition::KeywordSpotter> spotter,
     return std::make_shared<Rescorer>(ours, context);
 }
 
-} // namespace Platform::Linux::PocketsphinxBooster
+} // namespace Speech::Linux::PocketsphinxBooster

@@ -2,7 +2,7 @@
 
 #include "Speech/SpeechRecognition.h"
 
-namespace Platform::Linux {
+namespace Speech::Linux {
 
 // The vocabulary booster on pocketsphinx's keyphrase spotting over the recogniser's acoustic
 // model. Terms become phone ids: the pronouncing dictionary's phones, or for words it lacks,
@@ -28,4 +28,4 @@ makeRescorer(std::shared_ptr<SpeechRecognition::KeywordSpotter> spotter,
 
 } // namespace PocketsphinxBooster
 
-} // namespace Platform::Linux
+} // namespace Speech::Linux

@@ -3,11 +3,11 @@
 #include <err.h>
 #include <mutex>
 
-namespace Platform::Linux {
+namespace Speech::Linux {
 
 void silencePocketsphinxLog() {
     static std::once_flag once;
     std::call_once(once, [] { err_set_logfp(nullptr); });
 }
 
-} // namespace Platform::Linux
+} // namespace Speech::Linux

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <optional>
 
-namespace Platform::Linux::PocketsphinxModelCheck {
+namespace Speech::Linux::PocketsphinxModelCheck {
 
 namespace {
 
@@ -166,4 +166,4 @@ void checkAcousticModel(const QString& folder) {
         checkSenones(folder + "/sendump");
 }
 
-} // namespace Platform::Linux::PocketsphinxModelCheck
+} // namespace Speech::Linux::PocketsphinxModelCheck

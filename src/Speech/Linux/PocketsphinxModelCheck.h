@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace Platform::Linux {
+namespace Speech::Linux {
 
 // Pocketsphinx trusts the sizes written inside its binary model files: a cut or overwritten
 // file makes it read past the end and crash, or end the process. These checks read each binary
@@ -16,4 +16,4 @@ void checkAcousticModel(const QString& folder);
 
 } // namespace PocketsphinxModelCheck
 
-} // namespace Platform::Linux
+} // namespace Speech::Linux

@@ -23,7 +23,7 @@
 #include <pocketsphinx.h>
 #include <span>
 
-namespace Platform::Linux {
+namespace Speech::Linux {
 
 namespace {
 
@@ -585,4 +585,4 @@ PocketsphinxSpeech::makeRescorer(std::shared_ptr<KeywordSpotter> spotter,
     return PocketsphinxBooster::makeRescorer(std::move(spotter), context);
 }
 
-} // namespace Platform::Linux
+} // namespace Speech::Linux

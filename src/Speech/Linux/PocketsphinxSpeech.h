@@ -2,7 +2,7 @@
 
 #include "Speech/SpeechRecognition.h"
 
-namespace Platform::Linux {
+namespace Speech::Linux {
 
 // The speech-recognition package on pocketsphinx with the English model the distribution ships:
 // a model folder holds the acoustic model "en-us/", the language model "en-us.lm.bin" and the
@@ -39,4 +39,4 @@ private:
     int decoders;
 };
 
-} // namespace Platform::Linux
+} // namespace Speech::Linux

@@ -5,7 +5,7 @@
 #include <QFile>
 #include <algorithm>
 
-namespace Platform::Linux {
+namespace Speech::Linux {
 
 namespace {
 
@@ -60,4 +60,4 @@ QStringList PronouncingDictionary::phonesOf(const QString& word) const {
         .split(' ', Qt::SkipEmptyParts);
 }
 
-} // namespace Platform::Linux
+} // namespace Speech::Linux

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace Platform::Linux {
+namespace Speech::Linux {
 
 // A pronouncing dictionary, one "word PH ON ES" a line, kept as the file's bytes with its lines
 // sorted by word: its 134,000 English words held as strings and string lists took over 100 MB,
@@ -28,4 +28,4 @@ private:
     std::vector<std::uint32_t> lines;
 };
 
-} // namespace Platform::Linux
+} // namespace Speech::Linux

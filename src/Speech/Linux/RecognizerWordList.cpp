@@ -12,7 +12,7 @@
 #include <QTemporaryFile>
 #include <pocketsphinx.h>
 
-namespace Platform::Linux::RecognizerWordList {
+namespace Speech::Linux::RecognizerWordList {
 
 namespace {
 
@@ -87,4 +87,4 @@ Written write(ngram_model_t* language, const QString& languageModel, const QStri
     return {temporary->fileName(), temporary};
 }
 
-} // namespace Platform::Linux::RecognizerWordList
+} // namespace Speech::Linux::RecognizerWordList

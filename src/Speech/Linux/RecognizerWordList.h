@@ -11,7 +11,7 @@ typedef struct ngram_model_s ngram_model_t;
 // words: 14 MB less per decoder, and a quicker load. Picking the lines takes a tenth of a second
 // and needs the language model read first, so the list is kept beside the model and later loads
 // read it while the language model loads.
-namespace Platform::Linux::RecognizerWordList {
+namespace Speech::Linux::RecognizerWordList {
 
 // Where the list for these files is kept: beside the language model, named after both files'
 // sizes and times, so a model changed in place gets a list of its own.
@@ -29,4 +29,4 @@ struct Written {
 // when the dictionary cannot be read or no list can be written.
 Written write(ngram_model_t* language, const QString& languageModel, const QString& dictionary);
 
-} // namespace Platform::Linux::RecognizerWordList
+} // namespace Speech::Linux::RecognizerWordList

@@ -7,7 +7,7 @@
 #include <dlfcn.h>
 #include <mutex>
 
-namespace Platform::Linux::SherpaLibrary {
+namespace Speech::Linux::SherpaLibrary {
 
 namespace {
 
@@ -67,4 +67,4 @@ void* address(const char* name) {
     return found;
 }
 
-} // namespace Platform::Linux::SherpaLibrary
+} // namespace Speech::Linux::SherpaLibrary

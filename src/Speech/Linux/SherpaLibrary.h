@@ -8,7 +8,7 @@
 // sherpa-onnx's C library from the pinned npm package that scripts/setup unpacks, opened once
 // for the life of the process with its version checked. Each user declares only the calls it
 // makes, after the library's public header at that version, and binds them here.
-namespace Platform::Linux::SherpaLibrary {
+namespace Speech::Linux::SherpaLibrary {
 
 // The library version this build was written against.
 inline constexpr const char* version = "1.13.8";
@@ -42,4 +42,4 @@ template <class Table> const Table& calls(Table (*bind)()) {
     return table;
 }
 
-} // namespace Platform::Linux::SherpaLibrary
+} // namespace Speech::Linux::SherpaLibrary

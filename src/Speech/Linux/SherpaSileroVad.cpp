@@ -5,7 +5,7 @@
 #include <QFileInfo>
 #include <cstdint>
 
-namespace Platform::Linux {
+namespace Speech::Linux {
 
 namespace {
 
@@ -99,4 +99,4 @@ std::vector<float> SherpaSileroVad::process(const std::vector<float>& samples) {
     return chunks;
 }
 
-} // namespace Platform::Linux
+} // namespace Speech::Linux

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-namespace Platform::Linux {
+namespace Speech::Linux {
 
 // The Silero voice-activity model (version 5) run by sherpa-onnx's C library, both from the
 // pinned npm packages (see SherpaLibrary). The library gives no raw probabilities, only whether it
@@ -28,4 +28,4 @@ private:
     const void* detector = nullptr;
 };
 
-} // namespace Platform::Linux
+} // namespace Speech::Linux

@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 
-namespace Platform::Linux {
+namespace Speech::Linux {
 
 namespace {
 
@@ -245,4 +245,4 @@ SherpaStreamingTransducer::load(const QString& folder) {
     return std::make_shared<OnlineRecognizer>(folder);
 }
 
-} // namespace Platform::Linux
+} // namespace Speech::Linux

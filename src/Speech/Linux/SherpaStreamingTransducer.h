@@ -2,7 +2,7 @@
 
 #include "Speech/StreamingRecognition.h"
 
-namespace Platform::Linux {
+namespace Speech::Linux {
 
 // The streaming zipformer transducer (encoder, decoder, joiner and tokens of the model store's
 // streaming kind) run by sherpa-onnx's online recogniser with greedy search, through the C
@@ -15,4 +15,4 @@ public:
     std::shared_ptr<Recognizer> load(const QString& folder) override;
 };
 
-} // namespace Platform::Linux
+} // namespace Speech::Linux

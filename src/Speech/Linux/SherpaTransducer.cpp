@@ -20,7 +20,7 @@
 #include <cstdint>
 #include <thread>
 
-namespace Platform::Linux::SherpaTransducer {
+namespace Speech::Linux::SherpaTransducer {
 
 namespace {
 
@@ -665,4 +665,4 @@ std::shared_ptr<SpeechRecognition::Recognizer> makeRecognizer() {
     return std::make_shared<Recognizer>();
 }
 
-} // namespace Platform::Linux::SherpaTransducer
+} // namespace Speech::Linux::SherpaTransducer

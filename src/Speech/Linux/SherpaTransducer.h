@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace Platform::Linux {
+namespace Speech::Linux {
 
 // The English transducer model (a NeMo TDT model: encoder, decoder, joiner and tokens) run by
 // sherpa-onnx's offline recogniser with greedy search, through the C library of the pinned npm
@@ -41,4 +41,4 @@ std::shared_ptr<SpeechRecognition::Recognizer> makeRecognizer();
 
 } // namespace SherpaTransducer
 
-} // namespace Platform::Linux
+} // namespace Speech::Linux

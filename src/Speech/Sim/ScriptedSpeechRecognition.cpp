@@ -1,6 +1,6 @@
 #include "Speech/Sim/ScriptedSpeechRecognition.h"
 
-namespace Platform::Sim {
+namespace Speech::Sim {
 
 namespace {
 
@@ -244,4 +244,4 @@ ScriptedSpeechRecognition::makeRescorer(std::shared_ptr<KeywordSpotter>,
     return std::make_shared<ScriptedRescorer>(state);
 }
 
-} // namespace Platform::Sim
+} // namespace Speech::Sim

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-namespace Platform::Sim {
+namespace Speech::Sim {
 
 // A speech-recognition package that answers from a script, for tests and the simulated desktop.
 // Every call is counted and its inputs kept. A scripted failure is given as the error's
@@ -102,4 +102,4 @@ private:
     std::shared_ptr<State> state;
 };
 
-} // namespace Platform::Sim
+} // namespace Speech::Sim

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-namespace Platform::Sim {
+namespace Speech::Sim {
 
 // The script and the record, shared with the recognisers made, which may run on any thread.
 struct ScriptedStreamingRecognition::Shared {
@@ -54,4 +54,4 @@ ScriptedStreamingRecognition::Record ScriptedStreamingRecognition::record() cons
     return shared->record;
 }
 
-} // namespace Platform::Sim
+} // namespace Speech::Sim

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <optional>
 
-namespace Platform::Sim {
+namespace Speech::Sim {
 
 // A streaming recogniser that answers from a script: a load fails with the scripted description,
 // else every clip hears the next scripted text (nothing once they run out), and what it was
@@ -35,4 +35,4 @@ private:
     std::shared_ptr<Shared> shared;
 };
 
-} // namespace Platform::Sim
+} // namespace Speech::Sim

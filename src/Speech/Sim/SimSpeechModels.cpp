@@ -1,6 +1,6 @@
 #include "Speech/Sim/SimSpeechModels.h"
 
-namespace Platform::Sim {
+namespace Speech::Sim {
 
 namespace {
 // Long enough to outlast any test; a stalled download ends only when it is stopped.
@@ -54,4 +54,4 @@ void SimSpeechModels::report(ModelKind kind, Progress progress) {
         handler(progress);
 }
 
-} // namespace Platform::Sim
+} // namespace Speech::Sim

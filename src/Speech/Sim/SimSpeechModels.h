@@ -5,7 +5,7 @@
 #include <map>
 #include <vector>
 
-namespace Platform::Sim {
+namespace Speech::Sim {
 
 // A model store whose models are present or not as a test says, and whose downloads follow a
 // script: progress reports after delays on the scheduler, then success (the model becomes
@@ -60,4 +60,4 @@ private:
     std::map<ModelKind, ProgressHandler> handlers;
 };
 
-} // namespace Platform::Sim
+} // namespace Speech::Sim

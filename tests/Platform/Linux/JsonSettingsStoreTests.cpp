@@ -227,11 +227,11 @@ TEST(JsonSettingsStore, TheFileAndItsFolderAreTheUsersAlone) {
 }
 
 TEST(JsonSettingsStore, LinuxBackendWritesOneFilePerSuiteInTheSettingsFolder) {
-    Platform::setBackend(Platform::Backend::linux);
+    Runtime::setBackend(Runtime::Backend::linux);
     Platform::resetDefaultsRegistry();
     auto suite = Platform::settingsStore("corvane.filetest");
     suite->set("written", true);
-    Platform::setBackend(Platform::Backend::sim);
+    Runtime::setBackend(Runtime::Backend::sim);
     Platform::resetDefaultsRegistry();
     const QString path = qEnvironmentVariable("XDG_CONFIG_HOME") + "/tavrin/corvane.filetest.json";
     EXPECT_TRUE(QFile::exists(path));
@@ -299,7 +299,7 @@ TEST(JsonSettingsStore, AFileThatIsNoSettingsFileIsSetAsideUnread) {
 }
 
 TEST(JsonSettingsStore, OnlyTheUsersOwnSuiteIsKeptInMemory) {
-    Platform::setBackend(Platform::Backend::linux);
+    Runtime::setBackend(Runtime::Backend::linux);
     Platform::resetDefaultsRegistry();
     const QString folder = qEnvironmentVariable("XDG_CONFIG_HOME") + "/tavrin/";
     const QString users = JsonSettingsStore::pathFor(Platform::application().bundleIdentifier());
@@ -311,7 +311,7 @@ TEST(JsonSettingsStore, OnlyTheUsersOwnSuiteIsKeptInMemory) {
     EXPECT_TRUE(standard->boolean("hudShowsText"));
     standard->set("hudShowsText", false);
     Platform::settingsStore("corvane.memorytest")->set("written", true);
-    Platform::setBackend(Platform::Backend::sim);
+    Runtime::setBackend(Runtime::Backend::sim);
     Platform::resetDefaultsRegistry();
     EXPECT_EQ(contentsOf(users), stored);
     EXPECT_TRUE(JsonSettingsStore(folder + "corvane.memorytest.json").boolean("written"));
@@ -389,7 +389,7 @@ protected:
         return QDir(folder).entryList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
     }
 
-    const QString folder = Platform::Paths::settingsFolder();
+    const QString folder = Runtime::Paths::settingsFolder();
     const QString former = folder + "/" + formerName + ".json";
     const QString path = folder + "/settings.json";
     const QDateTime earlier = QDateTime::currentDateTimeUtc().addDays(-2);
@@ -541,7 +541,7 @@ TEST_F(SettingsFile, AFileItsModeClosesIsPassedOverByTheAppAndByAMode) {
             EXPECT_EQ(fileMode(closed), 0);
             continue;
         }
-        Platform::PrivateFiles::mend();
+        Runtime::PrivateFiles::mend();
         const QStringList kept = files();
         ASSERT_EQ(kept.size(), 2) << kept.join(' ').toStdString();
         const QString aside = kept[kept.indexOf("settings.json") == 0 ? 1 : 0];
@@ -623,7 +623,7 @@ TEST(SettingsFileOnFullDisk, AFormerFileThatCannotBeMovedIsUsedWhereItIs) {
         GTEST_SKIP() << "runs through tests/Scripts/full-disk";
     const QByteArray home = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", disk.toUtf8());
-    const QString folder = Platform::Paths::settingsFolder();
+    const QString folder = Runtime::Paths::settingsFolder();
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString former = folder + "/" + formerName + ".json";
     writeFile(former, formerSettings(), QDateTime::currentDateTimeUtc());

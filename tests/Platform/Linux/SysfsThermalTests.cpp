@@ -14,9 +14,9 @@ using Platform::Thermal;
 class SysfsThermalTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        clock = install<Platform::Sim::VirtualScheduler>(Platform::setScheduler);
+        clock = install<Runtime::Sim::VirtualScheduler>(Runtime::setScheduler);
     }
-    void TearDown() override { Platform::setScheduler(nullptr); }
+    void TearDown() override { Runtime::setScheduler(nullptr); }
 
     // A zone at `temperature` with trip points of these types and temperatures.
     void zone(int index, int temperature, std::vector<std::pair<QByteArray, int>> trips) {
@@ -31,7 +31,7 @@ protected:
     }
 
     QTemporaryDir root;
-    Platform::Sim::VirtualScheduler* clock = nullptr;
+    Runtime::Sim::VirtualScheduler* clock = nullptr;
 };
 
 TEST_F(SysfsThermalTest, TheWorstTripPointReachedGivesTheState) {

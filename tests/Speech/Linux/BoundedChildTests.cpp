@@ -10,7 +10,7 @@
 
 namespace {
 
-namespace Child = Platform::Linux::BoundedChild;
+namespace Child = Speech::Linux::BoundedChild;
 using Ending = Child::Outcome::Ending;
 using namespace std::chrono_literals;
 

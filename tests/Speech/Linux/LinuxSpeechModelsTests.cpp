@@ -27,11 +27,11 @@
 #include <mutex>
 #include <sys/stat.h>
 
-using Platform::ModelFailure;
-using Platform::ModelKind;
-using Platform::SpeechModels;
-using Platform::Linux::LinuxSpeechModels;
-using Platform::Linux::ModelRecords;
+using Speech::ModelFailure;
+using Speech::ModelKind;
+using Speech::SpeechModels;
+using Speech::Linux::LinuxSpeechModels;
+using Speech::Linux::ModelRecords;
 using Serving = LocalModelServer::Serving;
 
 namespace {
@@ -51,7 +51,7 @@ struct Fetch {
             return std::nullopt;
         try {
             std::rethrow_exception(outcome->error());
-        } catch (const Platform::ModelStoreError& failure) {
+        } catch (const Speech::ModelStoreError& failure) {
             return failure.kind;
         } catch (...) {
         }
@@ -82,7 +82,7 @@ QByteArray sha256(const QByteArray& body) {
 // What the program pins for those files.
 ModelRecords pinnedFor(int repeats) {
     ModelRecords records;
-    for (const auto& path : Platform::modelFiles(ModelKind::transcriber))
+    for (const auto& path : Speech::modelFiles(ModelKind::transcriber))
         records[path] = {content(path, repeats).size(), sha256(content(path, repeats))};
     return records;
 }
@@ -102,17 +102,17 @@ void writeFile(const QString& path, const QByteArray& body) {
 class SpeechModelsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        install<Platform::RealScheduler>(Platform::setScheduler);
+        install<Runtime::RealScheduler>(Runtime::setScheduler);
         target = work.path() + "/models/en-us-v2";
     }
-    void TearDown() override { Platform::setScheduler(nullptr); }
+    void TearDown() override { Runtime::setScheduler(nullptr); }
 
     // The repository's manifest and files for the recogniser's model, `change` applied to each
     // served body.
     void publish(const std::function<void(const QString&, QByteArray&, Serving&)>& change = {},
                  int repeats = 1) {
         QJsonArray listed;
-        for (const auto& path : Platform::modelFiles(ModelKind::transcriber)) {
+        for (const auto& path : Speech::modelFiles(ModelKind::transcriber)) {
             const QByteArray body = content(path, repeats);
             listed.append(QJsonObject{{"path", path},
                                       {"size", body.size()},
@@ -130,7 +130,7 @@ protected:
     // A copy of the model as the distribution installs it.
     QString distribution() {
         const QString folder = work.path() + "/distribution";
-        for (const auto& path : Platform::modelFiles(ModelKind::transcriber)) {
+        for (const auto& path : Speech::modelFiles(ModelKind::transcriber)) {
             writeFile(folder + "/" + path, content(path, 200));
         }
         return folder;
@@ -139,7 +139,7 @@ protected:
     // Limits that give up on a stalled or dripping server within half a second. Only the cases
     // about such a server have them: on a busy machine this process itself can go unanswered
     // that long, and any other download would end timed out.
-    static constexpr Platform::Linux::TransferLimits quickToGiveUp{0.5, 1000};
+    static constexpr Speech::Linux::TransferLimits quickToGiveUp{0.5, 1000};
 
     // The store's sources: the repository, the distribution's copy when given, a closed port
     // for the hub, the store's own limits, and the test's own pinned digests.
@@ -196,7 +196,7 @@ protected:
             .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     }
     bool holdsTheModel(const QString& folder, int repeats) const {
-        for (const auto& path : Platform::modelFiles(ModelKind::transcriber))
+        for (const auto& path : Speech::modelFiles(ModelKind::transcriber))
             if (readAll(folder + "/" + path) != content(path, repeats))
                 return false;
         return true;
@@ -214,7 +214,7 @@ TEST_F(SpeechModelsTest, DownloadsFromTheRepositoryWithRisingProgress) {
     EXPECT_FALSE(store.modelsExist(ModelKind::transcriber, target));
     auto run = download(store);
     ASSERT_TRUE(run->outcome->succeeded())
-        << Platform::localizedDescription(run->outcome->error()).toStdString();
+        << Speech::localizedDescription(run->outcome->error()).toStdString();
     EXPECT_EQ(run->outcome->take(), target);
     EXPECT_TRUE(store.modelsExist(ModelKind::transcriber, target));
     EXPECT_TRUE(holdsTheModel(target, 1));
@@ -233,7 +233,7 @@ TEST_F(SpeechModelsTest, FailedDownloadsEndInTheirErrorAndLeaveNoModel) {
         const char* what;
         std::function<void(const QString&, QByteArray&, Serving&)> change;
         ModelFailure failure;
-        Platform::Linux::TransferLimits limits = {};
+        Speech::Linux::TransferLimits limits = {};
     };
     const Case cases[]{
         {"a corrupted file",
@@ -301,10 +301,10 @@ TEST_F(SpeechModelsTest, TheDistributionsCopyComesFirstWithoutNetwork) {
     LinuxSpeechModels store(given);
     auto run = download(store);
     ASSERT_TRUE(run->outcome->succeeded())
-        << Platform::localizedDescription(run->outcome->error()).toStdString();
+        << Speech::localizedDescription(run->outcome->error()).toStdString();
     EXPECT_TRUE(holdsTheModel(target, 200));
     const auto reports = run->progress();
-    ASSERT_GE(reports.size(), Platform::modelFiles(ModelKind::transcriber).size());
+    ASSERT_GE(reports.size(), Speech::modelFiles(ModelKind::transcriber).size());
     EXPECT_EQ(reports.front().phase, SpeechModels::Phase::downloading);
     EXPECT_LT(reports.front().fractionCompleted, 0.5);
     EXPECT_DOUBLE_EQ(reports.end()[-2].fractionCompleted, 1.0);
@@ -371,7 +371,7 @@ TEST_F(SpeechModelsTest, PlainHttpIsAcceptedOnlyForThisComputer) {
         {"models.example.org", false},
     };
     for (const auto& [url, allowed] : cases)
-        EXPECT_EQ(Platform::Linux::isAllowedModelSource(QUrl(url)), allowed) << url;
+        EXPECT_EQ(Speech::Linux::isAllowedModelSource(QUrl(url)), allowed) << url;
 
     // Refused before any connection is tried, whichever server the address names.
     auto given = sources();
@@ -442,7 +442,7 @@ TEST_F(SpeechModelsTest, StoppingFetchesEndsEachBeforeReturning) {
 // Only the staging folders of the model being fetched, marked as ours, are swept: a user's
 // "thesis.partial-draft" beside a model folder in their own projects folder stays.
 TEST_F(SpeechModelsTest, StagingThatNoFetchHoldsIsRemovedAndNothingElse) {
-    using Platform::Linux::ModelStaging;
+    using Speech::Linux::ModelStaging;
     const QString models = work.path() + "/models";
     const auto staged = [&](const QString& name) {
         writeFile(models + "/" + name + "/en-us/mdef", "part of a model");
@@ -501,7 +501,7 @@ TEST_F(SpeechModelsTest, TheFoldersAFetchMakesAreClosedToOthers) {
 TEST_F(SpeechModelsTest, AnInstalledModelCarriesItsManifest) {
     LinuxSpeechModels store(sources(distribution()));
     ASSERT_TRUE(download(store)->outcome->succeeded());
-    const auto manifest = Platform::Linux::ModelManifest::read(ModelKind::transcriber, target);
+    const auto manifest = Speech::Linux::ModelManifest::read(ModelKind::transcriber, target);
     ASSERT_TRUE(manifest);
     EXPECT_EQ(*manifest, pinnedFor(200));
 }
@@ -637,7 +637,7 @@ void changeWithTimePutBack(const QString& path, const QByteArray& bytes) {
 // A file found intact is noted by its size, times and inode: later checks read only what changed,
 // and every change shows, whatever was done to hide it.
 TEST_F(SpeechModelsTest, AFileIsReadAgainOnlyOnceItChanged) {
-    namespace Manifest = Platform::Linux::ModelManifest;
+    namespace Manifest = Speech::Linux::ModelManifest;
     LinuxSpeechModels store(sources(distribution()));
     ASSERT_TRUE(download(store)->outcome->succeeded());
     EXPECT_EQ(Manifest::readStamps(target), Manifest::stamp(kind, target));
@@ -734,7 +734,7 @@ TEST_F(SpeechModelsTest, AModelFromBeforeManifestsIsHeldToThePinnedSizes) {
 
 namespace {
 
-using Platform::Linux::ModelHubFetch;
+using Speech::Linux::ModelHubFetch;
 
 // The transducer model's files made up for the test; the encoder big enough to be cut half-way.
 QByteArray hubContent(const QString& path) {
@@ -764,7 +764,7 @@ protected:
                         change = {}) {
         QJsonArray listed{QJsonObject{{"type", "directory"}, {"path", "test_wavs"}, {"size", 0}},
                           QJsonObject{{"type", "file"}, {"path", "README.md"}, {"size", 26}}};
-        for (const auto& path : Platform::modelFiles(ModelKind::transducer)) {
+        for (const auto& path : Speech::modelFiles(ModelKind::transducer)) {
             QByteArray body = hubContent(path);
             QJsonObject entry = hubListingEntry(path, body);
             auto serving = Serving::whole;
@@ -786,7 +786,7 @@ protected:
     }
 
     bool holdsTheHubModel() const {
-        for (const auto& path : Platform::modelFiles(ModelKind::transducer))
+        for (const auto& path : Speech::modelFiles(ModelKind::transducer))
             if (readAll(target + "/" + path) != hubContent(path))
                 return false;
         return true;
@@ -799,7 +799,7 @@ TEST_F(ModelHubTest, TheWholeModelArrivesCheckedWithItsPhases) {
     EXPECT_FALSE(store.modelsExist(ModelKind::transducer, target));
     auto run = download(store);
     ASSERT_TRUE(run->outcome->succeeded())
-        << Platform::localizedDescription(run->outcome->error()).toStdString();
+        << Speech::localizedDescription(run->outcome->error()).toStdString();
     EXPECT_TRUE(holdsTheHubModel());
     EXPECT_TRUE(store.modelsExist(ModelKind::transducer, target));
     EXPECT_FALSE(store.damageIn(ModelKind::transducer, target));
@@ -839,7 +839,7 @@ TEST_F(ModelHubTest, ADroppedConnectionIsResumedWhereItStopped) {
         LinuxSpeechModels store(hubSources());
         auto run = download(store);
         ASSERT_TRUE(run->outcome->succeeded())
-            << what << ": " << Platform::localizedDescription(run->outcome->error()).toStdString();
+            << what << ": " << Speech::localizedDescription(run->outcome->error()).toStdString();
         EXPECT_TRUE(holdsTheHubModel()) << what;
         EXPECT_EQ(repository.requests.filter(encoder), QStringList({encoder, encoder + " " + half}))
             << what;
@@ -851,7 +851,7 @@ TEST_F(ModelHubTest, FailedFetchesLeaveNothing) {
         const char* what;
         std::function<void(const QString&, QJsonObject&, QByteArray&, Serving&)> change;
         ModelFailure error;
-        Platform::Linux::TransferLimits limits = {};
+        Speech::Linux::TransferLimits limits = {};
     };
     const auto on = [](const char* file, auto action) {
         return [file, action](const QString& path, QJsonObject& entry, QByteArray& body,
@@ -916,7 +916,7 @@ TEST_F(ModelHubTest, NotEnoughDiskSpaceIsRefusedBeforeTheFirstByte) {
     LinuxSpeechModels store(given);
     auto run = download(store);
     ASSERT_EQ(run->error(), ModelFailure::notEnoughSpace);
-    EXPECT_TRUE(Platform::localizedDescription(run->outcome->error()).contains("disk space"));
+    EXPECT_TRUE(Speech::localizedDescription(run->outcome->error()).contains("disk space"));
     EXPECT_EQ(repository.requests, QStringList{listingPath()});
     EXPECT_TRUE(leftovers().isEmpty());
 }
@@ -958,7 +958,7 @@ TEST_F(ModelHubTest, APlainHttpHubMustBeThisComputer) {
 
 TEST_F(ModelHubTest, FilesPutInByHandCountOnceNoneIsEmpty) {
     LinuxSpeechModels store(hubSources());
-    for (const auto& path : Platform::modelFiles(ModelKind::transducer))
+    for (const auto& path : Speech::modelFiles(ModelKind::transducer))
         writeFile(target + "/" + path, hubContent(path));
     EXPECT_TRUE(store.modelsExist(ModelKind::transducer, target));
     EXPECT_FALSE(store.damageIn(ModelKind::transducer, target));

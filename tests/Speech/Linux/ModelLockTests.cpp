@@ -13,7 +13,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-namespace ModelLock = Platform::Linux::ModelLock;
+namespace ModelLock = Speech::Linux::ModelLock;
 
 // What may hold a lock's path, and whether the lock is taken there: a lock file left by a
 // process that has ended is taken over, anything that is no file is refused at once, and a lock

@@ -4,8 +4,8 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
-using Platform::ModelKind;
-using Platform::Linux::LinuxSpeechModels;
+using Speech::ModelKind;
+using Speech::Linux::LinuxSpeechModels;
 
 namespace {
 
@@ -14,9 +14,9 @@ TEST(PinnedModelFilesTest, AreTheDistributionsFiles) {
     if (!QFileInfo::exists(sources.distributionFolder))
         GTEST_SKIP() << "pocketsphinx-en-us is not installed";
     for (const auto kind : {ModelKind::transcriber, ModelKind::keywordSpotter})
-        EXPECT_EQ(Platform::Linux::ModelManifest::measure(kind, sources.distributionFolder),
-                  Platform::Linux::ModelManifest::pinned(kind))
-            << Platform::modelFolderName(kind).toStdString();
+        EXPECT_EQ(Speech::Linux::ModelManifest::measure(kind, sources.distributionFolder),
+                  Speech::Linux::ModelManifest::pinned(kind))
+            << Speech::modelFolderName(kind).toStdString();
 }
 
 } // namespace

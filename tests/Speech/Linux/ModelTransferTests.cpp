@@ -9,7 +9,7 @@ namespace {
 
 TEST(ModelRepositoryErrorTest, NetworkErrorsSayWhatWentWrong) {
     using E = QNetworkReply::NetworkError;
-    using F = Platform::ModelFailure;
+    using F = Speech::ModelFailure;
     const std::tuple<E, bool, F> cases[]{
         {E::HostNotFoundError, false, F::hostNotFound},
         {E::ConnectionRefusedError, false, F::cannotConnect},
@@ -24,7 +24,7 @@ TEST(ModelRepositoryErrorTest, NetworkErrorsSayWhatWentWrong) {
         {E::InternalServerError, false, F::badResponse},
     };
     for (const auto& [error, certificate, failure] : cases)
-        EXPECT_EQ(Platform::Linux::transferFailure(error, certificate), failure) << error;
+        EXPECT_EQ(Speech::Linux::transferFailure(error, certificate), failure) << error;
 }
 
 // A resumed download starts writing where the server's Content-Range says; a header in any
@@ -36,7 +36,7 @@ TEST(ModelRepositoryErrorTest, ContentRangeIsReadOnlyInItsOwnForm) {
         {"items 500-999/1000", -1},  {"bytes\xA0 500-999/1000", -1}, {"bytes 500-999/1000\x85", -1},
     };
     for (const auto& [header, first] : cases)
-        EXPECT_EQ(Platform::Linux::rangeStart(header), first) << header.toStdString();
+        EXPECT_EQ(Speech::Linux::rangeStart(header), first) << header.toStdString();
 }
 
 } // namespace

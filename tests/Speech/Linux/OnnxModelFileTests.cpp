@@ -9,8 +9,8 @@
 namespace {
 
 using namespace ProtobufBytes;
-namespace Onnx = Platform::Linux::OnnxModelFile;
-using Unusable = Platform::SpeechRecognition::UnusableModel;
+namespace Onnx = Speech::Linux::OnnxModelFile;
+using Unusable = Speech::SpeechRecognition::UnusableModel;
 
 QByteArray dimension(std::optional<quint64> size) {
     return part(1, size ? number(1, *size) : part(2, "frames"));

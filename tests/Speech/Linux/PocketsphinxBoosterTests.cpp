@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-using Platform::SpeechRecognition;
+using Speech::SpeechRecognition;
 
 namespace {
 
@@ -51,7 +51,7 @@ std::vector<int> ids(const QString& phones) {
     std::vector<int> made;
     for (const QString& phone : phones.split(' '))
         made.push_back(
-            static_cast<int>(Platform::Linux::PocketsphinxBooster::phones().indexOf(phone)));
+            static_cast<int>(Speech::Linux::PocketsphinxBooster::phones().indexOf(phone)));
     return made;
 }
 
@@ -135,7 +135,7 @@ namespace {
 
 TEST(PocketsphinxBoosterModels, TheSpotterModelIsThereOnlyWhenItsFilesAre) {
     QTemporaryDir dir;
-    Platform::Linux::PocketsphinxSpeech package;
+    Speech::Linux::PocketsphinxSpeech package;
     const QString folder = dir.filePath("kws-110m");
     EXPECT_FALSE(package.keywordSpotterPresent(folder));
     EXPECT_THROW(package.loadKeywordSpotterModels(folder), SpeechRecognition::Error);
@@ -146,17 +146,17 @@ TEST(PocketsphinxBoosterModels, TheSpotterModelIsThereOnlyWhenItsFilesAre) {
 // Every booster of the process, and every part of one, shares one reading of the dictionary.
 TEST(PocketsphinxBoosterModels, TheDictionaryIsReadOncePerFolder) {
     QTemporaryDir dir;
-    Platform::Linux::PocketsphinxSpeech package;
+    Speech::Linux::PocketsphinxSpeech package;
     const QString folder = dir.filePath("kws-110m");
     linkModel(folder);
-    const int before = Platform::Linux::PocketsphinxBooster::dictionaryReads();
+    const int before = Speech::Linux::PocketsphinxBooster::dictionaryReads();
     for (int booster = 0; booster < 2; ++booster) {
         const auto models = package.loadKeywordSpotterModels(folder);
         const auto tokenizer = package.loadTokenizer(folder);
         const auto spotter = package.makeKeywordSpotter(models, models->vocabularySize());
         EXPECT_FALSE(tokenizer->encode("dashboard").empty());
     }
-    EXPECT_EQ(Platform::Linux::PocketsphinxBooster::dictionaryReads(), before + 1);
+    EXPECT_EQ(Speech::Linux::PocketsphinxBooster::dictionaryReads(), before + 1);
 }
 
 } // namespace

@@ -13,7 +13,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-using Platform::SpeechRecognition;
+using Speech::SpeechRecognition;
 
 namespace {
 
@@ -73,7 +73,7 @@ TEST_F(PocketsphinxSpeechTest, AClipHeardInPartsIsHeardAsInOnePass) {
     samples.insert(samples.end(), more.begin(), more.end());
     const QString said = first + " " + second;
 
-    Platform::Linux::PocketsphinxSpeech single(1);
+    Speech::Linux::PocketsphinxSpeech single(1);
     const auto whole = single.makeRecognizer();
     whole->initialize(
         single.loadModels(folder->filePath("en-us-v2"), SpeechRecognition::ModelVersion::v2));
@@ -161,7 +161,7 @@ TEST_F(PocketsphinxSpeechTest, ALongDictationHeardAheadKeepsAllItsWords) {
     ASSERT_GT(speech.size(), 7u * 16000);
     std::vector<float> padded = speech;
     padded.resize(padded.size() + 8000);
-    Platform::Linux::PocketsphinxSpeech package(1);
+    Speech::Linux::PocketsphinxSpeech package(1);
     const auto one = package.makeRecognizer();
     one->initialize(
         package.loadModels(folder->filePath("en-us-v2"), SpeechRecognition::ModelVersion::v2));
@@ -193,7 +193,7 @@ TEST_F(PocketsphinxSpeechTest, TheWordListIsKeptBesideTheModelUntilItsFilesChang
     };
     const auto speech = say(*folder, "please send the report to my manager", "slt");
     const auto heardAfterLoad = [&] {
-        Platform::Linux::PocketsphinxSpeech package(1);
+        Speech::Linux::PocketsphinxSpeech package(1);
         const auto recognizer = package.makeRecognizer();
         recognizer->initialize(package.loadModels(model, SpeechRecognition::ModelVersion::v2));
         const auto state = recognizer->makeDecoderState(1);
@@ -220,7 +220,7 @@ TEST_F(PocketsphinxSpeechTest, TheWordListIsKeptBesideTheModelUntilItsFilesChang
     EXPECT_NE(model + "/" + lists().front(), kept.fileName());
 
     const QString occupied =
-        Platform::Linux::RecognizerWordList::keptPath(model + "/en-us.lm.bin", dictionary);
+        Speech::Linux::RecognizerWordList::keptPath(model + "/en-us.lm.bin", dictionary);
     QFile::remove(occupied);
     ASSERT_TRUE(QDir().mkpath(occupied));
     EXPECT_EQ(heardAfterLoad(), first);
@@ -235,7 +235,7 @@ TEST_F(PocketsphinxSpeechTest, NothingIsHeardInRoomTone) {
 
 TEST(PocketsphinxModels, AFolderWithoutTheModelIsRefusedWithItsReason) {
     QTemporaryDir dir;
-    Platform::Linux::PocketsphinxSpeech package;
+    Speech::Linux::PocketsphinxSpeech package;
     try {
         package.loadModels(dir.filePath("en-us-v2"), SpeechRecognition::ModelVersion::v2);
         FAIL() << "loaded a model from an empty folder";
@@ -262,7 +262,7 @@ TEST(PocketsphinxModels, ACutModelFileIsRefusedBeforeItIsRead) {
             QFile::copy(distributedModel + "/en-us/" + file, folder + "/en-us/" + file);
         QFile damaged(folder + "/en-us/" + name);
         ASSERT_TRUE(damaged.resize(damaged.size() / 2)) << name.toStdString();
-        Platform::Linux::PocketsphinxSpeech package(1);
+        Speech::Linux::PocketsphinxSpeech package(1);
         const QString expected = "the speech model file " + name + " is damaged";
         try {
             package.loadModels(folder, SpeechRecognition::ModelVersion::v2);

@@ -5,7 +5,7 @@
 
 namespace {
 
-using Platform::Linux::PronouncingDictionary;
+using Speech::Linux::PronouncingDictionary;
 
 // Out of order, a further pronunciation before the usual one, stray spaces and carriage
 // returns, a word with no phones and a last line without its newline.
@@ -40,7 +40,7 @@ TEST(PronouncingDictionary, FindsEachWordsUsualPronunciationWhereverItStands) {
 TEST(PronouncingDictionary, AnEmptyOrMissingFile) {
     EXPECT_TRUE(PronouncingDictionary(QByteArray()).phonesOf("a").isEmpty());
     EXPECT_THROW(PronouncingDictionary::read("/nonexistent/cmudict-en-us.dict"),
-                 Platform::SpeechRecognition::Error);
+                 Speech::SpeechRecognition::Error);
 }
 
 } // namespace

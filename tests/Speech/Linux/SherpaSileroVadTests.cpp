@@ -9,14 +9,14 @@ namespace {
 
 TEST(SileroVoiceActivity, SpeechIsVoiceAndRoomToneIsNot) {
     QTemporaryDir dir;
-    Platform::Linux::SherpaSileroVad detector;
+    Speech::Linux::SherpaSileroVad detector;
     for (const QString voice : {"slt", "espeak"}) {
         auto clip = roomTone(8000);
         const auto speech = say(dir, "please call me back when you can", voice);
         clip.insert(clip.end(), speech.begin(), speech.end());
 
         const auto voiced = detector.process(clip);
-        EXPECT_EQ(voiced.size(), clip.size() / Platform::Linux::SherpaSileroVad::chunkSize);
+        EXPECT_EQ(voiced.size(), clip.size() / Speech::Linux::SherpaSileroVad::chunkSize);
         EXPECT_EQ(*std::max_element(voiced.begin(), voiced.end()), 1.0f) << voice.toStdString();
         // The lead-in of room tone is not speech.
         EXPECT_EQ(*std::max_element(voiced.begin(), voiced.begin() + 10), 0.0f);

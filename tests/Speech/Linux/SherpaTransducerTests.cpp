@@ -23,8 +23,8 @@
 #include <random>
 #include <thread>
 
-using Platform::SpeechRecognition;
-namespace Transducer = Platform::Linux::SherpaTransducer;
+using Speech::SpeechRecognition;
+namespace Transducer = Speech::Linux::SherpaTransducer;
 
 namespace {
 
@@ -36,11 +36,11 @@ class TransducerTest : public ::testing::Test {
 protected:
     // The presence check is the model store's own.
     void SetUp() override {
-        Platform::setSpeechModels(std::make_unique<Platform::Linux::LinuxSpeechModels>());
+        Speech::setSpeechModels(std::make_unique<Speech::Linux::LinuxSpeechModels>());
         folder = dir.filePath("parakeet");
         makeModel(folder);
     }
-    void TearDown() override { Platform::setSpeechModels(nullptr); }
+    void TearDown() override { Speech::setSpeechModels(nullptr); }
 
     SpeechRecognition::Transcription hear(const std::vector<float>& samples) {
         const auto recognizer = package.makeRecognizer();
@@ -51,7 +51,7 @@ protected:
 
     QTemporaryDir dir;
     QString folder;
-    Platform::Linux::PocketsphinxSpeech package;
+    Speech::Linux::PocketsphinxSpeech package;
 };
 
 TEST_F(TransducerTest, TheModelIsHeardThroughTheLibraryWithItsWordsAndTimes) {
@@ -147,8 +147,8 @@ QString deafProgram(const QTemporaryDir& dir) {
 // A clean trial is noted with the files' stamps: the same files are not tried again, and any
 // change to one of them, even to the same bytes, is.
 TEST_F(TransducerTest, ATrialApartRunsOncePerVersionOfTheFiles) {
-    namespace Trial = Platform::Linux::ModelTrial;
-    using Platform::Linux::ModelProcess;
+    namespace Trial = Speech::Linux::ModelTrial;
+    using Speech::Linux::ModelProcess;
     const QString deaf = deafProgram(dir);
     const QString refusal = "it heard none of the words of 4.8 s of speech";
     try {
@@ -181,9 +181,9 @@ TEST_F(TransducerTest, ATrialApartRunsOncePerVersionOfTheFiles) {
 // by the speech's length: the pass fails with the reason, the model's trial is forgotten, and
 // the child is gone.
 TEST_F(TransducerTest, AModelThatFailsOnADictationAfterItsTrialIsTriedAgain) {
-    namespace Trial = Platform::Linux::ModelTrial;
+    namespace Trial = Speech::Linux::ModelTrial;
     makeModel(folder, {"--allocation", "--from-frames", "700"});
-    Platform::Linux::ModelProcess process(folder);
+    Speech::Linux::ModelProcess process(folder);
     ASSERT_TRUE(QFileInfo::exists(folder + "/" + Trial::recordName));
     EXPECT_EQ(transcriptionOf(process.decode(std::vector<float>(16000, 0.01f))), "hello world");
     try {
@@ -208,8 +208,8 @@ TEST_F(TransducerTest, AFolderWithAFileMissingOrEmptyIsNoTransducerModel) {
 
 // A file whose size is not the one noted at install is no model, though none is empty.
 TEST_F(TransducerTest, AFileOfAnotherSizeThanInstalledIsNoTransducerModel) {
-    namespace Manifest = Platform::Linux::ModelManifest;
-    const auto kind = Platform::ModelKind::transducer;
+    namespace Manifest = Speech::Linux::ModelManifest;
+    const auto kind = Speech::ModelKind::transducer;
     ASSERT_TRUE(Manifest::write(folder, Manifest::measure(kind, folder)));
     EXPECT_TRUE(Transducer::present(folder));
     QFile tokens(folder + "/tokens.txt");

@@ -1,6 +1,6 @@
-#include "Settings/ElidedField.h"
+#include "Ui/ElidedField.h"
 
-#include "Settings/Elision.h"
+#include "Ui/Elision.h"
 
 #include <QPainter>
 #include <QStyle>

@@ -1,4 +1,4 @@
-#include "Settings/Elision.h"
+#include "Ui/Elision.h"
 
 #include <QFontMetrics>
 #include <QHelpEvent>

@@ -1,6 +1,6 @@
-#include "Settings/Ease.h"
+#include "Ui/Ease.h"
 
-#include "Settings/OpacityFade.h"
+#include "Ui/OpacityFade.h"
 
 #include <algorithm>
 
@@ -9,13 +9,13 @@ Ease::Ease(double seconds, std::function<void()> changed, double start)
 
 Ease::~Ease() {
     if (tick)
-        Platform::scheduler().cancel(*tick);
+        Runtime::scheduler().cancel(*tick);
 }
 
 double Ease::progress() const {
     if (!tick || seconds <= 0)
         return 1;
-    return std::clamp((Platform::scheduler().now() - began) / seconds, 0.0, 1.0);
+    return std::clamp((Runtime::scheduler().now() - began) / seconds, 0.0, 1.0);
 }
 
 double Ease::value() const {
@@ -27,11 +27,11 @@ void Ease::to(double target, bool animated) {
         return;
     from = value();
     goal = target;
-    began = Platform::scheduler().now();
+    began = Runtime::scheduler().now();
     if (tick)
-        Platform::scheduler().cancel(*std::exchange(tick, std::nullopt));
+        Runtime::scheduler().cancel(*std::exchange(tick, std::nullopt));
     if (animated && seconds > 0 && from != goal)
-        tick = Platform::scheduler().after(OpacityFade::frameInterval, [this] { frame(); });
+        tick = Runtime::scheduler().after(OpacityFade::frameInterval, [this] { frame(); });
     else
         from = goal;
     if (changed)
@@ -43,7 +43,7 @@ void Ease::frame() {
         tick.reset();
         from = goal;
     } else {
-        tick = Platform::scheduler().after(OpacityFade::frameInterval, [this] { frame(); });
+        tick = Runtime::scheduler().after(OpacityFade::frameInterval, [this] { frame(); });
     }
     if (changed)
         changed();

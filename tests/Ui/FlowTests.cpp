@@ -1,4 +1,4 @@
-#include "Settings/Flow.h"
+#include "Ui/Flow.h"
 
 #include <QWidget>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Pill/FrameTicker.h"
+#include "Ui/FrameTicker.h"
 
 #include "Runtime/Scheduler.h"
 
@@ -14,7 +14,7 @@ void FrameTicker::start() {
     if (running || (wanted && !wanted()))
         return;
     running = true;
-    timer = Platform::scheduler().after(interval(), [this] {
+    timer = Runtime::scheduler().after(interval(), [this] {
         running = false;
         if (!widget || !widget->isVisible())
             return;
@@ -25,6 +25,6 @@ void FrameTicker::start() {
 
 void FrameTicker::stop() {
     if (running)
-        Platform::scheduler().cancel(timer);
+        Runtime::scheduler().cancel(timer);
     running = false;
 }

@@ -1,4 +1,4 @@
-#include "Settings/OpacityFade.h"
+#include "Ui/OpacityFade.h"
 
 #include "Runtime/Scheduler.h"
 
@@ -26,11 +26,11 @@ struct Run {
 void step(std::shared_ptr<Run> run) {
     if (!run->widget || !run->effect)
         return;
-    const double elapsed = Platform::scheduler().now() - run->start;
+    const double elapsed = Runtime::scheduler().now() - run->start;
     const double progress = run->seconds > 0 ? std::clamp(elapsed / run->seconds, 0.0, 1.0) : 1.0;
     run->effect->setOpacity(run->from + (run->to - run->from) * eased(progress));
     if (progress < 1) {
-        Platform::scheduler().after(frameInterval, [run] { step(run); });
+        Runtime::scheduler().after(frameInterval, [run] { step(run); });
         return;
     }
     if (run->to >= 1)
@@ -50,7 +50,7 @@ void run(QWidget* widget, double from, double to, double seconds, std::function<
     effect->setOpacity(from);
     widget->setGraphicsEffect(effect);
     step(std::make_shared<Run>(
-        Run{widget, effect, from, to, Platform::scheduler().now(), seconds, std::move(done)}));
+        Run{widget, effect, from, to, Runtime::scheduler().now(), seconds, std::move(done)}));
 }
 
 } // namespace OpacityFade

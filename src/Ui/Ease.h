@@ -30,5 +30,5 @@ private:
     double from;
     double goal;
     double began = 0;
-    std::optional<Platform::Scheduler::TimerId> tick;
+    std::optional<Runtime::Scheduler::TimerId> tick;
 };

@@ -1,4 +1,4 @@
-#include "Settings/OpacityFade.h"
+#include "Ui/OpacityFade.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "Settings/ElidedLabel.h"
+#include "Ui/ElidedLabel.h"
 
-#include "Settings/Elision.h"
+#include "Ui/Elision.h"
 
 #include <QPainter>
 #include <QStyle>
