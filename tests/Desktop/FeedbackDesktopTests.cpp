@@ -264,14 +264,33 @@ QMap<QString, QRect> shownWindows(pid_t pid, const QString& title = {}) {
     return found;
 }
 
-// The pill's panel among a process's windows: the one of the pill's size; with `clickable`, only
-// while it takes the pointer's clicks.
-std::optional<QRect> pillOnScreen(pid_t pid, bool clickable = false) {
+// Pixels of `shot` far from what its corner shows, where the pill's rounded shape leaves the
+// desktop behind it: what the pill draws.
+int ink(const QImage& shot) {
+    if (shot.isNull())
+        return 0;
+    const int behind = shot.pixelColor(0, 0).lightness();
+    int count = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            count += std::abs(shot.pixelColor(x, y).lightness() - behind) > 60;
+    return count;
+}
+
+// The pill's panel among a process's windows: the one of the pill's size; with `ready`, only once
+// it takes the pointer's clicks and has drawn itself.
+std::optional<QRect> pillOnScreen(pid_t pid, bool ready = false) {
     const auto windows = shownWindows(pid);
-    for (auto window = windows.begin(); window != windows.end(); ++window)
+    for (auto window = windows.begin(); window != windows.end(); ++window) {
+        const unsigned long id = window.key().toULong();
         if (window->size() == QSize(420, 100) &&
-            (!clickable || !ScreenCapture::shapeOf(window.key().toULong(), true).isEmpty()))
+            (!ready ||
+             (!ScreenCapture::shapeOf(id, true).isEmpty() &&
+              ink(QGuiApplication::primaryScreen()
+                      ->grabWindow(0, window->x(), window->y(), window->width(), window->height())
+                      .toImage()) > 300)))
             return *window;
+    }
     return std::nullopt;
 }
 
@@ -332,8 +351,13 @@ TEST_F(FeedbackOnDesktop, OneClickOnTheReviewNudgeOpensTheReviewWindow) {
         ASSERT_TRUE(dictate(app, user, clip)) << app.story();
         ASSERT_TRUE(waitUntil([&] { return app.logHas("review: asked"); }, 40000)) << app.story();
         std::optional<QRect> pill;
-        ASSERT_TRUE(waitUntil([&] { return (pill = pillOnScreen(app.pid(), true)).has_value(); }));
-        ScreenCapture::stillImage(*pill, QRect(QPoint(), pill->size()));
+        // The nudge takes the mouse, drawn where it stands.
+        ASSERT_TRUE(waitUntil([&] {
+            const auto now = pillOnScreen(app.pid(), true);
+            const bool still = now && pill == now;
+            pill = now;
+            return still;
+        }));
         QGuiApplication::primaryScreen()->grabWindow(0).save(
             artifactPath(composited ? "review-nudge-composited.png" : "review-nudge.png"));
         user.click(pill->center().x(), pill->center().y());
