@@ -204,11 +204,13 @@ TEST_F(SettingsOnDesktop, TheWheelOverTheMicrophonePickerScrollsThePaneAndChange
         << "the picker lists no microphone";
     ASSERT_EQ(picker()->currentText(), "Automatic");
     pane->ensureWidgetVisible(picker(), 0, pane->viewport()->height() / 3);
-    // The picker stands still where the scroll left it.
+    // The window placed, its own idea of where it is agreeing with the X server's, and the picker
+    // standing still where the scroll left it.
     QPoint was;
     waitUntil([&] {
         const QPoint now = picker() ? picker()->mapToGlobal(QPoint()) : QPoint();
-        const bool still = picker() && now == was;
+        const bool still =
+            picker() && now == was && ScreenCapture::frameOf(shown->winId()) == shown->geometry();
         was = now;
         return still;
     });
