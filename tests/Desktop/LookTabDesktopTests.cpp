@@ -252,6 +252,14 @@ TEST_F(LookTabOnDesktop, SelectedSymbolsStandOutInMint) {
     Chip* comet = chipNamed(pane, "Comet");
     ASSERT_TRUE(comet && comet->selected());
     scrollTo(pane, comet);
+    // The selection eases in: judge the chip once two of its pictures in a row are the same.
+    QImage last;
+    ASSERT_TRUE(waitUntil([&] {
+        const QImage now = comet->grab().toImage();
+        const bool still = now == last;
+        last = now;
+        return still;
+    }));
     QImage shot = settings->window()->grab().toImage();
     const QPoint origin = comet->mapTo(settings->window(), QPoint(0, 0));
     const QRectF box = comet->chipRect().translated(origin);
