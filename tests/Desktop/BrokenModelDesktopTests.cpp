@@ -125,13 +125,15 @@ protected:
             return false;
         keyboard.click(general->frame.center().x(), general->frame.center().y());
         const QPoint overPane(general->frame.right() + 250, general->frame.center().y());
-        for (int step = 0; step < 30; ++step) {
-            pause(300);
-            if (AccessibleTree::named(AccessibleTree::showing(tavrin.pid()), why, "label"))
-                return true;
-            keyboard.scroll(overPane.x(), overPane.y(), 2);
-        }
-        return false;
+        // The wheel turns between looks until the line is in sight.
+        return waitUntil(
+            [&] {
+                if (AccessibleTree::named(AccessibleTree::showing(tavrin.pid()), why, "label"))
+                    return true;
+                keyboard.scroll(overPane.x(), overPane.y(), 2);
+                return false;
+            },
+            20000);
     }
 
     pid_t editorPid = 0;
@@ -207,12 +209,13 @@ TEST_F(BrokenModelOnDesktop, AHostileTransducerNeitherEndsTheAppNorKeepsTheSpeak
         editorPid = launchInFront(editor, "mousepad", {}, work.filePath("editor-home"));
         ASSERT_NE(editorPid, 0);
         keyboard.key(RunningApp::talkKeycode, true);
-        ASSERT_TRUE(waitUntil([&] { return tavrin.logHas("recording from "); }, 10000))
+        ASSERT_TRUE(waitUntil(
+            [&] { return tavrin.logHas("recording from ") && recordsFromMicrophone(tavrin.pid()); },
+            10000))
             << file << tavrin.story();
         EXPECT_TRUE(waitUntil([] { return speakerVolume() < 70; }, 5000))
             << file << ": the speakers were not lowered" << tavrin.story();
         playIntoMicrophone(clip);
-        pause(300);
         keyboard.key(RunningApp::talkKeycode, false);
         EXPECT_TRUE(waitUntil([&] { return AccessibleTree::showsText(editorPid, heard); }, 40000))
             << file << tavrin.story();
@@ -328,9 +331,15 @@ TEST_F(BrokenModelOnDesktop, OfflineTheSetUpSaysDictationWorksOfflineAndTheTryIt
             << "page " << page << " offered no way on" << tavrin.story();
         if (line)
             break;
-        pause(600); // the slide ends before the click
-        keyboard.click(next->frame.center().x(), next->frame.center().y());
-        pause(600);
+        // The click waits for the slide to end and is followed by the page it leads to.
+        const auto still = atRest([&] { return wayOn(); });
+        if (!still)
+            continue;
+        keyboard.click(still->frame.center().x(), still->frame.center().y());
+        waitUntil([&] {
+            const auto now = named(shown(), still->name);
+            return !now || now->frame != still->frame || now->checked != still->checked;
+        });
     }
     ASSERT_TRUE(line) << "the loading page never said that dictation works offline"
                       << tavrin.story();
@@ -349,9 +358,13 @@ TEST_F(BrokenModelOnDesktop, OfflineTheSetUpSaysDictationWorksOfflineAndTheTryIt
     ASSERT_TRUE(
         waitUntil([&] { return (box = named(shown(), "Practice box")).has_value(); }, 150000))
         << "set-up never reached the try-it page" << tavrin.story();
-    pause(600);
+    box = atRest([&] { return named(shown(), "Practice box"); });
+    ASSERT_TRUE(box) << "the try-it page never came to rest" << tavrin.story();
     keyboard.click(box->frame.center().x(), box->frame.center().y());
-    pause(300);
+    ASSERT_TRUE(waitUntil([&] {
+        const auto now = named(shown(), "Practice box");
+        return now && now->focused;
+    })) << "the practice box took no keys";
     ASSERT_TRUE(dictate(tavrin, keyboard, clip)) << tavrin.story();
     EXPECT_TRUE(waitUntil(
         [&] {
@@ -427,8 +440,9 @@ TEST_F(BrokenModelOnDesktop, EachDamagedModelIsFoundBeforeItLoadsAndTheIntactOne
             makeTransducer(modelsFolder(tavrin) + "/parakeet-tdt-0.6b-v2-int8");
         c.damage(modelsFolder(tavrin));
         ASSERT_TRUE(tavrin.start()) << c.what;
+        // The talk key is heard from the launch on.
         ASSERT_TRUE(waitUntil([&] { return tavrin.logHas("launch v"); }, 30000)) << c.what;
-        pause(1000);
+        ASSERT_TRUE(tavrin.logHas(" listening=true")) << c.what << tavrin.story();
         EXPECT_TRUE(dictatesThroughPocketsphinx(tavrin)) << c.what << tavrin.story();
         EXPECT_TRUE(waitUntil([&] { return tavrin.logHas(c.logged); }, 20000))
             << c.what << tavrin.story();

@@ -45,8 +45,8 @@ TEST(DictationTimingOnDesktop, ReleaseToTextInAnEditorIsReported) {
     ASSERT_TRUE(keyboard.connected());
 
     int delivered = 0;
-    const auto dictate = [&](const QString& clip) -> double {
-        if (!dictateOnceRecording(tavrin, keyboard, clip))
+    const auto timedDictation = [&](const QString& clip) -> double {
+        if (!dictate(tavrin, keyboard, clip))
             return -1;
         QElapsedTimer released;
         released.start();
@@ -64,9 +64,9 @@ TEST(DictationTimingOnDesktop, ReleaseToTextInAnEditorIsReported) {
     };
     // The first dictation loads the recogniser and the booster; each timed one follows a
     // dictation that left other words on the screen.
-    ASSERT_GT(dictate(shortClip), 0) << tavrin.story();
-    const double shortWait = dictate(shortClip);
-    const double longWait = dictate(longClip);
+    ASSERT_GT(timedDictation(shortClip), 0) << tavrin.story();
+    const double shortWait = timedDictation(shortClip);
+    const double longWait = timedDictation(longClip);
     printf("TIMING release to text (the 0.6 s tail included): about 2 s of speech %.2f s (target "
            "1.0 s), about 8 s %.2f s (target 1.6 s)\n",
            shortWait, longWait);

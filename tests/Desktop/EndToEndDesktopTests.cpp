@@ -133,7 +133,7 @@ TEST_F(EndToEndOnDesktop, TheUserDictatesIntoAnEditorCancelsWithEscAndQuits) {
     // Held: the sentence is heard, cleaned and pasted, and the user's copy comes back.
     XTestClient keyboard;
     ASSERT_TRUE(keyboard.connected());
-    ASSERT_TRUE(dictateOnceRecording(tavrin, keyboard, clip())) << story();
+    ASSERT_TRUE(dictate(tavrin, keyboard, clip())) << story();
     QElapsedTimer landing;
     landing.start();
     ASSERT_TRUE(waitUntil([&] { return editorText().contains(heard, Qt::CaseInsensitive); }, 40000))
@@ -221,7 +221,7 @@ TEST_F(EndToEndOnDesktop, AQuitJustAfterAPasteLeavesTheUsersCopyWithTheClipboard
 
         XTestClient keyboard;
         ASSERT_TRUE(keyboard.connected());
-        ASSERT_TRUE(dictateOnceRecording(quitting, keyboard, clip())) << quitting.story();
+        ASSERT_TRUE(dictate(quitting, keyboard, clip())) << quitting.story();
         ASSERT_TRUE(waitUntil([&] { return quitting.logHas("paste sent #"); }, 40000))
             << quitting.story();
         // The moment of the quit is the case: nothing to wait for.
@@ -268,7 +268,7 @@ TEST_F(EndToEndOnDesktop, SignalsJustAfterAPasteOnABusyMachineAlwaysHandTheUsers
         auto& board = clipboard();
         board.clearContents();
         board.setString(usersCopy, ClipboardType::string);
-        ASSERT_TRUE(dictateOnceRecording(quitting, keyboard, words)) << quitting.story();
+        ASSERT_TRUE(dictate(quitting, keyboard, words)) << quitting.story();
         ASSERT_TRUE(waitUntil([&] { return quitting.logHas("paste sent #"); }, 40000))
             << quitting.story();
         QProcess& process = quitting.process();

@@ -43,6 +43,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -166,8 +167,6 @@ TEST_F(FeedbackOnDesktop, ReportABugFromTheTrayAndCopyItWithoutAReportService) {
             return windows.window(false) && windows.window(false)->isVisible();
         })) << "no bug-report window";
         EXPECT_EQ(windows.window(false)->windowTitle(), "Report a Bug");
-        pause(300);
-        QGuiApplication::primaryScreen()->grabWindow(0).save(artifactPath(c.capture));
 
         BugReportView* view = windows.view(false);
         EXPECT_EQ(view->serviceNote(),
@@ -180,6 +179,7 @@ TEST_F(FeedbackOnDesktop, ReportABugFromTheTrayAndCopyItWithoutAReportService) {
             return onScreen.alike > 0.95 && onScreen.ink > 100;
         })) << "the screen shows "
             << int(onScreen.alike * 100) << "% of the note, " << onScreen.ink << " pixels of ink";
+        QGuiApplication::primaryScreen()->grabWindow(0).save(artifactPath(c.capture));
         // The window says so at once, says nothing about sending, and the report goes out
         // through the clipboard instead of to a mailbox that receives nothing.
         for (auto* label : view->findChildren<QLabel*>())
@@ -264,11 +264,33 @@ QMap<QString, QRect> shownWindows(pid_t pid, const QString& title = {}) {
     return found;
 }
 
-// The pill's panel among a process's windows: the one of the pill's size.
-std::optional<QRect> pillOnScreen(pid_t pid) {
-    for (const QRect& rect : shownWindows(pid))
-        if (rect.size() == QSize(420, 100))
-            return rect;
+// Pixels of `shot` far from what its corner shows, where the pill's rounded shape leaves the
+// desktop behind it: what the pill draws.
+int ink(const QImage& shot) {
+    if (shot.isNull())
+        return 0;
+    const int behind = shot.pixelColor(0, 0).lightness();
+    int count = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            count += std::abs(shot.pixelColor(x, y).lightness() - behind) > 60;
+    return count;
+}
+
+// The pill's panel among a process's windows: the one of the pill's size; with `ready`, only once
+// it takes the pointer's clicks and has drawn itself.
+std::optional<QRect> pillOnScreen(pid_t pid, bool ready = false) {
+    const auto windows = shownWindows(pid);
+    for (auto window = windows.begin(); window != windows.end(); ++window) {
+        const unsigned long id = window.key().toULong();
+        if (window->size() == QSize(420, 100) &&
+            (!ready ||
+             (!ScreenCapture::shapeOf(id, true).isEmpty() &&
+              ink(QGuiApplication::primaryScreen()
+                      ->grabWindow(0, window->x(), window->y(), window->width(), window->height())
+                      .toImage()) > 300)))
+            return *window;
+    }
     return std::nullopt;
 }
 
@@ -329,8 +351,13 @@ TEST_F(FeedbackOnDesktop, OneClickOnTheReviewNudgeOpensTheReviewWindow) {
         ASSERT_TRUE(dictate(app, user, clip)) << app.story();
         ASSERT_TRUE(waitUntil([&] { return app.logHas("review: asked"); }, 40000)) << app.story();
         std::optional<QRect> pill;
-        ASSERT_TRUE(waitUntil([&] { return (pill = pillOnScreen(app.pid())).has_value(); }));
-        pause(300);
+        // The nudge takes the mouse, drawn where it stands.
+        ASSERT_TRUE(waitUntil([&] {
+            const auto now = pillOnScreen(app.pid(), true);
+            const bool still = now && pill == now;
+            pill = now;
+            return still;
+        }));
         QGuiApplication::primaryScreen()->grabWindow(0).save(
             artifactPath(composited ? "review-nudge-composited.png" : "review-nudge.png"));
         user.click(pill->center().x(), pill->center().y());
@@ -487,7 +514,18 @@ protected:
     bool saveTo(const QString& path, bool replacing = true) {
         if (!clickOn("Save Report…", "push button"))
             return false;
-        pause(800); // the dialog takes the keyboard once it is shown
+        // The dialog takes the keyboard once it is shown, in its name field.
+        if (!waitUntil(
+                [&] {
+                    const auto now = shown();
+                    const auto dialog = AccessibleTree::named(now, "Save Report", "dialog");
+                    return dialog && std::any_of(now.begin(), now.end(), [&](const auto& item) {
+                               return item.focused && item.role == "text" &&
+                                      dialog->frame.contains(item.frame);
+                           });
+                },
+                10000))
+            return false;
         constexpr unsigned controlLeft = 37, a = 38, enter = 36;
         keyboard.key(controlLeft, true);
         keyboard.tap(a);
@@ -552,16 +590,22 @@ TEST_F(SaveReportOnDesktop, OnlyRegularFilesAreWrittenAndTheAppKeepsDictating) {
     ASSERT_NE(editorPid, 0);
     ASSERT_TRUE(tavrin.start());
     ASSERT_TRUE(waitUntil([&] { return tavrin.hasModel(); }, 60000)) << tavrin.story();
+    const auto windows = shownWindows(tavrin.pid()).size();
     ASSERT_TRUE(openTrayMenu());
+    ASSERT_TRUE(waitUntil([&] { return shownWindows(tavrin.pid()).size() > windows; }))
+        << "the tray menu did not open" << tavrin.story();
     // "Report a Bug…" is the last item but one.
-    pause(1000);
     constexpr unsigned up = 111, enter = 36;
     keyboard.tap(up);
     keyboard.tap(up);
     keyboard.tap(enter);
     // The form opens with the keyboard in its message box.
     ASSERT_TRUE(shows("What went wrong?")) << "no bug-report form" << tavrin.story();
-    pause(500);
+    ASSERT_TRUE(waitUntil([&] {
+        const auto now = shown();
+        return std::any_of(now.begin(), now.end(),
+                           [](const auto& item) { return item.focused && item.role == "text"; });
+    })) << "the message box never had the keys";
     keyboard.type("It froze.");
 
     ASSERT_TRUE(saveTo(work.filePath("report.fifo"))) << tavrin.story();

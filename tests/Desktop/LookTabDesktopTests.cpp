@@ -27,6 +27,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -70,18 +71,26 @@ protected:
         if (!waitUntil([&] { return window->isVisible(); }))
             return nullptr;
         window->resize(size);
-        pause(300);
         QListWidget* sidebar = settings->view()->sidebar();
         QListWidgetItem* item = sidebar->findItems("Customization", Qt::MatchExactly).value(0);
         if (!item)
             return nullptr;
-        const QPoint at = sidebar->viewport()->mapToGlobal(sidebar->visualItemRect(item).center());
+        // Placed: the window's own idea of where it is agrees with the X server's.
+        const auto at = standingStill([&] {
+            const bool placed = window->size() == size &&
+                                ScreenCapture::frameOf(window->winId()) == window->geometry();
+            return placed ? sidebar->viewport()->mapToGlobal(sidebar->visualItemRect(item).center())
+                          : QPoint();
+        });
+        if (at.isNull())
+            return nullptr;
         pointer.click(at.x(), at.y());
         PillPane* pane = nullptr;
-        waitUntil([&] {
-            pane = qobject_cast<PillPane*>(settings->view()->detail());
-            return pane && pane->isVisible();
-        });
+        if (!waitUntil([&] {
+                pane = qobject_cast<PillPane*>(settings->view()->detail());
+                return pane && pane->isVisible();
+            }))
+            return nullptr;
         // The first visit's tip covers the tab until it is dismissed.
         if (TipCard* tip = settings->view()->tipCard())
             for (auto* button : tip->findChildren<QPushButton*>())
@@ -90,8 +99,23 @@ protected:
                     pointer.click(gotIt.x(), gotIt.y());
                 }
         waitUntil([&] { return settings->view()->tipCard() == nullptr; });
-        pause(400);
+        // The tab's rows have taken the place the tip left.
+        standingStill([&] { return pane->widget()->mapToGlobal(QPoint()); });
         return pane;
+    }
+
+    // Waits until `where` answers the same point, not the null one, in two looks in a row, the
+    // window's events handled between them: where it stands then, or the null point.
+    static QPoint standingStill(const std::function<QPoint()>& where) {
+        QPoint last;
+        QPoint now;
+        const bool still = waitUntil([&] {
+            now = where();
+            const bool same = !now.isNull() && now == last;
+            last = now;
+            return same;
+        });
+        return still ? now : QPoint();
     }
 
     static Chip* chipNamed(PillPane* pane, const QString& name) {
@@ -106,7 +130,7 @@ protected:
     // Scrolls the tab until `widget` is in view, and lets the window settle.
     void scrollTo(PillPane* pane, QWidget* widget) {
         pane->ensureWidgetVisible(widget, 20, 40);
-        pause(300);
+        standingStill([&] { return centreOf(widget); });
     }
 
     void saveScreenshot(const QString& name) {
@@ -165,7 +189,7 @@ TEST_F(LookTabOnDesktop, CtrlClickOnCometKeepsTheFaceStoredBesideIt) {
     ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
     const QByteArray json = stored.readAll();
     EXPECT_TRUE(json.contains("comet") && json.contains("face")) << json.toStdString();
-    pause(300);
+    waitUntil([&] { return pane->stage()->look().effects == prefs->pillEffects(); });
     saveScreenshot("look-tab-mixed.png");
 }
 
@@ -188,7 +212,8 @@ TEST_F(LookTabOnDesktop, ClickingCometKeepsTryingOnTheChipUnderThePointer) {
     EXPECT_TRUE(waitUntil([&] { return prefs->pillEffects() == PillEffects{PillEffect::comet}; }));
     EXPECT_TRUE(waitUntil([&] { return pane->caption() == "✓ Inside: Comet"; }))
         << pane->caption().toStdString();
-    // Long enough for any rebuild and the pointer's enter and leave events to have come.
+    // Nothing shows that nothing comes: any rebuild, and the pointer's enter and leave events
+    // after it, come within this.
     pause(600);
     EXPECT_EQ(pane->badgeText(), "Trying on Comet");
     EXPECT_EQ(pane->stage()->look().effects, PillEffects{PillEffect::comet});
@@ -227,6 +252,14 @@ TEST_F(LookTabOnDesktop, SelectedSymbolsStandOutInMint) {
     Chip* comet = chipNamed(pane, "Comet");
     ASSERT_TRUE(comet && comet->selected());
     scrollTo(pane, comet);
+    // The selection eases in: judge the chip once two of its pictures in a row are the same.
+    QImage last;
+    ASSERT_TRUE(waitUntil([&] {
+        const QImage now = comet->grab().toImage();
+        const bool still = now == last;
+        last = now;
+        return still;
+    }));
     QImage shot = settings->window()->grab().toImage();
     const QPoint origin = comet->mapTo(settings->window(), QPoint(0, 0));
     const QRectF box = comet->chipRect().translated(origin);
@@ -257,12 +290,11 @@ TEST_F(LookTabOnDesktop, TheRewardsListOpensAboveAButtonLowOnTheScreen) {
     // The list cannot open below a button this low.
     ASSERT_TRUE(waitUntil([&] { return centreOf(button).y() + 460 > area.bottom(); }))
         << "the window did not move down";
-    pause(300);
-    const QPoint at = centreOf(button);
+    const QPoint at = standingStill([&] { return centreOf(button); });
     pointer.click(at.x(), at.y());
     ASSERT_TRUE(waitUntil([&] { return pane->rewards()->showingAll(); }));
     Popover* list = pane->rewards()->allUnlocks();
-    pause(600);
+    standingStill([&] { return list->isVisible() ? list->frameGeometry().topLeft() : QPoint(); });
     const QRect frame = list->frameGeometry();
     EXPECT_TRUE(area.contains(frame))
         << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
@@ -383,8 +415,9 @@ TEST_P(LookTabLowRows, PointingAtASizeTriesItOnAStageStillInSight) {
     // The wheel turns with the pointer on the stage, which stays put while the rows move.
     const QPoint overStage = centreOf(pane->stage());
     for (int turn = 0; turn < 20 && !onPage(); ++turn) {
+        const int was = pane->verticalScrollBar()->value();
         pointer.scroll(overStage.x(), overStage.y(), 3);
-        pause(150);
+        waitUntil([&] { return pane->verticalScrollBar()->value() != was; });
     }
     ASSERT_TRUE(onPage()) << "the sizes never scrolled into view";
     ASSERT_GT(pane->verticalScrollBar()->value(), 0);
@@ -398,8 +431,12 @@ TEST_P(LookTabLowRows, PointingAtASizeTriesItOnAStageStillInSight) {
     pointer.move(at.x(), at.y());
     ASSERT_TRUE(waitUntil([&] { return pane->badgeText().startsWith("Trying on"); }))
         << pane->badgeText().toStdString();
-    pause(400);
-    const QImage after = ScreenCapture::screenImage(stageOnScreen);
+    const QRect badge = QRect(0, 0, 190, 34).intersected(QRect(QPoint(), stageOnScreen.size()));
+    QImage after;
+    waitUntil([&] {
+        after = ScreenCapture::screenImage(stageOnScreen);
+        return ScreenCapture::alike(before, after, QRegion(badge)) < 0.97;
+    });
     const QString name = QString("%1-%2x%3")
                              .arg(composited() ? "composited" : "bare")
                              .arg(size.width())
@@ -414,7 +451,6 @@ TEST_P(LookTabLowRows, PointingAtASizeTriesItOnAStageStillInSight) {
     const QRgb corner = after.pixel(6, after.height() - 6);
     EXPECT_TRUE(qRed(corner) < 80 && qBlue(corner) < 110 && qBlue(corner) > qRed(corner))
         << "no stage on screen: " << std::hex << corner;
-    const QRect badge = QRect(0, 0, 190, 34).intersected(after.rect());
     EXPECT_LT(ScreenCapture::alike(before, after, QRegion(badge)), 0.97)
         << "the stage on screen did not change";
 }

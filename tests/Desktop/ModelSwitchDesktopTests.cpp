@@ -76,7 +76,7 @@ TEST(ModelSwitchOnDesktop, TheDictationAfterTheDownloadIsTheTransducers) {
     QProcess editor;
     const pid_t editorPid = launchInFront(editor, "mousepad", {}, work.filePath("editor-home"));
     ASSERT_NE(editorPid, 0) << "mousepad never came to the front";
-    ASSERT_TRUE(dictateOnceRecording(tavrin, keyboard, clip)) << tavrin.story();
+    ASSERT_TRUE(dictate(tavrin, keyboard, clip)) << tavrin.story();
     ASSERT_TRUE(
         waitUntil([&] { return AccessibleTree::showsText(editorPid, heardByPocketsphinx); }, 40000))
         << tavrin.story();
@@ -127,7 +127,7 @@ TEST(ModelSwitchOnDesktop, TheDictationAfterTheDownloadIsTheTransducers) {
         const auto front = Platform::workspace().frontmostApplication();
         return front && front->processIdentifier == editorPid;
     })) << "mousepad never came back to the front";
-    ASSERT_TRUE(dictateOnceRecording(tavrin, keyboard, clip)) << tavrin.story();
+    ASSERT_TRUE(dictate(tavrin, keyboard, clip)) << tavrin.story();
     EXPECT_TRUE(
         waitUntil([&] { return AccessibleTree::showsText(editorPid, heardByTransducer); }, 40000))
         << tavrin.story();

@@ -1,5 +1,6 @@
 #include "AccessibleTree.h"
 #include "DesktopSupport.h"
+#include "Onboarding/TryItStep.h"
 #include "Platform/Accessibility.h"
 #include "Platform/KeyCodes.h"
 #include "RunningApp.h"
@@ -102,8 +103,8 @@ protected:
                 return false;
             if (named(shown, "Practice box"))
                 return true;
-            pause(600); // the slide ends before the click
-            const auto action = wayOn(shownBy(tavrin));
+            // The slide ends before the click.
+            const auto action = atRest([&] { return wayOn(shownBy(tavrin)); });
             if (!action)
                 continue;
             click(*action);
@@ -146,9 +147,9 @@ TEST_F(OnboardingOnDesktop, ANewcomerWalksThroughSetUpAndDictatesOnTheTryItPage)
         // On the loading page the tips turn while the recogniser gets ready: the second one,
         // slid into place, is kept as a picture.
         const auto waitingOnTips = [&](const std::vector<Shown>& shown) {
-            if (tipKept || !named(shown, "Hands-free"))
+            if (tipKept || !named(shown, "Hands-free") ||
+                !atRest([&] { return named(shownBy(tavrin), "Hands-free"); }))
                 return;
-            pause(700);
             if (const auto frame = named(shownBy(tavrin), windowTitle)) {
                 const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(
                     0, frame->frame.x(), frame->frame.y(), frame->frame.width(),
@@ -167,7 +168,11 @@ TEST_F(OnboardingOnDesktop, ANewcomerWalksThroughSetUpAndDictatesOnTheTryItPage)
                 keepScreenshot(stuck->frame, page, "stuck");
             FAIL() << "page " << page << " offered no way on" << tavrin.story();
         }
-        pause(600); // the slide ends before the picture and the click
+        // The slide ends before the picture and the click.
+        atRest([&] {
+            const auto now = shownBy(tavrin);
+            return wayOn(now) ? wayOn(now) : named(now, "Practice box");
+        });
         const std::vector<Shown> shown = shownBy(tavrin);
         std::optional<Shown> action = wayOn(shown);
         // A page redrawn during the slide (the try-it page once the recogniser is warm) is
@@ -196,10 +201,8 @@ TEST_F(OnboardingOnDesktop, ANewcomerWalksThroughSetUpAndDictatesOnTheTryItPage)
                 << "practice box: " << (filled ? filled->text.toStdString() : "gone")
                 << tavrin.story();
             dictated = true;
-            const auto after = shownBy(tavrin);
-            pause(400); // the page has settled
+            action = atRest([&] { return named(shownBy(tavrin), "Continue"); });
             keepScreenshot(frame->frame, page, "it works");
-            action = named(after, "Continue");
             ASSERT_TRUE(action) << "the try-it page offers no Continue once it worked";
         }
         ASSERT_TRUE(action) << "page " << page << " offered no way on" << tavrin.story();
@@ -267,8 +270,11 @@ TEST_F(OnboardingOnDesktop,
                 60000))
                 << "page " << page << " offered no way on" << tavrin.story();
             if (!onLoadingPage(shown)) {
-                pause(600); // the slide ends before the click
-                shown = shownBy(tavrin);
+                // The slide ends before the click.
+                atRest([&] {
+                    shown = shownBy(tavrin);
+                    return onLoadingPage(shown) ? named(shown, firstTip) : wayOn(shown);
+                });
             }
             loading = onLoadingPage(shown);
             const auto action = wayOn(shown);
@@ -285,7 +291,9 @@ TEST_F(OnboardingOnDesktop,
         std::optional<Shown> box;
         EXPECT_TRUE(practiceBoxWorked(tavrin, box))
             << "practice box: " << (box ? box->text.toStdString() : "not shown") << tavrin.story();
-        pause(2000); // the check after a try has run
+        // The page's own check after a try runs this long after the dictation ends: a failure
+        // line it wrongly brings would show by then.
+        pause(int(TryItStep::checkDelay * 1000) + 800);
         const auto shown = shownBy(tavrin);
         QGuiApplication::primaryScreen()->grabWindow(0).save(artifactPath(
             QString("setup-first-try-from-loading%1.png").arg(composited ? "-composited" : "")));
@@ -334,11 +342,20 @@ TEST_F(OnboardingOnDesktop, AClickOnTheBackgroundLeavesTheWindowWhereItIsAndADra
     const auto frame = [&] {
         return placeOnScreen(tavrin.pid(), windowTitle);
     };
-    pause(1000); // the window manager has placed it
-    const QRect before = frame();
+    // The window manager has placed it: the same place in two looks in a row.
+    QRect before;
+    waitUntil(
+        [&] {
+            const QRect now = frame();
+            const bool placed = !now.isEmpty() && now == before;
+            before = now;
+            return placed;
+        },
+        10000);
     ASSERT_FALSE(before.isEmpty());
     const QPoint background = before.topLeft() + QPoint(20, 300);
-    // The pointer comes to the background, then a tap.
+    // The pointer comes to the background, then a tap, and it goes on its way, each at a
+    // person's pace: a window stuck to the pointer after the tap follows the moves meanwhile.
     keyboard.move(background.x(), background.y());
     pause(300);
     keyboard.click(background.x(), background.y());
@@ -352,6 +369,7 @@ TEST_F(OnboardingOnDesktop, AClickOnTheBackgroundLeavesTheWindowWhereItIsAndADra
                                   << before.x() << "," << before.y() << " to " << afterClick.x()
                                   << "," << afterClick.y();
 
+    // A drag at a person's pace.
     keyboard.move(background.x(), background.y());
     pause(200);
     keyboard.button(true);
@@ -416,7 +434,11 @@ TEST_F(OnboardingOnDesktop, ASecondDictationInThePracticeBoxFollowsTheFirstAfter
         RunningApp tavrin(RunningApp::Settings::none);
         ASSERT_TRUE(tavrin.start());
         ASSERT_TRUE(walkToPracticeBox(tavrin)) << "set-up showed no practice box" << tavrin.story();
-        pause(600); // the box has the keys once the page has come to rest
+        ASSERT_TRUE(waitUntil([&] {
+            const auto box = named(shownBy(tavrin), "Practice box");
+            return box && box->focused;
+        })) << "the practice box never had the keys"
+            << tavrin.story();
 
         ASSERT_TRUE(dictate(tavrin, keyboard, clip)) << tavrin.story();
         std::optional<Shown> box;
@@ -431,7 +453,7 @@ TEST_F(OnboardingOnDesktop, ASecondDictationInThePracticeBoxFollowsTheFirstAfter
             },
             40000))
             << "practice box: " << (box ? box->text.toStdString() : "gone") << tavrin.story();
-        pause(500);
+        atRest([&] { return named(shownBy(tavrin), "Practice box"); });
         if (const auto frame = named(shownBy(tavrin), windowTitle))
             ScreenCapture::screenImage(frame->frame)
                 .save(artifactPath(
@@ -462,6 +484,14 @@ std::vector<Shown> controlsOf(const std::vector<Shown>& shown) {
     return found;
 }
 
+// The control with the keys.
+std::optional<Shown> focusedIn(const std::vector<Shown>& controls) {
+    for (const Shown& control : controls)
+        if (control.focused)
+            return control;
+    return std::nullopt;
+}
+
 // Whether the screen around `control` looks different in the two captures of `window`.
 bool changedAround(const QImage& before, const QImage& after, const QRect& window,
                    const Shown& control) {
@@ -487,16 +517,21 @@ TEST_F(OnboardingOnDesktop, TabShowsWhereTheKeyboardIsOnEveryControl) {
         ASSERT_TRUE(waitUntil(
             [&] { return (start = named(shownBy(tavrin), "Get Started")).has_value(); }, 30000))
             << tavrin.story();
-        pause(1000); // placed and drawn
-        const QRect window = named(shownBy(tavrin), windowTitle)->frame;
-        const QImage untouched = ScreenCapture::screenImage(window);
+        // Placed and drawn.
+        const auto placed = atRest([&] { return named(shownBy(tavrin), windowTitle); });
+        ASSERT_TRUE(placed) << tavrin.story();
+        const QRect window = placed->frame;
+        const QImage untouched = ScreenCapture::stillImage(
+            window, start->frame.adjusted(-2, -2, 2, 2).translated(-window.topLeft()));
+        ASSERT_FALSE(untouched.isNull()) << "the window never came to rest on the screen";
         keyboard.tap(tabKey);
-        pause(500);
-        const QImage tabbed = ScreenCapture::screenImage(window);
+        QImage tabbed;
+        EXPECT_TRUE(waitUntil([&] {
+            tabbed = ScreenCapture::screenImage(window);
+            return changedAround(untouched, tabbed, window, *start);
+        })) << "Tab left Get Started looking as before";
         tabbed.save(artifactPath(
             QString("setup-focus-welcome%1.png").arg(composited ? "-composited" : "")));
-        EXPECT_TRUE(changedAround(untouched, tabbed, window, *start))
-            << "Tab left Get Started looking as before";
 
         keyboard.tap(spaceKey);
         std::vector<Shown> shown;
@@ -507,16 +542,26 @@ TEST_F(OnboardingOnDesktop, TabShowsWhereTheKeyboardIsOnEveryControl) {
             },
             10000))
             << "Space on Get Started led to no talk-key page" << tavrin.story();
-        pause(800); // the slide has ended
+        // The slide has ended.
+        atRest([&] { return named(shownBy(tavrin), "Pick your talk key"); });
         shown = shownBy(tavrin);
         const std::vector<Shown> controls = controlsOf(shown);
         ASSERT_GE(controls.size(), 3u);
+        QRegion around;
+        for (const Shown& control : controls)
+            around += control.frame.adjusted(-2, -2, 2, 2).translated(-window.topLeft());
         std::map<QString, int> wore;
-        QImage before = ScreenCapture::screenImage(window);
+        QImage before = ScreenCapture::stillImage(window, around);
+        ASSERT_FALSE(before.isNull()) << "the talk-key page never came to rest on the screen";
         for (std::size_t press = 0; press < controls.size() + 1; ++press) {
+            // The keys move on, then the screen shows where they went.
+            const auto from = focusedIn(controlsOf(shownBy(tavrin)));
             keyboard.tap(tabKey);
-            pause(400);
-            const QImage after = ScreenCapture::screenImage(window);
+            waitUntil([&] {
+                const auto to = focusedIn(controlsOf(shownBy(tavrin)));
+                return to && (!from || to->name != from->name);
+            });
+            const QImage after = ScreenCapture::stillImage(window, around);
             QStringList changed;
             for (const Shown& control : controls)
                 if (changedAround(before, after, window, control)) {
@@ -563,13 +608,6 @@ struct Page {
     std::vector<Shown> controls;
     std::optional<Shown> focused;
 };
-
-std::optional<Shown> focusedIn(const std::vector<Shown>& controls) {
-    for (const Shown& control : controls)
-        if (control.focused)
-            return control;
-    return std::nullopt;
-}
 
 // The page's controls, the practice box among them.
 std::vector<Shown> pageControls(const std::vector<Shown>& shown) {

@@ -68,6 +68,19 @@ QImage grabScreen() {
         QImage::Format_RGB32);
 }
 
+// The screen once two grabs in a row show the same.
+QImage stillScreen() {
+    QImage last;
+    QImage now;
+    waitUntil([&] {
+        now = grabScreen();
+        const bool same = now == last;
+        last = now;
+        return same;
+    });
+    return now;
+}
+
 // What the preview put on screen compared with the same place before it ran.
 struct PillPixels {
     int changed = 0;
@@ -93,6 +106,24 @@ PillPixels compare(const QImage& before, const QImage& after, const QRect& rect)
         if (after.pixel(corner) != before.pixel(corner))
             pixels.cornersKept = false;
     return pixels;
+}
+
+// The screen once the pill is drawn over `rect`, which showed `before`, and has come to rest
+// there; as it stands at the deadline when it never does.
+QImage withPillDrawn(const QImage& before, const QRect& rect) {
+    QImage last;
+    QImage now;
+    waitUntil(
+        [&] {
+            now = grabScreen();
+            const auto pixels = compare(before, now, rect);
+            const bool still =
+                pixels.changed > 300 && pixels.bright > 20 && now.copy(rect) == last.copy(rect);
+            last = now;
+            return still;
+        },
+        15000);
+    return now;
 }
 
 // A plain white window of another program over the lower part of the screen, as the application
@@ -261,8 +292,14 @@ protected:
 TEST_F(PillPanelOnDesktop, ThePillIsDrawnInEveryPhaseAndTheEditorKeepsTheFocus) {
     const pid_t pid = launchEditor();
     ASSERT_NE(pid, 0) << "mousepad never came to the front";
-    pause(500);
-    const unsigned long focused = inputFocus();
+    // The editor's window has the keyboard, the same one in two looks in a row.
+    unsigned long focused = None;
+    waitUntil([&] {
+        const unsigned long now = inputFocus();
+        const bool kept = now > PointerRoot && now == focused;
+        focused = now;
+        return kept;
+    });
     for (const QString phase :
          {"listening", "latched", "loading", "transcribing", "failed", "copied", "paused"}) {
         SCOPED_TRACE(phase.toStdString());
@@ -270,8 +307,7 @@ TEST_F(PillPanelOnDesktop, ThePillIsDrawnInEveryPhaseAndTheEditorKeepsTheFocus) 
         const auto rect = startPreview(phase);
         ASSERT_TRUE(rect) << "no \"HUD rect\" line";
         EXPECT_EQ(rect->size(), QSize(420, 100));
-        pause(1200);
-        const QImage after = grabScreen();
+        const QImage after = withPillDrawn(before, *rect);
         after.copy(*rect).save(artifactPath("hud-" + phase + ".png"));
         const auto pixels = compare(before, after, *rect);
         EXPECT_GT(pixels.changed, 300) << "no pill was drawn";
@@ -289,12 +325,10 @@ TEST_F(PillPanelOnDesktop, UnderACompositorThePillIsSeeThroughWithoutABox) {
     compositor.start("xcompmgr", {});
     ASSERT_TRUE(compositor.waitForStarted(5000));
     ASSERT_TRUE(waitUntil([] { return Linux::compositorRunning(); }, 5000));
-    pause(300);
-    const QImage before = grabScreen();
+    const QImage before = stillScreen();
     const auto rect = startPreview("failed");
     ASSERT_TRUE(rect) << "no \"HUD rect\" line";
-    pause(1200);
-    const QImage after = grabScreen();
+    const QImage after = withPillDrawn(before, *rect);
     after.copy(*rect).save(artifactPath("hud-composited-failed.png"));
     const auto pixels = compare(before, after, *rect);
     EXPECT_GT(pixels.changed, 300) << "no pill was drawn";
@@ -455,17 +489,27 @@ TEST_F(PillPanelOnDesktop, AClickOnThePillRunsItsActionOnceAndOnlyWhileItTakesTh
         ++runs;
     };
     hud.show();
-    pause(800);
+    // Mapped where it says it is.
+    ASSERT_TRUE(waitUntil([&] {
+        const QRect placed = rectFrom(hud.captureRect());
+        if (!placed.isValid() || !hud.panel().onActiveSpace())
+            return false;
+        for (const auto window : ScreenCapture::shownWindows(::getpid()))
+            if (ScreenCapture::frameOf(window).contains(placed.center()))
+                return true;
+        return false;
+    })) << "the pill's panel never showed";
     const QPoint pill = rectFrom(hud.captureRect()).center();
     ASSERT_TRUE(hud.panel().onActiveSpace());
     ASSERT_TRUE(hud.panel().ignoresMouseEvents()) << "the panel was given a new window";
 
     clickAt(pill);
+    // Nothing shows that nothing comes: a click the pill took would run its action within this.
     pause(300);
     EXPECT_EQ(runs, 0) << "a click-through pill took the click";
 
+    // The input shape goes to the X server on the connection the click takes, so it comes first.
     hud.panel().setIgnoresMouseEvents(false);
-    pause(100);
     const unsigned long focused = inputFocus();
     clickAt(pill);
     ASSERT_TRUE(waitUntil([&runs] { return runs > 0; }, 2000))
@@ -475,6 +519,7 @@ TEST_F(PillPanelOnDesktop, AClickOnThePillRunsItsActionOnceAndOnlyWhileItTakesTh
     EXPECT_EQ(inputFocus(), focused) << "clicking the pill moved the keyboard";
 
     clickAt(pill);
+    // Nothing shows that nothing comes, as for the first click.
     pause(300);
     EXPECT_EQ(runs, 1) << "the action ran twice";
 }

@@ -157,20 +157,27 @@ TEST_F(SettingsOnDesktop, ASwitchReachedWithTabTogglesTwiceWithSpaceAndKeepsItsF
         waitUntil([&] { return QApplication::focusWidget() != from; }, 2000);
     }
     ASSERT_EQ(QApplication::focusWidget(), sounds) << "Tab never reached the switch";
-    pause(200);
-    screen().save(artifactPath("settings-switch-focused.png"));
-    EXPECT_GT(focusPixels(screen(), *sounds), 20) << "no focus shows on the switch";
+    QImage focused;
+    EXPECT_TRUE(waitUntil([&] {
+        focused = screen();
+        return focusPixels(focused, *sounds) > 20;
+    })) << "no focus shows on the switch";
+    focused.save(artifactPath("settings-switch-focused.png"));
 
     for (const bool expected : {!before, before}) {
         keyboard.tap(spaceKey);
         EXPECT_TRUE(waitUntil([&] { return prefs->playSounds() == expected; }))
             << "Space left the setting " << (expected ? "off" : "on");
-        // Long enough for the pane to have followed the change.
-        pause(400);
-        QCheckBox* now = generalSwitch(*settings, "Play sounds");
+        // The pane follows the change, the focus shown on the switch as it stands then.
+        QCheckBox* now = nullptr;
+        QImage shot;
+        waitUntil([&] {
+            now = generalSwitch(*settings, "Play sounds");
+            shot = screen();
+            return now && now->isChecked() == expected && focusPixels(shot, *now) > 20;
+        });
         ASSERT_TRUE(now);
         EXPECT_EQ(now->isChecked(), expected);
-        const QImage shot = screen();
         shot.save(artifactPath(QString("settings-switch-toggled-%1.png").arg(expected)));
         EXPECT_GT(focusPixels(shot, *now), 20) << "the focus no longer shows on the switch";
     }
@@ -197,7 +204,16 @@ TEST_F(SettingsOnDesktop, TheWheelOverTheMicrophonePickerScrollsThePaneAndChange
         << "the picker lists no microphone";
     ASSERT_EQ(picker()->currentText(), "Automatic");
     pane->ensureWidgetVisible(picker(), 0, pane->viewport()->height() / 3);
-    pause(300);
+    // The window placed, its own idea of where it is agreeing with the X server's, and the picker
+    // standing still where the scroll left it.
+    QPoint was;
+    waitUntil([&] {
+        const QPoint now = picker() ? picker()->mapToGlobal(QPoint()) : QPoint();
+        const bool still =
+            picker() && now == was && ScreenCapture::frameOf(shown->winId()) == shown->geometry();
+        was = now;
+        return still;
+    });
     QScrollBar* bar = pane->verticalScrollBar();
     const int scrolled = bar->value();
     ASSERT_LT(scrolled, bar->maximum()) << "the pane has nowhere to scroll";
@@ -206,7 +222,7 @@ TEST_F(SettingsOnDesktop, TheWheelOverTheMicrophonePickerScrollsThePaneAndChange
     ASSERT_TRUE(pointer.connected());
     pointer.scroll(at.x(), at.y(), 1);
     EXPECT_TRUE(waitUntil([&] { return bar->value() > scrolled; })) << "the pane did not scroll";
-    pause(300);
+    // The notch's one wheel event has been handled once the pane scrolled.
     EXPECT_EQ(prefs->microphoneUID(), "");
     ASSERT_TRUE(picker());
     EXPECT_EQ(picker()->currentText(), "Automatic");
@@ -269,7 +285,7 @@ TEST_F(SettingsOnDesktop, AfterARefusedModelTheGeneralPaneSaysWhyAndOffersToDown
                 break;
             pointer.scroll(view.center().x(), view.center().y(),
                            button.top() > view.bottom() ? 2 : -2);
-            pause(250);
+            waitUntil([&] { return again->mapToGlobal(QPoint()) != button.topLeft(); });
         }
         ScreenCapture::Seen onScreen;
         for (QWidget* shown : {static_cast<QWidget*>(why), static_cast<QWidget*>(again)})
@@ -328,8 +344,11 @@ TEST_F(SettingsOnDesktop, TheFrameComesBackAfterARestart) {
         ASSERT_TRUE(waitUntil([&] { return shown->isVisible(); }));
         shown->resize(820, 640);
         shown->move(120, 90);
-        ASSERT_TRUE(waitUntil([&] { return shown->size() == QSize(820, 640); }));
-        pause(300);
+        // Where the X server has it, as the window knows it.
+        ASSERT_TRUE(waitUntil([&] {
+            return shown->size() == QSize(820, 640) &&
+                   ScreenCapture::frameOf(shown->winId()) == shown->geometry();
+        }));
         placed = shown->geometry();
     }
     auto settings = window();
@@ -382,6 +401,7 @@ TEST_F(SettingsOnDesktop, TheTraysSettingsItemOpensOneWindow) {
         settings->trigger();
         ASSERT_TRUE(waitUntil([] { return settingsWindows() == 1; }));
         settings->trigger();
+        // Nothing shows that nothing comes: a second window would open within this.
         pause(300);
         EXPECT_EQ(settingsWindows(), 1);
     }
@@ -520,6 +540,7 @@ TEST(RunningAppSettingsOnDesktop, ARefusedCombinationLeavesTheTalkKeyAsItWas) {
         keyboard.key(combination.key, true);
         keyboard.key(combination.key, false);
         keyboard.key(combination.modifier, false);
+        // Nothing shows that nothing comes: a combination taken would be stored within this.
         pause(500);
         EXPECT_EQ(storedKey(), "modifier 60") << tavrin.story();
         EXPECT_TRUE(appButton(tavrin, "Press a key…").has_value()) << "the recording ended";

@@ -95,7 +95,7 @@ TEST(SoakOnDesktop, DictationsIntoAnEditorKeepTheirTextTheClipboardAndTheirFootp
         const QString usersCopy = QString("the user's copy #%1").arg(round);
         clipboard().clearContents();
         clipboard().setString(usersCopy, ClipboardType::string);
-        if (!dictateOnceRecording(tavrin, keyboard, clip)) {
+        if (!dictate(tavrin, keyboard, clip)) {
             ADD_FAILURE() << "dictation " << round << " never started" << tavrin.story();
             break;
         }

@@ -17,7 +17,6 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <algorithm>
-#include <optional>
 
 namespace DesktopSupport {
 
@@ -115,22 +114,6 @@ bool playIntoMicrophone(const QString& path) {
 bool dictate(const RunningApp& app, XTestClient& keyboard, const QString& clip) {
     const int presses = app.logCount("key down: ");
     keyboard.key(RunningApp::talkKeycode, true);
-    // The microphone is named once it first records, and again only when it changes.
-    const bool recording = waitUntil(
-        [&] { return app.logCount("key down: ") > presses && app.logHas("recording from "); },
-        10000);
-    if (recording) {
-        pause(300);
-        playIntoMicrophone(clip);
-        pause(300);
-    }
-    keyboard.key(RunningApp::talkKeycode, false);
-    return recording;
-}
-
-bool dictateOnceRecording(const RunningApp& app, XTestClient& keyboard, const QString& clip) {
-    const int presses = app.logCount("key down: ");
-    keyboard.key(RunningApp::talkKeycode, true);
     const bool recording = waitUntil(
         [&] { return app.logCount("key down: ") > presses && recordsFromMicrophone(app.pid()); },
         10000);
@@ -138,6 +121,22 @@ bool dictateOnceRecording(const RunningApp& app, XTestClient& keyboard, const QS
         playIntoMicrophone(clip);
     keyboard.key(RunningApp::talkKeycode, false);
     return recording;
+}
+
+std::optional<AccessibleTree::Shown>
+atRest(const std::function<std::optional<AccessibleTree::Shown>()>& find, int milliseconds) {
+    std::optional<AccessibleTree::Shown> last;
+    std::optional<AccessibleTree::Shown> now;
+    const bool still = waitUntil(
+        [&] {
+            now = find();
+            const bool same = now && last && now->name == last->name && now->frame == last->frame &&
+                              now->text == last->text;
+            last = now;
+            return same;
+        },
+        milliseconds);
+    return still ? now : std::nullopt;
 }
 
 bool recordsFromMicrophone(pid_t pid) {

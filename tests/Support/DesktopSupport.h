@@ -1,8 +1,11 @@
 #pragma once
 
+#include "AccessibleTree.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <sys/types.h>
 
 class QProcess;
@@ -38,12 +41,10 @@ QString clipboardText();
 // meanwhile; whether it played to its end.
 bool playIntoMicrophone(const QString& path);
 
-// One clip spoken while the talk key is held, as a user dictates; false when the press started
-// no recording.
+// One clip spoken while the talk key is held, as a user dictates: speaking as soon as the app
+// records and letting go as soon as the clip has played, the app's own tail taking in the last
+// word; false when the press started no recording.
 bool dictate(const RunningApp& app, XTestClient& keyboard, const QString& clip);
-// As dictate(), speaking as soon as the app records and letting go as soon as the clip has
-// played: the app's own tail takes in the last word.
-bool dictateOnceRecording(const RunningApp& app, XTestClient& keyboard, const QString& clip);
 
 // Whether process `pid` records from the test desktop's microphone now: its dictation stream is
 // open on the sound server.
@@ -52,6 +53,12 @@ bool recordsFromMicrophone(pid_t pid);
 // What a desktop with assistive technologies switched on tells its applications, so that an
 // application's own widgets are on the accessibility bus for a test to find.
 void switchOnAssistiveTechnologies();
+
+// Waits until `find` reads the same item, at the same place and with the same text, in two looks
+// in a row, as a control stands once the page it is on has slid into place: the item then, or
+// none if it never came to rest in time.
+std::optional<AccessibleTree::Shown>
+atRest(const std::function<std::optional<AccessibleTree::Shown>()>& find, int milliseconds = 10000);
 
 // The test speakers' volume in percent as PulseAudio reports it, -1 when it cannot be read.
 int speakerVolume();

@@ -1,5 +1,7 @@
 #include "ScreenCapture.h"
 
+#include "DesktopSupport.h"
+
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QThread>
@@ -102,7 +104,7 @@ QRect frameOf(unsigned long window) {
     return {left, top, attributes.width, attributes.height};
 }
 
-QRegion shapeOf(unsigned long window) {
+QRegion shapeOf(unsigned long window, bool input) {
     const QRect frame = frameOf(window);
     QRegion shape(QRect(QPoint(0, 0), frame.size()));
     auto* x = display();
@@ -111,9 +113,11 @@ QRegion shapeOf(unsigned long window) {
     QuietErrors quiet;
     int count = 0;
     int ordering = 0;
-    XRectangle* rectangles = XShapeGetRectangles(x, window, ShapeBounding, &count, &ordering);
+    XRectangle* rectangles =
+        XShapeGetRectangles(x, window, input ? ShapeInput : ShapeBounding, &count, &ordering);
+    // No rectangles at all is an empty input shape: the clicks pass through.
     if (!rectangles)
-        return shape;
+        return input ? QRegion() : shape;
     QRegion cut;
     for (int index = 0; index < count; ++index)
         cut += QRect(rectangles[index].x, rectangles[index].y, rectangles[index].width,
@@ -147,6 +151,20 @@ QImage screenImage(const QRect& area) {
         return {};
     const QImage screen = QImage::fromData(capture.readAllStandardOutput(), "PPM");
     return screen.copy(area).convertToFormat(QImage::Format_RGB32);
+}
+
+QImage stillImage(const QRect& area, const QRegion& shape, int milliseconds) {
+    QImage last;
+    QImage now;
+    const bool still = DesktopSupport::waitUntil(
+        [&] {
+            now = screenImage(area);
+            const bool same = !last.isNull() && alike(last, now, shape) > 0.999;
+            last = now;
+            return same;
+        },
+        milliseconds);
+    return still ? now : QImage();
 }
 
 double alike(const QImage& first, const QImage& second, const QRegion& shape) {

@@ -20,8 +20,9 @@ std::vector<unsigned long> shownWindows(pid_t pid);
 // Where `window` lies on the screen; empty when it is gone.
 QRect frameOf(unsigned long window);
 
-// The part of the window's rectangle that its shape leaves on screen, in its own coordinates.
-QRegion shapeOf(unsigned long window);
+// The part of the window's rectangle that its shape leaves on screen, in its own coordinates; with
+// `input`, the part that takes the pointer's clicks.
+QRegion shapeOf(unsigned long window, bool input = false);
 
 // The window's own pixels, read from the window alone (`xwd -id`).
 QImage ownImage(unsigned long window);
@@ -30,6 +31,10 @@ QImage ownImage(unsigned long window);
 // window from each one's visual and colour map, as capture tools of the X desktop do, so a
 // window whose attributes mislead them comes out wrong here.
 QImage screenImage(const QRect& area);
+
+// The screen in `area` once it has come to rest: two captures in a row alike inside `shape` (in
+// the area's own coordinates); a null image if it never did in time.
+QImage stillImage(const QRect& area, const QRegion& shape, int milliseconds = 10000);
 
 // The share of the pixels inside `shape` that look the same in both images (each channel within
 // a small step).
