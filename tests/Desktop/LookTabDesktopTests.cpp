@@ -104,18 +104,16 @@ protected:
         return pane;
     }
 
-    // Waits until `where` answers the same point, not the null one, in two looks in a row, the
-    // window's events handled between them: where it stands then, or the null point.
+    // Where `where` answers the same point, not the null one, in two looks in a row: where it
+    // stands then, or the null point.
     static QPoint standingStill(const std::function<QPoint()>& where) {
-        QPoint last;
-        QPoint now;
-        const bool still = waitUntil([&] {
-            now = where();
-            const bool same = !now.isNull() && now == last;
-            last = now;
-            return same;
-        });
-        return still ? now : QPoint();
+        return settled<QPoint>(
+                   [&]() -> std::optional<QPoint> {
+                       const QPoint now = where();
+                       return now.isNull() ? std::nullopt : std::optional(now);
+                   },
+                   std::equal_to<QPoint>())
+            .value_or(QPoint());
     }
 
     static Chip* chipNamed(PillPane* pane, const QString& name) {
@@ -252,14 +250,9 @@ TEST_F(LookTabOnDesktop, SelectedSymbolsStandOutInMint) {
     Chip* comet = chipNamed(pane, "Comet");
     ASSERT_TRUE(comet && comet->selected());
     scrollTo(pane, comet);
-    // The selection eases in: judge the chip once two of its pictures in a row are the same.
-    QImage last;
-    ASSERT_TRUE(waitUntil([&] {
-        const QImage now = comet->grab().toImage();
-        const bool still = now == last;
-        last = now;
-        return still;
-    }));
+    // The chip's colours and picture come to the chosen look through eases nothing marks the
+    // end of (its picture moves all the while): judge it once they have had their time.
+    pause(700);
     QImage shot = settings->window()->grab().toImage();
     const QPoint origin = comet->mapTo(settings->window(), QPoint(0, 0));
     const QRectF box = comet->chipRect().translated(origin);

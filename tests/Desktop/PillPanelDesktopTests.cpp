@@ -47,6 +47,18 @@ unsigned long inputFocus() {
     return focus;
 }
 
+// The window that has the keyboard once it is the same one in two looks in a row: a window just
+// mapped or raised may still be given it, or None if no window kept it.
+unsigned long settledFocus() {
+    return settled<unsigned long>(
+               []() -> std::optional<unsigned long> {
+                   const unsigned long now = inputFocus();
+                   return now > PointerRoot ? std::optional(now) : std::nullopt;
+               },
+               std::equal_to<unsigned long>())
+        .value_or(None);
+}
+
 // A left click at a point of the screen, as the user's mouse would make it.
 void clickAt(QPoint point) {
     auto* display = Linux::XConnection::shared()->display();
@@ -292,14 +304,7 @@ protected:
 TEST_F(PillPanelOnDesktop, ThePillIsDrawnInEveryPhaseAndTheEditorKeepsTheFocus) {
     const pid_t pid = launchEditor();
     ASSERT_NE(pid, 0) << "mousepad never came to the front";
-    // The editor's window has the keyboard, the same one in two looks in a row.
-    unsigned long focused = None;
-    waitUntil([&] {
-        const unsigned long now = inputFocus();
-        const bool kept = now > PointerRoot && now == focused;
-        focused = now;
-        return kept;
-    });
+    const unsigned long focused = settledFocus();
     for (const QString phase :
          {"listening", "latched", "loading", "transcribing", "failed", "copied", "paused"}) {
         SCOPED_TRACE(phase.toStdString());
@@ -510,7 +515,7 @@ TEST_F(PillPanelOnDesktop, AClickOnThePillRunsItsActionOnceAndOnlyWhileItTakesTh
 
     // The input shape goes to the X server on the connection the click takes, so it comes first.
     hud.panel().setIgnoresMouseEvents(false);
-    const unsigned long focused = inputFocus();
+    const unsigned long focused = settledFocus();
     clickAt(pill);
     ASSERT_TRUE(waitUntil([&runs] { return runs > 0; }, 2000))
         << "the click never reached the pill";

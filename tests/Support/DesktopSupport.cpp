@@ -125,18 +125,12 @@ bool dictate(const RunningApp& app, XTestClient& keyboard, const QString& clip) 
 
 std::optional<AccessibleTree::Shown>
 atRest(const std::function<std::optional<AccessibleTree::Shown>()>& find, int milliseconds) {
-    std::optional<AccessibleTree::Shown> last;
-    std::optional<AccessibleTree::Shown> now;
-    const bool still = waitUntil(
-        [&] {
-            now = find();
-            const bool same = now && last && now->name == last->name && now->frame == last->frame &&
-                              now->text == last->text;
-            last = now;
-            return same;
+    return settled<AccessibleTree::Shown>(
+        find,
+        [](const AccessibleTree::Shown& now, const AccessibleTree::Shown& last) {
+            return now.name == last.name && now.frame == last.frame && now.text == last.text;
         },
         milliseconds);
-    return still ? now : std::nullopt;
 }
 
 bool recordsFromMicrophone(pid_t pid) {

@@ -23,6 +23,26 @@ bool onTestDesktop();
 bool waitUntil(const std::function<bool()>& done, int milliseconds = 5000);
 void pause(int milliseconds);
 
+// Reads `read` until two reads in a row give values `same` takes for one, the events handled
+// between them (an absent read never counts): the value then, or none if it never settled in
+// time. A page sliding in, a window being placed, a drawing easing in all end this way.
+template <typename Value>
+std::optional<Value> settled(const std::function<std::optional<Value>()>& read,
+                             const std::function<bool(const Value&, const Value&)>& same,
+                             int milliseconds = 10000) {
+    std::optional<Value> last;
+    std::optional<Value> now;
+    const bool still = waitUntil(
+        [&] {
+            now = read();
+            const bool agree = now && last && same(*now, *last);
+            last = now;
+            return agree;
+        },
+        milliseconds);
+    return still ? now : std::nullopt;
+}
+
 // Starts `program` in `app` with `home` as its HOME and configuration, so that nothing the user
 // keeps changes how it starts; answers its process id, or 0 if it did not start.
 pid_t startWithHome(QProcess& app, const QString& program, const QStringList& arguments,

@@ -154,17 +154,12 @@ QImage screenImage(const QRect& area) {
 }
 
 QImage stillImage(const QRect& area, const QRegion& shape, int milliseconds) {
-    QImage last;
-    QImage now;
-    const bool still = DesktopSupport::waitUntil(
-        [&] {
-            now = screenImage(area);
-            const bool same = !last.isNull() && alike(last, now, shape) > 0.999;
-            last = now;
-            return same;
-        },
-        milliseconds);
-    return still ? now : QImage();
+    return DesktopSupport::settled<QImage>([&] { return std::optional(screenImage(area)); },
+                                           [&](const QImage& now, const QImage& last) {
+                                               return alike(last, now, shape) > 0.999;
+                                           },
+                                           milliseconds)
+        .value_or(QImage());
 }
 
 double alike(const QImage& first, const QImage& second, const QRegion& shape) {
