@@ -471,7 +471,9 @@ set_tests_properties(mode.benchPrep PROPERTIES LABELS mode FIXTURES_SETUP benchC
 tavrin_speech_test(benchFliteVoices "BENCH TARGETS OK"
   ${CMAKE_SOURCE_DIR}/scripts/bench-flite-voices $<TARGET_FILE:tavrin> ${benchClips}
   ${CMAKE_BINARY_DIR}/bench-flite-clips)
-set_tests_properties(mode.benchFliteVoices PROPERTIES FIXTURES_REQUIRED benchClips)
+# Hundreds of clips through the recogniser: a machine of two busy cores stretches them past the
+# usual five minutes.
+set_tests_properties(mode.benchFliteVoices PROPERTIES FIXTURES_REQUIRED benchClips TIMEOUT 900)
 # A folder that holds no clip fails before any engine is made.
 tavrin_mode_result(benchNoClips 1 "^BENCH FAIL: no clips in ${CMAKE_BINARY_DIR}/no-such-clips\n$"
   ARGS --bench ${CMAKE_BINARY_DIR}/no-such-clips --only pocketsphinx)
