@@ -320,7 +320,7 @@ TEST_F(BrokenModelOnDesktop, OfflineTheSetUpSaysDictationWorksOfflineAndTheTryIt
         if (const auto key = named(now, "Right Ctrl"); key && !key->checked)
             return key;
         for (const QString name : {"Get Started", "Continue", "Next"})
-            if (auto found = named(now, name))
+            if (auto found = AccessibleTree::usable(now, name))
                 return found;
         return std::nullopt;
     };

@@ -28,6 +28,7 @@ using namespace Platform;
 using namespace DesktopSupport;
 using AccessibleTree::named;
 using AccessibleTree::Shown;
+using AccessibleTree::usable;
 
 const QString sentence = "Please call me when you get home.";
 const QString heard = "call me when you get";
@@ -40,7 +41,7 @@ bool ready() {
 // The first of the buttons that lead on which the page shows.
 std::optional<Shown> wayOn(const std::vector<Shown>& shown) {
     for (const QString name : {"Get Started", "Continue", "Next", "Done"})
-        if (auto found = named(shown, name))
+        if (auto found = usable(shown, name))
             return found;
     return std::nullopt;
 }
@@ -79,11 +80,12 @@ protected:
             40000);
     }
 
-    // Waits until the control clicked to move on is gone or stands elsewhere: the page changed.
+    // Waits until the control clicked to move on is gone, left with its page or stands
+    // elsewhere: the page changed.
     bool movedOn(const RunningApp& tavrin, const Shown& action) const {
         return waitUntil(
             [&] {
-                const auto still = named(shownBy(tavrin), action.name);
+                const auto still = usable(shownBy(tavrin), action.name);
                 return !still || still->frame != action.frame;
             },
             10000);

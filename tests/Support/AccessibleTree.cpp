@@ -49,6 +49,7 @@ void visit(AtspiAccessible* node, int depth, std::vector<Shown>& found) {
     Shown shown;
     shown.checked = states && atspi_state_set_contains(states, ATSPI_STATE_CHECKED);
     shown.focused = states && atspi_state_set_contains(states, ATSPI_STATE_FOCUSED);
+    shown.enabled = states && atspi_state_set_contains(states, ATSPI_STATE_ENABLED);
     if (states)
         g_object_unref(states);
     // The application itself has no showing state; below it, hidden branches are skipped.
@@ -122,6 +123,13 @@ std::optional<Shown> named(const std::vector<Shown>& shown, const QString& name,
                            const QString& role) {
     for (const auto& item : shown)
         if (item.name == name && !item.frame.isEmpty() && (role.isEmpty() || item.role == role))
+            return item;
+    return std::nullopt;
+}
+
+std::optional<Shown> usable(const std::vector<Shown>& shown, const QString& name) {
+    for (const auto& item : shown)
+        if (item.name == name && item.enabled && !item.frame.isEmpty())
             return item;
     return std::nullopt;
 }

@@ -17,6 +17,7 @@ struct Shown {
     QString text;
     bool checked = false;
     bool focused = false; // it has the keys
+    bool enabled = false; // it answers a click (a leaving page's controls do not)
 };
 
 // Everything the application `pid` is showing on screen now, parents before children.
@@ -28,5 +29,9 @@ bool showsText(pid_t pid, const QString& words);
 // The first item on screen called `name` (of `role`, when one is given).
 std::optional<Shown> named(const std::vector<Shown>& shown, const QString& name,
                            const QString& role = {});
+
+// The first item on screen called `name` that answers a click: a page sliding away stays on
+// screen a moment with its controls disabled, named as the new page's.
+std::optional<Shown> usable(const std::vector<Shown>& shown, const QString& name);
 
 } // namespace AccessibleTree
