@@ -121,7 +121,9 @@ protected:
         QImage screenBefore;
     };
 
-    // Clicks the control and answers the window it opens.
+    // Clicks the control and answers the window it opens: a new window that takes the pointer.
+    // The pill, which may come meanwhile with the launch's "Updated to …" notice, lets clicks
+    // through to what lies below it.
     std::optional<Opened> openWith(const Shown& control) {
         const auto before = ScreenCapture::shownWindows(tavrin.pid());
         const QImage screen = ScreenCapture::screenImage({});
@@ -130,7 +132,8 @@ protected:
         waitUntil(
             [&] {
                 for (auto window : ScreenCapture::shownWindows(tavrin.pid()))
-                    if (std::find(before.begin(), before.end(), window) == before.end())
+                    if (std::find(before.begin(), before.end(), window) == before.end() &&
+                        !ScreenCapture::shapeOf(window, true).isEmpty())
                         opened = Opened{window, screen};
                 return opened.has_value();
             },
@@ -162,8 +165,9 @@ protected:
             },
             6000);
         screen.save(artifactPath(name + (composited() ? "-composited" : "") + ".png"));
-        EXPECT_GE(share, drawnShare) << "the screen shows " << name.toStdString() << " as "
-                                     << int(share * 100) << "% of what the window drew";
+        EXPECT_GE(share, drawnShare)
+            << "the screen shows " << name.toStdString() << " as " << int(share * 100)
+            << "% of what the window drew" << tavrin.story();
     }
 
     // Escape closes the window, as it does for a person.
