@@ -1,0 +1,69 @@
+#include "Platform/Linux/AtspiBudget.h"
+
+#include <algorithm>
+#include <atspi/atspi.h>
+#include <chrono>
+#include <cmath>
+
+namespace Platform::Linux::AtspiBudget {
+
+namespace {
+
+// The platform's default messaging time-out, for calls made outside any job.
+constexpr float defaultTimeout = 6.0f;
+
+Scope* running = nullptr;
+
+const Deadline& unbudgeted() {
+    static const Deadline* forever = new Deadline(now, 1e9);
+    return *forever;
+}
+
+} // namespace
+
+double now() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+double budgetFor(float callTimeout) {
+    return std::max(double(callTimeout), leastBudget);
+}
+
+Scope::Scope(float callTimeout)
+    : outer(running), callTimeout(callTimeout), deadline(now, budgetFor(callTimeout)) {
+    if (outer && outer->deadline.left() < deadline.left())
+        deadline = outer->deadline;
+    running = this;
+    applyCallTimeout();
+}
+
+Scope::~Scope() {
+    running = outer;
+    if (running)
+        applyCallTimeout();
+}
+
+const Deadline& deadline() {
+    return running ? running->deadline : unbudgeted();
+}
+
+void noteTimedOut() {
+    for (Scope* scope = running; scope; scope = scope->outer)
+        scope->late = true;
+}
+
+bool timedOut() {
+    return running && running->late;
+}
+
+void applyCallTimeout() {
+    const double seconds =
+        running ? std::min(double(running->callTimeout), running->deadline.left()) : defaultTimeout;
+    const int milliseconds = std::max(1, int(std::lround(seconds * 1000)));
+    // An application the library met less than a second ago may take a second to answer: it may
+    // still be setting up its tree.
+    atspi_set_timeout(milliseconds, std::max(milliseconds, 1000));
+}
+
+} // namespace Platform::Linux::AtspiBudget

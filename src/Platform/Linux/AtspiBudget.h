@@ -1,0 +1,51 @@
+#pragma once
+
+#include "Platform/Linux/TreeWalk.h"
+
+// The time a job on the accessibility library's thread may spend talking to other applications:
+// each call at most the asking element's messaging time-out, and the whole job, however many
+// calls it makes, within a budget of its own. On the library's thread only (AtspiThread).
+namespace Platform::Linux::AtspiBudget {
+
+// The least a job is given, however short its calls' time-out: a composite answer (the focused
+// field of an application) takes a few calls.
+inline constexpr double leastBudget = 0.25;
+
+// The budget of a job whose calls have `callTimeout` seconds each.
+double budgetFor(float callTimeout);
+
+// Holds the budget of the job running while it lives; a job run inside another keeps the outer
+// deadline when it is the sooner.
+class Scope {
+public:
+    explicit Scope(float callTimeout);
+    ~Scope();
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+private:
+    Scope* outer;
+    float callTimeout;
+    Deadline deadline;
+    bool late = false;
+    friend const Deadline& deadline();
+    friend void applyCallTimeout();
+    friend void noteTimedOut();
+    friend bool timedOut();
+};
+
+// The running job's deadline.
+const Deadline& deadline();
+
+// Sets the library's time-out for the next call: the call's time-out, or the time the job has
+// left when that is less.
+void applyCallTimeout();
+
+// Notes that a call of the running job ran out of time, and whether one did.
+void noteTimedOut();
+bool timedOut();
+
+// Seconds on the monotonic clock.
+double now();
+
+} // namespace Platform::Linux::AtspiBudget
