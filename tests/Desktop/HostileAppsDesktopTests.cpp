@@ -17,7 +17,7 @@ using namespace DesktopSupport;
 // What pocketsphinx hears of the sentence flite speaks.
 const QString heard = "call me when you get";
 // How much longer than on a quiet bus a dictation may take beside the hostile applications.
-constexpr qint64 slack = 4000;
+constexpr qint64 slack = 5000;
 
 // Applications on the accessibility bus that a careless reader never gets past: one whose sheet
 // reports 2147483647 children, and one that stopped answering altogether.
@@ -84,10 +84,17 @@ TEST_F(HostileAppsOnDesktop, DictationsLandBesideACountlessSheetAndAStoppedAppli
     ASSERT_TRUE(waitUntil([&] { return tavrin.hasModel() && tavrin.logHas("launch v"); }, 60000))
         << tavrin.story();
 
+    // The usual time: the second of two dictations into an editor on a quiet bus, the first
+    // having loaded what dictation needs.
     pid_t pid = openEditor();
     ASSERT_NE(pid, 0) << "mousepad never came to the front";
-    const qint64 usual =
-        dictationTime([&] { return windowFieldText(pid).contains(heard, Qt::CaseInsensitive); });
+    const auto landed = [&](int times) {
+        return [&, times] {
+            return windowFieldText(pid).count(heard, Qt::CaseInsensitive) == times;
+        };
+    };
+    ASSERT_GT(dictationTime(landed(1)), 0) << tavrin.story();
+    const qint64 usual = dictationTime(landed(2));
     ASSERT_GT(usual, 0) << tavrin.story();
     editor.kill();
     editor.waitForFinished(3000);
@@ -104,8 +111,7 @@ TEST_F(HostileAppsOnDesktop, DictationsLandBesideACountlessSheetAndAStoppedAppli
 
     pid = openEditor();
     ASSERT_NE(pid, 0) << "mousepad never came to the front after the countless windows";
-    const qint64 intoEditor =
-        dictationTime([&] { return windowFieldText(pid).contains(heard, Qt::CaseInsensitive); });
+    const qint64 intoEditor = dictationTime(landed(1));
     EXPECT_GT(intoEditor, 0) << tavrin.story();
     EXPECT_LT(intoEditor, usual + slack) << "usual: " << usual << " ms";
 

@@ -913,17 +913,20 @@ MenuShortcut menuShortcut(const QString& keyBinding) {
 }
 
 // The library's thread may be held up by another caller's job: trust is then what it was at the
-// last look, rather than a wait.
+// last look, rather than a wait. The focus events are listened for once the bus is there, in a
+// job of their own that no caller waits for.
 bool AtspiAccessibility::isProcessTrusted() {
     static std::atomic<bool> lastSeen = false;
     if (!accessibilityBusAnswers())
         return false;
     const auto up = AtspiThread::call<bool>(
-        [] {
-            AtspiBudget::Scope budget(defaultTimeout);
-            return lastSeen = connected();
-        },
+        [] { return lastSeen = AtspiConnection::connected(accessibilityBusAnswers); },
         leastStartLimit, connectLimit);
+    if (up.value_or(false))
+        AtspiThread::post([] {
+            AtspiBudget::Scope budget(defaultTimeout);
+            connected();
+        });
     return up.value_or(lastSeen);
 }
 

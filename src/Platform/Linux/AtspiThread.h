@@ -33,7 +33,8 @@ std::optional<Answer> call(std::function<Answer()> job, double startLimit, doubl
     return std::move(*answer);
 }
 
-// Runs `job` on the library's thread without waiting: releasing the library's objects.
+// Runs `job` on the library's thread without waiting: releasing the library's objects, work no
+// caller waits for.
 void post(std::function<void()> job);
 
 } // namespace Platform::Linux::AtspiThread
