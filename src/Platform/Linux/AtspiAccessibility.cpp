@@ -157,22 +157,12 @@ std::vector<Object> applications() {
     return others;
 }
 
-struct ActiveWindow {
-    int error = AccessibilityError::success;
-    Object window;
-};
-
 // The window of an application that has the keyboard.
-ActiveWindow activeWindowOf(const Object& app) {
-    const AtspiChildren windows = childrenOf(app);
-    for (const Object& window : windows.list)
-        if (hasState(window.get(), ATSPI_STATE_ACTIVE))
-            return {AccessibilityError::success, window};
-    return {windows.error, nullptr};
-}
-
 Object activeWindow(const Object& app) {
-    return activeWindowOf(app).window;
+    for (const Object& window : childrenOf(app).list)
+        if (hasState(window.get(), ATSPI_STATE_ACTIVE))
+            return window;
+    return nullptr;
 }
 
 // Whether the object that last took the keyboard in its application still has it: it is on
@@ -212,10 +202,10 @@ Object focusedApplication() {
             break;
         if (AtspiSilence::isSilent(app.get()))
             continue;
-        const ActiveWindow active = activeWindowOf(app);
-        if (active.window)
+        const AtspiBudget::Scope asked(AtspiBudget::callTimeout());
+        if (activeWindow(app))
             return app;
-        if (active.error == AccessibilityError::cannotComplete)
+        if (asked.timedOut())
             AtspiSilence::noteSilent(app.get());
     }
     return nullptr;

@@ -48,9 +48,13 @@ const Deadline& deadline() {
     return running ? running->deadline : unbudgeted();
 }
 
+float callTimeout() {
+    return running ? running->callTimeout : defaultTimeout;
+}
+
 void noteTimedOut() {
-    for (Scope* scope = running; scope; scope = scope->outer)
-        scope->late = true;
+    if (running && !running->callCut)
+        running->late = true;
 }
 
 bool timedOut() {
@@ -58,8 +62,12 @@ bool timedOut() {
 }
 
 void applyCallTimeout() {
-    const double seconds =
-        running ? std::min(double(running->callTimeout), running->deadline.left()) : defaultTimeout;
+    double seconds = defaultTimeout;
+    if (running) {
+        const double left = running->deadline.left();
+        running->callCut = left < running->callTimeout;
+        seconds = std::min(double(running->callTimeout), left);
+    }
     const int milliseconds = std::max(1, int(std::lround(seconds * 1000)));
     // An application the library met less than a second ago may take a second to answer: it may
     // still be setting up its tree.

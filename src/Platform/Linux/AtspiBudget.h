@@ -23,26 +23,35 @@ public:
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;
 
+    // Whether a call made in this scope got no answer within its full time-out: the
+    // application's doing, not the deadline's.
+    bool timedOut() const { return late; }
+
 private:
     Scope* outer;
     float callTimeout;
     Deadline deadline;
+    bool callCut = false;
     bool late = false;
     friend const Deadline& deadline();
+    friend float callTimeout();
     friend void applyCallTimeout();
     friend void noteTimedOut();
     friend bool timedOut();
 };
 
-// The running job's deadline.
+// The running job's deadline, and the time-out each of its calls is given at most.
 const Deadline& deadline();
+float callTimeout();
 
 // Sets the library's time-out for the next call: the call's time-out, or the time the job has
 // left when that is less.
 void applyCallTimeout();
 
-// Notes that a call of the running job ran out of time, and whether one did.
+// Notes that the last call got no answer in time.
 void noteTimedOut();
+
+// Whether a call of the running job got no answer within its full time-out.
 bool timedOut();
 
 // Seconds on the monotonic clock.
