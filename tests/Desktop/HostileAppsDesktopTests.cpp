@@ -122,4 +122,29 @@ TEST_F(HostileAppsOnDesktop, DictationsLandBesideACountlessSheetAndAStoppedAppli
     EXPECT_LT(quitTime.elapsed(), 5000) << tavrin.story();
 }
 
+// An application that stopped answering costs a reader one time-out: from then on it is answered
+// at once as timed out, until it answers again.
+TEST_F(HostileAppsOnDesktop, AStoppedApplicationCostsOneTimeOutUntilItAnswersAgain) {
+    const pid_t pid = openCountless();
+    ASSERT_NE(pid, 0) << "the countless window never reached the bus";
+    const AccessibilityElementRef app = accessibility().application(pid);
+    app->setMessagingTimeout(1);
+    const auto timedRead = [&](QElapsedTimer& timer) {
+        timer.start();
+        return app->copyAttributeValue(AccessibilityAttribute::focusedWindow).error;
+    };
+    ::kill(pid, SIGSTOP);
+    QElapsedTimer first;
+    EXPECT_EQ(timedRead(first), AccessibilityError::cannotComplete);
+    const qint64 firstTook = first.elapsed();
+    QElapsedTimer second;
+    EXPECT_EQ(timedRead(second), AccessibilityError::cannotComplete);
+    EXPECT_LT(second.elapsed(), 500) << "the first read took " << firstTook << " ms";
+
+    ::kill(pid, SIGCONT);
+    EXPECT_TRUE(waitUntil(
+        [&] { return app->copyAttributeValue(AccessibilityAttribute::focusedWindow).ok(); },
+        15000));
+}
+
 } // namespace

@@ -472,6 +472,14 @@ AccessibilityResult Element::systemWideAttribute(const QString& attribute) {
     return {AccessibilityError::attributeUnsupported, {}};
 }
 
+// What a search of an application that found nothing answers: that the application did not
+// answer in time, when a call of the search got no answer.
+AccessibilityResult notFound() {
+    return {AtspiBudget::timedOut() ? AccessibilityError::cannotComplete
+                                    : AccessibilityError::noValue,
+            {}};
+}
+
 AccessibilityResult Element::applicationAttribute(const QString& attribute) {
     // An application that is not on the bus exposes nothing.
     if (!accessible)
@@ -479,13 +487,13 @@ AccessibilityResult Element::applicationAttribute(const QString& attribute) {
     if (attribute == AccessibilityAttribute::focusedWindow) {
         Object window = activeWindow(accessible);
         if (!window)
-            return {AccessibilityError::noValue, {}};
+            return notFound();
         return {AccessibilityError::success, make(Kind::node, window)};
     }
     if (attribute == AccessibilityAttribute::focusedUIElement) {
         Object focused = focusedIn(accessible);
         if (!focused)
-            return {AccessibilityError::noValue, {}};
+            return notFound();
         return {AccessibilityError::success, make(Kind::node, focused)};
     }
     if (attribute == AccessibilityAttribute::menuBar) {
@@ -495,7 +503,7 @@ AccessibilityResult Element::applicationAttribute(const QString& attribute) {
         for (const Object& candidate : windows)
             if (Object bar = firstMatch(candidate, {}, ATSPI_ROLE_MENU_BAR))
                 return {AccessibilityError::success, make(Kind::node, bar)};
-        return {AccessibilityError::noValue, {}};
+        return notFound();
     }
     return nodeAttribute(attribute);
 }

@@ -1,5 +1,7 @@
 #include "Platform/Linux/AtspiBudget.h"
 
+#include "Platform/Accessibility.h"
+
 #include <algorithm>
 #include <atspi/atspi.h>
 #include <chrono>
@@ -12,11 +14,14 @@ namespace {
 // The platform's default messaging time-out, for calls made outside any job.
 constexpr float defaultTimeout = 6.0f;
 
+// A call given this much less than its time-out was cut short by the job's deadline.
+constexpr double cutTolerance = 0.01;
+
 Scope* running = nullptr;
 
 const Deadline& unbudgeted() {
-    static const Deadline* forever = new Deadline(now, 1e9);
-    return *forever;
+    static const Deadline* never = new Deadline(now, 1e9);
+    return *never;
 }
 
 } // namespace
@@ -57,6 +62,14 @@ void noteTimedOut() {
         running->late = true;
 }
 
+int silentFailure(double startedAt) {
+    const double given = running ? running->callGiven : defaultTimeout;
+    if (now() - startedAt + cutTolerance < given)
+        return AccessibilityError::failure;
+    noteTimedOut();
+    return AccessibilityError::cannotComplete;
+}
+
 bool timedOut() {
     return running && running->late;
 }
@@ -65,8 +78,9 @@ void applyCallTimeout() {
     double seconds = defaultTimeout;
     if (running) {
         const double left = running->deadline.left();
-        running->callCut = left < running->callTimeout;
+        running->callCut = left + cutTolerance < running->callTimeout;
         seconds = std::min(double(running->callTimeout), left);
+        running->callGiven = seconds;
     }
     const int milliseconds = std::max(1, int(std::lround(seconds * 1000)));
     // An application the library met less than a second ago may take a second to answer: it may

@@ -31,6 +31,7 @@ private:
     Scope* outer;
     float callTimeout;
     Deadline deadline;
+    double callGiven = 0;
     bool callCut = false;
     bool late = false;
     friend const Deadline& deadline();
@@ -38,6 +39,7 @@ private:
     friend void applyCallTimeout();
     friend void noteTimedOut();
     friend bool timedOut();
+    friend int silentFailure(double startedAt);
 };
 
 // The running job's deadline, and the time-out each of its calls is given at most.
@@ -50,6 +52,10 @@ void applyCallTimeout();
 
 // Notes that the last call got no answer in time.
 void noteTimedOut();
+
+// The error of a call begun at `startedAt` that failed without saying why, as the library's
+// property reads do when no answer came: a time-out, noted, when it lasted its whole time-out.
+int silentFailure(double startedAt);
 
 // Whether a call of the running job got no answer within its full time-out.
 bool timedOut();

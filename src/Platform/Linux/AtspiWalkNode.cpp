@@ -10,11 +10,14 @@ AtspiWalkNode::AtspiWalkNode(Object accessible) : accessible(std::move(accessibl
 
 int AtspiWalkNode::childCount(long& count) {
     AtspiBudget::applyCallTimeout();
+    const double started = AtspiBudget::now();
     GError* error = nullptr;
     const int reported = atspi_accessible_get_child_count(accessible.get(), &error);
     if (error)
         return AtspiRefs::errorCode(error);
-    count = std::max(0, reported);
+    if (reported < 0)
+        return AtspiBudget::silentFailure(started);
+    count = reported;
     return 0;
 }
 
@@ -30,14 +33,19 @@ int AtspiWalkNode::childAt(long index, WalkNodeRef& child) {
     return 0;
 }
 
+// A state set the application did not give reads as defunct.
 WalkStates AtspiWalkNode::states() {
     AtspiBudget::applyCallTimeout();
+    const double started = AtspiBudget::now();
     AtspiStateSet* read = atspi_accessible_get_state_set(accessible.get());
     lastStates = read ? std::shared_ptr<AtspiStateSet>(read, g_object_unref) : nullptr;
-    return {.focused = held(ATSPI_STATE_FOCUSED),
-            .showing = held(ATSPI_STATE_SHOWING),
-            .defunct = !read || held(ATSPI_STATE_DEFUNCT),
-            .managesDescendants = held(ATSPI_STATE_MANAGES_DESCENDANTS)};
+    const WalkStates states{.focused = held(ATSPI_STATE_FOCUSED),
+                            .showing = held(ATSPI_STATE_SHOWING),
+                            .defunct = !read || held(ATSPI_STATE_DEFUNCT),
+                            .managesDescendants = held(ATSPI_STATE_MANAGES_DESCENDANTS)};
+    if (states.defunct)
+        AtspiBudget::silentFailure(started);
+    return states;
 }
 
 bool AtspiWalkNode::held(AtspiStateType state) const {
