@@ -316,6 +316,13 @@ if(NOT TAVRIN_SANITIZE)
     $<TARGET_FILE:tavrin_tests> --gtest_filter=EndToEndOnDesktop.Signals*)
   tavrin_desktop_test(dictationTiming ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_tests> --gtest_filter=DictationTimingOnDesktop.*)
+  # Dictations beside an application whose sheet reports 2147483647 children and one that
+  # stopped answering, and into KWrite, whose containers Qt marks focused ahead of the editor.
+  tavrin_desktop_test(hostileApps ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
+    TAVRIN_COUNTLESS_WINDOW=$<TARGET_FILE:tavrin_countless_window>
+    $<TARGET_FILE:tavrin_tests> --gtest_filter=HostileAppsOnDesktop.*)
+  tavrin_desktop_test(qtEditors ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
+    $<TARGET_FILE:tavrin_tests> --gtest_filter=QtEditorsOnDesktop.*)
   tavrin_desktop_test(accessibilityStress ${CMAKE_COMMAND} -E env TAVRIN_STRESS_SECONDS=15
     $<TARGET_FILE:tavrin_tests> --gtest_filter=AccessibilityStressOnDesktop.*)
   tavrin_desktop_test(feedback ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>

@@ -57,6 +57,12 @@ std::optional<QString> shownText(const AccessibilityElementRef& element) {
     return std::nullopt;
 }
 
+// Each element is asked with the screen read's own time-out: one that does not answer in time
+// costs the walk that much per message, whatever the application's default.
+void boundMessages(const AccessibilityElementRef& element) {
+    element->setMessagingTimeout(messagingTimeout);
+}
+
 void walkWindow(const AccessibilityElementRef& window, double deadline, QString& collected) {
     std::deque<AccessibilityElementRef> queue{window};
     int taken = 0;
@@ -65,6 +71,7 @@ void walkWindow(const AccessibilityElementRef& window, double deadline, QString&
         const AccessibilityElementRef element = queue.front();
         queue.pop_front();
         ++taken;
+        boundMessages(element);
         if (readRoles().contains(AccessibilityRead::string(element, AccessibilityAttribute::role)
                                      .value_or(QString())))
             if (const auto text = shownText(element))
@@ -150,6 +157,7 @@ QString readScreenText(pid_t pid, double budget) {
     const auto focused = AccessibilityRead::element(app, AccessibilityAttribute::focusedUIElement);
     if (!focused)
         return {};
+    boundMessages(*focused);
     QString collected;
     if (const auto value = AccessibilityRead::string(*focused, AccessibilityAttribute::value))
         collected += lastCharacters(*value, focusedValueCharacters) + '\n';
@@ -158,6 +166,7 @@ QString readScreenText(pid_t pid, double budget) {
         window = AccessibilityRead::element(app, AccessibilityAttribute::focusedWindow);
     if (!window)
         return collected;
+    boundMessages(*window);
     if (const auto title = AccessibilityRead::string(*window, AccessibilityAttribute::title))
         collected += *title + '\n';
     walkWindow(*window, deadline, collected);

@@ -187,6 +187,8 @@ Task<void> watchField(std::weak_ptr<CorrectionWatcher::Shared> owner, QString in
     const auto focused = AccessibilityRead::element(app, AccessibilityAttribute::focusedUIElement);
     if (!focused)
         co_return;
+    // The field's reads block the main thread, so they wait no longer than the application's.
+    (*focused)->setMessagingTimeout(CorrectionWatcher::messagingTimeout);
     const auto original = AccessibilityRead::string(*focused, AccessibilityAttribute::value);
     if (!original)
         co_return;

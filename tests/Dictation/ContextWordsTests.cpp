@@ -3,6 +3,7 @@
 #include "SimDesktop.h"
 #include "SimSpelling.h"
 
+#include <map>
 #include <unistd.h>
 
 using namespace Platform;
@@ -124,6 +125,36 @@ TEST_F(ScreenWords, TheWalkStopsAtItsLimits) {
         window->answerSeconds = c.answerSeconds;
         const QString text = ContextWords::readScreenText(editorPid, c.budget);
         EXPECT_EQ(text.count('\n'), c.expectedLabels);
+    }
+}
+
+// Every element the read asks answers within the read's time-out, or not at all: an element
+// that would take seconds costs the read a fraction of one, and what can still be read is.
+TEST_F(ScreenWords, ASlowElementCostsTheReadOneTimeOutPerMessage) {
+    struct Case {
+        const char* slow;
+        QString read;
+    };
+    const Case cases[] = {
+        {"field", "Inbox\nBrivelle\n"},
+        {"window", "draft\n"},
+        {"label", "draft\nInbox\nBrivelle\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.slow);
+        field->set(AccessibilityAttribute::value, "draft");
+        app->set(AccessibilityAttribute::focusedWindow, AccessibilityElementRef(window));
+        window->set(AccessibilityAttribute::title, "Inbox");
+        auto label = ax->make(editorPid);
+        label->set(AccessibilityAttribute::role, "AXStaticText");
+        adopt(window, {label, element("AXStaticText", "Brivelle")});
+        const std::map<QString, std::shared_ptr<Sim::SimAXElement>> named{
+            {"field", field}, {"window", window}, {"label", label}};
+        named.at(c.slow)->answerSeconds = 5;
+        const double start = clock->now();
+        EXPECT_EQ(ContextWords::readScreenText(editorPid, 0.5), c.read);
+        EXPECT_LT(clock->now() - start, 1.0);
+        named.at(c.slow)->answerSeconds = 0;
     }
 }
 

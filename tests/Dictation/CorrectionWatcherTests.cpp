@@ -153,6 +153,20 @@ TEST_F(FixWatching, AFixLeftAloneForAWholeIntervalIsLearned) {
     EXPECT_EQ(valueReads(), 3); // the watch ended with the verdict
 }
 
+// The watch reads the field on the main thread: a field that would take a second to answer
+// costs it the watch's time-out once, and the watch ends.
+TEST_F(FixWatching, ASlowFieldCostsTheMainThreadNoMoreThanTheWatchsTimeOut) {
+    field->answerSeconds = 1;
+    watcher.watch("Send it to Brevelle today", editorPid, {});
+    const double start = clock->now();
+    clock->advance(CorrectionWatcher::firstReadDelay);
+    EXPECT_LE(clock->now() - start,
+              CorrectionWatcher::firstReadDelay + CorrectionWatcher::messagingTimeout + 1e-6);
+    clock->advance(10);
+    EXPECT_EQ(valueReads(), 1);
+    EXPECT_TRUE(learned.empty());
+}
+
 TEST_F(FixWatching, AFieldThatKeepsChangingIsNeverJudgedAndTheWatchEndsAfterThirtyReads) {
     watcher.watch("Send it to Brevelle today", editorPid, {});
     clock->advance(0.6);

@@ -1,29 +1,39 @@
 #include "Platform/Linux/AtspiAccessibility.h"
 
 #include "Platform/Linux/AccessibilityStatus.h"
+#include "Platform/Linux/AtspiBudget.h"
 #include "Platform/Linux/AtspiConnection.h"
+#include "Platform/Linux/AtspiFocus.h"
+#include "Platform/Linux/AtspiRefs.h"
+#include "Platform/Linux/AtspiSilence.h"
 #include "Platform/Linux/AtspiThread.h"
+#include "Platform/Linux/AtspiWalkNode.h"
 #include "Platform/Linux/HypertextView.h"
 #include "Runtime/Regex.h"
 
 #include <algorithm>
 #include <atomic>
 #include <atspi/atspi.h>
-#include <cmath>
 #include <cstring>
 #include <dbus/dbus.h>
 #include <functional>
-#include <ranges>
 #include <unistd.h>
 
 namespace Platform::Linux {
 
 namespace {
 
+using namespace AtspiRefs;
+
 // The platform's default messaging time-out, in seconds.
 constexpr float defaultTimeout = 6.0f;
 // The least time a call waits for its turn on the library's thread.
 constexpr double leastStartLimit = 0.25;
+// How long past its budget a caller waits for a job: the last call may have begun just before
+// the deadline, and the library gives an application it met less than a second ago a second.
+constexpr double finishGrace = 1.0;
+// The longest a caller waits for the connection to the bus to be made or checked.
+constexpr double connectLimit = 2.0;
 // Set on the system-wide element, the time-out of every element that has none of its own.
 std::atomic<float> systemTimeout = 0;
 
@@ -33,107 +43,46 @@ float sharedTimeout() {
     return system > 0 ? system : defaultTimeout;
 }
 
-// libatspi has one time-out for every call, so each call sets its own first.
-void setLibraryTimeout(float seconds) {
-    const int milliseconds = std::max(1, int(std::lround(seconds * 1000)));
-    atspi_set_timeout(milliseconds, std::max(milliseconds, 1000));
+// Runs `job` on the library's thread within the budget of calls of `timeout` seconds each; its
+// caller waits for its turn at most as long as it would wait for an answer, and then for the job
+// as long as its budget allows. Nothing when the job did not end in that time.
+template <class Answer>
+std::optional<Answer> runBudgeted(float timeout, std::function<Answer()> job) {
+    const double startLimit = std::max(double(timeout), leastStartLimit);
+    const double finishLimit = AtspiBudget::budgetFor(timeout) + timeout + finishGrace;
+    return AtspiThread::call<Answer>(
+        [timeout, job = std::move(job)] {
+            AtspiBudget::Scope budget(timeout);
+            return job();
+        },
+        startLimit, finishLimit);
 }
 
-using Object = std::shared_ptr<AtspiAccessible>;
-
-Object adopt(AtspiAccessible* accessible) {
-    if (!accessible)
-        return nullptr;
-    AtspiConnection::remember(accessible);
-    return Object(accessible, [](AtspiAccessible* held) {
-        AtspiThread::post([held] { g_object_unref(held); });
-    });
-}
-
-template <class Interface> std::shared_ptr<Interface> adoptInterface(Interface* iface) {
-    if (!iface)
-        return nullptr;
-    return std::shared_ptr<Interface>(
-        iface, [](Interface* held) { AtspiThread::post([held] { g_object_unref(held); }); });
-}
-
-// A D-Bus failure as the platform's error code.
-int errorCode(GError* error) {
-    const QString message = QString::fromUtf8(error->message);
-    g_error_free(error);
-    return answerCode(message);
-}
-
-QString text(gchar* owned) {
-    const QString value = QString::fromUtf8(owned ? owned : "");
-    g_free(owned);
-    return value;
-}
-
-bool hasState(AtspiAccessible* accessible, AtspiStateType state) {
-    AtspiStateSet* states = atspi_accessible_get_state_set(accessible);
-    if (!states)
-        return false;
-    const bool held = atspi_state_set_contains(states, state);
-    g_object_unref(states);
-    return held;
-}
-
-struct Children {
-    int error = AccessibilityError::success;
-    std::vector<Object> list;
-};
-
-Children childrenOf(AtspiAccessible* accessible) {
-    GError* error = nullptr;
-    const int count = atspi_accessible_get_child_count(accessible, &error);
-    if (error)
-        return {errorCode(error), {}};
-    Children children;
-    for (int index = 0; index < count; ++index) {
-        GError* childError = nullptr;
-        Object child = adopt(atspi_accessible_get_child_at_index(accessible, index, &childError));
-        if (childError)
-            return {errorCode(childError), {}};
-        if (child)
-            children.list.push_back(child);
-    }
-    return children;
-}
-
-bool matches(AtspiAccessible* accessible, std::initializer_list<AtspiStateType> allStates,
+// Whether an object is one the walks take: of `role` when one is given, in all of `allStates`.
+bool matches(AtspiWalkNode& node, std::initializer_list<AtspiStateType> allStates,
              std::optional<AtspiRole> role) {
-    if (role && atspi_accessible_get_role(accessible, nullptr) != *role)
+    if (!std::all_of(allStates.begin(), allStates.end(),
+                     [&](AtspiStateType state) { return node.held(state); }))
         return false;
-    return std::all_of(allStates.begin(), allStates.end(),
-                       [&](AtspiStateType state) { return hasState(accessible, state); });
+    return !role || atspi_accessible_get_role(node.object().get(), nullptr) == *role;
 }
 
 // Toolkits without the Collection interface (Qt) are searched by walking their tree, in the
-// same canonical order and within a bound, for a window's tree is small.
-Object firstMatchByWalk(AtspiAccessible* root, std::initializer_list<AtspiStateType> allStates,
+// same canonical order, within the walk's bounds.
+Object firstMatchByWalk(const Object& root, std::initializer_list<AtspiStateType> allStates,
                         std::optional<AtspiRole> role) {
-    constexpr int walkLimit = 2000;
-    std::vector<Object> stack;
-    for (auto& child : childrenOf(root).list | std::views::reverse)
-        stack.push_back(child);
-    for (int visited = 0; !stack.empty() && visited < walkLimit; ++visited) {
-        Object current = stack.back();
-        stack.pop_back();
-        if (matches(current.get(), allStates, role))
-            return current;
-        for (auto& child : childrenOf(current.get()).list | std::views::reverse)
-            stack.push_back(child);
-    }
-    return nullptr;
+    return findBelow(root, [&](AtspiWalkNode& node, const WalkStates&) {
+        return matches(node, allStates, role);
+    });
 }
 
 // The first descendant below `root` in all of `allStates` and, when given, of `role`.
-Object firstMatch(AtspiAccessible* root, std::initializer_list<AtspiStateType> allStates,
+Object firstMatch(const Object& root, std::initializer_list<AtspiStateType> allStates,
                   std::optional<AtspiRole> role) {
-    auto collection = adoptInterface(atspi_accessible_get_collection_iface(root));
+    auto collection = adoptInterface(atspi_accessible_get_collection_iface(root.get()));
     if (!collection)
         return firstMatchByWalk(root, allStates, role);
+    AtspiBudget::applyCallTimeout();
     GArray* states = g_array_new(FALSE, FALSE, sizeof(AtspiStateType));
     for (AtspiStateType state : allStates)
         g_array_append_val(states, state);
@@ -165,9 +114,21 @@ Object firstMatch(AtspiAccessible* root, std::initializer_list<AtspiStateType> a
     return match;
 }
 
+// The object with the keyboard below `root`, found by its focused state. A collection (GTK)
+// marks only that object focused; a walk (Qt) meets the containers Qt marks focused too.
+Object focusedBelowWindow(const Object& window) {
+    auto collection = adoptInterface(atspi_accessible_get_collection_iface(window.get()));
+    if (collection)
+        return firstMatch(window, {ATSPI_STATE_FOCUSED}, std::nullopt);
+    return focusedBelow(window);
+}
+
 // On the library's thread only.
 bool connected() {
-    return AtspiConnection::connected(accessibilityBusAnswers);
+    if (!AtspiConnection::connected(accessibilityBusAnswers))
+        return false;
+    AtspiFocus::listen();
+    return true;
 }
 
 std::optional<pid_t> processOf(AtspiAccessible* accessible) {
@@ -190,39 +151,63 @@ std::vector<Object> applications() {
     if (!desktop)
         return {};
     std::vector<Object> others;
-    for (Object& app : childrenOf(desktop.get()).list)
+    for (Object& app : childrenOf(desktop).list)
         if (processOf(app.get()) != getpid())
             others.push_back(std::move(app));
     return others;
 }
 
 // The window of an application that has the keyboard.
-Object activeWindow(AtspiAccessible* app) {
+Object activeWindow(const Object& app) {
     for (const Object& window : childrenOf(app).list)
         if (hasState(window.get(), ATSPI_STATE_ACTIVE))
             return window;
     return nullptr;
 }
 
-// The element with the keyboard focus in an application's active window. GTK clears the
-// focused state of a text view when one of its menu items is activated through AT-SPI (the
-// Paste menu of a delivery), although the keyboard stays there; then the window's first
-// editable field that can take the focus stands in.
-Object focusedIn(AtspiAccessible* app) {
+// Whether the object that last took the keyboard in its application still has it: it is on
+// screen and still marked focused, or takes text (GTK clears the focused state of a text view
+// when one of its menu items is activated through AT-SPI, the Paste menu of a delivery, although
+// the keyboard stays there).
+bool stillHasKeyboard(const Object& taken) {
+    AtspiWalkNode node(taken);
+    const WalkStates states = node.states();
+    if (states.defunct || !states.showing)
+        return false;
+    return states.focused || node.takesText();
+}
+
+// The element with the keyboard in an application's active window: the object the focus events
+// named last, else the one its tree marks focused, else, when a Paste menu item cleared the
+// focused state, the window's first editable field that can take the focus.
+Object focusedIn(const Object& app) {
     Object window = activeWindow(app);
     if (!window)
         return nullptr;
-    if (Object focused = firstMatch(window.get(), {ATSPI_STATE_FOCUSED}, std::nullopt))
+    if (Object taken = AtspiFocus::lastFocused(app.get()); taken && stillHasKeyboard(taken))
+        return taken;
+    if (Object focused = focusedBelowWindow(window))
         return focused;
-    return firstMatch(window.get(),
-                      {ATSPI_STATE_EDITABLE, ATSPI_STATE_FOCUSABLE, ATSPI_STATE_SHOWING},
+    return firstMatch(window, {ATSPI_STATE_EDITABLE, ATSPI_STATE_FOCUSABLE, ATSPI_STATE_SHOWING},
                       std::nullopt);
 }
 
+// The application whose window has the keyboard. The one that last took the keyboard is asked
+// first; one that let a call run out of time is not asked again until it answers.
 Object focusedApplication() {
-    for (const Object& app : applications())
-        if (activeWindow(app.get()))
+    std::vector<Object> apps = applications();
+    AtspiFocus::byRecentFocus(apps);
+    for (const Object& app : apps) {
+        if (AtspiBudget::deadline().passed())
+            break;
+        if (AtspiSilence::isSilent(app.get()))
+            continue;
+        const AtspiBudget::Scope asked(AtspiBudget::callTimeout());
+        if (activeWindow(app))
             return app;
+        if (asked.timedOut())
+            AtspiSilence::noteSilent(app.get());
+    }
     return nullptr;
 }
 
@@ -252,7 +237,7 @@ public:
             g_error_free(error);
             return std::nullopt;
         }
-        return Linux::text(contents);
+        return AtspiRefs::text(contents);
     }
 
     int caret() override {
@@ -326,7 +311,7 @@ private:
     Object accessible;
 };
 
-class Element : public AccessibilityElement {
+class Element : public AccessibilityElement, public std::enable_shared_from_this<Element> {
 public:
     enum class Kind { systemWide, application, node, menuTitle, systemMenu };
 
@@ -346,9 +331,9 @@ public:
 
 private:
     float effectiveTimeout() const;
-    void applyTimeout() const;
-    // Runs `call` on the library's thread; `late` is the answer when it could not start in time.
-    template <class Answer> Answer onLibrary(Answer late, const std::function<Answer()>& call);
+    // Runs `call` on the library's thread within this element's time-out; `late` is the answer
+    // when it did not end in time. The job holds the element while it runs.
+    template <class Answer> Answer onLibrary(Answer late, std::function<Answer(Element&)> call);
     AccessibilityResult attributeValue(const QString& attribute);
     AccessibilityResult parameterizedValue(const QString& attribute,
                                            const AccessibilityValue& parameter);
@@ -370,7 +355,8 @@ private:
     Kind kind;
     Object accessible;
     std::optional<pid_t> owner;
-    float timeout = 0;
+    // Set by the caller's thread, read by the library's.
+    std::atomic<float> timeout = 0;
 };
 
 AccessibilityElementRef make(Element::Kind kind, Object accessible) {
@@ -378,20 +364,25 @@ AccessibilityElementRef make(Element::Kind kind, Object accessible) {
 }
 
 float Element::effectiveTimeout() const {
-    return timeout > 0 ? timeout : sharedTimeout();
+    const float own = timeout;
+    return own > 0 ? own : sharedTimeout();
 }
 
-void Element::applyTimeout() const {
-    setLibraryTimeout(effectiveTimeout());
-}
-
+// An application that let a call run out of time is not asked again until it answers a ping:
+// each later read answers at once as timed out.
 template <class Answer>
-Answer Element::onLibrary(Answer late, const std::function<Answer()>& call) {
-    // A caller waits for its turn at most as long as it would wait for an answer.
-    const double startLimit = std::max(double(effectiveTimeout()), leastStartLimit);
-    Answer answer = late;
-    AtspiThread::run([&] { answer = call(); }, startLimit);
-    return answer;
+Answer Element::onLibrary(Answer late, std::function<Answer(Element&)> call) {
+    return runBudgeted<Answer>(effectiveTimeout(),
+                               [self = shared_from_this(), call = std::move(call), late] {
+                                   AtspiAccessible* asked = self->accessible.get();
+                                   if (asked && AtspiSilence::isSilent(asked))
+                                       return late;
+                                   Answer answer = call(*self);
+                                   if (asked && AtspiBudget::timedOut())
+                                       AtspiSilence::noteSilent(asked);
+                                   return answer;
+                               })
+        .value_or(late);
 }
 
 int Element::setMessagingTimeout(float seconds) {
@@ -411,10 +402,8 @@ int Element::getPid(pid_t& pid) {
     }
     if (!accessible)
         return AccessibilityError::invalidUIElement;
-    const auto process = onLibrary<std::optional<pid_t>>(std::nullopt, [this] {
-        applyTimeout();
-        return processOf(accessible.get());
-    });
+    const auto process = onLibrary<std::optional<pid_t>>(
+        std::nullopt, [](Element& self) { return processOf(self.accessible.get()); });
     if (!process)
         return AccessibilityError::cannotComplete;
     pid = *process;
@@ -437,14 +426,14 @@ AccessibilityResult Element::copyAttributeValue(const QString& attribute) {
     if (kind == Kind::application)
         if (auto answer = treeSwitch(attribute))
             return *answer;
-    return onLibrary<AccessibilityResult>({AccessibilityError::cannotComplete, {}},
-                                          [&] { return attributeValue(attribute); });
+    return onLibrary<AccessibilityResult>(
+        {AccessibilityError::cannotComplete, {}},
+        [attribute](Element& self) { return self.attributeValue(attribute); });
 }
 
 AccessibilityResult Element::attributeValue(const QString& attribute) {
     if (!connected())
         return {AccessibilityError::apiDisabled, {}};
-    applyTimeout();
     switch (kind) {
     case Kind::systemWide:
         return systemWideAttribute(attribute);
@@ -475,7 +464,7 @@ AccessibilityResult Element::systemWideAttribute(const QString& attribute) {
     }
     if (attribute == AccessibilityAttribute::focusedUIElement) {
         Object app = focusedApplication();
-        Object focused = app ? focusedIn(app.get()) : nullptr;
+        Object focused = app ? focusedIn(app) : nullptr;
         if (!focused)
             return {AccessibilityError::noValue, {}};
         return {AccessibilityError::success, make(Kind::node, focused)};
@@ -483,36 +472,48 @@ AccessibilityResult Element::systemWideAttribute(const QString& attribute) {
     return {AccessibilityError::attributeUnsupported, {}};
 }
 
+// What a search of an application that found nothing answers: that the application did not
+// answer in time, when a call of the search got no answer.
+AccessibilityResult notFound() {
+    return {AtspiBudget::timedOut() ? AccessibilityError::cannotComplete
+                                    : AccessibilityError::noValue,
+            {}};
+}
+
 AccessibilityResult Element::applicationAttribute(const QString& attribute) {
     // An application that is not on the bus exposes nothing.
     if (!accessible)
         return {AccessibilityError::attributeUnsupported, {}};
     if (attribute == AccessibilityAttribute::focusedWindow) {
-        Object window = activeWindow(accessible.get());
+        Object window = activeWindow(accessible);
         if (!window)
-            return {AccessibilityError::noValue, {}};
+            return notFound();
         return {AccessibilityError::success, make(Kind::node, window)};
     }
     if (attribute == AccessibilityAttribute::focusedUIElement) {
-        Object focused = focusedIn(accessible.get());
+        Object focused = focusedIn(accessible);
         if (!focused)
-            return {AccessibilityError::noValue, {}};
+            return notFound();
         return {AccessibilityError::success, make(Kind::node, focused)};
     }
     if (attribute == AccessibilityAttribute::menuBar) {
-        Object window = activeWindow(accessible.get());
+        Object window = activeWindow(accessible);
         std::vector<Object> windows =
-            window ? std::vector<Object>{window} : childrenOf(accessible.get()).list;
+            window ? std::vector<Object>{window} : childrenOf(accessible).list;
         for (const Object& candidate : windows)
-            if (Object bar = firstMatch(candidate.get(), {}, ATSPI_ROLE_MENU_BAR))
+            if (Object bar = firstMatch(candidate, {}, ATSPI_ROLE_MENU_BAR))
                 return {AccessibilityError::success, make(Kind::node, bar)};
-        return {AccessibilityError::noValue, {}};
+        return notFound();
     }
     return nodeAttribute(attribute);
 }
 
+// An object that manages its descendants (a sheet's cells, a long list's rows) makes them as they
+// are asked for, however many it reports: it lists none.
 AccessibilityResult Element::children() {
-    const Children found = childrenOf(accessible.get());
+    if (hasState(accessible.get(), ATSPI_STATE_MANAGES_DESCENDANTS))
+        return {AccessibilityError::success, QList<AccessibilityElementRef>{}};
+    const AtspiChildren found = childrenOf(accessible);
     if (found.error != AccessibilityError::success)
         return {found.error, {}};
     GError* error = nullptr;
@@ -654,7 +655,7 @@ AccessibilityResult Element::role() {
 // The top-level window that holds the element: the ancestor whose parent is the application.
 AccessibilityResult Element::window() {
     Object current = accessible;
-    for (int depth = 0; current && depth < 64; ++depth) {
+    for (int depth = 0; current && depth < 64 && !AtspiBudget::deadline().passed(); ++depth) {
         GError* error = nullptr;
         Object parent = adopt(atspi_accessible_get_parent(current.get(), &error));
         if (error)
@@ -737,14 +738,14 @@ int Element::setAttributeValue(const QString& attribute, const AccessibilityValu
     }
     if (kind != Kind::node || !accessible)
         return AccessibilityError::attributeUnsupported;
-    return onLibrary<int>(AccessibilityError::cannotComplete,
-                          [&] { return setNodeAttribute(attribute, value); });
+    return onLibrary<int>(AccessibilityError::cannotComplete, [attribute, value](Element& self) {
+        return self.setNodeAttribute(attribute, value);
+    });
 }
 
 int Element::setNodeAttribute(const QString& attribute, const AccessibilityValue& value) {
     if (!connected())
         return AccessibilityError::apiDisabled;
-    applyTimeout();
     GError* error = nullptr;
     bool done = false;
     if (attribute == AccessibilityAttribute::value) {
@@ -795,7 +796,9 @@ bool Element::isEqual(const AccessibilityElement& other) const {
 AccessibilityResult Element::copyParameterizedAttributeValue(const QString& attribute,
                                                              const AccessibilityValue& parameter) {
     return onLibrary<AccessibilityResult>({AccessibilityError::cannotComplete, {}},
-                                          [&] { return parameterizedValue(attribute, parameter); });
+                                          [attribute, parameter](Element& self) {
+                                              return self.parameterizedValue(attribute, parameter);
+                                          });
 }
 
 AccessibilityResult Element::parameterizedValue(const QString& attribute,
@@ -807,7 +810,6 @@ AccessibilityResult Element::parameterizedValue(const QString& attribute,
         return {AccessibilityError::attributeUnsupported, {}};
     if (!range || range->location < 0 || range->length < 0)
         return {AccessibilityError::illegalArgument, {}};
-    applyTimeout();
     QString whole;
     if (const AccessibilityResult read = fullText(whole); !read.ok())
         return read;
@@ -823,9 +825,8 @@ AccessibilityResult Element::parameterizedValue(const QString& attribute,
 QStringList Element::copyActionNames() {
     if (!accessible || kind != Kind::node)
         return {};
-    return onLibrary<QStringList>({}, [this]() -> QStringList {
-        applyTimeout();
-        auto action = adoptInterface(atspi_accessible_get_action_iface(accessible.get()));
+    return onLibrary<QStringList>({}, [](Element& self) -> QStringList {
+        auto action = adoptInterface(atspi_accessible_get_action_iface(self.accessible.get()));
         if (!action || atspi_action_get_n_actions(action.get(), nullptr) <= 0)
             return {};
         return {AccessibilityAttribute::press};
@@ -835,13 +836,13 @@ QStringList Element::copyActionNames() {
 int Element::performAction(const QString& name) {
     if (name != AccessibilityAttribute::press || !accessible || kind != Kind::node)
         return AccessibilityError::actionUnsupported;
-    return onLibrary<int>(AccessibilityError::cannotComplete, [this] { return press(); });
+    return onLibrary<int>(AccessibilityError::cannotComplete,
+                          [](Element& self) { return self.press(); });
 }
 
 int Element::press() {
     if (!connected())
         return AccessibilityError::apiDisabled;
-    applyTimeout();
     auto action = adoptInterface(atspi_accessible_get_action_iface(accessible.get()));
     // Disabled items expose no action.
     if (!action || atspi_action_get_n_actions(action.get(), nullptr) <= 0)
@@ -909,12 +910,22 @@ MenuShortcut menuShortcut(const QString& keyBinding) {
     return {key.toUpper(), modifiers};
 }
 
+// The library's thread may be held up by another caller's job: trust is then what it was at the
+// last look, rather than a wait. The focus events are listened for once the bus is there, in a
+// job of their own that no caller waits for.
 bool AtspiAccessibility::isProcessTrusted() {
+    static std::atomic<bool> lastSeen = false;
     if (!accessibilityBusAnswers())
         return false;
-    bool up = false;
-    AtspiThread::run([&] { up = connected(); }, defaultTimeout);
-    return up;
+    const auto up = AtspiThread::call<bool>(
+        [] { return lastSeen = AtspiConnection::connected(accessibilityBusAnswers); },
+        leastStartLimit, connectLimit);
+    if (up.value_or(false))
+        AtspiThread::post([] {
+            AtspiBudget::Scope budget(defaultTimeout);
+            connected();
+        });
+    return up.value_or(lastSeen);
 }
 
 std::optional<bool> AtspiAccessibility::applicationsExposed() {
@@ -930,18 +941,13 @@ AccessibilityElementRef AtspiAccessibility::systemWide() {
 }
 
 AccessibilityElementRef AtspiAccessibility::application(pid_t pid) {
-    Object found;
-    AtspiThread::run(
-        [&] {
-            setLibraryTimeout(sharedTimeout());
-            for (const Object& app : applications())
-                if (processOf(app.get()) == pid) {
-                    found = app;
-                    return;
-                }
-        },
-        defaultTimeout);
-    return std::make_shared<Element>(Element::Kind::application, found, pid);
+    const auto found = runBudgeted<Object>(sharedTimeout(), [pid]() -> Object {
+        for (const Object& app : applications())
+            if (processOf(app.get()) == pid)
+                return app;
+        return nullptr;
+    });
+    return std::make_shared<Element>(Element::Kind::application, found.value_or(nullptr), pid);
 }
 
 } // namespace Platform::Linux

@@ -9,6 +9,15 @@ namespace Platform::Linux {
 // one title per menu with the menu below it. A menu item's shortcut comes from its key binding,
 // with Ctrl in the place of Command. An application that exposes nothing answers as one that
 // supports no attribute.
+//
+// Other applications are untrusted: each read is one job on the library's thread, every call in
+// it bounded by the element's messaging time-out and the whole job by a budget of its own, and
+// its caller waits no longer than that; a read that runs past it is abandoned, and answers as
+// timed out. "AXChildren" lists the first few hundred children at most, none of an object that
+// manages its descendants (a sheet's cells), and walks of a window go no further. An application
+// that let a call run out of time answers every read as timed out until it answers a ping. The
+// focused element is the object the bus's focus events last named in its application, else the
+// first focused object in its window that takes text.
 class AtspiAccessibility : public Accessibility {
 public:
     bool isProcessTrusted() override;

@@ -25,6 +25,7 @@ std::optional<Clock::time_point> lastTry;
 // The highest unique bus name the library has met, which it may still answer for.
 long highestKnownName = -1;
 bool registryNoted = false;
+long connections = 0;
 
 std::set<AtspiApplication*>& knownApplications() {
     static auto* known = new std::set<AtspiApplication*>();
@@ -121,6 +122,7 @@ bool connect() {
         return false;
     dbus_connection_ref(bus);
     registryNoted = false;
+    ++connections;
     return true;
 }
 
@@ -160,6 +162,10 @@ bool connected(const std::function<bool()>& busAnswers) {
     if (!busAnswers())
         return false;
     return atspi_is_initialized() ? reconnect() : connect();
+}
+
+long generation() {
+    return connections;
 }
 
 void remember(_AtspiAccessible* accessible) {

@@ -12,6 +12,9 @@ namespace Platform::Linux::AtspiConnection {
 // had went away and `busAnswers` says a new one is there; at most one try a second.
 bool connected(const std::function<bool()>& busAnswers);
 
+// Counts the connections made: a connection made anew has another number.
+long generation();
+
 // Notes the application an object of the library belongs to, so that it can be made usable again
 // after a reconnection.
 void remember(_AtspiAccessible* accessible);

@@ -29,7 +29,10 @@ struct Job {
                 return;
             state = JobState::running;
         }
+        changed.notify_all();
         work();
+        // What the job holds is let go here, on the library's thread.
+        work = nullptr;
         {
             std::lock_guard guard(lock);
             state = JobState::finished;
@@ -101,24 +104,26 @@ bool isCurrent() {
     return Owner::shared().isCurrent();
 }
 
-bool run(const std::function<void()>& job, double startLimit) {
+bool run(std::function<void()> job, double startLimit, double finishLimit) {
     Owner& owner = Owner::shared();
     if (owner.isCurrent()) {
         job();
         return true;
     }
     auto shared = std::make_shared<Job>();
-    shared->work = job;
+    shared->work = std::move(job);
     owner.schedule([shared] { shared->runIfWanted(); });
     std::unique_lock lock(shared->lock);
-    const auto limit = std::chrono::duration<double>(std::max(0.0, startLimit));
-    if (!shared->changed.wait_for(lock, limit,
+    const auto seconds = [](double limit) {
+        return std::chrono::duration<double>(std::max(0.0, limit));
+    };
+    if (!shared->changed.wait_for(lock, seconds(startLimit),
                                   [&] { return shared->state != JobState::waiting; })) {
         shared->state = JobState::abandoned;
         return false;
     }
-    shared->changed.wait(lock, [&] { return shared->state == JobState::finished; });
-    return true;
+    return shared->changed.wait_for(lock, seconds(finishLimit),
+                                    [&] { return shared->state == JobState::finished; });
 }
 
 void post(std::function<void()> job) {
