@@ -740,7 +740,7 @@ protected:
 // unchosen tile looks unlike the chosen tile's frame, bare and under a compositing manager, which
 // then stays for the rest of the walk. Forward the dots count the same pages all the way. From
 // the last page Back retraces the pages seen, the loading page aside once the model is ready, each
-// at its place among the dots, which never grow.
+// at its place among the dots, which keep their count.
 TEST_F(KeyboardWalkOnDesktop, TabSpaceAndReturnWalkSetUpAndBackRetracesIt) {
     switchOnAssistiveTechnologies();
     RunningApp tavrin(RunningApp::Settings::none);
@@ -839,11 +839,8 @@ TEST_F(KeyboardWalkOnDesktop, TabSpaceAndReturnWalkSetUpAndBackRetracesIt) {
         });
         ASSERT_NE(there, forward.end())
             << "Back showed \"" << page->title.toStdString() << "\", a page the walk never showed";
-        EXPECT_EQ(page->progress.section(" of ", 0, 0), there->progress.section(" of ", 0, 0))
-            << page->title.toStdString();
-        EXPECT_LE(page->progress.section(" of ", 1).toInt(),
-                  there->progress.section(" of ", 1).toInt())
-            << "the dots grew on the way back to " << page->title.toStdString();
+        EXPECT_EQ(page->progress, there->progress)
+            << "on the way back to " << page->title.toStdString();
     }
     QStringList expected;
     for (auto seen = forward.rbegin(); seen != forward.rend(); ++seen)
