@@ -537,6 +537,7 @@ struct PillPane::Rows {
         layout->setSpacing(8);
         layout->addWidget(styledLabel("Tint", LookPaint::font(13), LookPaint::secondary(&pane)));
         auto* slider = new QSlider(Qt::Horizontal);
+        slider->setAccessibleName("Tint");
         slider->setFixedWidth(120);
         slider->setRange(0, 1000);
         slider->setToolTip("How much color the glass takes on");
