@@ -307,7 +307,8 @@ TEST_F(LookTabOnDesktop, TheRewardsListOpensAboveAButtonLowOnTheScreen) {
 // scrolls down to the sizes and points at one sees it tried on a stage still on screen, bare and
 // under a compositing manager.
 // A screen reader finds the stage's pickers, the moments it plays and the backgrounds behind it,
-// each by its name within its named group, the one in use checked; a click moves the check.
+// each a tab by its name within its named row of tabs, the one in use selected and none a check
+// box; a click moves the selection.
 TEST_F(LookTabOnDesktop, AScreenReaderFindsTheStagesMomentsAndBackgrounds) {
     if (qEnvironmentVariableIsEmpty("TAVRIN_EXE"))
         GTEST_SKIP() << "needs TAVRIN_EXE";
@@ -338,18 +339,23 @@ TEST_F(LookTabOnDesktop, AScreenReaderFindsTheStagesMomentsAndBackgrounds) {
             shown = AccessibleTree::showing(pid);
             missing.clear();
             for (const auto& [group, names] : pickers) {
-                const auto box = item(group);
+                const auto box = AccessibleTree::named(shown, group, "page tab list");
                 for (const QString& name : names)
-                    if (const auto segment = item(name);
+                    if (const auto segment = AccessibleTree::named(shown, name, "page tab");
                         !box || !segment || !box->frame.contains(segment->frame))
                         missing << name;
             }
             return missing.isEmpty();
         },
         30000);
-    ASSERT_TRUE(found) << "not on the bus in their picker: " << missing.join(", ").toStdString();
-    EXPECT_TRUE(item("Dictation")->checked);
-    EXPECT_TRUE(item("Dark")->checked);
+    ASSERT_TRUE(found) << "not on the bus as tabs in their row: "
+                       << missing.join(", ").toStdString();
+    for (const auto& [group, names] : pickers)
+        for (const QString& name : names) {
+            const bool inUse = name == "Dictation" || name == "Dark";
+            EXPECT_EQ(item(name)->selected, inUse) << name.toStdString();
+            EXPECT_FALSE(item(name)->checked) << name.toStdString();
+        }
 
     // The first visit's tip covers the tab until it is dismissed.
     if (const auto gotIt = item("Got it"))
@@ -368,7 +374,7 @@ TEST_F(LookTabOnDesktop, AScreenReaderFindsTheStagesMomentsAndBackgrounds) {
             shown = AccessibleTree::showing(pid);
             const auto now = item("Talking");
             const auto before = item("Dictation");
-            return now && now->checked && before && !before->checked;
+            return now && now->selected && before && !before->selected;
         },
         10000))
         << "the click on Talking did not reach the picker the bus shows";
