@@ -5,6 +5,7 @@
 #include "Orb/OrbEngine.h"
 #include "Pill/MarshmallowBody.h"
 #include "Settings/LookControls.h"
+#include "Settings/LookFocusRing.h"
 #include "Settings/LookTheme.h"
 #include "Settings/LookTile.h"
 #include "Settings/PillStage.h"
@@ -911,6 +912,7 @@ PillPane::PillPane(Preferences& prefs, Usage& usage, QWidget* parent)
     column->addWidget(rows.resetRow());
     column->addStretch(1);
     setWidget(content);
+    new LookFocusRing(this);
     connect(&prefs, &Preferences::changed, this, [this] { scheduleRefresh(); });
     connect(&usage, &Usage::changed, this, [this] { scheduleRefresh(); });
     refresh();
