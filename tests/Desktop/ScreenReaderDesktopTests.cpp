@@ -96,14 +96,16 @@ protected:
 };
 
 // Every control on screen that takes the keys, the sidebar and the panes themselves among them,
-// has a name to say when the keys arrive there, on each of three panes. The Customization pane is
-// shown with a coloured glass look, which brings its Tint slider.
+// has a name to say when the keys arrive there, on every pane. The Customization pane is shown
+// with a coloured glass look, which brings its Tint slider.
 TEST_F(ScreenReaderOnDesktop, EveryControlTheKeysCanReachHasAName) {
     ASSERT_NO_FATAL_FAILURE(
         openSettings({{"pillColor", "mint"}, {"pillFinish", "glass"}, {"usageWords", 200000}}));
     // Each pane with a control it is known by.
     const std::vector<std::tuple<QString, QString, QString>> panes{
         {"Shortcut", "Esc", "check box"},
+        {"Writing", "Lists", "check box"},
+        {"Dictionary", "Learn from my fixes", "check box"},
         {"Customization", "Tint", "slider"},
         {"General", "Microphone", "combo box"}};
     for (const auto& [tab, control, role] : panes) {
