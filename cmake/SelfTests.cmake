@@ -273,6 +273,8 @@ if(NOT TAVRIN_SANITIZE)
     $<TARGET_FILE:tavrin_tests> --gtest_filter=RunningAppSettingsOnDesktop.*)
   tavrin_desktop_test(ownWidgets ${CMAKE_COMMAND} -E env QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
     $<TARGET_FILE:tavrin_tests> --gtest_filter=OwnWidgetsOnDesktop.*)
+  tavrin_desktop_test(screenReader ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
+    $<TARGET_FILE:tavrin_tests> --gtest_filter=ScreenReaderOnDesktop.*)
   tavrin_desktop_test(modelSwitch ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_tests> --gtest_filter=ModelSwitchOnDesktop.*)
   tavrin_desktop_test(brokenModels ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>

@@ -156,8 +156,10 @@ void OnboardingModel::setGrants(bool value) {
 // ---- Steps
 
 void OnboardingModel::setStep(Step step) {
-    if (!detourFrom)
+    if (!detourFrom) {
         behind = wayTo(isRetired(step) ? Step::paste : step);
+        seen = behind;
+    }
     assignStep(step, false);
 }
 
@@ -174,6 +176,8 @@ void OnboardingModel::assignStep(Step step, bool animated) {
     const Step old = current;
     current = step;
     observe(old);
+    if (std::ranges::find(seen, current) == seen.end())
+        seen.push_back(current);
     emit stepChanged(old, animated);
     emit changed();
 }
@@ -222,7 +226,7 @@ std::vector<Step> OnboardingModel::shownSteps() const {
     std::vector<Step> shown;
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const Step step = steps[i];
-        const bool walked = std::ranges::find(behind, step) != behind.end();
+        const bool walked = std::ranges::find(seen, step) != seen.end();
         const bool ahead = at && i > *at && !passedOver(step);
         if (walked || step == current || ahead)
             shown.push_back(step);

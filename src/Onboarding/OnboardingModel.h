@@ -92,8 +92,9 @@ public:
     void next();
     // Retraces the pages next() showed, newest first.
     void back();
-    // The pages of the order this user sees: those walked, the one on screen and those ahead
-    // that next() does not pass over.
+    // The pages of the order this user sees: those shown on the way here, the one on screen and
+    // those ahead that next() does not pass over. A page once shown keeps its place when Back
+    // goes before it, so the count stays as it was.
     std::vector<Step> shownSteps() const;
 
     std::optional<double> loadingSince() const { return loadingStart; }
@@ -176,6 +177,8 @@ private:
     Step current = Step::welcome;
     // The pages next() showed on the way to this one, oldest first.
     std::vector<Step> behind;
+    // Every page this walk has shown, Back's way included.
+    std::vector<Step> seen{Step::welcome};
     std::optional<double> loadingStart;
     bool mic = false;
     bool listen = false;

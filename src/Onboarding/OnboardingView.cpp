@@ -132,10 +132,12 @@ void OnboardingView::resizeEvent(QResizeEvent*) {
 void OnboardingView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     QApplication::instance()->installEventFilter(this);
-    // The first page comes without a slide.
+    // The first page comes without a slide. The window opens with the keys on its main control,
+    // where Return or Space would act at once: the ring shows it before any key is pressed.
     if (!std::exchange(everShown, true) && current) {
         current->arrived();
         focusMainControl();
+        showKeys(true);
     }
 }
 

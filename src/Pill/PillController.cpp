@@ -106,6 +106,8 @@ void PillController::orderFront() {
 void PillController::orderOut() {
     host->stop();
     panelValue->orderOut();
+    // A screen reader may still list the hidden window: it says nothing of a dictation over.
+    panelValue->setAccessibilityLabel({});
 }
 
 QString PillController::captureRect() const {

@@ -527,6 +527,10 @@ QSize Chip::sizeHint() const {
     return {int(std::ceil(width + badgeRoom)), int(chipHeight + chipTop)};
 }
 
+LookButton::Outline Chip::outline() const {
+    return {QRectF(0, chipTop, width() - badgeRoom, chipHeight), 8};
+}
+
 QRectF Chip::chipRect() const {
     const double lift = isEnabled() ? hoverProgress() * (1 - selectedProgress()) : 0;
     return {0, chipTop - lift, width() - badgeRoom, chipHeight};

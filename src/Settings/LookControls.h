@@ -117,6 +117,13 @@ public:
     // Dims the whole control.
     void setOpacity(double value);
     double opacity() const { return dim; }
+    // The card a person sees, in the control's own coordinates, and its corner radius: the
+    // focus ring runs round it.
+    struct Outline {
+        QRectF rect;
+        double radius = 0;
+    };
+    virtual Outline outline() const = 0;
 
 signals:
     void pointerEntered();
@@ -171,6 +178,7 @@ public:
     double shadowAlpha() const;
     // The colours of the selected border, made to stand out from the chip and the window.
     QList<QColor> inkTheme() const;
+    Outline outline() const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -202,6 +210,8 @@ public:
     bool locked() const { return isLocked; }
     double scale() const;
     QSize sizeHint() const override { return {30, 30}; }
+    // The whole button, which the chosen ring at its largest just fills.
+    Outline outline() const override { return {rect(), 15}; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -217,6 +227,7 @@ class SizeChoice : public LookButton {
 public:
     SizeChoice(PillSize size, QWidget* parent = nullptr);
     QSize sizeHint() const override { return {58, 36}; }
+    Outline outline() const override { return {QRectF(0, 0, 58, 36), 7}; }
     // The capsule's size for a pill size.
     static QSizeF capsule(PillSize size);
     // The capsule's and the background's fill opacities in the current state (accent aside).

@@ -96,6 +96,10 @@ QSize LookTile::sizeHint() const {
             int(std::ceil(tile.spec().height + gap + title + underGap + lockRow))};
 }
 
+LookButton::Outline LookTile::outline() const {
+    return {QRectF(0, 0, width(), tile.spec().height), previewRadius};
+}
+
 void LookTile::stateChanged() {
     if (view->frozenAt() != tile.frozenAt())
         view = warmedView();

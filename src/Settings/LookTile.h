@@ -29,6 +29,8 @@ public:
     // The lock label's shift, in points, while it shakes.
     double shake() const;
     QSize sizeHint() const override;
+    // The preview card; the title and lock line lie under it.
+    Outline outline() const override;
 
     // The preview alone at its clock time, over `rect` of the painter.
     void drawPreview(QPainter& painter, const QRectF& rect);

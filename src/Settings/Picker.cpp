@@ -25,10 +25,13 @@ public:
             return picker->currentText();
         return QAccessibleWidget::text(kind);
     }
-    // The list it opens, as Qt's combo box has it.
-    int childCount() const override { return 1; }
+    // The list it opens, while it is open. Qt's items of a closed list say they are on screen,
+    // so a screen reader would come across them in any pane.
+    int childCount() const override { return picker->view()->isVisible() ? 1 : 0; }
     QAccessibleInterface* child(int index) const override {
-        return index == 0 ? QAccessible::queryAccessibleInterface(picker->view()) : nullptr;
+        return index == 0 && childCount() == 1
+                   ? QAccessible::queryAccessibleInterface(picker->view())
+                   : nullptr;
     }
     int indexOfChild(const QAccessibleInterface* child) const override {
         return child && child->object() == picker->view() ? 0 : -1;

@@ -5,9 +5,11 @@
 #include "Orb/OrbEngine.h"
 #include "Pill/MarshmallowBody.h"
 #include "Settings/LookControls.h"
+#include "Settings/LookFocusRing.h"
 #include "Settings/LookTheme.h"
 #include "Settings/LookTile.h"
 #include "Settings/PillStage.h"
+#include "Settings/SegmentedPicker.h"
 #include "Settings/SettingsViews.h"
 #include "Settings/UnlockProgress.h"
 #include "Ui/Flow.h"
@@ -16,7 +18,6 @@
 
 #include <QAccessibleWidget>
 #include <QApplication>
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -537,6 +538,7 @@ struct PillPane::Rows {
         layout->setSpacing(8);
         layout->addWidget(styledLabel("Tint", LookPaint::font(13), LookPaint::secondary(&pane)));
         auto* slider = new QSlider(Qt::Horizontal);
+        slider->setAccessibleName("Tint");
         slider->setFixedWidth(120);
         slider->setRange(0, 1000);
         slider->setToolTip("How much color the glass takes on");
@@ -910,6 +912,7 @@ PillPane::PillPane(Preferences& prefs, Usage& usage, QWidget* parent)
     column->addWidget(rows.resetRow());
     column->addStretch(1);
     setWidget(content);
+    new LookFocusRing(this);
     connect(&prefs, &Preferences::changed, this, [this] { scheduleRefresh(); });
     connect(&usage, &Usage::changed, this, [this] { scheduleRefresh(); });
     refresh();
@@ -960,49 +963,34 @@ QWidget* PillPane::makeStageArea() {
     badgeLayout->addWidget(badge);
     overlay->addWidget(badgeBox, 0, 0, Qt::AlignTop | Qt::AlignLeft);
 
-    auto* pickerBox = new QWidget(stageBox);
-    pickerBox->setToolTip("What's behind the pill: glass looks different on every desktop");
-    pickerBox->setAccessibleName("Background");
-    auto* pickerLayout = new QHBoxLayout(pickerBox);
-    pickerLayout->setContentsMargins(8, 8, 8, 8);
-    pickerLayout->setSpacing(0);
-    backdropPicker = new QButtonGroup(pickerBox);
+    backdropPicker = new SegmentedPicker("Background", stageBox);
+    backdropPicker->setToolTip("What's behind the pill: glass looks different on every desktop");
+    backdropPicker->layout()->setContentsMargins(8, 8, 8, 8);
     for (StageBackdrop::Case kind : StageBackdrop::all) {
         const StageBackdrop backdrop{kind};
-        auto* segment = new QToolButton(pickerBox);
-        segment->setCheckable(true);
-        segment->setChecked(backdrop == behind);
+        auto* segment = new QToolButton(backdropPicker);
         segment->setIcon(SettingsViews::symbol(backdrop.symbol(), QColor(40, 40, 40), 12));
         segment->setToolTip(backdrop.helpText());
         segment->setAccessibleName(backdrop.helpText());
         segment->setAutoRaise(false);
-        backdropPicker->addButton(segment, int(kind));
-        pickerLayout->addWidget(segment);
+        backdropPicker->add(segment);
     }
-    connect(backdropPicker, &QButtonGroup::idClicked, this,
+    backdropPicker->choose(int(behind.value));
+    connect(backdropPicker, &SegmentedPicker::picked, this,
             [this](int id) { setBackdrop(StageBackdrop{StageBackdrop::Case(id)}); });
-    overlay->addWidget(pickerBox, 0, 0, Qt::AlignTop | Qt::AlignRight);
+    overlay->addWidget(backdropPicker, 0, 0, Qt::AlignTop | Qt::AlignRight);
     layout->addWidget(stageBox);
 
-    auto* momentBox = new QWidget(area);
-    momentBox->setMaximumWidth(420);
-    momentBox->setToolTip("Which part of a dictation the preview plays");
-    momentBox->setAccessibleName("Show");
-    auto* momentLayout = new QHBoxLayout(momentBox);
-    momentLayout->setContentsMargins(0, 0, 0, 0);
-    momentLayout->setSpacing(0);
-    momentPicker = new QButtonGroup(momentBox);
+    momentPicker = new SegmentedPicker("Show", area);
+    momentPicker->setMaximumWidth(420);
+    momentPicker->setToolTip("Which part of a dictation the preview plays");
     static const std::array<QString, 4> labels{"Dictation", "Talking", "Hands-free", "Thinking"};
-    for (int i = 0; i < 4; ++i) {
-        auto* segment = new QPushButton(labels[std::size_t(i)], momentBox);
-        segment->setCheckable(true);
-        segment->setChecked(i == int(playing.value));
-        momentPicker->addButton(segment, i);
-        momentLayout->addWidget(segment);
-    }
-    connect(momentPicker, &QButtonGroup::idClicked, this,
+    for (const QString& label : labels)
+        momentPicker->add(new QPushButton(label, momentPicker));
+    momentPicker->choose(int(playing.value));
+    connect(momentPicker, &SegmentedPicker::picked, this,
             [this](int id) { setMoment(StageMoment{StageMoment::Case(id)}); });
-    layout->addWidget(momentBox, 0, Qt::AlignLeft);
+    layout->addWidget(momentPicker, 0, Qt::AlignLeft);
 
     captionLine = new CaptionLine(area);
     layout->addWidget(captionLine);
@@ -1027,15 +1015,13 @@ QString PillPane::caption() const {
 
 void PillPane::setMoment(StageMoment moment) {
     playing = moment;
-    if (auto* segment = momentPicker->button(int(moment.value)))
-        segment->setChecked(true);
+    momentPicker->choose(int(moment.value));
     refreshStage();
 }
 
 void PillPane::setBackdrop(StageBackdrop backdrop) {
     behind = backdrop;
-    if (auto* segment = backdropPicker->button(int(backdrop.value)))
-        segment->setChecked(true);
+    backdropPicker->choose(int(backdrop.value));
     stageView->setBackdrop(backdrop);
 }
 

@@ -13,9 +13,9 @@
 #include <vector>
 
 class PillStage;
+class SegmentedPicker;
 class Preferences;
 class QAbstractButton;
-class QButtonGroup;
 class QVBoxLayout;
 class StageBadge;
 class CaptionLine;
@@ -85,8 +85,8 @@ private:
     PillStage* stageView = nullptr;
     StageBadge* badge = nullptr;
     CaptionLine* captionLine = nullptr;
-    QButtonGroup* backdropPicker = nullptr;
-    QButtonGroup* momentPicker = nullptr;
+    SegmentedPicker* backdropPicker = nullptr;
+    SegmentedPicker* momentPicker = nullptr;
     // The stage area and its divider, above the scrolling rows.
     QWidget* pinned = nullptr;
     QVBoxLayout* column = nullptr;

@@ -75,6 +75,8 @@ SettingsView::SettingsView(SettingsModel& model, Preferences& prefs, Usage& usag
     list->setIconSize(QSize(20, 20));
     list->setFrameShape(QFrame::NoFrame);
     list->setItemDelegate(new SidebarDelegate(list));
+    // A Tab stop of its own: a screen reader says what it is on arriving there.
+    list->setAccessibleName("Sidebar");
     for (const auto tab : allSettingsTabs) {
         const auto& tabLook = look(tab);
         auto* item = new QListWidgetItem(IconTile::pixmap(tabLook.symbol, tabLook.tint, 20),
@@ -142,6 +144,8 @@ QWidget* SettingsView::pane(SettingsTab tab) {
     auto& made = panes[tab];
     if (!made) {
         made = paneFactory()(tab, model, prefs, usage, updates);
+        // A pane scrolls by the keyboard too, so it is a Tab stop: named as its tab.
+        made->setAccessibleName(look(tab).title);
         stack->addWidget(made);
     }
     return made;

@@ -124,9 +124,11 @@ void ShortcutPane::build(QVBoxLayout* column) {
 QWidget* ShortcutPane::keySection() {
     auto* key = new FormSection;
     auto* holdRow = new QHBoxLayout;
-    holdRow->addWidget(new QLabel("Hold to talk"));
+    auto* holdLabel = new QLabel("Hold to talk");
+    holdRow->addWidget(holdLabel);
     holdRow->addStretch(1);
     auto* recorder = new ShortcutRecorder(model);
+    holdLabel->setBuddy(recorder);
     holdRow->addWidget(recorder);
     key->addLayoutRow(holdRow);
     follow(recorder, [this, recorder] { recorder->present(prefs.hotkey()); });
@@ -200,7 +202,8 @@ QWidget* ShortcutPane::statusRow(QWidget* parent) {
 
 QWidget* ShortcutPane::quickPickRow(const QuickPick& pick, QWidget* parent) {
     auto* row = new FlatButton(parent);
-    row->setAccessibleName(PCKeyNames::display(pick.hotkey));
+    // Read as it is seen, key and description: the recorder above shows the key alone.
+    row->setAccessibleName(PCKeyNames::display(pick.hotkey) + ", " + pick.description);
     row->setMinimumHeight(30);
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(4, 2, 4, 2);

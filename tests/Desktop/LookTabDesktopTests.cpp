@@ -22,14 +22,17 @@
 #include <QFile>
 #include <QListWidget>
 #include <QPainter>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -307,7 +310,8 @@ TEST_F(LookTabOnDesktop, TheRewardsListOpensAboveAButtonLowOnTheScreen) {
 // scrolls down to the sizes and points at one sees it tried on a stage still on screen, bare and
 // under a compositing manager.
 // A screen reader finds the stage's pickers, the moments it plays and the backgrounds behind it,
-// each by its name within its named group, the one in use checked; a click moves the check.
+// each a tab by its name within its named row of tabs, the one in use selected and none a check
+// box; a click moves the selection.
 TEST_F(LookTabOnDesktop, AScreenReaderFindsTheStagesMomentsAndBackgrounds) {
     if (qEnvironmentVariableIsEmpty("TAVRIN_EXE"))
         GTEST_SKIP() << "needs TAVRIN_EXE";
@@ -338,18 +342,23 @@ TEST_F(LookTabOnDesktop, AScreenReaderFindsTheStagesMomentsAndBackgrounds) {
             shown = AccessibleTree::showing(pid);
             missing.clear();
             for (const auto& [group, names] : pickers) {
-                const auto box = item(group);
+                const auto box = AccessibleTree::named(shown, group, "page tab list");
                 for (const QString& name : names)
-                    if (const auto segment = item(name);
+                    if (const auto segment = AccessibleTree::named(shown, name, "page tab");
                         !box || !segment || !box->frame.contains(segment->frame))
                         missing << name;
             }
             return missing.isEmpty();
         },
         30000);
-    ASSERT_TRUE(found) << "not on the bus in their picker: " << missing.join(", ").toStdString();
-    EXPECT_TRUE(item("Dictation")->checked);
-    EXPECT_TRUE(item("Dark")->checked);
+    ASSERT_TRUE(found) << "not on the bus as tabs in their row: "
+                       << missing.join(", ").toStdString();
+    for (const auto& [group, names] : pickers)
+        for (const QString& name : names) {
+            const bool inUse = name == "Dictation" || name == "Dark";
+            EXPECT_EQ(item(name)->selected, inUse) << name.toStdString();
+            EXPECT_FALSE(item(name)->checked) << name.toStdString();
+        }
 
     // The first visit's tip covers the tab until it is dismissed.
     if (const auto gotIt = item("Got it"))
@@ -368,10 +377,219 @@ TEST_F(LookTabOnDesktop, AScreenReaderFindsTheStagesMomentsAndBackgrounds) {
             shown = AccessibleTree::showing(pid);
             const auto now = item("Talking");
             const auto before = item("Dictation");
-            return now && now->checked && before && !before->checked;
+            return now && now->selected && before && !before->selected;
         },
         10000))
         << "the click on Talking did not reach the picker the bus shows";
+}
+
+constexpr unsigned tabKey = 23;
+constexpr unsigned leftShift = 50;
+
+double distance(const QColor& a, const QColor& b) {
+    return std::hypot(a.red() - b.red(), a.green() - b.green(), a.blue() - b.blue());
+}
+
+// Where a look control's card lies on the screen.
+QRect cardOnScreen(const LookButton& card) {
+    return card.outline().rect.translated(card.mapToGlobal(QPoint())).toAlignedRect();
+}
+
+// The screen round a card, its ring's reach and a little more.
+QRect roundCard(const LookButton& card) {
+    return cardOnScreen(card).adjusted(-8, -8, 8, 8);
+}
+
+// The colour the strongest of `pixels` are drawn in, against `apart`: the core of a stroke, not
+// its smoothed edges.
+struct Stroke {
+    int pixels = 0;
+    QColor colour;
+};
+Stroke strokeOf(const std::vector<std::pair<QColor, QColor>>& pixels) {
+    double strongest = 0;
+    for (const auto& [shown, apart] : pixels)
+        strongest = std::max(strongest, distance(shown, apart));
+    long red = 0, green = 0, blue = 0, core = 0;
+    for (const auto& [shown, apart] : pixels)
+        if (distance(shown, apart) >= 0.75 * strongest) {
+            ++core;
+            red += shown.red();
+            green += shown.green();
+            blue += shown.blue();
+        }
+    if (core == 0)
+        return {};
+    return {int(pixels.size()), QColor(int(red / core), int(green / core), int(blue / core))};
+}
+
+// The ring round `card` as two captures of the page show it, one while the card has the keys and
+// one once `next` has them: the pixels outside the card, and away from `next`, that the move
+// changed.
+Stroke ringRound(const LookButton& card, const QRect& page, const QImage& withKeys,
+                 const QImage& without, const QRect& next) {
+    const QRect inside = cardOnScreen(card);
+    const QRect nearNext = next.adjusted(-8, -8, 8, 8);
+    std::vector<std::pair<QColor, QColor>> changed;
+    const QRect round = roundCard(card) & page;
+    for (int y = round.top(); y <= round.bottom(); ++y)
+        for (int x = round.left(); x <= round.right(); ++x) {
+            const QPoint at(x, y);
+            if (inside.contains(at) || nearNext.contains(at))
+                continue;
+            const QColor shown = withKeys.pixelColor(at - page.topLeft());
+            const QColor before = without.pixelColor(at - page.topLeft());
+            if (distance(shown, before) >= 60)
+                changed.emplace_back(shown, before);
+        }
+    return strokeOf(changed);
+}
+
+// What is drawn along the inside of a card's edge in `shot` of the page, away from the window's
+// `background` and from `next`, whose ring the shot shows: a chosen card's frame.
+Stroke frameOf(const LookButton& card, const QRect& page, const QImage& shot,
+               const QColor& background, const QRect& next) {
+    const QRect edge = cardOnScreen(card) & page;
+    const QRect within = cardOnScreen(card).adjusted(2, 2, -2, -2);
+    const QRect nearNext = next.adjusted(-8, -8, 8, 8);
+    std::vector<std::pair<QColor, QColor>> drawn;
+    for (int y = edge.top(); y <= edge.bottom(); ++y)
+        for (int x = edge.left(); x <= edge.right(); ++x) {
+            const QPoint at(x, y);
+            if (within.contains(at) || nearNext.contains(at))
+                continue;
+            const QColor shown = shot.pixelColor(at - page.topLeft());
+            if (distance(shown, background) >= 60)
+                drawn.emplace_back(shown, background);
+        }
+    return strokeOf(drawn);
+}
+
+// A person goes through the Customization pane with Tab alone. Every card the keys reach wears a
+// ring outside it that the screen shows, and on a chosen card the ring looks unlike the chosen
+// frame. Read from the root window, bare and under a compositing manager.
+TEST_F(LookTabOnDesktop, TabShowsARingOnEveryCardUnlikeTheChosenFrame) {
+    wordsAt(200000);
+    prefs->setFaceShape(FaceShape::pill);
+    prefs->setPillColor(PillColor::mint);
+    prefs->setPillFinish(PillFinish::glass);
+    ASSERT_TRUE(pointer.connected());
+    for (bool composited : {false, true}) {
+        SCOPED_TRACE(composited ? "with xcompmgr" : "without a compositing manager");
+        QProcess compositor;
+        if (composited) {
+            ASSERT_TRUE(ScreenCapture::startCompositor(compositor)) << "xcompmgr did not start";
+        }
+        PillPane* pane = openLookTab({1000, 820});
+        ASSERT_TRUE(pane) << "no Customization tab";
+        const QColor background = settings->window()->palette().color(QPalette::Window);
+        QScrollBar* scroll = pane->verticalScrollBar();
+        const QRect page(pane->viewport()->mapToGlobal(QPoint()), pane->viewport()->size());
+        const auto still = [&] {
+            return ScreenCapture::stillImage(page, QRegion(QRect(QPoint(), page.size())));
+        };
+        // The page once the screen round each of `cards` looks other than in `before`: a ring
+        // came or went there (or, as a card gets none, the time is up).
+        const auto changedRound = [&](const QImage& before,
+                                      const std::vector<const LookButton*>& cards) {
+            QImage now;
+            waitUntil(
+                [&] {
+                    now = ScreenCapture::screenImage(page);
+                    return std::all_of(cards.begin(), cards.end(), [&](const LookButton* card) {
+                        const QRect round = roundCard(*card).translated(-page.topLeft());
+                        return ScreenCapture::alike(before, now, QRegion(round)) < 0.98;
+                    });
+                },
+                3000);
+            return now;
+        };
+        // The keys move on, and the page may scroll after them.
+        const auto press = [&](bool back) {
+            QWidget* from = QApplication::focusWidget();
+            if (back)
+                pointer.key(leftShift, true);
+            pointer.tap(tabKey);
+            if (back)
+                pointer.key(leftShift, false);
+            waitUntil([&] { return QApplication::focusWidget() != from; });
+            standingStill([&] { return QPoint(1, scroll->value()); });
+            return QApplication::focusWidget();
+        };
+
+        std::vector<const LookButton*> cards;
+        for (LookButton* card : pane->widget()->findChildren<LookButton*>())
+            if (card->isVisible() && card->isEnabled())
+                cards.push_back(card);
+        std::set<const QWidget*> reached;
+        QStringList ringless;
+        QStringList alike;
+        int chosenSeen = 0;
+        // The first visit's tip, which may have had the keys, is gone by now.
+        QPointer<QWidget> keys = QApplication::focusWidget();
+        QImage shot = still();
+        for (int step = 0; step < 150; ++step) {
+            auto* card = qobject_cast<LookButton*>(keys.data());
+            const int scrolled = scroll->value();
+            QWidget* next = press(false);
+            if (!next || reached.count(next) || (reached.size() > 1 && !pane->isAncestorOf(next)))
+                break;
+            std::vector<const LookButton*> moved;
+            for (QWidget* control : {static_cast<QWidget*>(card), next})
+                if (auto* look = qobject_cast<LookButton*>(control))
+                    moved.push_back(look);
+            QImage after = scroll->value() == scrolled ? changedRound(shot, moved) : still();
+            if (card) {
+                QImage withKeys = shot;
+                QImage without = after;
+                if (scroll->value() != scrolled) {
+                    // The page scrolled after the keys: the card is looked at again where it is
+                    // now, with them.
+                    const int now = scroll->value();
+                    withKeys = press(true) == card && scroll->value() == now ? still() : QImage();
+                    next = press(false);
+                    after = still();
+                }
+                const QRect nextOnScreen(next->mapToGlobal(QPoint()), next->size());
+                const Stroke ring = withKeys.isNull()
+                                        ? Stroke{}
+                                        : ringRound(*card, page, withKeys, without, nextOnScreen);
+                const QString name = card->accessibleName();
+                if (ring.pixels < 30)
+                    ringless << name;
+                if (card->selected() && ring.pixels >= 30) {
+                    ++chosenSeen;
+                    const Stroke frame = frameOf(*card, page, without, background, nextOnScreen);
+                    if (frame.pixels == 0 || distance(frame.colour, ring.colour) < 80)
+                        alike << QString("%1 (frame %2, ring %3)")
+                                     .arg(name, frame.colour.name(), ring.colour.name());
+                    withKeys
+                        .copy(QRect(roundCard(*card).topLeft() - page.topLeft(),
+                                    roundCard(*card).size()))
+                        .save(artifactPath(QString("look-ring-%1%2.png")
+                                               .arg(name.toLower().replace(' ', '-'),
+                                                    composited ? "-composited" : "")));
+                }
+            }
+            if (pane->isAncestorOf(next))
+                reached.insert(next);
+            keys = next;
+            shot = after;
+        }
+        QStringList missed;
+        for (const LookButton* card : cards)
+            if (!reached.count(card))
+                missed << card->accessibleName();
+        EXPECT_EQ(missed, QStringList()) << "cards Tab never reached";
+        EXPECT_EQ(ringless, QStringList()) << "cards the keys reached with no ring on screen";
+        EXPECT_GE(chosenSeen, 5) << "chosen cards judged";
+        EXPECT_EQ(alike, QStringList()) << "rings that look like the chosen frame";
+        settings.reset();
+        if (composited) {
+            compositor.terminate();
+            compositor.waitForFinished(3000);
+        }
+    }
 }
 
 class LookTabLowRows : public LookTabOnDesktop,

@@ -501,9 +501,10 @@ bool changedAround(const QImage& before, const QImage& after, const QRect& windo
     return ScreenCapture::alike(before, after, QRegion(around)) < 0.995;
 }
 
-// Tab shows where the keyboard is: Get Started gains a ring at the first Tab, Space on it leads
-// on, and on the talk-key page each Tab moves the ring from one control to the next, with no stop
-// that shows nothing, until every control has worn it. Read from the screen, bare and under a
+// The window shows where the keyboard is: it opens with the ring on Get Started, before any key,
+// a click on its background takes the ring away and Tab brings it back; Space on it leads on, and
+// on the talk-key page each Tab moves the ring from one control to the next, with no stop that
+// shows nothing, until every control has worn it. Read from the screen, bare and under a
 // compositing manager.
 TEST_F(OnboardingOnDesktop, TabShowsWhereTheKeyboardIsOnEveryControl) {
     switchOnAssistiveTechnologies();
@@ -523,17 +524,24 @@ TEST_F(OnboardingOnDesktop, TabShowsWhereTheKeyboardIsOnEveryControl) {
         const auto placed = atRest([&] { return named(shownBy(tavrin), windowTitle); });
         ASSERT_TRUE(placed) << tavrin.story();
         const QRect window = placed->frame;
-        const QImage untouched = ScreenCapture::stillImage(
-            window, start->frame.adjusted(-2, -2, 2, 2).translated(-window.topLeft()));
-        ASSERT_FALSE(untouched.isNull()) << "the window never came to rest on the screen";
-        keyboard.tap(tabKey);
-        QImage tabbed;
-        EXPECT_TRUE(waitUntil([&] {
-            tabbed = ScreenCapture::screenImage(window);
-            return changedAround(untouched, tabbed, window, *start);
-        })) << "Tab left Get Started looking as before";
-        tabbed.save(artifactPath(
+        const QRegion aroundStart(
+            start->frame.adjusted(-2, -2, 2, 2).translated(-window.topLeft()));
+        const QImage opened = ScreenCapture::stillImage(window, aroundStart);
+        ASSERT_FALSE(opened.isNull()) << "the window never came to rest on the screen";
+        opened.save(artifactPath(
             QString("setup-focus-welcome%1.png").arg(composited ? "-composited" : "")));
+        const QPoint background = window.topLeft() + QPoint(20, 300);
+        keyboard.click(background.x(), background.y());
+        QImage clicked;
+        EXPECT_TRUE(waitUntil([&] {
+            clicked = ScreenCapture::screenImage(window);
+            return changedAround(opened, clicked, window, *start);
+        })) << "Get Started wore no ring when the window opened";
+        keyboard.tap(tabKey);
+        EXPECT_TRUE(waitUntil([&] {
+            return ScreenCapture::alike(opened, ScreenCapture::screenImage(window), aroundStart) >
+                   0.995;
+        })) << "Tab did not bring the ring back to Get Started";
 
         keyboard.tap(spaceKey);
         std::vector<Shown> shown;
@@ -732,7 +740,7 @@ protected:
 // unchosen tile looks unlike the chosen tile's frame, bare and under a compositing manager, which
 // then stays for the rest of the walk. Forward the dots count the same pages all the way. From
 // the last page Back retraces the pages seen, the loading page aside once the model is ready, each
-// at its place among the dots, which never grow.
+// at its place among the dots, which keep their count.
 TEST_F(KeyboardWalkOnDesktop, TabSpaceAndReturnWalkSetUpAndBackRetracesIt) {
     switchOnAssistiveTechnologies();
     RunningApp tavrin(RunningApp::Settings::none);
@@ -762,14 +770,15 @@ TEST_F(KeyboardWalkOnDesktop, TabSpaceAndReturnWalkSetUpAndBackRetracesIt) {
             << page->progress.toStdString() << " after " << forward.front().progress.toStdString();
 
         // The ring shows where the keys are: Tab takes it from one control to the next (on a
-        // page with one control, the first key brings it there).
+        // page with one control it is there from the start, and stays).
         const QImage rested = ScreenCapture::screenImage(window);
         rested.save(
             artifactPath(QString("setup-keyboard-walk-%1.png").arg(step, 2, 10, QChar('0'))));
         const auto next = tab(tavrin, first, page->controls.size());
         ASSERT_TRUE(next) << "Tab left no control with the keys";
-        EXPECT_TRUE(changesAround(rested, first)) << first.name.toStdString() << " showed no ring";
         if (next->name != first.name) {
+            EXPECT_TRUE(changesAround(rested, first))
+                << first.name.toStdString() << " showed no ring";
             EXPECT_TRUE(changesAround(rested, *next))
                 << next->name.toStdString() << " gained no ring";
         }
@@ -830,11 +839,8 @@ TEST_F(KeyboardWalkOnDesktop, TabSpaceAndReturnWalkSetUpAndBackRetracesIt) {
         });
         ASSERT_NE(there, forward.end())
             << "Back showed \"" << page->title.toStdString() << "\", a page the walk never showed";
-        EXPECT_EQ(page->progress.section(" of ", 0, 0), there->progress.section(" of ", 0, 0))
-            << page->title.toStdString();
-        EXPECT_LE(page->progress.section(" of ", 1).toInt(),
-                  there->progress.section(" of ", 1).toInt())
-            << "the dots grew on the way back to " << page->title.toStdString();
+        EXPECT_EQ(page->progress, there->progress)
+            << "on the way back to " << page->title.toStdString();
     }
     QStringList expected;
     for (auto seen = forward.rbegin(); seen != forward.rend(); ++seen)

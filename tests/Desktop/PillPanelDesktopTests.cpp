@@ -456,7 +456,8 @@ TEST_F(PillPanelOnDesktop, OnlyThePillCoversTheApplicationBehindIt) {
     dictation("compositor-gone", false);
 }
 
-// A screen reader finds the pill by its words, and they follow the dictation.
+// A screen reader finds the pill by its words, and they follow the dictation; once the pill is
+// hidden, its window says nothing more.
 TEST_F(PillPanelOnDesktop, AScreenReaderReadsThePillByItsWords) {
     auto environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
@@ -478,6 +479,18 @@ TEST_F(PillPanelOnDesktop, AScreenReaderReadsThePillByItsWords) {
     EXPECT_EQ(listening->frame, panel) << "the words are not the pill's";
     EXPECT_TRUE(waitUntil([&] { return pill("Writing…").has_value(); }, 20000))
         << "the pill's words did not follow it to writing";
+    // The pill's window, read while it is hidden: the loop keeps it so for a few seconds.
+    std::optional<AccessibleTree::Shown> hidden;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto windows = AccessibleTree::everything(pid);
+            if (!windows.empty() && !windows.front().onScreen)
+                hidden = windows.front();
+            return hidden.has_value();
+        },
+        20000))
+        << "the pill was never hidden";
+    EXPECT_EQ(hidden->name, QString()) << "the hidden pill still reads as it was shown";
 }
 
 TEST_F(PillPanelOnDesktop, AClickOnThePillRunsItsActionOnceAndOnlyWhileItTakesTheMouse) {

@@ -1,9 +1,11 @@
+#include "Onboarding/OnboardingView.h"
 #include "OnboardingSupport.h"
 #include "Platform/KeyCodes.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace {
 
@@ -59,30 +61,27 @@ TEST_F(OnboardingModelTest, NextAndBackFollowTheOrderSkippingWhatIsNoLongerNeede
 
 // Back retraces the pages the walk showed, newest first: never a page the walk passed over, again
 // a page shown before its grant came, and not a warm model's loading page. The dots count the
-// same pages all the way forward; on the way back, a page behind which the walk would now pass
-// over (its grant came, or the model is warm) loses its dot once Back has gone before it. A
-// detour from the try-it page keeps the walk it left.
+// same pages all the way, forward and back, and each page keeps its place among them: a page
+// shown once keeps its dot after Back has gone before it, though the walk would now pass over it
+// (its grant came, or the model is warm). A detour from the try-it page keeps the walk it left.
 TEST_F(OnboardingModelTest, BackRetracesTheWalkAndTheDotsKeepTheirCount) {
     struct Case {
         const char* name;
         bool dock;
         bool granted;
         std::vector<Step> walk;
-        std::vector<Step> passedOverNow;
     };
     const std::vector<Case> cases{
         {"everything allowed, no taskbar",
          false,
          true,
          {Step::welcome, Step::key, Step::material, Step::color, Step::loading, Step::tryIt,
-          Step::done},
-         {Step::loading}},
+          Step::done}},
         {"each grant given on its page, a taskbar",
          true,
          false,
          {Step::welcome, Step::microphone, Step::key, Step::paste, Step::material, Step::color,
-          Step::loading, Step::tryIt, Step::dock, Step::done},
-         {Step::microphone, Step::paste, Step::loading}},
+          Step::loading, Step::tryIt, Step::dock, Step::done}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -91,10 +90,15 @@ TEST_F(OnboardingModelTest, BackRetracesTheWalkAndTheDotsKeepTheirCount) {
         auto model = makeModel();
         const std::size_t dots = model->shownSteps().size();
         EXPECT_EQ(dots, c.walk.size());
+        const auto label = [&] {
+            return OnboardingView::progressLabel(model->shownSteps(), model->step());
+        };
         std::vector<Step> walked{model->step()};
+        std::map<Step, QString> forwardLabels{{model->step(), label()}};
         for (int page = 0; page < 12 && model->step() != Step::done; ++page) {
             doWhatThePageAsksAndGoOn(*model);
             walked.push_back(model->step());
+            forwardLabels[model->step()] = label();
             EXPECT_EQ(model->shownSteps().size(), dots)
                 << "forward to " << OnboardingModel::name(model->step()).toStdString();
         }
@@ -104,13 +108,7 @@ TEST_F(OnboardingModelTest, BackRetracesTheWalkAndTheDotsKeepTheirCount) {
         for (int page = 0; page < 12 && model->step() != Step::welcome; ++page) {
             model->back();
             retraced.push_back(model->step());
-            const auto& order = OnboardingModel::steps;
-            const auto placeOf = [&order](Step step) {
-                return std::find(order.begin(), order.end(), step);
-            };
-            const auto ahead = std::ranges::count_if(
-                c.passedOverNow, [&](Step step) { return placeOf(step) > placeOf(model->step()); });
-            EXPECT_EQ(model->shownSteps().size(), dots - std::size_t(ahead))
+            EXPECT_EQ(label(), forwardLabels[model->step()])
                 << "back to " << OnboardingModel::name(model->step()).toStdString();
         }
         std::vector<Step> expected(c.walk.rbegin(), c.walk.rend());
@@ -131,6 +129,31 @@ TEST_F(OnboardingModelTest, BackRetracesTheWalkAndTheDotsKeepTheirCount) {
     EXPECT_EQ(model->step(), Step::tryIt);
     model->back();
     EXPECT_EQ(model->step(), Step::loading) << "the walk from before the detour";
+}
+
+// The model gets ready while its loading page is on screen, and the newcomer goes Back from there:
+// the page before it keeps its place and the dots their count, the loading page's among them.
+TEST_F(OnboardingModelTest, BackFromTheLoadingPageOnceTheModelIsReadyKeepsTheDots) {
+    app->dock = false;
+    grantAll();
+    auto model = makeModel();
+    const auto label = [&] {
+        return OnboardingView::progressLabel(model->shownSteps(), model->step());
+    };
+    while (model->step() != Step::color)
+        doWhatThePageAsksAndGoOn(*model);
+    const QString onColor = label();
+    model->next();
+    ASSERT_EQ(model->step(), Step::loading);
+    const QString onLoading = label();
+    model->setModelWarm(true);
+    EXPECT_EQ(label(), onLoading);
+    model->back();
+    ASSERT_EQ(model->step(), Step::color);
+    EXPECT_EQ(label(), onColor) << "on the loading page: " << onLoading.toStdString();
+    model->next();
+    EXPECT_EQ(model->step(), Step::tryIt);
+    EXPECT_EQ(label().section(" of ", 1), onColor.section(" of ", 1));
 }
 
 TEST_F(OnboardingModelTest, WithoutADockItsQuestionIsSkippedBothWays) {

@@ -281,7 +281,8 @@ TEST_F(OnboardingViewTest, EachPageStartsOnItsMainControlAndTabGoesInReadingOrde
 }
 
 // The focus ring of an unchosen key tile is blue, so it never looks like the ink frame of the
-// chosen tile; it shows once a key is pressed in the window and goes at a click.
+// chosen tile; the window opens with it where the keys are, it follows the keys and goes at a
+// click.
 TEST_F(OnboardingViewTest, TheFocusRingOnAKeyTileLooksUnlikeTheChosenFrame) {
     model->prefs().setHotkey({Hotkey::Kind::modifier, 62, 0});
     model->setStep(Step::key);
@@ -304,7 +305,7 @@ TEST_F(OnboardingViewTest, TheFocusRingOnAKeyTileLooksUnlikeTheChosenFrame) {
     ASSERT_TRUE(chosen && next);
     ASSERT_TRUE(chosen->selected());
     ASSERT_EQ(QApplication::focusWidget(), chosen);
-    EXPECT_EQ(blue(*chosen), 0) << "no key pressed yet: no ring";
+    EXPECT_GT(blue(*chosen), 200) << "the window opened with no ring where the keys are";
     QTest::keyClick(chosen, Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), next);
     EXPECT_GT(blue(*next), 200) << "a ring around the tile with the keys";

@@ -284,7 +284,8 @@ TEST_F(PillControllerTest, FramesAreDrawnOnlyWhileThePanelIsOnScreen) {
 }
 
 // A screen reader reads the panel by the words of the phase the pill presents; as the pill fades
-// out it goes on presenting its last phase, and so does its label.
+// out it goes on presenting its last phase, and so does its label, until the panel is hidden:
+// then it says nothing.
 TEST_F(PillControllerTest, ThePanelIsLabelledWithTheWordsOfThePresentedPhase) {
     hud = std::make_unique<PillController>(state, *prefs, makePillFramePainter(), *usage);
     EXPECT_EQ(panel().accessibilityLabel, "") << "nothing said before the pill first shows";
@@ -303,6 +304,8 @@ TEST_F(PillControllerTest, ThePanelIsLabelledWithTheWordsOfThePresentedPhase) {
                   hud->hide();
               }),
               "Writing…");
+    EXPECT_EQ(labelAfter([this] { clock->advance(PillController::hideDelay); }), QString())
+        << "the hidden panel still speaks of the dictation";
     EXPECT_EQ(labelAfter([this] {
                   state.setErrorMessage("Model load timed out");
                   state.setPhase(AppState::Phase::failed);

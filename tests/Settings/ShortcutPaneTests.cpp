@@ -113,7 +113,7 @@ TEST_F(ShortcutPaneTest, ShortcutKeyCapsDescriptionsAndRecorderAreDrawnToMeasure
         QLabel* cap = nullptr;
         QLabel* description = nullptr;
         for (auto* row : all<QPushButton>(*pane.widget()))
-            if (row->accessibleName() == name)
+            if (row->accessibleName().section(", ", 0, 0) == name)
                 for (auto* label : row->findChildren<QLabel*>()) {
                     if (label->text() == name)
                         cap = label;
@@ -175,7 +175,7 @@ TEST_F(ShortcutPaneTest, FnOffersRightCtrlWhichEndsARecordingFirst) {
     QStringList picks;
     for (auto* button : all<QPushButton>(*pane.widget()))
         if (!button->accessibleName().isEmpty())
-            picks << button->accessibleName();
+            picks << button->accessibleName().section(", ", 0, 0);
     EXPECT_EQ(picks, (QStringList{"Right Alt", "Right Super", "Right Ctrl", "Ctrl+Alt+D"}));
     EXPECT_TRUE(showsText(*pane.widget(),
                           SettingsViews::markdown("Fn never reaches this desktop, so Tavrin can't "

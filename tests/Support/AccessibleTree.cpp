@@ -37,7 +37,7 @@ void readInto(AtspiAccessible* node, Shown& shown) {
     }
 }
 
-void visit(AtspiAccessible* node, int depth, std::vector<Shown>& found) {
+void visit(AtspiAccessible* node, int depth, bool hiddenToo, std::vector<Shown>& found) {
     if (depth > deepest)
         return;
     // What the cache holds of a node from an earlier look is dropped here, node by node:
@@ -49,11 +49,15 @@ void visit(AtspiAccessible* node, int depth, std::vector<Shown>& found) {
     Shown shown;
     shown.checked = states && atspi_state_set_contains(states, ATSPI_STATE_CHECKED);
     shown.focused = states && atspi_state_set_contains(states, ATSPI_STATE_FOCUSED);
+    shown.focusable = states && atspi_state_set_contains(states, ATSPI_STATE_FOCUSABLE);
     shown.enabled = states && atspi_state_set_contains(states, ATSPI_STATE_ENABLED);
+    shown.selected = states && atspi_state_set_contains(states, ATSPI_STATE_SELECTED);
+    shown.onScreen = onScreen;
     if (states)
         g_object_unref(states);
-    // The application itself has no showing state; below it, hidden branches are skipped.
-    if (depth > 0 && !onScreen)
+    // The application itself has no showing state; below it, hidden branches are skipped unless
+    // asked for.
+    if (depth > 0 && !onScreen && !hiddenToo)
         return;
     if (depth > 0) {
         readInto(node, shown);
@@ -66,15 +70,13 @@ void visit(AtspiAccessible* node, int depth, std::vector<Shown>& found) {
         AtspiAccessible* child = atspi_accessible_get_child_at_index(node, index, &error);
         g_clear_error(&error);
         if (child) {
-            visit(child, depth + 1, found);
+            visit(child, depth + 1, hiddenToo, found);
             g_object_unref(child);
         }
     }
 }
 
-} // namespace
-
-std::vector<Shown> showing(pid_t pid) {
+std::vector<Shown> listed(pid_t pid, bool hiddenToo) {
     static const bool connected = atspi_init() >= 0;
     std::vector<Shown> found;
     if (!connected)
@@ -104,12 +106,22 @@ std::vector<Shown> showing(pid_t pid) {
                 application,
                 AtspiCache(ATSPI_CACHE_DEFAULT &
                            ~(ATSPI_CACHE_CHILDREN | ATSPI_CACHE_NAME | ATSPI_CACHE_DESCRIPTION)));
-            visit(application, 0, found);
+            visit(application, 0, hiddenToo, found);
         }
         g_object_unref(application);
     }
     g_object_unref(desktop);
     return found;
+}
+
+} // namespace
+
+std::vector<Shown> showing(pid_t pid) {
+    return listed(pid, false);
+}
+
+std::vector<Shown> everything(pid_t pid) {
+    return listed(pid, true);
 }
 
 bool showsText(pid_t pid, const QString& words) {

@@ -17,11 +17,18 @@ struct Shown {
     QString text;
     bool checked = false;
     bool focused = false; // it has the keys
+    bool focusable = false;
     bool enabled = false; // it answers a click (a leaving page's controls do not)
+    bool selected = false;
+    bool onScreen = false; // it says it is showing
 };
 
 // Everything the application `pid` is showing on screen now, parents before children.
 std::vector<Shown> showing(pid_t pid);
+
+// Every item the application `pid` lists, hidden ones and those under them too, parents before
+// children: what a screen reader may come across on its own.
+std::vector<Shown> everything(pid_t pid);
 
 // Whether any item the application `pid` shows holds `words` in its text, in any case.
 bool showsText(pid_t pid, const QString& words);

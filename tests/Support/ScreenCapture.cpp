@@ -11,6 +11,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <optional>
 
@@ -144,12 +145,69 @@ QImage ownImage(unsigned long window) {
     return image;
 }
 
+namespace {
+
+// `area` of a screen dump in xwd's own format, read here when its pixels are 32-bit true colour
+// (the test desktop's); null otherwise.
+QImage fromDump(const QByteArray& dump, const QRect& area) {
+    constexpr int fields = 25;
+    if (dump.size() < fields * 4)
+        return {};
+    const auto field = [&dump](int index) {
+        const auto* at = reinterpret_cast<const unsigned char*>(dump.constData()) + 4 * index;
+        return quint32(at[0]) << 24 | quint32(at[1]) << 16 | quint32(at[2]) << 8 | at[3];
+    };
+    const quint32 headerSize = field(0), format = field(2), width = field(4), height = field(5),
+                  byteOrder = field(7), bitsPerPixel = field(11), bytesPerLine = field(12),
+                  visualClass = field(13), colours = field(19);
+    constexpr quint32 zPixmap = 2, trueColor = 4;
+    const qint64 pixelsAt = qint64(headerSize) + 12 * qint64(colours);
+    if (format != zPixmap || bitsPerPixel != 32 || visualClass != trueColor ||
+        dump.size() < pixelsAt + qint64(bytesPerLine) * height)
+        return {};
+    const quint32 masks[] = {field(14), field(15), field(16)};
+    const auto channel = [](quint32 pixel, quint32 mask) {
+        const int shift = mask ? std::countr_zero(mask) : 0;
+        return int((pixel & mask) >> shift);
+    };
+    const QRect wanted = area & QRect(0, 0, int(width), int(height));
+    QImage image(area.size(), QImage::Format_RGB32);
+    image.fill(Qt::black);
+    for (int y = wanted.top(); y <= wanted.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const unsigned char*>(dump.constData()) + pixelsAt +
+                           qint64(bytesPerLine) * y;
+        for (int x = wanted.left(); x <= wanted.right(); ++x) {
+            const unsigned char* bytes = line + 4 * x;
+            const quint32 pixel = byteOrder == 0
+                                      ? quint32(bytes[0]) | quint32(bytes[1]) << 8 |
+                                            quint32(bytes[2]) << 16 | quint32(bytes[3]) << 24
+                                      : quint32(bytes[0]) << 24 | quint32(bytes[1]) << 16 |
+                                            quint32(bytes[2]) << 8 | quint32(bytes[3]);
+            image.setPixel(
+                x - area.left(), y - area.top(),
+                qRgb(channel(pixel, masks[0]), channel(pixel, masks[1]), channel(pixel, masks[2])));
+        }
+    }
+    return image;
+}
+
+} // namespace
+
 QImage screenImage(const QRect& area) {
     QProcess capture;
-    capture.start("sh", {"-c", "xwd -root -silent | xwdtopnm 2>/dev/null"});
+    capture.start("xwd", {"-root", "-silent"});
     if (!capture.waitForFinished(20000) || capture.exitCode() != 0)
         return {};
-    const QImage screen = QImage::fromData(capture.readAllStandardOutput(), "PPM");
+    const QByteArray dump = capture.readAllStandardOutput();
+    if (QImage read = fromDump(dump, area); !read.isNull())
+        return read;
+    QProcess convert;
+    convert.start("xwdtopnm", {});
+    convert.write(dump);
+    convert.closeWriteChannel();
+    if (!convert.waitForFinished(20000) || convert.exitCode() != 0)
+        return {};
+    const QImage screen = QImage::fromData(convert.readAllStandardOutput(), "PPM");
     return screen.copy(area).convertToFormat(QImage::Format_RGB32);
 }
 

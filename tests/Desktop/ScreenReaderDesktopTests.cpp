@@ -1,0 +1,188 @@
+#include "AccessibleTree.h"
+#include "DesktopSupport.h"
+#include "RunningApp.h"
+#include "XTestClient.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSet>
+#include <gtest/gtest.h>
+#include <tuple>
+
+namespace {
+
+using namespace DesktopSupport;
+using AccessibleTree::named;
+using AccessibleTree::Shown;
+
+constexpr unsigned escapeKey = 9;
+
+// Tavrin's settings window as a screen reader reads it from the accessibility bus.
+class ScreenReaderOnDesktop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!onTestDesktop() || qEnvironmentVariableIsEmpty("TAVRIN_EXE"))
+            GTEST_SKIP() << "needs the test desktop and TAVRIN_EXE";
+        switchOnAssistiveTechnologies();
+        ASSERT_TRUE(mouse.connected());
+    }
+
+    // Starts Tavrin with `extra` in its settings file and opens its settings window through a
+    // second start.
+    void openSettings(const QJsonObject& extra = {}) {
+        QFile file(tavrin.settingsPath());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QJsonObject settings = QJsonDocument::fromJson(file.readAll()).object();
+        file.close();
+        for (auto value = extra.begin(); value != extra.end(); ++value)
+            settings.insert(value.key(), value.value());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QJsonDocument(settings).toJson());
+        file.close();
+        ASSERT_TRUE(tavrin.start());
+        // Launched, it holds the one-instance lock; a second start then asks it to open its
+        // settings.
+        ASSERT_TRUE(waitUntil([&] { return tavrin.logHas("launch v"); }, 20000)) << tavrin.story();
+        ASSERT_EQ(tavrin.runAgain().status, 0) << tavrin.story();
+    }
+
+    std::vector<Shown> shown() const { return AccessibleTree::showing(tavrin.pid()); }
+
+    // Chooses the tab called `title` in the sidebar with the pointer and waits for its pane, and
+    // for the first visit's tip to be dismissed where one covers it.
+    void openTab(const QString& title) {
+        std::optional<Shown> row;
+        ASSERT_TRUE(waitUntil(
+            [&] { return (row = named(shown(), title, "list item")).has_value(); }, 20000))
+            << "no " << title.toStdString() << " row in the sidebar" << tavrin.story();
+        click(*row);
+        ASSERT_TRUE(waitUntil([&] {
+            const auto now = named(shown(), title, "list item");
+            return now && now->selected;
+        })) << title.toStdString()
+            << " was not chosen";
+        if (waitUntil([&] { return named(shown(), "Got it", "push button").has_value(); }, 3000)) {
+            const auto gotIt = atRest([&] { return named(shown(), "Got it", "push button"); });
+            ASSERT_TRUE(gotIt);
+            click(*gotIt);
+            ASSERT_TRUE(
+                waitUntil([&] { return !named(shown(), "Got it", "push button").has_value(); }));
+        }
+    }
+
+    // The control called `name`, scrolled with the wheel into the window's view.
+    std::optional<Shown> inView(const QString& name, const QString& role) {
+        const auto window = named(shown(), "Tavrin", "filler");
+        if (!window)
+            return std::nullopt;
+        const QRect view = window->frame.adjusted(0, 40, 0, -10);
+        std::optional<Shown> found;
+        for (int turn = 0; turn < 40; ++turn) {
+            found = atRest([&] { return named(shown(), name, role); });
+            if (!found || view.contains(found->frame))
+                return found;
+            mouse.scroll(view.right() - 120, view.center().y(),
+                         found->frame.bottom() > view.bottom() ? 2 : -2);
+        }
+        return std::nullopt;
+    }
+
+    void click(const Shown& item) { mouse.click(item.frame.center().x(), item.frame.center().y()); }
+
+    RunningApp tavrin;
+    XTestClient mouse;
+};
+
+// Every control on screen that takes the keys, the sidebar and the panes themselves among them,
+// has a name to say when the keys arrive there, on every pane. The Customization pane is shown
+// with a coloured glass look, which brings its Tint slider.
+TEST_F(ScreenReaderOnDesktop, EveryControlTheKeysCanReachHasAName) {
+    ASSERT_NO_FATAL_FAILURE(
+        openSettings({{"pillColor", "mint"}, {"pillFinish", "glass"}, {"usageWords", 200000}}));
+    // Each pane with a control it is known by.
+    const std::vector<std::tuple<QString, QString, QString>> panes{
+        {"Shortcut", "Esc", "check box"},
+        {"Writing", "Lists", "check box"},
+        {"Dictionary", "Learn from my fixes", "check box"},
+        {"Customization", "Tint", "slider"},
+        {"General", "Microphone", "combo box"}};
+    for (const auto& [tab, control, role] : panes) {
+        SCOPED_TRACE(tab.toStdString());
+        ASSERT_NO_FATAL_FAILURE(openTab(tab));
+        std::vector<Shown> now;
+        ASSERT_TRUE(waitUntil([&] {
+            now = shown();
+            return named(now, control, role).has_value();
+        })) << "no "
+            << role.toStdString() << " named " << control.toStdString();
+        QStringList unnamed;
+        int reachable = 0;
+        for (const Shown& item : now)
+            if (item.focusable) {
+                ++reachable;
+                if (item.name.trimmed().isEmpty())
+                    unnamed << item.role;
+            }
+        EXPECT_GT(reachable, 5);
+        EXPECT_EQ(unnamed, QStringList()) << "focusable without a name";
+    }
+}
+
+// The recorder shows the talk key and a quick pick offers the same key: a screen reader tells
+// them apart, as no two buttons of the Shortcut pane share a name.
+TEST_F(ScreenReaderOnDesktop, TheRecorderAndTheQuickPickOfItsKeyReadApart) {
+    ASSERT_NO_FATAL_FAILURE(openSettings());
+    ASSERT_NO_FATAL_FAILURE(openTab("Shortcut"));
+    std::vector<Shown> now;
+    ASSERT_TRUE(waitUntil([&] {
+        now = shown();
+        return named(now, "Hold to talk", "label").has_value();
+    })) << tavrin.story();
+    QStringList buttons;
+    QSet<QString> twice;
+    for (const Shown& item : now)
+        if (item.role == "push button") {
+            if (buttons.contains(item.name))
+                twice << item.name;
+            buttons << item.name;
+        }
+    EXPECT_EQ(twice.values(), QStringList()) << buttons.join(" | ").toStdString();
+    EXPECT_EQ(buttons.count("Right Ctrl"), 1)
+        << "the recorder: " << buttons.join(" | ").toStdString();
+    EXPECT_EQ(buttons.filter(QRegularExpression("^Right Ctrl, .+")).size(), 1)
+        << "the quick pick: " << buttons.join(" | ").toStdString();
+}
+
+// The microphone drop-down's choices read as on screen only while its list is open: not while it
+// is closed, nor once another pane is shown.
+TEST_F(ScreenReaderOnDesktop, TheMicrophoneChoicesReadAsShownOnlyWhileTheirListIsOpen) {
+    ASSERT_NO_FATAL_FAILURE(openSettings());
+    ASSERT_NO_FATAL_FAILURE(openTab("General"));
+    const auto choicesOnScreen = [&] {
+        QStringList found;
+        for (const Shown& item : AccessibleTree::everything(tavrin.pid()))
+            if (item.role == "list item" && item.onScreen && item.name == "Automatic")
+                found << item.name;
+        return found;
+    };
+    std::optional<Shown> picker;
+    ASSERT_TRUE(waitUntil([&] {
+        return (picker = named(shown(), "Microphone", "combo box")).has_value();
+    })) << tavrin.story();
+    EXPECT_EQ(choicesOnScreen(), QStringList()) << "the list is closed";
+
+    picker = inView("Microphone", "combo box");
+    ASSERT_TRUE(picker) << "the drop-down never came into view";
+    click(*picker);
+    EXPECT_TRUE(waitUntil([&] { return !choicesOnScreen().isEmpty(); }))
+        << "the open list's choices are not on the bus";
+    mouse.tap(escapeKey);
+    EXPECT_TRUE(waitUntil([&] { return choicesOnScreen().isEmpty(); })) << "the list closed";
+
+    ASSERT_NO_FATAL_FAILURE(openTab("Shortcut"));
+    EXPECT_EQ(choicesOnScreen(), QStringList()) << "another pane is open";
+}
+
+} // namespace
