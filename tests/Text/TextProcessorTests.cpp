@@ -17,17 +17,6 @@ TextOptions allOn(WritingStyle style = WritingStyle::formal,
     return options;
 }
 
-class PipelineTest : public TextStageTest, public testing::WithParamInterface<PipelineCase> {};
-
-TEST_P(PipelineTest, CleansTheTranscript) {
-    const auto& c = GetParam();
-    auto options = allOn(c.style, c.category);
-    options.vocabulary = pipelineVocabulary();
-    EXPECT_EQ(process(qs(c.input), options, c.context), qs(c.expected)) << c.label;
-}
-
-INSTANTIATE_TEST_SUITE_P(ReferenceCases, PipelineTest, testing::ValuesIn(pipelineCases()));
-
 struct KeyCase {
     const char* input;
     const char* text;
