@@ -1,4 +1,4 @@
-#include "../tests/Support/PillLooks.h"
+#include "../tests/Support/Model/PillLooks.h"
 #include "Beam/BorderBeam.h"
 #include "BenchApplication.h"
 #include "Pill/PillView.h"

@@ -1,4 +1,4 @@
-#include "../tests/Support/BlankPainter.h"
+#include "../tests/Support/Pill/BlankPainter.h"
 #include "BenchApplication.h"
 #include "Dictation/DictationController.h"
 #include "Dictation/Sounds.h"

@@ -1,4 +1,4 @@
-#include "../tests/Support/PillLooks.h"
+#include "../tests/Support/Model/PillLooks.h"
 #include "BenchApplication.h"
 #include "Orb/OrbEngine.h"
 #include "Runtime/VirtualScheduler.h"

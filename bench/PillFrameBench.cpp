@@ -1,4 +1,4 @@
-#include "../tests/Support/PillLooks.h"
+#include "../tests/Support/Model/PillLooks.h"
 #include "BenchApplication.h"
 #include "Pill/MarshmallowImages.h"
 #include "Pill/PillView.h"

@@ -231,9 +231,13 @@ add_test(NAME mode.pilldemoSnapshot
 set_tests_properties(mode.pilldemoSnapshot PROPERTIES LABELS mode ENVIRONMENT "${selfTestEnvironment}"
   PASS_REGULAR_EXPRESSION "^DEMO window [0-9]+ rect -?[0-9]+,-?[0-9]+,600,200\nstatus 0\n$")
 
-# The settings on a real full disk, where the machine lets a test mount a small filesystem.
+# The settings on a real full disk, where the machine lets a test mount a small filesystem: the
+# tests of every program that holds any.
+set(fullDiskPrograms ${testPrograms})
+list(TRANSFORM fullDiskPrograms PREPEND "$<TARGET_FILE:")
+list(TRANSFORM fullDiskPrograms APPEND ">")
 add_test(NAME mode.fullDisk
-  COMMAND ${CMAKE_SOURCE_DIR}/tests/Scripts/full-disk $<TARGET_FILE:tavrin_tests>)
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/Scripts/full-disk ${fullDiskPrograms})
 set_tests_properties(mode.fullDisk PROPERTIES LABELS mode SKIP_RETURN_CODE 77)
 
 # Desktop tests: the real Linux services on a private X display.
@@ -246,17 +250,17 @@ endfunction()
 
 if(NOT TAVRIN_SANITIZE)
   tavrin_desktop_test(appStarts ${CMAKE_SOURCE_DIR}/tests/Scripts/desktop/app-starts $<TARGET_FILE:tavrin>)
-  tavrin_desktop_test(keyboardLayout $<TARGET_FILE:tavrin_tests>
+  tavrin_desktop_test(keyboardLayout $<TARGET_FILE:tavrin_desktop_tests>
     --gtest_filter=XKeyboardLayoutOnDesktop.*)
-  tavrin_desktop_test(keysAndPaste $<TARGET_FILE:tavrin_tests> --gtest_filter=DeliveryOnDesktop.*)
-  tavrin_desktop_test(audio $<TARGET_FILE:tavrin_tests> --gtest_filter=AudioOnDesktop.*)
-  tavrin_desktop_test(monitorInput $<TARGET_FILE:tavrin_tests>
+  tavrin_desktop_test(keysAndPaste $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=DeliveryOnDesktop.*)
+  tavrin_desktop_test(audio $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=AudioOnDesktop.*)
+  tavrin_desktop_test(monitorInput $<TARGET_FILE:tavrin_desktop_tests>
     --gtest_filter=MonitorInputOnDesktop.*)
   tavrin_desktop_test(pillPanel ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
-    $<TARGET_FILE:tavrin_tests> --gtest_filter=PillPanelOnDesktop.*)
-  tavrin_desktop_test(workspace $<TARGET_FILE:tavrin_tests> --gtest_filter=WorkspaceOnDesktop.*)
-  tavrin_desktop_test(learning $<TARGET_FILE:tavrin_tests> --gtest_filter=LearningOnDesktop.*)
-  tavrin_desktop_test(dictation $<TARGET_FILE:tavrin_tests> --gtest_filter=DictationOnDesktop.*)
+    $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=PillPanelOnDesktop.*)
+  tavrin_desktop_test(workspace $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=WorkspaceOnDesktop.*)
+  tavrin_desktop_test(learning $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=LearningOnDesktop.*)
+  tavrin_desktop_test(dictation $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=DictationOnDesktop.*)
   tavrin_desktop_test(transcribe ${CMAKE_SOURCE_DIR}/tests/Scripts/desktop/transcribe $<TARGET_FILE:tavrin>)
   tavrin_desktop_test(repairedModel ${CMAKE_SOURCE_DIR}/tests/Scripts/desktop/repaired-model
     $<TARGET_FILE:tavrin>)
@@ -265,81 +269,81 @@ if(NOT TAVRIN_SANITIZE)
     ${CMAKE_BINARY_DIR}/test-artifacts)
   tavrin_desktop_test(setupWindow ${CMAKE_SOURCE_DIR}/tests/Scripts/desktop/setup-window
     $<TARGET_FILE:tavrin> ${CMAKE_BINARY_DIR}/test-artifacts)
-  tavrin_desktop_test(trayCopy $<TARGET_FILE:tavrin_tests> --gtest_filter=AppDelegateOnDesktop.*)
+  tavrin_desktop_test(trayCopy $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=AppDelegateOnDesktop.*)
   tavrin_desktop_test(appShell ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
-    $<TARGET_FILE:tavrin_tests> --gtest_filter=AppShellOnDesktop.*)
-  tavrin_desktop_test(settings $<TARGET_FILE:tavrin_tests> --gtest_filter=SettingsOnDesktop.*)
+    $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=AppShellOnDesktop.*)
+  tavrin_desktop_test(settings $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=SettingsOnDesktop.*)
   tavrin_desktop_test(recordedTalkKey ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
-    $<TARGET_FILE:tavrin_tests> --gtest_filter=RunningAppSettingsOnDesktop.*)
+    $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=RunningAppSettingsOnDesktop.*)
   tavrin_desktop_test(ownWidgets ${CMAKE_COMMAND} -E env QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
-    $<TARGET_FILE:tavrin_tests> --gtest_filter=OwnWidgetsOnDesktop.*)
+    $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=OwnWidgetsOnDesktop.*)
   tavrin_desktop_test(screenReader ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
-    $<TARGET_FILE:tavrin_tests> --gtest_filter=ScreenReaderOnDesktop.*)
+    $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=ScreenReaderOnDesktop.*)
   tavrin_desktop_test(modelSwitch ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
-    $<TARGET_FILE:tavrin_tests> --gtest_filter=ModelSwitchOnDesktop.*)
+    $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=ModelSwitchOnDesktop.*)
   tavrin_desktop_test(brokenModels ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
-    $<TARGET_FILE:tavrin_tests> --gtest_filter=BrokenModelOnDesktop.*)
+    $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=BrokenModelOnDesktop.*)
   tavrin_desktop_test(damagedModels ${CMAKE_SOURCE_DIR}/tests/Scripts/desktop/damaged-models
     $<TARGET_FILE:tavrin>)
   tavrin_desktop_test(lookTab ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
-    $<TARGET_FILE:tavrin_tests> --gtest_filter=LookTabOnDesktop.*:*/LookTabLowRows.*)
-  tavrin_desktop_test(pillLoading $<TARGET_FILE:tavrin_tests>
+    $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=LookTabOnDesktop.*:*/LookTabLowRows.*)
+  tavrin_desktop_test(pillLoading $<TARGET_FILE:tavrin_desktop_tests>
                       --gtest_filter=*/PillLoadingOnDesktop.*)
   # Windows off the accessibility bus, and the start that switches the bus on.
   tavrin_desktop_test(offTheBus ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     TAVRIN_PLAIN_WINDOW=$<TARGET_FILE:tavrin_plain_window>
-    $<TARGET_FILE:tavrin_tests> --gtest_filter=OffTheBusOnDesktop.*)
+    $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=OffTheBusOnDesktop.*)
   # Dictations into terminals Tavrin knows by their desktop entries and into a default xterm, and
   # a word processor known the same way.
   tavrin_desktop_test(debianApps ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
-    $<TARGET_FILE:tavrin_tests> --gtest_filter=DebianAppsOnDesktop.*)
+    $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=DebianAppsOnDesktop.*)
   # The windows the settings open, read from the screen on a bare X server and under xcompmgr.
   tavrin_desktop_test(secondaryWindows ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
-    $<TARGET_FILE:tavrin_tests> --gtest_filter=*SecondaryWindowsOnDesktop.*)
+    $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=*SecondaryWindowsOnDesktop.*)
   # Apart: the walk-through reads the app's widgets on the test's own thread.
   tavrin_desktop_test(setupWalkThrough ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
-    $<TARGET_FILE:tavrin_tests> --gtest_filter=OnboardingOnDesktop.ANewcomer*)
+    $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=OnboardingOnDesktop.ANewcomer*)
   tavrin_desktop_test(defaultTalkKey ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
-    $<TARGET_FILE:tavrin_tests> --gtest_filter=OnboardingOnDesktop.WithNoStoredKey*)
+    $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=OnboardingOnDesktop.WithNoStoredKey*)
   tavrin_desktop_test(setupFirstTryOnLoading ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
-    $<TARGET_FILE:tavrin_tests> --gtest_filter=OnboardingOnDesktop.DictatesOnTheLoadingPage*)
+    $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=OnboardingOnDesktop.DictatesOnTheLoadingPage*)
   tavrin_desktop_test(setupPracticeSpacing ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
-    $<TARGET_FILE:tavrin_tests> --gtest_filter=OnboardingOnDesktop.ASecondDictation*)
+    $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=OnboardingOnDesktop.ASecondDictation*)
   tavrin_desktop_test(setupKeyboardFocus ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
-    $<TARGET_FILE:tavrin_tests> --gtest_filter=OnboardingOnDesktop.TabShows*)
+    $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=OnboardingOnDesktop.TabShows*)
   tavrin_desktop_test(setupWindowMove ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
-    $<TARGET_FILE:tavrin_tests> --gtest_filter=OnboardingOnDesktop.AClickOnTheBackground*)
+    $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=OnboardingOnDesktop.AClickOnTheBackground*)
   tavrin_desktop_test(setupKeyboardWalk ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
-    $<TARGET_FILE:tavrin_tests> --gtest_filter=KeyboardWalkOnDesktop.*)
+    $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=KeyboardWalkOnDesktop.*)
   tavrin_desktop_test(endToEnd ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
-    $<TARGET_FILE:tavrin_tests> --gtest_filter=EndToEndOnDesktop.*:-EndToEndOnDesktop.Signals*)
+    $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=EndToEndOnDesktop.*:-EndToEndOnDesktop.Signals*)
   # Thirty quits by signal just after a paste, on a busy machine: about two minutes.
   tavrin_desktop_test(quitAfterPaste ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
-    $<TARGET_FILE:tavrin_tests> --gtest_filter=EndToEndOnDesktop.Signals*)
+    $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=EndToEndOnDesktop.Signals*)
   tavrin_desktop_test(dictationTiming ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
-    $<TARGET_FILE:tavrin_tests> --gtest_filter=DictationTimingOnDesktop.*)
+    $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=DictationTimingOnDesktop.*)
   # Dictations beside an application whose sheet reports 2147483647 children and one that
   # stopped answering, and into KWrite, whose containers Qt marks focused ahead of the editor.
   tavrin_desktop_test(hostileApps ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     TAVRIN_COUNTLESS_WINDOW=$<TARGET_FILE:tavrin_countless_window>
-    $<TARGET_FILE:tavrin_tests> --gtest_filter=HostileAppsOnDesktop.*)
+    $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=HostileAppsOnDesktop.*)
   tavrin_desktop_test(qtEditors ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
-    $<TARGET_FILE:tavrin_tests> --gtest_filter=QtEditorsOnDesktop.*)
+    $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=QtEditorsOnDesktop.*)
   tavrin_desktop_test(accessibilityStress ${CMAKE_COMMAND} -E env TAVRIN_STRESS_SECONDS=15
-    $<TARGET_FILE:tavrin_tests> --gtest_filter=AccessibilityStressOnDesktop.*)
+    $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=AccessibilityStressOnDesktop.*)
   tavrin_desktop_test(feedback ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
-    $<TARGET_FILE:tavrin_tests> --gtest_filter=FeedbackOnDesktop.*)
+    $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=FeedbackOnDesktop.*)
   tavrin_desktop_test(saveReport ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
-    $<TARGET_FILE:tavrin_tests> --gtest_filter=SaveReportOnDesktop.*)
+    $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=SaveReportOnDesktop.*)
   # The end-to-end tool dictating into a real Mousepad and the stand-in chat window.
   tavrin_desktop_test(endToEndTool ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     TAVRIN_CHAT_WINDOW=$<TARGET_FILE:tavrin_chat_window>
-    $<TARGET_FILE:tavrin_tests> --gtest_filter=EndToEndToolOnDesktop.*)
+    $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=EndToEndToolOnDesktop.*)
   tavrin_desktop_test(pillDemo ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
-    $<TARGET_FILE:tavrin_tests> --gtest_filter=PillDemoOnDesktop.*)
+    $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=PillDemoOnDesktop.*)
   # Dictations into a real Chromium's rich-text field, after Return and Shift+Return.
   tavrin_desktop_test(browserFields ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
-    $<TARGET_FILE:tavrin_tests> --gtest_filter=BrowserFieldsOnDesktop.*)
+    $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=BrowserFieldsOnDesktop.*)
   # Long use: twenty dictations into a real editor; the script brings its own desktop.
   add_test(NAME desktop.soak COMMAND ${CMAKE_SOURCE_DIR}/scripts/soak 20 ${CMAKE_BINARY_DIR})
   set_tests_properties(desktop.soak PROPERTIES LABELS desktop RUN_SERIAL TRUE)
@@ -349,7 +353,7 @@ else()
   # Leak checking stays with the unit run: here the accessibility library now and then keeps one
   # small string of its own past the end, which says nothing about the threads this run is for.
   tavrin_desktop_test(accessibilityStressSanitized ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
-    $<TARGET_FILE:tavrin_tests> --gtest_filter=AccessibilityStressOnDesktop.*)
+    $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=AccessibilityStressOnDesktop.*)
   set_tests_properties(desktop.accessibilityStressSanitized PROPERTIES LABELS "unit;desktop")
 endif()
 

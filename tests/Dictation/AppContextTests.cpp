@@ -1,5 +1,4 @@
 #include "Dictation/AppContext.h"
-#include "Modes/CategoryTest.h"
 #include "QtPrinters.h"
 #include "SimDesktop.h"
 
@@ -18,12 +17,6 @@ using Platform::AccessibilityResult;
 using Platform::AccessibilityValue;
 namespace AccessibilityError = Platform::AccessibilityError;
 namespace AccessibilityAttribute = Platform::AccessibilityAttribute;
-
-TEST(AppCategoryDecision, ReferenceCasesOfTheSelfTest) {
-    for (const auto& row : CategoryTest::cases())
-        EXPECT_EQ(AppContext::category(row.bundleID, row.appName, row.title, {}), row.expected)
-            << row.label.toStdString();
-}
 
 TEST(AppCategoryDecision, TablesRulesAndOverrides) {
     struct Case {

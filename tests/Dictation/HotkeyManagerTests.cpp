@@ -1,6 +1,5 @@
 #include "Dictation/HotkeyManager.h"
 #include "Dictation/Paster.h"
-#include "Modes/HotkeyTest.h"
 #include "Platform/KeyCodes.h"
 #include "SimDesktop.h"
 
@@ -47,14 +46,6 @@ protected:
     HotkeyManager watcher;
     std::string heard;
 };
-
-TEST(HotkeyTriggerState, ReferenceCasesOfTheSelfTest) {
-    for (const auto& row : HotkeyTest::triggerCases()) {
-        const auto state = HotkeyManager::triggerState(row.keyCode, row.flags);
-        EXPECT_EQ(state, (HotkeyManager::TriggerState{row.down, row.othersHeld}))
-            << row.label.toStdString();
-    }
-}
 
 TEST(HotkeyTriggerState, SidesFamiliesAndOtherKeys) {
     struct Case {

@@ -1,5 +1,4 @@
 #include "Dictation/Microphones.h"
-#include "Modes/AudioModes.h"
 #include "QtPrinters.h"
 #include "SimMicrophones.h"
 
@@ -41,35 +40,6 @@ TEST(MicrophoneKinds, TransportTypesSetTheConnectionFlags) {
         EXPECT_EQ(d.isBluetooth, c.bluetooth);
         EXPECT_EQ(d.isWired, c.wired);
         EXPECT_EQ(d.viaDisplay, c.viaDisplay);
-    }
-}
-
-TEST(MicrophoneKinds, DedicatedMeansWiredAndNotNamedLikeACameraOrScreen) {
-    struct Case {
-        QString name;
-        std::uint32_t transport;
-        bool dedicated;
-        QString kind;
-    };
-    const Case cases[] = {
-        {"Yeti Stereo Microphone", T::usb, true, "dedicated"},
-        {"Scarlett 2i2 USB", T::usb, true, "dedicated"},
-        {"Logitech BRIO Webcam", T::usb, false, "wired"},
-        {"HD Pro CAM", T::usb, false, "wired"},
-        {"FaceTime HD Camera", T::usb, false, "wired"},
-        {"CalDigit Dock Audio", T::thunderbolt, false, "wired"},
-        {"Camtasia Mic", T::usb, true, "dedicated"}, // "cam" inside a longer word
-        {"Studio Display Microphone", T::displayPort, false, "wired"},
-        {"LG Monitor Audio", T::hdmi, false, "wired"},
-        {"Bexa's AirPods Pro", T::bluetooth, false, "Bluetooth"},
-        {"MacBook Pro Microphone", T::builtIn, false, "built-in"},
-        {"Loopback Audio", T::virtualDevice, false, "other"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name.toStdString());
-        const Device d = device(1, c.name, c.transport);
-        EXPECT_EQ(d.isDedicated(), c.dedicated);
-        EXPECT_EQ(AudioModes::kindWord(d), c.kind);
     }
 }
 

@@ -9,9 +9,18 @@
 #include <gtest/gtest.h>
 #include <optional>
 
+using Microphones::Device;
 namespace T = Platform::TransportType;
 
 namespace {
+
+Device device(Platform::AudioDeviceID id, const QString& name, std::uint32_t transport) {
+    Device d;
+    d.id = id;
+    d.uid = QString("uid-%1").arg(id);
+    d.name = name;
+    return Microphones::withTransport(d, transport);
+}
 
 class AudioModesTest : public SimMicrophones {};
 
@@ -30,6 +39,35 @@ TEST_F(AudioModesTest, TheMicsListingMarksTheDefaultAndNamesTheChoice) {
               "lid closed: true; Automatic would use: Yeti Stereo Microphone");
     EXPECT_EQ(AudioModes::lidLine({}, false, std::nullopt),
               "lid closed: false; Automatic would use: the system default");
+}
+
+TEST(MicrophoneKinds, DedicatedMeansWiredAndNotNamedLikeACameraOrScreen) {
+    struct Case {
+        QString name;
+        std::uint32_t transport;
+        bool dedicated;
+        QString kind;
+    };
+    const Case cases[] = {
+        {"Yeti Stereo Microphone", T::usb, true, "dedicated"},
+        {"Scarlett 2i2 USB", T::usb, true, "dedicated"},
+        {"Logitech BRIO Webcam", T::usb, false, "wired"},
+        {"HD Pro CAM", T::usb, false, "wired"},
+        {"FaceTime HD Camera", T::usb, false, "wired"},
+        {"CalDigit Dock Audio", T::thunderbolt, false, "wired"},
+        {"Camtasia Mic", T::usb, true, "dedicated"}, // "cam" inside a longer word
+        {"Studio Display Microphone", T::displayPort, false, "wired"},
+        {"LG Monitor Audio", T::hdmi, false, "wired"},
+        {"Bexa's AirPods Pro", T::bluetooth, false, "Bluetooth"},
+        {"MacBook Pro Microphone", T::builtIn, false, "built-in"},
+        {"Loopback Audio", T::virtualDevice, false, "other"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const Device d = device(1, c.name, c.transport);
+        EXPECT_EQ(d.isDedicated(), c.dedicated);
+        EXPECT_EQ(AudioModes::kindWord(d), c.kind);
+    }
 }
 
 class AudioModesDuckTest : public SpeakerDuckerFixture {};

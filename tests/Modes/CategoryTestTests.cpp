@@ -1,3 +1,4 @@
+#include "Dictation/AppContext.h"
 #include "Modes/CategoryTest.h"
 #include "QtPrinters.h"
 
@@ -6,6 +7,12 @@
 namespace {
 
 using enum AppCategory;
+
+TEST(AppCategoryDecision, ReferenceCasesOfTheSelfTest) {
+    for (const auto& row : CategoryTest::cases())
+        EXPECT_EQ(AppContext::category(row.bundleID, row.appName, row.title, {}), row.expected)
+            << row.label.toStdString();
+}
 
 TEST(CategoryTestMode, TheSelfTestNamesAWrongKindByItsCaseName) {
     const std::vector<CategoryTest::Case> cases{

@@ -1,3 +1,4 @@
+#include "Dictation/HotkeyManager.h"
 #include "Dictation/Paster.h"
 #include "Modes/HotkeyTest.h"
 #include "Platform/KeyCodes.h"
@@ -7,6 +8,14 @@ namespace {
 
 using Platform::KeyEvent;
 namespace Flag = Platform::EventFlag;
+
+TEST(HotkeyTriggerState, ReferenceCasesOfTheSelfTest) {
+    for (const auto& row : HotkeyTest::triggerCases()) {
+        const auto state = HotkeyManager::triggerState(row.keyCode, row.flags);
+        EXPECT_EQ(state, (HotkeyManager::TriggerState{row.down, row.othersHeld}))
+            << row.label.toStdString();
+    }
+}
 
 // The paste checks of the hot-key self-test, over events made on the simulated desktop.
 class HotkeySelfTestPaste : public SimDesktop {};

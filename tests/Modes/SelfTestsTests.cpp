@@ -195,6 +195,14 @@ TEST_F(OrbFixture, MissingTimeCountsAsFrameButIsNotChecked) {
         << output.toStdString();
 }
 
+TEST(OrbReferenceFrames, TheStoredFixturePasses) {
+    testing::internal::CaptureStdout();
+    const bool passed =
+        SelfTests::orbTest(TAVRIN_SOURCE_DIR "/tests/Support/fixtures/orb-frames.json");
+    const auto output = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(passed) << output;
+}
+
 TEST(MenuIconSheet, TwoPanelsWithTheGlyphWhereTheLayoutPutsIt) {
     QTemporaryDir dir;
     const QString path = dir.filePath("sheet.png");

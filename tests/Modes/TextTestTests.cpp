@@ -1,3 +1,4 @@
+#include "Modes/TextPipelineCases.h"
 #include "Modes/TextTest.h"
 #include "TextTestSupport.h"
 
@@ -27,6 +28,19 @@ TEST(TextTestModeTest, AFailingPipelineCaseTakesThreeLines) {
         "      got      \"Hi\\nthere.\"\n"
         "      expected \"Hi,\\nThere.\"");
 }
+
+class PipelineTest : public TextStageTest, public testing::WithParamInterface<PipelineCase> {};
+
+TEST_P(PipelineTest, CleansTheTranscript) {
+    const auto& c = GetParam();
+    TextOptions options; // every switch on
+    options.style = c.style;
+    options.category = c.category;
+    options.vocabulary = pipelineVocabulary();
+    EXPECT_EQ(TextProcessor::process(qs(c.input), options, c.context), qs(c.expected)) << c.label;
+}
+
+INSTANTIATE_TEST_SUITE_P(ReferenceCases, PipelineTest, testing::ValuesIn(pipelineCases()));
 
 class TextTestRunTest : public TextStageTest {};
 

@@ -1,4 +1,3 @@
-#include "Modes/SelfTests.h"
 #include "Orb/OrbEngine.h"
 #include "QtPrinters.h"
 #include "Runtime/VirtualScheduler.h"
@@ -92,14 +91,6 @@ TEST(OrbClock, AnimationTimeCountsFromTheReferenceDateTimesTheScale) {
     EXPECT_DOUBLE_EQ(OrbClock::animationTime(), 2.5);
     OrbClock::setTimeScale(1);
     Runtime::setScheduler(nullptr);
-}
-
-TEST(OrbReferenceFrames, TheStoredFixturePasses) {
-    testing::internal::CaptureStdout();
-    const bool passed =
-        SelfTests::orbTest(TAVRIN_SOURCE_DIR "/tests/Support/fixtures/orb-frames.json");
-    const auto output = testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(passed) << output;
 }
 
 } // namespace

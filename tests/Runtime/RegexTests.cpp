@@ -1,5 +1,5 @@
+#include "QtPrinters.h"
 #include "Runtime/Regex.h"
-#include "TextTestSupport.h"
 
 #include <gtest/gtest.h>
 

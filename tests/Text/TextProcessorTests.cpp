@@ -1,4 +1,3 @@
-#include "Modes/TextPipelineCases.h"
 #include "Text/TextProcessor.h"
 #include "TextTestSupport.h"
 
@@ -16,17 +15,6 @@ TextOptions allOn(WritingStyle style = WritingStyle::formal,
     options.category = category;
     return options;
 }
-
-class PipelineTest : public TextStageTest, public testing::WithParamInterface<PipelineCase> {};
-
-TEST_P(PipelineTest, CleansTheTranscript) {
-    const auto& c = GetParam();
-    auto options = allOn(c.style, c.category);
-    options.vocabulary = pipelineVocabulary();
-    EXPECT_EQ(process(qs(c.input), options, c.context), qs(c.expected)) << c.label;
-}
-
-INSTANTIATE_TEST_SUITE_P(ReferenceCases, PipelineTest, testing::ValuesIn(pipelineCases()));
 
 struct KeyCase {
     const char* input;
@@ -179,7 +167,7 @@ TEST_F(ProcessTest, CorrectBeforePolishAppliesOnlyTheCorrections) {
 
 TEST_F(ProcessTest, SurvivesAnyInput) {
     auto options = allOn(WritingStyle::formal, AppCategory::code);
-    options.vocabulary = pipelineVocabulary();
+    options.vocabulary = everyShapeOfVocabulary();
     const char* inputs[] = {
         "\xF0\x9F\x98\x80\xF0\x9F\x98\x80 \xF0\x9F\x8E\x89",
         "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E \xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 "
@@ -209,7 +197,7 @@ TEST_F(ProcessTest, SurvivesAnyInput) {
 
 TEST_F(ProcessTest, HandlesAVeryLongTranscript) {
     auto options = allOn();
-    options.vocabulary = pipelineVocabulary();
+    options.vocabulary = everyShapeOfVocabulary();
     const QString sentence = u"um so I think we should meet at five, actually six, with the the "
                              u"team new line number one milk number two eggs. "_s;
     QString said;

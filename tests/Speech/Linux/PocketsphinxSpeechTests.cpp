@@ -1,10 +1,8 @@
-#include "Modes/SelfTests.h"
 #include "PocketsphinxFixture.h"
 #include "Speech/Linux/PocketsphinxBooster.h"
 #include "Speech/Linux/PocketsphinxSpeech.h"
 #include "Speech/Linux/RecognizerWordList.h"
 #include "Speech/Linux/SherpaSileroVad.h"
-#include "Tools/Bench.h"
 #include "WordErrors.h"
 
 #include <QDir>

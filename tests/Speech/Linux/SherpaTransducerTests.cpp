@@ -1,5 +1,3 @@
-#include "Dictation/ModelDownload.h"
-#include "Dictation/Transcriber.h"
 #include "Install.h"
 #include "LogLines.h"
 #include "ProtobufBytes.h"

@@ -1,16 +1,17 @@
 #pragma once
 
-#include "Modes/SelfTests.h"
+#include "Platform/AudioFile.h"
 #include "Speech/Linux/PocketsphinxSpeech.h"
-#include "Tools/Bench.h"
 #include "WordErrors.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
+#include <random>
 
 // The distribution's pocketsphinx model loaded once for a suite, and speech synthesised to hear.
 
@@ -23,7 +24,7 @@ inline void linkModel(const QString& folder) {
         QFile::link(distributedModel + "/" + name, folder + "/" + name);
 }
 
-// Speech synthesised now: `voice` is a flite voice, or "espeak".
+// Speech synthesised now, at the recognisers' 16 kHz: `voice` is a flite voice, or "espeak".
 inline std::vector<float> say(const QTemporaryDir& dir, const QString& text, const QString& voice) {
     const QString path = dir.filePath(QString("said-%1.wav").arg(qHash(text + voice)));
     QProcess synth;
@@ -32,14 +33,29 @@ inline std::vector<float> say(const QTemporaryDir& dir, const QString& text, con
     else
         synth.start("flite", {"-voice", voice, "-t", text, "-o", path});
     EXPECT_TRUE(synth.waitForFinished(30000)) << text.toStdString();
-    return SelfTests::loadSamples(path);
+    auto said = Platform::AudioFile::openForReading(path);
+    const auto frames = static_cast<std::uint32_t>(said.length());
+    return Platform::convertToMono(said.read(frames), said.channels(), said.sampleRate(), 16000,
+                                   static_cast<std::uint32_t>(frames * 16000 / said.sampleRate()) +
+                                       1024);
 }
 
-// A second of the quiet room tone the tools put around clips.
+// `count` samples of quiet room tone, such as the tools put around clips: a soft rumble 60 dB
+// below full scale, the same for every run.
 inline std::vector<float> roomTone(std::size_t count) {
-    auto tone = Bench::addNoise(std::vector<float>(count, 0.02f), 0, 7);
+    std::minstd_rand random(7);
+    std::normal_distribution<float> white;
+    std::vector<float> tone(count);
+    float rumble = 0;
+    double power = 0;
+    for (float& sample : tone) {
+        rumble = rumble * 0.95f + white(random) * 0.05f;
+        sample = rumble;
+        power += double(rumble) * rumble;
+    }
+    const float scale = count ? float(0.001 / std::sqrt(power / double(count))) : 0.0f;
     for (float& sample : tone)
-        sample = (sample - 0.02f) * 0.05f;
+        sample *= scale;
     return tone;
 }
 

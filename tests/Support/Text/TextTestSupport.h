@@ -35,6 +35,22 @@ inline VocabEntry vocab(const char* written, const char* spoken = "") {
     return entry;
 }
 
+// A vocabulary of every shape of entry the clean-up meets: plain words, letters said apart, an
+// address said as words, a hidden file, an option and a path.
+inline std::vector<VocabEntry> everyShapeOfVocabulary() {
+    return {vocab("Parakeet"),
+            vocab("QRSV", "q r s v, QRS V"),
+            vocab("build-runner"),
+            vocab("hello@example.com", "my email address"),
+            vocab("Theseus"),
+            vocab("spotify_player"),
+            vocab("btop", "b top"),
+            vocab("zsh", "z s h"),
+            vocab(".zshrc", "z s h r c, zsh r c"),
+            vocab("--help", "dash dash help"),
+            vocab("~/Dev", "tilde slash dev")};
+}
+
 // The context of a field whose text before the caret is `before`.
 inline InsertionContext back(const QString& before) {
     InsertionContext context;

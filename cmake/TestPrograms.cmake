@@ -1,0 +1,83 @@
+# One test program per library of the layers, named after it (tavrin_text_tests): the tests of
+# its folders (tests/<Folder>/, backends' tests too), linked to that library, the libraries below
+# it and the backends and choosers of the folders it sees, so a call into a folder it does not
+# see does not link. Its support is tests/Support and tests/Support/<Folder> of each folder it
+# sees: a support piece lives with the tests of the highest folder it needs. The desktop tests
+# (tests/Desktop, suites *OnDesktop) are a program of their own, tavrin_desktop_tests, which
+# sees everything.
+
+# What every program shares of tests/Support: pieces that need nothing of src/ (their headers too,
+# for Qt's moc).
+file(GLOB supportSources CONFIGURE_DEPENDS tests/Support/*.cpp tests/Support/*.h)
+list(REMOVE_ITEM supportSources ${CMAKE_SOURCE_DIR}/tests/Support/TestMain.cpp)
+add_library(tavrin_test_support STATIC ${supportSources})
+target_include_directories(tavrin_test_support PUBLIC tests/Support)
+target_link_libraries(tavrin_test_support PUBLIC Qt6::Gui Qt6::Network GTest::gtest GTest::gmock
+  Qt6::Test)
+
+set(testPrograms)
+# A program of the tests in FOLDERS, which sees the folders SEES (bottom first) and links LINKS.
+function(tavrin_test_program name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "FOLDERS;SEES;LINKS")
+  set(sources)
+  foreach(folder IN LISTS arg_FOLDERS)
+    file(GLOB_RECURSE folderSources CONFIGURE_DEPENDS tests/${folder}/*.cpp tests/${folder}/*.h)
+    list(APPEND sources ${folderSources})
+  endforeach()
+  if(NOT sources)
+    return()
+  endif()
+  # The main of the highest folder seen that has one: the simulated desktop's widgets from
+  # Platform up, a transducer's trial in a child of the program from Speech up.
+  set(main tests/Support/TestMain.cpp)
+  set(support)
+  foreach(folder IN LISTS arg_SEES)
+    if(IS_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/Support/${folder})
+      list(APPEND support tests/Support/${folder})
+      file(GLOB folderSupport CONFIGURE_DEPENDS tests/Support/${folder}/*.cpp
+        tests/Support/${folder}/*.h)
+      list(REMOVE_ITEM folderSupport ${CMAKE_SOURCE_DIR}/tests/Support/${folder}/TestMain.cpp)
+      list(APPEND sources ${folderSupport})
+    endif()
+    if(EXISTS ${CMAKE_SOURCE_DIR}/tests/Support/${folder}/TestMain.cpp)
+      set(main tests/Support/${folder}/TestMain.cpp)
+    endif()
+  endforeach()
+  add_executable(${name} ${sources} ${main})
+  target_include_directories(${name} PRIVATE ${support})
+  target_link_libraries(${name} PRIVATE ${arg_LINKS} tavrin_test_support)
+  set(testPrograms ${testPrograms} ${name} PARENT_SCOPE)
+endfunction()
+
+foreach(library IN LISTS layerGroups)
+  get_target_property(folders ${library} TAVRIN_FOLDERS)
+  get_target_property(sees ${library} TAVRIN_SEES)
+  get_target_property(backends ${library} TAVRIN_BACKENDS)
+  tavrin_test_program(${library}_tests FOLDERS ${folders} SEES ${sees}
+    LINKS ${library} ${backends})
+endforeach()
+# The top library sees every folder and every backend.
+list(GET layerGroups -1 top)
+get_target_property(sees ${top} TAVRIN_SEES)
+get_target_property(backends ${top} TAVRIN_BACKENDS)
+tavrin_test_program(tavrin_desktop_tests FOLDERS Desktop SEES ${sees} Desktop
+  LINKS ${top} ${backends})
+
+include(GoogleTest)
+foreach(program IN LISTS testPrograms)
+  if(TAVRIN_SANITIZE)
+    # One process for each program: a sanitised start-up per test would cost minutes.
+    # Minutes of audio (a ten-minute clip, dictations held for six minutes) take the sanitised
+    # build longer than the rest of the suite; the plain unit run keeps those tests.
+    string(REGEX REPLACE "^tavrin_(.*)_tests$" "\\1" short ${program})
+    add_test(NAME unit.sanitized.${short} COMMAND ${program}
+      --gtest_filter=-*OnDesktop.*:*OnFullDisk.*:TranscriberModesTest.ABoostTestRefusesAClipOverTenMinutes:DictationController/WarmUpDuringADictation.*)
+    set_tests_properties(unit.sanitized.${short} PROPERTIES LABELS unit TIMEOUT 1800
+      ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/Support/lsan.supp")
+  else()
+    # Tests named *OnDesktop run only inside the test desktop, *OnFullDisk only on the small
+    # filesystem tests/Scripts/full-disk mounts (see cmake/SelfTests.cmake).
+    gtest_discover_tests(${program} DISCOVERY_TIMEOUT 60
+      TEST_FILTER -*OnDesktop.*:*OnFullDisk.* PROPERTIES LABELS unit)
+  endif()
+endforeach()

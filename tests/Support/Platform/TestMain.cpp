@@ -1,0 +1,5 @@
+#include "PlatformTestMain.h"
+
+int main(int argc, char** argv) {
+    return runPlatformTests(argc, argv);
+}
