@@ -190,6 +190,21 @@ TEST_F(HotkeyManagerTest, ACombinationPressesAndReleasesAndEscReleaseIsNothing) 
     EXPECT_FALSE(hotKeys->press(KeyCode::escape, 0, HotKeyEventKind::pressed));
 }
 
+// The talk key is often a modifier still held when Esc comes: Esc is Tavrin's with any modifier,
+// and none of them lets it through to the application in front.
+TEST_F(HotkeyManagerTest, EscCancelsWhateverModifiersAreHeldWithIt) {
+    using namespace Platform::HotKeyModifier;
+    watchModifier(KeyCode::rightControl);
+    watcher.registerEscape();
+    for (const std::uint32_t held : {0u, controlKey, controlKey | shiftKey, optionKey, cmdKey}) {
+        heard.clear();
+        EXPECT_TRUE(hotKeys->press(KeyCode::escape, held, HotKeyEventKind::pressed)) << held;
+        EXPECT_EQ(heard, "cancel ") << held;
+    }
+    watcher.unregisterEscape();
+    EXPECT_FALSE(hotKeys->press(KeyCode::escape, controlKey, HotKeyEventKind::pressed));
+}
+
 TEST_F(HotkeyManagerTest, RegisteringTwiceLeavesOneRegistrationAndOneHandler) {
     const Hotkey combo{Hotkey::Kind::combo, KeyCode::space, Flag::control};
     watcher.registerHotkey(combo);
