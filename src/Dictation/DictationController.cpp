@@ -482,6 +482,7 @@ Task<void> DictationController::listen() {
             co_return;
         if (!micGranted) {
             disengage();
+            Log::info("microphone access is off");
             co_await flashError("Microphone access is off — see Settings");
             co_return;
         }
@@ -517,8 +518,13 @@ Task<void> DictationController::listen() {
     try {
         co_await recorder.start(id, startTimeout);
     } catch (const AudioRecorder::StartFailure& failure) {
+        // The recorder has said why in the log.
         startFailure = startErrorMessage(failure.error());
+    } catch (const std::exception& error) {
+        Log::info("couldn't start the microphone: " + QString::fromUtf8(error.what()));
+        startFailure = "Couldn't start the microphone";
     } catch (...) {
+        Log::info("couldn't start the microphone");
         startFailure = "Couldn't start the microphone";
     }
     if (alive.expired())

@@ -720,7 +720,7 @@ struct StartCase {
     const char* name;
     std::function<void(DictationControllerTest&)> arrange;
     QString message;
-    std::optional<QString> logLine;
+    QString logLine;
 };
 
 class StartFailures : public DictationControllerTest,
@@ -742,9 +742,8 @@ TEST_P(StartFailures, EachShowsItsMessageForTwoAndAHalfSecondsAndRecordsNothing)
     EXPECT_FALSE(dictation().state.latched());
     EXPECT_TRUE(transcribed.empty());
     EXPECT_TRUE(cues().isEmpty());
-    if (c.logLine) {
-        EXPECT_TRUE(logged().contains(*c.logLine));
-    }
+    // Each failure says why, once, in the log.
+    EXPECT_EQ(logged().count(c.logLine), 1) << logged().join('\n').toStdString();
     EXPECT_TRUE(logged().filter("recording from").isEmpty());
 }
 
@@ -752,18 +751,22 @@ INSTANTIATE_TEST_SUITE_P(
     DictationController, StartFailures,
     ::testing::Values(
         StartCase{"permissionDenied", [](DictationControllerTest& t) { t.access->granted = false; },
-                  "Microphone access is off — see Settings", std::nullopt},
+                  "Microphone access is off — see Settings", QString("microphone access is off")},
         StartCase{
             "lidClosedNothingConnected", [](DictationControllerTest& t) { t.lid->closed = true; },
             "Lid closed and no mic connected", QString("no mic: lid closed and nothing connected")},
         StartCase{"noMicrophone", [](DictationControllerTest& t) { t.hardware->clear(); },
-                  "No microphone found", std::nullopt},
+                  "No microphone found", QString("no microphone found: no input device")},
         StartCase{"savedMicrophoneGoneAndNoDefaultInput",
                   [](DictationControllerTest& t) {
                       t.prefs->setMicrophoneUID("usb");
                       t.hardware->defaultInput.reset();
                   },
-                  "No microphone found", std::nullopt},
+                  "No microphone found", QString("no microphone found: no input device")},
+        StartCase{"noInputUnit",
+                  [](DictationControllerTest& t) { t.components->available = false; },
+                  "No microphone found",
+                  QString("no microphone found: the audio system has no input unit")},
         StartCase{"wedgedMicrophone",
                   [](DictationControllerTest&) {
                       // Nothing any queue is given ever runs: the start hangs.
@@ -771,10 +774,13 @@ INSTANTIATE_TEST_SUITE_P(
                           return std::make_unique<Runtime::Sim::ManualSerialQueue>();
                       });
                   },
-                  "Microphone isn't responding. Try again", std::nullopt},
+                  "Microphone isn't responding. Try again",
+                  QString("microphone didn't respond within 3.0 s; starting over with a fresh "
+                          "unit")},
         StartCase{"deviceSwitchFails",
                   [](DictationControllerTest& t) { t.components->failing["device"] = -50; },
-                  "Couldn't start the microphone", std::nullopt}),
+                  "Couldn't start the microphone",
+                  QString("couldn't choose the microphone (-50)")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DictationControllerTest, PermissionIsAskedAtEveryPressUntilGrantedThenNeverAgain) {
