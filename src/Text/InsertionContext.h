@@ -13,5 +13,8 @@ struct InsertionContext {
     // A short run of text ending at the caret (at most 8 UTF-16 units or characters).
     QString recent;
 
+    // The context of a caret just after `text`: its last character, and its last eight.
+    static InsertionContext after(const QString& text);
+
     bool operator==(const InsertionContext&) const = default;
 };

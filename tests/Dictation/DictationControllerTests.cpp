@@ -93,7 +93,8 @@ public:
         services.prefs = prefs.get();
         services.usage = usage.get();
         services.pipeline = [this](std::vector<float> samples, AppCategory category,
-                                   InsertionContext, QStringList context) {
+                                   InsertionContext insertion, QStringList context) {
+            insertions.push_back(insertion);
             return scripted(samples.size(), category, std::move(context));
         };
         services.makeHud = [this](AppState& state) {
@@ -211,6 +212,17 @@ public:
             while (queue->runNext()) {
             }
     }
+    // Only the queue of this label holds its work until runHeldQueues().
+    void holdQueue(const QString& label) {
+        Runtime::setSerialQueueFactory(
+            [this, label](const QString& made) -> std::unique_ptr<Runtime::DispatchQueue> {
+                if (made != label)
+                    return std::make_unique<Runtime::Sim::SimSerialQueue>();
+                auto queue = std::make_unique<Runtime::Sim::ManualSerialQueue>();
+                heldQueues.push_back(queue.get());
+                return queue;
+            });
+    }
 
     // An application in front whose focused field shows `text`, the caret at its end.
     std::shared_ptr<Platform::Sim::SimAXElement>
@@ -270,6 +282,7 @@ public:
     double pipelineSeconds = 0.2;
     std::vector<std::size_t> transcribed;
     std::vector<AppCategory> categories;
+    std::vector<InsertionContext> insertions;
     QList<QStringList> contexts;
     QStringList phases;
     std::vector<double> phaseTimes;
@@ -1463,6 +1476,66 @@ TEST_F(DictationControllerTest, TheTargetIsTheApplicationInFrontAtThePress) {
     EXPECT_EQ(categories, std::vector<AppCategory>{AppCategory::terminal});
     EXPECT_EQ(dictation().state.lastApp(), std::optional<QString>("Terminal"));
 }
+
+// An application slow to answer the accessibility bus holds up nothing on the way from the talk
+// key to the microphone: what stands before its caret comes while the user speaks.
+TEST_F(DictationControllerTest, TheMicrophoneStartsAtThePressHoweverSlowlyTheFieldAnswers) {
+    auto field = frontField(4242, "org.xfce.mousepad", "Editor", "Hello there.");
+    ax->systemWideElement->set(Platform::AccessibilityAttribute::focusedUIElement,
+                               Platform::AccessibilityElementRef(field));
+    field->answerSeconds = 0.4;
+    ax->app(4242)->answerSeconds = 0.4;
+    dictation();
+    down();
+    runTo(2);
+    up();
+    runFor(5);
+    EXPECT_LT(reported("listening"), step) << "the recording waited for the field";
+    ASSERT_EQ(insertions.size(), 1u);
+    EXPECT_EQ(insertions.front(), InsertionContext::after("Hello there."));
+}
+
+struct FieldReadCase {
+    const char* name;
+    double answeredAt; // seconds after the press; the key goes up at 1, the tail ends at 1.6
+    bool used;
+};
+
+class FieldReads : public DictationControllerTest,
+                   public ::testing::WithParamInterface<FieldReadCase> {};
+
+TEST_P(FieldReads, AreWaitedForHalfASecondAfterTheTailAtMost) {
+    const FieldReadCase& c = GetParam();
+    holdQueue(DictationController::fieldQueueLabel);
+    auto field = frontField(4242, "org.xfce.mousepad", "Editor", "Hello there.");
+    ax->systemWideElement->set(Platform::AccessibilityAttribute::focusedUIElement,
+                               Platform::AccessibilityElementRef(field));
+    dictation();
+    down();
+    for (const double at : {0.5, 1.0, 1.4, 2.0, 2.2}) {
+        runTo(at);
+        if (at == 1.0)
+            up();
+        if (at == c.answeredAt)
+            runHeldQueues();
+        if (at == 0.5)
+            EXPECT_EQ(phases, QStringList{"listening"}) << "recording before any read";
+    }
+    runFor(5);
+    ASSERT_EQ(insertions.size(), 1u);
+    EXPECT_EQ(insertions.front(),
+              c.used ? InsertionContext::after("Hello there.") : InsertionContext());
+    EXPECT_EQ(logged().filter("before the caret in time").size(), c.used ? 0 : 1);
+    EXPECT_EQ(dictation().state.lastText(), "Hello there.") << "delivered either way";
+}
+
+INSTANTIATE_TEST_SUITE_P(DictationController, FieldReads,
+                         ::testing::Values(FieldReadCase{"whileSpeaking", 0.5, true},
+                                           FieldReadCase{"inTheTail", 1.4, true},
+                                           FieldReadCase{"justInTime", 2.0, true},
+                                           FieldReadCase{"tooLate", 2.2, false},
+                                           FieldReadCase{"never", -1, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct ScreenCase {
     const char* name;
