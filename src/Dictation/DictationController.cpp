@@ -159,6 +159,9 @@ void DictationController::start() {
         if (!alive.expired())
             handleCancel();
     };
+    lastDelivery.isOwnKey = [this, alive](const Platform::KeyEvent& event) {
+        return !alive.expired() && hotkey.takesKey(event);
+    };
     applyHotkey();
     recorder.onLevel = [this, alive](float level) {
         Runtime::scheduler().post([this, alive, level] {
@@ -474,6 +477,8 @@ DictationController::fieldContext(const std::optional<DictationTarget>& target) 
             Log::info("dictation: the app in front didn't say what stands before the caret in "
                       "time");
     }
+    if (!context.known && target)
+        context = lastDelivery.standIn(*target);
     co_return context;
 }
 
@@ -685,6 +690,9 @@ Task<bool> DictationController::deliver(const DictationPipeline::Result& result,
     else if (movedAway && result.key)
         Paster::logKeySkipped(*result.key);
     auto delivery = Paster::Delivery::sent;
+    // What the key does to the field (a new line, another field, a message sent) is not known.
+    if (result.key)
+        lastDelivery.forget();
     if (result.key && !movedAway) {
         if (!empty)
             delivery = Paster::deliver(result.final, prefs.restoreClipboard(), true);
@@ -714,6 +722,8 @@ Task<bool> DictationController::deliver(const DictationPipeline::Result& result,
     const bool landed = trusted && !movedAway;
     if (landed)
         Sounds::play(Sounds::Cue::done);
+    if (landed && !result.key && target)
+        lastDelivery.landed(*target, result.final);
     if (!result.key && prefs.learnFromFixes() && landed &&
         !(target && target->category == AppCategory::terminal))
         corrections.watch(result.final, target ? target->pid : std::nullopt, prefs.vocabulary());

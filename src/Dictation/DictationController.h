@@ -6,6 +6,7 @@
 #include "Dictation/CorrectionWatcher.h"
 #include "Dictation/DictationPipeline.h"
 #include "Dictation/HotkeyManager.h"
+#include "Dictation/LastDelivery.h"
 #include "Dictation/SpeakerDucker.h"
 #include "Dictation/Transcriber.h"
 #include "Model/AppState.h"
@@ -176,6 +177,7 @@ private:
     std::unique_ptr<Runtime::DispatchQueue> screenQueue;
     std::shared_ptr<Arrival<InsertionContext>> fieldRead;
     std::unique_ptr<Runtime::DispatchQueue> fieldQueue;
+    LastDelivery lastDelivery;
     CorrectionWatcher corrections;
     bool registeredTrusted = false;
     bool suspended = false;

@@ -199,6 +199,11 @@ void HotkeyManager::registerEscape() {
         escapeRef = ref;
 }
 
+bool HotkeyManager::takesKey(const Platform::KeyEvent& event) const {
+    return comboRef && current && event.keyCode == current->keyCode &&
+           carbonModifiers(event.flags) == carbonModifiers(current->modifiers);
+}
+
 void HotkeyManager::unregisterEscape() {
     if (!escapeRef)
         return;

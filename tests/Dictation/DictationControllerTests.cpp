@@ -1537,6 +1537,90 @@ INSTANTIATE_TEST_SUITE_P(DictationController, FieldReads,
                                            FieldReadCase{"never", -1, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Where the field cannot be read, a dictation into the window of the last one is fitted to what
+// that one put there, unless the user has typed there since.
+struct FollowCase {
+    const char* name;
+    std::function<void(DictationControllerTest&)> before; // the first dictation
+    std::function<void(DictationControllerTest&)> between;
+    InsertionContext expected;
+};
+
+class UnreadFields : public DictationControllerTest,
+                     public ::testing::WithParamInterface<FollowCase> {};
+
+TEST_P(UnreadFields, FollowWhatTheLastDictationPutThere) {
+    const FollowCase& c = GetParam();
+    // An application that shows nothing on the bus.
+    Platform::RunningApplication front;
+    front.bundleIdentifier = "hexchat";
+    front.processIdentifier = 5151;
+    front.localizedName = "HexChat";
+    workspace->frontmost = front;
+    workspace->frontWindow = 7;
+    if (c.before)
+        c.before(*this);
+    dictate(1, 5);
+    result.key.reset();
+    c.between(*this);
+    dictate(1, 5);
+    ASSERT_EQ(insertions.size(), 2u);
+    EXPECT_EQ(insertions.front(), InsertionContext());
+    EXPECT_EQ(insertions.back(), c.expected);
+}
+
+const auto nothing = [](DictationControllerTest&) {
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    DictationController, UnreadFields,
+    ::testing::Values(
+        FollowCase{"nothingBetween", {}, nothing, InsertionContext::after("Hello there.")},
+        FollowCase{"aLetterTyped",
+                   {},
+                   [](DictationControllerTest& t) { t.typeLetter(); },
+                   {std::nullopt, false, {}, true}},
+        FollowCase{"aLetterThenReturnTyped",
+                   {},
+                   [](DictationControllerTest& t) {
+                       t.typeLetter();
+                       t.keys->deliver(KeyEvent{EventType::keyDown, KeyCode::returnKey, 0, 0});
+                   },
+                   {}},
+        FollowCase{"typedInAnotherWindow",
+                   {},
+                   [](DictationControllerTest& t) {
+                       t.workspace->frontWindow = 8;
+                       t.typeLetter();
+                       t.workspace->frontWindow = 7;
+                   },
+                   InsertionContext::after("Hello there.")},
+        FollowCase{"escTapped",
+                   {},
+                   [](DictationControllerTest& t) {
+                       t.keys->deliver(KeyEvent{EventType::keyDown, KeyCode::escape, 0, 0});
+                   },
+                   InsertionContext::after("Hello there.")},
+        FollowCase{"intoAnotherWindow",
+                   {},
+                   [](DictationControllerTest& t) { t.workspace->frontWindow = 8; },
+                   {}},
+        FollowCase{
+            "afterASpokenReturn",
+            [](DictationControllerTest& t) { t.result.key = TextProcessor::TrailingKey::enter; },
+            nothing,
+            {}},
+        FollowCase{"aFieldThatReads",
+                   {},
+                   [](DictationControllerTest& t) {
+                       auto field = t.frontField(5151, "hexchat", "HexChat", "typed");
+                       t.ax->systemWideElement->set(
+                           Platform::AccessibilityAttribute::focusedUIElement,
+                           Platform::AccessibilityElementRef(field));
+                   },
+                   InsertionContext::after("typed")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct ScreenCase {
     const char* name;
     bool learnFromScreen;

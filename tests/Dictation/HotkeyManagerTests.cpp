@@ -205,6 +205,25 @@ TEST_F(HotkeyManagerTest, EscCancelsWhateverModifiersAreHeldWithIt) {
     EXPECT_FALSE(hotKeys->press(KeyCode::escape, controlKey, HotKeyEventKind::pressed));
 }
 
+// A combination is the system's to hand to Tavrin alone; a single modifier, or the same key with
+// other modifiers, still reaches the application in front.
+TEST_F(HotkeyManagerTest, TakesOnlyTheKeysOfItsCombination) {
+    const KeyEvent comboDown{EventType::keyDown, KeyCode::space, Flag::control | Flag::shift, 0};
+    const KeyEvent plainSpace{EventType::keyDown, KeyCode::space, 0, 0};
+    const KeyEvent letter{EventType::keyDown, KeyCode::a, Flag::control | Flag::shift, 0};
+    watcher.registerHotkey(
+        Hotkey{Hotkey::Kind::combo, KeyCode::space, Flag::control | Flag::shift});
+    EXPECT_TRUE(watcher.takesKey(comboDown));
+    EXPECT_FALSE(watcher.takesKey(plainSpace));
+    EXPECT_FALSE(watcher.takesKey(letter));
+    hotKeys->heldElsewhere.insert({KeyCode::space, 0x1200});
+    watcher.registerHotkey(
+        Hotkey{Hotkey::Kind::combo, KeyCode::space, Flag::control | Flag::shift});
+    EXPECT_FALSE(watcher.takesKey(comboDown)) << "another application holds it";
+    watchModifier(KeyCode::rightControl);
+    EXPECT_FALSE(watcher.takesKey(comboDown));
+}
+
 TEST_F(HotkeyManagerTest, RegisteringTwiceLeavesOneRegistrationAndOneHandler) {
     const Hotkey combo{Hotkey::Kind::combo, KeyCode::space, Flag::control};
     watcher.registerHotkey(combo);
