@@ -5,6 +5,7 @@
 #include "RunningApp.h"
 #include "SpokenSentenceOnDesktop.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -27,17 +28,16 @@ QString fileText(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-// Whether the clipboard holds `text` within the time, read only when it changes: every read is a
-// request Tavrin serves, and it puts the user's copy back once the reads of its paste are over.
+// Whether the clipboard holds `text` within the time, read four times a second: every read is a
+// request Tavrin serves, and it puts the user's copy back once the reads of its paste pause.
 bool clipboardBecomes(const QString& text, int milliseconds) {
-    auto& board = clipboard();
-    long seen = -1;
+    QElapsedTimer sinceRead;
     QString held;
     return waitUntil(
         [&] {
-            if (const long now = board.changeCount(); now != seen) {
-                seen = now;
+            if (!sinceRead.isValid() || sinceRead.elapsed() >= 250) {
                 held = clipboardText();
+                sinceRead.start();
             }
             return held == text;
         },

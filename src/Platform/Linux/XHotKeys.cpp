@@ -100,8 +100,10 @@ std::int32_t XHotKeys::grabWithAnyModifier(unsigned keycode, Grab& taken) {
     for (unsigned mask = 0; mask < states; ++mask)
         if (!refused[mask])
             taken.masks.push_back(mask);
+    // Without the bare key nothing is taken.
     if (taken.masks.empty() || taken.masks.front() != 0) {
-        release(taken);
+        if (!taken.masks.empty())
+            release(taken);
         return HotKeyStatus::eventHotKeyExistsErr;
     }
     return HotKeyStatus::audioNoError;
