@@ -469,6 +469,7 @@ void DictationController::startScreenRead(pid_t pid) {
 // little, so that an application that does not answer holds up no dictation.
 Task<InsertionContext>
 DictationController::fieldContext(const std::optional<DictationTarget>& target) {
+    std::weak_ptr<int> alive = life;
     InsertionContext context = target ? target->insertion : InsertionContext{};
     if (auto read = std::exchange(fieldRead, nullptr)) {
         if (auto arrived = co_await Arrival<InsertionContext>::Wait(read, fieldReadBound))
@@ -477,7 +478,7 @@ DictationController::fieldContext(const std::optional<DictationTarget>& target) 
             Log::info("dictation: the app in front didn't say what stands before the caret in "
                       "time");
     }
-    if (!context.known && target)
+    if (!alive.expired() && !context.known && target)
         context = lastDelivery.standIn(*target);
     co_return context;
 }
