@@ -271,12 +271,10 @@ TEST_F(ListeningOnDesktop, EscWithTheTalkKeyHeldCancelsAndNeverReachesTheApplica
     ASSERT_TRUE(app) << (shared ? shared->story() : std::string());
     const QString path = work.filePath("typed.txt");
     ASSERT_TRUE(xtermWritingTo(path)) << "xterm never came to the front";
-    const int presses = app->logCount("key down: ");
+    // Spoken to, then Esc, with the key held all along.
     keyboard.key(RunningApp::talkKeycode, true);
-    ASSERT_TRUE(waitUntil(
-        [&] { return app->logCount("key down: ") > presses && recordsFromMicrophone(app->pid()); },
-        10000))
-        << app->story();
+    ASSERT_TRUE(playIntoMicrophone(clip));
+    ASSERT_TRUE(recordsFromMicrophone(app->pid())) << app->story();
     keyboard.tap(escapeKeycode);
     // Cancelled while the key is still held: the recording stops at once.
     EXPECT_TRUE(waitUntil([&] { return !recordsFromMicrophone(app->pid()); }, 5000))
