@@ -297,6 +297,10 @@ if(NOT TAVRIN_SANITIZE)
   # a word processor known the same way.
   tavrin_desktop_test(debianApps ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=DebianAppsOnDesktop.*)
+  # Dictations spoken from the press into Konsole, a stopped application and fields off the
+  # bus, and Esc with the talk key held.
+  tavrin_desktop_test(listening ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
+    $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=ListeningOnDesktop.*)
   # The windows the settings open, read from the screen on a bare X server and under xcompmgr.
   tavrin_desktop_test(secondaryWindows ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=*SecondaryWindowsOnDesktop.*)

@@ -10,7 +10,6 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QSet>
-#include <QTextBoundaryFinder>
 #include <utility>
 #include <vector>
 
@@ -193,63 +192,16 @@ std::optional<QString> accessibleWindowTitle(pid_t pid) {
     return (*window)->copyAttributeValue(AccessibilityAttribute::title).as<QString>();
 }
 
-bool isThisProcess(std::optional<pid_t> pid) {
-    return pid && *pid == pid_t(QCoreApplication::applicationPid());
-}
-
-std::optional<QString> focusedWindowTitle(std::optional<pid_t> pid) {
+// The title the accessibility service gives first, where it is asked; applications off the
+// service (a browser started while assistive technologies were off, terminals that draw their own
+// window) still title their window for the window server, also when the window names no process.
+std::optional<QString> focusedWindowTitle(std::optional<pid_t> pid, bool askService) {
     if (isThisProcess(pid))
         return std::nullopt;
-    if (pid)
+    if (pid && askService)
         if (auto title = accessibleWindowTitle(*pid))
             return title;
-    // Applications off the accessibility service (a browser started while assistive
-    // technologies were off, terminals that draw their own window) still title their window for
-    // the window server, also when the window names no process.
     return workspace().frontmostWindowTitle();
-}
-
-// The last user-perceived characters of `text`, at most `count` of them.
-QString lastCharacters(const QString& text, int count) {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    finder.toEnd();
-    for (int taken = 0; taken < count && finder.toPreviousBoundary() > 0;)
-        ++taken;
-    return text.mid(std::max<qsizetype>(finder.position(), 0));
-}
-
-InsertionContext fromText(const QString& before, const QString& recent) {
-    return {lastCharacters(before, 1), true, recent};
-}
-
-InsertionContext insertionContext() {
-    if (!accessibility().isProcessTrusted())
-        return {};
-    const auto focused =
-        accessibility().systemWide()->copyAttributeValue(AccessibilityAttribute::focusedUIElement);
-    const auto element = focused.as<AccessibilityElementRef>();
-    if (!focused.ok() || !element || !*element)
-        return {};
-    const auto range = (*element)
-                           ->copyAttributeValue(AccessibilityAttribute::selectedTextRange)
-                           .as<AccessibilityRange>();
-    if (!range)
-        return {};
-    const long caret = range->location;
-    if (caret <= 0)
-        return {std::nullopt, true, {}};
-    const long n = std::min(caret, recentLength);
-    const auto piece = (*element)
-                           ->copyParameterizedAttributeValue(AccessibilityAttribute::stringForRange,
-                                                             AccessibilityRange{caret - n, n})
-                           .as<QString>();
-    if (piece && !piece->isEmpty())
-        return fromText(*piece, *piece);
-    const auto value = (*element)->copyAttributeValue(AccessibilityAttribute::value).as<QString>();
-    if (!value || value->size() < caret)
-        return {};
-    const QString before = value->left(caret);
-    return fromText(before, lastCharacters(before, int(recentLength)));
 }
 
 // The accessibility reads leave this process out (its widgets answer on the main thread, which
@@ -265,8 +217,29 @@ InsertionContext ownInsertionContext() {
     const int caret = text->cursorPosition();
     if (caret <= 0)
         return {std::nullopt, true, {}};
-    const QString recent = text->text(std::max(0, caret - int(recentLength)), caret);
-    return fromText(recent, recent);
+    return InsertionContext::after(text->text(std::max(0, caret - int(recentLength)), caret));
+}
+
+DictationTarget identity(const Preferences::AppOverrides& overrides, bool askService) {
+    DictationTarget target;
+    target.appName = unknownApp;
+    std::optional<QString> name;
+    QStringList categories;
+    if (const auto front = workspace().frontmostApplication()) {
+        target.bundleID = front->bundleIdentifier;
+        if (front->processIdentifier > 0)
+            target.pid = front->processIdentifier;
+        target.windowTitle = focusedWindowTitle(target.pid, askService);
+        target.windowNumber = workspace().frontmostWindowNumber();
+        name = front->localizedName;
+        if (name && !name->isEmpty())
+            target.appName = *name;
+        categories = desktopCategories(*front);
+    }
+    target.category = category(target.bundleID, name, target.windowTitle, overrides, categories);
+    if (isThisProcess(target.pid))
+        target.insertion = ownInsertionContext();
+    return target;
 }
 
 } // namespace
@@ -310,24 +283,47 @@ bool stillInFront(const DictationTarget& target) {
     return !target.windowNumber || workspace().frontmostWindowNumber() == target.windowNumber;
 }
 
+InsertionContext fieldContext() {
+    if (!accessibility().isProcessTrusted())
+        return {};
+    const auto focused =
+        accessibility().systemWide()->copyAttributeValue(AccessibilityAttribute::focusedUIElement);
+    const auto element = focused.as<AccessibilityElementRef>();
+    if (!focused.ok() || !element || !*element)
+        return {};
+    const auto range = (*element)
+                           ->copyAttributeValue(AccessibilityAttribute::selectedTextRange)
+                           .as<AccessibilityRange>();
+    if (!range)
+        return {};
+    const long caret = range->location;
+    if (caret <= 0)
+        return {std::nullopt, true, {}};
+    const long n = std::min(caret, recentLength);
+    const auto piece = (*element)
+                           ->copyParameterizedAttributeValue(AccessibilityAttribute::stringForRange,
+                                                             AccessibilityRange{caret - n, n})
+                           .as<QString>();
+    if (piece && !piece->isEmpty())
+        return InsertionContext::after(*piece);
+    const auto value = (*element)->copyAttributeValue(AccessibilityAttribute::value).as<QString>();
+    if (!value || value->size() < caret)
+        return {};
+    return InsertionContext::after(value->left(caret));
+}
+
+bool isThisProcess(std::optional<pid_t> pid) {
+    return pid && *pid == pid_t(QCoreApplication::applicationPid());
+}
+
+DictationTarget identify(const Preferences::AppOverrides& overrides) {
+    return identity(overrides, false);
+}
+
 DictationTarget capture(const Preferences::AppOverrides& overrides) {
-    DictationTarget target;
-    target.appName = unknownApp;
-    std::optional<QString> name;
-    QStringList categories;
-    if (const auto front = workspace().frontmostApplication()) {
-        target.bundleID = front->bundleIdentifier;
-        if (front->processIdentifier > 0)
-            target.pid = front->processIdentifier;
-        target.windowTitle = focusedWindowTitle(target.pid);
-        target.windowNumber = workspace().frontmostWindowNumber();
-        name = front->localizedName;
-        if (name && !name->isEmpty())
-            target.appName = *name;
-        categories = desktopCategories(*front);
-    }
-    target.category = category(target.bundleID, name, target.windowTitle, overrides, categories);
-    target.insertion = isThisProcess(target.pid) ? ownInsertionContext() : insertionContext();
+    DictationTarget target = identity(overrides, true);
+    if (!isThisProcess(target.pid))
+        target.insertion = fieldContext();
     return target;
 }
 

@@ -27,10 +27,25 @@ struct DictationTarget {
 };
 
 // Reads the application in front and decides what kind of application it is. Keeps no state;
-// main thread only.
+// main thread only, but for fieldContext().
 namespace AppContext {
 
-// The target of a dictation starting now. Never fails: what cannot be read stays absent.
+// The target of a dictation starting now, from what the window server tells at once: the
+// application, its window and title, and its kind. The text before the caret is left unread,
+// but in a field of this process's own, which is read in place. Never fails: what cannot be read
+// stays absent.
+DictationTarget identify(const Preferences::AppOverrides& overrides);
+
+// What stands before the caret in the field that has the keys, through the accessibility
+// service; the unread context when it cannot be told. An application that is busy or stopped
+// answers only at the messaging time-out, so this runs where nothing waits on it: any thread.
+InsertionContext fieldContext();
+
+// Whether the process is this one, whose field identify() reads in place.
+bool isThisProcess(std::optional<pid_t> pid);
+
+// identify() with the text before the caret, and the window title the accessibility service
+// gives first, all read now.
 DictationTarget capture(const Preferences::AppOverrides& overrides);
 
 // Whether the application and window a dictation was aimed at still receive the keys, so that

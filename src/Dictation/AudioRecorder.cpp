@@ -30,6 +30,12 @@ constexpr AudioFormat target{16000, 1};
     throw AudioRecorder::StartFailure(error);
 }
 
+// No microphone to record from: said once in the log, as every failed start is.
+[[noreturn]] void noMicrophone(const QString& why) {
+    Log::info("no microphone found: " + why);
+    fail(AudioRecorder::StartError::noInput);
+}
+
 QString status(AudioStatus value) {
     return QString::number(value) + ")";
 }
@@ -171,7 +177,7 @@ void AudioRecorder::Engine::makeUnit(AudioDeviceID device) {
     using Platform::PropertyScope;
     auto fresh = Platform::audioComponents().newHALOutputUnit();
     if (!fresh)
-        fail(StartError::noInput);
+        noMicrophone("the audio system has no input unit");
     AudioStatus result = fresh->enableIO(PropertyScope::input, 1, true);
     if (result == Platform::audioNoError)
         result = fresh->enableIO(PropertyScope::output, 0, false);
@@ -183,12 +189,12 @@ void AudioRecorder::Engine::makeUnit(AudioDeviceID device) {
     }
     const auto side = fresh->deviceInputFormat();
     if (!side || !(side->sampleRate > 0) || side->channels == 0)
-        fail(StartError::noInput);
+        noMicrophone("the input gives no sound format");
     const AudioFormat format{side->sampleRate, std::min(side->channels, mostChannels)};
     auto freshConverter = Platform::AudioConverter::make(format, target);
     auto freshBuffer = PCMBuffer::make(format, renderCapacity);
     if (!freshConverter || !freshBuffer)
-        fail(StartError::noInput);
+        noMicrophone("the input's sound format can't be read");
     result = fresh->setClientFormat(format);
     if (result == Platform::audioNoError)
         result = fresh->setInputCallback(
@@ -316,7 +322,7 @@ Task<void> AudioRecorder::start(std::optional<AudioDeviceID> device, double time
     if (!device) {
         const auto systemDefault = Microphones::resolve(QString());
         if (!systemDefault)
-            fail(StartError::noInput);
+            noMicrophone("no input device");
         device = systemDefault->id;
     }
     bool bluetooth = false;

@@ -66,36 +66,14 @@ QString startErrorMessage(AudioRecorder::StartError error) {
 
 } // namespace
 
-// The words a target shows, read on a worker while the user speaks and awaited at the end.
-struct DictationController::ScreenRead {
-    std::optional<QString> text;
-    std::coroutine_handle<> waiter;
-
-    void arrive(QString read) {
-        text = std::move(read);
-        if (waiter)
-            std::exchange(waiter, {}).resume();
-    }
-
-    class Awaiter {
-    public:
-        explicit Awaiter(std::shared_ptr<ScreenRead> read) : read(std::move(read)) {}
-        bool await_ready() const { return read->text.has_value(); }
-        void await_suspend(std::coroutine_handle<> awaiting) { read->waiter = awaiting; }
-        QString await_resume() const { return *read->text; }
-
-    private:
-        std::shared_ptr<ScreenRead> read;
-    };
-};
-
 DictationController::DictationController() : DictationController(Services{}) {}
 
 DictationController::DictationController(Services given)
     : prefs(given.prefs ? *given.prefs : Preferences::shared()), services(std::move(given)),
       usage(services.usage ? *services.usage : Usage::shared()),
       transcriber(Transcriber::downloadedModel, BoostGuard::allows),
-      screenQueue(Runtime::makeSerialQueue("tavrin.screenwords")) {
+      screenQueue(Runtime::makeSerialQueue("tavrin.screenwords")),
+      fieldQueue(Runtime::makeSerialQueue(fieldQueueLabel)) {
     if (!services.pipeline)
         services.pipeline = [this](std::vector<float> samples, AppCategory category,
                                    InsertionContext insertion, QStringList context) {
@@ -110,6 +88,10 @@ DictationController::DictationController(Services given)
 
 DictationController::~DictationController() {
     life.reset();
+    // A field read that an application holds up is never waited for, so that a quit is not: its
+    // queue is kept, unended, for the life of the process.
+    static auto* unended = new std::vector<std::unique_ptr<Runtime::DispatchQueue>>();
+    unended->push_back(std::move(fieldQueue));
 }
 
 QString DictationController::name(Engagement engagement) {
@@ -176,6 +158,9 @@ void DictationController::start() {
     hotkey.onCancel = [this, alive] {
         if (!alive.expired())
             handleCancel();
+    };
+    lastDelivery.isOwnKey = [this, alive](const Platform::KeyEvent& event) {
+        return !alive.expired() && hotkey.takesKey(event);
     };
     applyHotkey();
     recorder.onLevel = [this, alive](float level) {
@@ -457,21 +442,45 @@ Task<bool> DictationController::warmUp() {
 void DictationController::beginListening() {
     if (idleUnloadTask)
         Runtime::scheduler().cancel(*std::exchange(idleUnloadTask, std::nullopt));
-    target = AppContext::capture(prefs.appOverrides());
+    // Only what the window server tells at once: an application may take seconds to answer the
+    // accessibility bus, and the microphone starts now.
+    target = AppContext::identify(prefs.appOverrides());
     corrections.stop();
+    fieldRead.reset();
+    if (!AppContext::isThisProcess(target->pid))
+        startFieldRead();
     screenText.reset();
     if (prefs.learnFromScreen() && target->pid)
         startScreenRead(*target->pid);
     spawn(listen());
 }
 
+void DictationController::startFieldRead() {
+    fieldRead =
+        Arrival<InsertionContext>::from(*fieldQueue, [] { return AppContext::fieldContext(); });
+}
+
 void DictationController::startScreenRead(pid_t pid) {
-    auto read = std::make_shared<ScreenRead>();
-    screenText = read;
-    screenQueue->async([read, pid] {
-        QString text = ContextWords::readScreenText(pid, screenBudget);
-        Runtime::scheduler().post([read, text = std::move(text)] { read->arrive(text); });
-    });
+    screenText = Arrival<QString>::from(
+        *screenQueue, [pid] { return ContextWords::readScreenText(pid, screenBudget); });
+}
+
+// What stands before the caret of the target: read at the press, and waited for here only a
+// little, so that an application that does not answer holds up no dictation.
+Task<InsertionContext>
+DictationController::fieldContext(const std::optional<DictationTarget>& target) {
+    std::weak_ptr<int> alive = life;
+    InsertionContext context = target ? target->insertion : InsertionContext{};
+    if (auto read = std::exchange(fieldRead, nullptr)) {
+        if (auto arrived = co_await Arrival<InsertionContext>::Wait(read, fieldReadBound))
+            context = *arrived;
+        else
+            Log::info("dictation: the app in front didn't say what stands before the caret in "
+                      "time");
+    }
+    if (!alive.expired() && !context.known && target)
+        context = lastDelivery.standIn(*target);
+    co_return context;
 }
 
 Task<void> DictationController::listen() {
@@ -482,6 +491,7 @@ Task<void> DictationController::listen() {
             co_return;
         if (!micGranted) {
             disengage();
+            Log::info("microphone access is off");
             co_await flashError("Microphone access is off — see Settings");
             co_return;
         }
@@ -517,8 +527,13 @@ Task<void> DictationController::listen() {
     try {
         co_await recorder.start(id, startTimeout);
     } catch (const AudioRecorder::StartFailure& failure) {
+        // The recorder has said why in the log.
         startFailure = startErrorMessage(failure.error());
+    } catch (const std::exception& error) {
+        Log::info("couldn't start the microphone: " + QString::fromUtf8(error.what()));
+        startFailure = "Couldn't start the microphone";
     } catch (...) {
+        Log::info("couldn't start the microphone");
         startFailure = "Couldn't start the microphone";
     }
     if (alive.expired())
@@ -629,7 +644,7 @@ Task<void> DictationController::finish(std::optional<DictationTarget> target) {
 
     QString shown;
     if (auto read = std::exchange(screenText, nullptr))
-        shown = co_await ScreenRead::Awaiter(read);
+        shown = *co_await Arrival<QString>::Wait(read);
     if (alive.expired())
         co_return;
     const QStringList candidates = ContextWords::candidates(shown, screenCandidates);
@@ -637,8 +652,10 @@ Task<void> DictationController::finish(std::optional<DictationTarget> target) {
         Log::info("dictation: " + QString::number(candidates.size()) +
                   (candidates.size() == 1 ? " word" : " words") + " from the screen to listen for");
 
+    const InsertionContext insertion = co_await fieldContext(target);
+    if (alive.expired())
+        co_return;
     const AppCategory category = target ? target->category : AppCategory::other;
-    const InsertionContext insertion = target ? target->insertion : InsertionContext{};
     std::optional<DictationPipeline::Result> result;
     std::exception_ptr error;
     try {
@@ -674,6 +691,9 @@ Task<bool> DictationController::deliver(const DictationPipeline::Result& result,
     else if (movedAway && result.key)
         Paster::logKeySkipped(*result.key);
     auto delivery = Paster::Delivery::sent;
+    // What the key does to the field (a new line, another field, a message sent) is not known.
+    if (result.key)
+        lastDelivery.forget();
     if (result.key && !movedAway) {
         if (!empty)
             delivery = Paster::deliver(result.final, prefs.restoreClipboard(), true);
@@ -703,6 +723,8 @@ Task<bool> DictationController::deliver(const DictationPipeline::Result& result,
     const bool landed = trusted && !movedAway;
     if (landed)
         Sounds::play(Sounds::Cue::done);
+    if (landed && !result.key && target)
+        lastDelivery.landed(*target, result.final);
     if (!result.key && prefs.learnFromFixes() && landed &&
         !(target && target->category == AppCategory::terminal))
         corrections.watch(result.final, target ? target->pid : std::nullopt, prefs.vocabulary());

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "Dictation/AppContext.h"
+#include "Dictation/Arrival.h"
 #include "Dictation/AudioRecorder.h"
 #include "Dictation/CorrectionWatcher.h"
 #include "Dictation/DictationPipeline.h"
 #include "Dictation/HotkeyManager.h"
+#include "Dictation/LastDelivery.h"
 #include "Dictation/SpeakerDucker.h"
 #include "Dictation/Transcriber.h"
 #include "Model/AppState.h"
@@ -73,6 +75,12 @@ public:
     static constexpr double celebrationTime = 3.4;
     static constexpr double startTimeout = 3;
     static constexpr double screenBudget = 0.3;
+    // How long the end of a dictation waits, after the tail, for the text before the caret still
+    // on its way from an application slow to answer; without it the text is fitted by what is
+    // known of the field.
+    static constexpr double fieldReadBound = 0.5;
+    // The queue the text before the caret is read on.
+    static constexpr const char* fieldQueueLabel = "tavrin.field";
     static constexpr int screenCandidates = 60;
     // The shortest useful recording at 16 kHz, and with the tail added the shortest one kept.
     static constexpr std::size_t minimumSamples = 4000;
@@ -110,7 +118,6 @@ public:
 
 private:
     enum class Engagement { none, holding, awaitingSecondTap, latched };
-    struct ScreenRead;
 
     static QString name(Engagement engagement);
 
@@ -138,6 +145,8 @@ private:
     void hearWhileListening();
     void duckOnceDictating();
     void startScreenRead(pid_t pid);
+    void startFieldRead();
+    Task<InsertionContext> fieldContext(const std::optional<DictationTarget>& target);
 
     void finishListening();
     Task<void> finish(std::optional<DictationTarget> target);
@@ -164,8 +173,11 @@ private:
     std::optional<double> pressStart;
     std::optional<Runtime::Scheduler::TimerId> doubleTapTask;
     bool pillShown = false;
-    std::shared_ptr<ScreenRead> screenText;
+    std::shared_ptr<Arrival<QString>> screenText;
     std::unique_ptr<Runtime::DispatchQueue> screenQueue;
+    std::shared_ptr<Arrival<InsertionContext>> fieldRead;
+    std::unique_ptr<Runtime::DispatchQueue> fieldQueue;
+    LastDelivery lastDelivery;
     CorrectionWatcher corrections;
     bool registeredTrusted = false;
     bool suspended = false;

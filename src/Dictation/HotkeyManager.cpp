@@ -191,9 +191,17 @@ void HotkeyManager::registerEscape() {
         return;
     installCarbonHandler();
     Platform::HotKeys::HotKeyRef ref = 0;
-    if (Platform::hotKeys().registerHotKey(KeyCode::escape, 0, {signature, escapeId}, ref) ==
-        Platform::HotKeyStatus::audioNoError)
+    // The talk key is often a modifier still held: Esc with it is Tavrin's too, never the
+    // application's.
+    if (Platform::hotKeys().registerHotKey(KeyCode::escape, Platform::HotKeyModifier::anyModifier,
+                                           {signature, escapeId},
+                                           ref) == Platform::HotKeyStatus::audioNoError)
         escapeRef = ref;
+}
+
+bool HotkeyManager::takesKey(const Platform::KeyEvent& event) const {
+    return comboRef && current && event.keyCode == current->keyCode &&
+           carbonModifiers(event.flags) == carbonModifiers(current->modifiers);
 }
 
 void HotkeyManager::unregisterEscape() {

@@ -46,6 +46,9 @@ public:
     void registerEscape();
     void unregisterEscape();
 
+    // Whether a key event is the talk key's combination, which the system hands to Tavrin alone.
+    bool takesKey(const Platform::KeyEvent& event) const;
+
     const std::optional<Hotkey>& hotkey() const { return current; }
     bool isListening() const { return listening; }
 

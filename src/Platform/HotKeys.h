@@ -24,6 +24,9 @@ inline constexpr std::uint32_t cmdKey = 0x100;
 inline constexpr std::uint32_t shiftKey = 0x200;
 inline constexpr std::uint32_t optionKey = 0x800;
 inline constexpr std::uint32_t controlKey = 0x1000;
+// No modifier of its own: the key is taken whatever modifiers are held with it (those another
+// client holds for itself excepted).
+inline constexpr std::uint32_t anyModifier = 0x80000000;
 } // namespace HotKeyModifier
 
 struct EventHotKeyID {

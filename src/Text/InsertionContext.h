@@ -12,6 +12,12 @@ struct InsertionContext {
     bool known = false;
     // A short run of text ending at the caret (at most 8 UTF-16 units or characters).
     QString recent;
+    // The field could not be read, and the user has typed there since Tavrin's own text: the
+    // dictation starts after a space.
+    bool followsUnreadText = false;
+
+    // The context of a caret just after `text`: its last character, and its last eight.
+    static InsertionContext after(const QString& text);
 
     bool operator==(const InsertionContext&) const = default;
 };

@@ -298,8 +298,15 @@ bool continuesSentence(const QString& recent) {
 
 QString fitToCursor(const QString& text, const InsertionContext& context, WritingStyle style,
                     const std::vector<VocabEntry>& vocabulary) {
-    if (!context.known || !context.previousCharacter || context.previousCharacter->isEmpty() ||
-        text.isEmpty())
+    if (text.isEmpty())
+        return text;
+    // Nothing tells whether the unread text ends a sentence, so the case stays the style's.
+    if (!context.known && context.followsUnreadText) {
+        const char32_t first = CodePoints::at(text, 0).value;
+        return QChar::isSpace(first) || isLineBreak(first) || isPunctuation(first) ? text
+                                                                                   : u' ' + text;
+    }
+    if (!context.known || !context.previousCharacter || context.previousCharacter->isEmpty())
         return text;
     const QString& previous = *context.previousCharacter;
     const char32_t p = CodePoints::at(previous, 0).value;

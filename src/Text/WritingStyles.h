@@ -28,7 +28,8 @@ bool looksLikeQuestion(const QString& text);
 bool continuesSentence(const QString& recent);
 
 // Lower-cases the first word when the dictation continues a sentence, and puts a space
-// between the text before the caret and the dictation where one is needed.
+// between the text before the caret and the dictation where one is needed; after unread text
+// the user typed, only the space.
 QString fitToCursor(const QString& text, const InsertionContext& context, WritingStyle style,
                     const std::vector<VocabEntry>& vocabulary);
 

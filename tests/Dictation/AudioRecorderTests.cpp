@@ -315,10 +315,14 @@ TEST_F(AudioRecorderTest, NoComponentOrNoUsableDeviceFormatMeansNoInput) {
         const char* label;
         bool available;
         std::optional<Platform::AudioFormat> format;
+        QString logged; // the one line that says why
     };
-    const Case cases[] = {{"no component", false, std::nullopt},
-                          {"no sample rate", true, Platform::AudioFormat{0, 1}},
-                          {"no input channels", true, Platform::AudioFormat{48000, 0}}};
+    const Case cases[] = {{"no component", false, std::nullopt,
+                           "no microphone found: the audio system has no input unit"},
+                          {"no sample rate", true, Platform::AudioFormat{0, 1},
+                           "no microphone found: the input gives no sound format"},
+                          {"no input channels", true, Platform::AudioFormat{48000, 0},
+                           "no microphone found: the input gives no sound format"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         components->available = c.available;
@@ -326,7 +330,7 @@ TEST_F(AudioRecorderTest, NoComponentOrNoUsableDeviceFormatMeansNoInput) {
         AudioRecorder recorder;
         const auto mark = logMark();
         EXPECT_EQ(start(recorder), StartError::noInput);
-        EXPECT_TRUE(loggedSince(mark).isEmpty());
+        EXPECT_EQ(loggedSince(mark), QStringList{c.logged});
     }
 }
 

@@ -93,7 +93,8 @@ public:
         services.prefs = prefs.get();
         services.usage = usage.get();
         services.pipeline = [this](std::vector<float> samples, AppCategory category,
-                                   InsertionContext, QStringList context) {
+                                   InsertionContext insertion, QStringList context) {
+            insertions.push_back(insertion);
             return scripted(samples.size(), category, std::move(context));
         };
         services.makeHud = [this](AppState& state) {
@@ -211,6 +212,17 @@ public:
             while (queue->runNext()) {
             }
     }
+    // Only the queue of this label holds its work until runHeldQueues().
+    void holdQueue(const QString& label) {
+        Runtime::setSerialQueueFactory(
+            [this, label](const QString& made) -> std::unique_ptr<Runtime::DispatchQueue> {
+                if (made != label)
+                    return std::make_unique<Runtime::Sim::SimSerialQueue>();
+                auto queue = std::make_unique<Runtime::Sim::ManualSerialQueue>();
+                heldQueues.push_back(queue.get());
+                return queue;
+            });
+    }
 
     // An application in front whose focused field shows `text`, the caret at its end.
     std::shared_ptr<Platform::Sim::SimAXElement>
@@ -270,6 +282,7 @@ public:
     double pipelineSeconds = 0.2;
     std::vector<std::size_t> transcribed;
     std::vector<AppCategory> categories;
+    std::vector<InsertionContext> insertions;
     QList<QStringList> contexts;
     QStringList phases;
     std::vector<double> phaseTimes;
@@ -720,7 +733,7 @@ struct StartCase {
     const char* name;
     std::function<void(DictationControllerTest&)> arrange;
     QString message;
-    std::optional<QString> logLine;
+    QString logLine;
 };
 
 class StartFailures : public DictationControllerTest,
@@ -742,9 +755,8 @@ TEST_P(StartFailures, EachShowsItsMessageForTwoAndAHalfSecondsAndRecordsNothing)
     EXPECT_FALSE(dictation().state.latched());
     EXPECT_TRUE(transcribed.empty());
     EXPECT_TRUE(cues().isEmpty());
-    if (c.logLine) {
-        EXPECT_TRUE(logged().contains(*c.logLine));
-    }
+    // Each failure says why, once, in the log.
+    EXPECT_EQ(logged().count(c.logLine), 1) << logged().join('\n').toStdString();
     EXPECT_TRUE(logged().filter("recording from").isEmpty());
 }
 
@@ -752,18 +764,22 @@ INSTANTIATE_TEST_SUITE_P(
     DictationController, StartFailures,
     ::testing::Values(
         StartCase{"permissionDenied", [](DictationControllerTest& t) { t.access->granted = false; },
-                  "Microphone access is off — see Settings", std::nullopt},
+                  "Microphone access is off — see Settings", QString("microphone access is off")},
         StartCase{
             "lidClosedNothingConnected", [](DictationControllerTest& t) { t.lid->closed = true; },
             "Lid closed and no mic connected", QString("no mic: lid closed and nothing connected")},
         StartCase{"noMicrophone", [](DictationControllerTest& t) { t.hardware->clear(); },
-                  "No microphone found", std::nullopt},
+                  "No microphone found", QString("no microphone found: no input device")},
         StartCase{"savedMicrophoneGoneAndNoDefaultInput",
                   [](DictationControllerTest& t) {
                       t.prefs->setMicrophoneUID("usb");
                       t.hardware->defaultInput.reset();
                   },
-                  "No microphone found", std::nullopt},
+                  "No microphone found", QString("no microphone found: no input device")},
+        StartCase{"noInputUnit",
+                  [](DictationControllerTest& t) { t.components->available = false; },
+                  "No microphone found",
+                  QString("no microphone found: the audio system has no input unit")},
         StartCase{"wedgedMicrophone",
                   [](DictationControllerTest&) {
                       // Nothing any queue is given ever runs: the start hangs.
@@ -771,10 +787,13 @@ INSTANTIATE_TEST_SUITE_P(
                           return std::make_unique<Runtime::Sim::ManualSerialQueue>();
                       });
                   },
-                  "Microphone isn't responding. Try again", std::nullopt},
+                  "Microphone isn't responding. Try again",
+                  QString("microphone didn't respond within 3.0 s; starting over with a fresh "
+                          "unit")},
         StartCase{"deviceSwitchFails",
                   [](DictationControllerTest& t) { t.components->failing["device"] = -50; },
-                  "Couldn't start the microphone", std::nullopt}),
+                  "Couldn't start the microphone",
+                  QString("couldn't choose the microphone (-50)")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DictationControllerTest, PermissionIsAskedAtEveryPressUntilGrantedThenNeverAgain) {
@@ -1457,6 +1476,150 @@ TEST_F(DictationControllerTest, TheTargetIsTheApplicationInFrontAtThePress) {
     EXPECT_EQ(categories, std::vector<AppCategory>{AppCategory::terminal});
     EXPECT_EQ(dictation().state.lastApp(), std::optional<QString>("Terminal"));
 }
+
+// An application slow to answer the accessibility bus holds up nothing on the way from the talk
+// key to the microphone: what stands before its caret comes while the user speaks.
+TEST_F(DictationControllerTest, TheMicrophoneStartsAtThePressHoweverSlowlyTheFieldAnswers) {
+    auto field = frontField(4242, "org.xfce.mousepad", "Editor", "Hello there.");
+    ax->systemWideElement->set(Platform::AccessibilityAttribute::focusedUIElement,
+                               Platform::AccessibilityElementRef(field));
+    field->answerSeconds = 0.4;
+    ax->app(4242)->answerSeconds = 0.4;
+    dictation();
+    down();
+    runTo(2);
+    up();
+    runFor(5);
+    EXPECT_LT(reported("listening"), step) << "the recording waited for the field";
+    ASSERT_EQ(insertions.size(), 1u);
+    EXPECT_EQ(insertions.front(), InsertionContext::after("Hello there."));
+}
+
+struct FieldReadCase {
+    const char* name;
+    double answeredAt; // seconds after the press; the key goes up at 1, the tail ends at 1.6
+    bool used;
+};
+
+class FieldReads : public DictationControllerTest,
+                   public ::testing::WithParamInterface<FieldReadCase> {};
+
+TEST_P(FieldReads, AreWaitedForHalfASecondAfterTheTailAtMost) {
+    const FieldReadCase& c = GetParam();
+    holdQueue(DictationController::fieldQueueLabel);
+    auto field = frontField(4242, "org.xfce.mousepad", "Editor", "Hello there.");
+    ax->systemWideElement->set(Platform::AccessibilityAttribute::focusedUIElement,
+                               Platform::AccessibilityElementRef(field));
+    dictation();
+    down();
+    for (const double at : {0.5, 1.0, 1.4, 2.0, 2.2}) {
+        runTo(at);
+        if (at == 1.0)
+            up();
+        if (at == c.answeredAt)
+            runHeldQueues();
+        if (at == 0.5)
+            EXPECT_EQ(phases, QStringList{"listening"}) << "recording before any read";
+    }
+    runFor(5);
+    ASSERT_EQ(insertions.size(), 1u);
+    EXPECT_EQ(insertions.front(),
+              c.used ? InsertionContext::after("Hello there.") : InsertionContext());
+    EXPECT_EQ(logged().filter("before the caret in time").size(), c.used ? 0 : 1);
+    EXPECT_EQ(dictation().state.lastText(), "Hello there.") << "delivered either way";
+}
+
+INSTANTIATE_TEST_SUITE_P(DictationController, FieldReads,
+                         ::testing::Values(FieldReadCase{"whileSpeaking", 0.5, true},
+                                           FieldReadCase{"inTheTail", 1.4, true},
+                                           FieldReadCase{"justInTime", 2.0, true},
+                                           FieldReadCase{"tooLate", 2.2, false},
+                                           FieldReadCase{"never", -1, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Where the field cannot be read, a dictation into the window of the last one is fitted to what
+// that one put there, unless the user has typed there since.
+struct FollowCase {
+    const char* name;
+    std::function<void(DictationControllerTest&)> before; // the first dictation
+    std::function<void(DictationControllerTest&)> between;
+    InsertionContext expected;
+};
+
+class UnreadFields : public DictationControllerTest,
+                     public ::testing::WithParamInterface<FollowCase> {};
+
+TEST_P(UnreadFields, FollowWhatTheLastDictationPutThere) {
+    const FollowCase& c = GetParam();
+    // An application that shows nothing on the bus.
+    Platform::RunningApplication front;
+    front.bundleIdentifier = "hexchat";
+    front.processIdentifier = 5151;
+    front.localizedName = "HexChat";
+    workspace->frontmost = front;
+    workspace->frontWindow = 7;
+    if (c.before)
+        c.before(*this);
+    dictate(1, 5);
+    result.key.reset();
+    c.between(*this);
+    dictate(1, 5);
+    ASSERT_EQ(insertions.size(), 2u);
+    EXPECT_EQ(insertions.front(), InsertionContext());
+    EXPECT_EQ(insertions.back(), c.expected);
+}
+
+const auto nothing = [](DictationControllerTest&) {
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    DictationController, UnreadFields,
+    ::testing::Values(
+        FollowCase{"nothingBetween", {}, nothing, InsertionContext::after("Hello there.")},
+        FollowCase{"aLetterTyped",
+                   {},
+                   [](DictationControllerTest& t) { t.typeLetter(); },
+                   {std::nullopt, false, {}, true}},
+        FollowCase{"aLetterThenReturnTyped",
+                   {},
+                   [](DictationControllerTest& t) {
+                       t.typeLetter();
+                       t.keys->deliver(KeyEvent{EventType::keyDown, KeyCode::returnKey, 0, 0});
+                   },
+                   {}},
+        FollowCase{"typedInAnotherWindow",
+                   {},
+                   [](DictationControllerTest& t) {
+                       t.workspace->frontWindow = 8;
+                       t.typeLetter();
+                       t.workspace->frontWindow = 7;
+                   },
+                   InsertionContext::after("Hello there.")},
+        FollowCase{"escTapped",
+                   {},
+                   [](DictationControllerTest& t) {
+                       t.keys->deliver(KeyEvent{EventType::keyDown, KeyCode::escape, 0, 0});
+                   },
+                   InsertionContext::after("Hello there.")},
+        FollowCase{"intoAnotherWindow",
+                   {},
+                   [](DictationControllerTest& t) { t.workspace->frontWindow = 8; },
+                   {}},
+        FollowCase{
+            "afterASpokenReturn",
+            [](DictationControllerTest& t) { t.result.key = TextProcessor::TrailingKey::enter; },
+            nothing,
+            {}},
+        FollowCase{"aFieldThatReads",
+                   {},
+                   [](DictationControllerTest& t) {
+                       auto field = t.frontField(5151, "hexchat", "HexChat", "typed");
+                       t.ax->systemWideElement->set(
+                           Platform::AccessibilityAttribute::focusedUIElement,
+                           Platform::AccessibilityElementRef(field));
+                   },
+                   InsertionContext::after("typed")}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct ScreenCase {
     const char* name;

@@ -181,6 +181,40 @@ TEST_F(HotkeyManagerTest, ACombinationPressesAndReleasesAndEscReleaseIsNothing) 
     EXPECT_FALSE(hotKeys->press(KeyCode::escape, 0, HotKeyEventKind::pressed));
 }
 
+// The talk key is often a modifier still held when Esc comes: Esc is Tavrin's with any modifier,
+// and none of them lets it through to the application in front.
+TEST_F(HotkeyManagerTest, EscCancelsWhateverModifiersAreHeldWithIt) {
+    using namespace Platform::HotKeyModifier;
+    watchModifier(KeyCode::rightControl);
+    watcher.registerEscape();
+    for (const std::uint32_t held : {0u, controlKey, controlKey | shiftKey, optionKey, cmdKey}) {
+        heard.clear();
+        EXPECT_TRUE(hotKeys->press(KeyCode::escape, held, HotKeyEventKind::pressed)) << held;
+        EXPECT_EQ(heard, "cancel ") << held;
+    }
+    watcher.unregisterEscape();
+    EXPECT_FALSE(hotKeys->press(KeyCode::escape, controlKey, HotKeyEventKind::pressed));
+}
+
+// A combination is the system's to hand to Tavrin alone; a single modifier, or the same key with
+// other modifiers, still reaches the application in front.
+TEST_F(HotkeyManagerTest, TakesOnlyTheKeysOfItsCombination) {
+    const KeyEvent comboDown{EventType::keyDown, KeyCode::space, Flag::control | Flag::shift, 0};
+    const KeyEvent plainSpace{EventType::keyDown, KeyCode::space, 0, 0};
+    const KeyEvent letter{EventType::keyDown, KeyCode::a, Flag::control | Flag::shift, 0};
+    watcher.registerHotkey(
+        Hotkey{Hotkey::Kind::combo, KeyCode::space, Flag::control | Flag::shift});
+    EXPECT_TRUE(watcher.takesKey(comboDown));
+    EXPECT_FALSE(watcher.takesKey(plainSpace));
+    EXPECT_FALSE(watcher.takesKey(letter));
+    hotKeys->heldElsewhere.insert({KeyCode::space, 0x1200});
+    watcher.registerHotkey(
+        Hotkey{Hotkey::Kind::combo, KeyCode::space, Flag::control | Flag::shift});
+    EXPECT_FALSE(watcher.takesKey(comboDown)) << "another application holds it";
+    watchModifier(KeyCode::rightControl);
+    EXPECT_FALSE(watcher.takesKey(comboDown));
+}
+
 TEST_F(HotkeyManagerTest, RegisteringTwiceLeavesOneRegistrationAndOneHandler) {
     const Hotkey combo{Hotkey::Kind::combo, KeyCode::space, Flag::control};
     watcher.registerHotkey(combo);

@@ -103,6 +103,21 @@ TEST(FitToCursor, KeepsWordsThatAreAlwaysCapitalised) {
               u" ice cream."_s);
 }
 
+// Typed by the user where nothing can be read: the dictation starts after a space, and keeps the
+// case its style gave it, since nothing tells whether a sentence ended there.
+TEST(FitToCursor, AfterUnreadTypingOnlyASpaceIsPut) {
+    InsertionContext typed;
+    typed.followsUnreadText = true;
+    const std::pair<const char*, const char*> cases[] = {
+        {"Then we go.", " Then we go."}, {"then we go", " then we go"},
+        {", and more", ", and more"},    {" spaced", " spaced"},
+        {"\nnext line", "\nnext line"},  {"", ""},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(fitToCursor(qs(text), typed, WritingStyle::formal, {}), qs(expected)) << text;
+    EXPECT_EQ(fitToCursor(u"Then."_s, typed, WritingStyle::verbatim, {}), u" Then."_s);
+}
+
 TEST(FitToCursor, UnreadFieldOrStartOfFieldIsLeftAlone) {
     InsertionContext unread;
     unread.previousCharacter = u"e"_s;

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <X11/Xlib.h>
+#include <algorithm>
 #include <vector>
 
 namespace Platform::Linux {
@@ -11,9 +12,11 @@ namespace Platform::Linux {
 namespace {
 
 int lastError = 0;
+std::vector<unsigned long> failedSerials;
 
 int recordError(Display*, XErrorEvent* error) {
     lastError = error->error_code;
+    failedSerials.push_back(error->serial);
     return 0;
 }
 
@@ -86,6 +89,24 @@ int XConnection::checked(const std::function<void()>& request) {
     XSync(connection, False);
     XSetErrorHandler(previous);
     return lastError;
+}
+
+std::vector<bool> XConnection::refused(const std::vector<std::function<void()>>& requests) {
+    XSync(connection, False);
+    failedSerials.clear();
+    auto* previous = XSetErrorHandler(recordError);
+    std::vector<unsigned long> serials;
+    for (const auto& request : requests) {
+        serials.push_back(NextRequest(connection));
+        request();
+    }
+    XSync(connection, False);
+    XSetErrorHandler(previous);
+    std::vector<bool> answers;
+    for (const unsigned long serial : serials)
+        answers.push_back(std::find(failedSerials.begin(), failedSerials.end(), serial) !=
+                          failedSerials.end());
+    return answers;
 }
 
 } // namespace Platform::Linux

@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 class QSocketNotifier;
 struct _XDisplay;
@@ -30,6 +31,9 @@ public:
 
     // Runs `request` and answers the X error it caused, 0 when none (synchronous).
     int checked(const std::function<void()>& request);
+    // Runs `requests`, each sending one X request, in one round trip; answers whether the server
+    // refused each.
+    std::vector<bool> refused(const std::vector<std::function<void()>>& requests);
 
 private:
     explicit XConnection(_XDisplay* display);

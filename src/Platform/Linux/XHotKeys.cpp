@@ -5,6 +5,8 @@
 
 #include <X11/XKBlib.h>
 #include <array>
+#include <functional>
+#include <vector>
 
 namespace Platform::Linux {
 
@@ -47,7 +49,7 @@ XHotKeys::~XHotKeys() {
         return;
     x->removeListener(listener);
     for (const auto& [_, held] : grabs)
-        grab(held.keycode, held.mask, false);
+        release(held);
     XFlush(x->display());
 }
 
@@ -66,6 +68,47 @@ void XHotKeys::grab(unsigned keycode, unsigned mask, bool on) {
     }
 }
 
+void XHotKeys::release(const Grab& held) {
+    if (!held.anyModifier)
+        grab(held.keycode, held.mask, false);
+    else if (held.masks.empty())
+        XUngrabKey(x->display(), int(held.keycode), AnyModifier, x->root());
+    else
+        for (const unsigned mask : held.masks)
+            XUngrabKey(x->display(), int(held.keycode), mask, x->root());
+}
+
+// Window managers often hold a key with a modifier or two (Alt+Esc, say), which refuses the one
+// grab of every state: the key is then taken with each state nobody else holds.
+std::int32_t XHotKeys::grabWithAnyModifier(unsigned keycode, Grab& taken) {
+    taken.anyModifier = true;
+    const auto whole = [&] {
+        XGrabKey(x->display(), int(keycode), AnyModifier, x->root(), False, GrabModeAsync,
+                 GrabModeAsync);
+    };
+    if (x->checked(whole) == 0)
+        return HotKeyStatus::audioNoError;
+    // The eight modifier bits make every state a mask can name.
+    constexpr unsigned states = 1U << 8;
+    std::vector<std::function<void()>> requests;
+    for (unsigned mask = 0; mask < states; ++mask)
+        requests.push_back([this, keycode, mask] {
+            XGrabKey(x->display(), int(keycode), mask, x->root(), False, GrabModeAsync,
+                     GrabModeAsync);
+        });
+    const std::vector<bool> refused = x->refused(requests);
+    for (unsigned mask = 0; mask < states; ++mask)
+        if (!refused[mask])
+            taken.masks.push_back(mask);
+    // Without the bare key nothing is taken.
+    if (taken.masks.empty() || taken.masks.front() != 0) {
+        if (!taken.masks.empty())
+            release(taken);
+        return HotKeyStatus::eventHotKeyExistsErr;
+    }
+    return HotKeyStatus::audioNoError;
+}
+
 std::int32_t XHotKeys::registerHotKey(std::uint32_t keyCode, std::uint32_t modifiers,
                                       EventHotKeyID id, HotKeyRef& ref) {
     if (!x)
@@ -73,6 +116,13 @@ std::int32_t XHotKeys::registerHotKey(std::uint32_t keyCode, std::uint32_t modif
     const auto keycode = xKeycodeFor(std::uint16_t(keyCode));
     if (!keycode || keyCode > 0xFFFF)
         return HotKeyStatus::eventHotKeyInvalidErr;
+    if (modifiers & HotKeyModifier::anyModifier) {
+        Grab taken{*keycode, 0, id, false};
+        const std::int32_t status = grabWithAnyModifier(*keycode, taken);
+        if (status == HotKeyStatus::audioNoError)
+            grabs[ref = next++] = taken;
+        return status;
+    }
     const unsigned mask = xMask(modifiers);
     for (const auto& [_, held] : grabs)
         if (held.keycode == *keycode && held.mask == mask)
@@ -93,7 +143,7 @@ std::int32_t XHotKeys::unregisterHotKey(HotKeyRef ref) {
         return HotKeyStatus::eventHotKeyInvalidErr;
     const Grab held = found->second;
     grabs.erase(found);
-    grab(held.keycode, held.mask, false);
+    release(held);
     XFlush(x->display());
     return HotKeyStatus::audioNoError;
 }
@@ -103,7 +153,8 @@ void XHotKeys::onKey(unsigned keycode, unsigned state, bool press) {
         if (held.keycode != keycode)
             continue;
         // A release counts for the key that went down, whatever modifiers are left by then.
-        if (press ? held.down || (state & ~ignoredState) != held.mask : !held.down)
+        const bool modifiersMatch = held.anyModifier || (state & ~ignoredState) == held.mask;
+        if (press ? held.down || !modifiersMatch : !held.down)
             continue;
         held.down = press;
         if (handler)

@@ -3,6 +3,7 @@
 #include "Platform/HotKeys.h"
 
 #include <map>
+#include <vector>
 
 namespace Platform::Linux {
 
@@ -10,7 +11,8 @@ class XConnection;
 
 // Hot keys as passive key grabs on the root window, one for each state of Num Lock and Caps
 // Lock. A grab another client holds is refused by the server, which reads as the combination
-// being taken.
+// being taken. A key taken with any modifier is one grab for every state; where another client
+// holds the key with some modifiers, it is grabbed with each of the others.
 class XHotKeys : public HotKeys {
 public:
     XHotKeys();
@@ -27,8 +29,13 @@ private:
         unsigned mask = 0;
         EventHotKeyID id;
         bool down = false;
+        // Taken with any modifier: in one grab, or else in one for each mask listed.
+        bool anyModifier = false;
+        std::vector<unsigned> masks;
     };
     void grab(unsigned keycode, unsigned mask, bool on);
+    void release(const Grab& held);
+    std::int32_t grabWithAnyModifier(unsigned keycode, Grab& taken);
     void onKey(unsigned keycode, unsigned state, bool press);
 
     XConnection* x = nullptr;

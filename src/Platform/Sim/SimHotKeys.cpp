@@ -27,7 +27,8 @@ std::int32_t SimHotKeys::unregisterHotKey(HotKeyRef ref) {
 
 bool SimHotKeys::press(std::uint32_t keyCode, std::uint32_t modifiers, HotKeyEventKind kind) {
     for (const auto& [_, held] : registrations)
-        if (held.keyCode == keyCode && held.modifiers == modifiers) {
+        if (held.keyCode == keyCode &&
+            (held.modifiers == modifiers || held.modifiers == HotKeyModifier::anyModifier)) {
             if (handler)
                 handler(held.id, kind);
             return true;

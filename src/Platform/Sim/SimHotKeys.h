@@ -28,7 +28,8 @@ public:
                                 HotKeyRef& ref) override;
     std::int32_t unregisterHotKey(HotKeyRef ref) override;
 
-    // The key with these modifiers goes down or up; answers whether a registration heard it.
+    // The key with these modifiers goes down or up; answers whether a registration heard it
+    // (one of any modifier hears them all).
     bool press(std::uint32_t keyCode, std::uint32_t modifiers, HotKeyEventKind kind);
 
 private:

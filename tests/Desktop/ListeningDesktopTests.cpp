@@ -1,0 +1,288 @@
+#include "DesktopSupport.h"
+#include "Platform/Clipboard.h"
+#include "Platform/Workspace.h"
+#include "QtPrinters.h"
+#include "RunningApp.h"
+#include "SpokenSentenceOnDesktop.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+using namespace Platform;
+using namespace DesktopSupport;
+
+const QString usersCopy = "the user's own copy";
+constexpr unsigned returnKeycode = 36;
+constexpr unsigned escapeKeycode = 9;
+
+QString fileText(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// Whether the clipboard holds `text` within the time, read four times a second: every read is a
+// request Tavrin serves, and it puts the user's copy back once the reads of its paste pause.
+bool clipboardBecomes(const QString& text, int milliseconds) {
+    QElapsedTimer sinceRead;
+    QString held;
+    return waitUntil(
+        [&] {
+            if (!sinceRead.isValid() || sinceRead.elapsed() >= 250) {
+                held = clipboardText();
+                sinceRead.start();
+            }
+            return held == text;
+        },
+        milliseconds);
+}
+
+// One Tavrin for the whole suite, started as a user starts it, and the applications a user
+// dictates into, spoken to as a user speaks: from the moment the talk key goes down, not from the
+// moment the app shows that it listens.
+class ListeningOnDesktop : public SpokenSentenceOnDesktop {
+protected:
+    static void TearDownTestSuite() { shared.reset(); }
+
+    void TearDown() override {
+        for (QProcess* app : {&terminal, &notes})
+            if (app->state() != QProcess::NotRunning) {
+                app->kill();
+                app->waitForFinished(3000);
+            }
+        setClipboard(nullptr);
+        setWorkspace(nullptr);
+        SpokenSentenceOnDesktop::TearDown();
+    }
+
+    // Tavrin running with a model to dictate with; none when it never got there.
+    RunningApp* tavrin() {
+        if (!shared) {
+            shared = std::make_unique<RunningApp>();
+            if (!shared->start())
+                return nullptr;
+        }
+        const bool ready =
+            waitUntil([&] { return shared->hasModel() && shared->logHas("launch v"); }, 60000);
+        return ready ? shared.get() : nullptr;
+    }
+
+    // Holds the talk key while the clip plays into the microphone, the first word spoken as the
+    // key goes down; whether the press reached Tavrin and the clip played.
+    bool speakAtThePress(const RunningApp& app, const QString& spoken) {
+        const int presses = app.logCount("key down: ");
+        keyboard.key(RunningApp::talkKeycode, true);
+        const bool played = playIntoMicrophone(spoken);
+        keyboard.key(RunningApp::talkKeycode, false);
+        return played && waitUntil([&] { return app.logCount("key down: ") > presses; });
+    }
+
+    // One dictation that is pasted; whether the paste went out.
+    bool dictateOnce(const RunningApp& app, const QString& spoken) {
+        const int pastes = app.logCount("paste sent #");
+        return speakAtThePress(app, spoken) &&
+               waitUntil([&] { return app.logCount("paste sent #") > pastes; }, 30000);
+    }
+
+    // The bash of a terminal, whose history file gets each line it runs at once; answers the
+    // arguments that start it and where its history goes.
+    QStringList shell(const QString& name) const {
+        const QString rcPath = work.filePath(name + ".bashrc");
+        QFile rc(rcPath);
+        if (rc.open(QIODevice::WriteOnly))
+            rc.write(("PS1='$ '\nHISTFILE='" + history(name) +
+                      "'\nPROMPT_COMMAND='history -a'\n: > '" + ready(name) + "'\n")
+                         .toUtf8());
+        return {"bash", "--rcfile", rcPath, "-i"};
+    }
+    QString history(const QString& name) const { return work.filePath(name + ".history"); }
+    QString ready(const QString& name) const { return work.filePath(name + ".ready"); }
+
+    // Konsole with its widgets on the accessibility bus, as Qt applications are only when asked,
+    // at its shell's prompt; its process id, 0 when it never got there.
+    pid_t konsoleAtItsPrompt() {
+        const pid_t pid = launchInFront(
+            terminal, "env",
+            QStringList{"QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1", "konsole", "--separate", "-e"} +
+                shell("konsole"),
+            work.filePath("konsole-home"));
+        if (pid == 0 || !waitUntil([&] { return QFileInfo::exists(ready("konsole")); }, 15000))
+            return 0;
+        return pid;
+    }
+
+    // An application that takes text and never joins the accessibility bus, its text written to
+    // `path` as it comes: an xterm running `cat` on a terminal that hands on every key at once,
+    // or a Tk text box.
+    bool xtermWritingTo(const QString& path) {
+        return launchInFront(terminal, "xterm",
+                             {"-e", "sh", "-c", "stty -icanon && cat > '" + path + "'"},
+                             work.filePath("xterm-home")) != 0 &&
+               waitUntil([&] { return QFileInfo::exists(path); });
+    }
+    bool tkNotesWritingTo(const QString& path) {
+        const QString script = work.filePath("notes.tcl");
+        QFile file(script);
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        file.write("wm title . {Tavrin test notes}\n"
+                   "text .t\npack .t\nfocus -force .t\n"
+                   // Tk's own Ctrl+V also scrolls a page and moves the caret.
+                   "bind .t <Control-v> {tk_textPaste %W; break}\n"
+                   "proc save {} {\n"
+                   "  set f [open [lindex $::argv 0] w]\n"
+                   "  puts -nonewline $f [.t get 1.0 end-1c]\n"
+                   "  close $f\n"
+                   "  after 50 save\n"
+                   "}\nsave\n");
+        file.close();
+        startWithHome(notes, "wish", {script, path}, work.filePath("notes-home"));
+        return waitUntil(
+            [] { return workspace().frontmostWindowTitle() == QString("Tavrin test notes"); },
+            15000);
+    }
+
+    QString spokenBy(const QString& voice, const QString& text, const QString& name) {
+        const QString path = work.filePath(name + ".wav");
+        return QProcess::execute("flite", {"-voice", voice, "-t", text, "-o", path}) == 0
+                   ? path
+                   : QString();
+    }
+
+    static inline std::unique_ptr<RunningApp> shared;
+    QProcess terminal;
+    QProcess notes;
+};
+
+// Konsole shows Tavrin hundreds of objects on the bus; the recording starts at the press all the
+// same, and each dictation lands whole at the prompt with the user's clipboard back at once.
+TEST_F(ListeningOnDesktop, ThreeDictationsInARowLandAtKonsolesPrompt) {
+    RunningApp* app = tavrin();
+    ASSERT_TRUE(app) << (shared ? shared->story() : std::string());
+    ASSERT_NE(konsoleAtItsPrompt(), 0) << "Konsole never showed its prompt";
+    const QString heard = "call me when you get";
+    for (int dictation = 1; dictation <= 3; ++dictation) {
+        SCOPED_TRACE(dictation);
+        auto& board = clipboard();
+        board.clearContents();
+        board.setString(usersCopy, ClipboardType::string);
+        ASSERT_TRUE(dictateOnce(*app, clip)) << app->story();
+        EXPECT_TRUE(clipboardBecomes(usersCopy, 2000))
+            << "the clipboard holds: " << clipboardText().toStdString();
+        keyboard.tap(returnKeycode);
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                return fileText(history("konsole")).count(heard, Qt::CaseInsensitive) == dictation;
+            },
+            10000))
+            << "the shell ran: " << fileText(history("konsole")).toStdString() << "\n"
+            << app->story();
+    }
+}
+
+// An application that does not answer the bus (here stopped outright) cannot hold up the
+// recording: the words spoken at the press are all in the text, once it answers again.
+TEST_F(ListeningOnDesktop, AnApplicationThatDoesNotAnswerTheBusLosesNoWords) {
+    RunningApp* app = tavrin();
+    ASSERT_TRUE(app) << (shared ? shared->story() : std::string());
+    const pid_t konsole = konsoleAtItsPrompt();
+    ASSERT_NE(konsole, 0) << "Konsole never showed its prompt";
+    const int pastes = app->logCount("paste sent #");
+    ::kill(konsole, SIGSTOP);
+    const bool spoken = speakAtThePress(*app, clip);
+    ::kill(konsole, SIGCONT);
+    ASSERT_TRUE(spoken) << app->story();
+    ASSERT_TRUE(waitUntil([&] { return app->logCount("paste sent #") > pastes; }, 30000))
+        << app->story();
+    keyboard.tap(returnKeycode);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return fileText(history("konsole"))
+                .contains("call me when you get", Qt::CaseInsensitive);
+        },
+        10000))
+        << "the shell ran: " << fileText(history("konsole")).toStdString() << "\n"
+        << app->story();
+}
+
+// Where the text before the caret cannot be read, a dictation follows Tavrin's own last one in
+// that window as it would follow it in a field that can be read, and starts after a space where
+// the user has typed since.
+TEST_F(ListeningOnDesktop, DictationsIntoFieldsOffTheBusAreSpacedAsAPersonWrites) {
+    RunningApp* app = tavrin();
+    ASSERT_TRUE(app) << (shared ? shared->story() : std::string());
+    // pocketsphinx hears every word of this voice's sentence, the first and last too.
+    const QString spoken = spokenBy("slt", "please send the report to my manager", "report");
+    ASSERT_FALSE(spoken.isEmpty());
+    const QString sentence = "please send (a|the) report to my manager";
+    struct Case {
+        const char* label;
+        std::function<bool(const QString& path)> open;
+        QString typed;
+        QString expected; // of the three dictations with the typing before the third
+    };
+    const QString formal = "P" + sentence.mid(1) + "\\.";
+    const Case cases[] = {
+        {"a terminal, written in the very casual style",
+         [&](const QString& path) { return xtermWritingTo(path); }, " ok",
+         "^" + sentence + " " + sentence + " ok " + sentence + "$"},
+        {"a text box of the formal style",
+         [&](const QString& path) { return tkNotesWritingTo(path); }, " Thanks.",
+         "^" + formal + " " + formal + " Thanks\\. " + formal + "$"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.label);
+        const QString path = work.filePath("written.txt");
+        QFile::remove(path);
+        ASSERT_TRUE(row.open(path)) << "never came to the front";
+        // Each step once the last one shows, as a person goes on.
+        const auto dictated = [&](int times) {
+            return dictateOnce(*app, spoken) &&
+                   waitUntil([&] { return fileText(path).count("manager") == times; }, 10000);
+        };
+        ASSERT_TRUE(dictated(1)) << fileText(path).toStdString() << "\n" << app->story();
+        ASSERT_TRUE(dictated(2)) << fileText(path).toStdString() << "\n" << app->story();
+        keyboard.type(row.typed);
+        ASSERT_TRUE(waitUntil([&] { return fileText(path).endsWith(row.typed); }));
+        ASSERT_TRUE(dictated(3)) << fileText(path).toStdString() << "\n" << app->story();
+        const QRegularExpression expected(row.expected);
+        EXPECT_TRUE(expected.match(fileText(path)).hasMatch())
+            << "written: " << fileText(path).toStdString() << "\n"
+            << app->story();
+        for (QProcess* opened : {&terminal, &notes})
+            if (opened->state() != QProcess::NotRunning) {
+                opened->kill();
+                opened->waitForFinished(3000);
+            }
+    }
+}
+
+// Esc tapped with the talk key still held cancels the dictation and is Tavrin's alone: the
+// application in front never sees it.
+TEST_F(ListeningOnDesktop, EscWithTheTalkKeyHeldCancelsAndNeverReachesTheApplication) {
+    RunningApp* app = tavrin();
+    ASSERT_TRUE(app) << (shared ? shared->story() : std::string());
+    const QString path = work.filePath("typed.txt");
+    ASSERT_TRUE(xtermWritingTo(path)) << "xterm never came to the front";
+    // Spoken to, then Esc, with the key held all along.
+    keyboard.key(RunningApp::talkKeycode, true);
+    ASSERT_TRUE(playIntoMicrophone(clip));
+    ASSERT_TRUE(recordsFromMicrophone(app->pid())) << app->story();
+    keyboard.tap(escapeKeycode);
+    // Cancelled while the key is still held: the recording stops at once.
+    EXPECT_TRUE(waitUntil([&] { return !recordsFromMicrophone(app->pid()); }, 5000))
+        << app->story();
+    keyboard.key(RunningApp::talkKeycode, false);
+    keyboard.tap(returnKeycode);
+    ASSERT_TRUE(waitUntil([&] { return fileText(path).contains('\n'); }, 10000));
+    EXPECT_EQ(fileText(path), "\n") << "cat read an Esc";
+}
+
+} // namespace
