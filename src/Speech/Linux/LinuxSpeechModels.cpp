@@ -162,8 +162,12 @@ std::optional<QString> LinuxSpeechModels::incompleteBecause(ModelKind kind,
 std::optional<QString> LinuxSpeechModels::damageIn(ModelKind kind, const QString& folder) {
     if (!QFileInfo(folder).isDir())
         return std::nullopt;
-    // A folder whose lock cannot be taken (read-only) is still checked; it just stays put.
-    const auto lock = lockFolder(folder).lock;
+    // A folder whose lock cannot be taken (read-only) is still checked; it just stays put. A
+    // quitting application checks nothing.
+    auto taken = lockFolder(folder);
+    if (taken.stopped)
+        return std::nullopt;
+    const auto lock = std::move(taken.lock);
     const bool locked = lock != nullptr;
     const auto records = expected(kind, folder);
     const auto known = ModelManifest::readStamps(folder);
