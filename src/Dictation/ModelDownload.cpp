@@ -85,9 +85,11 @@ void ModelDownload::fail(const QString& message, const QString& why) {
 }
 
 // The engine's words stay in the log and in `refusal()`; the state's message is plain.
-void ModelDownload::refuseTransducer(const QString& why, Fault fault) {
+void ModelDownload::refuseTransducer(const Speech::Refusal& why, Fault fault) {
     refusedFor = why;
     refusedAt = fault;
+    movedTo = Speech::speechModels().setAsideTo(ModelKind::transducer,
+                                                Speech::defaultModelFolder(ModelKind::transducer));
     fail(fault == Fault::load ? "The larger speech model couldn't be used."
                               : "The larger speech model failed on a dictation.",
          {});
@@ -109,6 +111,7 @@ void ModelDownload::explainIncompleteTransducer() {
 
 void ModelDownload::tryAgain() {
     refusedFor.reset();
+    movedTo.reset();
     ensure();
 }
 

@@ -2,6 +2,7 @@
 
 #include "Runtime/Task.h"
 #include "Speech/SpeechModels.h"
+#include "Speech/SpeechRecognition.h"
 
 #include <QObject>
 #include <QString>
@@ -81,15 +82,18 @@ public:
     // goes on with the offline model, and `state` says so until `tryAgain()` or the next start;
     // its download does not start before then.
     enum class Fault { load, dictation };
-    void refuseTransducer(const QString& why, Fault fault = Fault::load);
+    void refuseTransducer(const Speech::Refusal& why, Fault fault = Fault::load);
     bool transducerRefused() const { return refusedFor.has_value(); }
-    // Why the transducer was refused, in the speech engine's words; nothing unless it was.
-    const std::optional<QString>& refusal() const { return refusedFor; }
+    // Why the transducer was refused: its kind, and the speech engine's words; nothing unless it
+    // was.
+    const std::optional<Speech::Refusal>& refusal() const { return refusedFor; }
     // When the refused transducer failed: at its load, or on a dictation after it loaded.
     Fault refusalFault() const { return refusedAt; }
     // Whether the refused transducer's files are still in place, so that "Try Again" loads them
     // once more; a copy that was set aside is downloaded afresh instead.
     bool refusedCopyKept() const;
+    // The folder the refused transducer's files were moved to, when they were set aside there.
+    const std::optional<QString>& refusedCopyMovedTo() const { return movedTo; }
     // Logs why a transducer put in by hand is not dictating when its files are not all there
     // (one missing or empty), once for each reason: every later load would only repeat it.
     void explainIncompleteTransducer();
@@ -126,8 +130,9 @@ private:
     bool offlineInFlight = false;
     std::optional<QString> offlineFailure; // why the offline model could not be installed
     bool swept = false;
-    std::optional<QString> refusedFor;
+    std::optional<Speech::Refusal> refusedFor;
     Fault refusedAt = Fault::load;
+    std::optional<QString> movedTo;
     QString reason;
     QString toldIncomplete; // why the transducer put in by hand is not used, as last logged
 };

@@ -285,6 +285,18 @@ Runtime::DispatchQueue& living(const std::weak_ptr<Runtime::DispatchQueue>& queu
     return *held;
 }
 
+// What refused a model, of the kind the speech package gave it; any other failure is the
+// engine's.
+Speech::Refusal refusalOf(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const SpeechRecognition::Error& error) {
+        return error.refusal();
+    } catch (...) {
+        return {Speech::RefusalKind::engine, Speech::localizedDescription(failure)};
+    }
+}
+
 Speech::ModelKind kindOf(const QString& folder) {
     return folder == Speech::defaultModelFolder(Speech::ModelKind::transducer)
                ? Speech::ModelKind::transducer
@@ -310,11 +322,11 @@ Transcriber::loadEngine(ModelSource source, WeakQueue queue, QPointer<ModelDownl
         } catch (...) {
             failure = std::current_exception();
         }
-        const QString reason = Speech::localizedDescription(failure);
-        Log::info("speech: the transducer could not be loaded (" + reason +
+        const auto refusal = refusalOf(failure);
+        Log::info("speech: the transducer could not be loaded (" + refusal.reason +
                   "); dictating with pocketsphinx");
         if (status)
-            status->refuseTransducer(reason);
+            status->refuseTransducer(refusal);
     }
     const auto offline = Speech::ModelKind::transcriber;
     const QString fallback =
@@ -332,14 +344,15 @@ Transcriber::loadChecked(Speech::ModelKind kind, QString folder, WeakQueue queue
     };
     auto damage = co_await awaiting(runOn(living(queue), std::move(check)));
     if (damage && kind == Speech::ModelKind::transducer)
-        throw SpeechRecognition::UnusableModel(*damage);
+        throw SpeechRecognition::UnusableModel(Speech::RefusalKind::damaged, *damage);
     const bool fetched = damage.has_value();
     if (damage)
         folder = co_await refetch(kind, folder, *damage);
+    Speech::Refusal refusal;
     try {
         co_return co_await awaiting(loadEngineFrom(kind, folder, living(queue)));
     } catch (const SpeechRecognition::UnusableModel& unusable) {
-        damage = unusable.description;
+        refusal = unusable.refusal();
         if (fetched)
             throw;
     }
@@ -349,8 +362,8 @@ Transcriber::loadChecked(Speech::ModelKind kind, QString folder, WeakQueue queue
     };
     co_await awaiting(runOn(living(queue), std::move(setAside)));
     if (kind == Speech::ModelKind::transducer)
-        throw SpeechRecognition::UnusableModel(*damage);
-    folder = co_await refetch(kind, folder, *damage);
+        throw SpeechRecognition::UnusableModel(refusal);
+    folder = co_await refetch(kind, folder, refusal.reason);
     co_return co_await awaiting(loadEngineFrom(kind, folder, living(queue)));
 }
 
@@ -440,10 +453,10 @@ Transcriber::passOver(std::shared_ptr<Engine> failed, std::exception_ptr failure
                       std::shared_ptr<const std::vector<float>> samples) {
     if (!status || kindOf(failed->folder) != Speech::ModelKind::transducer)
         std::rethrow_exception(failure);
-    const QString reason = Speech::localizedDescription(failure);
-    Log::info("speech: the transducer failed on a dictation (" + reason +
+    const auto refusal = refusalOf(failure);
+    Log::info("speech: the transducer failed on a dictation (" + refusal.reason +
               "); dictating with pocketsphinx");
-    status->refuseTransducer(reason, ModelDownload::Fault::dictation);
+    status->refuseTransducer(refusal, ModelDownload::Fault::dictation);
     if (engine == failed) {
         queue->async([manager = engine->manager] { manager->cleanup(); });
         engine.reset();

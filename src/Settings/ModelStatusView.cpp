@@ -5,6 +5,7 @@
 #include "Ui/Symbols.h"
 #include "Ui/TextStyles.h"
 
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -58,37 +59,53 @@ QString ModelStatusView::offlineLine(const ModelDownload& download) {
                              : "The larger speech model isn't here yet: " + reason + ".");
 }
 
-QString ModelStatusView::plainReason(const QString& technical) {
-    // First match wins: what went wrong when the model was tried comes before what its files
-    // are, since a failed try may name a file.
-    static const std::pair<QStringList, QString> reasons[]{
-        {{"longer than", "too long", "timed out", "time-out"}, "it took far too long when tried"},
-        {{"memory", "bad_alloc", "allocat"},
-         "it needed far more memory than a speech model should"},
-        {{"heard nothing", "no words", "nothing of"}, "it heard nothing of a test recording"},
-        {{"finite"}, "it gave meaningless scores when tried"},
-        {{"signal", "crash"}, "it crashed when tried"},
-        {{"missing"}, "some of its files are missing or damaged"},
-        {{"not a complete", "damaged", "not the file that was installed", "cut short"},
-         "some of its files are damaged"},
-        {{"failed on", "could not load", "refused"}, "the speech engine couldn't run it"},
-        {{"tokens.txt", "blank token", "vocabulary", "not parts of one model", "not a transducer",
-          "encoder", "decoder", "joiner"},
-         "its files don't fit together as one model"},
-    };
-    for (const auto& [signs, words] : reasons)
-        for (const auto& sign : signs)
-            if (technical.contains(sign, Qt::CaseInsensitive))
-                return words;
-    return QStringLiteral("its files could not be used");
+QString ModelStatusView::plainReason(Speech::RefusalKind kind) {
+    using Speech::RefusalKind;
+    switch (kind) {
+    case RefusalKind::slow:
+        return "it took far too long when tried";
+    case RefusalKind::memory:
+        return "it needed far more memory than a speech model should";
+    case RefusalKind::crashed:
+        return "it crashed when tried";
+    case RefusalKind::deaf:
+        return "it heard none of the words of a test recording";
+    case RefusalKind::meaningless:
+        return "it gave meaningless scores when tried";
+    case RefusalKind::unknownMarks:
+        return "it gave marks for unknown words instead of words";
+    case RefusalKind::overlong:
+        return "it heard far more words than were spoken";
+    case RefusalKind::missing:
+        return "some of its files are missing or damaged";
+    case RefusalKind::damaged:
+        return "some of its files are damaged";
+    case RefusalKind::mismatched:
+        return "its files don't fit together as one model";
+    case RefusalKind::engine:
+        break;
+    }
+    return "the speech engine couldn't run it";
 }
+
+namespace {
+
+// A folder in the user's home as people write it, from "~".
+QString shownFolder(const QString& folder) {
+    const QString home = QDir::homePath();
+    return folder.startsWith(home + "/") ? "~" + folder.mid(home.size()) : folder;
+}
+
+} // namespace
 
 QString ModelStatusView::refusalLine(const ModelDownload& download) {
     const QString what = download.refusalFault() == ModelDownload::Fault::load
                              ? "couldn't be used"
                              : "failed on a dictation";
-    const QString line = "The larger speech model " + what + ": " +
-                         plainReason(download.refusal().value_or(QString())) + ".";
+    const auto kind = download.refusal() ? download.refusal()->kind : Speech::RefusalKind::engine;
+    QString line = "The larger speech model " + what + ": " + plainReason(kind) + ".";
+    if (const auto& movedTo = download.refusedCopyMovedTo())
+        line += " Its files were moved to " + shownFolder(*movedTo) + ".";
     return download.hasUsableModel() ? line + " Dictation goes on with pocketsphinx meanwhile."
                                      : line;
 }

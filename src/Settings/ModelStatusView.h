@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Speech/SpeechRecognition.h"
+
 #include <QColor>
 #include <QFont>
 #include <QWidget>
@@ -32,10 +34,11 @@ public:
     static QString percent(double fraction);
     // The failure as it reads while the offline model dictates.
     static QString offlineLine(const ModelDownload& download);
-    // Why a model could not be used, in words for people, from the speech engine's own; a reason
-    // not known here reads as the general one.
-    static QString plainReason(const QString& technical);
-    // The line for a refused model: why, and what dictates meanwhile.
+    // Why a model could not be used, by the kind of its refusal, in words for people; the
+    // engine's own words stay in the log.
+    static QString plainReason(Speech::RefusalKind kind);
+    // The line for a refused model: why, where its files went when they were set aside, and what
+    // dictates meanwhile.
     static QString refusalLine(const ModelDownload& download);
 
     ModelStatusView(ModelDownload& download, bool compact, ModelStatusLook look = {},

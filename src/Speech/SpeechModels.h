@@ -91,8 +91,12 @@ public:
     // is damaged. Nothing is answered for an intact model, nor for one with nothing to hold it to
     // (files put in by hand). May read every byte: call it off the main thread.
     virtual std::optional<QString> damageIn(ModelKind kind, const QString& folder) = 0;
-    // Moves the model in `folder` aside, as a damaged one is, once a load refused its files.
+    // Moves the model in `folder` aside, as a damaged one is, once a load refused its files; the
+    // log says where they went.
     virtual void setAside(ModelKind kind, const QString& folder) = 0;
+    // Where the files of the model in `folder` were set aside, while they are there and the
+    // model is not in its folder. Cheap.
+    virtual std::optional<QString> setAsideTo(ModelKind kind, const QString& folder) const = 0;
     // A model that loaded without a manifest (its files put in by hand) gets one that notes its
     // files as they are now, so later loads hold them to that. Reads every byte: off the main
     // thread.

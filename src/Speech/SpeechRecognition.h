@@ -13,22 +13,52 @@
 
 namespace Speech {
 
+// What is wrong with a model that cannot be used, as the model status tells people; the log keeps
+// the engine's own words.
+enum class RefusalKind {
+    engine,       // the speech engine could not load or run it
+    slow,         // it ran past its time: slower than the speech it heard
+    memory,       // it asked for more memory than a speech model takes
+    crashed,      // its process ended without an answer
+    deaf,         // it heard none of the words of speech whose words are known
+    meaningless,  // its scores or times were not finite numbers
+    unknownMarks, // its answer held marks for words it does not know instead of words
+    overlong,     // its answer held more or longer words than the speech can carry
+    missing,      // a file of it is missing
+    damaged,      // a file of it is cut short, or is not the file that was installed
+    mismatched,   // its files do not fit together as one model
+};
+
+// A model refused, of a kind, with the engine's own words.
+struct Refusal {
+    RefusalKind kind = RefusalKind::engine;
+    QString reason;
+    bool operator==(const Refusal&) const = default;
+};
+
 // The on-device speech-recognition package: the English recogniser and its model, a voice-activity
 // detector, and the vocabulary booster's keyword spotter with its tokenizer and rescorer. Every
 // call blocks and may take long, so callers make them off the main thread, one at a time. Samples
 // are 16 kHz mono 32-bit floats.
 class SpeechRecognition {
 public:
-    // What every failing call throws.
+    // What every failing call throws; a failure of the model itself says of what kind it is.
     class Error : public DescribedError {
     public:
-        using DescribedError::DescribedError;
+        explicit Error(QString description, RefusalKind kind = RefusalKind::engine)
+            : DescribedError(std::move(description)), kind(kind) {}
+        explicit Error(const Refusal& refusal) : Error(refusal.reason, refusal.kind) {}
+        Refusal refusal() const { return {kind, description}; }
+        RefusalKind kind;
     };
     // What a load throws when the model's own files cannot be used (cut, overwritten, in the
-    // wrong role): such a model is set aside and fetched again.
+    // wrong role, or failing their trial), and a pass when the model failed on it: such a model
+    // is set aside.
     class UnusableModel : public Error {
     public:
-        using Error::Error;
+        UnusableModel(RefusalKind kind, QString description)
+            : Error(std::move(description), kind) {}
+        explicit UnusableModel(const Refusal& refusal) : Error(refusal) {}
     };
 
     enum class ModelVersion { v2, smallCombined };
@@ -178,8 +208,9 @@ public:
                                                    const RescorerConfig& config,
                                                    const QString& folder) = 0;
 
-    // The application is quitting: whatever the package runs apart from this process ends now,
-    // and none starts again, so that no call waits for it. Nothing to end by default.
+    // The application is quitting: whatever the package runs apart from this process ends now
+    // and none starts again, and no wait for another process (one holding a model's lock) goes
+    // on, so that no call waits for them. Nothing to end by default.
     virtual void stopForQuit() {}
 };
 

@@ -1,5 +1,6 @@
 #include "AccessibleTree.h"
 #include "DesktopSupport.h"
+#include "Platform/AudioFile.h"
 #include "RunningApp.h"
 #include "Runtime/Backend.h"
 #include "Runtime/RealScheduler.h"
@@ -11,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLockFile>
 #include <QPixmap>
 #include <QProcess>
 #include <QRegularExpression>
@@ -140,8 +142,9 @@ protected:
 };
 
 // A transducer put in by hand whose tokens.txt has a line too many: the dictation lands through
-// pocketsphinx, the log names the reason, the General pane's model status says it in plain words
-// and offers to download the model again, and the app keeps running and dictating.
+// pocketsphinx, the log names the reason and where the files went, the General pane's model
+// status says both in plain words and offers to download the model again, and the app keeps
+// running and dictating.
 TEST_F(BrokenModelOnDesktop, AHandPlacedTransducerThatWillNotLoadLeavesDictationToPocketsphinx) {
     RunningApp tavrin;
     const QString transducer = modelsFolder(tavrin) + "/parakeet-tdt-0.6b-v2-int8";
@@ -161,11 +164,15 @@ TEST_F(BrokenModelOnDesktop, AHandPlacedTransducerThatWillNotLoadLeavesDictation
                               "); dictating with pocketsphinx"),
               1)
         << tavrin.story();
-    EXPECT_TRUE(
-        QFile::exists(modelsFolder(tavrin) + "/.parakeet-tdt-0.6b-v2-int8.damaged/tokens.txt"));
+    const QString aside = modelsFolder(tavrin) + "/.parakeet-tdt-0.6b-v2-int8.damaged";
+    EXPECT_TRUE(QFile::exists(aside + "/tokens.txt"));
+    EXPECT_EQ(tavrin.logCount("model: the files of " + transducer + " were moved to " + aside), 1)
+        << tavrin.story();
 
     const QString why = "The larger speech model couldn't be used: its files don't fit together "
-                        "as one model. Dictation goes on with pocketsphinx meanwhile.";
+                        "as one model. Its files were moved to "
+                        "~/.local/share/tavrin/models/.parakeet-tdt-0.6b-v2-int8.damaged. "
+                        "Dictation goes on with pocketsphinx meanwhile.";
     EXPECT_TRUE(generalPaneSays(tavrin, why))
         << "the General pane does not show why" << tavrin.story();
     EXPECT_TRUE(AccessibleTree::named(AccessibleTree::showing(tavrin.pid()), "Download Again"));
@@ -296,6 +303,106 @@ TEST_F(BrokenModelOnDesktop, ATransducerThatHangsOnADictationLeavesItToPocketsph
     const QString modelProcess = "/proc/" + QString::number(running.begin()->first);
     EXPECT_TRUE(waitUntil([&] { return !QFile::exists(modelProcess); }, 5000))
         << "the model's process outlived the app";
+}
+
+// Ends the app by SIGTERM, as a session's end does: whether it ended, on its own and in a few
+// seconds.
+bool quitsInSecondsAtSigterm(RunningApp& app) {
+    QProcess& process = app.process();
+    QElapsedTimer quitTime;
+    quitTime.start();
+    ::kill(app.pid(), SIGTERM);
+    const bool ended = process.waitForFinished(20000);
+    EXPECT_LT(quitTime.elapsed(), 5000) << app.story();
+    return ended && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+// Transducers that pass their trial or load, and then answer what no speech could have said,
+// or are slower than the speech they hear: words of 65 letters by the hundred on long speech, NaN
+// scores on loud speech (their "<unk>" typed by the kilobyte), a pass three times as long as the
+// speech every time. The dictation lands through pocketsphinx, nothing of the model's answer is
+// typed, the log says why, a slow model's files stay where they are, and the app quits in
+// seconds at SIGTERM.
+TEST_F(BrokenModelOnDesktop,
+       ATransducerWhoseAnswersNoSpeechCarriesOrThatIsSlowLeavesItToPocketsphinx) {
+    const QString longClip = work.filePath("long.wav");
+    ASSERT_EQ(QProcess::execute("flite", {"-voice", "kal16", "-t",
+                                          QString(sentence + " ").repeated(5), "-o", longClip}),
+              0);
+    const QString loudClip = work.filePath("loud.wav");
+    const auto spoken = Platform::AudioFile::readWav(clip);
+    ASSERT_TRUE(spoken);
+    std::vector<float> loud = spoken->samples;
+    for (float& sample : loud)
+        sample *= 8;
+    Platform::AudioFile::writeWav16(loudClip, loud, spoken->sampleRate);
+    struct Case {
+        const char* what;
+        QStringList options;
+        QString clip;
+        QString logged;
+    };
+    const QString failed = "speech: the transducer failed on a dictation \\(";
+    const Case cases[]{
+        {"words of 65 letters on speech past 7 s",
+         {"--flood", "--from-frames", "700"},
+         longClip,
+         failed + "its answer over [0-9.]+ s of speech holds [0-9]+ words, more than the speech "
+                  "can carry\\); dictating with pocketsphinx"},
+        {"NaN scores on loud speech",
+         {"--nan-above", "-5"},
+         loudClip,
+         failed + "its scores over [0-9.]+ s of speech are not finite numbers\\); dictating "
+                  "with pocketsphinx"},
+        {"three times slower than the speech",
+         {"--slow", "45000"},
+         clip,
+         "speech: the transducer could not be loaded \\(its trial pass over 4.8 s of speech took "
+         "longer than [0-9.]+ s\\); dictating with pocketsphinx"},
+    };
+    for (const auto& c : cases) {
+        RunningApp tavrin;
+        const QString transducer = modelsFolder(tavrin) + "/parakeet-tdt-0.6b-v2-int8";
+        makeTransducer(transducer, c.options);
+        ASSERT_TRUE(tavrin.start());
+        ASSERT_TRUE(waitUntil([&] { return tavrin.hasModel(); }, 60000))
+            << c.what << tavrin.story();
+        editorPid = launchInFront(editor, "mousepad", {}, work.filePath("editor-home"));
+        ASSERT_NE(editorPid, 0) << c.what;
+        ASSERT_TRUE(dictate(tavrin, keyboard, c.clip)) << c.what << tavrin.story();
+        EXPECT_TRUE(waitUntil([&] { return AccessibleTree::showsText(editorPid, heard); }, 60000))
+            << c.what << tavrin.story();
+        EXPECT_TRUE(QRegularExpression(c.logged).match(tavrin.log()).hasMatch())
+            << c.what << tavrin.story();
+        for (const QString& answered : {"<unk>", "hello"})
+            EXPECT_FALSE(AccessibleTree::showsText(editorPid, answered))
+                << c.what << ": the model's answer was typed";
+        EXPECT_TRUE(QFile::exists(transducer + "/encoder.int8.onnx")) << c.what;
+        EXPECT_TRUE(quitsInSecondsAtSigterm(tavrin)) << c.what << tavrin.story();
+        editor.kill();
+        editor.waitForFinished(3000);
+        editorPid = 0;
+    }
+}
+
+// Another process holds the transducer's lock, and the first dictation's load waits for it:
+// SIGTERM then ends the app in seconds, not when the wait would have ended.
+TEST_F(BrokenModelOnDesktop, SigtermEndsTheAppInSecondsWhileAModelLockIsWaitedFor) {
+    RunningApp tavrin;
+    const QString transducer = modelsFolder(tavrin) + "/parakeet-tdt-0.6b-v2-int8";
+    makeTransducer(transducer);
+    QLockFile otherProcess(transducer + ".lock");
+    ASSERT_TRUE(otherProcess.tryLock(0));
+    ASSERT_TRUE(tavrin.start());
+    ASSERT_TRUE(waitUntil([&] { return tavrin.hasModel(); }, 60000)) << tavrin.story();
+    editorPid = launchInFront(editor, "mousepad", {}, work.filePath("editor-home"));
+    ASSERT_NE(editorPid, 0);
+    ASSERT_TRUE(dictate(tavrin, keyboard, clip)) << tavrin.story();
+    // The recording has ended, and the dictation waits for the model.
+    ASSERT_TRUE(waitUntil([&] { return !recordsFromMicrophone(tavrin.pid()); }, 10000))
+        << tavrin.story();
+    EXPECT_FALSE(tavrin.logHas("couldn't take the lock")) << "the wait is over before the quit";
+    EXPECT_TRUE(quitsInSecondsAtSigterm(tavrin)) << tavrin.story();
 }
 
 // A first start without the network: set-up's loading page says that dictation works offline and

@@ -261,7 +261,8 @@ TEST_F(SettingsOnDesktop, AfterARefusedModelTheGeneralPaneSaysWhyAndOffersToDown
             ASSERT_TRUE(ScreenCapture::startCompositor(compositor)) << "xcompmgr did not start";
         }
         models->present[ModelKind::transducer] = false; // set aside when it was refused
-        download.refuseTransducer("tokens.txt does not end with the blank token");
+        download.refuseTransducer(
+            {Speech::RefusalKind::mismatched, "tokens.txt does not end with the blank token"});
         auto settings = window();
         settings->show(SettingsTab::general);
         ASSERT_TRUE(waitUntil([&] { return settings->window()->isVisible(); }));

@@ -404,7 +404,9 @@ TEST_F(TranscriberTest, ARefusedTransducerIsPassedOverUntilTriedAgain) {
               "the scripted recogniser of " +
                   Speech::defaultModelFolder(Speech::ModelKind::transcriber));
     ASSERT_EQ(status.state().kind, ModelDownload::State::Case::failed);
-    EXPECT_EQ(status.refusal(), "tokens.txt does not match the encoder's vocabulary");
+    EXPECT_EQ(status.refusal(),
+              (Speech::Refusal{Speech::RefusalKind::mismatched,
+                               "tokens.txt does not match the encoder's vocabulary"}));
     transcriber->unload();
     EXPECT_EQ(hear(speech).text, "works");
     EXPECT_EQ(package->record().loadedFolders.count(transducer), 1);
@@ -431,7 +433,8 @@ TEST_F(TranscriberTest, ATransducerThatFailsOnADictationLeavesItToTheOfflineMode
     const QString reason = "its pass over 6.0 s of speech took longer than 21 s";
     ModelDownload status;
     const QString transducer = transducerBesideTheOfflineModel(status);
-    package->script().transcriptions = {Scripted::Outcome::unusableModel(reason)};
+    package->script().transcriptions = {
+        Scripted::Outcome::unusableModel(reason, Speech::RefusalKind::slow)};
 
     EXPECT_EQ(hear(speech).text, "works");
     EXPECT_EQ(transcriber->recognizerName(),
@@ -441,7 +444,7 @@ TEST_F(TranscriberTest, ATransducerThatFailsOnADictationLeavesItToTheOfflineMode
     EXPECT_EQ(package->record().transcribed[1], speech);
     EXPECT_EQ(package->record().cleanups, 1);
     EXPECT_TRUE(status.transducerRefused());
-    EXPECT_EQ(status.refusal(), reason);
+    EXPECT_EQ(status.refusal(), (Speech::Refusal{Speech::RefusalKind::slow, reason}));
     EXPECT_EQ(status.refusalFault(), ModelDownload::Fault::dictation);
     EXPECT_EQ(logged().count("speech: the transducer failed on a dictation (" + reason +
                              "); dictating with pocketsphinx"),
@@ -860,8 +863,14 @@ TEST_F(TransducerFallbackTest, ABrokenTransducerIsSetAsideAndPocketsphinxDictate
         EXPECT_TRUE(lines[0].contains("(" + damage.reason)) << lines[0].toStdString();
         EXPECT_TRUE(lines[0].endsWith("; dictating with pocketsphinx")) << damage.what;
         EXPECT_TRUE(status.transducerRefused()) << damage.what;
+        EXPECT_EQ(status.refusal()->kind, damage.kind) << damage.what;
         EXPECT_FALSE(Speech::speechRecognition().transducerModel()) << damage.what;
         EXPECT_TRUE(QFileInfo::exists(aside() + "/tokens.txt")) << damage.what;
+        // Where the files went is said in the log, and to the model status.
+        EXPECT_EQ(loggedSince(mark).filter("model: the files of "),
+                  QStringList{"model: the files of " + folder + " were moved to " + aside()})
+            << damage.what;
+        EXPECT_EQ(status.refusedCopyMovedTo(), aside()) << damage.what;
     }
 }
 

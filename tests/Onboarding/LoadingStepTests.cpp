@@ -4,6 +4,7 @@
 #include "Platform/KeyCodes.h"
 #include "Settings/ModelStatusView.h"
 
+#include <QDir>
 #include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
 #include <gtest/gtest.h>
@@ -174,20 +175,28 @@ TEST_F(ModelStatusViewTest, OfflineIsAStateTheModelStatusStatesCalmly) {
     EXPECT_EQ(models->downloadsStarted[ModelKind::transducer], started + 1);
 }
 // A transducer on disk that could not be used: the loading page and the General pane's status
-// say so in plain words, with what dictates meanwhile and without the engine's own words, which
-// stay in the log. A copy that was set aside is fetched afresh by "Download Again"; a copy still
-// in place is loaded once more by "Try Again".
+// say so in plain words, with where its files went when they were set aside and what dictates
+// meanwhile, and without the engine's own words, which stay in the log. A copy that was set aside
+// is fetched afresh by "Download Again"; a copy still in place is loaded once more by "Try Again".
 TEST_F(ModelStatusViewTest, ARefusedModelSaysWhyInPlainWordsAndOffersWhatHelps) {
     using Speech::ModelKind;
-    const QString line = "The larger speech model couldn't be used: its files don't fit together "
-                         "as one model. Dictation goes on with pocketsphinx meanwhile.";
+    const QString folder = Speech::defaultModelFolder(ModelKind::transducer);
+    const QString shown = "~" + folder.mid(QDir::homePath().size()) + ".damaged";
     for (const bool setAside : {true, false}) {
         SCOPED_TRACE(setAside ? "its copy set aside" : "its copy in place");
         models->present[ModelKind::transcriber] = true;
-        models->present[ModelKind::transducer] = !setAside;
+        models->present[ModelKind::transducer] = true;
+        if (setAside)
+            models->setAside(ModelKind::transducer, folder);
         download = std::make_unique<ModelDownload>();
         model = makeModel();
-        download->refuseTransducer("tokens.txt does not end with the blank token");
+        download->refuseTransducer(
+            {Speech::RefusalKind::mismatched, "tokens.txt does not end with the blank token"});
+        const QString line =
+            "The larger speech model couldn't be used: its files don't fit together as one "
+            "model. " +
+            (setAside ? "Its files were moved to " + shown + ". " : QString()) +
+            "Dictation goes on with pocketsphinx meanwhile.";
         const QString action = setAside ? "Download Again" : "Try Again";
 
         model->setStep(Step::loading);
@@ -208,6 +217,7 @@ TEST_F(ModelStatusViewTest, ARefusedModelSaysWhyInPlainWordsAndOffersWhatHelps) 
         EXPECT_EQ(download->state().kind, setAside ? ModelDownload::State::Case::downloading
                                                    : ModelDownload::State::Case::ready);
         EXPECT_FALSE(download->transducerRefused());
+        EXPECT_FALSE(download->refusedCopyMovedTo());
         model.reset();
     }
 }

@@ -1,38 +1,154 @@
 #include "Settings/ModelStatusView.h"
+#include "Speech/Linux/BoundedChild.h"
+#include "Speech/Linux/ModelProcess.h"
+#include "Speech/Linux/ModelTrial.h"
+#include "Speech/Linux/SherpaTransducer.h"
+#include "TransducerModels.h"
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace {
 
-// What the speech engine says of a model it could not use, in words for people: a reason it
-// may give in time, not listed here, reads as the general one.
-TEST(ModelRefusalWords, EachReasonReadsInPlainWords) {
-    const std::pair<const char*, const char*> reasons[]{
-        {"tokens.txt does not end with the blank token",
-         "its files don't fit together as one model"},
-        {"decoder.int8.onnx is not a transducer's decoder",
-         "its files don't fit together as one model"},
-        {"the joiner scores durations, but the encoder's url does not name a TDT model",
-         "its files don't fit together as one model"},
-        {"encoder.int8.onnx is not a complete model file", "some of its files are damaged"},
-        {"en-us/means is not the file that was installed", "some of its files are damaged"},
-        {"missing model file /models/joiner.int8.onnx", "some of its files are missing or damaged"},
-        {"sherpa-onnx refused the transducer model in /models",
-         "the speech engine couldn't run it"},
-        {"it failed on a moment of silence: Non-zero status code returned",
-         "the speech engine couldn't run it"},
-        {"its trial load took longer than 60 s", "it took far too long when tried"},
-        {"its trial decode ran too long", "it took far too long when tried"},
-        {"it needed more memory than a speech model takes",
-         "it needed far more memory than a speech model should"},
-        {"its trial load was ended by signal 11 (Segmentation fault)", "it crashed when tried"},
-        {"it heard nothing of the trial speech", "it heard nothing of a test recording"},
-        {"the joiner gave non-finite scores", "it gave meaningless scores when tried"},
-        {"its trial load ended with status 3", "its files could not be used"},
-        {"", "its files could not be used"},
+// A program in the transducer's child's place that loads any model and answers every pass with
+// `answer`, or, given no answer, runs the shell's `after` once it has said it is ready.
+QString childProgram(const QTemporaryDir& dir, const QString& name, const QString& answer,
+                     const QString& after = {}) {
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    if (answer.isEmpty())
+        file.write(("#!/bin/sh\necho ready\n" + after + "\n").toUtf8());
+    else
+        file.write("#!/usr/bin/python3\nimport struct, sys\nprint('ready', flush=True)\n"
+                   "while (head := sys.stdin.buffer.read(4)):\n"
+                   "    sys.stdin.buffer.read(4 * struct.unpack('=I', head)[0])\n"
+                   "    print('" +
+                   answer.toUtf8() + "', flush=True)\n");
+    file.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    return path;
+}
+
+// What refused a model as the code that decides it refused it.
+Speech::Refusal refusalOf(const std::function<void()>& refuse) {
+    try {
+        refuse();
+    } catch (const Speech::SpeechRecognition::Error& error) {
+        return error.refusal();
+    }
+    ADD_FAILURE() << "the model was not refused";
+    return {};
+}
+
+// Every kind of refusal, as the code that decides it gives it: what the log keeps (the engine's
+// words), and what the model status says of it in plain words.
+TEST(ModelRefusalWords, EachRealRefusalReadsInPlainWordsOfItsKind) {
+    namespace Linux = Speech::Linux;
+    using Kind = Speech::RefusalKind;
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("parakeet");
+    const auto loaded = [&](const QStringList& options, const char* damage = nullptr) {
+        return [&, options, damage] {
+            QDir(folder).removeRecursively();
+            makeModel(folder, options);
+            for (const auto& known : damages())
+                if (damage && QString(known.what) == damage)
+                    known.apply(folder);
+            Linux::SherpaTransducer::loadModels(folder);
+        };
     };
-    for (const auto& [technical, plain] : reasons)
-        EXPECT_EQ(ModelStatusView::plainReason(technical), plain) << technical;
+    const auto triedBy = [&](const QString& program) {
+        return [&, program] {
+            makeModel(folder);
+            Linux::ModelProcess process(folder, program);
+        };
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> refuse;
+        Kind kind;
+        QString logged; // how the engine's words begin
+        QString plain;
+    };
+    const Case cases[]{
+        {"a vocabulary line too many", loaded({}, "tokens.txt with one line too many"),
+         Kind::mismatched, "tokens.txt does not match the encoder's vocabulary",
+         "its files don't fit together as one model"},
+        {"an encoder cut short", loaded({}, "truncated encoder"), Kind::damaged,
+         "encoder.int8.onnx is not a complete model file", "some of its files are damaged"},
+        {"an empty joiner",
+         [&] {
+             makeModel(folder);
+             QFile(folder + "/joiner.int8.onnx").resize(0);
+             Linux::SherpaTransducer::loadModels(folder);
+         },
+         Kind::missing, "missing model file", "some of its files are missing or damaged"},
+        {"an operator set the runtime does not know",
+         loaded({}, "an encoder of an operator set the runtime does not know"), Kind::engine,
+         "sherpa-onnx could not load it: ", "the speech engine couldn't run it"},
+        {"a first pass of 16 GB", loaded({}, "a decoder whose OneHot depth has a byte flipped"),
+         Kind::memory, "it needed more memory than a speech model takes",
+         "it needed far more memory than a speech model should"},
+        {"NaN scores", loaded({"--weights", "nan"}), Kind::meaningless,
+         "its scores over 4.8 s of speech are not finite numbers",
+         "it gave meaningless scores when tried"},
+        {"words no speech carries", loaded({"--flood"}), Kind::overlong,
+         "its answer over 4.8 s of speech holds ", "it heard far more words than were spoken"},
+        {"nothing heard", triedBy(childProgram(dir, "deaf", R"({"text": ""})")), Kind::deaf,
+         "it heard none of the words of 4.8 s of speech",
+         "it heard none of the words of a test recording"},
+        {"marks of unknown words",
+         triedBy(childProgram(dir, "unknown",
+                              R"({"text": "<unk><unk>", "tokens": ["<unk>", "<unk>"]})")),
+         Kind::unknownMarks, "its answer over 4.8 s of speech holds 2 marks of unknown words",
+         "it gave marks for unknown words instead of words"},
+        {"a crash", triedBy(childProgram(dir, "crash", {}, "kill -SEGV $$")), Kind::crashed,
+         "its trial pass over 4.8 s of speech was ended by signal 11", "it crashed when tried"},
+        {"a pass past its time",
+         [] {
+             Linux::BoundedChild::Child child("/bin/sh", {"-c", "exec sleep 60"}, 1 << 30);
+             const auto outcome = child.end(QDeadlineTimer(50));
+             throw Speech::SpeechRecognition::UnusableModel(
+                 Linux::ModelTrial::reasonFor(outcome, "its pass over 3.0 s of speech",
+                                              Linux::ModelProcess::passLimit(3 * 16000)));
+         },
+         Kind::slow, "its pass over 3.0 s of speech took longer than ",
+         "it took far too long when tried"},
+    };
+    std::set<Kind> kinds;
+    for (const auto& c : cases) {
+        const auto refusal = refusalOf(c.refuse);
+        EXPECT_EQ(refusal.kind, c.kind) << c.what << ": " << refusal.reason.toStdString();
+        EXPECT_TRUE(refusal.reason.startsWith(c.logged))
+            << c.what << ": " << refusal.reason.toStdString();
+        ModelDownload status;
+        status.refuseTransducer(refusal);
+        EXPECT_EQ(ModelStatusView::refusalLine(status),
+                  "The larger speech model couldn't be used: " + c.plain + ".")
+            << c.what;
+        kinds.insert(refusal.kind);
+    }
+    EXPECT_EQ(kinds.size(), std::size(cases)) << "a kind of refusal is left out";
+}
+
+// The failure shown before the offline model arrived reads calmly once it dictates.
+TEST_F(ModelStatusViewTest, TheStatusTurnsCalmWhenTheOfflineModelArrivesAfterTheFailure) {
+    using Speech::ModelKind;
+    models->present[ModelKind::transducer] = false;
+    models->present[ModelKind::transcriber] = false;
+    models->scripts[ModelKind::transducer].ending = Speech::Sim::SimSpeechModels::Ending::failure;
+    models->scripts[ModelKind::transcriber].endAfter = 5;
+    download = std::make_unique<ModelDownload>();
+    ModelStatusView pane(*download, true);
+    download->ensure();
+    clock->advance(1);
+    ASSERT_EQ(download->state().kind, ModelDownload::State::Case::failed);
+    EXPECT_FALSE(texts(pane).join(" ").startsWith("Dictation works offline."));
+    clock->advance(5);
+    EXPECT_TRUE(texts(pane).join(" ").startsWith("Dictation works offline."))
+        << texts(pane).join(" | ").toStdString();
 }
 
 } // namespace

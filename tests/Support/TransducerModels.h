@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ProtobufBytes.h"
+#include "Speech/SpeechRecognition.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -53,6 +54,7 @@ struct Damage {
     const char* what;
     std::function<void(const QString& folder)> apply;
     QString reason;
+    Speech::RefusalKind kind;
 };
 
 inline void rewrite(const QString& path, const std::function<QByteArray(QByteArray)>& change) {
@@ -128,19 +130,20 @@ inline const std::vector<Damage>& damages() {
             editModel(file("encoder.int8.onnx")(folder), setMetadata(key, value));
         };
     };
+    using Kind = Speech::RefusalKind;
     static const std::vector<Damage> table{
         {"truncated encoder",
          [=](const QString& folder) {
              rewrite(file("encoder.int8.onnx")(folder),
                      [](QByteArray bytes) { return bytes.left(bytes.size() / 2); });
          },
-         "encoder.int8.onnx is not a complete model file"},
+         "encoder.int8.onnx is not a complete model file", Kind::damaged},
         {"joiner three bytes short",
          [=](const QString& folder) {
              rewrite(file("joiner.int8.onnx")(folder),
                      [](QByteArray bytes) { return bytes.left(bytes.size() - 3); });
          },
-         "joiner.int8.onnx is not a complete model file"},
+         "joiner.int8.onnx is not a complete model file", Kind::damaged},
         {"random decoder",
          [=](const QString& folder) {
              rewrite(file("decoder.int8.onnx")(folder), [](QByteArray bytes) {
@@ -150,88 +153,96 @@ inline const std::vector<Damage>& damages() {
                  return bytes;
              });
          },
-         "decoder.int8.onnx is not a complete model file"},
+         "decoder.int8.onnx is not a complete model file", Kind::damaged},
         {"a web page for a decoder",
          [=](const QString& folder) {
              rewrite(file("decoder.int8.onnx")(folder),
                      [](QByteArray) { return QByteArray("<html>not found</html>"); });
          },
-         "decoder.int8.onnx is not a complete model file"},
+         "decoder.int8.onnx is not a complete model file", Kind::damaged},
         {"decoder and joiner swapped",
          [](const QString& folder) { swap(folder, "decoder.int8.onnx", "joiner.int8.onnx"); },
          "decoder.int8.onnx is not a transducer's decoder: its inputs are encoder_outputs, "
-         "decoder_outputs and its outputs outputs"},
+         "decoder_outputs and its outputs outputs",
+         Kind::mismatched},
         {"encoder and joiner swapped",
          [](const QString& folder) { swap(folder, "encoder.int8.onnx", "joiner.int8.onnx"); },
          "encoder.int8.onnx is not a transducer's encoder: its inputs are encoder_outputs, "
-         "decoder_outputs and its outputs outputs"},
+         "decoder_outputs and its outputs outputs",
+         Kind::mismatched},
         {"tokens.txt with one line too many",
          [=](const QString& folder) {
              rewrite(file("tokens.txt")(folder), [](QByteArray bytes) {
                  return bytes.replace("<blk> 3\n", "\u2581again 3\n<blk> 4\n");
              });
          },
-         "tokens.txt does not match the encoder's vocabulary"},
+         "tokens.txt does not match the encoder's vocabulary", Kind::mismatched},
         {"blank token not last",
          [=](const QString& folder) {
              rewrite(file("tokens.txt")(folder),
                      [](QByteArray bytes) { return bytes.replace("<blk> 3\n", ""); });
          },
-         "tokens.txt does not end with the blank token"},
+         "tokens.txt does not end with the blank token", Kind::mismatched},
         {"a token twice",
          [=](const QString& folder) {
              rewrite(file("tokens.txt")(folder),
                      [](QByteArray bytes) { return bytes.replace("<unk> 0\n", "<blk> 0\n"); });
          },
-         "tokens.txt is damaged at line 4"},
+         "tokens.txt is damaged at line 4", Kind::damaged},
         {"a token of two words",
          [=](const QString& folder) {
              rewrite(file("tokens.txt")(folder),
                      [](QByteArray bytes) { return bytes.replace("<unk> 0\n", "<u nk> 0\n"); });
          },
-         "tokens.txt is damaged at line 1"},
+         "tokens.txt is damaged at line 1", Kind::damaged},
         {"encoder without its vocabulary size",
          [=](const QString& folder) {
              editModel(file("encoder.int8.onnx")(folder),
                        "kept = [p for p in model.metadata_props if p.key != 'vocab_size']\n"
                        "del model.metadata_props[:]\nmodel.metadata_props.extend(kept)");
          },
-         "the encoder lacks its vocab_size"},
+         "the encoder lacks its vocab_size", Kind::mismatched},
         {"encoder metadata of another decoder",
          [=](const QString& folder) {
              editModel(file("encoder.int8.onnx")(folder),
                        "[p for p in model.metadata_props if p.key == 'pred_hidden'][0].value = "
                        "'640'");
          },
-         "the decoder's state does not match the encoder's metadata"},
+         "the decoder's state does not match the encoder's metadata", Kind::mismatched},
         // What the library ends the process on, read from its metadata.
         {"a url without \"tdt\" while the joiner scores durations",
          encoderWith("url", "tiny-parakeet-for-tests"),
-         "the joiner scores durations, but the encoder's url does not name a TDT model"},
+         "the joiner scores durations, but the encoder's url does not name a TDT model",
+         Kind::mismatched},
         {"a TDT url while the joiner scores no durations",
          [=](const QString& folder) {
              editModel(file("joiner.int8.onnx")(folder), joinerWithoutDurations);
          },
-         "the encoder's url names a TDT model, but the joiner scores no durations"},
+         "the encoder's url names a TDT model, but the joiner scores no durations",
+         Kind::mismatched},
         {"a normalisation the library does not know", encoderWith("normalize_type", "per_batch"),
-         "the encoder's normalize_type \"per_batch\" is not one sherpa-onnx can apply"},
+         "the encoder's normalize_type \"per_batch\" is not one sherpa-onnx can apply",
+         Kind::mismatched},
         {"a negative GigaAM flag", encoderWith("is_giga_am", "-1"),
-         "the encoder's is_giga_am \"-1\" is not a count"},
+         "the encoder's is_giga_am \"-1\" is not a count", Kind::mismatched},
         {"a negative feature count", encoderWith("feat_dim", "-1"),
-         "the encoder's feat_dim \"-1\" is not a count"},
+         "the encoder's feat_dim \"-1\" is not a count", Kind::mismatched},
         {"a GigaAM model whose encoder takes 80 features", encoderWith("is_giga_am", "1"),
-         "the encoder does not take the features its metadata names"},
+         "the encoder does not take the features its metadata names", Kind::mismatched},
         {"an empty subsampling factor", encoderWith("subsampling_factor", ""),
-         "the encoder lacks its subsampling_factor"},
+         "the encoder lacks its subsampling_factor", Kind::mismatched},
         // Metadata read as the runtime reads it, which ended the process when read otherwise.
         {"a url whose \"tdt\" follows a NUL", encoderWith("url", "tiny-parakeet\\x00-tdt"),
-         "the joiner scores durations, but the encoder's url does not name a TDT model"},
+         "the joiner scores durations, but the encoder's url does not name a TDT model",
+         Kind::mismatched},
         {"a url entry whose unknown field names a TDT model",
          appendedEntry(part(1, "url") + part(2, "tiny-parakeet") + part(3, "tiny-parakeet-tdt")),
-         "the joiner scores durations, but the encoder's url does not name a TDT model"},
+         "the joiner scores durations, but the encoder's url does not name a TDT model",
+         Kind::mismatched},
         {"a normalize_type entry whose unknown field says \"NA\"",
          appendedEntry(part(1, "normalize_type") + part(2, "per_batch") + part(3, "NA")),
-         "the encoder's normalize_type \"per_batch\" is not one sherpa-onnx can apply"},
+         "the encoder's normalize_type \"per_batch\" is not one sherpa-onnx can apply",
+         Kind::mismatched},
         // Counts the library would read past a buffer or overflow by.
         {"200 features for an encoder that leaves their number open",
          [=](const QString& folder) {
@@ -239,11 +250,12 @@ inline const std::vector<Damage>& damages() {
                        "model.graph.input[0].type.tensor_type.shape.dim[1].dim_param = 'F'\n" +
                            setMetadata("feat_dim", "200"));
          },
-         "the encoder's feat_dim 200 is beyond any speech model's"},
+         "the encoder's feat_dim 200 is beyond any speech model's", Kind::mismatched},
         {"the largest vocab_size", encoderWith("vocab_size", "2147483647"),
-         "the encoder's vocab_size 2147483647 is beyond any speech model's"},
+         "the encoder's vocab_size 2147483647 is beyond any speech model's", Kind::mismatched},
         {"a vocab_size too large to read", encoderWith("vocab_size", "99999999999999999999"),
-         "the encoder's vocab_size 99999999999999999999 is beyond any speech model's"},
+         "the encoder's vocab_size 99999999999999999999 is beyond any speech model's",
+         Kind::mismatched},
         // What no check foresees: the first pass allocates 16 GB, and fails in the trial apart.
         {"a decoder whose OneHot depth has a byte flipped",
          [=](const QString& folder) {
@@ -253,44 +265,45 @@ inline const std::vector<Damage>& damages() {
                        "[t for t in model.graph.initializer if t.name == 'depth'][0].CopyFrom("
                        "numpy_helper.from_array(depth, 'depth'))");
          },
-         "it needed more memory than a speech model takes"},
+         "it needed more memory than a speech model takes", Kind::memory},
         // What shows only on speech, in the trial: an encoder that asks for memory by the length
         // of the speech, one whose every score is not a number, one whose weights are infinite.
         {"an encoder that allocates 4 T^4 floats over T frames",
          [](const QString& folder) { makeModel(folder, {"--allocation"}); },
-         "it needed more memory than a speech model takes"},
+         "it needed more memory than a speech model takes", Kind::memory},
         {"a weight that is not a number",
          [](const QString& folder) {
              makeModel(folder, {"--weights", "nan"});
          },
-         "its scores over 4.8 s of speech are not finite numbers"},
+         "its scores over 4.8 s of speech are not finite numbers", Kind::meaningless},
         {"an infinite weight",
          [](const QString& folder) {
              makeModel(folder, {"--weights", "inf"});
          },
-         "its scores over 4.8 s of speech are not finite numbers"},
+         "its scores over 4.8 s of speech are not finite numbers", Kind::meaningless},
         // What the library's runtime refuses by throwing, which it reports as it ends.
         {"an encoder of an operator set the runtime does not know",
          [=](const QString& folder) {
              editModel(file("encoder.int8.onnx")(folder), "model.opset_import[0].version = 99");
          },
-         "sherpa-onnx could not load it: "},
+         "sherpa-onnx could not load it: ", Kind::engine},
         // What would empty or garble every transcript.
         {"a NUL in a token", tokensWith("hello", QByteArray("hel\0lo", 6)),
-         "tokens.txt is damaged at line 2: it holds a NUL byte"},
+         "tokens.txt is damaged at line 2: it holds a NUL byte", Kind::damaged},
         {"a byte that is not UTF-8", tokensWith("world", "wor\xffld"),
-         "tokens.txt is damaged at line 3: it is not UTF-8 text"},
+         "tokens.txt is damaged at line 3: it is not UTF-8 text", Kind::damaged},
         {"a word-boundary mark one byte off", tokensWith("\xe2\x96\x81hello", "\xe2\x96\x82hello"),
-         "tokens.txt is damaged at line 2: its word-boundary mark is broken"},
+         "tokens.txt is damaged at line 2: its word-boundary mark is broken", Kind::damaged},
         {"every word-boundary mark gone",
          [=](const QString& folder) {
              rewrite(file("tokens.txt")(folder),
                      [](QByteArray bytes) { return bytes.replace("\xe2\x96\x81", ""); });
          },
-         "tokens.txt has no word-boundary mark"},
-        {"ids with a gap", tokensWith("world 2", "world 3"), "tokens.txt is damaged at line 3"},
+         "tokens.txt has no word-boundary mark", Kind::mismatched},
+        {"ids with a gap", tokensWith("world 2", "world 3"), "tokens.txt is damaged at line 3",
+         Kind::damaged},
         {"a blank line between tokens", tokensWith("<blk>", "\n<blk>"),
-         "tokens.txt is damaged at line 4"},
+         "tokens.txt is damaged at line 4", Kind::damaged},
     };
     return table;
 }

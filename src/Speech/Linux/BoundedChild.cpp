@@ -1,5 +1,6 @@
 #include "Speech/Linux/BoundedChild.h"
 
+#include <QRegularExpression>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -92,10 +93,13 @@ std::vector<char*> pointersTo(std::vector<QByteArray>& strings) {
     ::_exit(127);
 }
 
-// The last non-empty line of what was written, of its last few kilobytes.
+// The last line of what was written, of its last few kilobytes, that says anything readable.
 QString lastLineOf(const QByteArray& tail) {
-    const auto lines = tail.trimmed().split('\n');
-    return QString::fromUtf8(lines.last()).simplified();
+    const auto lines = tail.split('\n');
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line)
+        if (const QString said = readable(*line); !said.isEmpty())
+            return said;
+    return {};
 }
 
 // A sanitiser that stops a child ends its report with a line of its own ("==9261==ABORTING"):
@@ -105,7 +109,7 @@ QString lastErrorOf(const QByteArray& tail) {
     if (summary < 0)
         return lastLineOf(tail);
     const auto end = tail.indexOf('\n', summary + 1);
-    return QString::fromUtf8(tail.mid(summary + 1, end < 0 ? -1 : end - summary - 1)).simplified();
+    return readable(tail.mid(summary + 1, end < 0 ? -1 : end - summary - 1));
 }
 
 constexpr qsizetype tailKept = 4096;
@@ -151,6 +155,21 @@ void closing(int& fd) {
 }
 
 } // namespace
+
+QString readable(const QByteArray& bytes) {
+    // Terminal escapes: colours and cursor moves (CSI), and the few of two bytes.
+    static const QRegularExpression escapes(
+        QStringLiteral("\\x1b(\\[[0-?]*[ -/]*[@-~]|[@-Z\\\\-_])"));
+    QString text = QString::fromUtf8(bytes);
+    text.remove(escapes);
+    for (QChar& character : text)
+        if (character.category() == QChar::Other_Control)
+            character = ' ';
+    text = text.simplified();
+    if (text.size() > readableLength)
+        text = text.left(readableLength - 1).trimmed() + QChar(0x2026);
+    return text;
+}
 
 Child::Child(const QString& program, const QStringList& arguments, qint64 memory) {
     const QByteArray path = program.toLocal8Bit();
@@ -257,8 +276,9 @@ std::optional<QByteArray> Child::readLine(const QDeadlineTimer& deadline) {
         if (lineEnd >= 0 || (output < 0 && !pending.isEmpty())) {
             const QByteArray line = pending.left(lineEnd >= 0 ? lineEnd : pending.size());
             pending.remove(0, lineEnd >= 0 ? lineEnd + 1 : pending.size());
+            // A line's mark and its first words say what it is; a long one is kept by its head.
             if (!line.trimmed().isEmpty())
-                lastLine = line.right(tailKept);
+                lastLine = line.left(tailKept);
             return line;
         }
         if (output < 0)

@@ -9,8 +9,9 @@
 
 namespace Speech::Linux::BoundedChild {
 
-// How a child ended, and the last line it wrote to each of its outputs; of its errors, the
-// sanitiser's summary where a sanitiser stopped it.
+// How a child ended, and the last line it wrote to each of its outputs, as readable text of at
+// most `readableLength` characters (a long line by its beginning); of its errors, the sanitiser's
+// summary where a sanitiser stopped it.
 struct Outcome {
     enum class Ending { exited, signalled, timedOut, stopped };
     Ending ending = Ending::exited;
@@ -20,6 +21,13 @@ struct Outcome {
 
     bool succeeded() const { return ending == Ending::exited && code == 0; }
 };
+
+inline constexpr qsizetype readableLength = 400;
+
+// What a child wrote, as text a person can read: UTF-8, without terminal escapes or control
+// characters, white space made single, and at most `readableLength` characters, a longer text
+// cut short with an ellipsis.
+QString readable(const QByteArray& bytes);
 
 // `program` run with `arguments` in a process group of its own: what is written goes to its input,
 // its output is read a line at a time, and every wait on it ends by a deadline. An allocation

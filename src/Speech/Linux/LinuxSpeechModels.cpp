@@ -76,6 +76,14 @@ bool makePrivateFolder(const QString& folder) {
                                              QFileDevice::ExeOwner);
 }
 
+// Moves the model in `folder` aside, and says where its files went.
+void setAsideSaying(ModelKind kind, const QString& folder) {
+    if (const auto aside = ModelStaging::setAside(kind, folder))
+        Log::info("model: the files of " + folder + " were moved to " + *aside);
+    else
+        Log::info("model: the files of " + folder + " were removed: they could not be kept aside");
+}
+
 QUrl sourceFromEnvironment(const char* variable, const QString& fallback) {
     const QString given = qEnvironmentVariable(variable);
     return QUrl(given.isEmpty() ? fallback : given);
@@ -162,8 +170,12 @@ std::optional<QString> LinuxSpeechModels::incompleteBecause(ModelKind kind,
 std::optional<QString> LinuxSpeechModels::damageIn(ModelKind kind, const QString& folder) {
     if (!QFileInfo(folder).isDir())
         return std::nullopt;
-    // A folder whose lock cannot be taken (read-only) is still checked; it just stays put.
-    const auto lock = lockFolder(folder).lock;
+    // A folder whose lock cannot be taken (read-only) is still checked; it just stays put. A
+    // quitting application checks nothing.
+    auto taken = lockFolder(folder);
+    if (taken.stopped)
+        return std::nullopt;
+    const auto lock = std::move(taken.lock);
     const bool locked = lock != nullptr;
     const auto records = expected(kind, folder);
     const auto known = ModelManifest::readStamps(folder);
@@ -195,7 +207,7 @@ std::optional<QString> LinuxSpeechModels::damageIn(ModelKind kind, const QString
         stamps[file] = *now;
     }
     if (damage && locked)
-        ModelStaging::setAside(kind, folder);
+        setAsideSaying(kind, folder);
     else if (!damage && read && locked)
         ModelManifest::write(folder, records, stamps);
     return damage;
@@ -204,7 +216,14 @@ std::optional<QString> LinuxSpeechModels::damageIn(ModelKind kind, const QString
 void LinuxSpeechModels::setAside(ModelKind kind, const QString& folder) {
     // What an earlier check set aside is kept: there is nothing of the model left to move.
     if (const auto lock = lockFolder(folder).lock; lock && holdsAnyOf(kind, folder))
-        ModelStaging::setAside(kind, folder);
+        setAsideSaying(kind, folder);
+}
+
+std::optional<QString> LinuxSpeechModels::setAsideTo(ModelKind kind, const QString& folder) const {
+    const QString aside = ModelStaging::asideFolder(folder);
+    if (holdsAnyOf(kind, folder) || !holdsAnyOf(kind, aside))
+        return std::nullopt;
+    return aside;
 }
 
 void LinuxSpeechModels::recordModels(ModelKind kind, const QString& folder) {

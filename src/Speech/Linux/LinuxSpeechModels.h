@@ -37,6 +37,7 @@ public:
     std::optional<QString> incompleteBecause(ModelKind kind, const QString& folder) const override;
     std::optional<QString> damageIn(ModelKind kind, const QString& folder) override;
     void setAside(ModelKind kind, const QString& folder) override;
+    std::optional<QString> setAsideTo(ModelKind kind, const QString& folder) const override;
     void recordModels(ModelKind kind, const QString& folder) override;
     void removeLeftovers() override;
     Task<QString> download(ModelKind kind, std::optional<QString> folder, bool force,

@@ -3,9 +3,11 @@
 #include "Platform/Log.h"
 #include "Speech/Linux/FileKind.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QHash>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <sys/stat.h>
@@ -60,7 +62,50 @@ void noteOutwaited(const QString& path, const std::optional<Identity>& held) {
         outwaited().held.remove(path);
 }
 
+// Whether the application quits, which every wait looks at.
+struct Quitting {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool now = false;
+};
+
+Quitting& quitting() {
+    static Quitting state;
+    return state;
+}
+
+// A free look at the lock now and then until `limit`; false at once when the lock cannot be
+// written, and once the application quits.
+bool takenWithin(QLockFile& lock, std::chrono::milliseconds limit) {
+    using namespace std::chrono_literals;
+    const QDeadlineTimer deadline(limit);
+    for (;;) {
+        if (lock.tryLock(0))
+            return true;
+        if (lock.error() != QLockFile::LockFailedError || deadline.hasExpired())
+            return false;
+        std::unique_lock guard(quitting().lock);
+        const auto pause =
+            std::min<std::chrono::nanoseconds>(100ms, deadline.remainingTimeAsDuration());
+        if (quitting().changed.wait_for(guard, pause, [] { return quitting().now; }))
+            return false;
+    }
+}
+
+bool stoppedNow() {
+    std::lock_guard guard(quitting().lock);
+    return quitting().now;
+}
+
 } // namespace
+
+void stopWaits() {
+    {
+        std::lock_guard guard(quitting().lock);
+        quitting().now = true;
+    }
+    quitting().changed.notify_all();
+}
 
 std::optional<QString> refusal(const QString& path) {
     struct stat status {};
@@ -81,9 +126,13 @@ Taken take(const QString& path, std::chrono::milliseconds limit) {
     } else {
         auto lock = std::make_unique<QLockFile>(path);
         const bool again = outwaitedAlready(path, identityOf(path));
-        if (lock->tryLock(again ? std::chrono::milliseconds(0) : limit))
+        const bool waits = !again && !stoppedNow();
+        if (takenWithin(*lock, waits ? limit : std::chrono::milliseconds(0)))
             taken.lock = std::move(lock);
-        else if (lock->error() == QLockFile::LockFailedError && again)
+        else if (lock->error() == QLockFile::LockFailedError && stoppedNow()) {
+            taken.why = QStringLiteral("the application is quitting");
+            taken.stopped = true;
+        } else if (lock->error() == QLockFile::LockFailedError && again)
             taken.why =
                 "another process still holds it, as it did after a wait of " + seconds(limit);
         else if (lock->error() == QLockFile::LockFailedError)
@@ -92,7 +141,7 @@ Taken take(const QString& path, std::chrono::milliseconds limit) {
             taken.why = QStringLiteral("it cannot be written");
         if (taken.lock)
             noteOutwaited(path, std::nullopt);
-        else if (!again && lock->error() == QLockFile::LockFailedError)
+        else if (!again && !taken.stopped && lock->error() == QLockFile::LockFailedError)
             noteOutwaited(path, identityOf(path));
     }
     if (!taken.lock)

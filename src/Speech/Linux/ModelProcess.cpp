@@ -1,6 +1,7 @@
 #include "Speech/Linux/ModelProcess.h"
 
 #include "Speech/Linux/ModelTrial.h"
+#include "Speech/Linux/TransducerAnswer.h"
 #include "Speech/SpeechRecognition.h"
 
 #include <QJsonDocument>
@@ -18,7 +19,9 @@ using namespace std::chrono_literals;
 using Error = SpeechRecognition::Error;
 
 constexpr double sampleRate = 16000;
-constexpr auto passFloor = 15s;
+// What a pass may take beyond the speech's own length: the runtime's threads to wake and a busy
+// computer. A model fit to dictate with hears speech several times faster than it is spoken.
+constexpr auto passSlack = 4s;
 // The child's line once the model has loaded.
 const QByteArray readyLine = QByteArrayLiteral("ready");
 // A request: the number of samples, then the samples, as this computer keeps them.
@@ -85,7 +88,14 @@ ModelProcess::ModelProcess(const QString& folder, const QString& program) : fold
         fail(stage, what, ModelTrial::timeLimit, deadline);
     if (proven)
         return;
-    const auto heard = exchange(speech->samples, deadline);
+    // The trial's pass is held to a dictation's bound: a model slower than the speech it hears
+    // would keep every dictation waiting.
+    const auto limit = passLimit(speech->samples.size());
+    const QDeadlineTimer passDeadline(std::min(QDeadlineTimer(limit), deadline));
+    const auto heard = exchange(speech->samples, passDeadline);
+    if (!heard && !deadline.hasExpired())
+        fail(stage, "its trial pass over " + secondsOf(speech->samples.size()) + " s of speech",
+             limit, passDeadline);
     if (!heard)
         fail(stage, what, ModelTrial::timeLimit, deadline);
     if (const auto refused = ModelTrial::refusal(*heard, *speech)) {
@@ -99,7 +109,7 @@ ModelProcess::ModelProcess(const QString& folder, const QString& program) : fold
 ModelProcess::~ModelProcess() = default;
 
 std::chrono::milliseconds ModelProcess::passLimit(std::size_t samples) {
-    return passFloor + std::chrono::milliseconds(qint64(double(samples) / sampleRate * 1000));
+    return passSlack + std::chrono::milliseconds(qint64(double(samples) / sampleRate * 1000));
 }
 
 QJsonObject ModelProcess::decode(const std::vector<float>& samples) {
@@ -111,7 +121,15 @@ QJsonObject ModelProcess::decode(const std::vector<float>& samples) {
     if (!heard)
         fail(Stage::pass, "its pass over " + secondsOf(samples.size()) + " s of speech", limit,
              deadline);
+    if (const auto unfit = TransducerAnswer::fault(*heard, samples.size()))
+        refuse(*unfit);
     return std::move(*heard);
+}
+
+void ModelProcess::refuse(const Refusal& refusal) {
+    child.reset();
+    ModelTrial::forget(folder);
+    throw SpeechRecognition::UnusableModel(refusal);
 }
 
 bool ModelProcess::loaded(const QDeadlineTimer& deadline) {
@@ -137,20 +155,23 @@ void ModelProcess::fail(Stage stage, const QString& what, std::chrono::milliseco
                         const QDeadlineTimer& deadline) {
     const auto outcome = child->end(deadline);
     child.reset();
-    const QString reason = ModelTrial::reasonFor(outcome, what, limit);
+    const Refusal refusal = ModelTrial::reasonFor(outcome, what, limit);
     if (outcome.ending == BoundedChild::Outcome::Ending::stopped)
-        throw Error(reason);
+        throw Error(refusal.reason);
+    // A trial past its time may be a busy computer's: the files stay where they are.
+    if (stage == Stage::trial && refusal.kind != RefusalKind::slow)
+        throw SpeechRecognition::UnusableModel(refusal);
     if (stage == Stage::trial)
-        throw SpeechRecognition::UnusableModel(reason);
+        throw Error(refusal);
     // It passed its trial, and has failed since: it is tried again at its next load.
     ModelTrial::forget(folder);
     if (stage == Stage::load)
-        throw Error(reason);
-    throw SpeechRecognition::UnusableModel(reason);
+        throw Error(refusal);
+    throw SpeechRecognition::UnusableModel(refusal);
 }
 
 int ModelProcess::serve(const QString& folder, const std::function<Pass(const QString&)>& load) {
-    QString reason;
+    Refusal refusal;
     try {
         const Pass pass = load(folder);
         say(readyLine);
@@ -159,15 +180,17 @@ int ModelProcess::serve(const QString& folder, const std::function<Pass(const QS
             say(QJsonDocument(pass(samples)).toJson(QJsonDocument::Compact));
         return 0;
     } catch (const std::bad_alloc&) {
-        reason = outOfMemory;
+        refusal = {RefusalKind::memory, outOfMemory};
+    } catch (const SpeechRecognition::Error& error) {
+        refusal = error.refusal();
     } catch (const std::exception& error) {
-        reason = QString::fromUtf8(error.what()).simplified();
-        // The runtime's arena says so in words of its own.
-        if (reason.contains("Failed to allocate memory"))
-            reason = outOfMemory;
+        refusal.reason = QString::fromUtf8(error.what());
     }
+    // The runtime's arena says so in words of its own.
+    if (refusal.reason.contains("Failed to allocate memory"))
+        refusal = {RefusalKind::memory, outOfMemory};
     // On a line of its own, whatever the libraries left unfinished.
-    say("\n" + ModelTrial::refusedMark + reason.toUtf8());
+    say("\n" + ModelTrial::refusalLine(refusal));
     return 1;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Speech/Linux/BoundedChild.h"
+#include "Speech/SpeechRecognition.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -20,22 +21,23 @@ class ModelProcess {
 public:
     // Starts the child on the model in `folder` and waits for its load and, for a model not yet
     // proven, its trial. Throws SpeechRecognition::UnusableModel with the reason when the trial
-    // fails, and SpeechRecognition::Error when a proven model does not load (its trial is
-    // forgotten) or the application quits.
+    // fails, and SpeechRecognition::Error when it runs past its time, when a proven model does
+    // not load (its trial is forgotten) or when the application quits.
     explicit ModelProcess(const QString& folder,
                           const QString& program = QStringLiteral("/proc/self/exe"));
     ~ModelProcess();
     ModelProcess(const ModelProcess&) = delete;
     ModelProcess& operator=(const ModelProcess&) = delete;
 
-    // The library's result for one pass over `samples`. A pass that runs past its limit, fails or
-    // ends the child throws SpeechRecognition::UnusableModel with the reason and forgets the
-    // model's trial; the child is gone then, and later passes fail at once.
+    // The library's result for one pass over `samples`. A pass that runs past its limit, fails,
+    // ends the child or answers what no speech could have said (Linux/TransducerAnswer) throws
+    // SpeechRecognition::UnusableModel with the reason and forgets the model's trial; the child
+    // is gone then, and later passes fail at once.
     QJsonObject decode(const std::vector<float>& samples);
 
-    // How long a pass over `samples` (16 kHz) may take: a floor for the runtime's first pass and
-    // a busy computer, and as long again as the speech lasts, which a model fit to dictate with
-    // never comes near.
+    // How long a pass over `samples` (16 kHz) may take, its trial's too: as long as the speech
+    // lasts and a few seconds more. A model slower than the speech it hears keeps every
+    // dictation waiting.
     static std::chrono::milliseconds passLimit(std::size_t samples);
 
     // The child's side: loads the model in `folder` with `load`, says so, then answers each
@@ -51,6 +53,7 @@ private:
                                         const QDeadlineTimer& deadline);
     [[noreturn]] void fail(Stage stage, const QString& what, std::chrono::milliseconds limit,
                            const QDeadlineTimer& deadline);
+    [[noreturn]] void refuse(const Refusal& refusal);
 
     QString folder;
     std::unique_ptr<BoundedChild::Child> child;

@@ -120,21 +120,29 @@ void ModelStaging::sweep(const QString& parent, const QString& modelName) {
     }
 }
 
-void ModelStaging::setAside(ModelKind kind, const QString& folder) {
+QString ModelStaging::asideFolder(const QString& folder) {
     const QFileInfo model(folder);
-    const QString aside = model.path() + "/." + model.fileName() + ".damaged";
-    const QString inside = model.canonicalFilePath() + "/";
+    return model.path() + "/." + model.fileName() + ".damaged";
+}
+
+std::optional<QString> ModelStaging::setAside(ModelKind kind, const QString& folder) {
+    const QString aside = asideFolder(folder);
+    const QString inside = QFileInfo(folder).canonicalFilePath() + "/";
     // Where nothing can be kept, the damaged files still go: a fetch must not find them in place.
     const bool keep = clearAside(aside);
+    bool kept = false;
     for (const auto& path : modelFiles(kind) + QStringList{ModelManifest::fileName}) {
         const QString from = folder + "/" + path;
         // A file reached through a linked folder belongs to someone else: it stays where it is.
         if (!QFileInfo::exists(from) || !QFileInfo(from).canonicalFilePath().startsWith(inside))
             continue;
         const QString to = aside + "/" + path;
-        if (!keep || !QDir().mkpath(QFileInfo(to).path()) || !QFile::rename(from, to))
+        if (keep && QDir().mkpath(QFileInfo(to).path()) && QFile::rename(from, to))
+            kept = true;
+        else
             QFile::remove(from);
     }
+    return kept ? std::optional(aside) : std::nullopt;
 }
 
 } // namespace Speech::Linux

@@ -2,6 +2,7 @@
 
 #include "Platform/AudioFile.h"
 #include "Runtime/Resources.h"
+#include "Speech/Linux/TransducerAnswer.h"
 #include "Speech/SpeechRecognition.h"
 
 #include <QFile>
@@ -9,7 +10,6 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <cmath>
 #include <cstring>
 
 namespace Speech::Linux::ModelTrial {
@@ -70,6 +70,38 @@ QString said(const BoundedChild::Outcome& outcome) {
     return outcome.lastError.isEmpty() ? QString() : " (it said: " + outcome.lastError + ")";
 }
 
+// How the child's line names each kind of refusal.
+const std::pair<RefusalKind, QString> kindNames[]{
+    {RefusalKind::engine, "engine"},
+    {RefusalKind::slow, "slow"},
+    {RefusalKind::memory, "memory"},
+    {RefusalKind::crashed, "crashed"},
+    {RefusalKind::deaf, "deaf"},
+    {RefusalKind::meaningless, "meaningless"},
+    {RefusalKind::unknownMarks, "unknown-marks"},
+    {RefusalKind::overlong, "overlong"},
+    {RefusalKind::missing, "missing"},
+    {RefusalKind::damaged, "damaged"},
+    {RefusalKind::mismatched, "mismatched"},
+};
+
+QString nameOf(RefusalKind kind) {
+    for (const auto& [named, name] : kindNames)
+        if (named == kind)
+            return name;
+    return "engine";
+}
+
+// The refusal a child's line gives after the mark: a kind this program does not name leaves
+// the whole line as the reason, of the engine's kind.
+Refusal refusalIn(const QString& said) {
+    const auto colon = said.indexOf(": ");
+    for (const auto& [kind, name] : kindNames)
+        if (colon > 0 && said.left(colon) == name)
+            return {kind, said.mid(colon + 2)};
+    return {RefusalKind::engine, said};
+}
+
 } // namespace
 
 qint64 memoryLimit(const QString& folder) {
@@ -84,18 +116,17 @@ const TrialSpeech& speech() {
     return bundled;
 }
 
-std::optional<QString> refusal(const QJsonObject& heard, const TrialSpeech& speech) {
+std::optional<Refusal> refusal(const QJsonObject& heard, const TrialSpeech& speech) {
+    if (auto unfit = TransducerAnswer::fault(heard, speech.samples.size()))
+        return unfit;
     const QString seconds = QString::number(double(speech.samples.size()) / sampleRate, 'f', 1);
-    for (const auto& score : heard.value("ys_log_probs").toArray())
-        if (!score.isDouble() || !std::isfinite(score.toDouble()))
-            return "its scores over " + seconds + " s of speech are not finite numbers";
     static const QRegularExpression notLetters("[^a-z']+");
     const auto words =
         heard.value("text").toString().toLower().split(notLetters, Qt::SkipEmptyParts);
     for (const auto& word : words)
         if (speech.words.contains(word))
             return std::nullopt;
-    return "it heard none of the words of " + seconds + " s of speech";
+    return Refusal{RefusalKind::deaf, "it heard none of the words of " + seconds + " s of speech"};
 }
 
 std::optional<ModelStamps> trustedStamps(const QString& folder) {
@@ -135,24 +166,32 @@ void forget(const QString& folder) {
     QFile::remove(folder + "/" + recordName);
 }
 
-QString reasonFor(const BoundedChild::Outcome& outcome, const QString& what,
+Refusal reasonFor(const BoundedChild::Outcome& outcome, const QString& what,
                   std::chrono::milliseconds limit) {
     using Ending = BoundedChild::Outcome::Ending;
     switch (outcome.ending) {
     case Ending::timedOut:
-        return what + " took longer than " + QString::number(double(limit.count()) / 1000, 'g', 3) +
-               " s";
+        return {RefusalKind::slow, what + " took longer than " +
+                                       QString::number(double(limit.count()) / 1000, 'g', 3) +
+                                       " s"};
     case Ending::signalled:
-        return what + " was ended by signal " + QString::number(outcome.code) + " (" +
-               QString::fromLocal8Bit(strsignal(outcome.code)) + ")" + said(outcome);
+        return {RefusalKind::crashed,
+                what + " was ended by signal " + QString::number(outcome.code) + " (" +
+                    QString::fromLocal8Bit(strsignal(outcome.code)) + ")" + said(outcome)};
     case Ending::exited:
         if (outcome.lastLine.startsWith(QString::fromLatin1(refusedMark)))
-            return outcome.lastLine.mid(refusedMark.size());
-        return what + " ended with status " + QString::number(outcome.code) + said(outcome);
+            return refusalIn(outcome.lastLine.mid(refusedMark.size()));
+        return {RefusalKind::crashed,
+                what + " ended with status " + QString::number(outcome.code) + said(outcome)};
     case Ending::stopped:
         break;
     }
-    return what + " was stopped";
+    return {RefusalKind::engine, what + " was stopped"};
+}
+
+QByteArray refusalLine(const Refusal& refusal) {
+    return refusedMark + nameOf(refusal.kind).toUtf8() + ": " +
+           BoundedChild::readable(refusal.reason.toUtf8()).toUtf8();
 }
 
 } // namespace Speech::Linux::ModelTrial

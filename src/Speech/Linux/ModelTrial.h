@@ -2,6 +2,7 @@
 
 #include "Speech/Linux/BoundedChild.h"
 #include "Speech/Linux/ModelManifest.h"
+#include "Speech/SpeechRecognition.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -36,9 +37,9 @@ struct TrialSpeech {
 // The bundled speech; throws SpeechRecognition::Error when it cannot be read.
 const TrialSpeech& speech();
 
-// Why a pass's result over the trial speech refuses the model: a score that is not a finite
-// number, or none of the speech's words heard. Nothing when it passes.
-std::optional<QString> refusal(const QJsonObject& heard, const TrialSpeech& speech);
+// Why a pass's result over the trial speech refuses the model: what refuses any pass's answer
+// (Linux/TransducerAnswer), or none of the speech's words heard. Nothing when it passes.
+std::optional<Refusal> refusal(const QJsonObject& heard, const TrialSpeech& speech);
 
 // The files' stamps now, when the model's files have all been found trusted.
 std::optional<ModelStamps> trustedStamps(const QString& folder);
@@ -50,11 +51,14 @@ void record(const QString& folder, const ModelStamps& stamps);
 void forget(const QString& folder);
 
 // Why a child that ran the model ended without doing `what` ("its trial load", "its pass over
-// 4.2 s of speech"): its own reason when it gave one, else how it ended.
-QString reasonFor(const BoundedChild::Outcome& outcome, const QString& what,
+// 4.2 s of speech"): its own refusal when it gave one, else how it ended.
+Refusal reasonFor(const BoundedChild::Outcome& outcome, const QString& what,
                   std::chrono::milliseconds limit);
 
-// The child's last line of output before it ends on a failure: this mark and its reason.
+// The child's last line of output before it ends on a failure: this mark, the refusal's kind and
+// its reason ("refused: memory: it needed more memory than a speech model takes"), the reason cut
+// short where it would not be readable in one line.
 inline const QByteArray refusedMark = QByteArrayLiteral("refused: ");
+QByteArray refusalLine(const Refusal& refusal);
 
 } // namespace Speech::Linux::ModelTrial

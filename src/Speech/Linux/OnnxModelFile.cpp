@@ -85,7 +85,9 @@ public:
         }
     }
 
-    Unusable damaged() const { return Unusable(name + " is not a complete model file"); }
+    Unusable damaged() const {
+        return Unusable(RefusalKind::damaged, name + " is not a complete model file");
+    }
 
 private:
     void advance(qsizetype count) {
@@ -147,7 +149,9 @@ public:
     }
 
 private:
-    Unusable damaged() const { return Unusable(name + " is not a complete model file"); }
+    Unusable damaged() const {
+        return Unusable(RefusalKind::damaged, name + " is not a complete model file");
+    }
 
     void readGraph(quint64 length, Model& model) {
         if (length > quint64(file.size() - file.pos()))

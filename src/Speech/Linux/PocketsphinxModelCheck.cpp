@@ -65,7 +65,8 @@ public:
     }
 
     SpeechRecognition::UnusableModel damaged() const {
-        return SpeechRecognition::UnusableModel("the speech model file " + name + " is damaged");
+        return SpeechRecognition::UnusableModel(RefusalKind::damaged,
+                                                "the speech model file " + name + " is damaged");
     }
 
 private:

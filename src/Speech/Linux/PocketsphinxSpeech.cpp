@@ -2,6 +2,7 @@
 
 #include "Speech/ClipParts.h"
 #include "Speech/Linux/BoundedChild.h"
+#include "Speech/Linux/ModelLock.h"
 #include "Speech/Linux/PocketsphinxBooster.h"
 #include "Speech/Linux/PocketsphinxLog.h"
 #include "Speech/Linux/PocketsphinxModelCheck.h"
@@ -541,6 +542,7 @@ std::shared_ptr<SpeechRecognition::Models> PocketsphinxSpeech::loadModels(const 
 
 void PocketsphinxSpeech::stopForQuit() {
     BoundedChild::stopAll();
+    ModelLock::stopWaits();
 }
 
 std::shared_ptr<SpeechRecognition::Recognizer> PocketsphinxSpeech::makeRecognizer() {

@@ -175,6 +175,11 @@ const Library& library() {
 using Unusable = SpeechRecognition::UnusableModel;
 using OnnxModelFile::Tensor;
 
+// Files that are no parts of one model.
+Unusable mismatched(const QString& why) {
+    return Unusable(RefusalKind::mismatched, why);
+}
+
 // A vocabulary of this size is no speech model's.
 constexpr qint64 largestTokenFile = 4 << 20;
 
@@ -199,8 +204,8 @@ bool isUtf8(const QByteArray& line) {
 }
 
 Unusable damagedAt(int line, const QString& why = {}) {
-    return Unusable("tokens.txt is damaged at line " + QString::number(line) +
-                    (why.isEmpty() ? QString() : ": " + why));
+    return Unusable(RefusalKind::damaged, "tokens.txt is damaged at line " + QString::number(line) +
+                                              (why.isEmpty() ? QString() : ": " + why));
 }
 
 // The number of tokens, after checking that tokens.txt is UTF-8 text that names each token once,
@@ -213,7 +218,7 @@ int tokenCount(const QString& path) {
     if (!file.open(QIODevice::ReadOnly))
         throw Error("cannot read " + path);
     if (file.size() > largestTokenFile)
-        throw Unusable("tokens.txt is too large to be a vocabulary");
+        throw mismatched("tokens.txt is too large to be a vocabulary");
     int count = 0;
     int lineNumber = 0;
     int firstBlank = 0; // the first of the blank lines since the last token; trailing ones are fine
@@ -247,9 +252,9 @@ int tokenCount(const QString& path) {
         ++count;
     }
     if (last != "<blk>")
-        throw Unusable("tokens.txt does not end with the blank token");
+        throw mismatched("tokens.txt does not end with the blank token");
     if (!marked)
-        throw Unusable("tokens.txt has no word-boundary mark");
+        throw mismatched("tokens.txt has no word-boundary mark");
     return count;
 }
 
@@ -258,8 +263,8 @@ int tokenCount(const QString& path) {
 constexpr int largestCount = 1 << 20;
 
 Unusable beyondAnyModel(const char* key, const QByteArray& value) {
-    return Unusable(QString("the encoder's ") + key + " " + QString::fromUtf8(value) +
-                    " is beyond any speech model's");
+    return mismatched(QString("the encoder's ") + key + " " + QString::fromUtf8(value) +
+                      " is beyond any speech model's");
 }
 
 // The count the metadata gives for `key`: a number from 0 to `largest`.
@@ -271,8 +276,8 @@ int countOf(const char* key, const QByteArray& given, int largest) {
     if (!number && digits.match(QString::fromLatin1(given)).hasMatch())
         throw beyondAnyModel(key, given);
     if (!number || value < 0)
-        throw Unusable(QString("the encoder's ") + key + " \"" + QString::fromUtf8(given) +
-                       "\" is not a count");
+        throw mismatched(QString("the encoder's ") + key + " \"" + QString::fromUtf8(given) +
+                         "\" is not a count");
     if (value > largest)
         throw beyondAnyModel(key, given);
     return value;
@@ -282,7 +287,7 @@ int metadataNumber(const QHash<QByteArray, QByteArray>& metadata, const char* ke
                    int largest = largestCount) {
     const QByteArray given = metadata.value(key);
     if (given.isEmpty())
-        throw Unusable(QString("the encoder lacks its ") + key);
+        throw mismatched(QString("the encoder lacks its ") + key);
     return countOf(key, given, largest);
 }
 
@@ -311,8 +316,8 @@ int featureCount(const QHash<QByteArray, QByteArray>& metadata) {
 void checkNormalization(const QHash<QByteArray, QByteArray>& metadata) {
     const QByteArray given = metadata.value("normalize_type");
     if (!given.isEmpty() && given != "NA" && given != "per_feature")
-        throw Unusable("the encoder's normalize_type \"" + QString::fromUtf8(given) +
-                       "\" is not one sherpa-onnx can apply");
+        throw mismatched("the encoder's normalize_type \"" + QString::fromUtf8(given) +
+                         "\" is not one sherpa-onnx can apply");
 }
 
 // What one of the three files must take in and give out, in the order the library passes them:
@@ -386,9 +391,9 @@ OnnxModelFile::Model checkedPart(const QString& folder, const Role& role) {
         std::equal(role.outputs.begin(), role.outputs.end(), model.outputs.begin(),
                    [](const Slot& slot, const Tensor& tensor) { return fits(tensor, slot); });
     if (!inputsFit || !outputsFit)
-        throw Unusable(QString(role.file) + " is not a transducer's " + role.part +
-                       ": its inputs are " + names(model.inputs) + " and its outputs " +
-                       names(model.outputs));
+        throw mismatched(QString(role.file) + " is not a transducer's " + role.part +
+                         ": its inputs are " + names(model.inputs) + " and its outputs " +
+                         names(model.outputs));
     return model;
 }
 
@@ -404,21 +409,22 @@ void checkScores(const QHash<QByteArray, QByteArray>& metadata, std::optional<qi
                  int tokens) {
     const bool durations = metadata.value("url").contains("tdt");
     if (scores && *scores < tokens)
-        throw Unusable("the encoder, decoder and joiner are not parts of one model");
+        throw mismatched("the encoder, decoder and joiner are not parts of one model");
     if (durations && scores == tokens)
-        throw Unusable("the encoder's url names a TDT model, but the joiner scores no durations");
+        throw mismatched("the encoder's url names a TDT model, but the joiner scores no durations");
     if (!durations && !scores)
-        throw Unusable("the joiner's number of scores is left open, which only a TDT model allows");
+        throw mismatched(
+            "the joiner's number of scores is left open, which only a TDT model allows");
     if (!durations && *scores != tokens)
-        throw Unusable("the joiner scores durations, but the encoder's url does not name a TDT "
-                       "model");
+        throw mismatched("the joiner scores durations, but the encoder's url does not name a TDT "
+                         "model");
 }
 
 // Every rule of the library's that ends the process, checked before it sees the files.
 void check(const QString& folder) {
     for (const QString& name : files())
         if (QFileInfo(folder + "/" + name).size() <= 0)
-            throw Unusable("missing model file " + folder + "/" + name);
+            throw Unusable(RefusalKind::missing, "missing model file " + folder + "/" + name);
     const int tokens = tokenCount(folder + "/tokens.txt");
     const auto encoder = checkedPart(folder, encoderRole());
     const auto& metadata = encoder.metadata;
@@ -427,19 +433,19 @@ void check(const QString& folder) {
     const int hidden = metadataNumber(metadata, "pred_hidden");
     // NeMo counts its vocabulary without the blank token.
     if (metadataNumber(metadata, "vocab_size") + 1 != tokens)
-        throw Unusable("tokens.txt does not match the encoder's vocabulary");
+        throw mismatched("tokens.txt does not match the encoder's vocabulary");
     if (!agree(encoder.inputs[0].shape[1], featureCount(metadata)))
-        throw Unusable("the encoder does not take the features its metadata names");
+        throw mismatched("the encoder does not take the features its metadata names");
     checkNormalization(metadata);
     const auto decoder = checkedPart(folder, decoderRole());
     for (std::size_t state : {2, 3})
         if (!agree(decoder.inputs[state].shape[0], layers) ||
             !agree(decoder.inputs[state].shape[2], hidden))
-            throw Unusable("the decoder's state does not match the encoder's metadata");
+            throw mismatched("the decoder's state does not match the encoder's metadata");
     const auto joiner = checkedPart(folder, joinerRole());
     if (!agree(joiner.inputs[0].shape[1], encoder.outputs[0].shape[1]) ||
         !agree(joiner.inputs[1].shape[1], decoder.outputs[0].shape[1]))
-        throw Unusable("the encoder, decoder and joiner are not parts of one model");
+        throw mismatched("the encoder, decoder and joiner are not parts of one model");
     checkScores(metadata, joiner.outputs[0].shape[3], tokens);
 }
 
@@ -496,17 +502,20 @@ public:
         try {
             recognizer = sherpa.create(&config);
         } catch (const std::exception& error) {
-            throw Unusable("sherpa-onnx could not load it: " + runtimeSaid(error));
+            throw Unusable(RefusalKind::engine,
+                           "sherpa-onnx could not load it: " + runtimeSaid(error));
         }
         if (!recognizer)
-            throw Unusable("sherpa-onnx refused the transducer model in " + folder);
+            throw Unusable(RefusalKind::engine,
+                           "sherpa-onnx refused the transducer model in " + folder);
         // A model whose parts do not work together fails on its first pass: better here than
         // on the first dictation.
         try {
             decode(std::vector<float>(silentSamples, 0.0f));
         } catch (const std::exception& error) {
             sherpa.destroy(recognizer);
-            throw Unusable("it failed on a moment of silence: " + runtimeSaid(error));
+            throw Unusable(RefusalKind::engine,
+                           "it failed on a moment of silence: " + runtimeSaid(error));
         }
     }
     ~ModelsHere() override { library().destroy(recognizer); }

@@ -47,7 +47,7 @@ public:
         auto next = std::move(state->script.transcriptions.front());
         state->script.transcriptions.pop_front();
         if (!next.result && next.unusable)
-            throw SpeechRecognition::UnusableModel(next.error);
+            throw SpeechRecognition::UnusableModel(next.kind, next.error);
         if (!next.result)
             throw Error(next.error);
         return *next.result;
@@ -168,7 +168,7 @@ ScriptedSpeechRecognition::loadModels(const QString& folder, ModelVersion) {
     if (!state->script.unusableModels.empty()) {
         const QString failure = state->script.unusableModels.front();
         state->script.unusableModels.pop_front();
-        throw UnusableModel(failure);
+        throw UnusableModel(RefusalKind::mismatched, failure);
     }
     if (!state->script.loadFailures.empty()) {
         const QString failure = state->script.loadFailures.front();

@@ -21,19 +21,21 @@ public:
         std::optional<Transcription> result; // absent: fails with `error`
         QString error;
         bool unusable = false; // the failure says the model cannot be used
+        RefusalKind kind = RefusalKind::engine;
         static Outcome heard(Transcription result) { return {std::move(result), {}}; }
         static Outcome failure(QString error) { return {std::nullopt, std::move(error)}; }
-        static Outcome unusableModel(QString error) {
-            return {std::nullopt, std::move(error), true};
+        static Outcome unusableModel(QString error, RefusalKind kind) {
+            return {std::nullopt, std::move(error), true, kind};
         }
     };
 
     struct Script {
         ModelVersion version = ModelVersion::v2;
         std::optional<QString> transducerFolder; // where the transducer model is, when it is
-        std::deque<QString> unusableModels;      // the next loads find the files unusable, one each
-        std::deque<QString> loadFailures;        // then the next loads fail with these, one each
-        std::deque<Outcome> transcriptions;      // one per pass; then `defaultTranscription`
+        // The next loads find the files unusable (as not parts of one model), one each.
+        std::deque<QString> unusableModels;
+        std::deque<QString> loadFailures;   // then the next loads fail with these, one each
+        std::deque<Outcome> transcriptions; // one per pass; then `defaultTranscription`
         Transcription defaultTranscription;
         std::optional<QString> detectorFailure; // every creation fails
         std::optional<QString> voiceFailure;    // every pass of a detector fails

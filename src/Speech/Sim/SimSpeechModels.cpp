@@ -26,6 +26,13 @@ void SimSpeechModels::setAside(ModelKind kind, const QString&) {
     present[kind] = false;
 }
 
+std::optional<QString> SimSpeechModels::setAsideTo(ModelKind kind, const QString& folder) const {
+    const auto found = setAsides.find(kind);
+    if (modelsExist(kind, folder) || found == setAsides.end() || found->second == 0)
+        return std::nullopt;
+    return folder + ".damaged";
+}
+
 Task<QString> SimSpeechModels::download(ModelKind kind, std::optional<QString> folder, bool force,
                                         ProgressHandler progress, std::stop_token stop) {
     const QString target = folder.value_or(defaultModelFolder(kind));

@@ -34,6 +34,8 @@ public:
     // A model a test marked damaged is set aside: absent until downloaded again.
     std::optional<QString> damageIn(ModelKind kind, const QString& folder) override;
     void setAside(ModelKind kind, const QString& folder) override;
+    // A model set aside is kept in a simulated folder of the same name with ".damaged" after it.
+    std::optional<QString> setAsideTo(ModelKind kind, const QString& folder) const override;
     void recordModels(ModelKind kind, const QString&) override { ++recorded[kind]; }
     void removeLeftovers() override { ++leftoverSweeps; }
     Task<QString> download(ModelKind kind, std::optional<QString> folder, bool force,

@@ -7,6 +7,7 @@
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -85,6 +86,29 @@ TEST(ModelLock, AHolderAlreadyWaitedOutIsNotWaitedForAgain) {
     EXPECT_TRUE(ModelLock::take(path, 100ms).lock);
     ASSERT_TRUE(holder.tryLock(0));
     EXPECT_EQ(ModelLock::take(path, 100ms).why, waited);
+}
+
+// A quitting application waits for no lock: a wait under way ends at once, as does every later
+// one, saying why. Apart, since a process stopped so waits for no lock again.
+TEST(ModelLockDeathTest, QuittingEndsEveryWaitForALock) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto stoppedWaits = [] {
+        QTemporaryDir work;
+        const QString path = work.filePath("parakeet-tdt-0.6b-v2-int8.lock");
+        QLockFile holder(path);
+        if (!holder.tryLock(0))
+            return false;
+        auto waiting = std::async(std::launch::async, [&] { return ModelLock::take(path, 1h); });
+        ModelLock::stopWaits();
+        if (waiting.wait_for(10s) != std::future_status::ready)
+            return false;
+        const auto waited = waiting.get();
+        const auto later = ModelLock::take(path, 1h);
+        const QString why = "the application is quitting";
+        return !waited.lock && waited.stopped && waited.why == why && !later.lock &&
+               later.stopped && later.why == why;
+    };
+    EXPECT_EXIT(std::exit(stoppedWaits() ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -84,6 +84,7 @@ TEST_F(TransducerTest, ABrokenModelIsRefusedWithItsReasonBeforeTheLibrarySeesIt)
         } catch (const SpeechRecognition::UnusableModel& error) {
             EXPECT_TRUE(error.description.startsWith(damage.reason))
                 << damage.what << ": " << error.description.toStdString();
+            EXPECT_EQ(error.kind, damage.kind) << damage.what;
         }
     }
 }
@@ -192,6 +193,82 @@ TEST_F(TransducerTest, AModelThatFailsOnADictationAfterItsTrialIsTriedAgain) {
     }
     EXPECT_FALSE(QFileInfo::exists(folder + "/" + Trial::recordName));
     EXPECT_THROW(process.decode(std::vector<float>(16000, 0.01f)), SpeechRecognition::Error);
+}
+
+// A program in the child's place that loads any model, hears "hello world" in the first pass
+// it is given (the trial's), and never answers another.
+QString stallingProgram(const QTemporaryDir& dir) {
+    const QString path = dir.filePath("stalling");
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("#!/usr/bin/python3\nimport struct, sys, time\nprint('ready', flush=True)\n"
+               "head = sys.stdin.buffer.read(4)\n"
+               "sys.stdin.buffer.read(4 * struct.unpack('=I', head)[0])\n"
+               "print('{\"text\": \"hello world\"}', flush=True)\n"
+               "time.sleep(600)\n");
+    file.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    return path;
+}
+
+// Models that pass their trial and then answer a dictation with what no speech could have said,
+// or too slowly: each is refused at that pass, of its kind, before anything works on its
+// answer, its trial is forgotten and its process is gone.
+TEST_F(TransducerTest, APassWhoseAnswerNoSpeechCarriesOrThatIsSlowerThanTheSpeechIsRefused) {
+    namespace Trial = Speech::Linux::ModelTrial;
+    using Kind = Speech::RefusalKind;
+    // The trial's speech four times as loud, clipped.
+    std::vector<float> loud = Trial::speech().samples;
+    for (float& sample : loud)
+        sample = std::clamp(sample * 4, -1.0f, 1.0f);
+    const std::vector<float> tenSeconds(10 * 16000, 0.01f), oneSecond(16000, 0.01f);
+    struct Case {
+        const char* what;
+        QStringList options;
+        QString program; // in the child's place; empty for this program's own
+        const std::vector<float>& samples;
+        Kind kind;
+        QString reason;
+    };
+    const Case cases[]{
+        {"words of 65 letters, five pieces a frame, past 700 frames",
+         {"--flood", "--from-frames", "700"},
+         {},
+         tenSeconds,
+         Kind::overlong,
+         "its answer over 10.0 s of speech holds 2500 words, more than the speech can carry"},
+        {"NaN scores on loud speech",
+         {"--nan-above", "-5"},
+         {},
+         loud,
+         Kind::meaningless,
+         "its scores over 4.8 s of speech are not finite numbers"},
+        {"no answer after the trial's",
+         {},
+         stallingProgram(dir),
+         oneSecond,
+         Kind::slow,
+         "its pass over 1.0 s of speech took longer than 5 s"},
+    };
+    for (const auto& c : cases) {
+        QDir(folder).removeRecursively();
+        makeModel(folder, c.options);
+        std::optional<Speech::Linux::ModelProcess> process;
+        if (c.program.isEmpty())
+            process.emplace(folder);
+        else
+            process.emplace(folder, c.program);
+        ASSERT_TRUE(QFileInfo::exists(folder + "/" + Trial::recordName)) << c.what;
+        try {
+            process->decode(c.samples);
+            ADD_FAILURE() << c.what << ": its answer was taken";
+        } catch (const SpeechRecognition::UnusableModel& error) {
+            EXPECT_EQ(error.kind, c.kind) << c.what;
+            EXPECT_EQ(error.description, c.reason) << c.what;
+        }
+        EXPECT_FALSE(QFileInfo::exists(folder + "/" + Trial::recordName)) << c.what;
+        EXPECT_THROW(process->decode(std::vector<float>(16000, 0.01f)), SpeechRecognition::Error)
+            << c.what;
+    }
 }
 
 TEST_F(TransducerTest, AFolderWithAFileMissingOrEmptyIsNoTransducerModel) {

@@ -1,0 +1,84 @@
+#include "Speech/Linux/TransducerAnswer.h"
+
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <algorithm>
+#include <cmath>
+
+namespace Speech::Linux::TransducerAnswer {
+
+namespace {
+
+constexpr double sampleRate = 16000;
+// Fast speech is four words a second, of five or six characters each: twice that, with a few
+// words more for the shortest clips, is more than anyone says.
+constexpr double wordsPerSecond = 8;
+constexpr double charactersPerWord = 6;
+constexpr int fewWords = 4;
+
+bool allFinite(const QJsonArray& values) {
+    return std::all_of(values.begin(), values.end(), [](const QJsonValue& value) {
+        return value.isDouble() && std::isfinite(value.toDouble());
+    });
+}
+
+// The tokens that are marks of the vocabulary's own ("<unk>", "<blk>", "<|endoftext|>"), not
+// pieces of words.
+QStringList marksIn(const QJsonArray& tokens) {
+    static const QRegularExpression mark(QStringLiteral("^<[^<>\\s]+>$"));
+    QStringList marks;
+    for (const auto& token : tokens) {
+        const QString piece = token.toString().remove(QChar(0x2581)).trimmed();
+        if (mark.match(piece).hasMatch())
+            marks << piece;
+    }
+    return marks;
+}
+
+} // namespace
+
+int mostWords(double seconds) {
+    return fewWords + int(std::ceil(wordsPerSecond * seconds));
+}
+
+int mostCharacters(double seconds) {
+    return int(charactersPerWord * mostWords(seconds));
+}
+
+std::optional<Refusal> fault(const QJsonObject& answer, std::size_t samples) {
+    const double seconds = double(samples) / sampleRate;
+    const QString over = " over " + QString::number(seconds, 'f', 1) + " s of speech ";
+    const auto meaningless = [&](const QString& what) {
+        return Refusal{RefusalKind::meaningless, "its " + what + over + "are not finite numbers"};
+    };
+    if (!allFinite(answer.value("ys_log_probs").toArray()))
+        return meaningless("scores");
+    if (!allFinite(answer.value("timestamps").toArray()) ||
+        !allFinite(answer.value("durations").toArray()))
+        return meaningless("word times");
+    const QString holds = "its answer" + over + "holds ";
+    if (const auto marks = marksIn(answer.value("tokens").toArray()); !marks.isEmpty())
+        return Refusal{RefusalKind::unknownMarks, holds + QString::number(marks.size()) +
+                                                      " marks of unknown words (" +
+                                                      marks.first() + ")"};
+    static const QRegularExpression space(QStringLiteral("\\s+"));
+    const QStringList words = answer.value("text").toString().split(space, Qt::SkipEmptyParts);
+    const auto overlong = [&](const QString& what) {
+        return Refusal{RefusalKind::overlong, holds + what};
+    };
+    if (words.size() > mostWords(seconds))
+        return overlong(QString::number(words.size()) + " words, more than the speech can carry");
+    qsizetype characters = 0, longest = 0;
+    for (const auto& word : words) {
+        characters += word.size();
+        longest = std::max(longest, word.size());
+    }
+    if (longest > longestWord)
+        return overlong("a word of " + QString::number(longest) + " characters");
+    if (characters > mostCharacters(seconds))
+        return overlong(QString::number(characters) +
+                        " characters of words, more than the speech can carry");
+    return std::nullopt;
+}
+
+} // namespace Speech::Linux::TransducerAnswer

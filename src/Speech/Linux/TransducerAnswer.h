@@ -1,0 +1,25 @@
+#pragma once
+
+#include "Speech/SpeechRecognition.h"
+
+#include <QJsonObject>
+#include <cstddef>
+#include <optional>
+
+// What a transducer answers for a pass, judged before anything works on it: a model that answers
+// what no speech could have said is refused, whether on its trial or on a dictation.
+namespace Speech::Linux::TransducerAnswer {
+
+// The longest word anyone says, in characters.
+inline constexpr int longestWord = 60;
+// The most words, and characters of words, that `seconds` of speech can carry.
+int mostWords(double seconds);
+int mostCharacters(double seconds);
+
+// Why the library's answer over `samples` samples of speech (16 kHz) refuses the model: a score
+// or a time that is not a finite number, a mark for a word it does not know, more words or
+// characters than the speech can carry, or a word longer than anyone says. Nothing when it is
+// fit to be worked on.
+std::optional<Refusal> fault(const QJsonObject& answer, std::size_t samples);
+
+} // namespace Speech::Linux::TransducerAnswer

@@ -1,0 +1,79 @@
+#include "Speech/Linux/TransducerAnswer.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace Answer = Speech::Linux::TransducerAnswer;
+using Kind = Speech::RefusalKind;
+
+// The library's answer with `text` as its words, one token a word, each word a tenth of a second
+// apart, and the scores and times given.
+QJsonObject answerOf(const QString& text, QJsonArray scores = {}, QJsonArray times = {}) {
+    QJsonArray tokens;
+    for (const auto& word : text.split(' ', Qt::SkipEmptyParts)) {
+        tokens.append(QChar(0x2581) + word);
+        if (scores.size() < tokens.size())
+            scores.append(-0.1);
+        if (times.size() < tokens.size())
+            times.append(0.1 * double(tokens.size()));
+    }
+    return {{"text", text}, {"tokens", tokens}, {"ys_log_probs", scores}, {"timestamps", times}};
+}
+
+QString repeated(const QString& word, int times) {
+    return QString(word + " ").repeated(times).trimmed();
+}
+
+// What no speech could have said is refused, of its kind and in its own words; what people say,
+// fast, with long words or numbers, is not.
+TEST(TransducerAnswer, WhatNoSpeechCouldHaveSaidIsRefused) {
+    struct Case {
+        const char* what;
+        QJsonObject answer;
+        double seconds;
+        std::optional<Speech::Refusal> refused;
+    };
+    const QString over2 = " over 2.0 s of speech ";
+    const Case cases[]{
+        {"two words", answerOf("hello world"), 1, std::nullopt},
+        {"nothing", answerOf(""), 1, std::nullopt},
+        {"fast speech, 230 words a minute", answerOf(repeated("please", 77)), 20, std::nullopt},
+        {"the longest word in a dictionary, in two seconds",
+         answerOf("pneumonoultramicroscopicsilicovolcanoconiosis"), 2, std::nullopt},
+        {"numbers and punctuation",
+         answerOf("Call 1,000,000,000 at 555-0123-4567, then https://example.com/a/b."), 6,
+         std::nullopt},
+        {"a score that is not a number",
+         answerOf("hello world", QJsonArray{-0.1, QJsonValue::Null}), 2,
+         Speech::Refusal{Kind::meaningless, "its scores" + over2 + "are not finite numbers"}},
+        {"a time that is not a number",
+         answerOf("hello world", {}, QJsonArray{0.0, QJsonValue::Null}), 2,
+         Speech::Refusal{Kind::meaningless, "its word times" + over2 + "are not finite numbers"}},
+        {"marks of unknown words", answerOf("hello <unk> <unk>"), 2,
+         Speech::Refusal{Kind::unknownMarks,
+                         "its answer" + over2 + "holds 2 marks of unknown words (<unk>)"}},
+        {"more words than two seconds carry", answerOf(repeated("hello", 21)), 2,
+         Speech::Refusal{Kind::overlong,
+                         "its answer" + over2 + "holds 21 words, more than the speech can carry"}},
+        {"a word longer than anyone says", answerOf("hello" + QString("lo").repeated(28)), 2,
+         Speech::Refusal{Kind::overlong, "its answer" + over2 + "holds a word of 61 characters"}},
+        {"long words, more of them than two seconds carry", answerOf(repeated(QString(50, 'x'), 3)),
+         2,
+         Speech::Refusal{Kind::overlong,
+                         "its answer" + over2 +
+                             "holds 150 characters of words, more than the speech can carry"}},
+    };
+    for (const auto& c : cases) {
+        const auto refused = Answer::fault(c.answer, std::size_t(c.seconds * 16000));
+        EXPECT_EQ(refused.has_value(), c.refused.has_value()) << c.what;
+        if (refused && c.refused) {
+            EXPECT_EQ(refused->kind, c.refused->kind) << c.what;
+            EXPECT_EQ(refused->reason, c.refused->reason) << c.what;
+        }
+    }
+}
+
+} // namespace
