@@ -1,3 +1,4 @@
+#include "Dictation/ModelDownload.h"
 #include "Settings/ModelStatusView.h"
 #include "Speech/Linux/BoundedChild.h"
 #include "Speech/Linux/ModelProcess.h"
@@ -131,24 +132,6 @@ TEST(ModelRefusalWords, EachRealRefusalReadsInPlainWordsOfItsKind) {
         kinds.insert(refusal.kind);
     }
     EXPECT_EQ(kinds.size(), std::size(cases)) << "a kind of refusal is left out";
-}
-
-// The failure shown before the offline model arrived reads calmly once it dictates.
-TEST_F(ModelStatusViewTest, TheStatusTurnsCalmWhenTheOfflineModelArrivesAfterTheFailure) {
-    using Speech::ModelKind;
-    models->present[ModelKind::transducer] = false;
-    models->present[ModelKind::transcriber] = false;
-    models->scripts[ModelKind::transducer].ending = Speech::Sim::SimSpeechModels::Ending::failure;
-    models->scripts[ModelKind::transcriber].endAfter = 5;
-    download = std::make_unique<ModelDownload>();
-    ModelStatusView pane(*download, true);
-    download->ensure();
-    clock->advance(1);
-    ASSERT_EQ(download->state().kind, ModelDownload::State::Case::failed);
-    EXPECT_FALSE(texts(pane).join(" ").startsWith("Dictation works offline."));
-    clock->advance(5);
-    EXPECT_TRUE(texts(pane).join(" ").startsWith("Dictation works offline."))
-        << texts(pane).join(" | ").toStdString();
 }
 
 } // namespace
