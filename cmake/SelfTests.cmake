@@ -127,10 +127,11 @@ foreach(run "texttest;--texttest;TEXTTEST OK: [0-9]+ cases\nstatus 0"
     PASS_REGULAR_EXPRESSION "^${expected}\n$")
 endforeach()
 
-# On the simulated desktop's speakers (volume 0.5) the mode's two verdicts must both be OK.
+# On the simulated desktop's speakers (volume 0.5) the mode's three verdicts must all be OK: the
+# last one, a volume set while the speakers come back, stays as set.
 tavrin_mode_test(ducktest --ducktest)
 set_tests_properties(mode.ducktest PROPERTIES PASS_REGULAR_EXPRESSION
-  "DUCK: speakers 0.500 → 0.[0-9]+ → 0.[0-9]+  OK\nDUCK: after 3 quick dictations 0.[0-9]+ \\(started 0.500\\)  OK")
+  "DUCK: speakers 0.500 → 0.[0-9]+ → 0.[0-9]+  OK\nDUCK: after 3 quick dictations 0.[0-9]+ \\(started 0.500\\)  OK\nDUCK: set to 0.025 while coming back → 0.025  OK\n$")
 
 # The pill loop on the simulated 1440 x 900 display: the panel's rectangle, printed once.
 tavrin_mode_test(hudloop --hudloop --quick --seconds 1.5)
