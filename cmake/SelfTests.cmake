@@ -424,6 +424,12 @@ endforeach()
 tavrin_speech_test(boosttest "plain:   please ask [^T\n]*to open the dashboard\nboosted: please ask Tavrin to open the dashboard\n"
   sh -c "flite -voice slt -t 'please ask Tavrin to open the dashboard' -o ${boostClip} && exec $<TARGET_FILE:tavrin> --boosttest ${boostClip} --words Tavrin,Grafana")
 
+# What is no file at the log's place (a named pipe, a link, a folder) is set aside, and a mode
+# that logs ends as usual.
+add_test(NAME mode.logPaths
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/Scripts/log-paths $<TARGET_FILE:tavrin> ${CMAKE_SOURCE_DIR})
+set_tests_properties(mode.logPaths PROPERTIES LABELS mode)
+
 # A model lock that is no lock file (a folder, a named pipe) ends --transcribe in time, with the
 # reason in the log and, where the model must first be copied in, in the failure.
 add_test(NAME mode.modelLockPaths

@@ -16,6 +16,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -106,6 +107,24 @@ TEST(BugReportPayload, RecentLogKeepsTheLast150Pieces) {
     file.write("fine\n\xff\xfe not text\n");
     file.close();
     EXPECT_EQ(BugReportPayload::recentLog(broken), "(no log)");
+}
+
+// A report carries the log and nothing else: what stands at the log's place and is no regular
+// file of its own, a link that may lead to any file of the user's or a named pipe that would
+// hold the window until something writes into it, is read as no log.
+TEST(BugReportPayload, RecentLogReadsTheLogsOwnFileAlone) {
+    QTemporaryDir folder;
+    const QString secret = folder.filePath("secret.txt");
+    QFile file(secret);
+    file.open(QIODevice::WriteOnly);
+    file.write("the user's own words\n");
+    file.close();
+    const QString link = folder.filePath("link.log");
+    QFile::link(secret, link);
+    const QString pipe = folder.filePath("pipe.log");
+    ::mkfifo(QFile::encodeName(pipe).constData(), 0600);
+    for (const QString& path : {link, pipe, folder.path()})
+        EXPECT_EQ(BugReportPayload::recentLog(path), "(no log)") << path.toStdString();
 }
 
 class DetailsTest : public ::testing::Test {
