@@ -309,6 +309,8 @@ if(NOT TAVRIN_SANITIZE)
   tavrin_desktop_test(trayCopy $<TARGET_FILE:tavrin_tests> --gtest_filter=AppDelegateOnDesktop.*)
   tavrin_desktop_test(appShell ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_tests> --gtest_filter=AppShellOnDesktop.*)
+  tavrin_desktop_test(appLog ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
+    $<TARGET_FILE:tavrin_tests> --gtest_filter=AppLogOnDesktop.*)
   tavrin_desktop_test(settings $<TARGET_FILE:tavrin_tests> --gtest_filter=SettingsOnDesktop.*)
   tavrin_desktop_test(recordedTalkKey ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_tests> --gtest_filter=RunningAppSettingsOnDesktop.*)

@@ -951,6 +951,25 @@ void setStaticSwitches(const QStringList& arguments) {
             WindowPlacement::previewMode = true;
 }
 
+// What ended the app, for its last line in the log: a signal's name, or nothing for its own Quit.
+QString& quitCause() {
+    static QString cause;
+    return cause;
+}
+
+QString signalName(int signal) {
+    switch (signal) {
+    case SIGINT:
+        return "SIGINT";
+    case SIGTERM:
+        return "SIGTERM";
+    case SIGHUP:
+        return "SIGHUP";
+    default:
+        return "signal " + QString::number(signal);
+    }
+}
+
 // A signal handler may only write to a pipe; the event loop reads it and quits normally, so
 // the log is flushed and settings are left whole.
 void quitOnSignals() {
@@ -959,13 +978,14 @@ void quitOnSignals() {
         return;
     auto* notifier = new QSocketNotifier(pipe[1], QSocketNotifier::Read, qApp);
     QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
-        char byte;
-        [[maybe_unused]] auto ignored = ::read(pipe[1], &byte, 1);
+        char byte = 0;
+        if (::read(pipe[1], &byte, 1) == 1 && quitCause().isEmpty())
+            quitCause() = signalName(static_cast<unsigned char>(byte));
         QCoreApplication::quit();
     });
     struct sigaction action {};
-    action.sa_handler = [](int) {
-        const char byte = 1;
+    action.sa_handler = [](int signal) {
+        const char byte = static_cast<char>(signal);
         [[maybe_unused]] auto ignored = ::write(pipe[0], &byte, 1);
     };
     sigemptyset(&action.sa_mask);
@@ -1016,7 +1036,7 @@ int startMenuBarApplication(QApplication& app) {
     AppDelegate delegate(AppDelegate::builtServices());
     *running = &delegate;
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate,
-                     [&delegate] { delegate.applicationWillTerminate(); });
+                     [&delegate] { delegate.applicationWillTerminate(quitCause()); });
     Platform::application().setActivationPolicy(
         Preferences::shared().showInDock() ? Platform::Application::ActivationPolicy::regular
                                            : Platform::Application::ActivationPolicy::accessory);
