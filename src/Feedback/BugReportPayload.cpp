@@ -89,10 +89,11 @@ QString statusFailure(int status) {
 
 } // namespace
 
-QUrl endpoint(const std::optional<QString>& base) {
-    QUrl url = base ? QUrl(*base, QUrl::StrictMode) : QUrl();
-    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
-        url = ProductSite::base();
+QUrl endpoint(const std::optional<QString>& address) {
+    const QUrl named = address ? QUrl(*address, QUrl::StrictMode) : QUrl();
+    if (named.isValid() && !named.scheme().isEmpty() && !named.host().isEmpty())
+        return named;
+    QUrl url = ProductSite::base();
     QString path = url.path();
     if (!path.endsWith('/'))
         path += '/';

@@ -25,13 +25,15 @@ namespace KeyCode = Platform::KeyCode;
 using BugReportPayload::Details;
 using BugReportPayload::Failure;
 
-TEST(BugReportPayload, EndpointAppendsTheReportPathToAValidBase) {
+// A report address is where reports go, as it stands; without a valid one they go to the
+// product site's "api/report".
+TEST(BugReportPayload, EndpointIsTheReportAddressElseTheSitesReportPath) {
     const std::pair<std::optional<QString>, QString> cases[] = {
         {std::nullopt, "https://tavrin.invalid/api/report"},
-        {"https://reports.example.org", "https://reports.example.org/api/report"},
-        {"https://reports.example.org/base", "https://reports.example.org/base/api/report"},
-        {"https://reports.example.org/base/", "https://reports.example.org/base/api/report"},
-        {"http://plain.example.org:8080", "http://plain.example.org:8080/api/report"},
+        {"https://reports.example.org/api/report", "https://reports.example.org/api/report"},
+        {"https://reports.example.org/base/submit", "https://reports.example.org/base/submit"},
+        {"https://reports.example.org", "https://reports.example.org"},
+        {"http://plain.example.org:8080/api/report", "http://plain.example.org:8080/api/report"},
         {"", "https://tavrin.invalid/api/report"},
         {"not an address", "https://tavrin.invalid/api/report"},
         {"https://", "https://tavrin.invalid/api/report"},
@@ -286,7 +288,7 @@ protected:
 
 TEST_F(UploadTest, PostsOneCompactJsonObject) {
     ReportServer server;
-    reportTo(server.base() + "/");
+    reportTo(server.base() + "/reports/new");
     const Details details{{"app", "Tavrin 1.0 (?)"}, {"log", "x\n"}};
     auto result = send("It broke.\n", " \tme@example.org\t \n", details, "feedback");
     ASSERT_TRUE(result.finished);
@@ -297,7 +299,7 @@ TEST_F(UploadTest, PostsOneCompactJsonObject) {
     ASSERT_EQ(server.requests.size(), 2);
     const auto& first = server.requests[0];
     EXPECT_EQ(first.method, "POST");
-    EXPECT_EQ(first.path, "/api/report");
+    EXPECT_EQ(first.path, "/reports/new") << "the report address as it stands";
     EXPECT_EQ(first.headers.value("content-type"), "application/json");
     EXPECT_FALSE(first.body.contains(": ")) << "compact: " << first.body.toStdString();
     const QJsonObject body = QJsonDocument::fromJson(first.body).object();
