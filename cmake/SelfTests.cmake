@@ -385,6 +385,12 @@ else()
   tavrin_desktop_test(accessibilityStressSanitized ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
     $<TARGET_FILE:tavrin_tests> --gtest_filter=AccessibilityStressOnDesktop.*)
   set_tests_properties(desktop.accessibilityStressSanitized PROPERTIES LABELS "unit;desktop")
+  # The sanitised app, whose leak check at the exit finds what a quit left behind of a
+  # dictation.
+  tavrin_desktop_test(quitSanitized ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
+    LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/Support/lsan.supp
+    $<TARGET_FILE:tavrin_tests> --gtest_filter=SanitizedQuitOnDesktop.*)
+  set_tests_properties(desktop.quitSanitized PROPERTIES LABELS "unit;desktop")
 endif()
 
 # Speech modes on this machine's recogniser, with the distribution's English model linked into a
