@@ -42,7 +42,7 @@ foreach(value nan inf 0 -1 1e9 soon)
 endforeach()
 tavrin_refusal_line(secondsMissing "Tavrin: --seconds needs a number from 0.1 to 3600."
   --pilldemo --seconds)
-tavrin_refusal_line(zoomZero "Tavrin: --zoom needs a number above 0, not 0." --skindemo --zoom 0)
+tavrin_refusal_line(zoomZero "Tavrin: --zoom needs a number from 0.1 to 100, not 0." --skindemo --zoom 0)
 tavrin_refusal_line(fpsHuge "Tavrin: --fps needs a number from 0.1 to 120, not 1e9."
   --pilldemo --record frames --fps 1e9)
 tavrin_refusal_line(countFraction "Tavrin: --count needs a whole number from 1 to 100, not 2.5."
@@ -79,6 +79,46 @@ tavrin_refusal_line(twoModes "Tavrin: --transcribe and --usage are two modes; ru
 tavrin_refusal_line(windowsizeBad
   "Tavrin: --windowsize needs WIDTHxHEIGHT, two numbers above 0, not 900x700x1."
   --settingspreview general --windowsize 900x700x1)
+# Nothing stands beside --help, -h or --version, and no argument is left unread: a text, a kind
+# of app, one of two opposite switches, a size too small to show, an option for frames not
+# recorded.
+tavrin_refusal_line(versionBeside "Tavrin: --version does not take --bogus; give it alone."
+  --version --bogus)
+tavrin_refusal_line(versionAndMode "Tavrin: --version does not take --usage; give it alone."
+  --version --usage)
+tavrin_refusal_line(helpBeforeMode "Tavrin: --help does not take --transcribe; give it alone."
+  --help --transcribe x)
+tavrin_refusal_line(helpWithAMode "Tavrin: --help does not take --texttest; give it alone."
+  --texttest --help)
+tavrin_refusal_line(helpAndVersion "Tavrin: -h does not take --version; give it alone."
+  -h --version)
+tavrin_refusal_line(processAlone "Tavrin: --process needs a text." --process)
+tavrin_refusal_line(processCategory
+  "Tavrin: --category needs a kind of app: messaging, email, documents, code, terminal, aiChat or other, not bogus."
+  --process hello --category bogus)
+tavrin_refusal_line(polishBoth "Tavrin: --transcribe takes --polish or --no-polish, not both."
+  --transcribe clip.wav --polish --no-polish)
+tavrin_refusal_line(zoomTiny "Tavrin: --zoom needs a number from 0.1 to 100, not 1e-300."
+  --pilldemo --zoom 1e-300)
+tavrin_refusal_line(tallTiny "Tavrin: --tall needs a number from 460 to 16384, not 1e-300."
+  --settingspreview --tall 1e-300)
+tavrin_refusal_line(scaleHuge "Tavrin: --scale needs a number from 0.1 to 100, not 1e308."
+  --pilldemo --record frames --scale 1e308)
+tavrin_refusal_line(scaleAlone "Tavrin: --scale goes with --record, which is not given."
+  --pilldemo --scale 1e-300)
+# A Qt platform that cannot be loaded, named on the command line or in the environment, ends
+# every mode in one line with status 1 instead of Qt's abort.
+foreach(run "option;-platform bogus --usage;QT_QPA_PLATFORM=offscreen"
+    "variable;--version;QT_QPA_PLATFORM=bogus")
+  list(GET run 0 name)
+  list(GET run 1 args)
+  list(GET run 2 platform)
+  separate_arguments(args)
+  add_test(NAME mode.platformUnloadable.${name}
+    COMMAND env ${platform} sh -c "\"$0\" \"$@\" 2>&1; echo \"status $?\"" $<TARGET_FILE:tavrin> ${args})
+  set_tests_properties(mode.platformUnloadable.${name} PROPERTIES LABELS mode
+    PASS_REGULAR_EXPRESSION "^Tavrin: Qt's platform bogus could not be loaded; the platforms here are [a-z, ]+\.\nstatus 1\n$")
+endforeach()
 
 tavrin_mode_test(promptguardtest --promptguardtest)
 tavrin_mode_test(polishguardtest --polishguardtest)
@@ -113,10 +153,11 @@ tavrin_mode_test(transcribeMissing --transcribe ${CMAKE_BINARY_DIR}/no-such-reco
 set_tests_properties(mode.transcribeMissing PROPERTIES
   PASS_REGULAR_EXPRESSION "^TRANSCRIBE FAIL: [^\n]+\n$")
 # A display that is named but cannot be reached (a stale DISPLAY over SSH), with Qt left to
-# choose its platform: a mode runs headless as without a display, and the tray app says why it
-# cannot start in one line, both without Qt's abort.
+# choose its platform: a mode runs headless as without a display, and the tray app and a preview
+# say why they cannot be shown in one line, all without Qt's abort.
 foreach(run "texttest;--texttest;TEXTTEST OK: [0-9]+ cases\nstatus 0"
-    "app;;Tavrin: the display :77 cannot be reached [^\n]+\nstatus 1")
+    "app;;Tavrin: the display :77 cannot be reached [^\n]+\nstatus 1"
+    "hudpreview;--hudpreview;Tavrin: the display :77 cannot be reached to show --hudpreview on.\nstatus 1")
   list(GET run 0 name)
   list(GET run 1 flag)
   list(GET run 2 expected)
@@ -127,10 +168,11 @@ foreach(run "texttest;--texttest;TEXTTEST OK: [0-9]+ cases\nstatus 0"
     PASS_REGULAR_EXPRESSION "^${expected}\n$")
 endforeach()
 
-# On the simulated desktop's speakers (volume 0.5) the mode's two verdicts must both be OK.
+# On the simulated desktop's speakers (volume 0.5) the mode's three verdicts must all be OK: the
+# last one, a volume set while the speakers come back, stays as set.
 tavrin_mode_test(ducktest --ducktest)
 set_tests_properties(mode.ducktest PROPERTIES PASS_REGULAR_EXPRESSION
-  "DUCK: speakers 0.500 → 0.[0-9]+ → 0.[0-9]+  OK\nDUCK: after 3 quick dictations 0.[0-9]+ \\(started 0.500\\)  OK")
+  "DUCK: speakers 0.500 → 0.[0-9]+ → 0.[0-9]+  OK\nDUCK: after 3 quick dictations 0.[0-9]+ \\(started 0.500\\)  OK\nDUCK: set to 0.025 while coming back → 0.025  OK\n$")
 
 # The pill loop on the simulated 1440 x 900 display: the panel's rectangle, printed once.
 tavrin_mode_test(hudloop --hudloop --quick --seconds 1.5)
@@ -148,12 +190,11 @@ function(tavrin_mode_result name status output)
 endfunction()
 
 tavrin_mode_result(reviewtest 0 "^REVIEWTEST OK\n$" ARGS --reviewtest)
-# --help and -h print the usage with status 0, wherever they stand; --version the version.
+# --help and -h alone print the usage with status 0; --version alone the version.
 string(REPLACE "." "\\." versionPattern "${PROJECT_VERSION}")
 set(usagePattern "^Usage: tavrin \\[MODE \\[OPTIONS\\]\\]\n.*\nDictation tools:\n.*  --transcribe FILE .*\nBenchmarks and tools:\n(  --[^\n]+\n(    [^\n]+\n)*)+$")
 tavrin_mode_result(help 0 "${usagePattern}" ARGS --help)
 tavrin_mode_result(helpShort 0 "${usagePattern}" ARGS -h)
-tavrin_mode_result(helpWithAMode 0 "${usagePattern}" ARGS --texttest --help)
 tavrin_mode_result(version 0 "^Tavrin ${versionPattern}\n$" ARGS --version)
 set(iconFolder ${CMAKE_BINARY_DIR}/icon-export/nested)
 tavrin_mode_result(exportIcon 0 "^ICON OK: ${iconFolder}\n$" ARGS --export-icon ${iconFolder})
@@ -272,6 +313,8 @@ if(NOT TAVRIN_SANITIZE)
   tavrin_desktop_test(trayCopy $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=AppDelegateOnDesktop.*)
   tavrin_desktop_test(appShell ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=AppShellOnDesktop.*)
+  tavrin_desktop_test(appLog ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
+    $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=AppLogOnDesktop.*)
   tavrin_desktop_test(settings $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=SettingsOnDesktop.*)
   tavrin_desktop_test(recordedTalkKey ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=RunningAppSettingsOnDesktop.*)
@@ -359,6 +402,12 @@ else()
   tavrin_desktop_test(accessibilityStressSanitized ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
     $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=AccessibilityStressOnDesktop.*)
   set_tests_properties(desktop.accessibilityStressSanitized PROPERTIES LABELS "unit;desktop")
+  # The sanitised app, whose leak check at the exit finds what a quit left behind of a
+  # dictation.
+  tavrin_desktop_test(quitSanitized ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
+    LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/Support/lsan.supp
+    $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=SanitizedQuitOnDesktop.*)
+  set_tests_properties(desktop.quitSanitized PROPERTIES LABELS "unit;desktop")
 endif()
 
 # Speech modes on this machine's recogniser, with the distribution's English model linked into a
@@ -399,6 +448,12 @@ foreach(name en-us cmudict-en-us.dict)
 endforeach()
 tavrin_speech_test(boosttest "plain:   please ask [^T\n]*to open the dashboard\nboosted: please ask Tavrin to open the dashboard\n"
   sh -c "flite -voice slt -t 'please ask Tavrin to open the dashboard' -o ${boostClip} && exec $<TARGET_FILE:tavrin> --boosttest ${boostClip} --words Tavrin,Grafana")
+
+# What is no file at the log's place (a named pipe, a link, a folder) is set aside, and a mode
+# that logs ends as usual.
+add_test(NAME mode.logPaths
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/Scripts/log-paths $<TARGET_FILE:tavrin> ${CMAKE_SOURCE_DIR})
+set_tests_properties(mode.logPaths PROPERTIES LABELS mode)
 
 # A model lock that is no lock file (a folder, a named pipe) ends --transcribe in time, with the
 # reason in the log and, where the model must first be copied in, in the failure.

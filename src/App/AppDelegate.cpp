@@ -244,7 +244,8 @@ void AppDelegate::applicationDidFinishLaunching() {
         onboarding().show();
 }
 
-void AppDelegate::applicationWillTerminate() {
+void AppDelegate::applicationWillTerminate(const QString& signal) {
+    Log::info(signal.isEmpty() ? QStringLiteral("quit") : "quit on " + signal);
     controller->stopForQuit();
 }
 

@@ -111,8 +111,8 @@ public:
     void applicationWillFinishLaunching();
     // The start-up sequence, once the event loop runs.
     void applicationDidFinishLaunching();
-    // The application is quitting, from the menu or a signal.
-    void applicationWillTerminate();
+    // The application is quitting, from the menu or a signal (named, "SIGTERM", when it was one).
+    void applicationWillTerminate(const QString& signal = {});
     // Refreshes the status menu's titles and visibility; runs each time it opens.
     void menuNeedsUpdate();
     // A new Dock menu on every request.

@@ -2,6 +2,7 @@
 
 #include "App/AppDelegate.h"
 #include "App/LanguageModelScript.h"
+#include "App/PlatformLoad.h"
 #include "Beam/BeamResources.h"
 #include "Model/Preferences.h"
 #include "Modes/AudioModes.h"
@@ -149,6 +150,10 @@ QString choices(QStringList words) {
     return words.isEmpty() ? last : words.join(", ") + " or " + last;
 }
 
+QString categoryKind() {
+    return "kind of app: " + choices(categoryWords());
+}
+
 // The options that need no mode: the usage, the version and the set-up window's page style.
 const QStringList standAlone{"--help", "--version", "--tinted"};
 
@@ -270,7 +275,9 @@ const std::vector<Mode>& modes() {
          .synopsis = "TEXT... [--category KIND]",
          .summary = "clean up each text as if dictated into that kind of app",
          .values = {"--category"},
-         .words = Words::many},
+         .words = Words::many,
+         .wordKind = "a text",
+         .choices = {{"--category", isCategoryWord, categoryKind()}}},
         {.flags = {"--export-icon"},
          .needs = "a folder",
          .run = [] { return FeedbackModes::exportIcon(*argAfter("--export-icon")); },
@@ -295,7 +302,8 @@ const std::vector<Mode>& modes() {
          .numbers = {"--gain", "--pad"},
          .words = Words::one,
          .isWord = isCategoryWord,
-         .wordKind = "kind of app: " + choices(categoryWords())},
+         .wordKind = categoryKind(),
+         .exclusive = {{"--polish", "--no-polish"}}},
         {.flags = {"--qualitycheck"},
          .run = [] { return runTask(QualityCheck::mode(args())); },
          .group = tools,
@@ -354,7 +362,8 @@ const std::vector<Mode>& modes() {
          .group = dictation,
          .synopsis = "FILE...",
          .summary = "trim, detect voice in and hear each audio file",
-         .words = Words::many},
+         .words = Words::many,
+         .wordKind = "an audio file"},
         {.flags = {"--bench-prep"},
          .needs = "a folder",
          .run = [] { return runTask(status(Bench::prep(*argAfter("--bench-prep")))); },
@@ -446,7 +455,8 @@ const std::vector<Mode>& modes() {
          .values = {"--size", "--skin", "--face", "--glasses", "--shape", "--build", "--effect",
                     "--finish", "--marshmallow", "--thinking", "--updated", "--record",
                     "--snapshot"},
-         .numbers = {"--seconds", "--slow", "--zoom", "--fps", "--scale"}},
+         .numbers = {"--seconds", "--slow", "--zoom", "--fps", "--scale"},
+         .within = {{"--fps", "--record"}, {"--scale", "--record"}}},
     };
     return table;
 }
@@ -549,6 +559,29 @@ std::optional<QString> unusedOption(const Mode& mode, const QString& flag, const
         return notTaken(flag, piece.text);
     if (mode.values.contains(piece.text) && !piece.value)
         return "Tavrin: " + piece.text + " needs a value after it.";
+    for (const auto& choice : mode.choices)
+        if (choice.option == piece.text && piece.value && !choice.isWord(*piece.value))
+            return "Tavrin: " + piece.text + " needs a " + choice.kind + ", not " + *piece.value +
+                   ".";
+    return std::nullopt;
+}
+
+bool given(const std::vector<Piece>& found, const QString& option) {
+    return std::any_of(found.begin(), found.end(), [&](const Piece& piece) {
+        return piece.kind == Piece::Kind::option && piece.text == option;
+    });
+}
+
+// The refusal of options that say opposite things, or of one given without the option it goes
+// with.
+std::optional<QString> unmatchedOptions(const Mode& mode, const QString& flag,
+                                        const std::vector<Piece>& found) {
+    for (const auto& [one, other] : mode.exclusive)
+        if (given(found, one) && given(found, other))
+            return "Tavrin: " + flag + " takes " + one + " or " + other + ", not both.";
+    for (const auto& [option, partner] : mode.within)
+        if (given(found, option) && !given(found, partner))
+            return "Tavrin: " + option + " goes with " + partner + ", which is not given.";
     return std::nullopt;
 }
 
@@ -563,13 +596,13 @@ std::optional<QString> unusedArgument(const QStringList& arguments) {
     const Mode* mode = matchIn(found);
     if (!mode)
         return std::nullopt;
-    QStringList given;
+    QStringList flags;
     for (const auto& piece : found)
         if (piece.kind == Piece::Kind::mode)
-            given << piece.text;
-    if (given.size() > 1)
-        return "Tavrin: " + given[0] + " and " + given[1] + " are two modes; run one at a time.";
-    const QString& flag = given.first();
+            flags << piece.text;
+    if (flags.size() > 1)
+        return "Tavrin: " + flags[0] + " and " + flags[1] + " are two modes; run one at a time.";
+    const QString& flag = flags.first();
     bool wordTaken = false;
     for (const auto& piece : found) {
         if (piece.kind == Piece::Kind::option) {
@@ -582,9 +615,13 @@ std::optional<QString> unusedArgument(const QStringList& arguments) {
                 return "Tavrin: " + flag + " does not take " + piece.text + "; it takes one " +
                        mode->wordKind + ".";
             wordTaken = true;
+        } else if (piece.kind == Piece::Kind::word) {
+            wordTaken = true;
         }
     }
-    return std::nullopt;
+    if (mode->words == Words::many && !wordTaken)
+        return "Tavrin: " + flag + " needs " + mode->wordKind + ".";
+    return unmatchedOptions(*mode, flag, found);
 }
 
 std::optional<QString> unknownOption(const QStringList& arguments) {
@@ -628,6 +665,43 @@ std::optional<QString> repeatedOption(const QStringList& arguments) {
 
 QString repeatRefusal(const QString& option) {
     return "Tavrin: " + option + " is given more than once.";
+}
+
+std::optional<QString> aloneRefusal(const QStringList& arguments) {
+    static const QStringList alone{"--help", "-h", "--version"};
+    const auto found = pieces(arguments);
+    const auto flag = std::find_if(found.begin(), found.end(), [](const Piece& piece) {
+        return piece.kind != Piece::Kind::mode && alone.contains(piece.text);
+    });
+    if (flag == found.end() || found.size() == 1)
+        return std::nullopt;
+    const auto other = flag == found.begin() ? found.begin() + 1 : found.begin();
+    return "Tavrin: " + flag->text + " does not take " + other->text + "; give it alone.";
+}
+
+std::optional<Answer> answer(const QStringList& arguments) {
+    // Only one of the values would count, and not necessarily the one meant.
+    if (const auto repeated = repeatedOption(arguments))
+        return Answer{repeatRefusal(*repeated) + "\n", 2};
+    if (const auto refused = aloneRefusal(arguments))
+        return Answer{*refused + "\n", 2};
+    // Alone, if at all: an option's value that reads "--help" asks for nothing.
+    const auto found = pieces(arguments);
+    const QString alone = found.size() == 1 ? found.front().text : QString();
+    if (alone == "--help" || alone == "-h")
+        return Answer{usage(), 0};
+    if (alone == "--version")
+        return Answer{versionLine() + "\n", 0};
+    if (const Mode* mode = match(arguments)) {
+        if (const auto unused = unusedArgument(arguments))
+            return Answer{*unused + "\n", 2};
+        if (const auto refused = ModeOptions::refusal(arguments, mode->numbers))
+            return Answer{*refused + "\n", 2};
+        return std::nullopt;
+    }
+    if (const auto option = unknownOption(arguments))
+        return Answer{refusal(*option) + "\n", 2};
+    return std::nullopt;
 }
 
 namespace {
@@ -721,6 +795,23 @@ QString usage() {
 
 QString versionLine() {
     return QStringLiteral("Tavrin " TAVRIN_VERSION);
+}
+
+std::optional<QString> unseenWindow(const QStringList& arguments, Display display,
+                                    const QString& displayName, bool offscreenChosen) {
+    const Mode* mode = match(arguments);
+    if (display == Display::reachable || !offscreenChosen || !mode ||
+        argAfter(arguments, "--snapshot") || argAfter(arguments, "--record"))
+        return std::nullopt;
+    const auto shown =
+        std::find_if(previewFlags.begin(), previewFlags.end(), [&](const QString& flag) {
+            return mode->flags.contains(flag) && arguments.contains(flag);
+        });
+    if (shown == previewFlags.end())
+        return std::nullopt;
+    if (display == Display::missing)
+        return "Tavrin: no display to show " + *shown + " on.";
+    return "Tavrin: the display " + displayName + " cannot be reached to show " + *shown + " on.";
 }
 
 AppCategory processCategory(const QStringList& arguments) {
@@ -824,13 +915,11 @@ int runTask(Task<int> task) {
 
 namespace {
 
-// The display the program found before Qt started: none named, one to show windows on, or one
-// named that takes no client (a stale DISPLAY over SSH), on which Qt would abort.
-enum class Display { missing, reachable, unreachable };
-
 struct FoundDisplay {
     Display display = Display::missing;
     QString name;
+    // Whether the program put Qt on its offscreen platform for want of a display.
+    bool offscreenChosen = false;
 };
 
 FoundDisplay& foundDisplay() {
@@ -862,6 +951,25 @@ void setStaticSwitches(const QStringList& arguments) {
             WindowPlacement::previewMode = true;
 }
 
+// What ended the app, for its last line in the log: a signal's name, or nothing for its own Quit.
+QString& quitCause() {
+    static QString cause;
+    return cause;
+}
+
+QString signalName(int signal) {
+    switch (signal) {
+    case SIGINT:
+        return "SIGINT";
+    case SIGTERM:
+        return "SIGTERM";
+    case SIGHUP:
+        return "SIGHUP";
+    default:
+        return "signal " + QString::number(signal);
+    }
+}
+
 // A signal handler may only write to a pipe; the event loop reads it and quits normally, so
 // the log is flushed and settings are left whole.
 void quitOnSignals() {
@@ -870,13 +978,14 @@ void quitOnSignals() {
         return;
     auto* notifier = new QSocketNotifier(pipe[1], QSocketNotifier::Read, qApp);
     QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
-        char byte;
-        [[maybe_unused]] auto ignored = ::read(pipe[1], &byte, 1);
+        char byte = 0;
+        if (::read(pipe[1], &byte, 1) == 1 && quitCause().isEmpty())
+            quitCause() = signalName(static_cast<unsigned char>(byte));
         QCoreApplication::quit();
     });
     struct sigaction action {};
-    action.sa_handler = [](int) {
-        const char byte = 1;
+    action.sa_handler = [](int signal) {
+        const char byte = static_cast<char>(signal);
         [[maybe_unused]] auto ignored = ::write(pipe[0], &byte, 1);
     };
     sigemptyset(&action.sa_mask);
@@ -927,7 +1036,7 @@ int startMenuBarApplication(QApplication& app) {
     AppDelegate delegate(AppDelegate::builtServices());
     *running = &delegate;
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate,
-                     [&delegate] { delegate.applicationWillTerminate(); });
+                     [&delegate] { delegate.applicationWillTerminate(quitCause()); });
     Platform::application().setActivationPolicy(
         Preferences::shared().showInDock() ? Platform::Application::ActivationPolicy::regular
                                            : Platform::Application::ActivationPolicy::accessory);
@@ -947,8 +1056,10 @@ void prepareHeadless() {
     if (foundDisplay().display == Display::unreachable)
         qunsetenv("DISPLAY");
     if (foundDisplay().display != Display::reachable &&
-        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        foundDisplay().offscreenChosen = true;
+    }
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
         const QString folder =
             QDir::tempPath() + "/runtime-" + qEnvironmentVariable("USER", "tavrin");
@@ -971,48 +1082,34 @@ int run(int argc, char** argv) {
     if (Runtime::simulated())
         Log::writeNoFile();
     Platform::reserveMainContextForAccessibility();
+    std::optional<PlatformLoad> loading(std::in_place);
     QApplication app(argc, argv);
+    loading.reset();
     Platform::prepareWindows(app);
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     setArgs(arguments);
-    // Only one of the values would count, and not necessarily the one meant.
-    if (const auto repeated = repeatedOption(arguments)) {
-        printLine(repeatRefusal(*repeated));
-        return 2;
-    }
-    if (present(arguments, "--help") || present(arguments, "-h")) {
-        std::fputs(usage().toUtf8().constData(), stdout);
-        return 0;
-    }
-    if (present(arguments, "--version")) {
-        printLine(versionLine());
-        return 0;
+    if (const auto answered = answer(arguments)) {
+        std::fputs(answered->text.toUtf8().constData(), stdout);
+        return answered->status;
     }
     setStaticSwitches(arguments);
     if (const auto problem = LanguageModelScript::installFromEnvironment()) {
         std::fputs((*problem + "\n").toUtf8().constData(), stderr);
         return 1;
     }
-
     if (const auto* mode = match(arguments)) {
-        if (const auto unused = unusedArgument(arguments)) {
-            printLine(*unused);
-            return 2;
-        }
-        if (const auto refused = ModeOptions::refusal(arguments, mode->numbers)) {
-            printLine(*refused);
-            return 2;
+        const auto& found = foundDisplay();
+        if (const auto unseen =
+                unseenWindow(arguments, found.display, found.name, found.offscreenChosen)) {
+            std::fputs((*unseen + "\n").toUtf8().constData(), stderr);
+            return 1;
         }
         if (!mode->writesUserSettings)
             Platform::keepStandardDefaultsInMemory();
         runningMode() = modeName(mode->flags.first());
         return mode->run();
-    }
-    if (const auto option = unknownOption(arguments)) {
-        printLine(refusal(*option));
-        return 2;
     }
     return startMenuBarApplication(app);
 }

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // The entry point's command-line dispatch: which mode a command line names, and the values the
@@ -40,12 +41,24 @@ struct Mode {
     QStringList numbers;
     Words words = Words::none;
     // For a mode that takes one word: whether an argument is such a word, and what the words
-    // are, for a person.
+    // are, for a person. For a mode that takes any number of words, which needs one at least:
+    // what a word is ("a text").
     bool (*isWord)(const QString&) = nullptr;
     QString wordKind;
     // Whether the mode may change the user's own settings; every other mode works on a copy in
     // memory.
     bool writesUserSettings = false;
+    // Options of `values` whose value is a word of a kind of their own ("--category email").
+    struct Choice {
+        QString option;
+        bool (*isWord)(const QString&) = nullptr;
+        QString kind; // what the words are, for a person
+    };
+    std::vector<Choice> choices;
+    // Switches that say opposite things, so that only one of each pair may be given.
+    std::vector<std::pair<QString, QString>> exclusive;
+    // Options that mean something only beside another one: the option, and the one it goes with.
+    std::vector<std::pair<QString, QString>> within;
 
     bool takesValue() const { return !needs.isEmpty(); }
 };
@@ -79,6 +92,27 @@ QString refusal(const QString& option);
 // refuses it.
 std::optional<QString> repeatedOption(const QStringList& arguments);
 QString repeatRefusal(const QString& option);
+// The refusal of a command line that gives "--help", "-h" or "--version" beside anything else,
+// which they would leave unused.
+std::optional<QString> aloneRefusal(const QStringList& arguments);
+
+// What a command line comes to before any mode or the app starts: the text to print on the
+// standard output and the status to end with. Nothing when a mode or the app is to start.
+struct Answer {
+    QString text;
+    int status = 0;
+};
+std::optional<Answer> answer(const QStringList& arguments);
+
+// Where the program found its display before Qt started: none named, one to show windows on,
+// or one named that takes no client (a stale DISPLAY over SSH), on which Qt would abort.
+enum class Display { missing, reachable, unreachable };
+// The line that refuses a preview or a demo that nobody could see: on no display, or on one
+// that cannot be reached, where the program chose Qt's offscreen platform itself. One that saves
+// its picture ("--snapshot") or records its frames ("--record") runs. Nothing when the mode
+// shows no window or it can be seen.
+std::optional<QString> unseenWindow(const QStringList& arguments, Display display,
+                                    const QString& displayName, bool offscreenChosen);
 
 // What "--help" prints: how the app starts, then every mode under its heading, no line wider
 // than a terminal's 80 columns.

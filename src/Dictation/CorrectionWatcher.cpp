@@ -2,7 +2,7 @@
 
 #include "Dictation/ContextWords.h"
 #include "Runtime/Regex.h"
-#include "Runtime/Task.h"
+#include "Runtime/Scheduler.h"
 
 #include <QUuid>
 #include <algorithm>
@@ -140,27 +140,92 @@ VocabEntry learnedEntry(const QString& oldBare, const QString& newBare) {
 
 } // namespace
 
-struct CorrectionWatcher::Shared {
+struct CorrectionWatcher::Watch {
     CorrectionWatcher* owner;
+    QString inserted;
+    pid_t pid;
+    std::vector<VocabEntry> vocabulary;
+    AccessibilityElementRef app;
+    AccessibilityElementRef focused;
+    QString original;
+    AccessibilityRange range{};
+    QString lastSeen;
+    int reads = 0;
+    Runtime::Scheduler::TimerId timer = 0;
 };
 
 namespace {
 
-Task<void> watchField(std::weak_ptr<CorrectionWatcher::Shared> owner, QString inserted, pid_t pid,
-                      std::vector<VocabEntry> vocabulary, std::stop_token stop);
+using Watch = CorrectionWatcher::Watch;
+
+// The watch's next step after `seconds`. Its timer holds the watch weakly: one stopped meanwhile
+// takes no step.
+void after(const std::shared_ptr<Watch>& watch, double seconds,
+           void (*step)(const std::shared_ptr<Watch>&)) {
+    watch->timer = Runtime::scheduler().after(seconds, [weak = std::weak_ptr(watch), step] {
+        if (const auto alive = weak.lock())
+            step(alive);
+    });
+}
+
+// Judged only once the user has changed something and then left it alone for a whole interval.
+void readAgain(const std::shared_ptr<Watch>& watch) {
+    const auto now = AccessibilityRead::string(watch->focused, AccessibilityAttribute::value);
+    if (!now)
+        return;
+    if (*now != watch->original && *now == watch->lastSeen) {
+        const auto verdict =
+            CorrectionWatcher::judge(watch->original, *now, watch->range, watch->vocabulary);
+        using Kind = CorrectionWatcher::Verdict::Kind;
+        if (verdict.kind == Kind::learn && watch->owner->onLearn)
+            watch->owner->onLearn(*verdict.entry);
+        if (verdict.kind != Kind::keepWatching)
+            return;
+    }
+    watch->lastSeen = *now;
+    if (++watch->reads < CorrectionWatcher::maxReads)
+        after(watch, CorrectionWatcher::readInterval, readAgain);
+}
+
+void readFirst(const std::shared_ptr<Watch>& watch) {
+    watch->app = accessibility().application(watch->pid);
+    if (!watch->app)
+        return;
+    watch->app->setMessagingTimeout(CorrectionWatcher::messagingTimeout);
+    const auto focused =
+        AccessibilityRead::element(watch->app, AccessibilityAttribute::focusedUIElement);
+    if (!focused)
+        return;
+    // The field's reads block the main thread, so they wait no longer than the application's.
+    (*focused)->setMessagingTimeout(CorrectionWatcher::messagingTimeout);
+    const auto original = AccessibilityRead::string(*focused, AccessibilityAttribute::value);
+    if (!original)
+        return;
+    std::optional<long> caret;
+    if (const auto selection = AccessibilityRead::selectedRange(*focused))
+        caret = selection->location;
+    const auto range = CorrectionWatcher::locate(watch->inserted, *original, caret);
+    if (!range)
+        return;
+    watch->focused = *focused;
+    watch->original = *original;
+    watch->lastSeen = *original;
+    watch->range = *range;
+    after(watch, CorrectionWatcher::readInterval, readAgain);
+}
 
 } // namespace
 
-CorrectionWatcher::CorrectionWatcher() : shared(std::make_shared<Shared>(Shared{this})) {}
+CorrectionWatcher::CorrectionWatcher() = default;
 
 CorrectionWatcher::~CorrectionWatcher() {
     stop();
 }
 
 void CorrectionWatcher::stop() {
-    if (task)
-        task->request_stop();
-    task.reset();
+    if (current)
+        Runtime::scheduler().cancel(current->timer);
+    current.reset();
 }
 
 void CorrectionWatcher::watch(const QString& inserted, std::optional<pid_t> pid,
@@ -170,58 +235,9 @@ void CorrectionWatcher::watch(const QString& inserted, std::optional<pid_t> pid,
     if (!pid || *pid == getpid() || !accessibility().isProcessTrusted() ||
         ContextWords::wordRanges(text).empty())
         return;
-    std::stop_source source;
-    task = source;
-    spawn(watchField(shared, text, *pid, std::move(vocabulary), source.get_token()));
+    current = std::make_shared<Watch>(Watch{this, text, *pid, std::move(vocabulary)});
+    after(current, firstReadDelay, readFirst);
 }
-
-namespace {
-
-Task<void> watchField(std::weak_ptr<CorrectionWatcher::Shared> owner, QString inserted, pid_t pid,
-                      std::vector<VocabEntry> vocabulary, std::stop_token stop) {
-    co_await Sleep(CorrectionWatcher::firstReadDelay, stop);
-    const AccessibilityElementRef app = accessibility().application(pid);
-    if (!app)
-        co_return;
-    app->setMessagingTimeout(CorrectionWatcher::messagingTimeout);
-    const auto focused = AccessibilityRead::element(app, AccessibilityAttribute::focusedUIElement);
-    if (!focused)
-        co_return;
-    // The field's reads block the main thread, so they wait no longer than the application's.
-    (*focused)->setMessagingTimeout(CorrectionWatcher::messagingTimeout);
-    const auto original = AccessibilityRead::string(*focused, AccessibilityAttribute::value);
-    if (!original)
-        co_return;
-    std::optional<long> caret;
-    if (const auto selection = AccessibilityRead::selectedRange(*focused))
-        caret = selection->location;
-    const auto range = CorrectionWatcher::locate(inserted, *original, caret);
-    if (!range)
-        co_return;
-    QString lastSeen = *original;
-    for (int read = 0; read < CorrectionWatcher::maxReads; ++read) {
-        co_await Sleep(CorrectionWatcher::readInterval, stop);
-        const auto now = AccessibilityRead::string(*focused, AccessibilityAttribute::value);
-        if (!now)
-            co_return;
-        // Judged only once the user has changed something and then left it alone.
-        if (*now != *original && *now == lastSeen) {
-            const auto verdict = CorrectionWatcher::judge(*original, *now, *range, vocabulary);
-            using Kind = CorrectionWatcher::Verdict::Kind;
-            if (verdict.kind == Kind::learn) {
-                const auto alive = owner.lock();
-                if (alive && alive->owner->onLearn)
-                    alive->owner->onLearn(*verdict.entry);
-                co_return;
-            }
-            if (verdict.kind == Kind::ignore)
-                co_return;
-        }
-        lastSeen = *now;
-    }
-}
-
-} // namespace
 
 std::optional<AccessibilityRange>
 CorrectionWatcher::locate(const QString& inserted, const QString& text, std::optional<long> caret) {

@@ -7,7 +7,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <stop_token>
 #include <sys/types.h>
 #include <vector>
 
@@ -57,7 +56,7 @@ public:
                std::vector<VocabEntry> vocabulary);
     void stop();
     // A watch was started and not stopped since; it may have ended by itself.
-    bool watching() const { return task.has_value(); }
+    bool watching() const { return current != nullptr; }
 
     // What a change of the field from `original` to `now` teaches, the delivered text being
     // `inserted` (UTF-16 range) of the original.
@@ -78,10 +77,10 @@ public:
     // 1 - edit distance / longer length, over the lower-cased letters of both texts.
     static double letterSimilarity(const QString& a, const QString& b);
 
-    // What a running watch holds of its watcher: it lets the watcher go first.
-    struct Shared;
+    // One watch of a field, between its reads.
+    struct Watch;
 
 private:
-    std::shared_ptr<Shared> shared;
-    std::optional<std::stop_source> task;
+    // The watcher alone holds its watch: stopped, it lets go of the field at once.
+    std::shared_ptr<Watch> current;
 };

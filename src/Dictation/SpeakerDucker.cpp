@@ -106,15 +106,17 @@ void SpeakerDucker::write(Platform::AudioDeviceID speakers, float volume) {
 
 // Takes a volume read from the speakers. One of our own writes means the ones before it have
 // arrived and the ones after it are still on their way; any other volume was set by someone
-// else, and it is now the only one the speakers can read back. True for one of ours.
+// else, and it is now the only one the speakers can read back. True for one of ours. A volume
+// written more than once is taken for its oldest write still on its way: a later one would
+// give up the writes in between while they may still be read back.
 bool SpeakerDucker::settle(float read) {
-    const auto match = std::find_if(ours.rbegin(), ours.rend(),
+    const auto match = std::find_if(ours.begin(), ours.end(),
                                     [read](float own) { return std::abs(own - read) <= readBack; });
-    if (match == ours.rend()) {
+    if (match == ours.end()) {
         ours = {read};
         return false;
     }
-    ours.erase(ours.begin(), std::prev(match.base()));
+    ours.erase(ours.begin(), match);
     return true;
 }
 
@@ -162,8 +164,10 @@ void SpeakerDucker::restoreAtOnce() {
     if (restoringTo && fadeTask) {
         const auto speakers = fadeTask->device;
         const float target = *std::exchange(restoringTo, std::nullopt);
+        const bool theirs = keepsUsersVolume(*fadeTask);
         cancelFade();
-        write(speakers, target);
+        if (!theirs)
+            write(speakers, target);
         defaults->remove(pendingRestoreKey);
         return;
     }
@@ -243,6 +247,10 @@ void SpeakerDucker::fade(Platform::AudioDeviceID target, float from, float to, d
 void SpeakerDucker::step(const std::shared_ptr<Fade>& fade) {
     if (fade != fadeTask)
         return;
+    if (keepsUsersVolume(*fade)) {
+        yieldToUser();
+        return;
+    }
     if (fade->finished) {
         fadeTask.reset();
         if (fade->done)
@@ -265,6 +273,37 @@ void SpeakerDucker::step(const std::shared_ptr<Fade>& fade) {
     lastWritten = value;
     const double due = fade->started + (fade->finished ? fade->over : index * interval);
     fade->timer = clock.after(due - clock.now(), [this, fade] { step(fade); });
+}
+
+// Whether someone else has set the speakers' volume since the fade's last write: a volume none
+// of our writes can explain, as far from the last one as a change the user makes while ducked.
+// Where our writes reach the speakers late, those still on their way would land over it, so it
+// is then written once more after them.
+bool SpeakerDucker::keepsUsersVolume(const Fade& fade) {
+    const auto read = volume(fade.device);
+    if (!read)
+        return false;
+    const float expected = lastWritten.value_or(fade.from);
+    // The fade reads before each write: beyond the volume last read and the write made since,
+    // a write is one the last read did not show yet.
+    const bool late = ours.size() > 2;
+    if (settle(*read) || std::abs(*read - expected) < userChange)
+        return false;
+    if (late)
+        write(fade.device, *read);
+    return true;
+}
+
+// The user's volume stands: the fade stops, and there is nothing left to bring back, whether the
+// speakers were going down or coming back.
+void SpeakerDucker::yieldToUser() {
+    cancelFade();
+    restoringTo.reset();
+    original.reset();
+    ducked.reset();
+    device.reset();
+    lastWritten.reset();
+    defaults->remove(pendingRestoreKey);
 }
 
 void SpeakerDucker::cancelFade() {

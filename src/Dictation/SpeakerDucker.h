@@ -50,6 +50,8 @@ private:
     void fade(Platform::AudioDeviceID device, float from, float to, double over,
               std::function<void()> done);
     void step(const std::shared_ptr<Fade>& fade);
+    bool keepsUsersVolume(const Fade& fade);
+    void yieldToUser();
     void cancelFade();
 
     std::optional<float> original;

@@ -289,10 +289,12 @@ QWidget* BugReportView::buildForm() {
     auto* links = new QHBoxLayout;
     links->setContentsMargins(20, 0, 0, 0);
     links->setSpacing(14);
-    seeWhatIsSent = linkButton("See exactly what's sent");
+    // The whole report can be read before it goes anywhere; where nothing is sent, it goes out
+    // saved or copied.
+    seeWhatIsSent = linkButton(BugReportPayload::hasService()
+                                   ? QStringLiteral("See exactly what's sent")
+                                   : QStringLiteral("See exactly what's in the report"));
     connect(seeWhatIsSent, &QPushButton::clicked, this, &BugReportView::showPreview);
-    // Nothing is sent where there is nowhere to send to: saving or copying shows the report.
-    seeWhatIsSent->setVisible(BugReportPayload::hasService());
     links->addWidget(seeWhatIsSent);
     linkProblem = new LinkProblemLine;
     // A page of the placeholder site would open nothing.

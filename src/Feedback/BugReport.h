@@ -54,7 +54,8 @@ public:
     QLineEdit* emailField() const { return email; }
     QCheckBox* detailsBox() const { return includeDetails; }
     QPushButton* sendButton() const { return sendButtonWidget; }
-    // The text under "See exactly what's sent", worked out now.
+    // The text under "See exactly what's sent" ("…what's in the report" where nothing is sent),
+    // worked out now.
     QString previewText() const;
     // The thank-you page's line about replies.
     QString thanksText() const;

@@ -7,10 +7,12 @@
 #include "Platform/Application.h"
 #include "Platform/Log.h"
 #include "Platform/SystemControl.h"
+#include "Runtime/RegularFile.h"
 #include "Text/Trimming.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -24,6 +26,8 @@ namespace BugReportPayload {
 namespace {
 
 constexpr int logPieces = 150;
+// The log starts afresh past a quarter of a megabyte: a larger file there is no log of ours.
+constexpr qint64 logReadLimit = qint64(1) << 20;
 const QString osReleaseFiles[] = {QStringLiteral("/etc/os-release"),
                                   QStringLiteral("/usr/lib/os-release")};
 
@@ -85,10 +89,11 @@ QString statusFailure(int status) {
 
 } // namespace
 
-QUrl endpoint(const std::optional<QString>& base) {
-    QUrl url = base ? QUrl(*base, QUrl::StrictMode) : QUrl();
-    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
-        url = ProductSite::base();
+QUrl endpoint(const std::optional<QString>& address) {
+    const QUrl named = address ? QUrl(*address, QUrl::StrictMode) : QUrl();
+    if (named.isValid() && !named.scheme().isEmpty() && !named.host().isEmpty())
+        return named;
+    QUrl url = ProductSite::base();
     QString path = url.path();
     if (!path.endsWith('/'))
         path += '/';
@@ -137,11 +142,15 @@ QString systemName() {
 }
 
 QString recentLog(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Only the log's own file: a link there may lead to any file of the user's, which a report
+    // must never carry, and a named pipe would hold the window until something wrote into it.
+    if (QFileInfo(path).isSymLink())
+        return "(no log)";
+    const auto read = Runtime::readRegularFile(path, logReadLimit);
+    if (!read.bytes)
         return "(no log)";
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder(file.readAll());
+    const QString text = decoder(*read.bytes);
     if (decoder.hasError())
         return "(no log)";
     const QStringList pieces = text.split('\n');

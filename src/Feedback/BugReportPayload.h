@@ -15,10 +15,10 @@ namespace BugReportPayload {
 // Technical details by key, in ascending key order.
 using Details = std::map<QString, QString>;
 
-// Where reports go: the application's "TavrinReportURL" entry when it is a valid address,
-// else the product's site, with "api/report" appended as a path component.
+// Where reports go: the application's "TavrinReportURL" entry, as it stands, when it is a valid
+// address, else the product's site with "api/report" appended as a path component.
 QUrl endpoint();
-QUrl endpoint(const std::optional<QString>& base);
+QUrl endpoint(const std::optional<QString>& address);
 // Whether reports have somewhere to go: false while the address is a placeholder or not https.
 bool hasService();
 

@@ -67,6 +67,55 @@ Task<void> settled(const SpeakerDucker& ducker, Platform::AudioDeviceID speakers
     }
 }
 
+// A volume the user sets while the speakers come back: clear of every volume the fade passes
+// through, below the lowered one where there is room.
+float usersVolume(float before, float lowered) {
+    constexpr float apart = 0.1F;
+    return lowered >= apart ? lowered - apart : before + apart;
+}
+
+// Sets a volume as the user would, once the fade back has written a step of its own, and
+// answers whether the fade was still under way then; on a machine so busy that the fade ended
+// first, nothing is set.
+Task<bool> changeDuringFadeBack(const SpeakerDucker& ducker, Platform::AudioDeviceID speakers,
+                                float lowered, float users) {
+    constexpr double poll = 0.005;
+    while (ducker.isFading() &&
+           std::abs(SpeakerDucker::volume(speakers).value_or(lowered) - lowered) < sameVolume)
+        co_await sleepFor(poll);
+    if (!ducker.isFading())
+        co_return false;
+    Platform::audioHardware().setVirtualMainVolume(speakers, Platform::PropertyScope::output,
+                                                   users);
+    co_return true;
+}
+
+// The fade back gives way to a volume the user sets while it runs: the volume stays as set.
+Task<bool> userChangeStays(SpeakerDucker& ducker, Platform::AudioDeviceID speakers, float before) {
+    constexpr int tries = 3;
+    for (int attempt = 0; attempt < tries; ++attempt) {
+        ducker.duck();
+        co_await sleepFor(0.4);
+        const float lowered = SpeakerDucker::volume(speakers).value_or(-1);
+        const float users = usersVolume(before, lowered);
+        ducker.restore();
+        if (!co_await changeDuringFadeBack(ducker, speakers, lowered, users)) {
+            co_await settled(ducker, speakers, before);
+            continue;
+        }
+        co_await settled(ducker, speakers, users);
+        const float after = SpeakerDucker::volume(speakers).value_or(-1);
+        const bool stays = std::abs(after - users) < sameVolume;
+        printLine("DUCK: set to " + volumeText(users) + " while coming back \u2192 " +
+                  volumeText(after) + "  " + (stays ? "OK" : "CHECK"));
+        Platform::audioHardware().setVirtualMainVolume(speakers, Platform::PropertyScope::output,
+                                                       before);
+        co_return stays;
+    }
+    printLine("DUCK: no fade back to set a volume during  CHECK");
+    co_return false;
+}
+
 Task<int> duckCycles(std::unique_ptr<SpeakerDucker> ducker, Platform::AudioDeviceID speakers,
                      float before) {
     co_await sleepFor(0.4);
@@ -88,7 +137,8 @@ Task<int> duckCycles(std::unique_ptr<SpeakerDucker> ducker, Platform::AudioDevic
     const bool same = std::abs(finalVolume - before) < sameVolume;
     printLine("DUCK: after 3 quick dictations " + volumeText(finalVolume) + " (started " +
               volumeText(before) + ")  " + (same ? "OK" : "CHECK"));
-    co_return (back && same) ? 0 : 1;
+    const bool yields = co_await userChangeStays(*ducker, speakers, before);
+    co_return (back && same && yields) ? 0 : 1;
 }
 
 struct MicPickCase {

@@ -29,9 +29,9 @@ int micPickTest();
 // "--btreleasetest": records a second and reports the output's sample rate around it.
 Task<int> btReleaseTest(bool keep);
 
-// "--ducktest": lowers and restores the built-in speakers as a dictation would; 1 when the
-// volume did not come back. With `crash` ends lowered, leaving the pending-restore record
-// behind.
+// "--ducktest": lowers and restores the built-in speakers as a dictation would, then sets a
+// volume as the user would while they come back; 1 when the volume did not come back, or the
+// user's did not stay. With `crash` ends lowered, leaving the pending-restore record behind.
 Task<int> duckTest(bool crash);
 
 } // namespace AudioModes

@@ -1,6 +1,8 @@
 #include "Modes/ModeOptions.h"
 
 #include "Runtime/Regex.h"
+#include "Settings/SettingsWindowController.h"
+#include "Ui/ImageBounds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -82,12 +84,14 @@ const std::vector<Option>& options() {
     static const std::vector<Option> table{
         {"--seconds", Kind::number, 0.1, false, longestSeconds},
         {"--slow", Kind::number, 0.1, false, 100},
-        // Sizes have no bound of their own: the window and image bounds refuse what cannot be
-        // drawn, naming the pixels.
-        {"--zoom", Kind::number, 0, true, std::nullopt},
-        {"--scale", Kind::number, 0, true, std::nullopt},
+        // Sizes a person can ask for; the window and image bounds still refuse what cannot be
+        // drawn at the size asked, naming the pixels.
+        {"--zoom", Kind::number, 0.1, false, 100},
+        {"--scale", Kind::number, 0.1, false, 100},
         {"--fps", Kind::number, 0.1, false, 120},
-        {"--tall", Kind::number, 0, true, std::nullopt, true},
+        // A height below the settings window's least would be no height asked.
+        {"--tall", Kind::number, double(SettingsWindowController::minimumSize.height()), false,
+         double(ImageBounds::maxSide), true},
         {"--windowsize", Kind::size, 0, true, std::nullopt},
         {"--gain", Kind::number, 0.01, false, 100},
         {"--pad", Kind::number, 0, false, 600},

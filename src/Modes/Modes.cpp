@@ -68,13 +68,16 @@ Task<int> promptTest(QString text) {
 
 QStringList processLines(const QStringList& arguments, const Preferences& preferences) {
     const AppCategory category = Dispatch::processCategory(arguments);
-    const QStringList skipped{u"--process"_s, u"--category"_s,
-                              QString::fromUtf8(rawValue(category))};
     const TextOptions options = preferences.textOptions(category);
     QStringList lines;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& text = arguments[i];
-        if (!skipped.contains(text))
+        // The kind of app is the word after its option; the same word elsewhere is a text.
+        if (text == u"--category"_s) {
+            ++i;
+            continue;
+        }
+        if (text != u"--process"_s)
             lines << text + u"\n  \u2192 "_s + TextProcessor::process(text, options, {});
     }
     return lines;

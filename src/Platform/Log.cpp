@@ -6,13 +6,20 @@
 #include "Runtime/Regex.h"
 #include "Runtime/Scheduler.h"
 #include "Runtime/SerialQueue.h"
+#include "Runtime/SetAside.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <optional>
+#include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
 
@@ -68,8 +75,56 @@ void sendToSystemLog(const QString& message) {
 QString url() {
     if (!fileKept)
         return {};
-    static const QString path = locate(Runtime::Paths::stateFolder(), Variant::isTest());
+    static const QString path = [] {
+        const QString located = locate(Runtime::Paths::stateFolder(), Variant::isTest());
+        return claim(located) ? located : QString();
+    }();
     return path;
+}
+
+namespace {
+
+QString systemReason(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// What stands at `path` when it is no regular file, for a person; nothing when it is one or
+// nothing is there. A link is what it is, never what it leads to.
+std::optional<QString> notAFile(const QString& path) {
+    struct stat found {};
+    if (::lstat(QFile::encodeName(path).constData(), &found) != 0 || S_ISREG(found.st_mode))
+        return std::nullopt;
+    if (S_ISLNK(found.st_mode))
+        return QStringLiteral("a link");
+    if (S_ISFIFO(found.st_mode))
+        return QStringLiteral("a named pipe");
+    if (S_ISDIR(found.st_mode))
+        return QStringLiteral("a folder");
+    if (S_ISSOCK(found.st_mode))
+        return QStringLiteral("a socket");
+    return QStringLiteral("a device");
+}
+
+void sayOnStandardError(const QString& line) {
+    std::fputs(("Tavrin: " + line + "\n").toUtf8().constData(), stderr);
+    std::fflush(stderr);
+}
+
+} // namespace
+
+bool claim(const QString& path) {
+    const auto found = notAFile(path);
+    if (!found)
+        return true;
+    const QString holds = "the log's place " + path + " holds " + *found + ", not a file";
+    if (const auto aside = Runtime::setAside(path, "unusable")) {
+        sayOnStandardError(holds + "; it is kept as " + QFileInfo(*aside).fileName() +
+                           " and the log starts afresh.");
+        return true;
+    }
+    sayOnStandardError(holds + ", and it cannot be moved aside (" + systemReason(errno) +
+                       "); this run logs to the system log alone.");
+    return false;
 }
 
 void writeNoFile() {
@@ -92,31 +147,46 @@ QByteArray line(const QDateTime& time, const QString& message) {
 
 namespace {
 
-// Appends the whole line or nothing, so a full disk leaves no torn line behind.
-std::optional<QString> appendWhole(QFile& file, const QByteArray& bytes) {
-    const bool fresh = !file.exists();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
-        return file.errorString();
-    if (fresh)
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const qint64 before = file.size();
-    if (file.write(bytes) == bytes.size())
-        return std::nullopt;
-    const QString error = file.errorString();
-    file.resize(before);
+// Appends the whole line or nothing, so a full disk leaves no torn line behind, and only to a
+// regular file: a link is not followed, and a named pipe or a device is neither waited for nor
+// written to, since nothing may ever read it.
+std::optional<QString> appendWhole(const QString& path, bool fresh, const QByteArray& bytes) {
+    const int file = ::open(
+        QFile::encodeName(path).constData(),
+        O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600);
+    if (file < 0)
+        return errno == ELOOP ? QStringLiteral("it is a link") : systemReason(errno);
+    struct stat opened {};
+    std::optional<QString> error;
+    if (::fstat(file, &opened) != 0)
+        error = systemReason(errno);
+    else if (!S_ISREG(opened.st_mode))
+        error = QStringLiteral("it is not a regular file");
+    else if (fresh)
+        ::fchmod(file, 0600);
+    for (qsizetype done = 0; !error && done < bytes.size();) {
+        const ssize_t written =
+            ::write(file, bytes.constData() + done, std::size_t(bytes.size() - done));
+        if (written < 0 && errno != EINTR) {
+            error = systemReason(errno);
+            [[maybe_unused]] const int kept = ::ftruncate(file, opened.st_size);
+        }
+        done += std::max<ssize_t>(written, 0);
+    }
+    ::close(file);
     return error;
 }
 
 } // namespace
 
 void append(const QString& path, const QByteArray& bytes) {
-    const QFileInfo info(path);
-    if (info.exists() && info.size() > sizeLimit)
-        QFile::remove(path);
-    if (!info.exists())
-        Runtime::PrivateFiles::makeFolder(info.absolutePath());
-    QFile file(path);
-    const auto error = appendWhole(file, bytes);
+    struct stat found {};
+    bool fresh = ::lstat(QFile::encodeName(path).constData(), &found) != 0;
+    if (!fresh && S_ISREG(found.st_mode) && found.st_size > sizeLimit)
+        fresh = ::unlink(QFile::encodeName(path).constData()) == 0;
+    if (fresh)
+        Runtime::PrivateFiles::makeFolder(QFileInfo(path).absolutePath());
+    const auto error = appendWhole(path, fresh, bytes);
     // The log cannot carry news of its own failure; the system log has it once per stretch of
     // failures, and every line tries the file again.
     static std::atomic<bool> failing = false;

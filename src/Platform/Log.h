@@ -16,6 +16,11 @@ QString url();
 void writeNoFile();
 // The log file in `folder`; outside the test build a log of the former name is taken over.
 QString locate(const QString& folder, bool testBuild);
+// Makes `path` the log's own, once, before anything is written there: anything at it that is no
+// regular file (a link, a named pipe, a folder, a device) is set aside beside it with a line on
+// standard error, and the log starts afresh. False when that could not be done: the log then goes
+// to the system log alone.
+bool claim(const QString& path);
 // Waits until every line logged so far is in the file.
 void flush();
 

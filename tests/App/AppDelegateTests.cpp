@@ -554,6 +554,21 @@ TEST_F(AppDelegateTest, LaunchFinishesTheRenameThenStartsInOrder) {
     EXPECT_LT(finished, launched);
 }
 
+// A quit leaves its line in the log, naming the signal that asked for it, before the dictation
+// stops.
+TEST_F(AppDelegateTest, AQuitIsLoggedWithTheSignalThatAskedForIt) {
+    launch();
+    for (const auto& [signal, line] :
+         {std::pair<QString, QString>{"", " quit\n"}, {"SIGTERM", " quit on SIGTERM\n"}}) {
+        logStart = readLog().size();
+        journal.entries.clear();
+        delegate->applicationWillTerminate(signal);
+        EXPECT_TRUE(logged().endsWith(line)) << logged().toStdString();
+        EXPECT_EQ(logged().count('\n'), 1);
+        EXPECT_EQ(journal.entries, QStringList{"controller.stopForQuit"});
+    }
+}
+
 TEST_F(AppDelegateTest, SetUpShowsAtLaunchUnlessOnboardedAndComplete) {
     const std::tuple<bool, bool, int> cases[]{
         {true, true, 0}, {false, true, 1}, {true, false, 1}, {false, false, 1}};

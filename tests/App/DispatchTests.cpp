@@ -230,6 +230,101 @@ TEST(Dispatch, EveryArgumentIsUsedOrRefused) {
             << c.arguments.join(' ').toStdString();
 }
 
+// Whatever stands beside "--help", "-h" or "--version", a word meant for a mode, an option with
+// its value or the other one of them, would go unread: the command line is refused in one line
+// with status 2, as is a mode's command line that leaves an argument unread or asks for
+// opposite things. What every argument is used by starts.
+TEST(Dispatch, ACommandLineIsAnsweredOnlyWhenEveryArgumentIsUsed) {
+    const QString kinds = "messaging, email, documents, code, terminal, aiChat or other";
+    struct Case {
+        QStringList arguments;
+        std::optional<QString> refusal; // the one line; nothing when the command line runs
+    };
+    const std::vector<Case> cases{
+        {line({"--version", "--bogus"}), "Tavrin: --version does not take --bogus; give it alone."},
+        {line({"--version", "--usage"}), "Tavrin: --version does not take --usage; give it alone."},
+        {line({"--help", "--transcribe", "x"}),
+         "Tavrin: --help does not take --transcribe; give it alone."},
+        {line({"-h", "--version"}), "Tavrin: -h does not take --version; give it alone."},
+        {line({"--texttest", "--help"}), "Tavrin: --help does not take --texttest; give it alone."},
+        {line({"-h", "words"}), "Tavrin: -h does not take words; give it alone."},
+        {line({"--process"}), "Tavrin: --process needs a text."},
+        {line({"--process", "--category", "email"}), "Tavrin: --process needs a text."},
+        {line({"--speechcheck"}), "Tavrin: --speechcheck needs an audio file."},
+        {line({"--process", "hello", "--category", "bogus"}),
+         "Tavrin: --category needs a kind of app: " + kinds + ", not bogus."},
+        {line({"--transcribe", "F", "--polish", "--no-polish"}),
+         "Tavrin: --transcribe takes --polish or --no-polish, not both."},
+        {line({"--pilldemo", "--zoom", "1e-300"}),
+         "Tavrin: --zoom needs a number from 0.1 to 100, not 1e-300."},
+        {line({"--settingspreview", "--tall", "1e-300"}),
+         "Tavrin: --tall needs a number from 460 to 16384, not 1e-300."},
+        {line({"--pilldemo", "--record", "frames", "--scale", "1e-300"}),
+         "Tavrin: --scale needs a number from 0.1 to 100, not 1e-300."},
+        {line({"--pilldemo", "--record", "frames", "--scale", "1e308"}),
+         "Tavrin: --scale needs a number from 0.1 to 100, not 1e308."},
+        // Without frames to record there is nothing to scale or to time.
+        {line({"--pilldemo", "--scale", "2"}),
+         "Tavrin: --scale goes with --record, which is not given."},
+        {line({"--effectdemo", "--fps", "24"}),
+         "Tavrin: --fps goes with --record, which is not given."},
+        {line({"--process", "hello", "--category", "email"}), std::nullopt},
+        {line({"--transcribe", "F", "--no-polish"}), std::nullopt},
+        {line({"--transcribe", "F", "--expect", "--help"}), std::nullopt},
+        {line({"--pilldemo", "--record", "frames", "--scale", "2", "--fps", "24"}), std::nullopt},
+        {line({"--settingspreview", "--tall"}), std::nullopt},
+        {line({}), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto answered = Dispatch::answer(c.arguments);
+        const auto label = c.arguments.join(' ').toStdString();
+        if (!c.refusal) {
+            EXPECT_EQ(answered.has_value(), false) << label << ": " << answered->text.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(answered.has_value()) << label;
+        EXPECT_EQ(answered->text, *c.refusal + "\n") << label;
+        EXPECT_EQ(answered->status, 2) << label;
+    }
+    // Alone they answer at once.
+    EXPECT_EQ(Dispatch::answer(line({"--version"}))->text, Dispatch::versionLine() + "\n");
+    for (const char* help : {"--help", "-h"}) {
+        const auto answered = Dispatch::answer(line({help}));
+        EXPECT_EQ(answered->text, Dispatch::usage());
+        EXPECT_EQ(answered->status, 0);
+    }
+}
+
+// A preview or a demo shown on no display shows nobody anything: refused with a line that says
+// why, unless it saves its picture or records its frames, or Qt's platform was chosen by hand.
+TEST(Dispatch, AWindowNobodyCanSeeIsRefused) {
+    using Dispatch::Display;
+    struct Case {
+        QStringList arguments;
+        Display display;
+        bool offscreenChosen;
+        std::optional<QString> refusal;
+    };
+    const std::vector<Case> cases{
+        {line({"--hudpreview"}), Display::unreachable, true,
+         "Tavrin: the display :77 cannot be reached to show --hudpreview on."},
+        {line({"--skindemo", "--seconds", "2"}), Display::missing, true,
+         "Tavrin: no display to show --skindemo on."},
+        {line({"--settingspreview", "general"}), Display::missing, true,
+         "Tavrin: no display to show --settingspreview on."},
+        {line({"--bugreportpreview", "--snapshot", "x.png"}), Display::unreachable, true,
+         std::nullopt},
+        {line({"--pilldemo", "--record", "frames"}), Display::missing, true, std::nullopt},
+        {line({"--hudpreview"}), Display::missing, false, std::nullopt},
+        {line({"--hudpreview"}), Display::reachable, false, std::nullopt},
+        {line({"--texttest"}), Display::unreachable, true, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Dispatch::unseenWindow(c.arguments, c.display, ":77", c.offscreenChosen),
+                  c.refusal)
+            << c.arguments.join(' ').toStdString();
+}
+
 // A mode's flag without the value it needs says what it needs instead of calling the flag
 // unknown; a flag joined to a value says how to give it; a sub-option without its mode is
 // unknown, joined or not.

@@ -151,8 +151,9 @@ TEST_F(FeedbackOnDesktop, ReportABugFromTheTrayAndCopyItWithoutAReportService) {
         const char* capture;
     } cases[]{
         {"", false, "This build has no report service.", "bug-report-window.png"},
-        {"http://reports.example.org", false, insecure, "bug-report-window-http.png"},
-        {"http://reports.example.org", true, insecure, "bug-report-window-http-composited.png"},
+        {"http://reports.example.org/api/report", false, insecure, "bug-report-window-http.png"},
+        {"http://reports.example.org/api/report", true, insecure,
+         "bug-report-window-http-composited.png"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.capture);
@@ -191,7 +192,8 @@ TEST_F(FeedbackOnDesktop, ReportABugFromTheTrayAndCopyItWithoutAReportService) {
             if (button->isVisible() && !button->text().isEmpty())
                 shown << button->text();
         shown.sort();
-        EXPECT_EQ(shown, (QStringList{"Cancel", "Copy Report", "Save Report…"}));
+        EXPECT_EQ(shown, (QStringList{"Cancel", "Copy Report", "Save Report…",
+                                      "See exactly what's in the report"}));
         QPushButton* copy = nullptr;
         for (auto* button : view->findChildren<QPushButton*>())
             if (button->text() == "Copy Report")

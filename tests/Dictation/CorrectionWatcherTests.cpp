@@ -231,6 +231,28 @@ TEST_F(FixWatching, NoWatchStartsWithoutAWordAProcessTrustOrAField) {
     EXPECT_EQ(valueReads(), 1); // the delivered text is not in the field
 }
 
+// A quit ends the event loop before anything else runs: a watch stopped then, or gone with its
+// watcher, lets go of the application and its field at once, not on a later turn of the clock
+// that never comes.
+TEST_F(FixWatching, AStoppedWatchLetsGoOfTheFieldAtOnce) {
+    const auto held = [this] {
+        return app.use_count() + field.use_count();
+    };
+    const long before = held();
+    for (const bool destroyed : {false, true}) {
+        SCOPED_TRACE(destroyed ? "the watcher destroyed" : "the watch stopped");
+        auto owner = std::make_unique<CorrectionWatcher>();
+        owner->watch("Send it to Brevelle today", editorPid, {});
+        clock->advance(0.6);
+        ASSERT_GT(held(), before) << "the watch reads the field";
+        if (destroyed)
+            owner.reset();
+        else
+            owner->stop();
+        EXPECT_EQ(held(), before);
+    }
+}
+
 TEST_F(FixWatching, AWatcherThatIsGoneLearnsNothing) {
     auto gone = std::make_unique<CorrectionWatcher>();
     int calls = 0;

@@ -204,6 +204,64 @@ TEST_F(SpeakerDuckerTest, AQuitBringsTheSpeakersBackWithoutWaitingForAFade) {
     }
 }
 
+// A volume the user sets while the speakers come back wins as it does while they are lowered:
+// the fade writes nothing more, the record goes, and the next dictation lowers from the user's
+// volume. Whenever in the fade it comes, however late the timers run, and at a quit too.
+TEST_F(SpeakerDuckerTest, AVolumeTheUserSetsWhileTheSpeakersComeBackStays) {
+    struct Case {
+        const char* label;
+        double into; // seconds into the fade back
+        double lateness;
+        bool quit; // the app quits right after the change
+    };
+    const Case cases[] = {
+        {"early in the fade", 0.02, 0, false},    {"half way", 0.17, 0, false},
+        {"after its last step", 0.345, 0, false}, {"timers running late", 0.1, 0.03, false},
+        {"followed by a quit", 0.1, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        SetUp();
+        clock->lateness = c.lateness;
+        SpeakerDucker ducker(defaults);
+        ducker.duck();
+        clock->advance(0.4);
+        ducker.restore();
+        clock->advance(c.into);
+        ASSERT_TRUE(ducker.isFading());
+        setVolume(0.95F);
+        const auto written = writes();
+        if (c.quit)
+            ducker.restoreAtOnce();
+        clock->advance(1);
+        EXPECT_EQ(volume(), 0.95F);
+        EXPECT_EQ(writes(), written) << "the fade wrote over the user's volume";
+        EXPECT_FALSE(ducker.isFading());
+        EXPECT_FALSE(record().isValid());
+        ducker.duck();
+        EXPECT_NEAR(record().toMap().value("volume").toDouble(), 0.95, 1e-6)
+            << "the next dictation comes back to the user's volume";
+    }
+}
+
+// The same while the speakers go down: the rest of the lowering is dropped, and the restore finds
+// the user's volume and leaves it.
+TEST_F(SpeakerDuckerTest, AVolumeTheUserSetsWhileTheSpeakersGoDownStays) {
+    SpeakerDucker ducker(defaults);
+    ducker.duck();
+    clock->advance(0.05);
+    ASSERT_TRUE(ducker.isFading());
+    setVolume(0.55F);
+    const auto written = writes();
+    clock->advance(0.3);
+    EXPECT_EQ(volume(), 0.55F);
+    EXPECT_EQ(writes(), written);
+    ducker.restore();
+    clock->advance(1);
+    EXPECT_EQ(volume(), 0.55F);
+    EXPECT_FALSE(record().isValid());
+}
+
 TEST_F(SpeakerDuckerTest, ThreeQuickDictationsEndAtTheStartingVolume) {
     SpeakerDucker ducker(defaults);
     for (int i = 0; i < 3; ++i) {

@@ -16,6 +16,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -24,13 +25,15 @@ namespace KeyCode = Platform::KeyCode;
 using BugReportPayload::Details;
 using BugReportPayload::Failure;
 
-TEST(BugReportPayload, EndpointAppendsTheReportPathToAValidBase) {
+// A report address is where reports go, as it stands; without a valid one they go to the
+// product site's "api/report".
+TEST(BugReportPayload, EndpointIsTheReportAddressElseTheSitesReportPath) {
     const std::pair<std::optional<QString>, QString> cases[] = {
         {std::nullopt, "https://tavrin.invalid/api/report"},
-        {"https://reports.example.org", "https://reports.example.org/api/report"},
-        {"https://reports.example.org/base", "https://reports.example.org/base/api/report"},
-        {"https://reports.example.org/base/", "https://reports.example.org/base/api/report"},
-        {"http://plain.example.org:8080", "http://plain.example.org:8080/api/report"},
+        {"https://reports.example.org/api/report", "https://reports.example.org/api/report"},
+        {"https://reports.example.org/base/submit", "https://reports.example.org/base/submit"},
+        {"https://reports.example.org", "https://reports.example.org"},
+        {"http://plain.example.org:8080/api/report", "http://plain.example.org:8080/api/report"},
         {"", "https://tavrin.invalid/api/report"},
         {"not an address", "https://tavrin.invalid/api/report"},
         {"https://", "https://tavrin.invalid/api/report"},
@@ -106,6 +109,24 @@ TEST(BugReportPayload, RecentLogKeepsTheLast150Pieces) {
     file.write("fine\n\xff\xfe not text\n");
     file.close();
     EXPECT_EQ(BugReportPayload::recentLog(broken), "(no log)");
+}
+
+// A report carries the log and nothing else: what stands at the log's place and is no regular
+// file of its own, a link that may lead to any file of the user's or a named pipe that would
+// hold the window until something writes into it, is read as no log.
+TEST(BugReportPayload, RecentLogReadsTheLogsOwnFileAlone) {
+    QTemporaryDir folder;
+    const QString secret = folder.filePath("secret.txt");
+    QFile file(secret);
+    file.open(QIODevice::WriteOnly);
+    file.write("the user's own words\n");
+    file.close();
+    const QString link = folder.filePath("link.log");
+    QFile::link(secret, link);
+    const QString pipe = folder.filePath("pipe.log");
+    ::mkfifo(QFile::encodeName(pipe).constData(), 0600);
+    for (const QString& path : {link, pipe, folder.path()})
+        EXPECT_EQ(BugReportPayload::recentLog(path), "(no log)") << path.toStdString();
 }
 
 class DetailsTest : public ::testing::Test {
@@ -267,7 +288,7 @@ protected:
 
 TEST_F(UploadTest, PostsOneCompactJsonObject) {
     ReportServer server;
-    reportTo(server.base() + "/");
+    reportTo(server.base() + "/reports/new");
     const Details details{{"app", "Tavrin 1.0 (?)"}, {"log", "x\n"}};
     auto result = send("It broke.\n", " \tme@example.org\t \n", details, "feedback");
     ASSERT_TRUE(result.finished);
@@ -278,7 +299,7 @@ TEST_F(UploadTest, PostsOneCompactJsonObject) {
     ASSERT_EQ(server.requests.size(), 2);
     const auto& first = server.requests[0];
     EXPECT_EQ(first.method, "POST");
-    EXPECT_EQ(first.path, "/api/report");
+    EXPECT_EQ(first.path, "/reports/new") << "the report address as it stands";
     EXPECT_EQ(first.headers.value("content-type"), "application/json");
     EXPECT_FALSE(first.body.contains(": ")) << "compact: " << first.body.toStdString();
     const QJsonObject body = QJsonDocument::fromJson(first.body).object();

@@ -102,12 +102,12 @@ TEST_F(BugReportWindowTest, TheWindowSaysWhetherThereIsAReportService) {
         {std::nullopt,
          "This build has no report service. Save the report or copy it to pass it on yourself.",
          "Tell us what you were doing and what happened.",
-         {"Cancel", "Copy Report", "Save Report…"}},
-        {plain.base(),
+         {"Cancel", "Copy Report", "Save Report…", "See exactly what's in the report"}},
+        {plain.base() + "/api/report",
          "Reports can be sent only to an https:// address, and this build's report address is " +
              plain.base() + "/api/report. Save the report or copy it to pass it on yourself.",
          "Tell us what you were doing and what happened.",
-         {"Cancel", "Copy Report", "Save Report…"}},
+         {"Cancel", "Copy Report", "Save Report…", "See exactly what's in the report"}},
         {server.base(),
          "",
          "Tell us what you were doing and what happened. It goes straight to the person who "
@@ -354,7 +354,8 @@ TEST_F(BugReportWindowTest, CopyReportPutsTheReportOnTheClipboard) {
     ASSERT_TRUE(button(view, "Copy Report")->isEnabled());
     button(view, "Copy Report")->click();
     EXPECT_EQ(board->stringForType(Platform::ClipboardType::string), view->reportText());
-    EXPECT_EQ(shownButtons(view), (QStringList{"Close", "Copy Report", "Save Report…"}))
+    EXPECT_EQ(shownButtons(view), (QStringList{"Close", "Copy Report", "Save Report…",
+                                               "See exactly what's in the report"}))
         << "copied, closing gives nothing up";
     Platform::setClipboard(nullptr);
 }
@@ -553,9 +554,28 @@ TEST_F(BugReportWindowTest, EmailItInsteadCarriesTheReportWithoutTheLog) {
     EXPECT_EQ(view->state(), State::editing) << "the form does not change";
 }
 
+// The whole report, details and recent log included, can be read before it goes anywhere: sent
+// where there is a report service, saved or copied where there is none.
 TEST_F(BugReportWindowTest, ThePreviewPopupShowsWhatIsSentNow) {
-    // The link stands only where the report can be sent.
-    app->info["TavrinReportURL"] = "https://reports.example.org";
+    for (const QString& link : {"See exactly what's in the report", "See exactly what's sent"}) {
+        SCOPED_TRACE(link.toStdString());
+        if (link.endsWith("sent"))
+            app->info["TavrinReportURL"] = "https://reports.example.org";
+        auto* view = open(false);
+        QPushButton* shown = button(view, link);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_TRUE(shown->isVisibleTo(view));
+        view->messageEditor()->setPlainText("first");
+        shown->click();
+        QPlainTextEdit* text = nullptr;
+        for (auto* child : view->findChildren<QWidget*>())
+            if (child->windowType() == Qt::Popup && child->isVisible())
+                text = child->findChild<QPlainTextEdit*>();
+        ASSERT_NE(text, nullptr);
+        EXPECT_TRUE(text->toPlainText().startsWith("first\n\nReply to: (no email)\n\nApp: "));
+        EXPECT_TRUE(text->toPlainText().contains("\n\nRecent log:\n"));
+        closeAndCollect(false);
+    }
     auto* view = open(false);
     view->messageEditor()->setPlainText("first");
     view->showPreview();

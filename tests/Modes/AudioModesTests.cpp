@@ -75,7 +75,9 @@ class AudioModesDuckTest : public SpeakerDuckerFixture {};
 // "--ducktest" ends with status 1 when one of its verdicts is CHECK, so a script sees what a
 // person reads. On a busy machine, where the fades' timers run late and the volume written
 // reaches the speakers late, it waits for the speakers to come back rather than judging them
-// while they still are on their way.
+// while they still are on their way. Its last verdict is the fade back giving way to a volume
+// set meanwhile: where writes land that late, the fade's writes still on their way bury the
+// change, and the verdict says so.
 TEST_F(AudioModesDuckTest, TheDuckModesStatusFollowsItsVerdicts) {
     using Hardware = LateSpeakers;
     struct Case {
@@ -86,25 +88,30 @@ TEST_F(AudioModesDuckTest, TheDuckModesStatusFollowsItsVerdicts) {
         int status;
     };
     const Case cases[] = {
-        {"the built-in speakers", {}, {}, {"OK", "OK"}, 0},
+        {"the built-in speakers", {}, {}, {"OK", "OK", "OK"}, 0},
         {"muted, so nothing is lowered",
          [](Hardware& h) { h.device(speakerId)->outputMute = true; },
          {},
-         {"CHECK", "OK"},
+         {"CHECK", "OK", "CHECK"},
          1},
         {"turned up by hand meanwhile",
          {},
          [](Hardware& h) { h.device(speakerId)->outputVolume = 1.0F; },
-         {"OK", "CHECK"},
+         {"OK", "CHECK", "OK"},
          1},
+        {"timers running late",
+         [this](Hardware&) { clock->lateness = 0.03; },
+         {},
+         {"OK", "OK", "OK"},
+         0},
         {"a busy machine",
          [this](Hardware& h) {
              h.writeDelay = 0.15;
              clock->lateness = 0.03;
          },
          {},
-         {"OK", "OK"},
-         0},
+         {"OK", "OK", "CHECK"},
+         1},
         {"headphones, left alone",
          [](Hardware& h) {
              h.device(speakerId)->outputDataSource = Platform::DataSource::headphones;
@@ -130,10 +137,10 @@ TEST_F(AudioModesDuckTest, TheDuckModesStatusFollowsItsVerdicts) {
             QString::fromStdString(testing::internal::GetCapturedStdout()).split('\n');
         QStringList verdicts;
         for (const QString& line : lines)
-            if (line.startsWith("DUCK: speakers") || line.startsWith("DUCK: after"))
+            if (line.startsWith("DUCK: ") && !line.contains("left alone"))
                 verdicts << line.section(' ', -1);
         EXPECT_EQ(verdicts, c.verdicts) << lines.join('\n').toStdString();
-        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(status, c.status) << lines.join(QChar(10)).toStdString();
     }
 }
 

@@ -21,16 +21,18 @@ TEST(ModeOptions, ValuesOutOfRangeAreRefusedAndNeverRead) {
     const Row rows[] = {
         {"--seconds", "2.5", 2.5, "a number from 0.1 to 3600"},
         {"--slow", "2", 2, "a number from 0.1 to 100"},
-        {"--zoom", "1.5", 1.5, "a number above 0"},
-        {"--scale", "2", 2, "a number above 0"},
+        {"--zoom", "1.5", 1.5, "a number from 0.1 to 100"},
+        {"--scale", "2", 2, "a number from 0.1 to 100"},
         {"--fps", "24", 24, "a number from 0.1 to 120"},
-        {"--tall", "900", 900, "a number above 0"},
+        {"--tall", "900", 900, "a number from 460 to 16384"},
         {"--gain", "0.5", 0.5, "a number from 0.01 to 100"},
         {"--pad", "0", 0, "a number from 0 to 600"},
         {"--repeat", "5", 5, "a whole number from 1 to 100"},
         {"--count", "7", 7, "a whole number from 1 to 100"},
     };
-    const char* const bad[] = {"nan", "inf", "-inf", "0", "-1", "1e9", "1e400", "soon", "", "1,5"};
+    // A value too small to be shown or drawn counts as much as one too large.
+    const char* const bad[] = {"nan",   "inf",    "-inf",  "0",    "-1", "1e9",
+                               "1e400", "1e-300", "1e308", "soon", "",   "1,5"};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.option);
         ASSERT_NE(ModeOptions::find(row.option), nullptr);
@@ -41,11 +43,9 @@ TEST(ModeOptions, ValuesOutOfRangeAreRefusedAndNeverRead) {
         for (const char* value : bad) {
             SCOPED_TRACE(value);
             const auto arguments = line("--mode", row.option, value);
-            // "0" is in the pad's range: no room tone. Sizes have no bound above: the window
-            // and image bounds refuse what cannot be drawn.
-            if (QString(row.option) == "--pad" && QString(value) == "0")
-                continue;
-            if (!ModeOptions::find(row.option)->most && QString(value) == "1e9")
+            // "0" is in the pad's range, and 1e-300 is as good as it: no room tone.
+            if (QString(row.option) == "--pad" &&
+                (QString(value) == "0" || QString(value) == "1e-300"))
                 continue;
             // A word after "--tall" is the tab, not its height.
             const bool word = QString(row.option) == "--tall" &&

@@ -51,13 +51,19 @@ TEST_F(ProcessMode, UsesTheUsersOwnSettings) {
               QStringList{u"um the kes trel\n  \u2192 um the Kestrel"_s});
 }
 
-TEST_F(ProcessMode, AnUnknownCategoryMeansOtherAndNoTextPrintsNothing) {
-    EXPECT_TRUE(Modes::processLines({u"tavrin"_s, u"--process"_s}, *preferences).isEmpty());
-    // "other" is the category finally chosen, so its name is not taken for a text.
-    EXPECT_EQ(
-        Modes::processLines({u"tavrin"_s, u"--process"_s, u"--category"_s, u"games"_s, u"other"_s},
-                            *preferences),
-        QStringList{u"games\n  \u2192 Games."_s});
+// The kind of app is the word after its option: the same word anywhere else is a text to clean
+// up like any other, and nothing is left out.
+TEST_F(ProcessMode, TheKindOfAppIsTheWordAfterItsOptionAndEveryOtherWordIsAText) {
+    const std::pair<QStringList, QStringList> cases[] = {
+        {{u"tavrin"_s, u"--process"_s, u"other"_s, u"--category"_s, u"other"_s},
+         {u"other\n  \u2192 Other."_s}},
+        {{u"tavrin"_s, u"--category"_s, u"email"_s, u"--process"_s, u"email"_s, u"code"_s},
+         {u"email\n  \u2192 Email."_s, u"code\n  \u2192 Code."_s}},
+        {{u"tavrin"_s, u"--process"_s}, {}},
+    };
+    for (const auto& [arguments, lines] : cases)
+        EXPECT_EQ(Modes::processLines(arguments, *preferences), lines)
+            << arguments.join(' ').toStdString();
 }
 
 class PromptTestMode : public ::testing::Test {

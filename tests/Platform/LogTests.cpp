@@ -5,7 +5,11 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -122,6 +126,135 @@ TEST(Log, LocationTakesOverTheFormerLogOutsideTheTestBuild) {
     Log::locate(folder.path(), false);
     EXPECT_TRUE(QFile::exists(former)) << "with both present nothing moves";
     EXPECT_EQ(contents(path), "old\nnew\n");
+}
+
+// What stands at the log's place when it is no regular file, made in a folder of the test's own:
+// a link to a file of the user's, a link that leads nowhere, a named pipe that something reads,
+// a folder. `untouched` says whether what it leads to was left alone.
+struct NotAFile {
+    const char* label;
+    const char* kind;
+    std::function<void(const QString& path, const QString& folder)> make;
+    std::function<bool(const QString& folder)> untouched;
+};
+
+const NotAFile notFiles[] = {
+    {"a link to a file of the user's", "a link",
+     [](const QString& path, const QString& folder) {
+         writeFile(folder + "/notes.txt", "my own notes\n");
+         QFile::link(folder + "/notes.txt", path);
+     },
+     [](const QString& folder) {
+         return contents(folder + "/notes.txt") == "my own notes\n";
+     }},
+    {"a link that leads nowhere", "a link",
+     [](const QString& path, const QString& folder) { QFile::link(folder + "/nowhere.txt", path); },
+     [](const QString& folder) {
+         return !QFile::exists(folder + "/nowhere.txt");
+     }},
+    {"a named pipe that something reads",
+     "a named pipe",
+     [](const QString& path, const QString&) {
+         ::mkfifo(QFile::encodeName(path).constData(), 0600);
+     },
+     {}},
+    {"a folder", "a folder", [](const QString& path, const QString&) { QDir().mkdir(path); }, {}},
+};
+
+// A reader of a named pipe, which would take whatever is written into it.
+class PipeReader {
+public:
+    explicit PipeReader(const QString& path)
+        : fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW)) {}
+    ~PipeReader() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    PipeReader(const PipeReader&) = delete;
+    PipeReader& operator=(const PipeReader&) = delete;
+    bool gotNothing() const {
+        char byte = 0;
+        return fd < 0 || ::read(fd, &byte, 1) <= 0;
+    }
+
+private:
+    int fd;
+};
+
+// The log appends to a regular file alone: it never follows a link into a file of the user's,
+// never waits for a named pipe's reader nor writes into a pipe that has one, and says why in the
+// system log instead.
+TEST(Log, AnAppendWritesIntoARegularFileAlone) {
+    for (const auto& thing : notFiles) {
+        SCOPED_TRACE(thing.label);
+        QTemporaryDir folder;
+        const QString path = folder.path() + "/Tavrin.log";
+        thing.make(path, folder.path());
+        PipeReader reader(path);
+        Log::append(path, "a line\n");
+        EXPECT_TRUE(reader.gotNothing());
+        if (thing.untouched)
+            EXPECT_TRUE(thing.untouched(folder.path()));
+    }
+}
+
+// Claimed before the first line, anything at the log's place that is no regular file is set
+// aside beside it, as it is, with one line on standard error, and the log starts afresh there.
+TEST(Log, WhatIsNotAFileAtTheLogsPlaceIsSetAside) {
+    for (const auto& thing : notFiles) {
+        SCOPED_TRACE(thing.label);
+        QTemporaryDir folder;
+        const QString path = folder.path() + "/Tavrin.log";
+        thing.make(path, folder.path());
+        struct stat made {};
+        ::lstat(QFile::encodeName(path).constData(), &made);
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(Log::claim(path));
+        const QString said = QString::fromStdString(testing::internal::GetCapturedStderr());
+        EXPECT_TRUE(said.startsWith("Tavrin: the log's place " + path + " holds " + thing.kind +
+                                    ", not a file; it is kept as Tavrin.log.unusable-"))
+            << said.toStdString();
+        EXPECT_EQ(said.count('\n'), 1);
+        const QStringList aside =
+            QDir(folder.path())
+                .entryList({"Tavrin.log.unusable-*"}, QDir::AllEntries | QDir::System);
+        ASSERT_EQ(aside.size(), 1);
+        struct stat kept {};
+        ::lstat(QFile::encodeName(folder.filePath(aside[0])).constData(), &kept);
+        EXPECT_EQ(kept.st_ino, made.st_ino) << "set aside as it was";
+        Log::append(path, "a line\n");
+        EXPECT_EQ(contents(path), "a line\n");
+        if (thing.untouched)
+            EXPECT_TRUE(thing.untouched(folder.path()));
+    }
+}
+
+TEST(Log, ARegularFileOrNothingAtTheLogsPlaceIsTheLogsAsItIs) {
+    QTemporaryDir folder;
+    const QString path = folder.path() + "/Tavrin.log";
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(Log::claim(path));
+    writeFile(path, "old\n");
+    EXPECT_TRUE(Log::claim(path));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{"Tavrin.log"});
+}
+
+// Where nothing can be moved, the thing stays untouched and the log goes to the system log.
+TEST(Log, WhatCannotBeSetAsideKeepsTheLogInTheSystemLog) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "a folder closed to its user does not stop root";
+    QTemporaryDir folder;
+    const QString path = folder.path() + "/Tavrin.log";
+    ::mkfifo(QFile::encodeName(path).constData(), 0600);
+    QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(Log::claim(path));
+    const QString said = QString::fromStdString(testing::internal::GetCapturedStderr());
+    QFile::setPermissions(folder.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_TRUE(said.endsWith("; this run logs to the system log alone.\n")) << said.toStdString();
 }
 
 TEST(Log, InfoWritesASeveralLineMessageAsOneLine) {

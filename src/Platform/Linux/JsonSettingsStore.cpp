@@ -4,6 +4,7 @@
 #include "Runtime/Paths.h"
 #include "Runtime/PrivateFiles.h"
 #include "Runtime/RegularFile.h"
+#include "Runtime/SetAside.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -101,30 +102,8 @@ QVariant fromJson(const QJsonValue& value) {
     }
 }
 
-bool present(const QString& path) {
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
-}
-
-// Moves the file to a name beside it that nothing holds yet: `why` and the time in seconds, and
-// a number after it when an earlier file was set aside within the same second. A rename never
-// replaces an existing file, so a name taken in between is passed over, not overwritten. The
-// name it now has, or nothing when it could not be moved.
-std::optional<QString> setAside(const QString& path, const QString& why) {
-    constexpr int maxTries = 1000;
-    const QString stem =
-        path + "." + why + "-" + QString::number(QDateTime::currentSecsSinceEpoch());
-    for (int attempt = 1; attempt <= maxTries; ++attempt) {
-        const QString name = attempt == 1 ? stem : stem + "-" + QString::number(attempt);
-        if (present(name))
-            continue;
-        if (QFile::rename(path, name))
-            return name;
-        if (!present(name))
-            return std::nullopt;
-    }
-    return std::nullopt;
-}
+using Runtime::present;
+using Runtime::setAside;
 
 QString fileName(const QString& path) {
     return QFileInfo(path).fileName();

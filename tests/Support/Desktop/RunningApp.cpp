@@ -104,10 +104,12 @@ QString RunningApp::log() const {
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
+QString RunningApp::output() const {
+    QFile file(work.filePath("app-output.txt"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
 std::string RunningApp::story() const {
-    QFile output(work.filePath("app-output.txt"));
-    const QString printed =
-        output.open(QIODevice::ReadOnly) ? QString::fromUtf8(output.readAll()) : "";
     return "\nlog:\n" + log().right(3000).toStdString() + "\napp output:\n" +
-           printed.right(2000).toStdString();
+           output().right(2000).toStdString();
 }

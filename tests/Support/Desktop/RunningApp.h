@@ -55,6 +55,8 @@ public:
     bool hasModel() const {
         return logHas("model: downloaded") || logHas("model: offline model installed");
     }
+    // What the app printed on its standard output and error.
+    QString output() const;
     // The log's and the output's last lines, for a failure's message.
     std::string story() const;
 

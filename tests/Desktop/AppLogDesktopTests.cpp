@@ -1,0 +1,79 @@
+#include "DesktopSupport.h"
+#include "RunningApp.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+
+using namespace DesktopSupport;
+
+// The tray app's log as a user meets it: what stands at its place when the app starts, and the
+// line a quit leaves.
+class AppLogOnDesktop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!onTestDesktop() || qEnvironmentVariableIsEmpty("TAVRIN_EXE"))
+            GTEST_SKIP() << "needs the test desktop and TAVRIN_EXE";
+    }
+
+    // Whether the log's place holds a regular file of its own, which can be read without waiting.
+    static bool logIsAFile(const RunningApp& app) {
+        const QFileInfo info(app.logPath());
+        return info.isFile() && !info.isSymLink();
+    }
+};
+
+// A named pipe or a link to a file of the user's at the log's place is set aside with a line on
+// standard error: the app starts, logs afresh, leaves the user's file as it was and quits in
+// seconds at SIGTERM, leaving the quit's line.
+TEST_F(AppLogOnDesktop, WhatIsNoFileAtTheLogsPlaceIsSetAsideAndTheAppQuitsInSeconds) {
+    const struct {
+        const char* kind;
+        std::function<void(const QString& log, const QString& notes)> make;
+    } cases[] = {
+        {"a named pipe",
+         [](const QString& log, const QString&) {
+             ::mkfifo(QFile::encodeName(log).constData(), 0600);
+         }},
+        {"a link",
+         [](const QString& log, const QString& notes) {
+             QFile::link(notes, log);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        RunningApp tavrin;
+        const QString notes = tavrin.home() + "/notes.txt";
+        QFile file(notes);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("my own notes\n");
+        file.close();
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(tavrin.logPath()).absolutePath()));
+        c.make(tavrin.logPath(), notes);
+
+        ASSERT_TRUE(tavrin.start());
+        ASSERT_TRUE(waitUntil([&] { return logIsAFile(tavrin); }, 30000))
+            << tavrin.output().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return tavrin.logHas("launch v"); }, 60000)) << tavrin.story();
+        EXPECT_EQ(tavrin.output().count("Tavrin: the log's place " + tavrin.logPath() + " holds " +
+                                        c.kind + ", not a file; it is kept as "),
+                  1)
+            << tavrin.story();
+        tavrin.process().terminate();
+        ASSERT_TRUE(tavrin.process().waitForFinished(10000)) << tavrin.story();
+        EXPECT_EQ(tavrin.process().exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(tavrin.process().exitCode(), 0) << tavrin.story();
+        EXPECT_EQ(tavrin.logCount(" quit on SIGTERM\n"), 1) << tavrin.story();
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), "my own notes\n");
+        file.close();
+    }
+}
+
+} // namespace
