@@ -68,10 +68,12 @@ void putBackUnchanged(const PendingRestore& pending) {
             putBack(boardOf(saved.board), saved.saved);
 }
 
-// Applications whose only paste key reads the primary selection, by identity: xterm as it comes.
+// Applications whose only paste key reads the primary selection, by identity: xterm as it comes,
+// and the rxvt family, which pastes as xterm does.
 const QSet<QString>& primaryPasters() {
-    static const QSet<QString> identities{"xterm",  "XTerm",  "debian-xterm",
-                                          "uxterm", "UXTerm", "debian-uxterm"};
+    static const QSet<QString> identities{"xterm",  "XTerm",         "debian-xterm", "uxterm",
+                                          "UXTerm", "debian-uxterm", "rxvt-unicode", "URxvt",
+                                          "urxvt",  "rxvt",          "Rxvt"};
     return identities;
 }
 

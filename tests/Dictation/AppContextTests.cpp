@@ -59,6 +59,7 @@ TEST(AppCategoryDecision, TablesRulesAndOverrides) {
         {"xfce4-terminal", "Xfce Terminal", "claude", aiChat, "Linux terminal with an agent"},
         {"org.gnome.Terminal", "Terminal", "~ — bash", terminal, "Linux terminal"},
         {"UXTerm", "UXTerm", "claude", aiChat, "xterm's Unicode variant with an agent"},
+        {"URxvt", "URxvt", "~ : bash", terminal, "rxvt-unicode without its desktop entry"},
         {"md.obsidian.Obsidian", "Obsidian", "Notes", documents, "a Linux package's identity"},
         {"app.zen_browser.zen", "Zen", "ChatGPT", aiChat, "a Linux browser's identity"},
         {"com.opera.Opera", "Opera", "Inbox (2) - Gmail", email, "a Linux browser's identity"},

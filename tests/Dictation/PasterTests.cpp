@@ -383,10 +383,13 @@ TEST_F(PasterTest, AKeystrokeThatCannotBePostedFailsAndLeavesTheText) {
 }
 
 // A terminal pastes with its own shortcut whether a row names it or only its desktop entry's
-// categories say what it is; a default xterm has no paste key but Shift+Insert.
+// categories say what it is; a default xterm has no paste key but Shift+Insert, and the rxvt
+// family pastes as xterm does, although its desktop entry files it as a terminal.
 TEST_F(PasterTest, EachApplicationGetsItsOwnPasteKeys) {
     const QString lxterminal = "/usr/share/applications/lxterminal.desktop";
     bundles->categoriesByFile[lxterminal] = {"GTK", "System", "TerminalEmulator"};
+    const QString rxvt = "/usr/share/applications/rxvt-unicode.desktop";
+    bundles->categoriesByFile[rxvt] = {"Utility", "TerminalEmulator"};
     struct Case {
         QString bundleID;
         std::optional<QString> bundlePath;
@@ -400,6 +403,8 @@ TEST_F(PasterTest, EachApplicationGetsItsOwnPasteKeys) {
         {"debian-xterm", std::nullopt, PasteShortcut::primarySelection, "Shift+Insert"},
         {"XTerm", std::nullopt, PasteShortcut::primarySelection, "Shift+Insert"},
         {"UXTerm", std::nullopt, PasteShortcut::primarySelection, "Shift+Insert"},
+        {"rxvt-unicode", rxvt, PasteShortcut::primarySelection, "Shift+Insert"},
+        {"URxvt", std::nullopt, PasteShortcut::primarySelection, "Shift+Insert"},
     };
     for (const auto& row : cases) {
         workspace->frontmost->bundleIdentifier = row.bundleID;
