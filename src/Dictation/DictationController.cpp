@@ -711,6 +711,8 @@ Task<bool> DictationController::deliver(const DictationPipeline::Result& result,
     if (!landed) {
         if (!trusted)
             Log::info("paste skipped: no Accessibility, text left on clipboard");
+        state.setCopiedReason(trusted ? AppState::CopiedReason::appChanged
+                                      : AppState::CopiedReason::noAccessibility);
         state.setPasteKeys(Paster::pasteKeys(Paster::pasteShortcutForFront()));
         setPhase(Phase::copied);
         co_await sleepFor(copiedTime);

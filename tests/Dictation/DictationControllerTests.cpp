@@ -1415,6 +1415,37 @@ TEST_F(DictationControllerTest, TheCopiedPillNamesThePasteKeysOfTheApplicationIn
     }
 }
 
+// The pill's second line says why the text waits on the clipboard, whichever cause it was.
+TEST_F(DictationControllerTest, EachCauseOfACopiedTextGivesThePillItsOwnSecondLine) {
+    const struct {
+        const char* cause;
+        std::function<void(DictationControllerTest&)> arrange;
+        QString hint;
+    } cases[] = {
+        {"no Accessibility", [](DictationControllerTest& t) { t.ax->trusted = false; },
+         "Allow Accessibility in Settings to paste automatically"},
+        {"the app spoken to left the front",
+         [](DictationControllerTest& t) { aimAtEditor(t, editorClosed); },
+         "The app you spoke to is no longer in front"},
+    };
+    for (const auto& row : cases) {
+        TearDown();
+        SetUp();
+        phases.clear();
+        phaseTimes.clear();
+        board->setString("the user's copy", Platform::ClipboardType::string);
+        row.arrange(*this);
+        down();
+        runTo(1);
+        up();
+        runUntilReported("copied");
+        const PillInput shown = dictation().panel()->view().input();
+        EXPECT_EQ(pillHint(Phase::copied, shown), row.hint) << row.cause;
+        runFor(5);
+        EXPECT_EQ(clipboard(), "Hello there.") << row.cause;
+    }
+}
+
 TEST_F(DictationControllerTest, ADeliveredPasteGivesTheUsersClipboardBack) {
     board->setString("the user's copy", Platform::ClipboardType::string);
     dictate(1, 20);
