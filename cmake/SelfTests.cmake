@@ -291,6 +291,9 @@ if(NOT TAVRIN_SANITIZE)
   # a word processor known the same way.
   tavrin_desktop_test(debianApps ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_tests> --gtest_filter=DebianAppsOnDesktop.*)
+  # Dictations into terminals that paste their own way, and into a window that takes no paste.
+  tavrin_desktop_test(pasteTargets ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
+    $<TARGET_FILE:tavrin_tests> --gtest_filter=PasteTargetsOnDesktop.*)
   # The windows the settings open, read from the screen on a bare X server and under xcompmgr.
   tavrin_desktop_test(secondaryWindows ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_tests> --gtest_filter=*SecondaryWindowsOnDesktop.*)

@@ -1334,6 +1334,31 @@ INSTANTIATE_TEST_SUITE_P(
                    0,
                    true,
                    {}},
+        FinishCase{"pasteNotTaken",
+                   [](DictationControllerTest& t) { t.board->asks.emplace(); },
+                   {"copied", "idle"},
+                   {},
+                   {"start", "stop"},
+                   1,
+                   0,
+                   "Hello there.",
+                   2,
+                   true,
+                   {}},
+        FinishCase{"returnAfterAPasteNotTakenIsNotPressed",
+                   [](DictationControllerTest& t) {
+                       t.board->asks.emplace();
+                       t.result.key = TextProcessor::TrailingKey::enter;
+                   },
+                   {"copied", "idle"},
+                   {},
+                   {"start", "stop"},
+                   1,
+                   0,
+                   "Hello there.",
+                   2,
+                   true,
+                   {}},
         FinishCase{"returnAfterAFailedPasteIsNotPressed",
                    [](DictationControllerTest& t) {
                        t.keys->postFails = true;
@@ -1427,6 +1452,12 @@ TEST_F(DictationControllerTest, EachCauseOfACopiedTextGivesThePillItsOwnSecondLi
         {"the app spoken to left the front",
          [](DictationControllerTest& t) { aimAtEditor(t, editorClosed); },
          "The app you spoke to is no longer in front"},
+        {"the app in front asked for nothing",
+         [](DictationControllerTest& t) {
+             aimAtEditor(t, [](DictationControllerTest&) {});
+             t.board->asks.emplace();
+         },
+         "The app in front didn't take the paste"},
     };
     for (const auto& row : cases) {
         TearDown();
