@@ -344,6 +344,9 @@ if(NOT TAVRIN_SANITIZE)
   # bus, and Esc with the talk key held.
   tavrin_desktop_test(listening ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=ListeningOnDesktop.*)
+  # Dictations into terminals that paste their own way, and into a window that takes no paste.
+  tavrin_desktop_test(pasteTargets ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
+    $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=PasteTargetsOnDesktop.*)
   # The windows the settings open, read from the screen on a bare X server and under xcompmgr.
   tavrin_desktop_test(secondaryWindows ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=*SecondaryWindowsOnDesktop.*)

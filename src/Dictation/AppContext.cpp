@@ -59,7 +59,8 @@ const QHash<QString, AppCategory>& builtIn() {
               "org.kde.konsole", "konsole", "xfce4-terminal", "Xfce4-terminal", "org.xfce.terminal",
               "xterm", "XTerm", "debian-xterm", "uxterm", "UXTerm", "debian-uxterm", "kitty",
               "Alacritty", "org.wezfurlong.wezterm", "com.gexperts.Tilix", "tilix", "Tilix",
-              "dev.warp.Warp", "hyper", "Hyper", "tabby", "Tabby"}},
+              "dev.warp.Warp", "hyper", "Hyper", "tabby", "Tabby", "rxvt-unicode", "URxvt", "urxvt",
+              "rxvt", "Rxvt"}},
             {AppCategory::code,
              {"com.microsoft.VSCode", "com.todesktop.230313mzl4w4u92", "dev.zed.Zed",
               "com.apple.dt.Xcode", "com.sublimetext.4",
@@ -162,22 +163,28 @@ std::optional<AppCategory> identifierCategory(const QString& bundleID, const QSt
     return std::nullopt;
 }
 
-// The kind the freedesktop categories of a desktop entry give; an editor filed under
-// development is a code editor.
-std::optional<AppCategory> desktopCategory(const QStringList& categories, const QString& title) {
-    const auto has = [&](const char* name) {
-        return categories.contains(QLatin1String(name));
+// The registered freedesktop categories (main and additional) that name a kind, in the order
+// that settles an entry listing several: a text editor filed under development edits code, a
+// mail client that also chats is a mail client.
+const std::vector<std::pair<AppCategory, QStringList>>& kindsByDesktopCategory() {
+    static const std::vector<std::pair<AppCategory, QStringList>> kinds{
+        {AppCategory::terminal, {"TerminalEmulator"}},
+        {AppCategory::code,
+         {"Development", "Building", "Debugger", "IDE", "GUIDesigner", "Profiling",
+          "RevisionControl", "WebDevelopment"}},
+        {AppCategory::email, {"Email"}},
+        {AppCategory::messaging, {"Chat", "InstantMessaging", "IRCClient"}},
+        {AppCategory::documents, {"WordProcessor", "Spreadsheet", "Presentation", "TextEditor"}},
     };
-    if (has("TerminalEmulator"))
-        return terminalCategory(title);
-    if (has("IDE") || (has("TextEditor") && has("Development")))
-        return AppCategory::code;
-    if (has("Email"))
-        return AppCategory::email;
-    if (has("InstantMessaging") || has("Chat"))
-        return AppCategory::messaging;
-    if (has("WordProcessor") || has("TextEditor"))
-        return AppCategory::documents;
+    return kinds;
+}
+
+// The kind the freedesktop categories of a desktop entry give.
+std::optional<AppCategory> desktopCategory(const QStringList& categories, const QString& title) {
+    for (const auto& [kind, names] : kindsByDesktopCategory())
+        for (const QString& name : names)
+            if (categories.contains(name))
+                return kind == AppCategory::terminal ? terminalCategory(title) : kind;
     return std::nullopt;
 }
 

@@ -696,9 +696,12 @@ Task<bool> DictationController::deliver(const DictationPipeline::Result& result,
         lastDelivery.forget();
     if (result.key && !movedAway) {
         if (!empty)
-            delivery = Paster::deliver(result.final, prefs.restoreClipboard(), true);
-        // Return or Tab after a paste that never happened would send what is in the field.
-        if (delivery != Paster::Delivery::failed) {
+            delivery = co_await Paster::deliver(result.final, prefs.restoreClipboard(), true);
+        if (alive.expired())
+            co_return false;
+        // Return or Tab after a paste that never happened, or that nothing took, would send what
+        // is in the field.
+        if (delivery != Paster::Delivery::failed && delivery != Paster::Delivery::notTaken) {
             if (processTrusted())
                 Paster::press(*result.key, !empty, target);
             Log::info(QString("dictation: pressed ") +
@@ -707,12 +710,15 @@ Task<bool> DictationController::deliver(const DictationPipeline::Result& result,
     }
     if (empty)
         co_return true;
-    if (movedAway)
-        Paster::leaveOnClipboard(result.final);
-    else if (!result.key)
-        delivery = Paster::deliver(result.final, prefs.restoreClipboard(), false);
     state.setLastText(result.final);
     state.setLastApp(target ? std::optional(target->appName) : std::nullopt);
+    if (movedAway) {
+        Paster::leaveOnClipboard(result.final);
+    } else if (!result.key) {
+        delivery = co_await Paster::deliver(result.final, prefs.restoreClipboard(), false);
+        if (alive.expired())
+            co_return false;
+    }
     if (delivery == Paster::Delivery::failed) {
         co_await flashError("Couldn't paste. Your text is on the clipboard");
         if (!alive.expired())
@@ -720,7 +726,7 @@ Task<bool> DictationController::deliver(const DictationPipeline::Result& result,
         co_return false;
     }
     const bool trusted = processTrusted();
-    const bool landed = trusted && !movedAway;
+    const bool landed = trusted && !movedAway && delivery != Paster::Delivery::notTaken;
     if (landed)
         Sounds::play(Sounds::Cue::done);
     if (landed && !result.key && target)
@@ -733,6 +739,10 @@ Task<bool> DictationController::deliver(const DictationPipeline::Result& result,
     if (!landed) {
         if (!trusted)
             Log::info("paste skipped: no Accessibility, text left on clipboard");
+        using Reason = AppState::CopiedReason;
+        state.setCopiedReason(!trusted    ? Reason::noAccessibility
+                              : movedAway ? Reason::appChanged
+                                          : Reason::notTaken);
         state.setPasteKeys(Paster::pasteKeys(Paster::pasteShortcutForFront()));
         setPhase(Phase::copied);
         co_await sleepFor(copiedTime);

@@ -6,11 +6,14 @@
 #include "Platform/KeyCodes.h"
 #include "Platform/Log.h"
 #include "Platform/Workspace.h"
+#include "Runtime/DispatchQueue.h"
+#include "Runtime/QueueWork.h"
 #include "Runtime/Scheduler.h"
 #include "Runtime/Task.h"
 
 #include <QCoreApplication>
 #include <QSet>
+#include <algorithm>
 #include <cmath>
 #include <variant>
 
@@ -22,7 +25,8 @@ namespace {
 
 int pasteCount = 0;
 bool slowLastTime = false;
-bool noKeyboardAnswer = false;
+// The last paste a quit ended: a delivery still under way sends nothing more.
+int endedByQuit = 0;
 
 // The clipboards a paste fills: the general one, and the primary selection for an application
 // that pastes from it.
@@ -38,8 +42,10 @@ std::vector<Board> boardsFor(PasteShortcut shortcut) {
     return {Board::general};
 }
 
-// The board the last paste's keys read the text from.
+// The board the last paste's keys read the text from, and the window they went to: only its
+// application's reads of the text hold up the put-back and a trailing key.
 Board pastedFrom = Board::general;
+std::optional<std::uint64_t> pastedInto;
 
 // A user's clipboard waiting to be put back after a paste, and the change count it waits on.
 struct SavedBoard {
@@ -51,6 +57,7 @@ struct SavedBoard {
 struct PendingRestore {
     std::vector<SavedBoard> boards;
     int paste;
+    // When the paste went out; until then, when the text went onto the clipboard.
     double pastedAt;
 };
 std::optional<PendingRestore> pendingRestore;
@@ -68,10 +75,12 @@ void putBackUnchanged(const PendingRestore& pending) {
             putBack(boardOf(saved.board), saved.saved);
 }
 
-// Applications whose only paste key reads the primary selection, by identity: xterm as it comes.
+// Applications whose only paste key reads the primary selection, by identity: xterm as it comes,
+// and the rxvt family, which pastes as xterm does.
 const QSet<QString>& primaryPasters() {
-    static const QSet<QString> identities{"xterm",  "XTerm",  "debian-xterm",
-                                          "uxterm", "UXTerm", "debian-uxterm"};
+    static const QSet<QString> identities{"xterm",  "XTerm",         "debian-xterm", "uxterm",
+                                          "UXTerm", "debian-uxterm", "rxvt-unicode", "URxvt",
+                                          "urxvt",  "rxvt",          "Rxvt"};
     return identities;
 }
 
@@ -81,13 +90,19 @@ struct MenuPaste {
     enum class Kind { pressed, slow, skipped };
     Kind kind = Kind::skipped;
     QString reason;
+    // The system named no application with the keyboard, and no error either.
+    bool noKeyboardAnswer = false;
+    // When the Paste item was pressed.
+    double pressedAt = 0;
 
     static MenuPaste skip(QString why) { return {Kind::skipped, std::move(why)}; }
 };
 
-// One walk of the frontmost application's menus, against its deadline.
+// One walk of the frontmost application's menus, against its deadline. It may run on any
+// thread: it asks nothing but the accessibility service.
 class MenuSearch {
 public:
+    explicit MenuSearch(pid_t front) : front(front) {}
     MenuPaste run();
 
 private:
@@ -98,10 +113,13 @@ private:
                                                const char* attribute);
     QList<AccessibilityElementRef> children(const AccessibilityElementRef& element);
     std::optional<MenuPaste> tryItem(const AccessibilityElementRef& item, int index);
+    MenuPaste walk();
     QString why() const;
     QString elapsed() const;
 
+    pid_t front;
     double start = Runtime::scheduler().now();
+    bool noKeyboardAnswer = false;
     std::optional<int> error;
     std::optional<QString> outOfTime;
 };
@@ -189,11 +207,12 @@ std::optional<MenuPaste> MenuSearch::tryItem(const AccessibilityElementRef& item
     if (!*on)
         return MenuPaste::skip("Paste is greyed out");
     item->setMessagingTimeout(float(messageTimeout));
+    const double pressedAt = Runtime::scheduler().now();
     const int pressed = item->performAction(AccessibilityAttribute::press);
     if (pressed == AccessibilityError::success)
-        return MenuPaste{MenuPaste::Kind::pressed, {}};
+        return MenuPaste{MenuPaste::Kind::pressed, {}, false, pressedAt};
     if (pressed == AccessibilityError::cannotComplete)
-        return MenuPaste{MenuPaste::Kind::slow, {}};
+        return MenuPaste{MenuPaste::Kind::slow, {}, false, pressedAt};
     return MenuPaste::skip("press failed (" + QString::number(pressed) + ")");
 }
 
@@ -214,12 +233,12 @@ std::vector<int> menuOrder(int count) {
 }
 
 MenuPaste MenuSearch::run() {
-    const auto front = workspace().frontmostApplication();
-    if (!front)
-        return MenuPaste::skip("no app in front");
-    if (front->processIdentifier == pid_t(QCoreApplication::applicationPid()))
-        return MenuPaste::skip("Tavrin is in front");
+    MenuPaste outcome = walk();
+    outcome.noKeyboardAnswer = noKeyboardAnswer;
+    return outcome;
+}
 
+MenuPaste MenuSearch::walk() {
     const AccessibilityElementRef wide = accessibility().systemWide();
     if (!timeFor(wide, "start"))
         return MenuPaste::skip(*outOfTime);
@@ -231,7 +250,7 @@ MenuPaste MenuSearch::run() {
         pid_t owner = 0;
         if ((*focused)->getPid(owner) != AccessibilityError::success)
             return MenuPaste::skip("couldn't tell which app has the keyboard");
-        if (owner != front->processIdentifier)
+        if (owner != front)
             return MenuPaste::skip("another app's window has the keyboard");
     } else if (error) {
         return MenuPaste::skip("couldn't read which app has the keyboard" + why() + ", " +
@@ -240,7 +259,7 @@ MenuPaste MenuSearch::run() {
         noKeyboardAnswer = true;
     }
 
-    const AccessibilityElementRef app = accessibility().application(front->processIdentifier);
+    const AccessibilityElementRef app = accessibility().application(front);
     if (!timeFor(app, "the app"))
         return MenuPaste::skip(*outOfTime);
     const AccessibilityValue barValue = read(app, AccessibilityAttribute::menuBar);
@@ -300,7 +319,7 @@ bool postCommandV(PasteShortcut shortcut) {
 }
 
 bool readSettled() {
-    const auto lastRead = boardOf(pastedFrom).lastReadSinceWrite();
+    const auto lastRead = boardOf(pastedFrom).lastReadSinceWrite(pastedInto);
     return lastRead && Runtime::scheduler().now() - *lastRead >= pasteReadSettle;
 }
 
@@ -312,11 +331,13 @@ Task<void> untilRead(double from, double limit) {
         co_await sleepFor(pasteReadPoll);
 }
 
-Task<void> restoreLater(int paste) {
-    co_await sleepFor(restoreDelay);
+Task<void> restoreLater(int paste, double pastedAt) {
+    const double since = Runtime::scheduler().now() - pastedAt;
+    if (since < restoreDelay)
+        co_await sleepFor(restoreDelay - since);
     // Put back before the application in front has asked, the user's own clipboard would be
     // pasted in place of the text.
-    co_await untilRead(restoreDelay, restoreReadLimit);
+    co_await untilRead(std::max(since, restoreDelay), restoreReadLimit);
     // A quit put the clipboard back already.
     if (!pendingRestore || pendingRestore->paste != paste)
         co_return;
@@ -361,7 +382,7 @@ QString describe(const MenuPaste& outcome, bool posted) {
     const QString noAnswer = QStringLiteral("the app in front gave no keyboard answer");
     switch (outcome.kind) {
     case MenuPaste::Kind::pressed:
-        return noKeyboardAnswer ? "menu, " + noAnswer : QStringLiteral("menu");
+        return outcome.noKeyboardAnswer ? "menu, " + noAnswer : QStringLiteral("menu");
     case MenuPaste::Kind::slow:
         return QStringLiteral("menu, slow");
     case MenuPaste::Kind::skipped:
@@ -369,48 +390,140 @@ QString describe(const MenuPaste& outcome, bool posted) {
     }
     if (!posted)
         return {};
-    return "keys: " + outcome.reason + (noKeyboardAnswer ? ", " + noAnswer : QString());
+    return "keys: " + outcome.reason + (outcome.noKeyboardAnswer ? ", " + noAnswer : QString());
+}
+
+bool isThisProcess(const std::optional<RunningApplication>& app) {
+    return app && app->processIdentifier == pid_t(QCoreApplication::applicationPid());
+}
+
+Task<MenuPaste> searchMenus(std::optional<RunningApplication> front) {
+    if (!front)
+        co_return MenuPaste::skip("no app in front");
+    if (isThisProcess(front))
+        co_return MenuPaste::skip("Tavrin is in front");
+    // The walk waits on other applications: it runs beside the main thread, which meanwhile
+    // answers the application in front when it asks for the clipboard.
+    const auto queue = Runtime::makeSerialQueue(QStringLiteral("tavrin.pastemenus"));
+    MenuPaste found = co_await onQueue<MenuPaste>(
+        *queue, [pid = front->processIdentifier] { return MenuSearch(pid).run(); });
+    co_return found;
+}
+
+bool asked(const std::vector<Board>& boards, std::optional<std::uint64_t> window, double since,
+           ClipboardAsk ask) {
+    return std::any_of(boards.begin(), boards.end(),
+                       [&](Board board) { return boardOf(board).askedSince(since, window, ask); });
+}
+
+// Waits until the application that owns `window` has asked for the text at or after `since`, at
+// most until `until`; whether it asked.
+Task<bool> untilAsked(std::vector<Board> boards, std::optional<std::uint64_t> window, double since,
+                      double until, ClipboardAsk ask) {
+    while (!asked(boards, window, since, ask) && Runtime::scheduler().now() < until)
+        co_await sleepFor(std::min(askPoll, until - Runtime::scheduler().now()));
+    // A request that arrived while this process was busy is seen once the loop turns again.
+    if (!asked(boards, window, since, ask))
+        co_await sleepFor(0);
+    co_return asked(boards, window, since, ask);
+}
+
+PasteShortcut shortcutFor(const std::optional<RunningApplication>& front) {
+    if (!front)
+        return PasteShortcut::standard;
+    if (front->bundleIdentifier && primaryPasters().contains(*front->bundleIdentifier))
+        return PasteShortcut::primarySelection;
+    // Terminals paste with their own shortcut, whatever the window shows or the user chose for
+    // it.
+    const AppCategory kind =
+        AppContext::category(front->bundleIdentifier, std::nullopt, std::nullopt, {},
+                             AppContext::desktopCategories(*front));
+    return kind == AppCategory::terminal ? PasteShortcut::terminal : PasteShortcut::standard;
+}
+
+bool ownPendingRestore(int paste) {
+    return pendingRestore && pendingRestore->paste == paste;
 }
 
 } // namespace
 
-Delivery deliver(const QString& text, bool restoreClipboard, bool thenKey) {
+Task<Delivery> deliver(QString text, bool restoreClipboard, bool thenKey) {
     const bool trusted = accessibility().isProcessTrusted();
-    const PasteShortcut shortcut = pasteShortcutForFront();
+    const auto front = workspace().frontmostApplication();
+    const auto window = workspace().frontmostWindowNumber();
+    const PasteShortcut shortcut = shortcutFor(front);
     const std::vector<Board> boards = boardsFor(shortcut);
     std::vector<SavedBoard> saved;
     if (restoreClipboard && trusted)
         for (const Board board : boards)
             saved.push_back({board, snapshot(boardOf(board)), 0});
+    const double filled = Runtime::scheduler().now();
     fill(text, boards);
     for (SavedBoard& board : saved)
         board.count = boardOf(board.board).changeCount();
     if (!trusted)
-        return Delivery::untrusted;
+        co_return Delivery::untrusted;
 
-    noKeyboardAnswer = false;
+    const int paste = ++pasteCount;
     pastedFrom = boards.back();
-    const MenuPaste outcome = thenKey ? MenuPaste::skip("a key follows") : MenuSearch().run();
-    const bool posted = outcome.kind == MenuPaste::Kind::skipped && postCommandV(shortcut);
+    pastedInto = window;
+    // A quit before the paste is done puts the user's clipboard back too.
+    if (!saved.empty())
+        pendingRestore = PendingRestore{std::move(saved), paste, filled};
+    MenuPaste outcome = MenuPaste::skip("a key follows");
+    if (!thenKey)
+        outcome = co_await searchMenus(front);
+    bool posted = false;
+    double pastedAt = outcome.pressedAt;
+    if (outcome.kind == MenuPaste::Kind::skipped) {
+        // This process's own fields read the text in place and need not ask first.
+        if (!isThisProcess(front))
+            co_await untilAsked(boards, window, filled, filled + askLimit, ClipboardAsk::anything);
+        if (endedByQuit >= paste)
+            co_return Delivery::failed;
+        pastedAt = Runtime::scheduler().now();
+        posted = postCommandV(shortcut);
+    }
     const QString description = describe(outcome, posted);
-    ++pasteCount;
     slowLastTime = outcome.kind == MenuPaste::Kind::slow;
+    const QString number = QString::number(paste);
     if (description.isEmpty()) {
         // Nothing reached the target: the text stays on the clipboard for the user to paste.
-        Log::info("paste #" + QString::number(pasteCount) +
+        if (ownPendingRestore(paste))
+            pendingRestore.reset();
+        Log::info("paste #" + number +
                   " failed: couldn't build Ctrl+V, text left on the clipboard (menu skipped: " +
                   outcome.reason + ")");
-        return Delivery::failed;
+        co_return Delivery::failed;
     }
-    Log::info("paste sent #" + QString::number(pasteCount) + " (" + description + ")");
-    if (!saved.empty() && !slowLastTime) {
-        pendingRestore = PendingRestore{std::move(saved), pasteCount, Runtime::scheduler().now()};
-        spawn(restoreLater(pasteCount));
+    Log::info("paste sent #" + number + " (" + description + ")");
+    if (ownPendingRestore(paste)) {
+        if (slowLastTime)
+            pendingRestore.reset();
+        else
+            pendingRestore->pastedAt = pastedAt;
     }
-    return Delivery::sent;
+    // An application that pastes reads the text from this process; one that never does took
+    // nothing, and the user's copy stays away so that the text is there to paste by hand.
+    const bool taken = co_await untilAsked(boards, window, pastedAt, pastedAt + restoreReadLimit,
+                                           ClipboardAsk::data);
+    if (endedByQuit >= paste)
+        co_return Delivery::sent;
+    if (!taken) {
+        if (ownPendingRestore(paste))
+            pendingRestore.reset();
+        Log::info("paste #" + number +
+                  " not taken: the app in front never asked for the text, text left on the "
+                  "clipboard");
+        co_return Delivery::notTaken;
+    }
+    if (ownPendingRestore(paste))
+        spawn(restoreLater(paste, pastedAt));
+    co_return Delivery::sent;
 }
 
 void restoreNow() {
+    endedByQuit = pasteCount;
     if (!pendingRestore)
         return;
     // The application pasted into takes the text only when it asks for it: it may still ask, for
@@ -433,17 +546,7 @@ void leaveOnClipboard(const QString& text) {
 }
 
 PasteShortcut pasteShortcutForFront() {
-    const auto front = workspace().frontmostApplication();
-    if (!front)
-        return PasteShortcut::standard;
-    if (front->bundleIdentifier && primaryPasters().contains(*front->bundleIdentifier))
-        return PasteShortcut::primarySelection;
-    // Terminals paste with their own shortcut, whatever the window shows or the user chose for
-    // it.
-    const AppCategory kind =
-        AppContext::category(front->bundleIdentifier, std::nullopt, std::nullopt, {},
-                             AppContext::desktopCategories(*front));
-    return kind == AppCategory::terminal ? PasteShortcut::terminal : PasteShortcut::standard;
+    return shortcutFor(workspace().frontmostApplication());
 }
 
 QString pasteKeys(PasteShortcut shortcut) {

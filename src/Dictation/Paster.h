@@ -2,6 +2,7 @@
 
 #include "Dictation/AppContext.h"
 #include "Platform/KeyEvents.h"
+#include "Runtime/Task.h"
 #include "Text/TextProcessor.h"
 
 #include <QString>
@@ -12,7 +13,8 @@
 // Puts a dictation's text into the application in front as if the user had pasted it: the text
 // goes to the clipboard (and the primary selection, for an application that pastes only that),
 // then that application's own Paste menu item is pressed through Accessibility, or its paste
-// keys are posted when that cannot be done. Main thread only.
+// keys are posted when that cannot be done. Main thread only; the menu search runs beside it, so
+// that this process answers the application's requests for the text meanwhile.
 namespace Paster {
 
 // The tag written into the user-data field of the program's own paste keystrokes, so the
@@ -24,9 +26,15 @@ inline constexpr double menuSearchBudget = 0.3;
 inline constexpr double messageTimeout = 0.1;
 inline constexpr double leastTimeLeft = 0.01;
 // How long the pasted text stays on the clipboard before the user's is put back, and how long
-// after the paste an application that has not read it by then still has to do so.
+// after the paste the application in front has to read it: one that has not by then took none.
 inline constexpr double restoreDelay = 1.5;
 inline constexpr double restoreReadLimit = 5.0;
+// Before its paste keys, an application that watches the clipboard asks the new owner what it
+// holds and pastes nothing until it knows: the keys wait for that question, at most this long
+// after the text went onto the clipboard, since most applications never ask it. The question is
+// looked for this often.
+inline constexpr double askLimit = 0.25;
+inline constexpr double askPoll = 0.01;
 // The pause between a paste and a trailing key, so the key lands after the text.
 inline constexpr double trailingKeyDelay = 0.12;
 // A trailing key also waits, up to this long after the paste, until the application in front has
@@ -45,11 +53,15 @@ enum class Delivery {
     failed,
     // Without Accessibility trust nothing was pasted; the text is on the clipboard.
     untrusted,
+    // The paste went out, but the application in front never read the text within
+    // `restoreReadLimit`: nothing took it, and it stays on the clipboard for the user.
+    notTaken,
 };
 
 // Delivers `text` to the application in front, putting the previous clipboard back afterwards
 // when `restoreClipboard` is on; with `thenKey` a key press follows, so the menu is not tried.
-Delivery deliver(const QString& text, bool restoreClipboard, bool thenKey);
+// Ends once the application in front has asked for the text, or has let the time for that pass.
+Task<Delivery> deliver(QString text, bool restoreClipboard, bool thenKey);
 // As the application quits: puts the user's clipboard back now if a paste's put-back is still
 // waiting, so that it is what the clipboard keeps after the quit. A paste not read yet is
 // served first, until it has been read or a trailing key would stop waiting for it.

@@ -35,6 +35,9 @@ void AppState::setHotkeyListening(bool value) {
 void AppState::setPasteKeys(const QString& value) {
     assign(pasteKeysValue, value);
 }
+void AppState::setCopiedReason(CopiedReason value) {
+    assign(copiedReasonValue, value);
+}
 
 void AppState::pushLevel(float raw) {
     // NaN fails `raw >= 0`, so it counts as silence.

@@ -13,6 +13,9 @@ class AppState : public QObject {
     Q_OBJECT
 public:
     enum class Phase { idle, listening, loading, transcribing, failed, copied, paused, unlocked };
+    // Why a dictation's text was left on the clipboard for the user to paste: no right to paste,
+    // the application spoken to left the front, or the application in front took no paste.
+    enum class CopiedReason { noAccessibility, appChanged, notTaken };
 
     explicit AppState(QObject* parent = nullptr) : QObject(parent) {}
 
@@ -28,6 +31,7 @@ public:
     bool hotkeyListening() const { return hotkeyListeningValue; }
     // The keys that paste in the application a copied text was left for.
     const QString& pasteKeys() const { return pasteKeysValue; }
+    CopiedReason copiedReason() const { return copiedReasonValue; }
 
     void setPhase(Phase value);
     void setLevel(double value);
@@ -40,6 +44,7 @@ public:
     void setNotice(const std::optional<PillNotice>& value);
     void setHotkeyListening(bool value);
     void setPasteKeys(const QString& value);
+    void setCopiedReason(CopiedReason value);
 
     // Moves `level` toward a raw microphone level: quickly up, slowly down.
     void pushLevel(float raw);
@@ -64,4 +69,5 @@ private:
     std::optional<PillNotice> noticeValue;
     bool hotkeyListeningValue = false;
     QString pasteKeysValue = QStringLiteral("Ctrl+V");
+    CopiedReason copiedReasonValue = CopiedReason::noAccessibility;
 };

@@ -32,6 +32,18 @@ QString loadingLabel(const PillModelState& model) {
     return QStringLiteral("Waking up the model…");
 }
 
+QString copiedHint(AppState::CopiedReason reason) {
+    switch (reason) {
+    case AppState::CopiedReason::noAccessibility:
+        break;
+    case AppState::CopiedReason::appChanged:
+        return QStringLiteral("The app you spoke to is no longer in front");
+    case AppState::CopiedReason::notTaken:
+        return QStringLiteral("The app in front didn't take the paste");
+    }
+    return QStringLiteral("Allow Accessibility in Settings to paste automatically");
+}
+
 QString unlockedLabel(const PillInput& input) {
     if (input.notice)
         return input.notice->title;
@@ -73,6 +85,7 @@ PillInput PillInput::from(const AppState& state, bool presented) {
     PillInput input{state.phase(),     state.level(),       state.latched(), state.errorMessage(),
                     state.pausedFor(), state.celebrating(), state.notice(),  presented};
     input.pasteKeys = state.pasteKeys();
+    input.copiedReason = state.copiedReason();
     return input;
 }
 
@@ -152,7 +165,7 @@ std::optional<QString> pillHint(Phase shown, const PillInput& input) {
     case Phase::failed:
         return std::nullopt;
     case Phase::copied:
-        return QStringLiteral("Allow Accessibility in Settings to paste automatically");
+        return copiedHint(input.copiedReason);
     case Phase::paused:
         return QStringLiteral("Back when you quit it · or Resume from the tray");
     case Phase::unlocked:

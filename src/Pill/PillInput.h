@@ -34,8 +34,9 @@ struct PillInput {
     bool presented = false;
     // What the loading phase says of the speech model.
     PillModelState model;
-    // The keys that paste the copied text.
+    // The keys that paste the copied text, and why it was copied rather than pasted.
     QString pasteKeys = QStringLiteral("Ctrl+V");
+    AppState::CopiedReason copiedReason = AppState::CopiedReason::noAccessibility;
 
     static PillInput from(const AppState& state, bool presented);
 

@@ -5,6 +5,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -18,6 +19,10 @@ inline constexpr const char* string = "public.utf8-plain-text";
 // Marks an entry as transient, so clipboard-history tools leave it out.
 inline constexpr const char* transient = "org.nspasteboard.TransientType";
 } // namespace ClipboardType
+
+// What another application asked of the clipboard's owner: anything (the formats it holds, say),
+// or the data itself, which it then read.
+enum class ClipboardAsk { anything, data };
 
 // When a read happened that cannot be timed: long before any wait for it.
 inline constexpr double readLongAgo = -std::numeric_limits<double>::infinity();
@@ -55,16 +60,28 @@ public:
     virtual bool setString(const QString& text, const QString& type) = 0;
     // The text of the first item under `type`.
     virtual std::optional<QString> stringForType(const QString& type) = 0;
-    // When another application last read what this process wrote last, on the scheduler's clock;
-    // none while none has. Long ago when that cannot be told, or when the clipboard has changed
-    // hands since.
-    virtual std::optional<double> lastReadSinceWrite() { return readLongAgo; }
+    // When the application that owns window `window` (any other application, without one) last
+    // read what this process wrote last, on the scheduler's clock; none while it has not. Long ago
+    // when that cannot be told, or when the clipboard has changed hands since.
+    virtual std::optional<double> lastReadSinceWrite(std::optional<std::uint64_t> window) {
+        (void)window;
+        return readLongAgo;
+    }
     // Answers other applications' reads of what this process wrote, for at most `seconds` or
     // until `done` holds, where a clipboard is served by the process that wrote it; returns at
     // once where the system keeps the data itself.
     virtual void serveReads(double seconds, const std::function<bool()>& done) {
         (void)seconds;
         (void)done;
+    }
+    // Whether the application that owns window `window` (any application, without one) has asked
+    // this process for what it holds here at or after `since` on the scheduler's clock. True
+    // where that cannot be told, as where the system keeps the data itself.
+    virtual bool askedSince(double since, std::optional<std::uint64_t> window, ClipboardAsk ask) {
+        (void)since;
+        (void)window;
+        (void)ask;
+        return true;
     }
 };
 

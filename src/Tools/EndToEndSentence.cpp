@@ -220,7 +220,7 @@ Task<Sentence> oneSentence(QualityCheck::Case sentence, int number, App app, pid
     if (!typed.trimmed().isEmpty()) {
         box = sameEmptyBox(field, pid);
         setLeftText(app.name);
-        Paster::deliver(typed, true, false);
+        co_await Paster::deliver(typed, true, false);
         lastOwnInput() = Runtime::scheduler().now();
         const double pasted = Runtime::scheduler().now();
         outcome.landed = co_await pollBox(box);

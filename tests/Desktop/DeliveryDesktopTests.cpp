@@ -185,7 +185,8 @@ TEST_F(DeliveryOnDesktop, AGtkEditorReceivesThePasteAndTheClipboardComesBack) {
     ASSERT_TRUE(waitUntil([&] { return windowFieldText(editor).isEmpty(); }));
     copyByUser("the user's own clipboard");
 
-    EXPECT_EQ(Paster::deliver("dictated into the editor", true, false), Paster::Delivery::sent);
+    EXPECT_EQ(finished(Paster::deliver("dictated into the editor", true, false)),
+              Paster::Delivery::sent);
     EXPECT_TRUE(waitUntil([&] { return windowFieldText(editor) == "dictated into the editor"; }))
         << "the editor holds: " << windowFieldText(editor).toStdString() << "\n"
         << logTail();
@@ -197,7 +198,7 @@ TEST_F(DeliveryOnDesktop, AGtkEditorReceivesThePasteAndTheClipboardComesBack) {
 // delivery reaches the editor's Paste item again instead of falling back to keys for good.
 TEST_F(DeliveryOnDesktop, AfterTheAccessibilityBusRestartsThePasteItemIsUsedAgain) {
     ASSERT_NE(openEditor(), 0) << "mousepad never came to the front and onto the accessibility bus";
-    ASSERT_EQ(Paster::deliver("before", false, false), Paster::Delivery::sent);
+    ASSERT_EQ(finished(Paster::deliver("before", false, false)), Paster::Delivery::sent);
     ASSERT_EQ(lastPasteLine(), "paste sent #" + QString::number(pastes()) + " (menu)") << logTail();
 
     // The editor stays on the bus it started with; only programs started afterwards are on the
@@ -211,7 +212,7 @@ TEST_F(DeliveryOnDesktop, AfterTheAccessibilityBusRestartsThePasteItemIsUsedAgai
         << "never connected to the new bus";
     const pid_t editor = openEditor();
     ASSERT_NE(editor, 0) << "a new editor never reached the new bus";
-    ASSERT_EQ(Paster::deliver("after", false, false), Paster::Delivery::sent);
+    ASSERT_EQ(finished(Paster::deliver("after", false, false)), Paster::Delivery::sent);
     EXPECT_EQ(lastPasteLine(), "paste sent #" + QString::number(pastes()) + " (menu)") << logTail();
     EXPECT_TRUE(waitUntil([&] { return windowFieldText(editor) == "after"; }))
         << windowFieldText(editor).toStdString();
@@ -221,7 +222,7 @@ TEST_F(DeliveryOnDesktop, ACopyInAnotherApplicationBeforeTheRestoreStays) {
     const pid_t editor = openEditor();
     ASSERT_NE(editor, 0) << "mousepad never came to the front and onto the accessibility bus";
     copyByUser("the user's own clipboard");
-    ASSERT_EQ(Paster::deliver("dictated", true, false), Paster::Delivery::sent);
+    ASSERT_EQ(finished(Paster::deliver("dictated", true, false)), Paster::Delivery::sent);
     ASSERT_TRUE(waitUntil([&] { return windowFieldText(editor) == "dictated"; })) << logTail();
 
     // Before the clipboard is put back, the user adds a letter, selects all and copies it.
@@ -253,7 +254,8 @@ TEST_F(DeliveryOnDesktop, ATerminalReceivesThePasteAndTheClipboardComesBack) {
     ASSERT_TRUE(openLineReader());
     copyByUser("copied before");
 
-    EXPECT_EQ(Paster::deliver("dictated into the terminal", true, true), Paster::Delivery::sent);
+    EXPECT_EQ(finished(Paster::deliver("dictated into the terminal", true, true)),
+              Paster::Delivery::sent);
     Paster::press(TextProcessor::TrailingKey::enter, true);
     EXPECT_EQ(lineRead(), "dictated into the terminal") << logTail();
     EXPECT_TRUE(waitUntil([] { return clipboardText() == "copied before"; }, 4000));
@@ -265,7 +267,7 @@ TEST_F(DeliveryOnDesktop, AReturnWaitsForTheTerminalToReadThePaste) {
     ASSERT_TRUE(openLineReader());
 
     const double pasted = Runtime::scheduler().now();
-    EXPECT_EQ(Paster::deliver("served late", false, true), Paster::Delivery::sent);
+    EXPECT_EQ(finished(Paster::deliver("served late", false, true)), Paster::Delivery::sent);
     Paster::press(TextProcessor::TrailingKey::enter, true);
     // Busy past the trailing key's pause: the terminal's request for the text waits meanwhile.
     busyUntil(pasted, Paster::trailingKeyDelay);
@@ -280,7 +282,8 @@ TEST_F(DeliveryOnDesktop, TheClipboardComesBackOnlyOnceTheEditorHasReadThePaste)
     copyByUser("the user's own clipboard");
 
     const double pasted = Runtime::scheduler().now();
-    EXPECT_EQ(Paster::deliver("served after the restore time", true, true), Paster::Delivery::sent);
+    EXPECT_EQ(finished(Paster::deliver("served after the restore time", true, true)),
+              Paster::Delivery::sent);
     // Busy past the restore time: the editor's request for the text waits meanwhile.
     busyUntil(pasted, Paster::restoreDelay);
     EXPECT_TRUE(waitUntil([&] {

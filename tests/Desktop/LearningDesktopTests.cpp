@@ -74,7 +74,7 @@ protected:
     // Pasted with the keys: a press of the Paste menu leaves GTK's field without the focused
     // state for a while.
     void type(const QString& text) {
-        ASSERT_EQ(Paster::deliver(text, false, true), Paster::Delivery::sent);
+        ASSERT_EQ(finished(Paster::deliver(text, false, true)), Paster::Delivery::sent);
     }
 
     QTemporaryDir home;
@@ -98,7 +98,8 @@ TEST_F(LearningOnDesktop, TheWordsOfAGtkWindowAreReadThroughAccessibility) {
 
 TEST_F(LearningOnDesktop, AFixTypedAfterAPasteIsLearned) {
     // Delivered as a dictation into an editor is: through its Paste menu.
-    ASSERT_EQ(Paster::deliver("Send it to Brevelle", false, false), Paster::Delivery::sent);
+    ASSERT_EQ(finished(Paster::deliver("Send it to Brevelle", false, false)),
+              Paster::Delivery::sent);
     ASSERT_TRUE(waitUntil([this] { return fieldText() == "Send it to Brevelle"; }))
         << fieldText().value_or("(unreadable)").toStdString();
     // As the dictation controller keeps a learned word: first in the user's stored words.

@@ -1353,6 +1353,31 @@ INSTANTIATE_TEST_SUITE_P(
                    0,
                    true,
                    {}},
+        FinishCase{"pasteNotTaken",
+                   [](DictationControllerTest& t) { t.board->asks.emplace(); },
+                   {"copied", "idle"},
+                   {},
+                   {"start", "stop"},
+                   1,
+                   0,
+                   "Hello there.",
+                   2,
+                   true,
+                   {}},
+        FinishCase{"returnAfterAPasteNotTakenIsNotPressed",
+                   [](DictationControllerTest& t) {
+                       t.board->asks.emplace();
+                       t.result.key = TextProcessor::TrailingKey::enter;
+                   },
+                   {"copied", "idle"},
+                   {},
+                   {"start", "stop"},
+                   1,
+                   0,
+                   "Hello there.",
+                   2,
+                   true,
+                   {}},
         FinishCase{"returnAfterAFailedPasteIsNotPressed",
                    [](DictationControllerTest& t) {
                        t.keys->postFails = true;
@@ -1431,6 +1456,43 @@ TEST_F(DictationControllerTest, TheCopiedPillNamesThePasteKeysOfTheApplicationIn
         EXPECT_EQ(selection->stringForType(Platform::ClipboardType::string).has_value(),
                   row.selected)
             << row.bundleID;
+    }
+}
+
+// The pill's second line says why the text waits on the clipboard, whichever cause it was.
+TEST_F(DictationControllerTest, EachCauseOfACopiedTextGivesThePillItsOwnSecondLine) {
+    const struct {
+        const char* cause;
+        std::function<void(DictationControllerTest&)> arrange;
+        QString hint;
+    } cases[] = {
+        {"no Accessibility", [](DictationControllerTest& t) { t.ax->trusted = false; },
+         "Allow Accessibility in Settings to paste automatically"},
+        {"the app spoken to left the front",
+         [](DictationControllerTest& t) { aimAtEditor(t, editorClosed); },
+         "The app you spoke to is no longer in front"},
+        {"the app in front asked for nothing",
+         [](DictationControllerTest& t) {
+             aimAtEditor(t, [](DictationControllerTest&) {});
+             t.board->asks.emplace();
+         },
+         "The app in front didn't take the paste"},
+    };
+    for (const auto& row : cases) {
+        TearDown();
+        SetUp();
+        phases.clear();
+        phaseTimes.clear();
+        board->setString("the user's copy", Platform::ClipboardType::string);
+        row.arrange(*this);
+        down();
+        runTo(1);
+        up();
+        runUntilReported("copied");
+        const PillInput shown = dictation().panel()->view().input();
+        EXPECT_EQ(pillHint(Phase::copied, shown), row.hint) << row.cause;
+        runFor(5);
+        EXPECT_EQ(clipboard(), "Hello there.") << row.cause;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "Dictation/Paster.h"
 #include "Platform/KeyCodes.h"
 #include "QtPrinters.h"
+#include "Runtime/SimSerialQueue.h"
 #include "SimDesktop.h"
 
 #include <QCoreApplication>
@@ -76,6 +77,17 @@ public:
         return item;
     }
 
+    // Runs a delivery to its end, the clock moving only as far as the delivery waits.
+    Paster::Delivery deliver(const QString& text, bool restoreClipboard, bool thenKey) {
+        auto done = std::make_shared<std::optional<Paster::Delivery>>();
+        spawn(Paster::deliver(text, restoreClipboard, thenKey),
+              [done](Outcome<Paster::Delivery> outcome) { *done = outcome.take(); });
+        clock->runUntilIdle();
+        while (!*done)
+            clock->advance(0.001);
+        return **done;
+    }
+
     // The description of the last delivery's log line, or "failed" for the failure line.
     QString lastDelivery() {
         static const QRegularExpression sent("^paste sent #\\d+ \\((.*)\\)$");
@@ -125,7 +137,7 @@ public:
 
 TEST_F(PasterTest, ThePasteItemIsPressedAndTheClipboardComesBack) {
     const auto saved = board->items;
-    EXPECT_EQ(Paster::deliver("dictated", true, false), Paster::Delivery::sent);
+    EXPECT_EQ(deliver("dictated", true, false), Paster::Delivery::sent);
     EXPECT_EQ(paste->performed, std::vector<QString>{AccessibilityAttribute::press});
     EXPECT_TRUE(keys->posted.empty());
     EXPECT_EQ(lastDelivery(), "menu");
@@ -224,8 +236,7 @@ TEST_F(PasterTest, EveryMenuSkipFallsBackToTheKeys) {
         TearDown();
         SetUp();
         row.arrange(*this);
-        EXPECT_EQ(Paster::deliver("dictated", false, row.thenKey), Paster::Delivery::sent)
-            << row.label;
+        EXPECT_EQ(deliver("dictated", false, row.thenKey), Paster::Delivery::sent) << row.label;
         EXPECT_EQ(lastDelivery(), row.expected) << row.label;
         EXPECT_EQ(postedKeys(), commandV) << row.label;
         EXPECT_TRUE(paste->performed.empty() || QString(row.label) == "press refused") << row.label;
@@ -236,7 +247,7 @@ TEST_F(PasterTest, EveryMenuSkipFallsBackToTheKeys) {
 
 TEST_F(PasterTest, TheMenuPressWithoutAKeyboardAnswerIsSaidSo) {
     ax->systemWideElement->attributes.remove(AccessibilityAttribute::focusedApplication);
-    Paster::deliver("dictated", false, false);
+    deliver("dictated", false, false);
     EXPECT_EQ(lastDelivery(), "menu, the app in front gave no keyboard answer");
 }
 
@@ -244,7 +255,7 @@ TEST_F(PasterTest, MenusAreSearchedThirdFirstAndNeverTheSystemMenu) {
     paste->set(AccessibilityAttribute::menuItemCmdChar, QStringLiteral("X"));
     for (const char* title : {"View", "Window"})
         menus.push_back(addMenu(title));
-    Paster::deliver("dictated", false, false);
+    deliver("dictated", false, false);
     const QList<AccessibilityElementRef> titles =
         bar->attributes.value(AccessibilityAttribute::children)
             .as<QList<AccessibilityElementRef>>()
@@ -270,7 +281,7 @@ TEST_F(PasterTest, ThreeMenusAreSearchedAtOneAndTwoOnly) {
                                        .as<QList<AccessibilityElementRef>>()
                                        ->at(0)
                                        .get());
-    Paster::deliver("dictated", false, false);
+    deliver("dictated", false, false);
     EXPECT_EQ(third->performed.size(), 1u);
     EXPECT_TRUE(system->reads.empty());
     EXPECT_EQ(lastDelivery(), "menu");
@@ -283,7 +294,7 @@ TEST_F(PasterTest, TheSearchClockEndsASlowSearchAndPostsTheKeys) {
                      .as<QList<AccessibilityElementRef>>()
                      ->at(3);
     static_cast<SimAXElement*>(title.get())->answerSeconds = 0.0625;
-    Paster::deliver("dictated", false, false);
+    deliver("dictated", false, false);
     EXPECT_EQ(lastDelivery(), "keys: out of time at menu 3, 300 ms");
     EXPECT_EQ(copy->timeoutsSet, std::vector<float>{0.05f}) << "only the time left";
     EXPECT_EQ(ax->systemWideElement->timeoutsSet, (std::vector<float>{0.1f, 0.0f}));
@@ -293,7 +304,7 @@ TEST_F(PasterTest, TheSearchClockEndsASlowSearchAndPostsTheKeys) {
 
 TEST_F(PasterTest, ASlowPressPostsNothingAndKeepsTheText) {
     paste->actions[AccessibilityAttribute::press] = AccessibilityError::cannotComplete;
-    EXPECT_EQ(Paster::deliver("dictated", true, false), Paster::Delivery::sent);
+    EXPECT_EQ(deliver("dictated", true, false), Paster::Delivery::sent);
     EXPECT_TRUE(Paster::lastPasteWasSlow());
     EXPECT_EQ(lastDelivery(), "menu, slow");
     EXPECT_TRUE(keys->posted.empty());
@@ -302,7 +313,7 @@ TEST_F(PasterTest, ASlowPressPostsNothingAndKeepsTheText) {
 }
 
 TEST_F(PasterTest, ANewerCopyBySomeoneElseStays) {
-    Paster::deliver("dictated", true, false);
+    deliver("dictated", true, false);
     clock->advance(1.0);
     board->clearContents();
     board->setString("theirs", ClipboardType::string);
@@ -316,7 +327,7 @@ TEST_F(PasterTest, EveryItemComesBackWithTheTypesThatCouldBeRead) {
     ClipboardItem second;
     second.setData("public.png", "PNG");
     board->items = {first, second};
-    Paster::deliver("dictated", true, false);
+    deliver("dictated", true, false);
     clock->advance(1.5);
     ASSERT_EQ(board->items.size(), 2);
     EXPECT_EQ(board->items[0].types(), (QStringList{ClipboardType::string, "public.rtf"}));
@@ -326,13 +337,13 @@ TEST_F(PasterTest, EveryItemComesBackWithTheTypesThatCouldBeRead) {
 
 TEST_F(PasterTest, AnEmptyClipboardIsEmptyAgainAfterThePaste) {
     board->items.clear();
-    Paster::deliver("dictated", true, false);
+    deliver("dictated", true, false);
     clock->advance(1.5);
     EXPECT_TRUE(board->items.isEmpty());
 }
 
 TEST_F(PasterTest, WithoutRestoreTheTextStays) {
-    Paster::deliver("dictated", false, false);
+    deliver("dictated", false, false);
     clock->advance(3);
     EXPECT_EQ(clipboardText(), "dictated");
 }
@@ -340,7 +351,7 @@ TEST_F(PasterTest, WithoutRestoreTheTextStays) {
 TEST_F(PasterTest, WithoutTrustOnlyTheClipboardChanges) {
     ax->trusted = false;
     const QStringList before = logged();
-    EXPECT_EQ(Paster::deliver("dictated", true, false), Paster::Delivery::untrusted);
+    EXPECT_EQ(deliver("dictated", true, false), Paster::Delivery::untrusted);
     EXPECT_EQ(clipboardText(), "dictated");
     EXPECT_TRUE(board->items.first().dataForType(ClipboardType::transient).has_value());
     EXPECT_TRUE(keys->posted.empty());
@@ -369,7 +380,7 @@ TEST_F(PasterTest, AKeystrokeThatCannotBePostedFailsAndLeavesTheText) {
         TearDown();
         SetUp();
         row.arrange(*this);
-        EXPECT_EQ(Paster::deliver("dictated", true, true), Paster::Delivery::failed) << row.label;
+        EXPECT_EQ(deliver("dictated", true, true), Paster::Delivery::failed) << row.label;
         const QString line = logged().last();
         EXPECT_TRUE(
             QRegularExpression("^paste #\\d+ failed: couldn't build Ctrl\\+V, text left on the "
@@ -383,10 +394,13 @@ TEST_F(PasterTest, AKeystrokeThatCannotBePostedFailsAndLeavesTheText) {
 }
 
 // A terminal pastes with its own shortcut whether a row names it or only its desktop entry's
-// categories say what it is; a default xterm has no paste key but Shift+Insert.
+// categories say what it is; a default xterm has no paste key but Shift+Insert, and the rxvt
+// family pastes as xterm does, although its desktop entry files it as a terminal.
 TEST_F(PasterTest, EachApplicationGetsItsOwnPasteKeys) {
     const QString lxterminal = "/usr/share/applications/lxterminal.desktop";
     bundles->categoriesByFile[lxterminal] = {"GTK", "System", "TerminalEmulator"};
+    const QString rxvt = "/usr/share/applications/rxvt-unicode.desktop";
+    bundles->categoriesByFile[rxvt] = {"Utility", "TerminalEmulator"};
     struct Case {
         QString bundleID;
         std::optional<QString> bundlePath;
@@ -400,11 +414,13 @@ TEST_F(PasterTest, EachApplicationGetsItsOwnPasteKeys) {
         {"debian-xterm", std::nullopt, PasteShortcut::primarySelection, "Shift+Insert"},
         {"XTerm", std::nullopt, PasteShortcut::primarySelection, "Shift+Insert"},
         {"UXTerm", std::nullopt, PasteShortcut::primarySelection, "Shift+Insert"},
+        {"rxvt-unicode", rxvt, PasteShortcut::primarySelection, "Shift+Insert"},
+        {"URxvt", std::nullopt, PasteShortcut::primarySelection, "Shift+Insert"},
     };
     for (const auto& row : cases) {
         workspace->frontmost->bundleIdentifier = row.bundleID;
         workspace->frontmost->bundlePath = row.bundlePath;
-        Paster::deliver("ls", false, true);
+        deliver("ls", false, true);
         EXPECT_EQ(keys->shortcuts.back(), row.expected) << row.bundleID.toStdString();
         EXPECT_EQ(Paster::pasteKeys(Paster::pasteShortcutForFront()), row.keys)
             << row.bundleID.toStdString();
@@ -438,7 +454,7 @@ TEST_F(PasterTest, AnXtermGetsThePrimarySelectionFilledAndPutBack) {
         const auto savedSelection = selection->items;
         board->clearContents();
         board->setString("before", ClipboardType::string);
-        ASSERT_EQ(Paster::deliver("dictated", true, true), Paster::Delivery::sent) << row.name;
+        ASSERT_EQ(deliver("dictated", true, true), Paster::Delivery::sent) << row.name;
         EXPECT_EQ(selection->stringForType(ClipboardType::string), "dictated") << row.name;
         EXPECT_EQ(clipboardText(), "dictated") << row.name;
         // The xterm reads the selection; the clipboard, which it never asks for, is not waited on.
@@ -471,7 +487,7 @@ TEST_F(PasterTest, AnXtermGetsThePrimarySelectionFilledAndPutBack) {
 TEST_F(PasterTest, AnXtermsSelectionIsWaitedForByAReturnAndPutBackAtAQuit) {
     workspace->frontmost->bundleIdentifier = "XTerm";
     selection->setString("selected before", ClipboardType::string);
-    Paster::deliver("ls", true, true);
+    deliver("ls", true, true);
     selection->lastRead.reset();
     Paster::press(TrailingKey::enter, true);
     const double start = clock->now();
@@ -548,7 +564,7 @@ TEST_F(PasterTest, AReturnAfterAPasteWaitsUntilTheTextIsRead) {
         {"never read: the Return goes out at the limit", {}, 1.0},
     };
     for (const Case& row : cases) {
-        Paster::deliver("ls", false, true);
+        deliver("ls", false, true);
         keys->posted.clear();
         board->lastRead.reset();
         Paster::press(TrailingKey::enter, true);
@@ -586,7 +602,7 @@ TEST_F(PasterTest, AQuitPutsTheClipboardBackAtOnce) {
         {"someone copied since", 0.5, 0.0, true, "theirs", {0.5}},
     };
     for (const Case& row : cases) {
-        Paster::deliver("dictated", true, true);
+        deliver("dictated", true, true);
         board->lastRead = row.lastRead;
         board->serves.clear();
         if (row.copiedMeanwhile) {
@@ -621,7 +637,7 @@ TEST_F(PasterTest, TheClipboardComesBackOnceThePasteIsRead) {
         {"never read: back at the limit", {}, 5.0},
     };
     for (const Case& row : cases) {
-        Paster::deliver("dictated", true, true);
+        deliver("dictated", true, true);
         board->lastRead.reset();
         const double start = clock->now();
         readsAt(start, row.readsAt);
@@ -630,6 +646,126 @@ TEST_F(PasterTest, TheClipboardComesBackOnceThePasteIsRead) {
             QString("before"), row.name);
     }
     board->lastRead = Platform::readLongAgo;
+}
+
+// An application that watches the clipboard asks its new owner what it holds, and drops paste
+// keys that come before it knows; most applications never ask. The keys wait for the ask of the
+// application in front (window 70), at most until askLimit after the text went onto the
+// clipboard; another application's ask (a clipboard manager's) is no reason to go.
+TEST_F(PasterTest, ThePasteKeysWaitUntilTheApplicationInFrontHasAskedWhatTheClipboardHolds) {
+    using Ask = Platform::Sim::SimClipboard::Ask;
+    struct Case {
+        const char* name;
+        std::vector<Ask> asks; // seconds after the text went onto the clipboard
+        double keysAt;
+        bool ownWindow = false;
+    };
+    const Case cases[] = {
+        {"asks for the formats", {{0.034, 70}}, 0.034},
+        {"asks for the text itself", {{0.061, 70, true}}, 0.061},
+        {"never asks", {}, Paster::askLimit},
+        {"only another application asks", {{0.012, 99, true}}, Paster::askLimit},
+        {"asks too late", {{0.4, 70}}, Paster::askLimit},
+        {"this process in front: its fields read in place", {}, 0, true},
+    };
+    for (const Case& row : cases) {
+        workspace->frontWindow = 70;
+        workspace->frontmost->processIdentifier =
+            row.ownWindow ? pid_t(QCoreApplication::applicationPid()) : editorPid;
+        keys->posted.clear();
+        const double start = clock->now();
+        board->asks.emplace();
+        for (const Ask& ask : row.asks)
+            board->asks->push_back({start + ask.at, ask.window, ask.data});
+        spawn(Paster::deliver("ls", false, true));
+        if (row.keysAt > 0) {
+            runTo(start + row.keysAt - 0.002);
+            EXPECT_TRUE(keys->posted.empty()) << row.name << ": the keys went too early";
+        }
+        runTo(start + row.keysAt + Paster::askPoll + 0.002);
+        EXPECT_EQ(postedKeys(), commandV) << row.name << ": the keys went too late";
+        runTo(clock->now() + 2);
+    }
+}
+
+// A paste the application in front never asked for went nowhere: the user's clipboard does not
+// come back over the text, which waits there to be pasted by hand. An ask for the formats alone,
+// one before the keys and another application's read are no sign of a paste.
+TEST_F(PasterTest, TextTheApplicationInFrontNeverAskedForStaysOnTheClipboard) {
+    using Ask = Platform::Sim::SimClipboard::Ask;
+    using Paster::Delivery;
+    // Unless something asks before them, the keys go at askLimit; the menu is pressed at once.
+    const double keys = Paster::askLimit;
+    struct Case {
+        const char* name;
+        bool menu;
+        std::vector<Ask> asks; // seconds after the text went onto the clipboard
+        Delivery expected;
+    };
+    const Case cases[] = {
+        {"the text is read after the keys", false, {{keys + 0.02, 70, true}}, Delivery::sent},
+        {"the text is read after the menu press", true, {{0.02, 70, true}}, Delivery::sent},
+        {"read just within the limit",
+         false,
+         {{keys + Paster::restoreReadLimit - 0.01, 70, true}},
+         Delivery::sent},
+        {"nothing asks", false, {}, Delivery::notTaken},
+        {"nothing asks after the menu press", true, {}, Delivery::notTaken},
+        {"only the formats are asked for", false, {{keys + 0.02, 70}}, Delivery::notTaken},
+        {"only another application reads it", false, {{keys + 0.02, 99, true}}, Delivery::notTaken},
+        {"read only before the keys", false, {{0.3 * keys, 70, true}}, Delivery::notTaken},
+        {"read after the limit",
+         false,
+         {{keys + Paster::restoreReadLimit + 0.05, 70, true}},
+         Delivery::notTaken},
+    };
+    for (const Case& row : cases) {
+        TearDown();
+        SetUp();
+        workspace->frontWindow = 70;
+        if (!row.menu)
+            paste->set(AccessibilityAttribute::menuItemCmdChar, QStringLiteral("X"));
+        const double start = clock->now();
+        board->asks.emplace();
+        for (const Ask& ask : row.asks)
+            board->asks->push_back({start + ask.at, ask.window, ask.data});
+        EXPECT_EQ(deliver("dictated", true, false), row.expected) << row.name;
+        runTo(start + keys + Paster::restoreReadLimit + 1);
+        const bool taken = row.expected == Delivery::sent;
+        EXPECT_EQ(clipboardText(), taken ? "before" : "dictated") << row.name;
+        EXPECT_EQ(logged()
+                      .filter(QRegularExpression("^paste #\\d+ not taken: the app in front "
+                                                 "never asked for the text, text left on "
+                                                 "the clipboard$"))
+                      .size(),
+                  taken ? 0 : 1)
+            << row.name;
+    }
+}
+
+// The menu search waits on another application: it runs beside the main thread, which meanwhile
+// serves the text already on the clipboard to whoever asks for it.
+TEST_F(PasterTest, TheMenuSearchRunsBesideTheMainThread) {
+    std::vector<Runtime::Sim::ManualSerialQueue*> held;
+    Runtime::setSerialQueueFactory([&held](const QString&) {
+        auto queue = std::make_unique<Runtime::Sim::ManualSerialQueue>();
+        held.push_back(queue.get());
+        return queue;
+    });
+    std::optional<Paster::Delivery> done;
+    spawn(Paster::deliver("dictated", false, false),
+          [&done](Outcome<Paster::Delivery> outcome) { done = outcome.take(); });
+    clock->runUntilIdle();
+    EXPECT_EQ(clipboardText(), "dictated");
+    EXPECT_TRUE(ax->readLog.empty()) << "the search ran on the main thread";
+    EXPECT_FALSE(done);
+    ASSERT_EQ(held.size(), 1u);
+    while (held.front()->runNext()) {
+    }
+    clock->runUntilIdle();
+    EXPECT_EQ(paste->performed, std::vector<QString>{AccessibilityAttribute::press});
+    EXPECT_EQ(done, Paster::Delivery::sent);
+    Runtime::setSerialQueueFactory(nullptr);
 }
 
 } // namespace

@@ -234,6 +234,18 @@ TEST(PillLabelTest, EveryShownPhaseHasItsWords) {
          {},
          "Copied. Press Ctrl+Shift+V to paste",
          "Allow Accessibility in Settings to paste automatically"},
+        {"copied: the app spoken to left the front",
+         Phase::copied,
+         [](PillInput& i) { i.copiedReason = AppState::CopiedReason::appChanged; },
+         {},
+         "Copied. Press Ctrl+V to paste",
+         "The app you spoke to is no longer in front"},
+        {"copied: the app in front took no paste",
+         Phase::copied,
+         [](PillInput& i) { i.copiedReason = AppState::CopiedReason::notTaken; },
+         {},
+         "Copied. Press Ctrl+V to paste",
+         "The app in front didn't take the paste"},
         {"paused for an app",
          Phase::paused,
          [](PillInput& i) { i.pausedFor = "Chess"; },
@@ -347,6 +359,7 @@ TEST(PillInputTest, IsFilledFromTheAppStateFieldByField) {
     state.setCelebrating(Milestone{500, "Glass"});
     state.setNotice(PillNotice{"t", "h", std::nullopt});
     state.setPasteKeys("Shift+Insert");
+    state.setCopiedReason(AppState::CopiedReason::notTaken);
     const PillInput input = PillInput::from(state, true);
     PillInput expected{Phase::failed,
                        0.4,
@@ -357,5 +370,6 @@ TEST(PillInputTest, IsFilledFromTheAppStateFieldByField) {
                        PillNotice{"t", "h", std::nullopt},
                        true};
     expected.pasteKeys = "Shift+Insert";
+    expected.copiedReason = AppState::CopiedReason::notTaken;
     EXPECT_EQ(input, expected);
 }

@@ -38,8 +38,12 @@ public:
 
 protected:
     QVariant retrieveData(const QString& format, QMetaType type) const override {
-        if (!reads->ownRead)
-            reads->lastByOthers = Runtime::scheduler().now();
+        if (!reads->ownRead) {
+            const double now = Runtime::scheduler().now();
+            reads->lastByOthers = now;
+            if (const auto requests = reads->requests.lock())
+                requests->noteRead(now);
+        }
         return QMimeData::retrieveData(format, type);
     }
 
@@ -49,7 +53,9 @@ private:
 
 } // namespace
 
-QtClipboard::QtClipboard(QClipboard::Mode mode) : mode(mode) {
+QtClipboard::QtClipboard(QClipboard::Mode mode)
+    : mode(mode), requests(std::make_shared<SelectionRequests>(mode)) {
+    reads->requests = requests;
     if (auto* board = systemClipboard())
         QObject::connect(board, &QClipboard::changed, &watcher, [this](QClipboard::Mode changed) {
             // Our own writes were counted when made; this is another client's
@@ -114,6 +120,7 @@ QList<ClipboardItem> QtClipboard::clipboardItems() {
 
 void QtClipboard::publish(const ClipboardItem& item) {
     reads->lastByOthers.reset();
+    writtenAt = Runtime::scheduler().now();
     auto* data = new ServedData(reads);
     for (const QString& type : item.types()) {
         const QByteArray bytes = item.dataForType(type).value_or(QByteArray());
@@ -150,10 +157,12 @@ bool QtClipboard::setString(const QString& text, const QString& type) {
     return true;
 }
 
-std::optional<double> QtClipboard::lastReadSinceWrite() {
+std::optional<double> QtClipboard::lastReadSinceWrite(std::optional<std::uint64_t> window) {
     if (!owned())
         return readLongAgo;
-    return reads->lastByOthers;
+    if (!window || !requests->watching())
+        return reads->lastByOthers;
+    return requests->lastAsk(writtenAt, window, ClipboardAsk::data);
 }
 
 // Another application's read arrives as an X request that only the event loop answers, also once
@@ -170,6 +179,10 @@ void QtClipboard::serveReads(double seconds, const std::function<bool()>& done) 
     look.start(lookMilliseconds);
     if (!done() && !deadline.hasExpired())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+bool QtClipboard::askedSince(double since, std::optional<std::uint64_t> window, ClipboardAsk ask) {
+    return !requests->watching() || requests->lastAsk(since, window, ask);
 }
 
 std::optional<QString> QtClipboard::stringForType(const QString& type) {

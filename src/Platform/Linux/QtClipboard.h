@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Clipboard.h"
+#include "Platform/Linux/SelectionRequests.h"
 
 #include <QClipboard>
 #include <QObject>
@@ -13,7 +14,7 @@ namespace Platform::Linux {
 // The X clipboard, or the primary selection, through Qt. It holds one item; the string type is
 // Qt's plain text. The change count rises with every write of ours and every copy (or selection)
 // by another client, which Qt reports as it loses the selection. This process serves what it
-// wrote until it writes again.
+// wrote until it writes again, and sees who asks for it.
 class QtClipboard : public Clipboard {
 public:
     explicit QtClipboard(QClipboard::Mode mode = QClipboard::Clipboard);
@@ -26,14 +27,16 @@ public:
     bool setString(const QString& text, const QString& type) override;
     std::optional<QString> stringForType(const QString& type) override;
 
-    std::optional<double> lastReadSinceWrite() override;
+    std::optional<double> lastReadSinceWrite(std::optional<std::uint64_t> window) override;
     void serveReads(double seconds, const std::function<bool()>& done) override;
+    bool askedSince(double since, std::optional<std::uint64_t> window, ClipboardAsk ask) override;
 
     // Who has read the data this process published last. Shared with that data, which the
     // clipboard may keep after the clipboard is gone.
     struct Reads {
         bool ownRead = false;
         std::optional<double> lastByOthers;
+        std::weak_ptr<SelectionRequests> requests;
     };
 
 private:
@@ -42,6 +45,9 @@ private:
     bool owned() const;
     QClipboard::Mode mode;
     long count = 0;
+    // When this process last wrote.
+    double writtenAt = 0;
+    std::shared_ptr<SelectionRequests> requests;
     std::shared_ptr<Reads> reads = std::make_shared<Reads>();
     QObject watcher;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Clipboard.h"
+#include "Runtime/Scheduler.h"
 
 #include <vector>
 
@@ -38,11 +39,33 @@ public:
         ++count;
         return true;
     }
-    std::optional<double> lastReadSinceWrite() override { return lastRead; }
+    std::optional<double> lastReadSinceWrite(std::optional<std::uint64_t>) override {
+        return lastRead;
+    }
     // How long each wait for other applications' reads was allowed to last.
     std::vector<double> serves;
     void serveReads(double seconds, const std::function<bool()>&) override {
         serves.push_back(seconds);
+    }
+    // What other applications ask for, as a test scripts it, each ask made once the clock has
+    // come to it; none where asks cannot be told.
+    struct Ask {
+        double at;
+        // A window of the application that asks.
+        std::optional<std::uint64_t> window;
+        // For the data, rather than the formats.
+        bool data = false;
+    };
+    std::optional<std::vector<Ask>> asks;
+    bool askedSince(double since, std::optional<std::uint64_t> window, ClipboardAsk ask) override {
+        if (!asks)
+            return true;
+        const double now = Runtime::scheduler().now();
+        for (const Ask& made : *asks)
+            if (made.at >= since && made.at <= now && (!window || made.window == window) &&
+                (ask == ClipboardAsk::anything || made.data))
+                return true;
+        return false;
     }
     std::optional<QString> stringForType(const QString& type) override {
         if (items.isEmpty())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AccessibleTree.h"
+#include "Runtime/Task.h"
 
 #include <QString>
 #include <QStringList>
@@ -85,5 +86,13 @@ int speakerVolume();
 
 // Where a test leaves a picture for people to look at; the folder is made when missing.
 QString artifactPath(const QString& name);
+
+// Runs `task` on the event loop until it ends: its value, or nothing when it has not ended in time.
+template <class T> std::optional<T> finished(Task<T> task, int milliseconds = 10000) {
+    auto ended = std::make_shared<std::optional<Outcome<T>>>();
+    spawn(std::move(task), [ended](Outcome<T> outcome) { ended->emplace(std::move(outcome)); });
+    waitUntil([&] { return ended->has_value(); }, milliseconds);
+    return *ended ? std::optional<T>((*ended)->take()) : std::nullopt;
+}
 
 } // namespace DesktopSupport

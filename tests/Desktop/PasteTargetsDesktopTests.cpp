@@ -1,0 +1,184 @@
+#include "AccessibleTree.h"
+#include "DesktopSupport.h"
+#include "Platform/Clipboard.h"
+#include "Platform/Workspace.h"
+#include "QtPrinters.h"
+#include "RunningApp.h"
+#include "SpokenSentenceOnDesktop.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <csignal>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace Platform;
+using namespace DesktopSupport;
+
+// What pocketsphinx hears of the sentence flite speaks.
+const QString heard = "call me when you get";
+const QString usersCopy = "the user's own copy";
+constexpr unsigned returnKeycode = 36;
+// How soon after a paste the user's clipboard must be back.
+constexpr int backWithin = 2000;
+
+// Whether any client holds the primary selection.
+bool somethingSelected() {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    const bool owned = XGetSelectionOwner(display, XA_PRIMARY) != None;
+    XCloseDisplay(display);
+    return owned;
+}
+
+// Applications that take a paste their own way, or take none, each dictated to as a person does:
+// the talk key held, the sentence spoken, what landed read where the application put it.
+class PasteTargetsOnDesktop : public SpokenSentenceOnDesktop {
+protected:
+    void TearDown() override {
+        for (const pid_t pid : started)
+            ::kill(pid, SIGKILL);
+        setClipboard(nullptr);
+        setWorkspace(nullptr);
+        SpokenSentenceOnDesktop::TearDown();
+    }
+
+    bool startTavrin() {
+        return tavrin.start() &&
+               waitUntil([&] { return tavrin.hasModel() && tavrin.logHas("launch v"); }, 60000);
+    }
+
+    // Starts `program` and waits until a window of `identity` is in front; whether one came. The
+    // window's process need not be the one started (a terminal's server opens it): it is ended
+    // with the test.
+    bool startInFront(QProcess& app, const QString& program, const QStringList& arguments,
+                      const QString& identity) {
+        if (startWithHome(app, program, arguments, work.filePath(program + "-home")) == 0)
+            return false;
+        std::optional<RunningApplication> front;
+        const bool came = waitUntil(
+            [&] {
+                front = workspace().frontmostApplication();
+                return front && front->bundleIdentifier == identity;
+            },
+            15000);
+        if (came && front->processIdentifier > 0 && front->processIdentifier != app.processId())
+            started.push_back(front->processIdentifier);
+        return came;
+    }
+
+    void copyByUser() {
+        auto& board = clipboard();
+        board.clearContents();
+        board.setString(usersCopy, ClipboardType::string);
+    }
+
+    // Speaks the sentence with the talk key held; whether the paste went out.
+    bool dictateAndPaste() {
+        const int pastes = tavrin.logCount("paste sent #");
+        return dictate(tavrin, keyboard, clip) &&
+               waitUntil([&] { return tavrin.logCount("paste sent #") > pastes; }, 30000);
+    }
+
+    // A file the shell of a terminal writes its lines to as it runs them, and a file it makes
+    // once it shows its prompt.
+    QString history(const QString& terminal) const { return work.filePath(terminal + ".history"); }
+    QString ready(const QString& terminal) const { return work.filePath(terminal + ".ready"); }
+
+    // The command line of an interactive bash that writes each line it runs to its history at
+    // once.
+    QStringList shell(const QString& terminal) const {
+        const QString path = work.filePath(terminal + ".bashrc");
+        QFile rc(path);
+        if (rc.open(QIODevice::WriteOnly))
+            rc.write(("PS1='$ '\nHISTFILE='" + history(terminal) +
+                      "'\nPROMPT_COMMAND='history -a'\n: > '" + ready(terminal) + "'\n")
+                         .toUtf8());
+        return {"bash", "--rcfile", path, "-i"};
+    }
+
+    // How many lines the shell ran hold the sentence.
+    int linesHeard(const QString& terminal) const {
+        QFile file(history(terminal));
+        if (!file.open(QIODevice::ReadOnly))
+            return 0;
+        return int(QString::fromUtf8(file.readAll()).count(heard, Qt::CaseInsensitive));
+    }
+
+    RunningApp tavrin;
+    std::vector<pid_t> started;
+};
+
+// GNOME Terminal asks a new clipboard owner what it holds and drops a paste key that comes
+// before the answer; urxvt pastes the primary selection with Shift+Insert. Each of three
+// dictations in a row stands at the shell's prompt, where the user's Return runs it, and the
+// user's clipboard is back within two seconds of each paste, their empty selection empty again.
+TEST_F(PasteTargetsOnDesktop, ThreeDictationsInARowLandAtTheShellPromptOfEachTerminal) {
+    ASSERT_TRUE(startTavrin()) << tavrin.story();
+    ASSERT_FALSE(somethingSelected());
+    struct Terminal {
+        QString name;
+        QString identity;
+        QStringList arguments; // before the shell's command
+    };
+    const Terminal terminals[] = {
+        {"gnome-terminal", "org.gnome.Terminal", {"--wait", "--"}},
+        {"urxvt", "rxvt-unicode", {"-e"}},
+    };
+    for (const Terminal& terminal : terminals) {
+        SCOPED_TRACE(terminal.name.toStdString());
+        QProcess app;
+        ASSERT_TRUE(startInFront(app, terminal.name, terminal.arguments + shell(terminal.name),
+                                 terminal.identity))
+            << "never came to the front";
+        ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(ready(terminal.name)); }, 15000))
+            << "the shell never showed its prompt";
+        // Copied once: after the first paste the user's copy is Tavrin's to serve.
+        copyByUser();
+        for (int dictation = 1; dictation <= 3; ++dictation) {
+            SCOPED_TRACE("dictation " + std::to_string(dictation));
+            ASSERT_TRUE(dictateAndPaste()) << tavrin.story();
+            EXPECT_TRUE(waitUntil([] { return clipboardText() == usersCopy; }, backWithin))
+                << "the clipboard holds: " << clipboardText().toStdString() << "\n"
+                << tavrin.story();
+            EXPECT_TRUE(waitUntil([] { return !somethingSelected(); }, backWithin));
+            keyboard.tap(returnKeycode);
+            EXPECT_TRUE(waitUntil([&] { return linesHeard(terminal.name) == dictation; }, 10000))
+                << "the shell ran " << linesHeard(terminal.name) << " lines with the words\n"
+                << tavrin.story();
+        }
+        app.kill();
+        app.waitForFinished(3000);
+    }
+}
+
+// A window that takes no text and is on no accessibility bus, xlogo's: nothing asks for the
+// paste, so the words stay on the clipboard instead of the user's copy, and the pill says so.
+TEST_F(PasteTargetsOnDesktop, WordsNoWindowTookStayOnTheClipboardWithTheCopiedPill) {
+    ASSERT_TRUE(startTavrin()) << tavrin.story();
+    QProcess app;
+    ASSERT_TRUE(startInFront(app, "xlogo", {}, "XLogo")) << "never came to the front";
+    copyByUser();
+    ASSERT_TRUE(dictateAndPaste()) << tavrin.story();
+
+    const QString copied = "Copied. Press Ctrl+V to paste";
+    const auto pill = [&] {
+        return AccessibleTree::named(AccessibleTree::showing(tavrin.pid()), copied);
+    };
+    EXPECT_TRUE(waitUntil([&] { return pill().has_value(); }, 10000)) << tavrin.story();
+    EXPECT_TRUE(clipboardText().contains(heard, Qt::CaseInsensitive))
+        << "the clipboard holds: " << clipboardText().toStdString();
+    // The pill leaves after the time the user's copy would have come back in.
+    EXPECT_TRUE(waitUntil([&] { return !pill(); }, 10000));
+    EXPECT_TRUE(clipboardText().contains(heard, Qt::CaseInsensitive))
+        << "the clipboard holds: " << clipboardText().toStdString();
+    EXPECT_TRUE(tavrin.logHas("not taken: the app in front never asked for the text"))
+        << tavrin.story();
+}
+
+} // namespace
