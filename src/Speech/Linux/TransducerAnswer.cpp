@@ -59,8 +59,8 @@ std::optional<Refusal> fault(const QJsonObject& answer, std::size_t samples) {
     const QString holds = "its answer" + over + "holds ";
     if (const auto marks = marksIn(answer.value("tokens").toArray()); !marks.isEmpty())
         return Refusal{RefusalKind::unknownMarks, holds + QString::number(marks.size()) +
-                                                      " marks of unknown words (" +
-                                                      marks.first() + ")"};
+                                                      " marks of unknown words (" + marks.first() +
+                                                      ")"};
     static const QRegularExpression space(QStringLiteral("\\s+"));
     const QStringList words = answer.value("text").toString().split(space, Qt::SkipEmptyParts);
     const auto overlong = [&](const QString& what) {

@@ -30,20 +30,24 @@ TEST(ModelTrial, AChildsEndIsReadAsARefusalOfItsKind) {
         Speech::Refusal refusal;
     };
     const Case cases[]{
-        {"its own refusal", "echo; echo 'refused: mismatched: tokens.txt has no blank'; exit 1",
+        {"its own refusal",
+         "echo; echo 'refused: mismatched: tokens.txt has no blank'; exit 1",
          {Kind::mismatched, "tokens.txt has no blank"}},
-        {"its refusal of a megabyte reason, as it writes it", "echo; cat " + line.fileName(),
+        {"its refusal of a megabyte reason, as it writes it",
+         "echo; cat " + line.fileName(),
          {Kind::memory, QString(Child::readableLength - 1 - 17, 'x') + QChar(0x2026)}},
         {"a megabyte line of its own making, coloured output on its errors",
          "printf '\\nrefused: engine: '; head -c 1048576 /dev/zero | tr '\\0' x; echo; "
          "printf '\\033[1;31merror\\033[0m: the runtime gave up\\n\\033[m\\n' >&2; exit 1",
          {Kind::engine, QString(Child::readableLength - 1 - 17, 'x') + QChar(0x2026)}},
-        {"a kind this program does not name", "echo 'refused: sleepy: it dozed off'; exit 1",
+        {"a kind this program does not name",
+         "echo 'refused: sleepy: it dozed off'; exit 1",
          {Kind::engine, "sleepy: it dozed off"}},
         {"the library's own exit, its words coloured",
          "printf '\\033[0;31mvocab_size: 4 != 9\\033[0m\\n\\033[m\\n' >&2; exit 255",
          {Kind::crashed, "its trial load ended with status 255 (it said: vocab_size: 4 != 9)"}},
-        {"a crash", "kill -SEGV $$",
+        {"a crash",
+         "kill -SEGV $$",
          {Kind::crashed, "its trial load was ended by signal 11 (Segmentation fault)"}},
         {"no end in time", "exec sleep 60", {Kind::slow, "its trial load took longer than 60 s"}},
     };
@@ -51,9 +55,10 @@ TEST(ModelTrial, AChildsEndIsReadAsARefusalOfItsKind) {
         Child::Child child("/bin/sh", {"-c", c.script}, qint64(1) << 30);
         const auto outcome = child.end(QDeadlineTimer(c.refusal.kind == Kind::slow ? 100ms : 20s));
         EXPECT_EQ(Trial::reasonFor(outcome, "its trial load", Trial::timeLimit), c.refusal)
-            << c.what << ": " << Trial::reasonFor(outcome, "its trial load", Trial::timeLimit)
-                                     .reason.left(80)
-                                     .toStdString();
+            << c.what << ": "
+            << Trial::reasonFor(outcome, "its trial load", Trial::timeLimit)
+                   .reason.left(80)
+                   .toStdString();
     }
 }
 
