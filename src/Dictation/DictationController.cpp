@@ -289,8 +289,15 @@ void DictationController::handlePress() {
             showPausedNotice();
         return;
     }
+    if (busy() && state.phase() == Phase::transcribing && Paster::awaitingRead()) {
+        // The text is out and being read: a user who saw it land speaks again, and listening
+        // starts as soon as the delivery ends, while the key is still held.
+        pressDuringDelivery = true;
+        return;
+    }
     if (busy() || state.phase() == Phase::paused)
         return;
+    pressDuringDelivery = false;
     switch (engagement) {
     case Engagement::none:
         pressStart = Runtime::scheduler().now();
@@ -322,6 +329,7 @@ void DictationController::handlePress() {
 }
 
 void DictationController::handleRelease() {
+    pressDuringDelivery = false;
     if (engagement != Engagement::holding)
         return;
     const double held = pressStart ? Runtime::scheduler().now() - *pressStart : 0;
@@ -762,6 +770,10 @@ Task<void> DictationController::endQuietly() {
     std::weak_ptr<int> alive = life;
     setPhase(Phase::idle);
     pill().hide();
+    if (std::exchange(pressDuringDelivery, false)) {
+        handlePress();
+        co_return;
+    }
     if (services.reviews.isDue && services.reviews.isDue()) {
         co_await sleepFor(reviewDelay);
         if (alive.expired())

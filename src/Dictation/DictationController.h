@@ -171,6 +171,8 @@ private:
     std::optional<DictationTarget> target;
     Engagement engagement = Engagement::none;
     std::optional<double> pressStart;
+    // The talk key went down while the last dictation's text was being read by its application.
+    bool pressDuringDelivery = false;
     std::optional<Runtime::Scheduler::TimerId> doubleTapTask;
     bool pillShown = false;
     std::shared_ptr<Arrival<QString>> screenText;

@@ -27,6 +27,8 @@ int pasteCount = 0;
 bool slowLastTime = false;
 // The last paste a quit ended: a delivery still under way sends nothing more.
 int endedByQuit = 0;
+// The paste whose keys went out and whose text the application in front has yet to read.
+int readAwaited = 0;
 
 // The clipboards a paste fills: the general one, and the primary selection for an application
 // that pastes from it.
@@ -505,8 +507,11 @@ Task<Delivery> deliver(QString text, bool restoreClipboard, bool thenKey) {
     }
     // An application that pastes reads the text from this process; one that never does took
     // nothing, and the user's copy stays away so that the text is there to paste by hand.
+    readAwaited = paste;
     const bool taken = co_await untilAsked(boards, window, pastedAt, pastedAt + restoreReadLimit,
                                            ClipboardAsk::data);
+    if (readAwaited == paste)
+        readAwaited = 0;
     if (endedByQuit >= paste)
         co_return Delivery::sent;
     if (!taken) {
@@ -599,6 +604,10 @@ std::optional<float> searchTimeout(double secondsLeft) {
     if (secondsLeft <= leastTimeLeft)
         return std::nullopt;
     return float(std::min(secondsLeft, messageTimeout));
+}
+
+bool awaitingRead() {
+    return readAwaited != 0;
 }
 
 bool lastPasteWasSlow() {

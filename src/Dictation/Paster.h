@@ -88,6 +88,8 @@ bool isPasteShortcut(const std::optional<QString>& key, const std::optional<long
 // The messaging time-out the menu search gives its next message with `secondsLeft` before its
 // deadline; nothing when the search must end.
 std::optional<float> searchTimeout(double secondsLeft);
+// Whether a paste's keys went out and the application in front has yet to read its text.
+bool awaitingRead();
 
 // Whether the last delivery's menu press timed out in the target application.
 bool lastPasteWasSlow();

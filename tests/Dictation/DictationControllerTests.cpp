@@ -1496,6 +1496,26 @@ TEST_F(DictationControllerTest, EachCauseOfACopiedTextGivesThePillItsOwnSecondLi
     }
 }
 
+// A user who sees the text land presses the talk key again while this process is still serving
+// the application's read of it: the press is not lost, listening starts once the delivery ends.
+TEST_F(DictationControllerTest, APressWhileTheApplicationReadsThePasteStartsTheNextDictation) {
+    board->asks.emplace();
+    down();
+    runTo(1);
+    up();
+    const double limit = clock->now() + 10;
+    while (posted(KeyCode::v) == 0 && clock->now() < limit)
+        runFor(step);
+    ASSERT_EQ(posted(KeyCode::v), 1) << "no paste went out";
+    const int listened = int(phases.count("listening"));
+    down();
+    runFor(step);
+    board->asks->push_back({clock->now(), workspace->frontWindow, true});
+    runFor(1);
+    EXPECT_EQ(phases.count("listening"), listened + 1) << phases.join(", ").toStdString();
+    EXPECT_TRUE(phases.contains("idle"));
+}
+
 TEST_F(DictationControllerTest, ADeliveredPasteGivesTheUsersClipboardBack) {
     board->setString("the user's copy", Platform::ClipboardType::string);
     dictate(1, 20);
