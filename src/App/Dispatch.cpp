@@ -138,6 +138,10 @@ bool isStepWord(const QString& word) {
     return stepWords().contains(word);
 }
 
+bool isModelStateWord(const QString& word) {
+    return OnboardingPreview::modelStates().contains(word);
+}
+
 bool isCorpusFile(const QString& word) {
     return word.endsWith(".json");
 }
@@ -442,7 +446,9 @@ const std::vector<Mode>& modes() {
          .values = {"--modelstate", "--snapshot"},
          .words = Words::one,
          .isWord = isStepWord,
-         .wordKind = "set-up step: " + choices(stepWords())},
+         .wordKind = "set-up step: " + choices(stepWords()),
+         .choices = {{"--modelstate", isModelStateWord,
+                      "model state: " + choices(OnboardingPreview::modelStates())}}},
         {.flags = {"--pilldemo", "--skindemo", "--celebratedemo", "--effectdemo"},
          .run = [] { return PillDemoMode::run(args()); },
          .group = previews,

@@ -92,7 +92,7 @@ const std::vector<Option>& options() {
         // A height below the settings window's least would be no height asked.
         {"--tall", Kind::number, double(SettingsWindowController::minimumSize.height()), false,
          double(ImageBounds::maxSide), true},
-        {"--windowsize", Kind::size, 0, true, std::nullopt},
+        {"--windowsize", Kind::size, 1, false, std::nullopt},
         {"--gain", Kind::number, 0.01, false, 100},
         {"--pad", Kind::number, 0, false, 600},
         {"--repeat", Kind::wholeNumber, 1, false, 100},

@@ -51,6 +51,11 @@ QWidget* findWindow(const QString& title) {
 
 } // namespace
 
+const QStringList& modelStates() {
+    static const QStringList words{"downloading", "preparing", "checking", "failed"};
+    return words;
+}
+
 OnboardingModel::Step pageShown(OnboardingModel::Step step) {
     // Without a Dock set-up never asks about it: the page that comes in its place stands.
     if (step == OnboardingModel::Step::dock && !Platform::application().hasDock())

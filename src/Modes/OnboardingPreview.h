@@ -12,5 +12,7 @@ int run(const QStringList& arguments);
 // The page a step word shows: the step itself, or the page set-up shows in place of a step it
 // never asks here.
 OnboardingModel::Step pageShown(OnboardingModel::Step step);
+// The model states "--modelstate" shows.
+const QStringList& modelStates();
 
 } // namespace OnboardingPreview

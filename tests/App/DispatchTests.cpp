@@ -268,6 +268,12 @@ TEST(Dispatch, ACommandLineIsAnsweredOnlyWhenEveryArgumentIsUsed) {
          "Tavrin: --scale goes with --record, which is not given."},
         {line({"--effectdemo", "--fps", "24"}),
          "Tavrin: --fps goes with --record, which is not given."},
+        {line({"--settingspreview", "--windowsize", "1e-300x200"}),
+         "Tavrin: --windowsize needs WIDTHxHEIGHT, two numbers from 1, not 1e-300x200."},
+        {line({"--onboardingpreview", "--modelstate", "bogus"}),
+         "Tavrin: --modelstate needs a model state: downloading, preparing, checking or failed, "
+         "not bogus."},
+        {line({"--onboardingpreview", "--modelstate", "failed"}), std::nullopt},
         {line({"--process", "hello", "--category", "email"}), std::nullopt},
         {line({"--transcribe", "F", "--no-polish"}), std::nullopt},
         {line({"--transcribe", "F", "--expect", "--help"}), std::nullopt},

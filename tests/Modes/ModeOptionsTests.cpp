@@ -79,6 +79,7 @@ TEST(ModeOptions, WholeNumbersAndSizes) {
         {"900x700x1", std::nullopt},   {"900", std::nullopt},
         {"0x700", std::nullopt},       {"900xnan", std::nullopt},
         {"-900x700", std::nullopt},    {"x", std::nullopt},
+        {"1e-300x700", std::nullopt},  {"1x1", QSizeF(1, 1)},
     };
     for (const auto& [value, read] : sizes) {
         const auto arguments = line("--settingspreview", "--windowsize", value);
@@ -87,7 +88,7 @@ TEST(ModeOptions, WholeNumbersAndSizes) {
     }
     EXPECT_EQ(ModeOptions::refusal(line("--settingspreview", "--windowsize", "900x700x1"),
                                    {"--windowsize"}),
-              "Tavrin: --windowsize needs WIDTHxHEIGHT, two numbers above 0, not 900x700x1.");
+              "Tavrin: --windowsize needs WIDTHxHEIGHT, two numbers from 1, not 900x700x1.");
 }
 
 // An option given last has no value: refused, unless it may stand alone ("--tall").
