@@ -4,6 +4,7 @@
 #include "App/LanguageModelScript.h"
 #include "App/PlatformLoad.h"
 #include "Beam/BeamResources.h"
+#include "Model/PillStyle.h"
 #include "Model/Preferences.h"
 #include "Modes/AudioModes.h"
 #include "Modes/CategoryTest.h"
@@ -148,10 +149,33 @@ bool isCorpusFile(const QString& word) {
 
 const QString corpusKind = QStringLiteral("corpus file, a name ending in .json");
 
+template <class Look> QStringList lookWords() {
+    QStringList words;
+    for (const Look look : allCases<Look>())
+        words << QString::fromUtf8(rawValue(look));
+    return words;
+}
+
+template <class Look> bool isLookWord(const QString& word) {
+    return lookFromRaw<Look>(word).has_value();
+}
+
+// Glasses stored under their older name are still worn.
+bool isGlassesWord(const QString& word) {
+    return isLookWord<GlassesStyle>(word) || word == "wayfarer";
+}
+
 // "a, b or c".
 QString choices(QStringList words) {
     const QString last = words.takeLast();
     return words.isEmpty() ? last : words.join(", ") + " or " + last;
+}
+
+// An option of the pill demos whose value is a case of a look, by its stored name.
+template <class Look>
+Dispatch::Mode::Choice lookChoice(const char* option, const char* what,
+                                  bool (*isWord)(const QString&) = &isLookWord<Look>) {
+    return {option, isWord, QString(what) + ": " + choices(lookWords<Look>())};
 }
 
 QString categoryKind() {
@@ -462,6 +486,16 @@ const std::vector<Mode>& modes() {
                     "--finish", "--marshmallow", "--thinking", "--updated", "--record",
                     "--snapshot"},
          .numbers = {"--seconds", "--slow", "--zoom", "--fps", "--scale"},
+         .choices = {lookChoice<PillSize>("--size", "pill size"),
+                     lookChoice<PillColor>("--skin", "skin"),
+                     lookChoice<FaceStyle>("--face", "face"),
+                     lookChoice<GlassesStyle>("--glasses", "pair of glasses", &isGlassesWord),
+                     lookChoice<FaceShape>("--shape", "face shape"),
+                     lookChoice<MarshmallowBuild>("--build", "build"),
+                     lookChoice<PillEffect>("--effect", "effect"),
+                     lookChoice<PillFinish>("--finish", "finish"),
+                     lookChoice<MarshmallowFlavor>("--marshmallow", "flavour"),
+                     lookChoice<ThinkingStyle>("--thinking", "thinking style")},
          .within = {{"--fps", "--record"}, {"--scale", "--record"}}},
     };
     return table;

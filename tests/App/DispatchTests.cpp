@@ -274,6 +274,18 @@ TEST(Dispatch, ACommandLineIsAnsweredOnlyWhenEveryArgumentIsUsed) {
          "Tavrin: --modelstate needs a model state: downloading, preparing, checking or failed, "
          "not bogus."},
         {line({"--onboardingpreview", "--modelstate", "failed"}), std::nullopt},
+        {line({"--pilldemo", "--skin", "bogus"}),
+         "Tavrin: --skin needs a skin: glass, rainbow, accent, off, mint, sky, blush, peach, "
+         "sunset, ocean, aurora, galaxy, gold or custom, not bogus."},
+        {line({"--pilldemo", "--clip", "--thinking", "spiral"}),
+         "Tavrin: --thinking needs a thinking style: ribbon, ring, orbits, web or wave, not "
+         "spiral."},
+        {line({"--pilldemo", "--size", "huge"}),
+         "Tavrin: --size needs a pill size: small, medium or large, not huge."},
+        {line({"--pilldemo", "--clip", "--skin", "galaxy", "--glasses", "wayfarer", "--face", "cat",
+               "--effect", "face", "--finish", "solid", "--marshmallow", "mint", "--shape",
+               "circle", "--build", "smooth"}),
+         std::nullopt},
         {line({"--process", "hello", "--category", "email"}), std::nullopt},
         {line({"--transcribe", "F", "--no-polish"}), std::nullopt},
         {line({"--transcribe", "F", "--expect", "--help"}), std::nullopt},
