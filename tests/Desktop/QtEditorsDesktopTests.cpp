@@ -62,60 +62,72 @@ protected:
         return shown.startsWith(before) ? shown.mid(before.size()) : QString();
     }
 
+    // Three dictations into `program`'s document, open before Tavrin starts so that no focus
+    // event has named its editor yet, with a note and the caret after it: the search bar takes
+    // the keyboard and gives it back before the second, the second's closing period is replaced
+    // by a typed comma before the third. They read as a person writes them: "Notes. A. B, c…",
+    // each joined with a space, a capital after a period and none after the comma.
+    void joinsThreeDictations(const QString& program, QStringList arguments) {
+        const QString notes = work.filePath("notes.txt");
+        QFile file(notes);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(note.toUtf8()) == note.size());
+        file.close();
+        const pid_t pid =
+            launchInFront(editor, program, arguments << notes, work.filePath(program + "-home"));
+        ASSERT_NE(pid, 0) << program.toStdString() << " never came to the front";
+        ASSERT_TRUE(waitUntil([&] { return document(pid) == note; }, 15000))
+            << "the document never showed on the bus";
+        pressWithControl(endKeycode);
+        ASSERT_TRUE(tavrin.start());
+        ASSERT_TRUE(
+            waitUntil([&] { return tavrin.hasModel() && tavrin.logHas("launch v"); }, 60000))
+            << tavrin.story();
+
+        QString shown = note;
+        const QString first = dictated(pid, shown);
+        ASSERT_TRUE(first.size() > 2 && first.endsWith('.'))
+            << "the document holds: " << shown.toStdString() << "\n"
+            << tavrin.story();
+        EXPECT_EQ(first[0], u' ') << shown.toStdString();
+        EXPECT_TRUE(first[1].isUpper()) << shown.toStdString();
+
+        const int shownFields = fields(pid);
+        pressWithControl(fKeycode);
+        ASSERT_TRUE(waitUntil([&] { return fields(pid) > shownFields; }, 10000))
+            << "the search bar never opened";
+        keyboard.tap(escapeKeycode);
+        ASSERT_TRUE(waitUntil([&] { return fields(pid) == shownFields; }, 10000))
+            << "the search bar never closed";
+
+        const QString second = dictated(pid, shown);
+        ASSERT_TRUE(second.size() > 2 && second.endsWith('.')) << shown.toStdString();
+        EXPECT_EQ(second[0], u' ') << shown.toStdString();
+        EXPECT_TRUE(second[1].isUpper()) << shown.toStdString();
+
+        keyboard.tap(backSpaceKeycode);
+        keyboard.type(",");
+        const QString typed = shown.chopped(1) + ",";
+        ASSERT_TRUE(waitUntil([&] { return document(pid) == typed; }, 10000))
+            << "the document holds: " << document(pid).value_or("nothing").toStdString();
+        shown = typed;
+
+        const QString third = dictated(pid, shown);
+        ASSERT_TRUE(third.size() > 2) << shown.toStdString() << "\n" << tavrin.story();
+        EXPECT_EQ(third[0], u' ') << shown.toStdString();
+        EXPECT_TRUE(third[1].isLower()) << shown.toStdString();
+    }
+
     RunningApp tavrin;
 };
 
-// KWrite, open before Tavrin starts so that no focus event has named its editor yet, with a note
-// and the caret after it: three dictations, the search bar taking the keyboard and giving it
-// back before the second, the second's closing period replaced by a typed comma before the
-// third, read as a person writes them: "Notes. A. B, c…", each joined with a space, a capital
-// after a period and none after the comma.
 TEST_F(QtEditorsOnDesktop, DictationsIntoKWriteJoinTheTextBeforeTheCaret) {
-    const QString notes = work.filePath("notes.txt");
-    QFile file(notes);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(note.toUtf8()) == note.size());
-    file.close();
-    const pid_t kwrite = launchInFront(editor, "kwrite", {notes}, work.filePath("kwrite-home"));
-    ASSERT_NE(kwrite, 0) << "KWrite never came to the front";
-    ASSERT_TRUE(waitUntil([&] { return document(kwrite) == note; }, 15000))
-        << "KWrite's document never showed on the bus";
-    pressWithControl(endKeycode);
-    ASSERT_TRUE(tavrin.start());
-    ASSERT_TRUE(waitUntil([&] { return tavrin.hasModel() && tavrin.logHas("launch v"); }, 60000))
-        << tavrin.story();
+    joinsThreeDictations("kwrite", {});
+}
 
-    QString shown = note;
-    const QString first = dictated(kwrite, shown);
-    ASSERT_TRUE(first.size() > 2 && first.endsWith('.'))
-        << "the document holds: " << shown.toStdString() << "\n"
-        << tavrin.story();
-    EXPECT_EQ(first[0], u' ') << shown.toStdString();
-    EXPECT_TRUE(first[1].isUpper()) << shown.toStdString();
-
-    const int shownFields = fields(kwrite);
-    pressWithControl(fKeycode);
-    ASSERT_TRUE(waitUntil([&] { return fields(kwrite) > shownFields; }, 10000))
-        << "the search bar never opened";
-    keyboard.tap(escapeKeycode);
-    ASSERT_TRUE(waitUntil([&] { return fields(kwrite) == shownFields; }, 10000))
-        << "the search bar never closed";
-
-    const QString second = dictated(kwrite, shown);
-    ASSERT_TRUE(second.size() > 2 && second.endsWith('.')) << shown.toStdString();
-    EXPECT_EQ(second[0], u' ') << shown.toStdString();
-    EXPECT_TRUE(second[1].isUpper()) << shown.toStdString();
-
-    keyboard.tap(backSpaceKeycode);
-    keyboard.type(",");
-    const QString typed = shown.chopped(1) + ",";
-    ASSERT_TRUE(waitUntil([&] { return document(kwrite) == typed; }, 10000))
-        << "the document holds: " << document(kwrite).value_or("nothing").toStdString();
-    shown = typed;
-
-    const QString third = dictated(kwrite, shown);
-    ASSERT_TRUE(third.size() > 2) << shown.toStdString() << "\n" << tavrin.story();
-    EXPECT_EQ(third[0], u' ') << shown.toStdString();
-    EXPECT_TRUE(third[1].isLower()) << shown.toStdString();
+// As the user types in Kate, the bus's focus events name a table cell beside the editor while
+// the keyboard stays in the editor.
+TEST_F(QtEditorsOnDesktop, DictationsIntoKateJoinTheTextBeforeTheCaretAfterTyping) {
+    joinsThreeDictations("kate", {"-n"});
 }
 
 } // namespace

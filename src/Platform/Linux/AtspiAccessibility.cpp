@@ -184,8 +184,17 @@ Object focusedIn(const Object& app) {
     Object window = activeWindow(app);
     if (!window)
         return nullptr;
-    if (Object taken = AtspiFocus::lastFocused(app.get()); taken && stillHasKeyboard(taken))
+    if (Object taken = AtspiFocus::lastFocused(app.get()); taken && stillHasKeyboard(taken)) {
+        if (AtspiWalkNode(taken).takesText())
+            return taken;
+        // Qt may name an item of a list beside an editor focused as the user types (Kate: a
+        // table cell), while the keyboard stays in the editor, which the tree still marks
+        // focused.
+        if (Object focused = focusedBelowWindow(window);
+            focused && AtspiWalkNode(focused).takesText())
+            return focused;
         return taken;
+    }
     if (Object focused = focusedBelowWindow(window))
         return focused;
     return firstMatch(window, {ATSPI_STATE_EDITABLE, ATSPI_STATE_FOCUSABLE, ATSPI_STATE_SHOWING},
