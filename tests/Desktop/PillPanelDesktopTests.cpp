@@ -84,7 +84,7 @@ QImage grabScreen() {
 QImage stillScreen() {
     QImage last;
     QImage now;
-    waitUntil([&] {
+    paceUntil([&] {
         now = grabScreen();
         const bool same = now == last;
         last = now;
@@ -125,7 +125,7 @@ PillPixels compare(const QImage& before, const QImage& after, const QRect& rect)
 QImage withPillDrawn(const QImage& before, const QRect& rect) {
     QImage last;
     QImage now;
-    waitUntil(
+    paceUntil(
         [&] {
             now = grabScreen();
             const auto pixels = compare(before, now, rect);
