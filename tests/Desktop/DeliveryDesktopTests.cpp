@@ -23,6 +23,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -243,7 +244,8 @@ TEST_F(DeliveryOnDesktop, ACopyInAnotherApplicationBeforeTheRestoreStays) {
     // A restore that leaves a newer copy alone shows nothing: the copy staying on the clipboard
     // until well past the time the restore was due is the evidence.
     const double restoreDue = delivered + Paster::restoreDelay + 0.5;
-    const int quiet = int(std::lround((restoreDue - Runtime::scheduler().now()) * 1000));
+    const int quiet =
+        std::max(0, int(std::lround((restoreDue - Runtime::scheduler().now()) * 1000)));
     EXPECT_TRUE(staysFalseFor([] { return clipboardText() != "dictatedx"; }, quiet))
         << "the restore undid the user's newer copy: " << clipboardText().toStdString();
 }
