@@ -387,9 +387,9 @@ TEST_F(AudioOnDesktop, ACueRestartedWhileItDrainsIsStillPlaying) {
     SpeakersMonitor speakers;
     ASSERT_TRUE(speakers.listening()) << "the speakers are not recorded";
     ASSERT_TRUE(sound->play());
-    // The 0.36 s cue is written out whole and its drain asked for before any of it is heard; it
-    // drains until it has been heard.
-    ASSERT_TRUE(runUntil([&] { return speakers.soundFrom(0); }, 5)) << "the cue was never heard";
+    // The 0.36 s cue is written out whole well before this and drains until it has been heard:
+    // the restart comes in the middle of that, which nothing outside the sound shows.
+    DesktopSupport::pause(250);
     ASSERT_TRUE(sound->play());
     // The server's answer to the cut-short drain shows nowhere, but it comes before the answer
     // to anything asked after it.
