@@ -404,8 +404,8 @@ TEST_F(SettingsOnDesktop, TheTraysSettingsItemOpensOneWindow) {
         ASSERT_TRUE(waitUntil([] { return settingsWindows() == 1; }));
         settings->trigger();
         // Nothing shows that nothing comes: a second window would open within this.
-        pause(300);
-        EXPECT_EQ(settingsWindows(), 1);
+        EXPECT_TRUE(staysFalseFor([] { return settingsWindows() > 1; }, 300))
+            << "a second settings window opened";
     }
     Platform::setStatusTray(nullptr);
     Platform::setMenuBar(nullptr);
@@ -543,8 +543,8 @@ TEST(RunningAppSettingsOnDesktop, ARefusedCombinationLeavesTheTalkKeyAsItWas) {
         keyboard.key(combination.key, false);
         keyboard.key(combination.modifier, false);
         // Nothing shows that nothing comes: a combination taken would be stored within this.
-        pause(500);
-        EXPECT_EQ(storedKey(), "modifier 60") << tavrin.story();
+        EXPECT_TRUE(staysFalseFor([&] { return storedKey() != "modifier 60"; }, 500))
+            << "stored " << storedKey() << tavrin.story();
         EXPECT_TRUE(appButton(tavrin, "Press a key…").has_value()) << "the recording ended";
     }
     // The keys did reach the recorder: right Control alone is taken.
