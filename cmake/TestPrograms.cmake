@@ -62,6 +62,8 @@ get_target_property(sees ${top} TAVRIN_SEES)
 get_target_property(backends ${top} TAVRIN_BACKENDS)
 tavrin_test_program(tavrin_desktop_tests FOLDERS Desktop SEES ${sees} Desktop
   LINKS ${top} ${backends})
+# A desktop test that drops what a wait answered goes on as if it had come: that does not build.
+target_compile_options(tavrin_desktop_tests PRIVATE -Werror=unused-result)
 
 include(GoogleTest)
 foreach(program IN LISTS testPrograms)

@@ -86,7 +86,7 @@ QStringList readable(QWidget* root) {
 
 // Runs the event queue until `done` holds or ten seconds pass. Not through an event loop of its
 // own: one that a test before quit the application for would return at once.
-bool settles(const std::function<bool()>& done) {
+[[nodiscard]] bool settles(const std::function<bool()>& done) {
     QDeadlineTimer limit(10000);
     while (!done() && !limit.hasExpired())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);

@@ -127,7 +127,8 @@ TEST_F(AccessibilityStressOnDesktop, ScreenReadsBesideMainThreadCallsNeitherCras
         // A paste through the editor's menu now and then, as a dictation ends: the editor's
         // tree and text change under the reader.
         if (++rounds % 25 == 0)
-            finished(Paster::deliver(QString(" Zorblat %1").arg(rounds), false, false));
+            EXPECT_TRUE(finished(Paster::deliver(QString(" Zorblat %1").arg(rounds), false, false)))
+                << "paste " << rounds << " never ended beside the reader";
         // The pace of the asks, not a wait: the event loop serves the pastes meanwhile, and the
         // reader gets the library between two rounds as it does between a dictation's reads.
         pause(5);

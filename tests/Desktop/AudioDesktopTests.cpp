@@ -9,6 +9,7 @@
 #include "Platform/Linux/PulseAudioComponents.h"
 #include "Platform/Linux/PulseAudioHardware.h"
 #include "Platform/Linux/PulseCaptureAccess.h"
+#include "Platform/Linux/PulseContext.h"
 #include "Platform/Linux/PulseSoundPlayer.h"
 #include "Platform/SoundPlayer.h"
 #include "QtPrinters.h"
@@ -32,11 +33,12 @@
 namespace {
 
 using DesktopSupport::onTestDesktop;
+using DesktopSupport::staysFalseFor;
 
 constexpr double pi = 3.14159265358979323846;
 
 // Lets the event loop run until `done` holds or `seconds` pass.
-bool runUntil(const std::function<bool()>& done, double seconds) {
+[[nodiscard]] bool runUntil(const std::function<bool()>& done, double seconds) {
     QElapsedTimer elapsed;
     elapsed.start();
     while (!done() && elapsed.elapsed() < seconds * 1000) {
@@ -47,9 +49,80 @@ bool runUntil(const std::function<bool()>& done, double seconds) {
     return done();
 }
 
-void pause(double seconds) {
-    runUntil([] { return false; }, seconds);
+// Whether the sound server has answered all that this process asked of it so far: it answers
+// one connection's requests in order, so a request of its own is answered after them.
+bool serverCaughtUp() {
+    using Platform::Linux::PulseContext;
+    auto& pulse = PulseContext::shared();
+    std::atomic<bool> answered = false;
+    pa_operation* ping = nullptr;
+    {
+        PulseContext::Lock lock(pulse);
+        if (pa_context* context = pulse.context())
+            ping = pa_context_get_server_info(
+                context,
+                [](pa_context*, const pa_server_info*, void* flag) {
+                    *static_cast<std::atomic<bool>*>(flag) = true;
+                },
+                &answered);
+    }
+    if (!ping)
+        return false;
+    const bool caughtUp = runUntil([&] { return answered.load(); }, 5);
+    PulseContext::Lock lock(pulse);
+    if (pa_operation_get_state(ping) == PA_OPERATION_RUNNING)
+        pa_operation_cancel(ping);
+    pa_operation_unref(ping);
+    return caughtUp;
 }
+
+// What the speakers play, as their monitor records it at 16 kHz mono.
+class SpeakersMonitor {
+public:
+    static constexpr double rate = 16000;
+
+    SpeakersMonitor() {
+        recorder.start("parec", {"--device=tavrin_speakers.monitor", "--latency-msec=20", "--raw",
+                                 "--format=float32le", "--rate=16000", "--channels=1"});
+    }
+    ~SpeakersMonitor() {
+        recorder.terminate();
+        recorder.waitForFinished();
+    }
+
+    // Whether the recording has begun.
+    bool listening() {
+        return recorder.waitForStarted() && runUntil([&] { return !heard().empty(); }, 5);
+    }
+
+    std::span<const float> heard() {
+        raw += recorder.readAllStandardOutput();
+        return std::span(reinterpret_cast<const float*>(raw.constData()),
+                         std::size_t(raw.size()) / sizeof(float));
+    }
+
+    // Whether, from sample `from` on, a sound was heard.
+    bool soundFrom(std::size_t from) { return lastSound(from).has_value(); }
+
+    // Whether, from sample `from` on, the last sound heard is `quiet` seconds behind.
+    bool quietFor(double quiet, std::size_t from = 0) {
+        const auto samples = heard();
+        const std::size_t last = lastSound(from).value_or(from);
+        return samples.size() > from && double(samples.size() - last) > quiet * rate;
+    }
+
+private:
+    std::optional<std::size_t> lastSound(std::size_t from) {
+        const auto samples = heard();
+        for (std::size_t i = samples.size(); i > from; --i)
+            if (std::abs(samples[i - 1]) > 0.01F)
+                return i - 1;
+        return std::nullopt;
+    }
+
+    QProcess recorder;
+    QByteArray raw;
+};
 
 // A rising sweep from 300 Hz to 3 kHz with soft edges, as heard at `rate`.
 std::vector<float> sweep(double rate, double seconds, double amplitude) {
@@ -238,8 +311,8 @@ TEST_F(AudioOnDesktop, AMicrophoneUnpluggedWhileRecordingIsReported) {
     EXPECT_TRUE(runUntil([&] { return lost > 0; }, 5)) << "the recorder never noticed";
     recorder.stop();
     // A second report would come from the recorder's own queue within moments of the first.
-    pause(0.2);
-    EXPECT_EQ(lost, 1);
+    EXPECT_TRUE(staysFalseFor([&] { return lost > 1; }, 200))
+        << "reported lost " << lost << " times";
 }
 
 TEST_F(AudioOnDesktop, MicrophoneAccessIsGrantedWhenTheDefaultInputOpens) {
@@ -280,35 +353,22 @@ TEST_F(MonitorInputOnDesktop, TheSpeakersMonitorAsTheDefaultInputIsNoMicrophone)
 }
 
 TEST_F(AudioOnDesktop, ACuePlaysIntoTheSpeakers) {
-    QProcess monitor;
-    monitor.start("parec", {"--device=tavrin_speakers.monitor", "--latency-msec=20", "--raw",
-                            "--format=float32le", "--rate=16000", "--channels=1"});
-    ASSERT_TRUE(monitor.waitForStarted());
-    QByteArray raw;
-    const auto heard = [&] {
-        raw += monitor.readAllStandardOutput();
-        return std::span(reinterpret_cast<const float*>(raw.constData()),
-                         std::size_t(raw.size()) / sizeof(float));
-    };
-    ASSERT_TRUE(runUntil([&] { return !heard().empty(); }, 5)) << "the speakers are not recorded";
+    SpeakersMonitor speakers;
+    ASSERT_TRUE(speakers.listening()) << "the speakers are not recorded";
     Preferences::shared().setPlaySounds(true);
     Sounds::unload();
     Sounds::play(Sounds::Cue::done);
     // The cue heard to its end: a fifth of a second of quiet after its last sound, and more than
     // half a second recorded in all.
-    runUntil(
+    EXPECT_TRUE(runUntil(
         [&] {
-            const auto samples = heard();
-            const auto last = std::find_if(samples.rbegin(), samples.rend(),
-                                           [](float sample) { return std::abs(sample) > 0.01F; });
-            return last != samples.rend() && last - samples.rbegin() > 3200 &&
-                   samples.size() > 8000;
+            return speakers.soundFrom(0) && speakers.quietFor(0.2) &&
+                   speakers.heard().size() > 8000;
         },
-        5);
-    monitor.terminate();
-    monitor.waitForFinished();
+        5))
+        << "the cue was never heard to its end";
     Sounds::unload();
-    const auto samples = heard();
+    const auto samples = speakers.heard();
     const std::size_t count = samples.size();
     ASSERT_GT(count, 8000U);
     float peak = 0;
@@ -324,17 +384,26 @@ TEST_F(AudioOnDesktop, ACueRestartedWhileItDrainsIsStillPlaying) {
     auto sound = Platform::soundPlayer().soundFromFile(*path);
     ASSERT_NE(sound, nullptr);
     sound->setVolume(0.45F);
+    SpeakersMonitor speakers;
+    ASSERT_TRUE(speakers.listening()) << "the speakers are not recorded";
     ASSERT_TRUE(sound->play());
-    // The 0.36 s cue is written out whole well before this and drains until it has been heard.
-    pause(0.25);
+    // The 0.36 s cue is written out whole well before this and drains until it has been heard:
+    // the restart comes in the middle of that, which nothing outside the sound shows.
+    DesktopSupport::pause(250);
     ASSERT_TRUE(sound->play());
-    // Time for the server's answer to the cut-short drain, which nothing else shows, to arrive.
-    pause(0.05);
+    // The server's answer to the cut-short drain shows nowhere, but it comes before the answer
+    // to anything asked after it.
+    ASSERT_TRUE(serverCaughtUp()) << "the sound server never answered";
     EXPECT_TRUE(sound->stop()) << "the first play's cut-short drain ended the second";
     EXPECT_FALSE(sound->stop());
+    ASSERT_TRUE(runUntil([&] { return speakers.quietFor(0.2); }, 5)) << "the stopped cue went on";
+    const std::size_t quietAt = speakers.heard().size();
     ASSERT_TRUE(sound->play());
-    // Time for the whole cue to be heard and the drain answered; the sound shows neither.
-    pause(1.0);
+    // Once the cue has been heard out, the drain's answer is on its way; the sound shows neither.
+    ASSERT_TRUE(
+        runUntil([&] { return speakers.soundFrom(quietAt) && speakers.quietFor(0.2, quietAt); }, 5))
+        << "the cue was never heard to its end";
+    ASSERT_TRUE(serverCaughtUp()) << "the sound server never answered";
     EXPECT_FALSE(sound->stop()) << "heard out";
 }
 

@@ -222,7 +222,7 @@ TEST_F(BrokenModelOnDesktop, AHostileTransducerNeitherEndsTheAppNorKeepsTheSpeak
             << file << tavrin.story();
         EXPECT_TRUE(waitUntil([] { return speakerVolume() < 70; }, 5000))
             << file << ": the speakers were not lowered" << tavrin.story();
-        playIntoMicrophone(clip);
+        EXPECT_TRUE(playIntoMicrophone(clip)) << file << ": the clip did not play";
         keyboard.key(RunningApp::talkKeycode, false);
         EXPECT_TRUE(waitUntil([&] { return AccessibleTree::showsText(editorPid, heard); }, 40000))
             << file << tavrin.story();
@@ -443,7 +443,8 @@ TEST_F(BrokenModelOnDesktop, OfflineTheSetUpSaysDictationWorksOfflineAndTheTryIt
         if (!still)
             continue;
         keyboard.click(still->frame.center().x(), still->frame.center().y());
-        waitUntil([&] {
+        // The next look once the click has moved or changed what it pressed.
+        paceUntil([&] {
             const auto now = named(shown(), still->name);
             return !now || now->frame != still->frame || now->checked != still->checked;
         });

@@ -23,6 +23,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -113,8 +115,8 @@ protected:
         const QString out = home.filePath("typed.txt");
         if (!waitUntil([&] { return QFileInfo(out).exists(); }, 8000))
             return {};
-        // The shell makes the file before it writes the line.
-        waitUntil([&] { return QFileInfo(out).size() > 0; }, 1000);
+        // The shell makes the file before it writes the line; the caller judges what it holds.
+        paceUntil([&] { return QFileInfo(out).size() > 0; }, 1000);
         QFile typed(out);
         return typed.open(QIODevice::ReadOnly) ? QString::fromUtf8(typed.readAll()) : QString();
     }
@@ -147,10 +149,12 @@ protected:
             "for bus in $(pgrep -P \"$launcher\"); do pkill -P \"$bus\"; kill \"$bus\"; done; "
             "kill \"$launcher\"";
         ASSERT_EQ(QProcess::execute("sh", {"-c", script}), 0);
-        waitUntil([] { return !Linux::accessibilityBusAnswers(); }, 3000);
+        EXPECT_TRUE(waitUntil([] { return !Linux::accessibilityBusAnswers(); }, 3000))
+            << "the accessibility bus still answered once stopped";
         QProcess::execute("dbus-send", {"--session", "--print-reply", "--dest=org.a11y.Bus",
                                         "/org/a11y/bus", "org.a11y.Bus.GetAddress"});
-        waitUntil([] { return Linux::accessibilityBusAnswers(); }, 5000);
+        EXPECT_TRUE(waitUntil([] { return Linux::accessibilityBusAnswers(); }, 5000))
+            << "the session bus never started the accessibility bus again";
     }
 
     // Busy with other work, the event loop not running, until `seconds` after `from` on the
@@ -223,6 +227,8 @@ TEST_F(DeliveryOnDesktop, ACopyInAnotherApplicationBeforeTheRestoreStays) {
     ASSERT_NE(editor, 0) << "mousepad never came to the front and onto the accessibility bus";
     copyByUser("the user's own clipboard");
     ASSERT_EQ(finished(Paster::deliver("dictated", true, false)), Paster::Delivery::sent);
+    // The delivery ends once the editor has asked for the text, after the paste.
+    const double delivered = Runtime::scheduler().now();
     ASSERT_TRUE(waitUntil([&] { return windowFieldText(editor) == "dictated"; })) << logTail();
 
     // Before the clipboard is put back, the user adds a letter, selects all and copies it.
@@ -235,8 +241,13 @@ TEST_F(DeliveryOnDesktop, ACopyInAnotherApplicationBeforeTheRestoreStays) {
     keyboard.key(control, false);
     ASSERT_TRUE(waitUntil([] { return clipboardText() == "dictatedx"; }, 3000))
         << "the editor's copy never reached the clipboard: " << clipboardText().toStdString();
-    waitUntil([] { return false; }, 2000);
-    EXPECT_EQ(clipboardText(), "dictatedx") << "the restore undid the user's newer copy";
+    // A restore that leaves a newer copy alone shows nothing: the copy staying on the clipboard
+    // until well past the time the restore was due is the evidence.
+    const double restoreDue = delivered + Paster::restoreDelay + 0.5;
+    const int quiet =
+        std::max(0, int(std::lround((restoreDue - Runtime::scheduler().now()) * 1000)));
+    EXPECT_TRUE(staysFalseFor([] { return clipboardText() != "dictatedx"; }, quiet))
+        << "the restore undid the user's newer copy: " << clipboardText().toStdString();
 }
 
 TEST_F(DeliveryOnDesktop, AnFnTalkKeyRegistersNothing) {

@@ -212,12 +212,13 @@ TEST_F(DictationOnDesktop, AHeldTalkKeyPutsTheSpokenSentenceIntoTheEditorAndEscT
     pause(landed);
     // A busy bus can answer one read with nothing at all; only a text read back counts.
     QString after;
-    waitUntil(
+    EXPECT_TRUE(waitUntil(
         [&] {
             after = editorText();
             return !after.isEmpty();
         },
-        5000);
+        5000))
+        << "the editor's text never read back";
     EXPECT_EQ(after, before);
     EXPECT_EQ(clipboardText(), "the user's copy");
 }

@@ -101,7 +101,8 @@ protected:
                     const QPoint gotIt = centreOf(button);
                     pointer.click(gotIt.x(), gotIt.y());
                 }
-        waitUntil([&] { return settings->view()->tipCard() == nullptr; });
+        EXPECT_TRUE(waitUntil([&] { return settings->view()->tipCard() == nullptr; }))
+            << "the tip card never went";
         // The tab's rows have taken the place the tip left.
         standingStill([&] { return pane->widget()->mapToGlobal(QPoint()); });
         return pane;
@@ -190,7 +191,8 @@ TEST_F(LookTabOnDesktop, CtrlClickOnCometKeepsTheFaceStoredBesideIt) {
     ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
     const QByteArray json = stored.readAll();
     EXPECT_TRUE(json.contains("comet") && json.contains("face")) << json.toStdString();
-    waitUntil([&] { return pane->stage()->look().effects == prefs->pillEffects(); });
+    EXPECT_TRUE(waitUntil([&] { return pane->stage()->look().effects == prefs->pillEffects(); }))
+        << "the stage never took on the chosen effects";
     saveScreenshot("look-tab-mixed.png");
 }
 
@@ -236,8 +238,9 @@ TEST_F(LookTabOnDesktop, TheWholeTabFitsFromTheSmallestWindowUp) {
         settings->window()->resize(size);
         ASSERT_TRUE(waitUntil([&] { return settings->window()->size() == size; }));
         // The layout settles over a few passes on a busy machine.
-        waitUntil([&] { return cutOffWidgets(*pane).isEmpty(); }, 3000);
-        EXPECT_EQ(cutOffWidgets(*pane), QStringList()) << size.width() << "x" << size.height();
+        EXPECT_TRUE(waitUntil([&] { return cutOffWidgets(*pane).isEmpty(); }, 3000))
+            << size.width() << "x" << size.height() << " cuts off "
+            << cutOffWidgets(*pane).join(", ").toStdString();
         saveScreenshot(QString("look-tab-%1x%2.png").arg(size.width()).arg(size.height()));
     }
 }
@@ -493,7 +496,7 @@ TEST_F(LookTabOnDesktop, TabShowsARingOnEveryCardUnlikeTheChosenFrame) {
         const auto changedRound = [&](const QImage& before,
                                       const std::vector<const LookButton*>& cards) {
             QImage now;
-            waitUntil(
+            paceUntil(
                 [&] {
                     now = ScreenCapture::screenImage(page);
                     return std::all_of(cards.begin(), cards.end(), [&](const LookButton* card) {
@@ -512,7 +515,8 @@ TEST_F(LookTabOnDesktop, TabShowsARingOnEveryCardUnlikeTheChosenFrame) {
             pointer.tap(tabKey);
             if (back)
                 pointer.key(leftShift, false);
-            waitUntil([&] { return QApplication::focusWidget() != from; });
+            // The caller judges where the keys went.
+            paceUntil([&] { return QApplication::focusWidget() != from; });
             standingStill([&] { return QPoint(1, scroll->value()); });
             return QApplication::focusWidget();
         };
@@ -628,7 +632,8 @@ TEST_P(LookTabLowRows, PointingAtASizeTriesItOnAStageStillInSight) {
     for (int turn = 0; turn < 20 && !onPage(); ++turn) {
         const int was = pane->verticalScrollBar()->value();
         pointer.scroll(overStage.x(), overStage.y(), 3);
-        waitUntil([&] { return pane->verticalScrollBar()->value() != was; });
+        // The next turn of the wheel once the pane has moved under this one.
+        paceUntil([&] { return pane->verticalScrollBar()->value() != was; });
     }
     ASSERT_TRUE(onPage()) << "the sizes never scrolled into view";
     ASSERT_GT(pane->verticalScrollBar()->value(), 0);
@@ -644,10 +649,10 @@ TEST_P(LookTabLowRows, PointingAtASizeTriesItOnAStageStillInSight) {
         << pane->badgeText().toStdString();
     const QRect badge = QRect(0, 0, 190, 34).intersected(QRect(QPoint(), stageOnScreen.size()));
     QImage after;
-    waitUntil([&] {
+    EXPECT_TRUE(waitUntil([&] {
         after = ScreenCapture::screenImage(stageOnScreen);
         return ScreenCapture::alike(before, after, QRegion(badge)) < 0.97;
-    });
+    })) << "the badge never showed on the stage on screen";
     const QString name = QString("%1-%2x%3")
                              .arg(composited() ? "composited" : "bare")
                              .arg(size.width())

@@ -110,7 +110,7 @@ TEST(ModelSwitchOnDesktop, TheDictationAfterTheDownloadIsTheTransducers) {
         const QRect before = item ? item->frame : QRect();
         keyboard.scroll(overPane.x(), overPane.y(), 2);
         // The next turn of the wheel once the pane has moved under this one.
-        waitUntil([&] { return (item = tryAgain()) && item->frame != before; }, 2000);
+        paceUntil([&] { return (item = tryAgain()) && item->frame != before; }, 2000);
     }
     ASSERT_TRUE(item && inSight(*item)) << "the General pane shows no Try Again" << tavrin.story();
     QGuiApplication::primaryScreen()->grabWindow(0).save(artifactPath("model-switch-retry.png"));

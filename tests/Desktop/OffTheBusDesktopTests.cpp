@@ -95,7 +95,8 @@ TEST_F(OffTheBusOnDesktop, TheKindOfAWindowComesFromItsTitleOnTheWindowServer) {
             ASSERT_EQ(QProcess::execute("xdotool", {"set_window", "--name", row.title, id}), 0);
         }
         DictationTarget target;
-        waitUntil([&] {
+        // The title is judged below, with the rest of what was captured.
+        paceUntil([&] {
             target = AppContext::capture({});
             return target.windowTitle == row.title;
         });

@@ -170,11 +170,13 @@ TEST_F(OnboardingOnDesktop, ANewcomerWalksThroughSetUpAndDictatesOnTheTryItPage)
                 keepScreenshot(stuck->frame, page, "stuck");
             FAIL() << "page " << page << " offered no way on" << tavrin.story();
         }
-        // The slide ends before the picture and the click.
-        atRest([&] {
-            const auto now = shownBy(tavrin);
-            return wayOn(now) ? wayOn(now) : named(now, "Practice box");
-        });
+        // The slide ends before the picture and the click; a page still moving is looked at
+        // again.
+        if (!atRest([&] {
+                const auto now = shownBy(tavrin);
+                return wayOn(now) ? wayOn(now) : named(now, "Practice box");
+            }))
+            continue;
         const std::vector<Shown> shown = shownBy(tavrin);
         std::optional<Shown> action = wayOn(shown);
         // A page redrawn during the slide (the try-it page once the recogniser is warm) is
@@ -272,11 +274,12 @@ TEST_F(OnboardingOnDesktop,
                 60000))
                 << "page " << page << " offered no way on" << tavrin.story();
             if (!onLoadingPage(shown)) {
-                // The slide ends before the click.
-                atRest([&] {
-                    shown = shownBy(tavrin);
-                    return onLoadingPage(shown) ? named(shown, firstTip) : wayOn(shown);
-                });
+                // The slide ends before the click; a page still moving is looked at again.
+                if (!atRest([&] {
+                        shown = shownBy(tavrin);
+                        return onLoadingPage(shown) ? named(shown, firstTip) : wayOn(shown);
+                    }))
+                    continue;
             }
             loading = onLoadingPage(shown);
             const auto action = wayOn(shown);
@@ -346,15 +349,15 @@ TEST_F(OnboardingOnDesktop, AClickOnTheBackgroundLeavesTheWindowWhereItIsAndADra
     };
     // The window manager has placed it: the same place in two looks in a row.
     QRect before;
-    waitUntil(
+    ASSERT_TRUE(waitUntil(
         [&] {
             const QRect now = frame();
             const bool placed = !now.isEmpty() && now == before;
             before = now;
             return placed;
         },
-        10000);
-    ASSERT_FALSE(before.isEmpty());
+        10000))
+        << "the window manager never placed the set-up window";
     const QPoint background = before.topLeft() + QPoint(20, 300);
     // The pointer comes to the background, then a tap, and it goes on its way, each at a
     // person's pace: a window stuck to the pointer after the tap follows the moves meanwhile.
@@ -455,7 +458,8 @@ TEST_F(OnboardingOnDesktop, ASecondDictationInThePracticeBoxFollowsTheFirstAfter
             },
             40000))
             << "practice box: " << (box ? box->text.toStdString() : "gone") << tavrin.story();
-        atRest([&] { return named(shownBy(tavrin), "Practice box"); });
+        EXPECT_TRUE(atRest([&] { return named(shownBy(tavrin), "Practice box"); }))
+            << "the practice box never came to rest";
         if (const auto frame = named(shownBy(tavrin), windowTitle))
             ScreenCapture::screenImage(frame->frame)
                 .save(artifactPath(
@@ -553,7 +557,8 @@ TEST_F(OnboardingOnDesktop, TabShowsWhereTheKeyboardIsOnEveryControl) {
             10000))
             << "Space on Get Started led to no talk-key page" << tavrin.story();
         // The slide has ended.
-        atRest([&] { return named(shownBy(tavrin), "Pick your talk key"); });
+        ASSERT_TRUE(atRest([&] { return named(shownBy(tavrin), "Pick your talk key"); }))
+            << "the talk-key page never came to rest";
         shown = shownBy(tavrin);
         const std::vector<Shown> controls = controlsOf(shown);
         ASSERT_GE(controls.size(), 3u);
@@ -567,7 +572,7 @@ TEST_F(OnboardingOnDesktop, TabShowsWhereTheKeyboardIsOnEveryControl) {
             // The keys move on, then the screen shows where they went.
             const auto from = focusedIn(controlsOf(shownBy(tavrin)));
             keyboard.tap(tabKey);
-            waitUntil([&] {
+            paceUntil([&] {
                 const auto to = focusedIn(controlsOf(shownBy(tavrin)));
                 return to && (!from || to->name != from->name);
             });
@@ -704,7 +709,8 @@ protected:
     std::optional<Shown> tab(const RunningApp& tavrin, const Shown& from, std::size_t controls) {
         keyboard.tap(tabKey);
         std::optional<Shown> to;
-        waitUntil([&] {
+        // The caller judges where the keys went.
+        paceUntil([&] {
             to = focusedIn(pageControls(shownBy(tavrin)));
             return to && (controls == 1 || to->name != from.name);
         });

@@ -47,8 +47,9 @@ TEST(PillDemoOnDesktop, TheWindowLineNamesTheRectangleThePillsAreDrawnIn) {
     int backdrop = 0;
     int drawn = 0;
     const int all = rect.width() * rect.height();
-    // The scene comes on screen once the window is mapped and its first frames are drawn.
-    waitUntil(
+    // The scene comes on screen once the window is mapped and its first frames are drawn; what
+    // is there then is judged below.
+    paceUntil(
         [&] {
             shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(rect);
             backdrop = 0;

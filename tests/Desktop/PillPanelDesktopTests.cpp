@@ -84,7 +84,7 @@ QImage grabScreen() {
 QImage stillScreen() {
     QImage last;
     QImage now;
-    waitUntil([&] {
+    paceUntil([&] {
         now = grabScreen();
         const bool same = now == last;
         last = now;
@@ -125,7 +125,7 @@ PillPixels compare(const QImage& before, const QImage& after, const QRect& rect)
 QImage withPillDrawn(const QImage& before, const QRect& rect) {
     QImage last;
     QImage now;
-    waitUntil(
+    paceUntil(
         [&] {
             now = grabScreen();
             const auto pixels = compare(before, now, rect);
@@ -523,8 +523,8 @@ TEST_F(PillPanelOnDesktop, AClickOnThePillRunsItsActionOnceAndOnlyWhileItTakesTh
 
     clickAt(pill);
     // Nothing shows that nothing comes: a click the pill took would run its action within this.
-    pause(300);
-    EXPECT_EQ(runs, 0) << "a click-through pill took the click";
+    EXPECT_TRUE(staysFalseFor([&runs] { return runs > 0; }, 300))
+        << "a click-through pill took the click";
 
     // The input shape goes to the X server on the connection the click takes, so it comes first.
     hud.panel().setIgnoresMouseEvents(false);
@@ -538,8 +538,7 @@ TEST_F(PillPanelOnDesktop, AClickOnThePillRunsItsActionOnceAndOnlyWhileItTakesTh
 
     clickAt(pill);
     // Nothing shows that nothing comes, as for the first click.
-    pause(300);
-    EXPECT_EQ(runs, 1) << "the action ran twice";
+    EXPECT_TRUE(staysFalseFor([&runs] { return runs > 1; }, 300)) << "the action ran twice";
 }
 
 } // namespace

@@ -48,7 +48,7 @@ protected:
     }
     // The document once it has changed from `before` and holds still.
     static QString changedFrom(pid_t pid, const QString& before) {
-        waitUntil([&] { return document(pid).value_or(before) != before; }, 40000);
+        paceUntil([&] { return document(pid).value_or(before) != before; }, 40000);
         return settled<QString>([&] { return document(pid); },
                                 [](const QString& a, const QString& b) { return a == b; })
             .value_or(before);

@@ -93,7 +93,7 @@ protected:
             pointer.scroll(frame.right() - 120, frame.center().y(),
                            found->frame.top() > view.bottom() ? 2 : -2);
             // The next turn of the wheel once the pane has moved under this one.
-            waitUntil(
+            paceUntil(
                 [&] {
                     const auto moved = control();
                     return moved && moved->frame != before;
@@ -129,7 +129,7 @@ protected:
         const QImage screen = ScreenCapture::screenImage({});
         click(control);
         std::optional<Opened> opened;
-        waitUntil(
+        paceUntil(
             [&] {
                 for (auto window : ScreenCapture::shownWindows(tavrin.pid()))
                     if (std::find(before.begin(), before.end(), window) == before.end() &&
@@ -155,7 +155,7 @@ protected:
             << " never drew itself";
         double share = 0;
         QImage screen;
-        waitUntil(
+        paceUntil(
             [&] {
                 const QRect frame = ScreenCapture::frameOf(opened.window);
                 const QImage own = ScreenCapture::ownImage(opened.window);

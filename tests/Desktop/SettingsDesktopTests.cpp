@@ -154,7 +154,7 @@ TEST_F(SettingsOnDesktop, ASwitchReachedWithTabTogglesTwiceWithSpaceAndKeepsItsF
     for (int presses = 0; presses < 80 && QApplication::focusWidget() != sounds; ++presses) {
         QWidget* from = QApplication::focusWidget();
         keyboard.tap(tabKey);
-        waitUntil([&] { return QApplication::focusWidget() != from; }, 2000);
+        paceUntil([&] { return QApplication::focusWidget() != from; }, 2000);
     }
     ASSERT_EQ(QApplication::focusWidget(), sounds) << "Tab never reached the switch";
     QImage focused;
@@ -171,7 +171,8 @@ TEST_F(SettingsOnDesktop, ASwitchReachedWithTabTogglesTwiceWithSpaceAndKeepsItsF
         // The pane follows the change, the focus shown on the switch as it stands then.
         QCheckBox* now = nullptr;
         QImage shot;
-        waitUntil([&] {
+        // Judged below, each part of it on its own.
+        paceUntil([&] {
             now = generalSwitch(*settings, "Play sounds");
             shot = screen();
             return now && now->isChecked() == expected && focusPixels(shot, *now) > 20;
@@ -207,7 +208,7 @@ TEST_F(SettingsOnDesktop, TheWheelOverTheMicrophonePickerScrollsThePaneAndChange
     // The window placed, its own idea of where it is agreeing with the X server's, and the picker
     // standing still where the scroll left it.
     QPoint was;
-    waitUntil([&] {
+    paceUntil([&] {
         const QPoint now = picker() ? picker()->mapToGlobal(QPoint()) : QPoint();
         const bool still =
             picker() && now == was && ScreenCapture::frameOf(shown->winId()) == shown->geometry();
@@ -286,7 +287,7 @@ TEST_F(SettingsOnDesktop, AfterARefusedModelTheGeneralPaneSaysWhyAndOffersToDown
                 break;
             pointer.scroll(view.center().x(), view.center().y(),
                            button.top() > view.bottom() ? 2 : -2);
-            waitUntil([&] { return again->mapToGlobal(QPoint()) != button.topLeft(); });
+            paceUntil([&] { return again->mapToGlobal(QPoint()) != button.topLeft(); });
         }
         ScreenCapture::Seen onScreen;
         for (QWidget* shown : {static_cast<QWidget*>(why), static_cast<QWidget*>(again)})
@@ -403,8 +404,8 @@ TEST_F(SettingsOnDesktop, TheTraysSettingsItemOpensOneWindow) {
         ASSERT_TRUE(waitUntil([] { return settingsWindows() == 1; }));
         settings->trigger();
         // Nothing shows that nothing comes: a second window would open within this.
-        pause(300);
-        EXPECT_EQ(settingsWindows(), 1);
+        EXPECT_TRUE(staysFalseFor([] { return settingsWindows() > 1; }, 300))
+            << "a second settings window opened";
     }
     Platform::setStatusTray(nullptr);
     Platform::setMenuBar(nullptr);
@@ -542,8 +543,8 @@ TEST(RunningAppSettingsOnDesktop, ARefusedCombinationLeavesTheTalkKeyAsItWas) {
         keyboard.key(combination.key, false);
         keyboard.key(combination.modifier, false);
         // Nothing shows that nothing comes: a combination taken would be stored within this.
-        pause(500);
-        EXPECT_EQ(storedKey(), "modifier 60") << tavrin.story();
+        EXPECT_TRUE(staysFalseFor([&] { return storedKey() != "modifier 60"; }, 500))
+            << "stored " << storedKey() << tavrin.story();
         EXPECT_TRUE(appButton(tavrin, "Press a key…").has_value()) << "the recording ended";
     }
     // The keys did reach the recorder: right Control alone is taken.

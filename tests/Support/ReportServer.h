@@ -116,7 +116,7 @@ private:
 
 // Runs the event loop until `done` holds, for at most `limitMs`: a guard against a hang, never a
 // wait for time to pass.
-inline bool runUntil(const std::function<bool()>& done, int limitMs = 10000) {
+[[nodiscard]] inline bool runUntil(const std::function<bool()>& done, int limitMs = 10000) {
     QDeadlineTimer limit(limitMs);
     QEventLoop loop;
     QTimer look;

@@ -12,7 +12,7 @@ using Platform::Linux::InstanceLock;
 
 // Runs the event loop until `done` holds or five seconds have passed: the request travels
 // through a real socket.
-bool processUntil(const std::function<bool()>& done) {
+[[nodiscard]] bool processUntil(const std::function<bool()>& done) {
     QDeadlineTimer deadline(5000);
     while (!done() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);

@@ -167,7 +167,7 @@ protected:
     }
     // Runs the event loop, which serves the repository, until `condition` holds; false when it
     // still does not after ten seconds.
-    static bool waitUntil(const std::function<bool()>& condition) {
+    [[nodiscard]] static bool waitUntil(const std::function<bool()>& condition) {
         QDeadlineTimer deadline(10000);
         while (!condition() && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);

@@ -27,21 +27,39 @@ bool onTestDesktop() {
            !qEnvironmentVariableIsEmpty("DISPLAY");
 }
 
+namespace {
+
+void runEventsOnce() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (auto* x = Linux::XConnection::shared())
+        x->dispatchPending();
+    QThread::msleep(5);
+}
+
+} // namespace
+
 bool waitUntil(const std::function<bool()>& done, int milliseconds) {
     QDeadlineTimer deadline(milliseconds);
     while (!done()) {
         if (deadline.hasExpired())
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        if (auto* x = Linux::XConnection::shared())
-            x->dispatchPending();
-        QThread::msleep(5);
+        runEventsOnce();
     }
     return true;
 }
 
+void paceUntil(const std::function<bool()>& done, int milliseconds) {
+    static_cast<void>(waitUntil(done, milliseconds));
+}
+
+bool staysFalseFor(const std::function<bool()>& happened, int milliseconds) {
+    return !waitUntil(happened, milliseconds);
+}
+
 void pause(int milliseconds) {
-    waitUntil([] { return false; }, milliseconds);
+    const QDeadlineTimer deadline(milliseconds);
+    while (!deadline.hasExpired())
+        runEventsOnce();
 }
 
 pid_t startWithHome(QProcess& app, const QString& program, const QStringList& arguments,
@@ -107,7 +125,8 @@ bool playIntoMicrophone(const QString& path) {
     player.start("paplay", {"--device=tavrin_mic_feed", path});
     if (!player.waitForStarted(5000))
         return false;
-    waitUntil([&] { return player.state() == QProcess::NotRunning; }, 15000);
+    if (!waitUntil([&] { return player.state() == QProcess::NotRunning; }, 15000))
+        return false;
     return player.exitStatus() == QProcess::NormalExit && player.exitCode() == 0;
 }
 
@@ -117,10 +136,9 @@ bool dictate(const RunningApp& app, XTestClient& keyboard, const QString& clip) 
     const bool recording = waitUntil(
         [&] { return app.logCount("key down: ") > presses && recordsFromMicrophone(app.pid()); },
         10000);
-    if (recording)
-        playIntoMicrophone(clip);
+    const bool played = recording && playIntoMicrophone(clip);
     keyboard.key(RunningApp::talkKeycode, false);
-    return recording;
+    return played;
 }
 
 std::optional<AccessibleTree::Shown>

@@ -21,16 +21,25 @@ bool onTestDesktop();
 
 // Lets the event loop run (the clipboard is served from it, X events arrive through it) until
 // `done` holds or the time is up.
-bool waitUntil(const std::function<bool()>& done, int milliseconds = 5000);
+[[nodiscard]] bool waitUntil(const std::function<bool()>& done, int milliseconds = 5000);
+// As waitUntil, for a caller that only paces itself by `done`: what it does next looks again and
+// judges what it finds, so the time running out is no failure of its own.
+void paceUntil(const std::function<bool()>& done, int milliseconds = 5000);
+// Lets the event loop run for all of `milliseconds`: whether `happened` stayed false all along.
+// For what must not happen, a quiet interval as long as the time it would have taken is the
+// only evidence there is.
+[[nodiscard]] bool staysFalseFor(const std::function<bool()>& happened, int milliseconds);
+// Lets the event loop run for `milliseconds`, for a step whose timing is itself what a test
+// reproduces (a key held that long, a pause a person makes).
 void pause(int milliseconds);
 
 // Reads `read` until two reads in a row give values `same` takes for one, the events handled
 // between them (an absent read never counts): the value then, or none if it never settled in
 // time. A page sliding in, a window being placed, a drawing easing in all end this way.
 template <typename Value>
-std::optional<Value> settled(const std::function<std::optional<Value>()>& read,
-                             const std::function<bool(const Value&, const Value&)>& same,
-                             int milliseconds = 10000) {
+[[nodiscard]] std::optional<Value>
+settled(const std::function<std::optional<Value>()>& read,
+        const std::function<bool(const Value&, const Value&)>& same, int milliseconds = 10000) {
     std::optional<Value> last;
     std::optional<Value> now;
     const bool still = waitUntil(
@@ -60,12 +69,12 @@ QString clipboardText();
 
 // Plays a sound file into the test desktop's virtual microphone, the event loop running
 // meanwhile; whether it played to its end.
-bool playIntoMicrophone(const QString& path);
+[[nodiscard]] bool playIntoMicrophone(const QString& path);
 
 // One clip spoken while the talk key is held, as a user dictates: speaking as soon as the app
 // records and letting go as soon as the clip has played, the app's own tail taking in the last
-// word; false when the press started no recording.
-bool dictate(const RunningApp& app, XTestClient& keyboard, const QString& clip);
+// word; false when the press started no recording or the clip did not play to its end.
+[[nodiscard]] bool dictate(const RunningApp& app, XTestClient& keyboard, const QString& clip);
 
 // Whether process `pid` records from the test desktop's microphone now: its dictation stream is
 // open on the sound server.
@@ -78,7 +87,7 @@ void switchOnAssistiveTechnologies();
 // Waits until `find` reads the same item, at the same place and with the same text, in two looks
 // in a row, as a control stands once the page it is on has slid into place: the item then, or
 // none if it never came to rest in time.
-std::optional<AccessibleTree::Shown>
+[[nodiscard]] std::optional<AccessibleTree::Shown>
 atRest(const std::function<std::optional<AccessibleTree::Shown>()>& find, int milliseconds = 10000);
 
 // The test speakers' volume in percent as PulseAudio reports it, -1 when it cannot be read.
@@ -88,11 +97,12 @@ int speakerVolume();
 QString artifactPath(const QString& name);
 
 // Runs `task` on the event loop until it ends: its value, or nothing when it has not ended in time.
-template <class T> std::optional<T> finished(Task<T> task, int milliseconds = 10000) {
+template <class T> [[nodiscard]] std::optional<T> finished(Task<T> task, int milliseconds = 10000) {
     auto ended = std::make_shared<std::optional<Outcome<T>>>();
     spawn(std::move(task), [ended](Outcome<T> outcome) { ended->emplace(std::move(outcome)); });
-    waitUntil([&] { return ended->has_value(); }, milliseconds);
-    return *ended ? std::optional<T>((*ended)->take()) : std::nullopt;
+    if (!waitUntil([&] { return ended->has_value(); }, milliseconds))
+        return std::nullopt;
+    return (*ended)->take();
 }
 
 } // namespace DesktopSupport

@@ -29,7 +29,7 @@ public:
 
     // Set before start: a variable of the app's environment (a local model hub, say).
     void setEnvironment(const QString& name, const QString& value) { extra[name] = value; }
-    bool start();
+    [[nodiscard]] bool start();
     // Starts the application once more as the same user, with `arguments`, and waits for that
     // second process to end: its exit status (-1 if it did not end in time) and its output.
     struct Ended {
