@@ -300,6 +300,26 @@ TEST_F(BrokenModelOnDesktop, ATransducerThatHangsOnADictationLeavesItToPocketsph
                                             "took far too long when tried. Dictation goes on "
                                             "with pocketsphinx meanwhile."))
             << "the General pane does not show why" << tavrin.story();
+
+        // Started again, the model stays refused: its trial does not prove it afresh, and the
+        // next dictation goes straight to pocketsphinx.
+        ::kill(tavrin.pid(), SIGTERM);
+        ASSERT_TRUE(tavrin.process().waitForFinished(10000)) << tavrin.story();
+        ASSERT_TRUE(tavrin.start());
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return tavrin.logHas("model: the transducer stays refused until Try Again in "
+                                     "Settings (" +
+                                     failed.captured(1) + ")");
+            },
+            30000))
+            << tavrin.story();
+        editor.kill();
+        editor.waitForFinished(3000);
+        editorPid = 0;
+        ASSERT_TRUE(dictatesThroughPocketsphinx(tavrin)) << tavrin.story();
+        EXPECT_EQ(tavrin.logCount("speech: the transducer (parakeet-tdt-0.6b-v2) loaded"), 1)
+            << tavrin.story();
     }
 
     RunningApp quitting;
