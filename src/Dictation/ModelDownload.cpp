@@ -84,15 +84,48 @@ void ModelDownload::fail(const QString& message, const QString& why) {
     emit stateChanged();
 }
 
+namespace {
+
+QString transducerFolder() {
+    return Speech::defaultModelFolder(ModelKind::transducer);
+}
+
+// A file found damaged or missing is mended by fetching the model again; any other refusal would
+// meet the same files, and a model slower than the speech it hears at every start.
+bool standsAcrossStarts(const Speech::Refusal& refusal) {
+    return refusal.kind != Speech::RefusalKind::damaged &&
+           refusal.kind != Speech::RefusalKind::missing;
+}
+
+} // namespace
+
 // The engine's words stay in the log and in `refusal()`; the state's message is plain.
 void ModelDownload::refuseTransducer(const Speech::Refusal& why, Fault fault) {
     refusedFor = why;
     refusedAt = fault;
-    movedTo = Speech::speechModels().setAsideTo(ModelKind::transducer,
-                                                Speech::defaultModelFolder(ModelKind::transducer));
+    auto& store = Speech::speechModels();
+    movedTo = store.setAsideTo(ModelKind::transducer, transducerFolder());
+    if (standsAcrossStarts(why))
+        store.noteRefusal(ModelKind::transducer, transducerFolder(), why);
     fail(fault == Fault::load ? "The larger speech model couldn't be used."
                               : "The larger speech model failed on a dictation.",
          {});
+}
+
+bool ModelDownload::refusalStands() {
+    if (refusedFor)
+        return true;
+    const auto standing =
+        Speech::speechModels().standingRefusal(ModelKind::transducer, transducerFolder());
+    if (!standing)
+        return false;
+    Log::info("model: the transducer stays refused until Try Again in Settings (" +
+              standing->reason + ")");
+    refusedFor = standing;
+    refusedAt = Fault::load;
+    movedTo = Speech::speechModels().setAsideTo(ModelKind::transducer, transducerFolder());
+    fail("The larger speech model couldn't be used.", {});
+    return true;
 }
 
 bool ModelDownload::refusedCopyKept() const {
@@ -110,6 +143,7 @@ void ModelDownload::explainIncompleteTransducer() {
 }
 
 void ModelDownload::tryAgain() {
+    Speech::speechModels().forgetRefusal(ModelKind::transducer, transducerFolder());
     refusedFor.reset();
     movedTo.reset();
     ensure();
@@ -129,7 +163,7 @@ void ModelDownload::ensure() {
     // Boosting runs over whichever recogniser dictates, so its model is fetched either way.
     if (!present(ModelKind::keywordSpotter))
         fetchBooster();
-    if (refusedFor)
+    if (refusalStands())
         return;
     if (present(ModelKind::transducer)) {
         setState(State::ready());

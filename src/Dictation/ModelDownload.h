@@ -79,11 +79,16 @@ public:
     const QString& missingReason() const { return reason; }
 
     // The transducer on disk could not be loaded, or failed on a dictation, for `why`: dictation
-    // goes on with the offline model, and `state` says so until `tryAgain()` or the next start;
-    // its download does not start before then.
+    // goes on with the offline model, and `state` says so until `tryAgain()`; its download does
+    // not start before then. A refusal of the model's own files (all but a file found damaged
+    // or missing, which a download mends) is noted in the store and stands across starts until
+    // those files change.
     enum class Fault { load, dictation };
     void refuseTransducer(const Speech::Refusal& why, Fault fault = Fault::load);
     bool transducerRefused() const { return refusedFor.has_value(); }
+    // Whether the transducer is refused, taking up a refusal that stands in the store from an
+    // earlier start. Cheap.
+    bool refusalStands();
     // Why the transducer was refused: its kind, and the speech engine's words; nothing unless it
     // was.
     const std::optional<Speech::Refusal>& refusal() const { return refusedFor; }
@@ -97,8 +102,8 @@ public:
     // Logs why a transducer put in by hand is not dictating when its files are not all there
     // (one missing or empty), once for each reason: every later load would only repeat it.
     void explainIncompleteTransducer();
-    // What "Try Again" does: forgets a refused transducer, then ensures; a transducer no longer
-    // on disk is then downloaded.
+    // What "Try Again" does: forgets a refused transducer, in the store too, then ensures; a
+    // transducer no longer on disk is then downloaded.
     void tryAgain();
 
     // Finds the model present, or starts its download when none runs; installs the offline

@@ -315,7 +315,7 @@ Transcriber::loadEngine(ModelSource source, WeakQueue queue, QPointer<ModelDownl
         status->explainIncompleteTransducer();
     if (!status || kind != Speech::ModelKind::transducer)
         co_return co_await loadChecked(kind, folder, queue);
-    if (!status->transducerRefused()) {
+    if (!status->refusalStands()) {
         std::exception_ptr failure;
         try {
             co_return co_await loadChecked(kind, folder, queue);

@@ -1,6 +1,7 @@
 #include "Settings/ModelStatusView.h"
 
 #include "Dictation/ModelDownload.h"
+#include "Platform/Workspace.h"
 #include "Ui/NumberLabel.h"
 #include "Ui/Symbols.h"
 #include "Ui/TextStyles.h"
@@ -11,6 +12,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QUrl>
 #include <cmath>
 
 namespace {
@@ -104,10 +106,17 @@ QString ModelStatusView::refusalLine(const ModelDownload& download) {
                              : "failed on a dictation";
     const auto kind = download.refusal() ? download.refusal()->kind : Speech::RefusalKind::engine;
     QString line = "The larger speech model " + what + ": " + plainReason(kind) + ".";
-    if (const auto& movedTo = download.refusedCopyMovedTo())
+    const auto& movedTo = download.refusedCopyMovedTo();
+    if (movedTo)
         line += " Its files were moved to " + shownFolder(*movedTo) + ".";
-    return download.hasUsableModel() ? line + " Dictation goes on with pocketsphinx meanwhile."
-                                     : line;
+    if (download.hasUsableModel())
+        line += " Dictation goes on with pocketsphinx meanwhile.";
+    // Trying again without the files fetches the whole model: that is said before it is chosen.
+    if (movedTo && !download.refusedCopyKept())
+        line += " Try Again uses the model's files put in " +
+                shownFolder(Speech::defaultModelFolder(Speech::ModelKind::transducer)) +
+                ", or downloads it again (about 630 MB).";
+    return line;
 }
 
 QString ModelStatusView::percent(double fraction) {
@@ -187,20 +196,23 @@ void ModelStatusView::redraw() {
         message->setAlignment(align);
         row->addWidget(message, 1);
         column->addWidget(top);
-        auto retry = [this] {
-            download.tryAgain();
-        };
-        // A refused copy that was set aside comes back only by downloading it.
-        const QString title =
-            refused && !download.refusedCopyKept() ? "Download Again" : "Try Again";
-        QWidget* control = nullptr;
-        if (look.button)
-            control = look.button(title, retry);
-        else {
-            auto* button = new QPushButton(title);
-            connect(button, &QPushButton::clicked, this, retry);
-            control = button;
-        }
-        column->addWidget(control, 0, align);
+        auto* controls = new QWidget;
+        auto* buttons = new QHBoxLayout(controls);
+        buttons->setContentsMargins(0, 0, 0, 0);
+        buttons->setSpacing(8);
+        if (const auto& movedTo = download.refusedCopyMovedTo(); refused && movedTo)
+            buttons->addWidget(control("Show Folder", [folder = *movedTo] {
+                Platform::workspace().openURL(QUrl::fromLocalFile(folder), [](auto) {});
+            }));
+        buttons->addWidget(control("Try Again", [this] { download.tryAgain(); }));
+        column->addWidget(controls, 0, align);
     }
+}
+
+QWidget* ModelStatusView::control(const QString& title, std::function<void()> action) {
+    if (look.button)
+        return look.button(title, std::move(action));
+    auto* button = new QPushButton(title);
+    connect(button, &QPushButton::clicked, this, std::move(action));
+    return button;
 }

@@ -15,15 +15,16 @@ class QVBoxLayout;
 struct ModelStatusLook {
     QColor secondary;
     QColor warning = QColor(255, 149, 0);
-    // Makes the "Try Again" control that calls `action`.
+    // Makes a control ("Try Again", "Show Folder") that calls `action`.
     std::function<QWidget*(const QString& title, std::function<void()> action)> button;
 };
 
 // The speech model's download as a status block: the bar and percentage while downloading,
 // a spinner line while preparing, the failure with "Try Again", nothing otherwise. A failure
 // while the offline model dictates reads as one calm line saying so, without the warning sign.
-// A model on disk that could not be used says so in plain words, with "Download Again" when
-// its copy was set aside.
+// A model on disk that could not be used says so in plain words; when its copy was set aside,
+// it says where the files went, with "Show Folder" that opens it, and what "Try Again" does
+// without them.
 class ModelStatusView : public QWidget {
     Q_OBJECT
 public:
@@ -37,8 +38,8 @@ public:
     // Why a model could not be used, by the kind of its refusal, in words for people; the
     // engine's own words stay in the log.
     static QString plainReason(Speech::RefusalKind kind);
-    // The line for a refused model: why, where its files went when they were set aside, and what
-    // dictates meanwhile.
+    // The line for a refused model: why, where its files went when they were set aside, what
+    // dictates meanwhile, and what trying again does when the files are not in place.
     static QString refusalLine(const ModelDownload& download);
 
     ModelStatusView(ModelDownload& download, bool compact, ModelStatusLook look = {},
@@ -46,6 +47,8 @@ public:
 
 private:
     void redraw();
+    // A button dressed by the look.
+    QWidget* control(const QString& title, std::function<void()> action);
 
     ModelDownload& download;
     bool compact;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/Task.h"
+#include "Speech/SpeechRecognition.h"
 
 #include <QString>
 #include <QStringList>
@@ -97,6 +98,14 @@ public:
     // Where the files of the model in `folder` were set aside, while they are there and the
     // model is not in its folder. Cheap.
     virtual std::optional<QString> setAsideTo(ModelKind kind, const QString& folder) const = 0;
+    // Notes that the model in `folder` was refused, of its files where they are now (in its
+    // folder, or where they were set aside), so that the refusal stands across starts until
+    // those files change or the refusal is forgotten. Cheap.
+    virtual void noteRefusal(ModelKind kind, const QString& folder, const Refusal& refusal) = 0;
+    // The refusal noted of the model's files as they are now, in its folder or set aside. Cheap.
+    virtual std::optional<Refusal> standingRefusal(ModelKind kind, const QString& folder) const = 0;
+    // The user tries the model again: no refusal stands for it.
+    virtual void forgetRefusal(ModelKind kind, const QString& folder) = 0;
     // A model that loaded without a manifest (its files put in by hand) gets one that notes its
     // files as they are now, so later loads hold them to that. Reads every byte: off the main
     // thread.

@@ -143,8 +143,9 @@ protected:
 
 // A transducer put in by hand whose tokens.txt has a line too many: the dictation lands through
 // pocketsphinx, the log names the reason and where the files went, the General pane's model
-// status says both in plain words and offers to download the model again, and the app keeps
-// running and dictating.
+// status says both in plain words, with what Try Again does without the files, and the app keeps
+// running and dictating. Started again, before any dictation, the pane says the same, and no
+// download starts.
 TEST_F(BrokenModelOnDesktop, AHandPlacedTransducerThatWillNotLoadLeavesDictationToPocketsphinx) {
     RunningApp tavrin;
     const QString transducer = modelsFolder(tavrin) + "/parakeet-tdt-0.6b-v2-int8";
@@ -172,10 +173,18 @@ TEST_F(BrokenModelOnDesktop, AHandPlacedTransducerThatWillNotLoadLeavesDictation
     const QString why = "The larger speech model couldn't be used: its files don't fit together "
                         "as one model. Its files were moved to "
                         "~/.local/share/tavrin/models/.parakeet-tdt-0.6b-v2-int8.damaged. "
-                        "Dictation goes on with pocketsphinx meanwhile.";
+                        "Dictation goes on with pocketsphinx meanwhile. Try Again uses the "
+                        "model's files put in ~/.local/share/tavrin/models/"
+                        "parakeet-tdt-0.6b-v2-int8, or downloads it again (about 630 MB).";
+    const auto offersWhatHelps = [&] {
+        const auto shown = AccessibleTree::showing(tavrin.pid());
+        return AccessibleTree::named(shown, "Show Folder") &&
+               AccessibleTree::named(shown, "Try Again") &&
+               !AccessibleTree::named(shown, "Download Again");
+    };
     EXPECT_TRUE(generalPaneSays(tavrin, why))
         << "the General pane does not show why" << tavrin.story();
-    EXPECT_TRUE(AccessibleTree::named(AccessibleTree::showing(tavrin.pid()), "Download Again"));
+    EXPECT_TRUE(offersWhatHelps());
     QGuiApplication::primaryScreen()->grabWindow(0).save(artifactPath("broken-transducer.png"));
 
     // Back in the editor, a second dictation goes straight to pocketsphinx.
@@ -186,6 +195,22 @@ TEST_F(BrokenModelOnDesktop, AHandPlacedTransducerThatWillNotLoadLeavesDictation
     ASSERT_TRUE(dictatesThroughPocketsphinx(tavrin)) << tavrin.story();
     EXPECT_EQ(tavrin.logCount("speech: the transducer could not be loaded"), 1);
     EXPECT_EQ(tavrin.process().state(), QProcess::Running) << "the app ended" << tavrin.story();
+
+    ::kill(tavrin.pid(), SIGTERM);
+    ASSERT_TRUE(tavrin.process().waitForFinished(10000)) << tavrin.story();
+    ASSERT_TRUE(tavrin.start());
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return tavrin.logHas("model: the transducer stays refused until Try Again in "
+                                 "Settings (" +
+                                 reason + ")");
+        },
+        30000))
+        << tavrin.story();
+    EXPECT_TRUE(generalPaneSays(tavrin, why))
+        << "the General pane does not show why after a start" << tavrin.story();
+    EXPECT_TRUE(offersWhatHelps());
+    EXPECT_FALSE(tavrin.logHas("model: downloading")) << tavrin.story();
 }
 
 // A transducer put in by hand that sherpa-onnx would end the app on (a url whose "tdt" follows a
@@ -275,6 +300,26 @@ TEST_F(BrokenModelOnDesktop, ATransducerThatHangsOnADictationLeavesItToPocketsph
                                             "took far too long when tried. Dictation goes on "
                                             "with pocketsphinx meanwhile."))
             << "the General pane does not show why" << tavrin.story();
+
+        // Started again, the model stays refused: its trial does not prove it afresh, and the
+        // next dictation goes straight to pocketsphinx.
+        ::kill(tavrin.pid(), SIGTERM);
+        ASSERT_TRUE(tavrin.process().waitForFinished(10000)) << tavrin.story();
+        ASSERT_TRUE(tavrin.start());
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return tavrin.logHas("model: the transducer stays refused until Try Again in "
+                                     "Settings (" +
+                                     failed.captured(1) + ")");
+            },
+            30000))
+            << tavrin.story();
+        editor.kill();
+        editor.waitForFinished(3000);
+        editorPid = 0;
+        ASSERT_TRUE(dictatesThroughPocketsphinx(tavrin)) << tavrin.story();
+        EXPECT_EQ(tavrin.logCount("speech: the transducer (parakeet-tdt-0.6b-v2) loaded"), 1)
+            << tavrin.story();
     }
 
     RunningApp quitting;

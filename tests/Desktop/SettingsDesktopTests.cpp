@@ -242,7 +242,7 @@ QLabel* paneLabel(SettingsWindowController& settings, const QString& start) {
 
 // The larger speech model was set aside as unusable, and pocketsphinx dictates. The General pane
 // says so in plain words, as the screen shows it on a bare X server and under a compositing
-// manager, and "Download Again", clicked where it stands, fetches the model afresh.
+// manager, and "Try Again", clicked where it stands, fetches the model afresh.
 TEST_F(SettingsOnDesktop, AfterARefusedModelTheGeneralPaneSaysWhyAndOffersToDownloadItAgain) {
     using Speech::ModelKind;
     auto* models = install<Speech::Sim::SimSpeechModels>(Speech::setSpeechModels);
@@ -273,9 +273,9 @@ TEST_F(SettingsOnDesktop, AfterARefusedModelTheGeneralPaneSaysWhyAndOffersToDown
         EXPECT_EQ(why->text(), line);
         QPushButton* again = nullptr;
         for (auto* button : settings->view()->detail()->findChildren<QPushButton*>())
-            if (button->isVisible() && button->text() == "Download Again")
+            if (button->isVisible() && button->text() == "Try Again")
                 again = button;
-        ASSERT_NE(again, nullptr) << "no Download Again";
+        ASSERT_NE(again, nullptr) << "no Try Again";
         auto* pane = qobject_cast<QScrollArea*>(settings->view()->detail());
         ASSERT_TRUE(pane);
         const QRect view(pane->viewport()->mapToGlobal(QPoint()), pane->viewport()->size());

@@ -238,6 +238,27 @@ TEST_F(ModelDownloadTest, EachFailureGetsItsMessage) {
     }
 }
 
+// A refusal of the model's own files stands at the next start, with no download; a file found
+// damaged or missing is mended by downloading the model again, so that refusal is not kept.
+TEST_F(ModelDownloadTest, ARefusalOfTheFilesStandsAtTheNextStartOneADownloadMendsDoesNot) {
+    using Kind = Speech::RefusalKind;
+    const std::pair<Kind, bool> cases[]{{Kind::slow, true},     {Kind::mismatched, true},
+                                        {Kind::memory, true},   {Kind::overlong, true},
+                                        {Kind::damaged, false}, {Kind::missing, false}};
+    for (const auto& [kind, stands] : cases) {
+        models->refusals.clear();
+        models->present[ModelKind::transducer] = true;
+        models->downloadsStarted.clear();
+        ModelDownload(nullptr).refuseTransducer({kind, "a reason"});
+        models->present[ModelKind::transducer] = false;
+        ModelDownload restarted;
+        restarted.ensure();
+        EXPECT_EQ(restarted.transducerRefused(), stands) << int(kind);
+        EXPECT_EQ(models->downloadsStarted[ModelKind::transducer], stands ? 0 : 1) << int(kind);
+        clock->runUntilIdle();
+    }
+}
+
 TEST_F(ModelDownloadTest, WithTheNetworkOffDictationGoesOnWithTheOfflineModel) {
     models->scripts[ModelKind::transducer] = {{}, SimSpeechModels::Ending::failure, 0.5};
     download->ensure();

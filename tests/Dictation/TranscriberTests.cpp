@@ -455,6 +455,44 @@ TEST_F(TranscriberTest, ATransducerThatFailsOnADictationLeavesItToTheOfflineMode
     EXPECT_EQ(package->record().loadedFolders.count(transducer), 1);
 }
 
+// A transducer slower than a long dictation is refused at the next start too: the model status
+// says so before any dictation, no download starts and no dictation loads it, until the user
+// tries again.
+TEST_F(TranscriberTest, ATransducerThatOverranADictationStaysRefusedAtTheNextStart) {
+    const QString reason = "its pass over 24.0 s of speech took longer than 28 s";
+    QString transducer;
+    {
+        ModelDownload status;
+        transducer = transducerBesideTheOfflineModel(status);
+        store->present[Speech::ModelKind::transducer] = true;
+        package->script().transcriptions = {
+            Scripted::Outcome::unusableModel(reason, Speech::RefusalKind::slow)};
+        EXPECT_EQ(hear(speech).text, "works");
+        transcriber.reset();
+    }
+    ASSERT_EQ(package->record().loadedFolders.count(transducer), 1);
+
+    ModelDownload restarted;
+    transducerBesideTheOfflineModel(restarted);
+    restarted.ensure();
+    EXPECT_TRUE(restarted.transducerRefused());
+    EXPECT_EQ(restarted.refusal(), (Speech::Refusal{Speech::RefusalKind::slow, reason}));
+    EXPECT_EQ(restarted.state().kind, ModelDownload::State::Case::failed);
+    EXPECT_TRUE(logged().contains(
+        "model: the transducer stays refused until Try Again in Settings (" + reason + ")"));
+    EXPECT_EQ(hear(speech).text, "works");
+    EXPECT_EQ(package->record().loadedFolders.count(transducer), 1);
+    EXPECT_EQ(store->downloadsStarted[Speech::ModelKind::transducer], 0);
+
+    restarted.tryAgain();
+    EXPECT_FALSE(restarted.transducerRefused());
+    EXPECT_EQ(restarted.state(), ModelDownload::State::ready());
+    transcriber->unload();
+    hear(speech);
+    EXPECT_EQ(package->record().loadedFolders.count(transducer), 2);
+    EXPECT_EQ(transcriber->recognizerName(), "the scripted recogniser of " + transducer);
+}
+
 TEST_F(TranscriberTest, ADamagedBoosterModelIsSetAsideBeforeItsLoadAndFetchedAgain) {
     scriptBooster({"Tavrin"}, "use Tavrin", {{"tavern", QString("Tavrin"), true}});
     package->script().defaultTranscription = heard("use tavern", 0.9f, {1.0});

@@ -177,7 +177,8 @@ TEST_F(ModelStatusViewTest, OfflineIsAStateTheModelStatusStatesCalmly) {
 // A transducer on disk that could not be used: the loading page and the General pane's status
 // say so in plain words, with where its files went when they were set aside and what dictates
 // meanwhile, and without the engine's own words, which stay in the log. A copy that was set aside
-// is fetched afresh by "Download Again"; a copy still in place is loaded once more by "Try Again".
+// is fetched afresh by "Try Again", as the line says, and its folder is opened by "Show Folder";
+// a copy still in place is loaded once more by "Try Again".
 TEST_F(ModelStatusViewTest, ARefusedModelSaysWhyInPlainWordsAndOffersWhatHelps) {
     using Speech::ModelKind;
     const QString folder = Speech::defaultModelFolder(ModelKind::transducer);
@@ -196,8 +197,12 @@ TEST_F(ModelStatusViewTest, ARefusedModelSaysWhyInPlainWordsAndOffersWhatHelps) 
             "The larger speech model couldn't be used: its files don't fit together as one "
             "model. " +
             (setAside ? "Its files were moved to " + shown + ". " : QString()) +
-            "Dictation goes on with pocketsphinx meanwhile.";
-        const QString action = setAside ? "Download Again" : "Try Again";
+            "Dictation goes on with pocketsphinx meanwhile." +
+            (setAside ? " Try Again uses the model's files put in ~" +
+                            folder.mid(QDir::homePath().size()) +
+                            ", or downloads it again (about 630 MB)."
+                      : QString());
+        const QString action = "Try Again";
 
         model->setStep(Step::loading);
         LoadingStep page(*model, *usage, true, false);
@@ -206,6 +211,7 @@ TEST_F(ModelStatusViewTest, ARefusedModelSaysWhyInPlainWordsAndOffersWhatHelps) 
             EXPECT_TRUE(texts(*shown).contains(line)) << texts(*shown).join(" | ").toStdString();
             EXPECT_FALSE(texts(*shown).join(" ").contains("tokens.txt"));
             EXPECT_TRUE(button(*shown, action)) << buttons(*shown).join(" | ").toStdString();
+            EXPECT_EQ(button(*shown, "Show Folder") != nullptr, setAside);
             for (auto* sign : shown->findChildren<QWidget*>())
                 EXPECT_FALSE(sign->accessibleName() == "Warning" && !sign->isHidden());
         }

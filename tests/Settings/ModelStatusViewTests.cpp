@@ -1,12 +1,19 @@
 #include "Dictation/ModelDownload.h"
+#include "Install.h"
+#include "OpenedUrls.h"
+#include "Platform/Sim/SimWorkspace.h"
+#include "Runtime/RealScheduler.h"
 #include "Settings/ModelStatusView.h"
 #include "Speech/Linux/BoundedChild.h"
+#include "Speech/Linux/LinuxSpeechModels.h"
 #include "Speech/Linux/ModelProcess.h"
 #include "Speech/Linux/ModelTrial.h"
 #include "Speech/Linux/SherpaTransducer.h"
 #include "TransducerModels.h"
 
 #include <QDir>
+#include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <set>
@@ -132,6 +139,57 @@ TEST(ModelRefusalWords, EachRealRefusalReadsInPlainWordsOfItsKind) {
         kinds.insert(refusal.kind);
     }
     EXPECT_EQ(kinds.size(), std::size(cases)) << "a kind of refusal is left out";
+}
+
+// A transducer put in by hand and refused, its files set aside: from the next start on, before
+// any dictation, the status read from the store says why, where the files went and what Try
+// Again does without them, and Show Folder opens that folder.
+TEST(ModelStatusOfASetAsideCopy, SaysFromTheStartWhereTheFilesWentAndWhatTryingAgainDoes) {
+    install<Runtime::RealScheduler>(Runtime::setScheduler);
+    install<Platform::Sim::SimWorkspace>(Platform::setWorkspace);
+    Speech::setSpeechModels(std::make_unique<Speech::Linux::LinuxSpeechModels>());
+    const auto kind = Speech::ModelKind::transducer;
+    const QString folder = Speech::defaultModelFolder(kind);
+    const QString aside = Speech::defaultModelsFolder() + "/.parakeet-tdt-0.6b-v2-int8.damaged";
+    makeModel(folder);
+    Speech::speechModels().setAside(kind, folder);
+    ModelDownload(nullptr).refuseTransducer(
+        {Speech::RefusalKind::mismatched, "tokens.txt does not match the encoder's vocabulary"});
+
+    ModelDownload restarted;
+    EXPECT_TRUE(restarted.refusalStands());
+    EXPECT_EQ(restarted.refusedCopyMovedTo(), aside);
+    ModelStatusView view(restarted, true);
+    QStringList texts;
+    for (auto* label : view.findChildren<QLabel*>())
+        texts << label->text();
+    const QString home = QDir::homePath();
+    const QString shown = "~" + aside.mid(home.size());
+    const QString meanwhile =
+        restarted.hasUsableModel() ? " Dictation goes on with pocketsphinx meanwhile." : "";
+    EXPECT_TRUE(texts.contains("The larger speech model couldn't be used: its files don't fit "
+                               "together as one model. Its files were moved to " +
+                               shown + "." + meanwhile +
+                               " Try Again uses the model's files put in ~" +
+                               folder.mid(home.size()) + ", or downloads it again (about 630 MB)."))
+        << texts.join(" | ").toStdString();
+    QStringList titles;
+    for (auto* button : view.findChildren<QPushButton*>())
+        titles << button->text();
+    EXPECT_EQ(titles, (QStringList{"Show Folder", "Try Again"}));
+
+    OpenedUrls opened({"file"});
+    view.findChildren<QPushButton*>().first()->click();
+    EXPECT_EQ(opened.urls, QList<QUrl>{QUrl::fromLocalFile(aside)});
+
+    // The user's own files put back are a new copy, tried afresh.
+    makeModel(folder);
+    EXPECT_FALSE(ModelDownload().refusalStands());
+    QDir(folder).removeRecursively();
+    QDir(aside).removeRecursively();
+    Speech::setSpeechModels(nullptr);
+    Platform::setWorkspace(nullptr);
+    Runtime::setScheduler(nullptr);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "Speech/Linux/ModelLock.h"
 #include "Speech/Linux/ModelRepositoryFetch.h"
 #include "Speech/Linux/ModelStaging.h"
+#include "Speech/Linux/ModelTrial.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -74,6 +75,14 @@ bool makePrivateFolder(const QString& folder) {
         return QFileInfo(folder).isDir();
     return QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                              QFileDevice::ExeOwner);
+}
+
+// Where the files of the model in `folder` are: there, or where they were set aside.
+std::optional<QString> placeOfFiles(ModelKind kind, const QString& folder) {
+    if (holdsAnyOf(kind, folder))
+        return folder;
+    const QString aside = ModelStaging::asideFolder(folder);
+    return holdsAnyOf(kind, aside) ? std::optional(aside) : std::nullopt;
 }
 
 // Moves the model in `folder` aside, and says where its files went.
@@ -224,6 +233,23 @@ std::optional<QString> LinuxSpeechModels::setAsideTo(ModelKind kind, const QStri
     if (holdsAnyOf(kind, folder) || !holdsAnyOf(kind, aside))
         return std::nullopt;
     return aside;
+}
+
+void LinuxSpeechModels::noteRefusal(ModelKind kind, const QString& folder, const Refusal& refusal) {
+    if (const auto place = placeOfFiles(kind, folder))
+        ModelTrial::recordRefusal(*place, refusal, ModelManifest::stamp(kind, *place));
+}
+
+std::optional<Refusal> LinuxSpeechModels::standingRefusal(ModelKind kind,
+                                                          const QString& folder) const {
+    const auto place = placeOfFiles(kind, folder);
+    return place ? ModelTrial::recordedRefusal(*place, ModelManifest::stamp(kind, *place))
+                 : std::nullopt;
+}
+
+void LinuxSpeechModels::forgetRefusal(ModelKind, const QString& folder) {
+    ModelTrial::forgetRefusal(folder);
+    ModelTrial::forgetRefusal(ModelStaging::asideFolder(folder));
 }
 
 void LinuxSpeechModels::recordModels(ModelKind kind, const QString& folder) {

@@ -38,6 +38,9 @@ public:
     std::optional<QString> damageIn(ModelKind kind, const QString& folder) override;
     void setAside(ModelKind kind, const QString& folder) override;
     std::optional<QString> setAsideTo(ModelKind kind, const QString& folder) const override;
+    void noteRefusal(ModelKind kind, const QString& folder, const Refusal& refusal) override;
+    std::optional<Refusal> standingRefusal(ModelKind kind, const QString& folder) const override;
+    void forgetRefusal(ModelKind kind, const QString& folder) override;
     void recordModels(ModelKind kind, const QString& folder) override;
     void removeLeftovers() override;
     Task<QString> download(ModelKind kind, std::optional<QString> folder, bool force,

@@ -30,13 +30,14 @@ constexpr int trialVersion = 2;
 
 constexpr double sampleRate = 16000;
 
-ModelStamps recorded(const QString& folder) {
-    QFile file(folder + "/" + recordName);
+QJsonObject readRecord(const QString& path) {
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > recordLimit)
         return {};
-    const auto document = QJsonDocument::fromJson(file.readAll()).object();
-    if (document.value("trial").toInt() != trialVersion)
-        return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+ModelStamps stampsIn(const QJsonObject& document) {
     ModelStamps stamps;
     for (const auto& item : document.value("files").toArray()) {
         const auto entry = item.toObject();
@@ -49,6 +50,32 @@ ModelStamps recorded(const QString& folder) {
             stamps[entry.value("path").toString()] = stamp;
     }
     return stamps;
+}
+
+QJsonArray stampsAsJson(const ModelStamps& stamps) {
+    QJsonArray files;
+    // As text: a time in nanoseconds and an inode lose digits as JSON numbers.
+    for (const auto& [path, stamp] : stamps)
+        files.append(QJsonObject{{"path", path},
+                                 {"size", QString::number(stamp.size)},
+                                 {"modified", QString::number(stamp.modified)},
+                                 {"inode", QString::number(stamp.inode)},
+                                 {"changed", QString::number(stamp.changed)}});
+    return files;
+}
+
+void writeRecord(const QString& path, const QJsonObject& document) {
+    QSaveFile file(path);
+    const QByteArray body = QJsonDocument(document).toJson();
+    if (file.open(QIODevice::WriteOnly) && file.write(body) == body.size())
+        file.commit();
+}
+
+ModelStamps recorded(const QString& folder) {
+    const auto document = readRecord(folder + "/" + recordName);
+    if (document.value("trial").toInt() != trialVersion)
+        return {};
+    return stampsIn(document);
 }
 
 TrialSpeech readSpeech() {
@@ -147,23 +174,30 @@ void record(const QString& folder, const ModelStamps& stamps) {
     // Files changed while the trial ran are tried again at the next load.
     if (ModelManifest::stamp(kind, folder) != stamps)
         return;
-    QJsonArray files;
-    // As text: a time in nanoseconds and an inode lose digits as JSON numbers.
-    for (const auto& [path, stamp] : stamps)
-        files.append(QJsonObject{{"path", path},
-                                 {"size", QString::number(stamp.size)},
-                                 {"modified", QString::number(stamp.modified)},
-                                 {"inode", QString::number(stamp.inode)},
-                                 {"changed", QString::number(stamp.changed)}});
-    QSaveFile file(folder + "/" + recordName);
-    const QByteArray body =
-        QJsonDocument(QJsonObject{{"trial", trialVersion}, {"files", files}}).toJson();
-    if (file.open(QIODevice::WriteOnly) && file.write(body) == body.size())
-        file.commit();
+    writeRecord(folder + "/" + recordName,
+                QJsonObject{{"trial", trialVersion}, {"files", stampsAsJson(stamps)}});
 }
 
 void forget(const QString& folder) {
     QFile::remove(folder + "/" + recordName);
+}
+
+void recordRefusal(const QString& folder, const Refusal& refusal, const ModelStamps& stamps) {
+    writeRecord(folder + "/" + refusalRecordName, QJsonObject{{"refusal", nameOf(refusal.kind)},
+                                                              {"reason", refusal.reason},
+                                                              {"files", stampsAsJson(stamps)}});
+}
+
+std::optional<Refusal> recordedRefusal(const QString& folder, const ModelStamps& stamps) {
+    const auto document = readRecord(folder + "/" + refusalRecordName);
+    if (stamps.empty() || stampsIn(document) != stamps)
+        return std::nullopt;
+    return refusalIn(document.value("refusal").toString() + ": " +
+                     document.value("reason").toString());
+}
+
+void forgetRefusal(const QString& folder) {
+    QFile::remove(folder + "/" + refusalRecordName);
 }
 
 Refusal reasonFor(const BoundedChild::Outcome& outcome, const QString& what,

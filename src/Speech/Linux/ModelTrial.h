@@ -50,6 +50,16 @@ void record(const QString& folder, const ModelStamps& stamps);
 // The model misbehaved after its trial: it is tried again at its next load.
 void forget(const QString& folder);
 
+// Beside the files: the refusal of a model, and the stamps of its files as they were when it was
+// refused, so that the refusal stands across starts until the files change or the user tries
+// the model again.
+inline const QString refusalRecordName = QStringLiteral("refusal.json");
+void recordRefusal(const QString& folder, const Refusal& refusal, const ModelStamps& stamps);
+// The refusal noted of the files in `folder` as `stamps` says they are now; nothing when none
+// was, or the files changed since.
+std::optional<Refusal> recordedRefusal(const QString& folder, const ModelStamps& stamps);
+void forgetRefusal(const QString& folder);
+
 // Why a child that ran the model ended without doing `what` ("its trial load", "its pass over
 // 4.2 s of speech"): its own refusal when it gave one, else how it ended.
 Refusal reasonFor(const BoundedChild::Outcome& outcome, const QString& what,

@@ -33,6 +33,11 @@ std::optional<QString> SimSpeechModels::setAsideTo(ModelKind kind, const QString
     return folder + ".damaged";
 }
 
+std::optional<Refusal> SimSpeechModels::standingRefusal(ModelKind kind, const QString&) const {
+    const auto found = refusals.find(kind);
+    return found == refusals.end() ? std::nullopt : std::optional(found->second);
+}
+
 Task<QString> SimSpeechModels::download(ModelKind kind, std::optional<QString> folder, bool force,
                                         ProgressHandler progress, std::stop_token stop) {
     const QString target = folder.value_or(defaultModelFolder(kind));

@@ -36,6 +36,12 @@ public:
     void setAside(ModelKind kind, const QString& folder) override;
     // A model set aside is kept in a simulated folder of the same name with ".damaged" after it.
     std::optional<QString> setAsideTo(ModelKind kind, const QString& folder) const override;
+    // A refusal stands until a test says the files changed, by dropping it from `refusals`.
+    void noteRefusal(ModelKind kind, const QString&, const Refusal& refusal) override {
+        refusals[kind] = refusal;
+    }
+    std::optional<Refusal> standingRefusal(ModelKind kind, const QString&) const override;
+    void forgetRefusal(ModelKind kind, const QString&) override { refusals.erase(kind); }
     void recordModels(ModelKind kind, const QString&) override { ++recorded[kind]; }
     void removeLeftovers() override { ++leftoverSweeps; }
     Task<QString> download(ModelKind kind, std::optional<QString> folder, bool force,
@@ -53,6 +59,7 @@ public:
     std::map<ModelKind, int> checks;
     std::map<ModelKind, int> setAsides;
     std::map<ModelKind, int> recorded;
+    std::map<ModelKind, Refusal> refusals;
     int leftoverSweeps = 0;
     std::map<ModelKind, Script> scripts;
     std::map<ModelKind, int> downloadsStarted;

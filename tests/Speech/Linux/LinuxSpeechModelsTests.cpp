@@ -966,4 +966,36 @@ TEST_F(ModelHubTest, FilesPutInByHandCountOnceNoneIsEmpty) {
     EXPECT_FALSE(store.modelsExist(ModelKind::transducer, target));
 }
 
+// A refusal noted of a model's files stands while they are as they were, kept in place or set
+// aside, and ends when they change, when new files take their place, or when it is forgotten.
+TEST_F(ModelHubTest, ARefusalStandsUntilItsFilesChangeOrItIsForgotten) {
+    LinuxSpeechModels store(hubSources());
+    const auto kind = ModelKind::transducer;
+    const Speech::Refusal slow{Speech::RefusalKind::slow,
+                               "its pass over 24.0 s of speech took longer than 28 s"};
+    const auto place = [&] {
+        for (const auto& path : Speech::modelFiles(kind))
+            writeFile(target + "/" + path, hubContent(path));
+    };
+    place();
+    EXPECT_FALSE(store.standingRefusal(kind, target));
+    store.noteRefusal(kind, target, slow);
+    EXPECT_EQ(store.standingRefusal(kind, target), slow);
+    EXPECT_EQ(LinuxSpeechModels(hubSources()).standingRefusal(kind, target), slow)
+        << "another start";
+    writeFile(target + "/tokens.txt", hubContent("tokens.txt") + "\n");
+    EXPECT_FALSE(store.standingRefusal(kind, target)) << "a file changed";
+
+    const Speech::Refusal mismatched{Speech::RefusalKind::mismatched, "tokens.txt does not fit"};
+    store.setAside(kind, target);
+    store.noteRefusal(kind, target, mismatched);
+    EXPECT_EQ(store.standingRefusal(kind, target), mismatched) << "set aside";
+    place();
+    EXPECT_FALSE(store.standingRefusal(kind, target)) << "new files in the model's place";
+    QDir(target).removeRecursively();
+    EXPECT_EQ(store.standingRefusal(kind, target), mismatched);
+    store.forgetRefusal(kind, target);
+    EXPECT_FALSE(store.standingRefusal(kind, target));
+}
+
 } // namespace
