@@ -4,6 +4,10 @@ class QString;
 
 namespace Speech {
 
+// Offers the speech backends' makers of every service of this folder to the program's registry
+// (`Runtime::services()`), as `Platform::installServices` does the desktop's.
+void installServices();
+
 // What the top of the program takes from the speech backends beyond a service, defined in
 // Services.cpp: only the top links the library that chooses them.
 
