@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Runtime/Visibility.h"
+
 #include <memory>
 
 class QCoreApplication;
@@ -11,22 +13,22 @@ class SettingsStore;
 // Offers the backends' makers of every service of this folder, and of its `BackendCalls`, to the
 // program's registry (`Runtime::services()`). The program's start calls it once, before anything
 // uses a service.
-void installServices();
+TAVRIN_EXPORT void installServices();
 
 // What the top of the program takes from the backends themselves, defined in Services.cpp: only
 // the top links the library that chooses them.
 
 // A fresh, empty suite of its own that lives in memory alone, for a run that must leave no
 // settings file behind.
-std::shared_ptr<SettingsStore> scratchDefaults();
+TAVRIN_EXPORT std::shared_ptr<SettingsStore> scratchDefaults();
 // Keeps the application's event loop off GLib's default main context, which the Linux
 // accessibility service runs on a thread of its own. Call before the application object is made.
-void reserveMainContextForAccessibility();
+TAVRIN_EXPORT void reserveMainContextForAccessibility();
 // Every window the application opens shows to programs that capture the screen as it draws
 // itself, also over another window of ours. Call once, as soon as the application object exists.
-void prepareWindows(QCoreApplication& application);
+TAVRIN_EXPORT void prepareWindows(QCoreApplication& application);
 // Whether the X display that DISPLAY names takes a client. Asked before the application object
 // exists, since Qt ends the process on a display it cannot open.
-bool displayAnswers();
+TAVRIN_EXPORT bool displayAnswers();
 
 } // namespace Platform
