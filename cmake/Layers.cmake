@@ -122,6 +122,10 @@ foreach(layer IN LISTS layerLines)
     if(EXISTS ${CMAKE_SOURCE_DIR}/src/${groupFolders}/Services.cpp)
       tavrin_layer_library(tavrin_${group}_services PLACES ${groupFolders}/Services.cpp
         SOURCES src/${groupFolders}/Services.cpp LINKS tavrin_${group} PRIVATE ${backends})
+      # It shows only what its header marks for export: the services it makes reach the rest
+      # through the registry of Runtime, never through a symbol the linker merges.
+      set_target_properties(tavrin_${group}_services PROPERTIES CXX_VISIBILITY_PRESET hidden
+        VISIBILITY_INLINES_HIDDEN ON)
       list(APPEND backendChoosers tavrin_${group}_services)
       list(APPEND backends tavrin_${group}_services)
     endif()

@@ -1113,6 +1113,11 @@ void prepareHeadless() {
 } // namespace
 
 int run(int argc, char** argv) {
+    // Every service's maker is chosen here, before anything can use one; a missing one ends the
+    // start with a line naming it.
+    Platform::installServices();
+    Speech::installServices();
+    Runtime::services().require();
     // A model's trial load shows nothing: it must not fail, and refuse a good model, because the
     // display cannot take one more client.
     if (argc > 1 && QString::fromLocal8Bit(argv[1]) == Speech::trialLoadFlag())

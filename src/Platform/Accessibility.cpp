@@ -6,8 +6,11 @@ namespace Platform {
 
 namespace {
 Runtime::ServiceSlot<Accessibility>& slot() {
-    return Runtime::backendSlot<Accessibility>();
+    static Runtime::ServiceSlot<Accessibility> instance;
+    return instance;
 }
+
+const bool needed = Runtime::needService<Accessibility>("Accessibility");
 } // namespace
 
 Accessibility& accessibility() {

@@ -6,8 +6,11 @@ namespace Platform {
 
 namespace {
 Runtime::ServiceSlot<Application>& slot() {
-    return Runtime::backendSlot<Application>();
+    static Runtime::ServiceSlot<Application> instance;
+    return instance;
 }
+
+const bool needed = Runtime::needService<Application>("Application");
 } // namespace
 
 Application& application() {

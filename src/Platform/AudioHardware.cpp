@@ -6,8 +6,11 @@ namespace Platform {
 
 namespace {
 Runtime::ServiceSlot<AudioHardware>& slot() {
-    return Runtime::backendSlot<AudioHardware>();
+    static Runtime::ServiceSlot<AudioHardware> instance;
+    return instance;
 }
+
+const bool needed = Runtime::needService<AudioHardware>("AudioHardware");
 } // namespace
 
 AudioHardware& audioHardware() {

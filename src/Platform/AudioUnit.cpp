@@ -6,8 +6,11 @@ namespace Platform {
 
 namespace {
 Runtime::ServiceSlot<AudioComponents>& slot() {
-    return Runtime::backendSlot<AudioComponents>();
+    static Runtime::ServiceSlot<AudioComponents> instance;
+    return instance;
 }
+
+const bool needed = Runtime::needService<AudioComponents>("AudioComponents");
 } // namespace
 
 AudioComponents& audioComponents() {

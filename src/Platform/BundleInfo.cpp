@@ -6,8 +6,11 @@ namespace Platform {
 
 namespace {
 Runtime::ServiceSlot<BundleInfo>& slot() {
-    return Runtime::backendSlot<BundleInfo>();
+    static Runtime::ServiceSlot<BundleInfo> instance;
+    return instance;
 }
+
+const bool needed = Runtime::needService<BundleInfo>("BundleInfo");
 } // namespace
 
 BundleInfo& bundleInfo() {

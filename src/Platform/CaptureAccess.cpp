@@ -6,8 +6,11 @@ namespace Platform {
 
 namespace {
 Runtime::ServiceSlot<CaptureAccess>& slot() {
-    return Runtime::backendSlot<CaptureAccess>();
+    static Runtime::ServiceSlot<CaptureAccess> instance;
+    return instance;
 }
+
+const bool needed = Runtime::needService<CaptureAccess>("CaptureAccess");
 } // namespace
 
 CaptureAccess& captureAccess() {

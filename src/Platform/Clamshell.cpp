@@ -6,8 +6,11 @@ namespace Platform {
 
 namespace {
 Runtime::ServiceSlot<Clamshell>& slot() {
-    return Runtime::backendSlot<Clamshell>();
+    static Runtime::ServiceSlot<Clamshell> instance;
+    return instance;
 }
+
+const bool needed = Runtime::needService<Clamshell>("Clamshell");
 } // namespace
 
 Clamshell& clamshell() {

@@ -1,14 +1,17 @@
 #include "Platform/Clipboard.h"
 
-#include "Platform/Services.h"
+#include "Platform/BackendCalls.h"
 #include "Runtime/Backend.h"
 
 namespace Platform {
 
 namespace {
 Runtime::ServiceSlot<Clipboard>& slot() {
-    return Runtime::backendSlot<Clipboard>();
+    static Runtime::ServiceSlot<Clipboard> instance;
+    return instance;
 }
+
+const bool needed = Runtime::needService<Clipboard>("Clipboard");
 
 Runtime::ServiceSlot<Clipboard>& selectionSlot() {
     static Runtime::ServiceSlot<Clipboard> instance(

@@ -6,8 +6,11 @@ namespace Platform {
 
 namespace {
 Runtime::ServiceSlot<HotKeys>& slot() {
-    return Runtime::backendSlot<HotKeys>();
+    static Runtime::ServiceSlot<HotKeys> instance;
+    return instance;
 }
+
+const bool needed = Runtime::needService<HotKeys>("HotKeys");
 } // namespace
 
 HotKeys& hotKeys() {

@@ -6,8 +6,11 @@ namespace Platform {
 
 namespace {
 Runtime::ServiceSlot<InputIdle>& slot() {
-    return Runtime::backendSlot<InputIdle>();
+    static Runtime::ServiceSlot<InputIdle> instance;
+    return instance;
 }
+
+const bool needed = Runtime::needService<InputIdle>("InputIdle");
 } // namespace
 
 InputIdle& inputIdle() {

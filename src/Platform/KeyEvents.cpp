@@ -6,8 +6,11 @@ namespace Platform {
 
 namespace {
 Runtime::ServiceSlot<KeyEvents>& slot() {
-    return Runtime::backendSlot<KeyEvents>();
+    static Runtime::ServiceSlot<KeyEvents> instance;
+    return instance;
 }
+
+const bool needed = Runtime::needService<KeyEvents>("KeyEvents");
 } // namespace
 
 KeyEvents& keyEvents() {

@@ -9,8 +9,11 @@ namespace Platform {
 namespace {
 
 Runtime::ServiceSlot<KeyboardLayout>& slot() {
-    return Runtime::backendSlot<KeyboardLayout>();
+    static Runtime::ServiceSlot<KeyboardLayout> instance;
+    return instance;
 }
+
+const bool needed = Runtime::needService<KeyboardLayout>("KeyboardLayout");
 
 } // namespace
 

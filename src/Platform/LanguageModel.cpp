@@ -7,8 +7,11 @@ namespace Platform {
 namespace {
 
 Runtime::ServiceSlot<LanguageModel>& slot() {
-    return Runtime::backendSlot<LanguageModel>();
+    static Runtime::ServiceSlot<LanguageModel> instance;
+    return instance;
 }
+
+const bool needed = Runtime::needService<LanguageModel>("LanguageModel");
 
 } // namespace
 

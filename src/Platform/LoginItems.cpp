@@ -5,9 +5,12 @@
 namespace Platform {
 
 namespace {
-auto& slot() {
-    return Runtime::backendSlot<LoginItems>();
+Runtime::ServiceSlot<LoginItems>& slot() {
+    static Runtime::ServiceSlot<LoginItems> instance;
+    return instance;
 }
+
+const bool needed = Runtime::needService<LoginItems>("LoginItems");
 } // namespace
 
 LoginItems& loginItems() {

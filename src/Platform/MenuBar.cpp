@@ -5,9 +5,12 @@
 namespace Platform {
 
 namespace {
-auto& slot() {
-    return Runtime::backendSlot<MenuBar>();
+Runtime::ServiceSlot<MenuBar>& slot() {
+    static Runtime::ServiceSlot<MenuBar> instance;
+    return instance;
 }
+
+const bool needed = Runtime::needService<MenuBar>("MenuBar");
 } // namespace
 
 MenuBar& menuBar() {

@@ -1,6 +1,6 @@
 #include "Platform/NativeKeys.h"
 
-#include "Platform/Services.h"
+#include "Platform/BackendCalls.h"
 
 namespace Platform {
 

@@ -6,8 +6,11 @@ namespace Platform {
 
 namespace {
 Runtime::ServiceSlot<Overlays>& slot() {
-    return Runtime::backendSlot<Overlays>();
+    static Runtime::ServiceSlot<Overlays> instance;
+    return instance;
 }
+
+const bool needed = Runtime::needService<Overlays>("Overlays");
 } // namespace
 
 Overlays& overlays() {

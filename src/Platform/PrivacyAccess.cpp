@@ -6,8 +6,11 @@ namespace Platform {
 
 namespace {
 Runtime::ServiceSlot<PrivacyAccess>& slot() {
-    return Runtime::backendSlot<PrivacyAccess>();
+    static Runtime::ServiceSlot<PrivacyAccess> instance;
+    return instance;
 }
+
+const bool needed = Runtime::needService<PrivacyAccess>("PrivacyAccess");
 } // namespace
 
 PrivacyAccess& privacyAccess() {

@@ -6,8 +6,11 @@ namespace Platform {
 
 namespace {
 Runtime::ServiceSlot<Processes>& slot() {
-    return Runtime::backendSlot<Processes>();
+    static Runtime::ServiceSlot<Processes> instance;
+    return instance;
 }
+
+const bool needed = Runtime::needService<Processes>("Processes");
 } // namespace
 
 Processes& processes() {

@@ -1,14 +1,17 @@
 #include "Platform/Screens.h"
 
-#include "Platform/Services.h"
+#include "Platform/BackendCalls.h"
 #include "Runtime/Backend.h"
 
 namespace Platform {
 
 namespace {
 Runtime::ServiceSlot<Screens>& slot() {
-    return Runtime::backendSlot<Screens>();
+    static Runtime::ServiceSlot<Screens> instance;
+    return instance;
 }
+
+const bool needed = Runtime::needService<Screens>("Screens");
 } // namespace
 
 Screens& screens() {

@@ -5,6 +5,7 @@
 #include "Platform/Services.h"
 
 #include "Platform/Accessibility.h"
+#include "Platform/BackendCalls.h"
 #include "Platform/Linux/AtspiAccessibility.h"
 #include "Platform/Linux/AtspiThread.h"
 #include "Platform/Linux/DesktopFileBundleInfo.h"
@@ -92,9 +93,17 @@ std::optional<std::uint16_t> keyCodeForXKeycode(std::uint32_t xKeycode) {
     return Linux::keyCodeForX(xKeycode);
 }
 
-// The backends' services and calls, offered to the interfaces as this library loads: a program
-// that links it has its backends.
-const bool offered = [] {
+std::unique_ptr<BackendCalls> makeBackendCalls() {
+    return std::make_unique<BackendCalls>(
+        BackendCalls{.openSettingsSuite = &openSettingsSuite,
+                     .makePrimarySelection = &makePrimarySelection,
+                     .keyCodeForXKeycode = &keyCodeForXKeycode,
+                     .windowFor = &Linux::widgetWindow});
+}
+
+} // namespace
+
+void installServices() {
     Runtime::offerService<Accessibility, Sim::SimAccessibility, Linux::AtspiAccessibility>();
     Runtime::offerService<Application, Sim::SimApplication, Linux::LinuxApplication>();
     Runtime::offerService<AudioHardware, Sim::SimAudioHardware, Linux::PulseAudioHardware>();
@@ -121,14 +130,8 @@ const bool offered = [] {
     Runtime::offerService<SystemControl, Sim::SimSystemControl, Linux::DmiSystemControl>();
     Runtime::offerService<Thermal, Sim::SimThermal, Linux::SysfsThermal>();
     Runtime::offerService<Workspace, Sim::SimWorkspace, Linux::EwmhWorkspace>();
-    backendCalls().openSettingsSuite = &openSettingsSuite;
-    backendCalls().makePrimarySelection = &makePrimarySelection;
-    backendCalls().keyCodeForXKeycode = &keyCodeForXKeycode;
-    backendCalls().windowFor = &Linux::widgetWindow;
-    return true;
-}();
-
-} // namespace
+    Runtime::services().offer<BackendCalls>(&makeBackendCalls);
+}
 
 std::shared_ptr<SettingsStore> scratchDefaults() {
     return std::make_shared<Sim::MemorySettingsStore>();

@@ -1,7 +1,7 @@
 #include "Platform/SettingsStore.h"
 
 #include "Platform/Application.h"
-#include "Platform/Services.h"
+#include "Platform/BackendCalls.h"
 #include "Runtime/Regex.h"
 
 #include <map>

@@ -5,9 +5,12 @@
 namespace Platform {
 
 namespace {
-auto& slot() {
-    return Runtime::backendSlot<SoftwareUpdates>();
+Runtime::ServiceSlot<SoftwareUpdates>& slot() {
+    static Runtime::ServiceSlot<SoftwareUpdates> instance;
+    return instance;
 }
+
+const bool needed = Runtime::needService<SoftwareUpdates>("SoftwareUpdates");
 } // namespace
 
 SoftwareUpdates& softwareUpdates() {

@@ -6,8 +6,11 @@ namespace Platform {
 
 namespace {
 Runtime::ServiceSlot<SoundPlayer>& slot() {
-    return Runtime::backendSlot<SoundPlayer>();
+    static Runtime::ServiceSlot<SoundPlayer> instance;
+    return instance;
 }
+
+const bool needed = Runtime::needService<SoundPlayer>("SoundPlayer");
 } // namespace
 
 SoundPlayer& soundPlayer() {

@@ -9,8 +9,11 @@ namespace Platform {
 namespace {
 
 Runtime::ServiceSlot<SpellChecker>& slot() {
-    return Runtime::backendSlot<SpellChecker>();
+    static Runtime::ServiceSlot<SpellChecker> instance;
+    return instance;
 }
+
+const bool needed = Runtime::needService<SpellChecker>("SpellChecker");
 
 bool isWordCharacter(QChar c) {
     return c.isLetterOrNumber() || c.isMark();

@@ -5,9 +5,12 @@
 namespace Platform {
 
 namespace {
-auto& slot() {
-    return Runtime::backendSlot<StatusTray>();
+Runtime::ServiceSlot<StatusTray>& slot() {
+    static Runtime::ServiceSlot<StatusTray> instance;
+    return instance;
 }
+
+const bool needed = Runtime::needService<StatusTray>("StatusTray");
 } // namespace
 
 StatusTray& statusTray() {

@@ -6,8 +6,11 @@ namespace Platform {
 
 namespace {
 Runtime::ServiceSlot<SystemControl>& slot() {
-    return Runtime::backendSlot<SystemControl>();
+    static Runtime::ServiceSlot<SystemControl> instance;
+    return instance;
 }
+
+const bool needed = Runtime::needService<SystemControl>("SystemControl");
 } // namespace
 
 SystemControl& systemControl() {

@@ -6,8 +6,11 @@ namespace Platform {
 
 namespace {
 Runtime::ServiceSlot<Thermal>& slot() {
-    return Runtime::backendSlot<Thermal>();
+    static Runtime::ServiceSlot<Thermal> instance;
+    return instance;
 }
+
+const bool needed = Runtime::needService<Thermal>("Thermal");
 } // namespace
 
 Thermal& thermal() {

@@ -9,8 +9,11 @@ namespace Platform {
 
 namespace {
 Runtime::ServiceSlot<Workspace>& slot() {
-    return Runtime::backendSlot<Workspace>();
+    static Runtime::ServiceSlot<Workspace> instance;
+    return instance;
 }
+
+const bool needed = Runtime::needService<Workspace>("Workspace");
 } // namespace
 
 void Workspace::openURL(const QUrl& url, std::function<void(std::optional<QString>)> done) {

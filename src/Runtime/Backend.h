@@ -1,8 +1,12 @@
 #pragma once
 
-#include <cstdio>
-#include <cstdlib>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <typeindex>
+#include <typeinfo>
+#include <unordered_map>
 
 namespace Runtime {
 
@@ -18,46 +22,51 @@ inline bool simulated() {
     return backend() == Backend::sim;
 }
 
-// One replaceable instance of a service: made for the current backend on first use, or
-// installed by a test.
-template <class Service> class ServiceSlot {
+// What makes each service for the backend in use. A service's own file names it as needed as its
+// library loads; the program's start installs the makers the libraries that choose backends offer
+// (`Platform::installServices`, `Speech::installServices`) and then checks that none is missing.
+class ServiceRegistry {
 public:
-    using Factory = std::unique_ptr<Service> (*)();
-    explicit ServiceSlot(Factory make) : make(make) {}
-    Service& get() {
-        if (!instance)
-            instance = make();
-        return *instance;
+    template <class Service> void need(const char* name) { entry(typeid(Service)).name = name; }
+
+    template <class Service> void offer(std::unique_ptr<Service> (*make)()) {
+        entry(typeid(Service)).make = [make] {
+            return static_cast<void*>(make().release());
+        };
     }
-    void set(std::unique_ptr<Service> replacement) { instance = std::move(replacement); }
+
+    // A service made by the maker offered for it.
+    template <class Service> std::unique_ptr<Service> make() const {
+        return std::unique_ptr<Service>(static_cast<Service*>(make(typeid(Service))));
+    }
+
+    // The line saying which needed services no backend offers, if any.
+    std::optional<std::string> missing() const;
+    // Ends the program with that line and status 1 when a needed service has no maker.
+    void require() const;
 
 private:
-    Factory make;
-    std::unique_ptr<Service> instance;
+    void* make(std::type_index type) const;
+
+    struct Entry {
+        std::string name;
+        std::function<void*()> make;
+    };
+    Entry& entry(std::type_index type) { return entries[type]; }
+
+    std::unordered_map<std::type_index, Entry> entries;
 };
 
-// What makes a service for the current backend: set by the Services.cpp of the service's layer,
-// in the library that chooses its backends, as that library loads. Only the top of the program
-// links it, so nothing below can call a backend but through the service.
-template <class Service> using ServiceMaker = std::unique_ptr<Service> (*)();
-template <class Service> ServiceMaker<Service>& serviceMaker() {
-    static ServiceMaker<Service> maker = nullptr;
-    return maker;
+// The program's registry.
+ServiceRegistry& services();
+
+// Names a service as one the program needs, for a namespace-scope constant of the service's file.
+template <class Service> bool needService(const char* name) {
+    services().need<Service>(name);
+    return true;
 }
 
-// A service made for the current backend, by the maker a library of backends offered.
-template <class Service> std::unique_ptr<Service> makeService() {
-    const ServiceMaker<Service> maker = serviceMaker<Service>();
-    if (!maker) {
-        std::fputs("No backend offers a service this program uses: it must link the library "
-                   "that chooses them.\n",
-                   stderr);
-        std::abort();
-    }
-    return maker();
-}
-
-// The backend's own implementation of a service, for the makers a Services.cpp offers.
+// The backend's own implementation of a service, for the makers a chooser offers.
 template <class Service, class SimService, class LinuxService>
 std::unique_ptr<Service> forBackend() {
     if (simulated())
@@ -65,15 +74,28 @@ std::unique_ptr<Service> forBackend() {
     return std::make_unique<LinuxService>();
 }
 
-// Offers the backends' implementations of a service to its slot.
+// Offers the backends' implementations of a service.
 template <class Service, class SimService, class LinuxService> void offerService() {
-    serviceMaker<Service>() = &forBackend<Service, SimService, LinuxService>;
+    services().offer<Service>(&forBackend<Service, SimService, LinuxService>);
 }
 
-// The slot of a service whose implementation follows the backend.
-template <class Service> ServiceSlot<Service>& backendSlot() {
-    static ServiceSlot<Service> instance(&makeService<Service>);
-    return instance;
-}
+// One replaceable instance of a service: made on first use, by the given maker or else by the one
+// the program's registry holds, or installed by a test. Each lives in its own service's file.
+template <class Service> class ServiceSlot {
+public:
+    using Factory = std::unique_ptr<Service> (*)();
+    ServiceSlot() = default;
+    explicit ServiceSlot(Factory make) : make(make) {}
+    Service& get() {
+        if (!instance)
+            instance = make ? make() : services().make<Service>();
+        return *instance;
+    }
+    void set(std::unique_ptr<Service> replacement) { instance = std::move(replacement); }
+
+private:
+    Factory make = nullptr;
+    std::unique_ptr<Service> instance;
+};
 
 } // namespace Runtime

@@ -16,20 +16,13 @@
 
 namespace Speech {
 
-namespace {
-
-// The speech backends' services, offered to the interfaces as this library loads: a program that
-// links it has its speech backends.
-const bool offered = [] {
+void installServices() {
     Runtime::offerService<SpeechModels, Sim::SimSpeechModels, Linux::LinuxSpeechModels>();
     Runtime::offerService<SpeechRecognition, Sim::ScriptedSpeechRecognition,
                           Linux::PocketsphinxSpeech>();
     Runtime::offerService<StreamingRecognition, Sim::ScriptedStreamingRecognition,
                           Linux::SherpaStreamingTransducer>();
-    return true;
-}();
-
-} // namespace
+}
 
 QString trialLoadFlag() {
     return Linux::ModelTrial::flag;

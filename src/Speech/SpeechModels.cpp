@@ -119,8 +119,11 @@ QString phaseDescription(SpeechModels::Phase phase) {
 
 namespace {
 Runtime::ServiceSlot<SpeechModels>& slot() {
-    return Runtime::backendSlot<SpeechModels>();
+    static Runtime::ServiceSlot<SpeechModels> instance;
+    return instance;
 }
+
+const bool needed = Runtime::needService<SpeechModels>("SpeechModels");
 } // namespace
 
 SpeechModels& speechModels() {

@@ -7,8 +7,11 @@ namespace Speech {
 namespace {
 
 Runtime::ServiceSlot<SpeechRecognition>& slot() {
-    return Runtime::backendSlot<SpeechRecognition>();
+    static Runtime::ServiceSlot<SpeechRecognition> instance;
+    return instance;
 }
+
+const bool needed = Runtime::needService<SpeechRecognition>("SpeechRecognition");
 
 } // namespace
 

@@ -7,8 +7,11 @@ namespace Speech {
 namespace {
 
 Runtime::ServiceSlot<StreamingRecognition>& slot() {
-    return Runtime::backendSlot<StreamingRecognition>();
+    static Runtime::ServiceSlot<StreamingRecognition> instance;
+    return instance;
 }
+
+const bool needed = Runtime::needService<StreamingRecognition>("StreamingRecognition");
 
 } // namespace
 
