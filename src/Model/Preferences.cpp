@@ -6,6 +6,7 @@
 #include "Platform/KeyEvents.h"
 #include "Platform/LanguageModel.h"
 #include "Platform/Log.h"
+#include "Text/Trimming.h"
 
 #include <QHash>
 #include <QJsonDocument>
@@ -215,7 +216,7 @@ QString clean(const QString& text) {
         while (end < text.size() && !isLineBreak(text[end]))
             ++end;
         if (end > start)
-            return trimBlanks(text.mid(start, end - start));
+            return Trimming::trimUnicodeBlanks(text.mid(start, end - start));
         start = end + 1;
     }
     return {};
@@ -525,7 +526,7 @@ Preferences::Seeding Preferences::seedBuiltInWords(Vocabulary entries,
 
     QStringList forms;
     for (const auto& piece : builtInSpoken.split(u',', Qt::SkipEmptyParts))
-        forms << trimBlanks(piece);
+        forms << Trimming::trimUnicodeBlanks(piece);
     const auto found = std::find_if(entries.begin(), entries.end(), [](const auto& entry) {
         return sameText(entry.written, builtInWord);
     });
