@@ -6,6 +6,7 @@
 #include "Platform/KeyEvents.h"
 #include "Platform/LanguageModel.h"
 #include "Platform/Log.h"
+#include "Runtime/LineBreaks.h"
 #include "Text/Trimming.h"
 
 #include <QHash>
@@ -203,10 +204,7 @@ std::optional<StoredVocabulary> decodeVocabulary(const QJsonValue& json) {
 
 // ---- Vocabulary text clean-up
 
-bool isLineBreak(QChar c) {
-    const char16_t unit = c.unicode();
-    return (unit >= 0x0A && unit <= 0x0D) || unit == 0x85 || unit == 0x2028 || unit == 0x2029;
-}
+using Runtime::isLineBreak;
 
 // The first non-empty line, trimmed of blanks.
 QString clean(const QString& text) {

@@ -1,5 +1,6 @@
 #include "Text/WritingStyles.h"
 
+#include "Runtime/LineBreaks.h"
 #include "Runtime/Regex.h"
 #include "Text/CodePoints.h"
 #include "Text/LiteralScan.h"
@@ -86,9 +87,7 @@ QString mapSentenceStarts(const QString& text, const std::function<QString(QStri
     return result;
 }
 
-bool isLineBreak(char32_t c) {
-    return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
-}
+using Runtime::isLineBreak;
 
 bool isClosingMark(QStringView c) {
     static const QSet<QString> closingMarks{u"\""_s, u"'"_s, u"\u201D"_s, u"\u2019"_s,
