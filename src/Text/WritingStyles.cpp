@@ -36,7 +36,7 @@ bool isListItemLine(const QString& line) {
     return Regex::Scanner(listItemPattern(), line).at(0).has_value();
 }
 
-bool isWordCharacter(CodePoints::CodePoint c) {
+bool isLetterNumberOrApostrophe(CodePoints::CodePoint c) {
     return QChar::isLetter(c.value) || QChar::isNumber(c.value) || c.value == u'\'' ||
            c.value == 0x2019;
 }
@@ -75,7 +75,7 @@ QString mapSentenceStarts(const QString& text, const std::function<QString(QStri
             continue;
         }
         qsizetype end = i + c.length;
-        while (end < text.size() && isWordCharacter(CodePoints::at(text, end)))
+        while (end < text.size() && isLetterNumberOrApostrophe(CodePoints::at(text, end)))
             end += CodePoints::at(text, end).length;
         result += QStringView(text).mid(copied, i - copied);
         result += rewrite(text.mid(i, end - i));
