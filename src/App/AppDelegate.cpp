@@ -11,6 +11,7 @@
 #include "Model/Preferences.h"
 #include "Model/Updates.h"
 #include "Model/Usage.h"
+#include "Onboarding/BasicSteps.h"
 #include "Onboarding/OnboardingWindowController.h"
 #include "Pill/PillGlyph.h"
 #include "Platform/Accessibility.h"
@@ -21,6 +22,7 @@
 #include "Platform/MenuBar.h"
 #include "Platform/StatusTray.h"
 #include "Runtime/Scheduler.h"
+#include "Settings/GeneralPane.h"
 #include "Settings/SettingsWindowController.h"
 #include "Text/Trimming.h"
 
@@ -36,9 +38,6 @@
 
 namespace {
 
-const QString checkForUpdatesNote = QStringLiteral("CorvaneCheckForUpdates");
-const QString showOnboardingNote = QStringLiteral("CorvaneShowOnboarding");
-const QString showSettingsNote = QStringLiteral("CorvaneShowSettings");
 const QStringList settingsTabs{"shortcut", "writing", "dictionary", "pill", "general"};
 constexpr double trustCheckSeconds = 3.0;
 constexpr double launchNoticeSeconds = 2.0;
@@ -257,14 +256,16 @@ void AppDelegate::installEarlyObservers() {
         if (self)
             self->updateIcon();
     });
-    Notifications::observe(checkForUpdatesNote, this, [this](const QVariant&) { installUpdate(); });
+    Notifications::observe(GeneralPane::checkForUpdatesNotification, this,
+                           [this](const QVariant&) { installUpdate(); });
 }
 
 void AppDelegate::installLateObservers() {
-    Notifications::observe(showOnboardingNote, this, [this](const QVariant&) { openOnboarding(); });
-    Notifications::observe(showSettingsNote, this, [this](const QVariant& object) {
-        settings().show(settingsTab(object));
-    });
+    Notifications::observe(GeneralPane::showOnboardingNotification, this,
+                           [this](const QVariant&) { openOnboarding(); });
+    Notifications::observe(
+        BasicSteps::showSettingsNotification, this,
+        [this](const QVariant& object) { settings().show(settingsTab(object)); });
 }
 
 void AppDelegate::announceLaunch() {

@@ -32,6 +32,7 @@
 #include "Platform/Services.h"
 #include "Platform/SettingsStore.h"
 #include "Runtime/Backend.h"
+#include "Runtime/ConsoleLines.h"
 #include "Runtime/PrivateFiles.h"
 #include "Speech/Services.h"
 #include "Tools/BenchPrep.h"
@@ -64,10 +65,7 @@ QStringList& storedArgs() {
     return arguments;
 }
 
-void printLine(const QString& line) {
-    std::fputs((line + "\n").toUtf8().constData(), stdout);
-    std::fflush(stdout);
-}
+using Runtime::printLine;
 
 // The name the running mode's lines begin with.
 QString& runningMode() {

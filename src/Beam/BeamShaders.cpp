@@ -1,5 +1,6 @@
 #include "Beam/BeamShaders.h"
 
+#include "Ui/FastAtan.h"
 #include "Ui/OffscreenLayer.h"
 
 #include <QPainter>
@@ -29,21 +30,6 @@ struct Ink {
 
 float clamp01(float v) {
     return v > 0 ? (v < 1 ? v : 1) : 0;
-}
-
-// atan2 within about 0.01 degrees, without the library call per pixel.
-float fastAtan2(float y, float x) {
-    const float ax = std::abs(x), ay = std::abs(y);
-    if (ax == 0 && ay == 0)
-        return 0;
-    const float a = std::min(ax, ay) / std::max(ax, ay);
-    const float s = a * a;
-    float r = ((-0.0464964749f * s + 0.15931422f) * s - 0.327622764f) * s * a + a;
-    if (ay > ax)
-        r = std::numbers::pi_v<float> / 2 - r;
-    if (x < 0)
-        r = std::numbers::pi_v<float> - r;
-    return y < 0 ? -r : r;
 }
 
 // The layer's rectangle with rounded corners.

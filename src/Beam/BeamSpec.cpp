@@ -2,6 +2,7 @@
 
 #include "Beam/BeamResources.h"
 #include "Platform/Log.h"
+#include "Text/Trimming.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -284,21 +285,6 @@ BeamSpec::Pulse readPulse(const Value& v) {
             outsideConstants(v["outsideConstants"])};
 }
 
-// Whitespace as the document's texts use it: spaces, tabs and other space separators, not line
-// breaks.
-bool isBlank(QChar c) {
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
-
-QString trimBlanks(const QString& text) {
-    qsizetype from = 0, to = text.size();
-    while (from < to && isBlank(text[from]))
-        ++from;
-    while (to > from && isBlank(text[to - 1]))
-        --to;
-    return text.mid(from, to - from);
-}
-
 QPointF pairOf(const QString& text, const QString& suffix, double divisor) {
     const QStringList pieces = text.split(u' ', Qt::SkipEmptyParts);
     if (pieces.size() != 2)
@@ -322,7 +308,7 @@ void logOnce(const QString& text) {
 } // namespace
 
 std::optional<BeamRGBA> BeamRGBA::fromCss(const QString& css) {
-    const QString text = trimBlanks(css);
+    const QString text = Trimming::trimUnicodeBlanks(css);
     if (text == QStringLiteral("transparent"))
         return BeamRGBA{0, 0, 0, 0};
     if (!text.startsWith(QStringLiteral("rgb")))
@@ -333,7 +319,7 @@ std::optional<BeamRGBA> BeamRGBA::fromCss(const QString& css) {
     std::vector<double> values;
     for (const QString& piece : inside.split(u',', Qt::SkipEmptyParts)) {
         bool ok = false;
-        const double value = trimBlanks(piece).toDouble(&ok);
+        const double value = Trimming::trimUnicodeBlanks(piece).toDouble(&ok);
         if (ok)
             values.push_back(value);
     }

@@ -1,6 +1,7 @@
 #include "Dictation/CorrectionWatcher.h"
 
 #include "Dictation/ContextWords.h"
+#include "Runtime/LineBreaks.h"
 #include "Runtime/Regex.h"
 #include "Runtime/Scheduler.h"
 
@@ -59,10 +60,7 @@ constexpr qsizetype maxChangeUnits = 60;
 constexpr qsizetype maxPhraseWords = 3;
 constexpr double minimumSimilarity = 0.4;
 
-bool isLineBreak(QChar c) {
-    const char16_t u = c.unicode();
-    return (u >= 0x000A && u <= 0x000D) || u == 0x0085 || u == 0x2028 || u == 0x2029;
-}
+using Runtime::isLineBreak;
 
 bool isWordUnit(QChar c) {
     return c.isSurrogate() || c.isLetterOrNumber() || c == u'\'' || c == u'-' || c == u'\u2019';
@@ -91,7 +89,7 @@ QString lettersOnly(const QString& text) {
 }
 
 bool holdsLineBreak(const QString& text) {
-    return std::any_of(text.begin(), text.end(), isLineBreak);
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return isLineBreak(c); });
 }
 
 qsizetype commonPrefix(const QString& a, const QString& b) {

@@ -2,6 +2,7 @@
 
 #include "Platform/LanguageModel.h"
 #include "Platform/Log.h"
+#include "Runtime/ConsoleLines.h"
 #include "Runtime/Scheduler.h"
 #include "Runtime/Timeout.h"
 #include "Text/PolishChunks.h"
@@ -11,7 +12,6 @@
 #include "Text/WordCompare.h"
 
 #include <QSet>
-#include <cstdio>
 #include <cstdlib>
 #include <cxxabi.h>
 #include <functional>
@@ -48,10 +48,7 @@ bool debugging() {
     return std::getenv("CORVANE_POLISH_DEBUG") != nullptr;
 }
 
-void printLine(const QString& line) {
-    std::fputs((line + u'\n').toUtf8().constData(), stdout);
-    std::fflush(stdout);
-}
+using Runtime::printLine;
 
 QString trimmedAnswer(const QString& answer) {
     static const QString edges = u" \n\"\u201C\u201D"_s;

@@ -141,7 +141,7 @@ bool anyVoice(const std::vector<float>& chunks) {
     return std::any_of(chunks.begin(), chunks.end(), [](float chunk) { return chunk >= 0.6f; });
 }
 
-bool isWordCharacter(const QString& text, qsizetype index) {
+bool isLetterOrNumberAt(const QString& text, qsizetype index) {
     return index >= 0 && index < text.size() && text[index].isLetterOrNumber();
 }
 
@@ -575,7 +575,7 @@ QString Transcriber::replaceFirstWord(const QString& text, const QString& heard,
         return text;
     for (qsizetype at = text.indexOf(heard, 0, Qt::CaseInsensitive); at >= 0;
          at = text.indexOf(heard, at + 1, Qt::CaseInsensitive))
-        if (!isWordCharacter(text, at - 1) && !isWordCharacter(text, at + heard.size()))
+        if (!isLetterOrNumberAt(text, at - 1) && !isLetterOrNumberAt(text, at + heard.size()))
             return QString(text).replace(at, heard.size(), replacement);
     return text;
 }

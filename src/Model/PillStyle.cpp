@@ -165,6 +165,13 @@ QColor RGB::color() const {
     return QColor::fromRgbF(float(r), float(g), float(b), 1.0f);
 }
 
+QString capitalised(std::string_view raw) {
+    QString text = QString::fromUtf8(raw.data(), qsizetype(raw.size()));
+    if (!text.isEmpty())
+        text[0] = text[0].toUpper();
+    return text;
+}
+
 QString title(PillColor color) {
     switch (color) {
     case PillColor::accent:
@@ -176,9 +183,7 @@ QString title(PillColor color) {
     default:
         break;
     }
-    QString name = QString::fromLatin1(rawValue(color));
-    name[0] = name[0].toUpper();
-    return name;
+    return capitalised(rawValue(color));
 }
 
 QString title(Pastel pastel) {

@@ -53,6 +53,9 @@ std::string_view rawValue(GlassesStyle value);
 std::string_view rawValue(MarshmallowBuild value);
 std::string_view rawValue(MarshmallowFlavor value);
 
+// A raw value with its first letter in capitals, as a look is named where it is offered.
+QString capitalised(std::string_view raw);
+
 // Every case of a look enumeration, in declaration order.
 template <class Look> constexpr auto allCases();
 template <> constexpr auto allCases<PillColor>() {

@@ -6,6 +6,8 @@
 #include "Platform/KeyEvents.h"
 #include "Platform/LanguageModel.h"
 #include "Platform/Log.h"
+#include "Runtime/LineBreaks.h"
+#include "Text/Trimming.h"
 
 #include <QHash>
 #include <QJsonDocument>
@@ -202,10 +204,7 @@ std::optional<StoredVocabulary> decodeVocabulary(const QJsonValue& json) {
 
 // ---- Vocabulary text clean-up
 
-bool isLineBreak(QChar c) {
-    const char16_t unit = c.unicode();
-    return (unit >= 0x0A && unit <= 0x0D) || unit == 0x85 || unit == 0x2028 || unit == 0x2029;
-}
+using Runtime::isLineBreak;
 
 // The first non-empty line, trimmed of blanks.
 QString clean(const QString& text) {
@@ -215,7 +214,7 @@ QString clean(const QString& text) {
         while (end < text.size() && !isLineBreak(text[end]))
             ++end;
         if (end > start)
-            return trimBlanks(text.mid(start, end - start));
+            return Trimming::trimUnicodeBlanks(text.mid(start, end - start));
         start = end + 1;
     }
     return {};
@@ -525,7 +524,7 @@ Preferences::Seeding Preferences::seedBuiltInWords(Vocabulary entries,
 
     QStringList forms;
     for (const auto& piece : builtInSpoken.split(u',', Qt::SkipEmptyParts))
-        forms << trimBlanks(piece);
+        forms << Trimming::trimUnicodeBlanks(piece);
     const auto found = std::find_if(entries.begin(), entries.end(), [](const auto& entry) {
         return sameText(entry.written, builtInWord);
     });

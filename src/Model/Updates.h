@@ -57,9 +57,6 @@ public:
     static Updates& shared();
     // The running version; "dev" when the application has none.
     static QString current();
-    // Posted (no object) to ask the application for an update check.
-    static inline const QString checkForUpdatesNotification =
-        QStringLiteral("CorvaneCheckForUpdates");
 
     // Once per launch: the running version when this launch is the first after a change of
     // version, else nothing.

@@ -4,10 +4,10 @@
 #include "Dictation/SpeakerDucker.h"
 #include "Modes/ModeReport.h"
 #include "Platform/AudioHardware.h"
+#include "Runtime/ConsoleLines.h"
 #include "Runtime/Scheduler.h"
 
 #include <cmath>
-#include <cstdio>
 #include <memory>
 
 namespace AudioModes {
@@ -17,10 +17,7 @@ namespace {
 // How close the speakers must come back to their volume to count as given back.
 constexpr float sameVolume = 0.005F;
 
-void printLine(const QString& line) {
-    std::fputs((line + u'\n').toUtf8().constData(), stdout);
-    std::fflush(stdout);
-}
+using Runtime::printLine;
 
 Microphones::Device sample(Platform::AudioDeviceID id, const char* uid, const QString& name,
                            std::uint32_t transport) {

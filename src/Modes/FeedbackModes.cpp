@@ -5,12 +5,12 @@
 #include "Modes/PillPanelModes.h"
 #include "Orb/IconExporter.h"
 #include "Platform/Application.h"
+#include "Runtime/ConsoleLines.h"
 #include "Runtime/Scheduler.h"
 
 #include <QApplication>
 #include <QDateTime>
 #include <QWidget>
-#include <cstdio>
 
 namespace FeedbackModes {
 
@@ -21,10 +21,7 @@ constexpr int daySeconds = 86400;
 // Every case has dictated enough, been asked at most once and not answered: dates decide.
 constexpr int enoughWords = 2000;
 
-void printLine(const QString& line) {
-    std::fputs((line + "\n").toUtf8().constData(), stdout);
-    std::fflush(stdout);
-}
+using Runtime::printLine;
 
 QDateTime daysBefore(const QDateTime& now, double days) {
     return now.addMSecs(-qint64(days * daySeconds * 1000));

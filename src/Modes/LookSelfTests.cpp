@@ -24,12 +24,6 @@ QString name(auto value) {
     return QString::fromLatin1(rawValue(value));
 }
 
-QString capitalised(QString text) {
-    if (!text.isEmpty())
-        text[0] = text[0].toUpper();
-    return text;
-}
-
 // The look both tests start from; each case changes only what it names.
 PillLook referenceLook(std::optional<PillFinish> finish) {
     PillLook look;
@@ -414,7 +408,7 @@ private:
         }
         QStringList names;
         for (const auto pastel : allCases<Pastel>())
-            names << capitalised(name(pastel));
+            names << capitalised(rawValue(pastel));
         report.check(names == QStringList{"Mint", "Sky", "Blush", "Peach"},
                      "names: Mint, Sky, Blush, Peach");
         report.check(PillPalette::stops(PillColor::galaxy).size() == 6,

@@ -1,19 +1,13 @@
 #include "Modes/ModelDownloadTest.h"
 
+#include "Runtime/ConsoleLines.h"
 #include "Speech/SpeechModels.h"
 
 #include <QFileInfo>
-#include <cstdio>
 
 namespace ModelDownloadTest {
 
-namespace {
-void printLine(const QString& line) {
-    // Reports come on the store's threads: one write per line keeps lines whole.
-    std::fputs((line + "\n").toUtf8().constData(), stdout);
-    std::fflush(stdout);
-}
-} // namespace
+using Runtime::printLine;
 
 Task<int> run(QString folder) {
     using Speech::ModelKind;

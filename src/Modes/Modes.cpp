@@ -6,11 +6,11 @@
 #include "Modes/ModeReport.h"
 #include "Modes/PolishGuardCases.h"
 #include "Platform/SettingsStore.h"
+#include "Runtime/ConsoleLines.h"
 #include "Text/PromptShaping.h"
 #include "Text/TextProcessor.h"
 
 #include <algorithm>
-#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
@@ -20,10 +20,7 @@ namespace {
 
 constexpr double promptTestTimeout = 12;
 
-void printLine(const QString& line) {
-    std::fputs((line + u'\n').toUtf8().constData(), stdout);
-    std::fflush(stdout);
-}
+using Runtime::printLine;
 
 TextOptions promptOptions(std::vector<VocabEntry> vocabulary) {
     TextOptions options;

@@ -8,11 +8,11 @@
 #include "Modes/PillPanelModes.h"
 #include "Onboarding/OnboardingWindowController.h"
 #include "Platform/Application.h"
+#include "Runtime/ConsoleLines.h"
 #include "Runtime/Scheduler.h"
 
 #include <QApplication>
 #include <QWidget>
-#include <cstdio>
 
 namespace OnboardingPreview {
 
@@ -21,10 +21,7 @@ namespace {
 constexpr double previewSeconds = 12;
 constexpr double shownFraction = 0.37;
 
-void printLine(const QString& line) {
-    std::fputs((line + "\n").toUtf8().constData(), stdout);
-    std::fflush(stdout);
-}
+using Runtime::printLine;
 
 void applyModelState(const QStringList& arguments) {
     const auto word = Dispatch::argAfter(arguments, "--modelstate");

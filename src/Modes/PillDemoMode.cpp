@@ -7,6 +7,7 @@
 #include "Modes/SkinDemo.h"
 #include "Orb/OrbEngine.h"
 #include "Platform/Screens.h"
+#include "Runtime/ConsoleLines.h"
 #include "Ui/ImageBounds.h"
 #include "Ui/WindowPlacement.h"
 
@@ -29,10 +30,7 @@ template <class Look> std::optional<Look> option(const QStringList& arguments, c
     return value ? lookFromRaw<Look>(*value) : std::nullopt;
 }
 
-void printLine(const QString& line) {
-    std::fputs((line + "\n").toUtf8().constData(), stdout);
-    std::fflush(stdout);
-}
+using Runtime::printLine;
 
 // The name of the demo flag the dispatcher ran, as its failure line begins.
 QString modeName(const QStringList& arguments) {

@@ -5,6 +5,7 @@
 #include "Modes/ModeOptions.h"
 #include "Orb/OrbEngine.h"
 #include "Pill/PillController.h"
+#include "Runtime/ConsoleLines.h"
 #include "Runtime/Scheduler.h"
 #include "Ui/ImageBounds.h"
 #include "Ui/WindowPlacement.h"
@@ -25,10 +26,7 @@ namespace {
 constexpr double previewSeconds = 10;
 constexpr double snapshotDelay = 2;
 
-void printLine(const QString& line) {
-    std::fputs((line + "\n").toUtf8().constData(), stdout);
-    std::fflush(stdout);
-}
+using Runtime::printLine;
 
 void exitAfter(double seconds, int status) {
     Runtime::scheduler().after(seconds, [status] { QCoreApplication::exit(status); });

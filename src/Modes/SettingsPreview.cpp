@@ -5,22 +5,19 @@
 #include "Model/Updates.h"
 #include "Modes/ModeOptions.h"
 #include "Modes/PillPanelModes.h"
+#include "Runtime/ConsoleLines.h"
 #include "Runtime/Scheduler.h"
 #include "Settings/SettingsWindowController.h"
 #include "Ui/ImageBounds.h"
 
 #include <QApplication>
 #include <QWidget>
-#include <cstdio>
 
 namespace SettingsPreview {
 
 namespace {
 
-void printLine(const QString& line) {
-    std::fputs((line + "\n").toUtf8().constData(), stdout);
-    std::fflush(stdout);
-}
+using Runtime::printLine;
 
 QWidget* windowTitled(const QString& title) {
     for (auto* widget : QApplication::topLevelWidgets())

@@ -3,8 +3,7 @@
 #include "Model/Preferences.h"
 #include "Model/Usage.h"
 #include "Platform/SettingsStore.h"
-
-#include <cstdio>
+#include "Runtime/ConsoleLines.h"
 
 namespace ToolModes {
 
@@ -12,10 +11,7 @@ namespace {
 
 const QString appDomain = QStringLiteral("dev.quillerbay.wispen");
 
-void printLine(const QString& line) {
-    std::fputs((line + u'\n').toUtf8().constData(), stdout);
-    std::fflush(stdout);
-}
+using Runtime::printLine;
 
 } // namespace
 

@@ -10,11 +10,11 @@
 #include "Modes/SelfTests.h"
 #include "Platform/Services.h"
 #include "Platform/SettingsStore.h"
+#include "Runtime/ConsoleLines.h"
 #include "Runtime/Scheduler.h"
 #include "Tools/Bench.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 
 namespace SelfTests {
@@ -23,10 +23,7 @@ namespace {
 
 constexpr double rate = DictationPipeline::sampleRate;
 
-void printLine(const QString& line) {
-    std::fputs((line + "\n").toUtf8().constData(), stdout);
-    std::fflush(stdout);
-}
+using Runtime::printLine;
 
 QString description(const std::exception_ptr& error) {
     try {

@@ -149,7 +149,7 @@ OnboardingPage* done(OnboardingModel& model, bool reduceMotion) {
                              model.prefs().setHasOnboarded(true);
                              if (model.onDone)
                                  model.onDone();
-                             Notifications::post("CorvaneShowSettings", QString("pill"));
+                             Notifications::post(showSettingsNotification, QString("pill"));
                          }));
                      });
 }

@@ -15,13 +15,6 @@ constexpr double stageHeight = 104;
 constexpr double stageScale = 1.3;
 constexpr int stageWidth = 400;
 
-QString capitalised(std::string_view raw) {
-    QString text = QString::fromUtf8(raw.data(), qsizetype(raw.size()));
-    if (!text.isEmpty())
-        text[0] = text[0].toUpper();
-    return text;
-}
-
 QWidget* row(const std::vector<QWidget*>& items, int spacing) {
     auto* holder = new QWidget;
     auto* layout = new QHBoxLayout(holder);

@@ -3,6 +3,7 @@
 #include "Beam/BeamResources.h"
 #include "Beam/BorderBeam.h"
 #include "Pill/SoftCapsule.h"
+#include "Ui/FastAtan.h"
 #include "Ui/OffscreenLayer.h"
 
 #include <QPainter>
@@ -16,21 +17,6 @@
 namespace {
 
 constexpr int lookupSize = 1024;
-
-// atan2 within about 0.01 degrees, without the library call per pixel.
-double fastAtan2(double y, double x) {
-    const double ax = std::abs(x), ay = std::abs(y);
-    if (ax == 0 && ay == 0)
-        return 0;
-    const double a = std::min(ax, ay) / std::max(ax, ay);
-    const double s = a * a;
-    double r = ((-0.0464964749 * s + 0.15931422) * s - 0.327622764) * s * a + a;
-    if (ay > ax)
-        r = std::numbers::pi / 2 - r;
-    if (x < 0)
-        r = std::numbers::pi - r;
-    return y < 0 ? -r : r;
-}
 
 // The turn of the point (dx, dy) from the centre, clockwise on screen from the right, as a
 // fraction of 2^16.

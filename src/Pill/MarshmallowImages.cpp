@@ -1,5 +1,6 @@
 #include "Pill/MarshmallowImages.h"
 
+#include "Pill/PillRgba.h"
 #include "Ui/OffscreenLayer.h"
 
 #include <QLinearGradient>
@@ -14,10 +15,6 @@ namespace MarshmallowImages {
 namespace {
 
 constexpr int surfaceSide = 400;
-
-QColor rgba(double r, double g, double b, double a) {
-    return QColor::fromRgbF(float(r), float(g), float(b), float(std::clamp(a, 0.0, 1.0)));
-}
 
 QImage blank(int side) {
     QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
@@ -42,12 +39,14 @@ void stretch(QPainter& painter, const QImage& image, const QRectF& rect, bool sm
 void speck(QPainter& painter, QPointF at, double kind, double u, double v) {
     if (kind < 0.45) {
         const double radius = u * 1.1 + 0.5;
-        fillCircle(painter, at, radius, rgba(0.42, 0.36, 0.30, 0.07 + 0.08 * v));
-        fillCircle(painter, at + QPointF(0, 0.8 * radius), 0.6 * radius, rgba(1, 1, 1, 0.25));
+        fillCircle(painter, at, radius, rgbaKeepingChannels({0.42, 0.36, 0.30}, 0.07 + 0.08 * v));
+        fillCircle(painter, at + QPointF(0, 0.8 * radius), 0.6 * radius,
+                   rgbaKeepingChannels({1, 1, 1}, 0.25));
     } else if (kind < 0.8) {
-        fillCircle(painter, at, u * 0.7 + 0.4, rgba(1, 1, 1, 0.2 + 0.3 * v));
+        fillCircle(painter, at, u * 0.7 + 0.4, rgbaKeepingChannels({1, 1, 1}, 0.2 + 0.3 * v));
     } else {
-        fillCircle(painter, at, u * 0.5 + 0.3, rgba(0.5, 0.44, 0.38, 0.05 + 0.06 * v));
+        fillCircle(painter, at, u * 0.5 + 0.3,
+                   rgbaKeepingChannels({0.5, 0.44, 0.38}, 0.05 + 0.06 * v));
     }
 }
 
@@ -88,7 +87,8 @@ QImage drawMottle(std::uint64_t seed) {
     Random r(seed);
     for (int i = 0; i < 16; ++i) {
         const double a = r.next(), b = r.next(), cx = r.next(), cy = r.next();
-        const QColor color = a < 0.5 ? rgba(1, 1, 1, 0.18) : rgba(0.62, 0.56, 0.50, 0.08);
+        const QColor color = a < 0.5 ? rgbaKeepingChannels({1, 1, 1}, 0.18)
+                                     : rgbaKeepingChannels({0.62, 0.56, 0.50}, 0.08);
         QColor clear = color;
         clear.setAlphaF(0);
         const QPointF centre(cx * 128, cy * 128);
@@ -158,8 +158,9 @@ QImage drawToast(std::uint64_t seed) {
         const double kind = r.next();
         const double radius = r.next() * 1.3 + 0.5;
         const double q = r.next();
-        const QColor color = kind < 0.35 ? rgba(0.10, 0.05, 0.02, 0.35 + 0.35 * q)
-                                         : rgba(0.5 + 0.12 * q, 0.26, 0.08, 0.25 + 0.3 * r.next());
+        const QColor color =
+            kind < 0.35 ? rgbaKeepingChannels({0.10, 0.05, 0.02}, 0.35 + 0.35 * q)
+                        : rgbaKeepingChannels({0.5 + 0.12 * q, 0.26, 0.08}, 0.25 + 0.3 * r.next());
         fillCircle(painter, {x, y}, radius, color);
     }
     return image;
@@ -168,10 +169,10 @@ QImage drawToast(std::uint64_t seed) {
 // Fades the textures to 55 % toward the left and right edges.
 QLinearGradient sideFade(double width) {
     QLinearGradient fade(0, 0, width, 0);
-    fade.setStops({{0, rgba(0, 0, 0, 0.55)},
-                   {0.22, rgba(0, 0, 0, 1)},
-                   {0.78, rgba(0, 0, 0, 1)},
-                   {1, rgba(0, 0, 0, 0.55)}});
+    fade.setStops({{0, rgbaKeepingChannels({0, 0, 0}, 0.55)},
+                   {0.22, rgbaKeepingChannels({0, 0, 0}, 1)},
+                   {0.78, rgbaKeepingChannels({0, 0, 0}, 1)},
+                   {1, rgbaKeepingChannels({0, 0, 0}, 0.55)}});
     return fade;
 }
 
@@ -181,7 +182,8 @@ void drawSheen(QPainter& painter) {
     painter.scale(1, 0.28);
     const double radius = surfaceSide * 0.2;
     QRadialGradient sheen(QPointF(0, 0), radius);
-    sheen.setStops({{0, rgba(1, 0.93, 0.78, 0.42)}, {1, rgba(1, 0.93, 0.78, 0)}});
+    sheen.setStops({{0, rgbaKeepingChannels({1, 0.93, 0.78}, 0.42)},
+                    {1, rgbaKeepingChannels({1, 0.93, 0.78}, 0)}});
     painter.setPen(Qt::NoPen);
     painter.setBrush(sheen);
     painter.drawEllipse(QPointF(0, 0), radius, radius);
@@ -292,7 +294,8 @@ QImage composite(const std::vector<GradientStop>& stops, double underside, bool 
         drawSheen(painter);
     }
     QLinearGradient shade(0, surfaceSide * 0.55, 0, surfaceSide);
-    shade.setStops({{0, rgba(0, 0, 0, 0)}, {1, rgba(0, 0, 0, underside)}});
+    shade.setStops(
+        {{0, rgbaKeepingChannels({0, 0, 0}, 0)}, {1, rgbaKeepingChannels({0, 0, 0}, underside)}});
     painter.fillRect(QRectF(0, surfaceSide * 0.55, surfaceSide, surfaceSide * 0.45), shade);
     return image;
 }

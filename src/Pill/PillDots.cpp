@@ -1,6 +1,7 @@
 #include "Pill/PillDots.h"
 
 #include "Pill/PillEffects.h"
+#include "Pill/PillRgba.h"
 
 #include <QPainter>
 #include <algorithm>
@@ -12,11 +13,6 @@ namespace {
 RGB mix(const RGB& from, const RGB& to, double m) {
     return {from.r + (to.r - from.r) * m, from.g + (to.g - from.g) * m,
             from.b + (to.b - from.b) * m};
-}
-
-QColor rgba(const RGB& c, double alpha) {
-    return QColor::fromRgbF(float(std::clamp(c.r, 0.0, 1.0)), float(std::clamp(c.g, 0.0, 1.0)),
-                            float(std::clamp(c.b, 0.0, 1.0)), float(std::clamp(alpha, 0.0, 1.0)));
 }
 
 OrbFrame generate(const Placement& place) {

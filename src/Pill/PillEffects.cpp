@@ -1,6 +1,7 @@
 #include "Pill/PillEffects.h"
 
 #include "Pill/PillFaces.h"
+#include "Pill/PillRgba.h"
 #include "Ui/OffscreenLayer.h"
 
 #include <QPainter>
@@ -16,11 +17,6 @@ constexpr double pi = std::numbers::pi;
 
 double unit(double level) {
     return level > 0 ? std::min(level, 1.0) : 0; // NaN reads as 0
-}
-
-QColor rgba(const RGB& c, double alpha) {
-    return QColor::fromRgbF(float(std::clamp(c.r, 0.0, 1.0)), float(std::clamp(c.g, 0.0, 1.0)),
-                            float(std::clamp(c.b, 0.0, 1.0)), float(std::clamp(alpha, 0.0, 1.0)));
 }
 
 double drift(double t) {

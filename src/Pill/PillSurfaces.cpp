@@ -1,6 +1,7 @@
 #include "Pill/PillSurfaces.h"
 
 #include "Pill/MarshmallowImages.h"
+#include "Pill/PillRgba.h"
 #include "Pill/SoftCapsule.h"
 #include "Ui/OffscreenLayer.h"
 
@@ -16,10 +17,6 @@ namespace {
 
 constexpr double fieldWidth = 280;
 constexpr double fieldHeight = 64;
-
-QColor rgba(const RGB& c, double alpha) {
-    return QColor::fromRgbF(float(c.r), float(c.g), float(c.b), float(std::clamp(alpha, 0.0, 1.0)));
-}
 
 QPen borderPen(const QColor& color, double width) {
     QPen pen(color, width);
@@ -69,7 +66,8 @@ void drawLayeredBody(QPainter& painter, const QRectF& rect, MarshmallowFlavor fl
     MarshmallowImages::drawTexture(painter, rect, flavor);
     QLinearGradient shade(rect.left() + 0.5 * rect.width(), rect.top() + 0.55 * rect.height(),
                           rect.left() + 0.5 * rect.width(), rect.bottom());
-    shade.setStops({{0, rgba({0, 0, 0}, 0)}, {1, rgba({0, 0, 0}, bodyShade(flavor))}});
+    shade.setStops({{0, rgbaKeepingChannels({0, 0, 0}, 0)},
+                    {1, rgbaKeepingChannels({0, 0, 0}, bodyShade(flavor))}});
     painter.fillRect(rect, shade);
 }
 
@@ -148,7 +146,7 @@ void PillMaterial::draw(QPainter& painter, QSizeF size) const {
         if (skin == PillColor::galaxy) {
             GalaxySurface{t, quietCenter, center, false}.draw(p, size);
         } else if (!outline.tavrin) {
-            p.fillPath(PillOutline{}.path(rect), rgba({0.01, 0.01, 0.012}, 1));
+            p.fillPath(PillOutline{}.path(rect), rgbaKeepingChannels({0.01, 0.01, 0.012}, 1));
         } else if (flat) {
             p.fillRect(rect, MarshmallowFlavors::flatRGB(flavor).color());
         } else if (const auto image = MarshmallowImages::surface(flavor, cooked)) {
@@ -198,9 +196,9 @@ void GalaxySurface::draw(QPainter& painter, QSizeF size) const {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setClipRect(QRectF(0, 0, w, h), Qt::IntersectClip);
     QLinearGradient background(l, m, l + fieldWidth, m + fieldHeight);
-    background.setStops({{0, rgba({0.05, 0.02, 0.13}, 1)},
-                         {0.5, rgba({0.03, 0.03, 0.1}, 1)},
-                         {1, rgba({0.09, 0.03, 0.17}, 1)}});
+    background.setStops({{0, rgbaKeepingChannels({0.05, 0.02, 0.13}, 1)},
+                         {0.5, rgbaKeepingChannels({0.03, 0.03, 0.1}, 1)},
+                         {1, rgbaKeepingChannels({0.09, 0.03, 0.17}, 1)}});
     painter.fillRect(QRectF(0, 0, w, h), background);
 
     struct Nebula {
@@ -214,14 +212,14 @@ void GalaxySurface::draw(QPainter& painter, QSizeF size) const {
         const double x = l + (n.cx + 0.06 * std::sin(0.21 * t + n.phase)) * fieldWidth;
         const double y = m + (n.cy + 0.2 * std::cos(0.17 * t + n.phase)) * fieldHeight;
         fillRadial(painter, {x, y}, 84, QRectF(x - 84, y - 50.4, 168, 100.8),
-                   rgba(n.color, dense ? 0.7 : 0.42), true);
+                   rgbaKeepingChannels(n.color, dense ? 0.7 : 0.42), true);
     }
     const QPointF q(w / 2 + center.x(), h / 2 + center.y());
     if (quiet > 0) {
         const double radius = 1.4 * quiet;
         fillRadial(painter, q, radius,
                    QRectF(q.x() - radius, q.y() - radius, 2 * radius, 2 * radius),
-                   rgba({0, 0, 0}, 0.65), false);
+                   rgbaKeepingChannels({0, 0, 0}, 0.65), false);
     }
     static constexpr QPointF denseOffsets[] = {{0, 0}, {0.37, 0.41}, {0.71, 0.13}};
     const int layers = dense ? 3 : 1;
@@ -240,7 +238,7 @@ void GalaxySurface::draw(QPainter& painter, QSizeF size) const {
             const double opacity =
                 dense ? (s >= 0 ? 0.5 + 0.5 * s : 0.5) : (s >= 0 ? 0.25 + 0.75 * s : 0.25);
             const double radius = dense ? star.r : 0.9 * star.r;
-            painter.setBrush(rgba({1, 1, 1}, opacity));
+            painter.setBrush(rgbaKeepingChannels({1, 1, 1}, opacity));
             painter.drawEllipse(QPointF(px, py), radius, radius);
         }
     }
@@ -284,7 +282,7 @@ void SparkleBurst::draw(QPainter& painter, QSizeF canvas) const {
         if (!spark)
             continue;
         const double x = spark->centre.x(), y = spark->centre.y(), arm = spark->arm;
-        painter.setBrush(rgba(spark->color, spark->opacity));
+        painter.setBrush(rgbaKeepingChannels(spark->color, spark->opacity));
         painter.drawEllipse(QRectF(x - arm, y - 0.55, 2 * arm, 1.1));
         painter.drawEllipse(QRectF(x - 0.55, y - arm, 1.1, 2 * arm));
     }

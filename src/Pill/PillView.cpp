@@ -3,6 +3,7 @@
 #include "Pill/ListeningGlow.h"
 #include "Pill/MarshmallowBody.h"
 #include "Pill/PillIcons.h"
+#include "Pill/PillRgba.h"
 #include "Pill/PillSurfaces.h"
 #include "Pill/SoftCapsule.h"
 #include "Ui/OffscreenLayer.h"
@@ -24,11 +25,6 @@ constexpr double softRatio = 1;
 
 double smoothstep(double x) {
     return x * x * (3 - 2 * x);
-}
-
-QColor rgba(const RGB& c, double alpha) {
-    return QColor::fromRgbF(float(std::clamp(c.r, 0.0, 1.0)), float(std::clamp(c.g, 0.0, 1.0)),
-                            float(std::clamp(c.b, 0.0, 1.0)), float(std::clamp(alpha, 0.0, 1.0)));
 }
 
 QColor white(double alpha) {

@@ -15,7 +15,7 @@ Runtime::ServiceSlot<SpellChecker>& slot() {
 
 const bool needed = Runtime::needService<SpellChecker>("SpellChecker");
 
-bool isWordCharacter(QChar c) {
+bool isLetterNumberOrMark(QChar c) {
     return c.isLetterOrNumber() || c.isMark();
 }
 
@@ -31,17 +31,18 @@ SpellChecker::Range firstUnknownIn(const QString& text, qsizetype from, qsizetyp
                                    const std::function<bool(const QString&)>& isKnown) {
     qsizetype i = from;
     // Start at a word boundary: a search that begins inside a word skips that word's rest.
-    while (i > 0 && i < to && isWordCharacter(text[i - 1]) && isWordCharacter(text[i]))
+    while (i > 0 && i < to && isLetterNumberOrMark(text[i - 1]) && isLetterNumberOrMark(text[i]))
         ++i;
     while (i < to) {
-        if (!isWordCharacter(text[i])) {
+        if (!isLetterNumberOrMark(text[i])) {
             ++i;
             continue;
         }
         qsizetype end = i;
-        while (end < to && (isWordCharacter(text[end]) ||
-                            (isApostrophe(text[end]) && end + 1 < to &&
-                             isWordCharacter(text[end + 1]) && isWordCharacter(text[end - 1]))))
+        while (end < to &&
+               (isLetterNumberOrMark(text[end]) ||
+                (isApostrophe(text[end]) && end + 1 < to && isLetterNumberOrMark(text[end + 1]) &&
+                 isLetterNumberOrMark(text[end - 1]))))
             ++end;
         const QStringView word = QStringView(text).mid(i, end - i);
         if (!isNumber(word) && !isKnown(word.toString()))

@@ -3,6 +3,7 @@
 #include "Settings/AppKinds.h"
 #include "Settings/KeyedRows.h"
 #include "Settings/SettingsViews.h"
+#include "Text/Trimming.h"
 #include "Ui/ElidedField.h"
 
 #include <QCheckBox>
@@ -178,10 +179,10 @@ QString AppScopeMenu::summary(const AppScope& apps) {
 std::optional<Preferences::Vocabulary>
 DictionaryPane::added(const Preferences::Vocabulary& list, const QString& writtenText,
                       const QString& spokenText, const AppScope& scope, const QUuid& newID) {
-    const QString w = trimBlanks(writtenText);
+    const QString w = Trimming::trimUnicodeBlanks(writtenText);
     if (w.isEmpty())
         return std::nullopt;
-    const QString s = trimBlanks(spokenText);
+    const QString s = Trimming::trimUnicodeBlanks(spokenText);
     Preferences::Vocabulary result = list;
     const auto match = std::find_if(result.begin(), result.end(), [&](const VocabEntry& entry) {
         return entry.written.compare(w, Qt::CaseInsensitive) == 0;
@@ -266,7 +267,7 @@ void DictionaryPane::buildForm(QVBoxLayout* column) {
                        "email”, get your address.");
     connect(writtenInput, &QLineEdit::textEdited, this, [this](const QString& text) {
         written = text;
-        addButton->setEnabled(!trimBlanks(written).isEmpty());
+        addButton->setEnabled(!Trimming::trimUnicodeBlanks(written).isEmpty());
     });
     connect(spokenInput, &QLineEdit::textEdited, this,
             [this](const QString& text) { spoken = text; });
@@ -280,7 +281,7 @@ void DictionaryPane::buildForm(QVBoxLayout* column) {
         if (spokenInput->text() != spoken)
             spokenInput->setText(spoken);
         formScope->setScope(apps);
-        addButton->setEnabled(!trimBlanks(written).isEmpty());
+        addButton->setEnabled(!Trimming::trimUnicodeBlanks(written).isEmpty());
     });
     column->addWidget(section);
 }
@@ -372,11 +373,11 @@ QWidget* DictionaryPane::wordRow(const QUuid& id, QWidget* parent) {
     // A written form emptied in place is not stored: the entry keeps its word, which comes
     // back when the field is left.
     connect(writtenEdit, &QLineEdit::textEdited, this, [this, update](const QString& text) {
-        if (!trimBlanks(text).isEmpty())
+        if (!Trimming::trimUnicodeBlanks(text).isEmpty())
             prefs.setVocabulary(update([&](VocabEntry& e) { e.written = text; }));
     });
     connect(writtenEdit, &QLineEdit::editingFinished, this, [this, writtenEdit, id] {
-        if (!trimBlanks(writtenEdit->text()).isEmpty())
+        if (!Trimming::trimUnicodeBlanks(writtenEdit->text()).isEmpty())
             return;
         if (const VocabEntry* stored = entry(id))
             writtenEdit->setText(stored->written);

@@ -195,7 +195,7 @@ QWidget* GeneralPane::whatsNew() {
     auto* install = new QPushButton("Install Update…", update);
     install->setDefault(true);
     connect(install, &QPushButton::clicked, this,
-            [] { Notifications::post("CorvaneCheckForUpdates"); });
+            [] { Notifications::post(checkForUpdatesNotification); });
     row->addWidget(install);
     section->addRow(update);
     auto* readyTitle = ready->findChild<QLabel*>();
@@ -289,7 +289,7 @@ QWidget* GeneralPane::permissions() {
     setup->addStretch(1);
     auto* again = new QPushButton("Run Setup Again…");
     connect(again, &QPushButton::clicked, this,
-            [] { Notifications::post("CorvaneShowOnboarding"); });
+            [] { Notifications::post(showOnboardingNotification); });
     setup->addWidget(again);
     section->addLayoutRow(setup);
     return section;

@@ -19,6 +19,12 @@ class GeneralPane : public SettingsPane {
 public:
     GeneralPane(SettingsModel& model, Preferences& prefs, Updates& updates);
 
+    // Posted with no object: the application checks for an update, or shows the set-up window.
+    static inline const QString checkForUpdatesNotification =
+        QStringLiteral("CorvaneCheckForUpdates");
+    static inline const QString showOnboardingNotification =
+        QStringLiteral("CorvaneShowOnboarding");
+
     // The sections top to bottom: "What's new" stands second after an update or with one
     // waiting, else after "Games & performance".
     static QStringList sections(bool updateNews, bool modelBusy);

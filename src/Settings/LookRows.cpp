@@ -6,10 +6,6 @@
 
 namespace {
 
-QString capitalised(const QString& name) {
-    return name.left(1).toUpper() + name.mid(1);
-}
-
 QString storedName(auto value) {
     const std::string_view raw = rawValue(value);
     return QString::fromUtf8(raw.data(), qsizetype(raw.size()));
@@ -198,7 +194,7 @@ LookChoice nothingInside(const LookContext& context) {
 
 LookChoice insideChoice(const InsideEffect& inside, const LookContext& context) {
     const PillEffect effect = inside.effect;
-    const QString title = capitalised(storedName(effect));
+    const QString title = capitalised(rawValue(effect));
     const bool stacking = context.usage.has(Milestone::Perk::stacking);
     const bool allowed = isAllowed(effect, context.prefs.faceShape());
     PillLook look = context.worn;
@@ -255,7 +251,7 @@ LookChoice colorChoice(PillColor color, const LookContext& context) {
 }
 
 LookChoice faceChoice(FaceStyle style, const LookContext& context, bool faceOn) {
-    const QString title = capitalised(storedName(style));
+    const QString title = capitalised(rawValue(style));
     PillLook look = context.worn;
     look.face = style;
     std::optional<Milestone> lock;
@@ -306,7 +302,7 @@ LookChoice faceColoredChoice(const LookContext& context, bool faceOn) {
 }
 
 LookChoice thinkingChoice(ThinkingStyle style, const LookContext& context) {
-    const QString title = capitalised(storedName(style));
+    const QString title = capitalised(rawValue(style));
     PillLook look = context.worn;
     look.thinking = style;
     std::optional<Milestone> lock;
@@ -325,7 +321,7 @@ LookChoice thinkingChoice(ThinkingStyle style, const LookContext& context) {
 }
 
 LookChoice sizeChoice(PillSize size, const LookContext& context) {
-    const QString title = capitalised(storedName(size));
+    const QString title = capitalised(rawValue(size));
     PillLook look = context.worn;
     look.size = size;
     LookChoice choice;

@@ -2,8 +2,9 @@
 
 #include <QString>
 
-// The trimming rules of the clean-up stages: "blanks" are spaces and tabs only, so that line
-// breaks a stage made survive the trimming of its neighbours.
+// The trimming rules of the clean-up stages, "blanks" being spaces and tabs only, so that line
+// breaks a stage made survive the trimming of its neighbours; and of typed words and documents,
+// whose blanks are every Unicode space.
 namespace Trimming {
 
 inline bool isBlank(QChar c) {
@@ -27,6 +28,16 @@ template <class Predicate> QString trimmedWhere(const QString& text, Predicate d
 
 inline QString trimBlanks(const QString& text) {
     return trimmedWhere(text, isBlank);
+}
+
+// The blanks of texts a person typed or a document holds: the tab and every Unicode space
+// separator (the no-break space among them); line breaks are not blanks.
+inline bool isUnicodeBlank(QChar c) {
+    return c == u'\t' || c.category() == QChar::Separator_Space;
+}
+
+inline QString trimUnicodeBlanks(const QString& text) {
+    return trimmedWhere(text, isUnicodeBlank);
 }
 
 } // namespace Trimming

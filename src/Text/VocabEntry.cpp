@@ -7,11 +7,6 @@
 
 namespace {
 
-// Blanks are the tab and the Unicode space separators; line breaks are not blanks.
-bool isBlank(QChar c) {
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
-
 std::optional<QUuid> uuidFrom(const QJsonValue& value) {
     const QString text = value.toString();
     if (!value.isString() || text.size() != 36)
@@ -42,14 +37,10 @@ std::optional<std::vector<AppCategory>> categoriesFrom(const QJsonValue& value) 
 
 } // namespace
 
-QString trimBlanks(const QString& text) {
-    return Trimming::trimmedWhere(text, isBlank);
-}
-
 QStringList VocabEntry::spokenForms() const {
     QStringList forms;
     for (const auto& piece : spoken.split(u',', Qt::SkipEmptyParts)) {
-        auto form = trimBlanks(piece);
+        auto form = Trimming::trimUnicodeBlanks(piece);
         if (!form.isEmpty())
             forms << form;
     }

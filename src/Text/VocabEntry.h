@@ -30,6 +30,3 @@ struct VocabEntry {
 
     bool operator==(const VocabEntry&) const = default;
 };
-
-// `text` without the blanks at either end: tabs and Unicode space separators, not line breaks.
-QString trimBlanks(const QString& text);

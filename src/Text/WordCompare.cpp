@@ -12,7 +12,7 @@ namespace Polisher {
 
 namespace {
 
-bool isWordCharacter(char32_t c) {
+bool isLetterDigitOrApostrophe(char32_t c) {
     return QChar::isLetter(c) || QChar::category(c) == QChar::Number_DecimalDigit || c == u'\'';
 }
 
@@ -221,7 +221,7 @@ QStringList wordList(const QString& text) {
     };
     CodePoints::forEach(lowered, [&](CodePoints::CodePoint c) {
         // A combining mark belongs to the character before it.
-        const bool partOfWord = isWordCharacter(c.value) || (inWord && isMark(c.value));
+        const bool partOfWord = isLetterDigitOrApostrophe(c.value) || (inWord && isMark(c.value));
         if (partOfWord)
             current += QStringView(lowered).mid(c.position, c.length);
         else

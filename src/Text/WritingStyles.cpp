@@ -1,5 +1,6 @@
 #include "Text/WritingStyles.h"
 
+#include "Runtime/LineBreaks.h"
 #include "Runtime/Regex.h"
 #include "Text/CodePoints.h"
 #include "Text/LiteralScan.h"
@@ -35,7 +36,7 @@ bool isListItemLine(const QString& line) {
     return Regex::Scanner(listItemPattern(), line).at(0).has_value();
 }
 
-bool isWordCharacter(CodePoints::CodePoint c) {
+bool isLetterNumberOrApostrophe(CodePoints::CodePoint c) {
     return QChar::isLetter(c.value) || QChar::isNumber(c.value) || c.value == u'\'' ||
            c.value == 0x2019;
 }
@@ -74,7 +75,7 @@ QString mapSentenceStarts(const QString& text, const std::function<QString(QStri
             continue;
         }
         qsizetype end = i + c.length;
-        while (end < text.size() && isWordCharacter(CodePoints::at(text, end)))
+        while (end < text.size() && isLetterNumberOrApostrophe(CodePoints::at(text, end)))
             end += CodePoints::at(text, end).length;
         result += QStringView(text).mid(copied, i - copied);
         result += rewrite(text.mid(i, end - i));
@@ -86,9 +87,7 @@ QString mapSentenceStarts(const QString& text, const std::function<QString(QStri
     return result;
 }
 
-bool isLineBreak(char32_t c) {
-    return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
-}
+using Runtime::isLineBreak;
 
 bool isClosingMark(QStringView c) {
     static const QSet<QString> closingMarks{u"\""_s, u"'"_s, u"\u201D"_s, u"\u2019"_s,

@@ -37,7 +37,7 @@ QString lowerCased(const QString& text) {
 }
 
 // Letters, marks and digits of any script.
-bool isWordCharacter(UChar32 c) {
+bool isLetterNumberOrMark(UChar32 c) {
     return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
 }
 
@@ -47,7 +47,7 @@ QStringList tokens(const QString& text) {
     icu::UnicodeString current;
     for (int32_t i = 0; i < source.length(); i = source.moveIndex32(i, 1)) {
         const UChar32 c = source.char32At(i);
-        if (isWordCharacter(c) || c == u'\'') {
+        if (isLetterNumberOrMark(c) || c == u'\'') {
             current.append(c);
             continue;
         }

@@ -14,6 +14,7 @@
 #include "Platform/Services.h"
 #include "Platform/SettingsStore.h"
 #include "Platform/Workspace.h"
+#include "Runtime/ConsoleLines.h"
 #include "Runtime/DispatchQueue.h"
 #include "Runtime/QueueWork.h"
 #include "Runtime/Scheduler.h"
@@ -63,10 +64,7 @@ std::map<pid_t, PageValues>& pagesBefore() {
     return pages;
 }
 
-void printLine(const QString& line) {
-    std::fputs((line + "\n").toUtf8().constData(), stdout);
-    std::fflush(stdout);
-}
+using Runtime::printLine;
 
 QString description(std::exception_ptr error) {
     try {

@@ -11,6 +11,7 @@
 #include "Platform/LanguageModel.h"
 #include "Platform/Services.h"
 #include "Platform/SettingsStore.h"
+#include "Runtime/ConsoleLines.h"
 #include "Runtime/DispatchQueue.h"
 #include "Runtime/QueueWork.h"
 #include "Runtime/Scheduler.h"
@@ -26,7 +27,6 @@
 #include <QSysInfo>
 #include <QUuid>
 #include <algorithm>
-#include <cstdio>
 
 namespace QualityCheck {
 
@@ -38,10 +38,7 @@ constexpr char noRecording[] = "couldn't make the recording with say";
 constexpr char mustBePolished[] =
     "typed without cleanup on every run, but this one must be cleaned up";
 
-void printLine(const QString& line) {
-    std::fputs((line + "\n").toUtf8().constData(), stdout);
-    std::fflush(stdout);
-}
+using Runtime::printLine;
 
 QString shownTyped(const QString& typed) {
     return QString(typed).replace('\n', QStringLiteral(" ⏎ "));

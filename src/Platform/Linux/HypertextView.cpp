@@ -1,5 +1,7 @@
 #include "Platform/Linux/HypertextView.h"
 
+#include "Runtime/LineBreaks.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -15,10 +17,7 @@ constexpr int deepest = 16;
 // fitting looks back.
 constexpr int nearCaret = 8;
 
-bool isLineBreak(QChar c) {
-    const char16_t u = c.unicode();
-    return (u >= 0x000A && u <= 0x000D) || u == 0x0085 || u == 0x2028 || u == 0x2029;
-}
+using Runtime::isLineBreak;
 
 // The view's text as it grows; a paragraph that ends puts what follows on a new line.
 class Lines {

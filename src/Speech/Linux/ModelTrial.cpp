@@ -1,6 +1,7 @@
 #include "Speech/Linux/ModelTrial.h"
 
 #include "Platform/AudioFile.h"
+#include "Runtime/Regex.h"
 #include "Runtime/Resources.h"
 #include "Speech/Linux/TransducerAnswer.h"
 #include "Speech/SpeechRecognition.h"
@@ -8,7 +9,6 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <cstring>
 
@@ -29,6 +29,14 @@ constexpr qint64 recordLimit = 1 << 16;
 constexpr int trialVersion = 2;
 
 constexpr double sampleRate = 16000;
+
+// The words of `text` in lower case: its runs of the letters a to z and the apostrophe.
+QStringList wordsOf(const QString& text) {
+    static const Regex notLetters(u"[^a-z']+");
+    QStringList words = notLetters.split(text.toLower());
+    words.removeAll(QString());
+    return words;
+}
 
 QJsonObject readRecord(const QString& path) {
     QFile file(path);
@@ -88,9 +96,7 @@ TrialSpeech readSpeech() {
         throw SpeechRecognition::Error(
             "the trial's speech (Speech/trial.wav and trial.txt among the resources) cannot be "
             "read");
-    static const QRegularExpression notLetters("[^a-z']+");
-    return {audio->samples,
-            QString::fromUtf8(text.readAll()).toLower().split(notLetters, Qt::SkipEmptyParts)};
+    return {audio->samples, wordsOf(QString::fromUtf8(text.readAll()))};
 }
 
 QString said(const BoundedChild::Outcome& outcome) {
@@ -147,10 +153,7 @@ std::optional<Refusal> refusal(const QJsonObject& heard, const TrialSpeech& spee
     if (auto unfit = TransducerAnswer::fault(heard, speech.samples.size()))
         return unfit;
     const QString seconds = QString::number(double(speech.samples.size()) / sampleRate, 'f', 1);
-    static const QRegularExpression notLetters("[^a-z']+");
-    const auto words =
-        heard.value("text").toString().toLower().split(notLetters, Qt::SkipEmptyParts);
-    for (const auto& word : words)
+    for (const auto& word : wordsOf(heard.value("text").toString()))
         if (speech.words.contains(word))
             return std::nullopt;
     return Refusal{RefusalKind::deaf, "it heard none of the words of " + seconds + " s of speech"};

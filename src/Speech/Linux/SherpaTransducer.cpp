@@ -1,5 +1,6 @@
 #include "Speech/Linux/SherpaTransducer.h"
 
+#include "Runtime/Regex.h"
 #include "Speech/Linux/ModelProcess.h"
 #include "Speech/Linux/OnnxModelFile.h"
 #include "Speech/Linux/SherpaLibrary.h"
@@ -11,7 +12,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
 #include <QStringDecoder>
@@ -271,9 +271,9 @@ Unusable beyondAnyModel(const char* key, const QByteArray& value) {
 int countOf(const char* key, const QByteArray& given, int largest) {
     bool number = false;
     const int value = given.toInt(&number);
-    static const QRegularExpression digits("^[0-9]+$");
-    // All digits, and still no int: a count too large to read.
-    if (!number && digits.match(QString::fromLatin1(given)).hasMatch())
+    static const Regex digits(u"^[0-9]+\\n?\\z");
+    // All digits, but for a final line feed, and still no int: a count too large to read.
+    if (!number && digits.contains(QString::fromLatin1(given)))
         throw beyondAnyModel(key, given);
     if (!number || value < 0)
         throw mismatched(QString("the encoder's ") + key + " \"" + QString::fromUtf8(given) +
@@ -463,9 +463,11 @@ QJsonObject resultOf(const QByteArray& text) {
     const auto parsed = QJsonDocument::fromJson(text, &error);
     if (error.error == QJsonParseError::NoError)
         return parsed.object();
-    static const QRegularExpression nonFinite("(?<=[\\[,:\\s])[-+]?(nan|inf)(?=[\\],\\s])",
-                                              QRegularExpression::CaseInsensitiveOption);
-    return QJsonDocument::fromJson(QString::fromUtf8(text).replace(nonFinite, "null").toUtf8())
+    // Between ASCII white space, brackets, commas and colons.
+    static const Regex nonFinite(
+        u"(?<=[\\[,:\\t\\n\\x0B\\f\\r ])[-+]?(nan|inf)(?=[\\],\\t\\n\\x0B\\f\\r ])",
+        Regex::caseInsensitive);
+    return QJsonDocument::fromJson(nonFinite.replaced(QString::fromUtf8(text), "null").toUtf8())
         .object();
 }
 

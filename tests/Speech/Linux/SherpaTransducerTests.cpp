@@ -74,7 +74,22 @@ TEST(TransducerThreads, AreHalfTheCoresUpToFour) {
 }
 
 TEST_F(TransducerTest, ABrokenModelIsRefusedWithItsReasonBeforeTheLibrarySeesIt) {
-    for (const auto& damage : damages()) {
+    const auto vocabularySize = [](const QString& value) {
+        return [=](const QString& folder) {
+            editModel(folder + "/encoder.int8.onnx", setMetadata("vocab_size", value));
+        };
+    };
+    std::vector<Damage> cases = damages();
+    // A final line feed still leaves a count too large to read; a carriage return does not.
+    cases.push_back({"a vocab_size too large to read, then a line feed",
+                     vocabularySize("99999999999999999999\\n"),
+                     "the encoder's vocab_size 99999999999999999999\n is beyond any speech model's",
+                     Speech::RefusalKind::mismatched});
+    cases.push_back({"a vocab_size too large to read, then a carriage return",
+                     vocabularySize("99999999999999999999\\r"),
+                     "the encoder's vocab_size \"99999999999999999999\r\" is not a count",
+                     Speech::RefusalKind::mismatched});
+    for (const auto& damage : cases) {
         QDir(folder).removeRecursively();
         makeModel(folder);
         damage.apply(folder);
