@@ -1,6 +1,7 @@
 #include "Speech/Linux/BoundedChild.h"
 
-#include <QRegularExpression>
+#include "Runtime/Regex.h"
+
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -158,10 +159,8 @@ void closing(int& fd) {
 
 QString readable(const QByteArray& bytes) {
     // Terminal escapes: colours and cursor moves (CSI), and the few of two bytes.
-    static const QRegularExpression escapes(
-        QStringLiteral("\\x1b(\\[[0-?]*[ -/]*[@-~]|[@-Z\\\\-_])"));
-    QString text = QString::fromUtf8(bytes);
-    text.remove(escapes);
+    static const Regex escapes(u"\\x1b(\\[[0-?]*[ -/]*[@-~]|[@-Z\\\\-_])");
+    QString text = escapes.replaced(QString::fromUtf8(bytes), QString());
     for (QChar& character : text)
         if (character.category() == QChar::Other_Control)
             character = ' ';

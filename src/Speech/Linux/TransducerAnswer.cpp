@@ -1,7 +1,8 @@
 #include "Speech/Linux/TransducerAnswer.h"
 
+#include "Runtime/Regex.h"
+
 #include <QJsonArray>
-#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 
@@ -25,11 +26,12 @@ bool allFinite(const QJsonArray& values) {
 // The tokens that are marks of the vocabulary's own ("<unk>", "<blk>", "<|endoftext|>"), not
 // pieces of words.
 QStringList marksIn(const QJsonArray& tokens) {
-    static const QRegularExpression mark(QStringLiteral("^<[^<>\\s]+>$"));
+    // The ASCII blanks alone, as the library writes them.
+    static const Regex mark(u"^<[^<> \\t\\n\\v\\f\\r]+>\\z");
     QStringList marks;
     for (const auto& token : tokens) {
         const QString piece = token.toString().remove(QChar(0x2581)).trimmed();
-        if (mark.match(piece).hasMatch())
+        if (mark.contains(piece))
             marks << piece;
     }
     return marks;
@@ -61,8 +63,9 @@ std::optional<Refusal> fault(const QJsonObject& answer, std::size_t samples) {
         return Refusal{RefusalKind::unknownMarks, holds + QString::number(marks.size()) +
                                                       " marks of unknown words (" + marks.first() +
                                                       ")"};
-    static const QRegularExpression space(QStringLiteral("\\s+"));
-    const QStringList words = answer.value("text").toString().split(space, Qt::SkipEmptyParts);
+    static const Regex blanks(u"[ \\t\\n\\v\\f\\r]+");
+    QStringList words = blanks.split(answer.value("text").toString());
+    words.removeAll(QString());
     const auto overlong = [&](const QString& what) {
         return Refusal{RefusalKind::overlong, holds + what};
     };
