@@ -77,7 +77,7 @@ tavrin_refusal_line(misspeltOption
 tavrin_refusal_line(twoModes "Tavrin: --transcribe and --usage are two modes; run one at a time."
   --transcribe clip.wav --usage)
 tavrin_refusal_line(windowsizeBad
-  "Tavrin: --windowsize needs WIDTHxHEIGHT, two numbers above 0, not 900x700x1."
+  "Tavrin: --windowsize needs WIDTHxHEIGHT, two numbers from 1, not 900x700x1."
   --settingspreview general --windowsize 900x700x1)
 # Nothing stands beside --help, -h or --version, and no argument is left unread: a text, a kind
 # of app, one of two opposite switches, a size too small to show, an option for frames not

@@ -135,6 +135,8 @@ int loop(const QStringList& arguments) {
     exitAfter(Dispatch::seconds(arguments, 20), 0);
     const int status = qApp->exec();
     stop.request_stop();
+    // The stop resumes the script through the event queue, which no loop turns any more.
+    QCoreApplication::sendPostedEvents();
     return status;
 }
 

@@ -684,7 +684,8 @@ TEST_F(PasterTest, ThePasteKeysWaitUntilTheApplicationInFrontHasAskedWhatTheClip
         }
         runTo(start + row.keysAt + Paster::askPoll + 0.002);
         EXPECT_EQ(postedKeys(), commandV) << row.name << ": the keys went too late";
-        runTo(clock->now() + 2);
+        // The delivery ends once the time for the application to read the text has passed.
+        runTo(clock->now() + Paster::restoreReadLimit + 1);
     }
 }
 
