@@ -320,6 +320,9 @@ TEST_F(BrokenModelOnDesktop, ATransducerThatHangsOnADictationLeavesItToPocketsph
         ASSERT_TRUE(dictatesThroughPocketsphinx(tavrin)) << tavrin.story();
         EXPECT_EQ(tavrin.logCount("speech: the transducer (parakeet-tdt-0.6b-v2) loaded"), 1)
             << tavrin.story();
+        // Gone before the next app starts: it would hear the talk key and lower the speakers too.
+        ::kill(tavrin.pid(), SIGTERM);
+        ASSERT_TRUE(tavrin.process().waitForFinished(10000)) << tavrin.story();
     }
 
     RunningApp quitting;
