@@ -104,6 +104,20 @@ void editModel(const QString& path, const QString& code) {
 
 class BrokenModelOnDesktop : public SpokenSentenceOnDesktop {
 protected:
+    // Quits `app` by SIGTERM and starts it again: whether it says at once that the refusal for
+    // `reason` stands.
+    static bool startsAgainWithTheRefusalStanding(RunningApp& app, const QString& reason) {
+        ::kill(app.pid(), SIGTERM);
+        if (!app.process().waitForFinished(10000) || !app.start())
+            return false;
+        return waitUntil(
+            [&] {
+                return app.logHas(
+                    "model: the transducer stays refused until Try Again in Settings (" + reason +
+                    ")");
+            },
+            30000);
+    }
     // Dictates the sentence into Mousepad and answers whether pocketsphinx's words landed there.
     bool dictatesThroughPocketsphinx(RunningApp& tavrin) {
         if (editorPid == 0)
@@ -196,17 +210,7 @@ TEST_F(BrokenModelOnDesktop, AHandPlacedTransducerThatWillNotLoadLeavesDictation
     EXPECT_EQ(tavrin.logCount("speech: the transducer could not be loaded"), 1);
     EXPECT_EQ(tavrin.process().state(), QProcess::Running) << "the app ended" << tavrin.story();
 
-    ::kill(tavrin.pid(), SIGTERM);
-    ASSERT_TRUE(tavrin.process().waitForFinished(10000)) << tavrin.story();
-    ASSERT_TRUE(tavrin.start());
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            return tavrin.logHas("model: the transducer stays refused until Try Again in "
-                                 "Settings (" +
-                                 reason + ")");
-        },
-        30000))
-        << tavrin.story();
+    ASSERT_TRUE(startsAgainWithTheRefusalStanding(tavrin, reason)) << tavrin.story();
     EXPECT_TRUE(generalPaneSays(tavrin, why))
         << "the General pane does not show why after a start" << tavrin.story();
     EXPECT_TRUE(offersWhatHelps());
@@ -303,16 +307,7 @@ TEST_F(BrokenModelOnDesktop, ATransducerThatHangsOnADictationLeavesItToPocketsph
 
         // Started again, the model stays refused: its trial does not prove it afresh, and the
         // next dictation goes straight to pocketsphinx.
-        ::kill(tavrin.pid(), SIGTERM);
-        ASSERT_TRUE(tavrin.process().waitForFinished(10000)) << tavrin.story();
-        ASSERT_TRUE(tavrin.start());
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                return tavrin.logHas("model: the transducer stays refused until Try Again in "
-                                     "Settings (" +
-                                     failed.captured(1) + ")");
-            },
-            30000))
+        ASSERT_TRUE(startsAgainWithTheRefusalStanding(tavrin, failed.captured(1)))
             << tavrin.story();
         editor.kill();
         editor.waitForFinished(3000);

@@ -9,8 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
 #include <csignal>
 #include <gtest/gtest.h>
 
@@ -23,16 +21,6 @@ using namespace DesktopSupport;
 const QString heard = "call me when you get";
 const QString usersCopy = "the user's own copy";
 constexpr unsigned returnKeycode = 36;
-
-// Whether any client holds the primary selection.
-bool somethingSelected() {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
-        return false;
-    const bool owned = XGetSelectionOwner(display, XA_PRIMARY) != None;
-    XCloseDisplay(display);
-    return owned;
-}
 
 // Applications from Debian that no table of Tavrin's names, or that paste their own way, used as
 // a person uses them: started as they come, spoken to and typed at.

@@ -9,8 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
 #include <csignal>
 #include <gtest/gtest.h>
 
@@ -25,16 +23,6 @@ const QString usersCopy = "the user's own copy";
 constexpr unsigned returnKeycode = 36;
 // How soon after a paste the user's clipboard must be back.
 constexpr int backWithin = 2000;
-
-// Whether any client holds the primary selection.
-bool somethingSelected() {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
-        return false;
-    const bool owned = XGetSelectionOwner(display, XA_PRIMARY) != None;
-    XCloseDisplay(display);
-    return owned;
-}
 
 // Applications that take a paste their own way, or take none, each dictated to as a person does:
 // the talk key held, the sentence spoken, what landed read where the application put it.

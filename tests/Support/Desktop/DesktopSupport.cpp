@@ -16,6 +16,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <algorithm>
 
 namespace DesktopSupport {
@@ -184,6 +186,15 @@ QString artifactPath(const QString& name) {
     const QString folder = QStringLiteral(TAVRIN_ARTIFACT_DIR);
     QDir().mkpath(folder);
     return folder + "/" + name;
+}
+
+bool somethingSelected() {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    const bool owned = XGetSelectionOwner(display, XA_PRIMARY) != None;
+    XCloseDisplay(display);
+    return owned;
 }
 
 } // namespace DesktopSupport

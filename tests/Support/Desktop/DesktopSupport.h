@@ -105,4 +105,7 @@ template <class T> [[nodiscard]] std::optional<T> finished(Task<T> task, int mil
     return (*ended)->take();
 }
 
+// Whether any client holds the primary selection.
+bool somethingSelected();
+
 } // namespace DesktopSupport
