@@ -75,6 +75,8 @@ struct Once {
 
 } // namespace
 
+std::atomic<bool> AudioRecorder::keepEngineForTest = false;
+
 const char* AudioRecorder::StartFailure::what() const noexcept {
     switch (failure) {
     case StartError::noInput:

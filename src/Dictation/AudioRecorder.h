@@ -37,7 +37,7 @@ public:
     };
 
     // When set, stop() keeps a Bluetooth microphone's unit instead of releasing it.
-    static inline std::atomic<bool> keepEngineForTest = false;
+    static std::atomic<bool> keepEngineForTest;
 
     AudioRecorder();
     ~AudioRecorder();

@@ -22,6 +22,10 @@ using namespace Qt::StringLiterals;
 
 namespace Polisher {
 
+bool recordForTests = false;
+std::optional<QString> lastModelOutput;
+std::optional<QString> lastRefusal;
+
 namespace {
 
 constexpr int fewestDistinctWords = 4;    // fewer distinct words are typed as said

@@ -13,12 +13,12 @@
 namespace Polisher {
 
 // Set by the command-line tools: every polish then records what it saw below.
-inline bool recordForTests = false;
+extern bool recordForTests;
 // The last trimmed model answer of a one-request polish, or the joined result of a long one.
-inline std::optional<QString> lastModelOutput;
+extern std::optional<QString> lastModelOutput;
 // Why the last polish gave nothing ("skipped: TimeoutError", a guard's reason), or the summary
 // of a long polish.
-inline std::optional<QString> lastRefusal;
+extern std::optional<QString> lastRefusal;
 
 // The result of one request.
 struct Outcome {

@@ -207,6 +207,9 @@ QPointF onCircle(QPointF centre, double r, double a) {
 
 } // namespace
 
+std::optional<double> PillEffectsLayer::cometLast;
+double PillEffectsLayer::cometExtra = 0;
+
 double fracKeepingSign(double x) {
     return std::fmod(x, 1.0);
 }

@@ -42,8 +42,8 @@ struct PillEffectsLayer {
     void draw(QPainter& painter, QSizeF size) const;
 
     // The comet keeps the distance the voice earned it across frames and pills. Main thread.
-    static inline std::optional<double> cometLast;
-    static inline double cometExtra = 0;
+    static std::optional<double> cometLast;
+    static double cometExtra;
 
     // How far inside a W x H capsule the square of half side `halfSide` centred at (dx, dy) from
     // the pill's centre lies: the smallest clearance of its four corners, positive only when

@@ -14,6 +14,8 @@
 
 namespace SpeechSynthesizer {
 
+double timeLimit = 60;
+
 namespace {
 
 constexpr int sampleRate = 16000;

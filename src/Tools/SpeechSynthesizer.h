@@ -33,7 +33,7 @@ inline constexpr int notStarted = 127;
 inline constexpr int timedOut = 124;
 inline constexpr int badInput = 2;
 // Seconds a program may take for one sentence (or one piece of it) before it is killed.
-inline double timeLimit = 60;
+extern double timeLimit;
 // Milliseconds of pause one text may ask for in all: more is refused as `badInput`, before any
 // program runs, since every millisecond is held in memory.
 inline constexpr qint64 longestPauses = 60000;
