@@ -115,6 +115,10 @@ foreach(layer IN LISTS layerLines)
         string(TOLOWER "tavrin_${group}_${backend}" backendLibrary)
         tavrin_layer_library(${backendLibrary} PLACES ${groupFolders}/${backend}
           SOURCES ${backendSources} LINKS tavrin_${group})
+        # Like its chooser, it shows only what its headers mark for export (what the chooser and
+        # the backend's own tests call), so no state of it rests on a symbol the linker merges.
+        set_target_properties(${backendLibrary} PROPERTIES CXX_VISIBILITY_PRESET hidden
+          VISIBILITY_INLINES_HIDDEN ON)
         list(APPEND backends ${backendLibrary})
         list(APPEND layerBackends ${backendLibrary})
       endif()

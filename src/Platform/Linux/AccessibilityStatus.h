@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Runtime/Visibility.h"
+
 #include <optional>
 
 namespace Platform::Linux {
@@ -10,9 +12,9 @@ namespace Platform::Linux {
 namespace AccessibilityStatus {
 
 // Nothing when the bus does not answer.
-std::optional<bool> isEnabled();
+TAVRIN_EXPORT std::optional<bool> isEnabled();
 // Whether the bus took the value.
-bool setEnabled(bool enabled);
+TAVRIN_EXPORT bool setEnabled(bool enabled);
 
 } // namespace AccessibilityStatus
 

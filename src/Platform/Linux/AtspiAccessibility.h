@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Accessibility.h"
+#include "Runtime/Visibility.h"
 
 namespace Platform::Linux {
 
@@ -18,7 +19,7 @@ namespace Platform::Linux {
 // that let a call run out of time answers every read as timed out until it answers a ping. The
 // focused element is the object the bus's focus events last named in its application, else the
 // first focused object in its window that takes text.
-class AtspiAccessibility : public Accessibility {
+class TAVRIN_EXPORT AtspiAccessibility : public Accessibility {
 public:
     bool isProcessTrusted() override;
     AccessibilityElementRef systemWide() override;
@@ -35,14 +36,14 @@ struct MenuShortcut {
     std::optional<long> modifiers;
     bool operator==(const MenuShortcut&) const = default;
 };
-MenuShortcut menuShortcut(const QString& keyBinding);
+TAVRIN_EXPORT MenuShortcut menuShortcut(const QString& keyBinding);
 
 // The platform's error code for the answer to an AT-SPI call: the D-Bus error's message when the
 // call failed (no reply in time is the platform's time-out), else, for an action, whether the
 // application says it did it.
-int answerCode(const std::optional<QString>& dbusError, bool done = true);
+TAVRIN_EXPORT int answerCode(const std::optional<QString>& dbusError, bool done = true);
 
 // Whether the session bus has an accessibility bus to hand out: the trust of this desktop.
-bool accessibilityBusAnswers();
+TAVRIN_EXPORT bool accessibilityBusAnswers();
 
 } // namespace Platform::Linux

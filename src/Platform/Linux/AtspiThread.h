@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Runtime/Visibility.h"
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,7 +14,7 @@ namespace Platform::Linux::AtspiThread {
 
 // Keeps the application's own event loop off GLib's default main context, so that only this
 // thread dispatches the library's messages. Call before the application object is made.
-void claimMainContext();
+TAVRIN_EXPORT void claimMainContext();
 
 // Whether the calling thread is the library's own.
 bool isCurrent();
@@ -22,7 +24,7 @@ bool isCurrent();
 // job that could not start in time never runs; one that did not end in time is abandoned: the
 // caller goes on without it while it runs to its end on the library's thread, so it owns what it
 // touches. Answers whether the job ended in time.
-bool run(std::function<void()> job, double startLimit, double finishLimit);
+TAVRIN_EXPORT bool run(std::function<void()> job, double startLimit, double finishLimit);
 
 // `job`'s answer, run as `run` runs it; nothing when it did not end in time.
 template <class Answer>

@@ -2,6 +2,7 @@
 
 #include "Platform/Linux/AtspiRefs.h"
 #include "Platform/Linux/TreeWalk.h"
+#include "Runtime/Visibility.h"
 
 #include <vector>
 
@@ -34,7 +35,7 @@ struct AtspiChildren {
     int error = 0;
     std::vector<AtspiRefs::Object> list;
 };
-AtspiChildren childrenOf(const AtspiRefs::Object& accessible);
+TAVRIN_EXPORT AtspiChildren childrenOf(const AtspiRefs::Object& accessible);
 
 // The first object below `root` that `accept` takes, walked as TreeWalk walks, within the running
 // job's deadline.
@@ -42,6 +43,6 @@ AtspiRefs::Object findBelow(const AtspiRefs::Object& root,
                             const std::function<bool(AtspiWalkNode&, const WalkStates&)>& accept);
 
 // The object below `root` that has the keyboard, by its focused state (TreeWalk's focusedBelow).
-AtspiRefs::Object focusedBelow(const AtspiRefs::Object& root);
+TAVRIN_EXPORT AtspiRefs::Object focusedBelow(const AtspiRefs::Object& root);
 
 } // namespace Platform::Linux

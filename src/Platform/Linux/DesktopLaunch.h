@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Runtime/Visibility.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -12,9 +14,9 @@ namespace Platform::Linux {
 namespace DesktopLaunch {
 
 // The "Exec" line of the "Desktop Entry" group; nothing when the file has none.
-std::optional<QString> execLine(const QString& desktopFile);
+TAVRIN_EXPORT std::optional<QString> execLine(const QString& desktopFile);
 // The program and its arguments; empty when the line holds no program.
-QStringList command(const QString& exec, const QStringList& files);
+TAVRIN_EXPORT QStringList command(const QString& exec, const QStringList& files);
 
 } // namespace DesktopLaunch
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/PrivacyAccess.h"
+#include "Runtime/Visibility.h"
 
 namespace Platform::Linux {
 
@@ -9,7 +10,7 @@ namespace Platform::Linux {
 // which we ask the session bus to start and switch on; key listening needs nothing on X11. Sound
 // settings stand in for the microphone's pane; there are no privacy lists and no tool to reset
 // them.
-class DesktopPrivacyAccess : public PrivacyAccess {
+class TAVRIN_EXPORT DesktopPrivacyAccess : public PrivacyAccess {
 public:
     MicrophoneStatus microphoneStatus() override;
     void requestMicrophone(std::function<void(bool)> done) override;

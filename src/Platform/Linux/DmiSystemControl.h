@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/SystemControl.h"
+#include "Runtime/Visibility.h"
 
 namespace Platform::Linux {
 
@@ -8,7 +9,7 @@ namespace Platform::Linux {
 // gives (/sys/class/dmi/id/sys_vendor and product_name), the maker left out where the product
 // name already starts with it; the placeholders firmware leaves unfilled ("To Be Filled By
 // O.E.M.", "Default string", ...) count as nothing.
-class DmiSystemControl : public SystemControl {
+class TAVRIN_EXPORT DmiSystemControl : public SystemControl {
 public:
     explicit DmiSystemControl(QString sysfsRoot = QStringLiteral("/sys"))
         : root(std::move(sysfsRoot)) {}

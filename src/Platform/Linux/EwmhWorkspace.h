@@ -2,6 +2,7 @@
 
 #include "Platform/Linux/DesktopEntry.h"
 #include "Platform/Workspace.h"
+#include "Runtime/Visibility.h"
 
 #include <QStringList>
 #include <map>
@@ -14,7 +15,7 @@ namespace Platform::Linux {
 // the active window. Applications whose desktop file names their program but that show no
 // window (a launcher in the tray) are listed after them as accessory applications. The client
 // list and the active window changing are the launch, quit and activation notifications.
-class EwmhWorkspace : public Workspace {
+class TAVRIN_EXPORT EwmhWorkspace : public Workspace {
 public:
     ~EwmhWorkspace() override;
 
@@ -46,8 +47,8 @@ std::optional<DesktopEntry> findDesktopEntryForProgram(const QString& program,
 
 // The applications without windows among the processes of this user under `procRoot`, as
 // their desktop files name them, in process order; `skip` holds processes already listed.
-std::vector<RunningApplication> windowlessApplications(const QString& procRoot,
-                                                       const std::set<pid_t>& skip);
+TAVRIN_EXPORT std::vector<RunningApplication> windowlessApplications(const QString& procRoot,
+                                                                     const std::set<pid_t>& skip);
 
 // The desktop file of an application known by its GTK application id, or else by its window
 // class and instance name, among the XDG data folders.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/SpellChecker.h"
+#include "Runtime/Visibility.h"
 
 #include <QHash>
 #include <memory>
@@ -12,7 +13,7 @@ namespace Platform::Linux {
 // The spell checker of a Linux desktop: hunspell with the system's dictionaries
 // (/usr/share/hunspell). "en" uses en_US. A language without a dictionary finds no
 // misspelling, the way the platform's checker answers for a language it lacks.
-class HunspellSpellChecker : public SpellChecker {
+class TAVRIN_EXPORT HunspellSpellChecker : public SpellChecker {
 public:
     explicit HunspellSpellChecker(QString dictionaryFolder = QStringLiteral("/usr/share/hunspell"));
     ~HunspellSpellChecker() override;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Accessibility.h"
+#include "Runtime/Visibility.h"
 
 #include <QString>
 #include <memory>
@@ -40,6 +41,6 @@ struct HypertextView {
 bool holdsEmbeddedObjects(const QString& text);
 
 // The view of the object whose text, `text`, has just been read.
-HypertextView hypertextView(const QString& text, HypertextNode& node);
+TAVRIN_EXPORT HypertextView hypertextView(const QString& text, HypertextNode& node);
 
 } // namespace Platform::Linux

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/SettingsStore.h"
+#include "Runtime/Visibility.h"
 
 #include <QVariantMap>
 #include <memory>
@@ -14,7 +15,7 @@ namespace Platform::Linux {
 // are kept as {"$data": base64}, dates as {"$date": ISO 8601 in UTC with milliseconds}, so that
 // both read back as what was stored, never as text. The file is read only when it is a regular
 // file of at most `sizeLimit` bytes; any other file at the path is unreadable.
-class JsonSettingsStore : public SettingsStore {
+class TAVRIN_EXPORT JsonSettingsStore : public SettingsStore {
 public:
     // Whether changes reach the file, or the file is only read once and every change stays in
     // memory, leaving the file as it was found.

@@ -2,6 +2,7 @@
 
 #include "Platform/Application.h"
 #include "Platform/Linux/InstanceLock.h"
+#include "Runtime/Visibility.h"
 
 #include <memory>
 
@@ -11,7 +12,7 @@ namespace Platform::Linux {
 // changes nothing. Activation raises the application's active window, when it has one. Linux
 // installs have no application bundle: the bundle path is the executable's folder. The one
 // instance is held by a lock in the runtime folder.
-class LinuxApplication : public Application {
+class TAVRIN_EXPORT LinuxApplication : public Application {
 public:
     QString bundleIdentifier() const override;
     std::optional<QString> infoValue(const QString& key) const override;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Runtime/Visibility.h"
+
 #include <cstdint>
 #include <deque>
 
@@ -8,7 +10,7 @@ namespace Platform::Linux {
 // The keystrokes this process has just posted through XTest, oldest first. Every XTest client's
 // keys arrive from the same virtual keyboard, so a key from it is ours only when it matches the
 // oldest keystroke still waiting; a keystroke whose event never came is forgotten after a while.
-class OwnKeystrokes {
+class TAVRIN_EXPORT OwnKeystrokes {
 public:
     // How long a posted keystroke waits for its event, in seconds.
     static constexpr double lifetime = 2.0;

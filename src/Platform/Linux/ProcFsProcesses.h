@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Processes.h"
+#include "Runtime/Visibility.h"
 
 #include <QString>
 
@@ -8,7 +9,7 @@ namespace Platform::Linux {
 
 // Processes as /proc shows them: the parent from "stat", the executable from "exe" and the
 // arguments from "cmdline". The root can point at a prepared tree.
-class ProcFsProcesses : public Processes {
+class TAVRIN_EXPORT ProcFsProcesses : public Processes {
 public:
     explicit ProcFsProcesses(QString root = QStringLiteral("/proc")) : root(std::move(root)) {}
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/AudioUnit.h"
+#include "Runtime/Visibility.h"
 
 #include <pulse/pulseaudio.h>
 #include <string>
@@ -8,7 +9,7 @@
 namespace Platform::Linux {
 
 // Input units over the audio server's record streams.
-class PulseAudioComponents : public AudioComponents {
+class TAVRIN_EXPORT PulseAudioComponents : public AudioComponents {
 public:
     std::unique_ptr<AudioUnit> newHALOutputUnit() override;
 };

@@ -1,13 +1,14 @@
 #pragma once
 
 #include "Platform/AudioHardware.h"
+#include "Runtime/Visibility.h"
 
 namespace Platform::Linux {
 
 // The audio server's sources (inputs) and sinks (outputs) as audio devices. A device's unique
 // identifier is its source or sink name; its transport comes from its bus, port and form
 // factor. Every call asks the server afresh.
-class PulseAudioHardware : public AudioHardware {
+class TAVRIN_EXPORT PulseAudioHardware : public AudioHardware {
 public:
     std::optional<std::vector<AudioDeviceID>> devices() const override;
     std::optional<AudioDeviceID> defaultInputDevice() const override;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/CaptureAccess.h"
+#include "Runtime/Visibility.h"
 
 namespace Platform::Linux {
 
@@ -8,7 +9,7 @@ struct PulseSnapshot;
 
 // Linux asks no per-application question: access counts as granted when the default source is
 // a microphone and can be opened for recording.
-class PulseCaptureAccess : public CaptureAccess {
+class TAVRIN_EXPORT PulseCaptureAccess : public CaptureAccess {
 public:
     void requestAccess(std::function<void(bool granted)> done) override;
 

@@ -2,6 +2,7 @@
 
 #include "Platform/AudioHardware.h"
 #include "Platform/Linux/PulseDevices.h"
+#include "Runtime/Visibility.h"
 
 #include <map>
 #include <mutex>
@@ -34,12 +35,12 @@ struct PulseSnapshot {
 // signal. A connection that fails or drops is made afresh on the next use. The server's device
 // list is read once and kept until the server says a source, sink or default changed, so a run
 // of property reads costs one round of introspection.
-class PulseContext {
+class TAVRIN_EXPORT PulseContext {
 public:
     static PulseContext& shared();
 
     // Holds the main loop's lock while it lives.
-    class Lock {
+    class TAVRIN_EXPORT Lock {
     public:
         explicit Lock(PulseContext& pulse);
         ~Lock();

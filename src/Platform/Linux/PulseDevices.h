@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Runtime/Visibility.h"
+
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -15,9 +17,9 @@ struct PulseDeviceFacts {
 };
 
 // The transport type a device's bus, port and form factor amount to.
-std::uint32_t transportFor(const PulseDeviceFacts& facts);
+TAVRIN_EXPORT std::uint32_t transportFor(const PulseDeviceFacts& facts);
 // An output's data source: the built-in speaker, headphones or another output; nothing when
 // neither a port nor the form factor tells.
-std::optional<std::uint32_t> outputDataSourceFor(const PulseDeviceFacts& facts);
+TAVRIN_EXPORT std::optional<std::uint32_t> outputDataSourceFor(const PulseDeviceFacts& facts);
 
 } // namespace Platform::Linux

@@ -2,6 +2,7 @@
 
 #include "Platform/Clipboard.h"
 #include "Platform/Linux/SelectionRequests.h"
+#include "Runtime/Visibility.h"
 
 #include <QClipboard>
 #include <QObject>
@@ -15,7 +16,7 @@ namespace Platform::Linux {
 // Qt's plain text. The change count rises with every write of ours and every copy (or selection)
 // by another client, which Qt reports as it loses the selection. This process serves what it
 // wrote until it writes again, and sees who asks for it.
-class QtClipboard : public Clipboard {
+class TAVRIN_EXPORT QtClipboard : public Clipboard {
 public:
     explicit QtClipboard(QClipboard::Mode mode = QClipboard::Clipboard);
     ~QtClipboard() override;

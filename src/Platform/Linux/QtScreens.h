@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Screens.h"
+#include "Runtime/Visibility.h"
 
 class QRect;
 class QWidget;
@@ -8,7 +9,7 @@ class QWidget;
 namespace Platform::Linux {
 
 // Screens and the pointer from Qt (QScreen, QCursor), flipped into bottom-left coordinates.
-class QtScreens : public Screens {
+class TAVRIN_EXPORT QtScreens : public Screens {
 public:
     std::vector<Screen> screens() const override;
     std::optional<Screen> mainScreen() const override;
@@ -21,6 +22,6 @@ Point fromQtPoint(int x, int y);
 double flippedTop(const Rect& rect);
 
 // The window of a Qt top-level widget, moved and shown through Qt.
-std::unique_ptr<Window> widgetWindow(QWidget* widget);
+TAVRIN_EXPORT std::unique_ptr<Window> widgetWindow(QWidget* widget);
 
 } // namespace Platform::Linux

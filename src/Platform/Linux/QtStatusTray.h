@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/StatusTray.h"
+#include "Runtime/Visibility.h"
 
 #include <QSystemTrayIcon>
 #include <memory>
@@ -10,7 +11,7 @@ namespace Platform::Linux {
 // The status item as a tray icon: a StatusNotifierItem where the tray host speaks that
 // protocol, the XEmbed system tray otherwise. A click with either button opens the menu, as a
 // menu-bar item does.
-class QtStatusTray : public StatusTray {
+class TAVRIN_EXPORT QtStatusTray : public StatusTray {
 public:
     QtStatusTray();
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Runtime/Visibility.h"
+
 class QCoreApplication;
 
 namespace Platform::Linux {
@@ -15,7 +17,7 @@ namespace ScreenColormap {
 
 // Mends the windows `application` has and watches for every one it makes from now on. Does
 // nothing outside Qt's X11 platform.
-void install(QCoreApplication& application);
+TAVRIN_EXPORT void install(QCoreApplication& application);
 
 } // namespace ScreenColormap
 

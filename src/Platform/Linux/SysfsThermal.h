@@ -2,6 +2,7 @@
 
 #include "Platform/Thermal.h"
 #include "Runtime/Scheduler.h"
+#include "Runtime/Visibility.h"
 
 #include <QString>
 #include <map>
@@ -13,7 +14,7 @@ namespace Platform::Linux {
 // is critical, at or above a passive or hot one serious; a machine without zones is nominal.
 // The kernel sends no change events, so the zones are read again every few seconds while
 // someone is watching.
-class SysfsThermal : public Thermal {
+class TAVRIN_EXPORT SysfsThermal : public Thermal {
 public:
     explicit SysfsThermal(QString root = QStringLiteral("/sys/class/thermal"))
         : root(std::move(root)) {}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Runtime/Visibility.h"
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -10,7 +12,7 @@
 namespace Platform::Linux {
 
 // A point in time on a clock of seconds that the walk reads before each call.
-class Deadline {
+class TAVRIN_EXPORT Deadline {
 public:
     using Clock = std::function<double()>;
     Deadline(Clock clock, double seconds);
@@ -59,7 +61,7 @@ struct ChildList {
 
 // An object's children, asked one by one while the deadline has not passed, the first
 // `mostChildren` of them at most; a failed call ends the list with its error.
-ChildList childrenOf(WalkNode& node, const Deadline& deadline);
+TAVRIN_EXPORT ChildList childrenOf(WalkNode& node, const Deadline& deadline);
 
 // The first object below `root`, in pre-order, that `accept` takes, given its states; nothing
 // once `mostVisited` objects were visited or the deadline passed. The children of an object
@@ -70,6 +72,6 @@ WalkNodeRef findBelow(WalkNode& root, const Deadline& deadline,
 // The object below `root` that has the keyboard, found by its focused state: toolkits also mark
 // the containers that hand the keyboard on as focused, often before the field in walk order, so
 // the first focused object that takes text wins, else the first focused one.
-WalkNodeRef focusedBelow(WalkNode& root, const Deadline& deadline);
+TAVRIN_EXPORT WalkNodeRef focusedBelow(WalkNode& root, const Deadline& deadline);
 
 } // namespace Platform::Linux

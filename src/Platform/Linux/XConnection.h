@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Runtime/Visibility.h"
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -13,7 +15,7 @@ namespace Platform::Linux {
 
 // The one X connection of the key, hot-key and workspace services, opened from $DISPLAY on first
 // use. Its events are read on the main thread and handed to every listener.
-class XConnection {
+class TAVRIN_EXPORT XConnection {
 public:
     using Listener = std::function<void(_XEvent&)>;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/HotKeys.h"
+#include "Runtime/Visibility.h"
 
 #include <map>
 #include <vector>
@@ -13,7 +14,7 @@ class XConnection;
 // Lock. A grab another client holds is refused by the server, which reads as the combination
 // being taken. A key taken with any modifier is one grab for every state; where another client
 // holds the key with some modifiers, it is grabbed with each of the others.
-class XHotKeys : public HotKeys {
+class TAVRIN_EXPORT XHotKeys : public HotKeys {
 public:
     XHotKeys();
     ~XHotKeys() override;

@@ -2,6 +2,7 @@
 
 #include "Platform/KeyEvents.h"
 #include "Platform/Linux/OwnKeystrokes.h"
+#include "Runtime/Visibility.h"
 
 #include <map>
 #include <set>
@@ -19,7 +20,7 @@ class XConnection;
 // client's keys come from the same virtual keyboard, so the keystrokes posted here are remembered
 // in order: a raw event from that keyboard matching the oldest one remembered is ours and reaches
 // the taps with its tag.
-class XKeyEvents : public KeyEvents {
+class TAVRIN_EXPORT XKeyEvents : public KeyEvents {
 public:
     XKeyEvents();
     ~XKeyEvents() override;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/KeyboardLayout.h"
+#include "Runtime/Visibility.h"
 
 #include <QByteArray>
 
@@ -8,7 +9,7 @@ namespace Platform::Linux {
 
 // The X server's keyboard map in its current group. Without a display there is no layout, and
 // no key has characters.
-class XKeyboardLayout : public KeyboardLayout {
+class TAVRIN_EXPORT XKeyboardLayout : public KeyboardLayout {
 public:
     // An empty display name means $DISPLAY.
     explicit XKeyboardLayout(QByteArray displayName = {});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Overlay.h"
+#include "Runtime/Visibility.h"
 
 namespace Platform::Linux {
 
@@ -9,7 +10,7 @@ namespace Platform::Linux {
 // its content (X Shape extension), with the content laid over an opaque backdrop: the pill shows,
 // never a black box round it. A compositing manager that comes or goes is followed at the next
 // show.
-class XOverlays : public Overlays {
+class TAVRIN_EXPORT XOverlays : public Overlays {
 public:
     std::unique_ptr<OverlayPanel> makePanel(const Rect& frame) override;
 };
@@ -18,6 +19,6 @@ public:
 inline constexpr unsigned backdropArgb = 0xff292b3a;
 
 // Whether a compositing manager runs on the default screen of the X display.
-bool compositorRunning();
+TAVRIN_EXPORT bool compositorRunning();
 
 } // namespace Platform::Linux

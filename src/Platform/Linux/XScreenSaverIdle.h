@@ -1,13 +1,14 @@
 #pragma once
 
 #include "Platform/InputIdle.h"
+#include "Runtime/Visibility.h"
 
 namespace Platform::Linux {
 
 // The X server's idle time from the screen-saver extension. XTest input resets it as real
 // input does. Without a display or the extension nothing is known, which reads as no input
 // for as long as can be told.
-class XScreenSaverIdle : public InputIdle {
+class TAVRIN_EXPORT XScreenSaverIdle : public InputIdle {
 public:
     double secondsSinceLastEvent() override;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/SettingsStore.h"
+#include "Runtime/Visibility.h"
 
 #include <QVariantMap>
 #include <mutex>
@@ -9,7 +10,7 @@ namespace Platform::Sim {
 
 // A suite that lives as long as the process. Counts its writes so tests can tell whether
 // something was written back.
-class MemorySettingsStore : public SettingsStore {
+class TAVRIN_EXPORT MemorySettingsStore : public SettingsStore {
 public:
     QVariant object(const QString& key) const override;
     void set(const QString& key, const QVariant& value) override;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Accessibility.h"
+#include "Runtime/Visibility.h"
 
 #include <QMap>
 #include <functional>
@@ -13,7 +14,7 @@ namespace Platform::Sim {
 // message costs the owning application's answer time on the simulated clock, and a message
 // whose answer takes longer than the messaging time-out fails with
 // AccessibilityError::cannotComplete after the time-out.
-class SimAXElement : public AccessibilityElement {
+class TAVRIN_EXPORT SimAXElement : public AccessibilityElement {
 public:
     // Attributes the element answers; one that is absent is unsupported.
     QMap<QString, AccessibilityResult> attributes;
@@ -72,7 +73,7 @@ private:
 };
 
 // The simulated Accessibility service: a system-wide element and one element per application.
-class SimAccessibility : public Accessibility {
+class TAVRIN_EXPORT SimAccessibility : public Accessibility {
 public:
     // The platform's default messaging time-out.
     static constexpr float defaultTimeout = 6.0f;

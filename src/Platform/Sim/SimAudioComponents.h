@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/AudioUnit.h"
+#include "Runtime/Visibility.h"
 
 #include <QStringList>
 #include <deque>
@@ -22,7 +23,7 @@ struct SimUnitRecord {
 
 // Input units a test drives: it scripts their failures and delivers audio as the input thread
 // would. A unit's device side comes from the audio hardware service.
-class SimAudioComponents : public AudioComponents {
+class TAVRIN_EXPORT SimAudioComponents : public AudioComponents {
 public:
     std::unique_ptr<AudioUnit> newHALOutputUnit() override;
 

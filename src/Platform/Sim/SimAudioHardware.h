@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/AudioHardware.h"
+#include "Runtime/Visibility.h"
 
 #include <vector>
 
@@ -21,7 +22,7 @@ struct SimAudioDevice {
 };
 
 // Audio devices a test arranges; volume writes are kept in order.
-class SimAudioHardware : public AudioHardware {
+class TAVRIN_EXPORT SimAudioHardware : public AudioHardware {
 public:
     SimAudioHardware();
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/HotKeys.h"
+#include "Runtime/Visibility.h"
 
 #include <map>
 #include <set>
@@ -9,7 +10,7 @@
 namespace Platform::Sim {
 
 // Simulated system hot keys. A test presses a registered combination with `press`.
-class SimHotKeys : public HotKeys {
+class TAVRIN_EXPORT SimHotKeys : public HotKeys {
 public:
     struct Registration {
         std::uint32_t keyCode = 0;

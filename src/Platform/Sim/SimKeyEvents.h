@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/KeyEvents.h"
+#include "Runtime/Visibility.h"
 
 #include <map>
 #include <set>
@@ -10,7 +11,7 @@ namespace Platform::Sim {
 
 // Simulated keyboard events. Posted events pass through the session's taps as real ones do, so
 // a test sees what the talk-key watcher makes of the program's own keystrokes.
-class SimKeyEvents : public KeyEvents {
+class TAVRIN_EXPORT SimKeyEvents : public KeyEvents {
 public:
     struct Tap {
         std::uint64_t mask = 0;

@@ -1,13 +1,14 @@
 #pragma once
 
 #include "Platform/Overlay.h"
+#include "Runtime/Visibility.h"
 
 #include <vector>
 
 namespace Platform::Sim {
 
 // A panel record: where it is, what it shows and what was done to it.
-class SimOverlayPanel : public OverlayPanel {
+class TAVRIN_EXPORT SimOverlayPanel : public OverlayPanel {
 public:
     SimOverlayPanel(Rect frame, std::shared_ptr<int> misplacedFronts)
         : rect(frame), misplaced(std::move(misplacedFronts)) {}
@@ -45,7 +46,7 @@ private:
 };
 
 // Makes panel records; a test says how many orderings land off the active workspace.
-class SimOverlays : public Overlays {
+class TAVRIN_EXPORT SimOverlays : public Overlays {
 public:
     // Every panel made, oldest first; the records stay readable after the panel is released.
     std::vector<std::shared_ptr<SimOverlayPanel>> made;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Processes.h"
+#include "Runtime/Visibility.h"
 
 #include <QStringList>
 #include <map>
@@ -8,7 +9,7 @@
 namespace Platform::Sim {
 
 // A process table that a test fills: each process's parent and command line.
-class SimProcesses : public Processes {
+class TAVRIN_EXPORT SimProcesses : public Processes {
 public:
     struct Process {
         pid_t parent = 1;

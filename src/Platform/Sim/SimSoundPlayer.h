@@ -1,13 +1,14 @@
 #pragma once
 
 #include "Platform/SoundPlayer.h"
+#include "Runtime/Visibility.h"
 
 #include <QStringList>
 
 namespace Platform::Sim {
 
 // Sounds that play nowhere: every file read and every play and stop is written down.
-class SimSoundPlayer : public SoundPlayer {
+class TAVRIN_EXPORT SimSoundPlayer : public SoundPlayer {
 public:
     std::unique_ptr<Sound> soundFromFile(const QString& path) override;
 

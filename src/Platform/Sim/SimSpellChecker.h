@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/SpellChecker.h"
+#include "Runtime/Visibility.h"
 
 #include <QSet>
 
@@ -8,7 +9,7 @@ namespace Platform::Sim {
 
 // A spell checker over a small fixed word list, the same on every machine. Tests add or
 // remove words to arrange what counts as correctly spelt. Words match case-insensitively.
-class SimSpellChecker : public SpellChecker {
+class TAVRIN_EXPORT SimSpellChecker : public SpellChecker {
 public:
     SimSpellChecker();
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Visibility.h"
 #include "Speech/Linux/ModelHubFetch.h"
 #include "Speech/Linux/ModelManifest.h"
 #include "Speech/Linux/ModelTransfer.h"
@@ -15,7 +16,7 @@ namespace Speech::Linux {
 // model's folder and moved into place only once complete and checked, under a lock that
 // overlapping fetches (of this or another process) share, with a manifest of their sizes and
 // digests.
-class LinuxSpeechModels : public SpeechModels {
+class TAVRIN_EXPORT LinuxSpeechModels : public SpeechModels {
 public:
     struct Sources {
         QString distributionFolder; // holds "en-us/", "en-us.lm.bin", "cmudict-en-us.dict"

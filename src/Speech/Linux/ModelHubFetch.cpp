@@ -30,6 +30,14 @@ bool isDropped(const ModelStoreError& error) {
 
 } // namespace
 
+const QString ModelHubFetch::repository =
+    QStringLiteral("csukuangfj/sherpa-onnx-nemo-parakeet-tdt-0.6b-v2-int8");
+const QString ModelHubFetch::revision = QStringLiteral("4aaf72a5d1fe523f420925319c360d87007df1cf");
+const QString ModelHubFetch::streamingRepository =
+    QStringLiteral("csukuangfj/sherpa-onnx-streaming-zipformer-en-2023-06-26");
+const QString ModelHubFetch::streamingRevision =
+    QStringLiteral("6037ea07e3abfe599ad00d418968bcf9656e7472");
+
 ModelHubFetch::Pin ModelHubFetch::pin(ModelKind kind) {
     if (kind == ModelKind::streamingTransducer)
         return {streamingRepository, streamingRevision};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Visibility.h"
 #include "Speech/Linux/ModelManifest.h"
 #include "Speech/Linux/ModelTransfer.h"
 #include "Speech/SpeechModels.h"
@@ -17,16 +18,12 @@ namespace Speech::Linux {
 // listing of the model repository at the pinned revision gives each file's size and digest; each
 // file then comes over HTTPS, resumed with a Range request after a dropped connection, and is
 // checked before it counts.
-class ModelHubFetch {
+class TAVRIN_EXPORT ModelHubFetch {
 public:
-    static inline const QString repository =
-        QStringLiteral("csukuangfj/sherpa-onnx-nemo-parakeet-tdt-0.6b-v2-int8");
-    static inline const QString revision =
-        QStringLiteral("4aaf72a5d1fe523f420925319c360d87007df1cf");
-    static inline const QString streamingRepository =
-        QStringLiteral("csukuangfj/sherpa-onnx-streaming-zipformer-en-2023-06-26");
-    static inline const QString streamingRevision =
-        QStringLiteral("6037ea07e3abfe599ad00d418968bcf9656e7472");
+    static const QString repository;
+    static const QString revision;
+    static const QString streamingRepository;
+    static const QString streamingRevision;
     // The repository of a hub model and its pinned revision.
     struct Pin {
         QString repository;

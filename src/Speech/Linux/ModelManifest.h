@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Visibility.h"
 #include "Speech/SpeechModels.h"
 
 #include <QByteArray>
@@ -43,28 +44,29 @@ inline const QString fileName = QStringLiteral("manifest.json");
 
 // The manifest's records; absent when there is no manifest, and when it cannot be read or does
 // not list every file `kind` needs (such a manifest proves nothing).
-std::optional<ModelRecords> read(ModelKind kind, const QString& folder);
+TAVRIN_EXPORT std::optional<ModelRecords> read(ModelKind kind, const QString& folder);
 // The stamps of the files last found intact; none when there is no manifest, and none for a file
 // noted without its change time (a manifest written before it was noted).
-ModelStamps readStamps(const QString& folder);
+TAVRIN_EXPORT ModelStamps readStamps(const QString& folder);
 // Writes the manifest atomically; false when it could not be written.
-bool write(const QString& folder, const ModelRecords& records, const ModelStamps& stamps = {});
+TAVRIN_EXPORT bool write(const QString& folder, const ModelRecords& records,
+                         const ModelStamps& stamps = {});
 // A file's stamp as it is now; absent when it is no regular file.
 std::optional<FileStamp> stampOf(const QString& path);
 // The stamps of `kind`'s files in `folder` as they are now, of those that are there.
-ModelStamps stamp(ModelKind kind, const QString& folder);
+TAVRIN_EXPORT ModelStamps stamp(ModelKind kind, const QString& folder);
 // The records of `kind`'s files as they are in `folder` now; a missing file has size -1.
-ModelRecords measure(ModelKind kind, const QString& folder);
+TAVRIN_EXPORT ModelRecords measure(ModelKind kind, const QString& folder);
 // The SHA-256 of a file (lower-case hex); empty when it cannot be read.
 QByteArray sha256Of(const QString& path);
 bool isHexDigest(const QByteArray& text, int length = 64);
 
 // The files of Debian's pocketsphinx-en-us package (0.8+5prealpha+1-15), pinned here so a
 // repository cannot hand out other files with digests of its own choosing.
-const ModelRecords& pocketsphinxFiles();
+TAVRIN_EXPORT const ModelRecords& pocketsphinxFiles();
 // The pinned records of `kind`'s files: the pocketsphinx ones, none for the transducer (the hub's
 // listing at the pinned revision gives its digests).
-ModelRecords pinned(ModelKind kind, const ModelRecords& table = pocketsphinxFiles());
+TAVRIN_EXPORT ModelRecords pinned(ModelKind kind, const ModelRecords& table = pocketsphinxFiles());
 
 } // namespace ModelManifest
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Runtime/Visibility.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -31,8 +33,8 @@ struct Model {
 // cannot use: a cut or overwritten file ends inside a field or gives one of no known kind. Throws
 // SpeechRecognition::UnusableModel when the file is not a complete model, and
 // SpeechRecognition::Error when it cannot be read.
-Model read(const QString& path);
+TAVRIN_EXPORT Model read(const QString& path);
 // The metadata alone.
-QHash<QByteArray, QByteArray> metadata(const QString& path);
+TAVRIN_EXPORT QHash<QByteArray, QByteArray> metadata(const QString& path);
 
 } // namespace Speech::Linux::OnnxModelFile

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Visibility.h"
 #include "Speech/SpeechRecognition.h"
 
 namespace Speech::Linux {
@@ -12,12 +13,12 @@ namespace Speech::Linux {
 namespace PocketsphinxBooster {
 
 // The model's phones; a phone id is its index.
-const QStringList& phones();
+TAVRIN_EXPORT const QStringList& phones();
 
 // The models of a folder, read once per process and shared by every booster.
 std::shared_ptr<SpeechRecognition::KeywordSpotterModels> loadModels(const QString& folder);
 // How many times a pronouncing dictionary has been read in this process.
-int dictionaryReads();
+TAVRIN_EXPORT int dictionaryReads();
 std::shared_ptr<SpeechRecognition::Tokenizer>
 loadTokenizer(std::shared_ptr<SpeechRecognition::KeywordSpotterModels> models);
 std::shared_ptr<SpeechRecognition::KeywordSpotter>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Visibility.h"
 #include "Speech/SpeechRecognition.h"
 
 namespace Speech::Linux {
@@ -11,7 +12,7 @@ namespace Speech::Linux {
 // that holds the same acoustic model and dictionary. A folder holding the transducer model is
 // loaded by sherpa-onnx instead, and the recogniser made here runs whichever model set it is
 // given.
-class PocketsphinxSpeech : public SpeechRecognition {
+class TAVRIN_EXPORT PocketsphinxSpeech : public SpeechRecognition {
 public:
     // A dictation is decoded on one decoder while it is being recorded. A clip given whole can be
     // cut into parts that `decoders` decoders recognise side by side on separate cores; each

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Runtime/Visibility.h"
+
 #include <QString>
 #include <memory>
 
@@ -15,7 +17,7 @@ namespace Speech::Linux::RecognizerWordList {
 
 // Where the list for these files is kept: beside the language model, named after both files'
 // sizes and times, so a model changed in place gets a list of its own.
-QString keptPath(const QString& languageModel, const QString& dictionary);
+TAVRIN_EXPORT QString keptPath(const QString& languageModel, const QString& dictionary);
 
 // A list written for the decoder to read.
 struct Written {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Visibility.h"
 #include "Speech/SpeechRecognition.h"
 
 #include <QJsonObject>
@@ -20,6 +21,6 @@ int mostCharacters(double seconds);
 // or a time that is not a finite number, a mark for a word it does not know, more words or
 // characters than the speech can carry, or a word longer than anyone says. Nothing when it is
 // fit to be worked on.
-std::optional<Refusal> fault(const QJsonObject& answer, std::size_t samples);
+TAVRIN_EXPORT std::optional<Refusal> fault(const QJsonObject& answer, std::size_t samples);
 
 } // namespace Speech::Linux::TransducerAnswer

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Visibility.h"
 #include "Speech/SpeechRecognition.h"
 
 #include <QHash>
@@ -15,7 +16,7 @@ namespace Speech::Sim {
 // Every call is counted and its inputs kept. A scripted failure is given as the error's
 // description. With nothing scripted the model loads, every transcription hears nothing with
 // confidence 0, the detector hears no chunk, and no keyword-spotter model is present.
-class ScriptedSpeechRecognition : public SpeechRecognition {
+class TAVRIN_EXPORT ScriptedSpeechRecognition : public SpeechRecognition {
 public:
     struct Outcome {
         std::optional<Transcription> result; // absent: fails with `error`

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Visibility.h"
 #include "Speech/StreamingRecognition.h"
 
 #include <QStringList>
@@ -13,7 +14,7 @@ namespace Speech::Sim {
 // A streaming recogniser that answers from a script: a load fails with the scripted description,
 // else every clip hears the next scripted text (nothing once they run out), and what it was
 // given is kept.
-class ScriptedStreamingRecognition : public StreamingRecognition {
+class TAVRIN_EXPORT ScriptedStreamingRecognition : public StreamingRecognition {
 public:
     struct Script {
         std::optional<QString> loadFailure;

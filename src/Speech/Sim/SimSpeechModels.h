@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Visibility.h"
 #include "Speech/SpeechModels.h"
 
 #include <map>
@@ -10,7 +11,7 @@ namespace Speech::Sim {
 // A model store whose models are present or not as a test says, and whose downloads follow a
 // script: progress reports after delays on the scheduler, then success (the model becomes
 // present), a failure with a chosen error, or a stall that lasts until the download is stopped.
-class SimSpeechModels : public SpeechModels {
+class TAVRIN_EXPORT SimSpeechModels : public SpeechModels {
 public:
     struct Step {
         double after = 0; // seconds after the previous step
