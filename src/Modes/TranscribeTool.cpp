@@ -11,6 +11,7 @@
 #include "Platform/Services.h"
 #include "Platform/SettingsStore.h"
 #include "Runtime/ConsoleLines.h"
+#include "Runtime/DescribedError.h"
 #include "Runtime/Scheduler.h"
 #include "Tools/Bench.h"
 
@@ -24,16 +25,6 @@ namespace {
 constexpr double rate = DictationPipeline::sampleRate;
 
 using Runtime::printLine;
-
-QString description(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& thrown) {
-        return QString::fromUtf8(thrown.what());
-    } catch (...) {
-        return "unknown error";
-    }
-}
 
 // Quiet synthetic room noise: the generator's noise against a 0.02 signal, a twentieth as loud.
 std::vector<float> roomTone(qsizetype length) {
@@ -79,7 +70,7 @@ Task<bool> transcribe(QString path, AppCategory category, float gain, std::optio
     try {
         audio = loadSamples(path);
     } catch (...) {
-        printLine("TRANSCRIBE FAIL: " + description(std::current_exception()));
+        printLine("TRANSCRIBE FAIL: " + describedFailure(std::current_exception()));
         co_return false;
     }
     if (gain != 1.0f)
@@ -122,7 +113,7 @@ Task<bool> transcribe(QString path, AppCategory category, float gain, std::optio
             std::move(audio), transcriber, category, InsertionContext{}, {}, prefs);
         result = co_await running;
     } catch (...) {
-        failure = description(std::current_exception());
+        failure = describedFailure(std::current_exception());
     }
     const double elapsed = Runtime::scheduler().now() - start;
     co_await loads->ended();

@@ -17,3 +17,6 @@ public:
 private:
     std::string utf8;
 };
+
+// The words of a caught failure: its `what()`, or "unknown error" for what is no std::exception.
+QString describedFailure(const std::exception_ptr& error);

@@ -15,6 +15,7 @@
 #include "Platform/SettingsStore.h"
 #include "Platform/Workspace.h"
 #include "Runtime/ConsoleLines.h"
+#include "Runtime/DescribedError.h"
 #include "Runtime/DispatchQueue.h"
 #include "Runtime/QueueWork.h"
 #include "Runtime/Scheduler.h"
@@ -65,16 +66,6 @@ std::map<pid_t, PageValues>& pagesBefore() {
 }
 
 using Runtime::printLine;
-
-QString description(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& thrown) {
-        return QString::fromUtf8(thrown.what());
-    } catch (...) {
-        return "an unknown error";
-    }
-}
 
 // The case every chat application runs last: Enter spoken, never pressed.
 QualityCheck::Case pressEnterCase() {
@@ -311,7 +302,7 @@ private:
             report += "\n";
             return !stop.all;
         } catch (...) {
-            say("   FAIL: couldn't test it: ", "FAIL: couldn't test it: ", description(error));
+            say("   FAIL: couldn't test it: ", "FAIL: couldn't test it: ", describedFailure(error));
             report += "\n";
             return true;
         }
@@ -337,7 +328,7 @@ private:
             co_return false;
         ++failed;
         if (error) {
-            say("   FAIL: ", "FAIL: ", description(error));
+            say("   FAIL: ", "FAIL: ", describedFailure(error));
             report += "\n";
             co_return true;
         }
