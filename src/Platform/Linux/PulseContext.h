@@ -40,7 +40,7 @@ public:
     static PulseContext& shared();
 
     // Holds the main loop's lock while it lives.
-    class TAVRIN_EXPORT Lock {
+    class Lock {
     public:
         explicit Lock(PulseContext& pulse);
         ~Lock();
