@@ -22,10 +22,15 @@ endif()
 string(REPLACE "\n" ";" layerLines "${layerLines}")
 set(layerLibraries)
 # A library of the layers holding PLACES (folders, a folder's backend or its Services.cpp), which
-# hands on what it LINKS to those linking it, but not what it links PRIVATE.
+# hands on what it LINKS to those linking it, but not what it links PRIVATE. A HIDDEN one shows
+# only what its headers mark for export, so no state of it rests on a symbol the linker merges.
 function(tavrin_layer_library name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "PLACES;SOURCES;LINKS;PRIVATE")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "HIDDEN" "" "PLACES;SOURCES;LINKS;PRIVATE")
   add_library(${name} SHARED ${arg_SOURCES})
+  if(arg_HIDDEN)
+    set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden
+      VISIBILITY_INLINES_HIDDEN ON)
+  endif()
   target_link_libraries(${name} PUBLIC ${arg_LINKS} PRIVATE ${arg_PRIVATE})
   target_link_options(${name} PRIVATE -Wl,--no-undefined)
   set(check ${layerCheckPython} -S ${layerCheck} --holds ${arg_PLACES} --source ${CMAKE_SOURCE_DIR})
@@ -113,23 +118,18 @@ foreach(layer IN LISTS layerLines)
         src/${groupFolders}/${backend}/*.h)
       if(backendSources)
         string(TOLOWER "tavrin_${group}_${backend}" backendLibrary)
-        tavrin_layer_library(${backendLibrary} PLACES ${groupFolders}/${backend}
+        # It shows what its chooser and its own tests call.
+        tavrin_layer_library(${backendLibrary} HIDDEN PLACES ${groupFolders}/${backend}
           SOURCES ${backendSources} LINKS tavrin_${group})
-        # Like its chooser, it shows only what its headers mark for export (what the chooser and
-        # the backend's own tests call), so no state of it rests on a symbol the linker merges.
-        set_target_properties(${backendLibrary} PROPERTIES CXX_VISIBILITY_PRESET hidden
-          VISIBILITY_INLINES_HIDDEN ON)
         list(APPEND backends ${backendLibrary})
         list(APPEND layerBackends ${backendLibrary})
       endif()
     endforeach()
     if(EXISTS ${CMAKE_SOURCE_DIR}/src/${groupFolders}/Services.cpp)
-      tavrin_layer_library(tavrin_${group}_services PLACES ${groupFolders}/Services.cpp
+      # It shows its installers and the calls the top makes: the services it makes reach the
+      # rest through the registry of Runtime.
+      tavrin_layer_library(tavrin_${group}_services HIDDEN PLACES ${groupFolders}/Services.cpp
         SOURCES src/${groupFolders}/Services.cpp LINKS tavrin_${group} PRIVATE ${backends})
-      # It shows only what its header marks for export: the services it makes reach the rest
-      # through the registry of Runtime, never through a symbol the linker merges.
-      set_target_properties(tavrin_${group}_services PROPERTIES CXX_VISIBILITY_PRESET hidden
-        VISIBILITY_INLINES_HIDDEN ON)
       list(APPEND backendChoosers tavrin_${group}_services)
       list(APPEND backends tavrin_${group}_services)
     endif()
