@@ -42,9 +42,11 @@ function(tavrin_layer_library name)
   # Each header is read once more alone, by a file that includes nothing else, under the same
   # rule: a header reaching beyond its layer fails the build even where only folders that see
   # that far include it. The compiler only lists what it reads (-M), a fraction of a compile.
+  # The sanitised build compiles the same headers under the same rule: its verdict would only
+  # repeat the default build's.
   set(headers ${arg_SOURCES})
   list(FILTER headers INCLUDE REGEX "\\.h$")
-  if(NOT headers)
+  if(NOT headers OR TAVRIN_SANITIZE)
     return()
   endif()
   set(readers)

@@ -282,20 +282,30 @@ add_test(NAME mode.fullDisk
 set_tests_properties(mode.fullDisk PROPERTIES LABELS mode SKIP_RETURN_CODE 77)
 
 # Desktop tests: the real Linux services on a private X display.
+# One private desktop at a time: real applications answer the keys, the clipboard and the
+# accessibility bus only as fast as a loaded machine lets them, and several desktops at once load
+# it. The unit and mode tests run beside a desktop test, but not beside one marked TIMED, whose
+# verdict rests on how soon something happens. The desktop tests, one after another, are the
+# longest road through the run: they start first.
 function(tavrin_desktop_test name)
-  add_test(NAME desktop.${name} COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-desktop ${ARGN})
-  # One at a time: real applications answer the keys, the clipboard and the accessibility bus
-  # only as fast as a loaded machine lets them, and several private desktops at once load it.
-  set_tests_properties(desktop.${name} PROPERTIES LABELS desktop RUN_SERIAL TRUE)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "TIMED" "" "")
+  add_test(NAME desktop.${name} COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-desktop
+    ${arg_UNPARSED_ARGUMENTS})
+  set_tests_properties(desktop.${name} PROPERTIES LABELS desktop COST 1000)
+  if(arg_TIMED)
+    set_tests_properties(desktop.${name} PROPERTIES RUN_SERIAL TRUE)
+  else()
+    set_tests_properties(desktop.${name} PROPERTIES RESOURCE_LOCK desktop)
+  endif()
 endfunction()
 
 if(NOT TAVRIN_SANITIZE)
   tavrin_desktop_test(appStarts ${CMAKE_SOURCE_DIR}/tests/Scripts/desktop/app-starts $<TARGET_FILE:tavrin>)
   tavrin_desktop_test(keyboardLayout $<TARGET_FILE:tavrin_desktop_tests>
     --gtest_filter=XKeyboardLayoutOnDesktop.*)
-  tavrin_desktop_test(keysAndPaste $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=DeliveryOnDesktop.*)
-  tavrin_desktop_test(audio $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=AudioOnDesktop.*)
-  tavrin_desktop_test(monitorInput $<TARGET_FILE:tavrin_desktop_tests>
+  tavrin_desktop_test(keysAndPaste TIMED $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=DeliveryOnDesktop.*)
+  tavrin_desktop_test(audio TIMED $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=AudioOnDesktop.*)
+  tavrin_desktop_test(monitorInput TIMED $<TARGET_FILE:tavrin_desktop_tests>
     --gtest_filter=MonitorInputOnDesktop.*)
   tavrin_desktop_test(pillPanel ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=PillPanelOnDesktop.*)
@@ -318,18 +328,18 @@ if(NOT TAVRIN_SANITIZE)
   tavrin_desktop_test(settings $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=SettingsOnDesktop.*)
   tavrin_desktop_test(recordedTalkKey ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=RunningAppSettingsOnDesktop.*)
-  tavrin_desktop_test(ownWidgets ${CMAKE_COMMAND} -E env QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+  tavrin_desktop_test(ownWidgets TIMED ${CMAKE_COMMAND} -E env QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
     $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=OwnWidgetsOnDesktop.*)
   tavrin_desktop_test(screenReader ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=ScreenReaderOnDesktop.*)
   tavrin_desktop_test(modelSwitch ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=ModelSwitchOnDesktop.*)
-  tavrin_desktop_test(brokenModels ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
+  tavrin_desktop_test(brokenModels TIMED ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=BrokenModelOnDesktop.*)
   tavrin_desktop_test(damagedModels ${CMAKE_SOURCE_DIR}/tests/Scripts/desktop/damaged-models
     $<TARGET_FILE:tavrin>)
   tavrin_desktop_test(lookTab ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
-    $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=LookTabOnDesktop.*:*/LookTabLowRows.*)
+    $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=LookTabOnDesktop.*:*/LookTabLowRowsOnDesktop.*)
   tavrin_desktop_test(pillLoading $<TARGET_FILE:tavrin_desktop_tests>
                       --gtest_filter=*/PillLoadingOnDesktop.*)
   # Windows off the accessibility bus, and the start that switches the bus on.
@@ -365,16 +375,16 @@ if(NOT TAVRIN_SANITIZE)
     $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=OnboardingOnDesktop.AClickOnTheBackground*)
   tavrin_desktop_test(setupKeyboardWalk ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=KeyboardWalkOnDesktop.*)
-  tavrin_desktop_test(endToEnd ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
+  tavrin_desktop_test(endToEnd TIMED ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=EndToEndOnDesktop.*:-EndToEndOnDesktop.Signals*)
   # Thirty quits by signal just after a paste, on a busy machine: about two minutes.
-  tavrin_desktop_test(quitAfterPaste ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
+  tavrin_desktop_test(quitAfterPaste TIMED ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=EndToEndOnDesktop.Signals*)
-  tavrin_desktop_test(dictationTiming ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
+  tavrin_desktop_test(dictationTiming TIMED ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=DictationTimingOnDesktop.*)
   # Dictations beside an application whose sheet reports 2147483647 children and one that
   # stopped answering, and into KWrite, whose containers Qt marks focused ahead of the editor.
-  tavrin_desktop_test(hostileApps ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
+  tavrin_desktop_test(hostileApps TIMED ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     TAVRIN_COUNTLESS_WINDOW=$<TARGET_FILE:tavrin_countless_window>
     $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=HostileAppsOnDesktop.*)
   tavrin_desktop_test(qtEditors ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>

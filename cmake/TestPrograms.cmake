@@ -16,14 +16,21 @@ target_link_libraries(tavrin_test_support PUBLIC Qt6::Gui Qt6::Network GTest::gt
   Qt6::Test)
 
 set(testPrograms)
-# A program of the tests in FOLDERS, which sees the folders SEES (bottom first) and links LINKS.
+# A program of the tests in FOLDERS (of their files named ONLY, where given), which sees the
+# folders SEES (bottom first) and links LINKS.
 function(tavrin_test_program name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "FOLDERS;SEES;LINKS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "FOLDERS;SEES;LINKS;ONLY")
   set(sources)
   foreach(folder IN LISTS arg_FOLDERS)
     file(GLOB_RECURSE folderSources CONFIGURE_DEPENDS tests/${folder}/*.cpp tests/${folder}/*.h)
     list(APPEND sources ${folderSources})
   endforeach()
+  if(arg_ONLY)
+    list(TRANSFORM arg_ONLY PREPEND "/")
+    list(JOIN arg_ONLY "|" only)
+    string(REPLACE "." "\\." only "${only}")
+    list(FILTER sources INCLUDE REGEX "(${only})$")
+  endif()
   if(NOT sources)
     return()
   endif()
@@ -60,12 +67,26 @@ endforeach()
 list(GET layerGroups -1 top)
 get_target_property(sees ${top} TAVRIN_SEES)
 get_target_property(backends ${top} TAVRIN_BACKENDS)
+# The sanitised build runs only the desktop suites whose faults the sanitisers alone show; the
+# rest would repeat the default build's verdict.
+set(desktopOnly)
+if(TAVRIN_SANITIZE)
+  set(desktopOnly AccessibilityStressDesktopTests.cpp SanitizedQuitDesktopTests.cpp)
+endif()
 tavrin_test_program(tavrin_desktop_tests FOLDERS Desktop SEES ${sees} Desktop
-  LINKS ${top} ${backends})
+  LINKS ${top} ${backends} ONLY ${desktopOnly})
 # A desktop test that drops what a wait answered goes on as if it had come: that does not build.
 target_compile_options(tavrin_desktop_tests PRIVATE -Werror=unused-result)
 
 include(GoogleTest)
+# The desktop program holds desktop suites alone: none of them is a unit test, and each is named
+# so that its desktop run reaches it.
+list(REMOVE_ITEM testPrograms tavrin_desktop_tests)
+if(NOT TAVRIN_SANITIZE)
+  add_test(NAME tests.desktopSuitesNamed COMMAND ${CMAKE_COMMAND}
+    -DEXE=$<TARGET_FILE:tavrin_desktop_tests> -P ${CMAKE_SOURCE_DIR}/cmake/ExpectDesktopSuites.cmake)
+  set_tests_properties(tests.desktopSuitesNamed PROPERTIES LABELS unit)
+endif()
 foreach(program IN LISTS testPrograms)
   if(TAVRIN_SANITIZE)
     # One process for each program: a sanitised start-up per test would cost minutes.

@@ -596,8 +596,8 @@ TEST_F(LookTabOnDesktop, TabShowsARingOnEveryCardUnlikeTheChosenFrame) {
     }
 }
 
-class LookTabLowRows : public LookTabOnDesktop,
-                       public ::testing::WithParamInterface<std::tuple<bool, QSize>> {
+class LookTabLowRowsOnDesktop : public LookTabOnDesktop,
+                                public ::testing::WithParamInterface<std::tuple<bool, QSize>> {
 protected:
     void TearDown() override {
         settings.reset();
@@ -611,7 +611,7 @@ protected:
     QProcess compositor;
 };
 
-TEST_P(LookTabLowRows, PointingAtASizeTriesItOnAStageStillInSight) {
+TEST_P(LookTabLowRowsOnDesktop, PointingAtASizeTriesItOnAStageStillInSight) {
     wordsAt(200000);
     ASSERT_TRUE(pointer.connected());
     if (composited()) {
@@ -672,7 +672,7 @@ TEST_P(LookTabLowRows, PointingAtASizeTriesItOnAStageStillInSight) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    BareAndComposited, LookTabLowRows,
+    BareAndComposited, LookTabLowRowsOnDesktop,
     ::testing::Combine(::testing::Bool(), ::testing::Values(SettingsWindowController::contentSize,
                                                             SettingsWindowController::minimumSize)),
     [](const auto& info) {

@@ -1,0 +1,28 @@
+# Lists the tests of the desktop program, EXE, and fails when a suite is not named as a desktop
+# suite (*OnDesktop): only those run on the test desktop, so another would never run anywhere.
+execute_process(COMMAND ${EXE} --gtest_list_tests RESULT_VARIABLE status OUTPUT_VARIABLE out
+  ERROR_VARIABLE err TIMEOUT 60)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${EXE} --gtest_list_tests ended with ${status}: ${err}")
+endif()
+string(REPLACE "\n" ";" lines "${out}")
+set(suites 0)
+set(unnamed)
+foreach(line IN LISTS lines)
+  # A suite's line starts at the margin and ends its name with a full stop.
+  if(line MATCHES "^([^ #][^ ]*)\\.")
+    set(suite ${CMAKE_MATCH_1})
+    math(EXPR suites "${suites} + 1")
+    if(NOT suite MATCHES "OnDesktop$")
+      list(APPEND unnamed ${suite})
+    endif()
+  endif()
+endforeach()
+if(suites EQUAL 0)
+  message(FATAL_ERROR "${EXE} lists no suite")
+endif()
+if(unnamed)
+  list(JOIN unnamed ", " unnamed)
+  message(FATAL_ERROR "desktop suites not named *OnDesktop, which no run would reach: ${unnamed}")
+endif()
+message(STATUS "${suites} desktop suites, each named *OnDesktop")
