@@ -9,7 +9,8 @@
 #include <utility>
 
 // Runs the program's tests on the simulated desktop with HOME and the XDG folders in a temporary
-// folder, so no test touches the user's files, in the Qt application object `Application`;
+// folder, so no test touches the user's files or reads the machine's, in the Qt application
+// object `Application`;
 // `prepare` runs just before that object is made.
 template <class Application> int runTests(int argc, char** argv, void (*prepare)() = nullptr) {
     QTemporaryDir home;
@@ -26,6 +27,11 @@ template <class Application> int runTests(int argc, char** argv, void (*prepare)
     QFile::setPermissions(runtime,
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+    // The machine's data folders (its desktop entries above all) stay out of a unit test, which
+    // reads only what it put in its own. On the test desktop the tests use the applications
+    // installed there, as a person does.
+    if (qEnvironmentVariable("TAVRIN_DESKTOP_TEST") != "1")
+        qputenv("XDG_DATA_DIRS", (home.path() + "/system-data").toUtf8());
     Runtime::setBackend(Runtime::Backend::sim);
     if (prepare)
         prepare();

@@ -25,11 +25,15 @@ struct TAVRIN_EXPORT DesktopEntry {
     QString startupWMClass;
     // The "Exec" line with the key-file escapes undone; its quoting is `execWords`'.
     QString exec;
-    // The file name of the program the "Exec" line runs, past any "env VAR=value" prefix, and
-    // the arguments it always gives it (its field codes left out).
+    // The file name of the program the "Exec" line runs, past any "env VAR=value" prefix and
+    // through a shell to the command it runs (none when the shell runs more than one plain
+    // command), and the arguments it always gives it (its field codes and a shell's expansions
+    // left out).
     QString program;
     QStringList arguments;
     QStringList categories;
+    // The program runs in a terminal: its windows are the terminal's.
+    bool terminal = false;
     bool noDisplay = false;
     // The file deletes the application of this id, as a user's file over the system's does.
     bool hidden = false;

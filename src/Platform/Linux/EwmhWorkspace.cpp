@@ -86,24 +86,6 @@ std::optional<Window> activeWindow(XConnection& x) {
 
 } // namespace
 
-std::optional<DesktopEntry> findDesktopEntry(const QString& applicationId, const QString& wmClass,
-                                             const QString& wmInstance) {
-    const auto& entries = installedDesktopEntries();
-    for (const QString& name : {applicationId, wmInstance, wmClass}) {
-        if (name.isEmpty())
-            continue;
-        for (const auto& entry : entries)
-            if (entry.id.compare(name, Qt::CaseInsensitive) == 0)
-                return entry;
-    }
-    if (wmClass.isEmpty())
-        return std::nullopt;
-    for (const auto& entry : entries)
-        if (entry.startupWMClass == wmClass)
-            return entry;
-    return std::nullopt;
-}
-
 namespace {
 
 std::optional<QString> executableOf(const QString& procRoot, pid_t pid) {
@@ -133,6 +115,45 @@ std::optional<QString> bundlePathOf(const std::optional<DesktopEntry>& entry,
     return std::nullopt;
 }
 
+// The desktop file of a process: the one whose program has the process's name, else its
+// executable's file name; with `windowOnly`, only one that shows the window of the process.
+std::optional<DesktopEntry> processEntry(const QString& procRoot, pid_t pid, bool windowOnly) {
+    QFile comm(QStringLiteral("%1/%2/comm").arg(procRoot).arg(pid));
+    const QString name =
+        comm.open(QIODevice::ReadOnly) ? QString::fromUtf8(comm.readAll().trimmed()) : QString();
+    const QStringList arguments = argumentsOf(procRoot, pid);
+    if (auto entry = findDesktopEntryForProgram(name, arguments, windowOnly))
+        return entry;
+    const auto executable = executableOf(procRoot, pid);
+    return executable ? findDesktopEntryForProgram(QFileInfo(*executable).fileName(), arguments,
+                                                   windowOnly)
+                      : std::nullopt;
+}
+
+} // namespace
+
+std::optional<DesktopEntry> findDesktopEntry(const QString& applicationId, const QString& wmClass,
+                                             const QString& wmInstance, const QString& procRoot,
+                                             pid_t pid) {
+    const auto& entries = installedDesktopEntries();
+    for (const QString& name : {applicationId, wmInstance, wmClass}) {
+        if (name.isEmpty())
+            continue;
+        for (const auto& entry : entries)
+            if (entry.id.compare(name, Qt::CaseInsensitive) == 0)
+                return entry;
+    }
+    if (!wmClass.isEmpty())
+        for (const auto& entry : entries)
+            if (entry.startupWMClass == wmClass)
+                return entry;
+    // A window whose class names no desktop file (st's "st-256color") is known by the program its
+    // process runs.
+    return pid > 0 ? processEntry(procRoot, pid, true) : std::nullopt;
+}
+
+namespace {
+
 RunningApplication describe(Display* display, Window window) {
     RunningApplication app;
     app.processIdentifier =
@@ -149,7 +170,8 @@ RunningApplication describe(Display* display, Window window) {
         XFree(hint.res_name);
         XFree(hint.res_class);
     }
-    const auto entry = findDesktopEntry(applicationId, wmClass, wmInstance);
+    const auto entry = findDesktopEntry(applicationId, wmClass, wmInstance, QStringLiteral("/proc"),
+                                        app.processIdentifier);
     if (entry)
         app.bundleIdentifier = entry->id;
     else if (!applicationId.isEmpty())
@@ -180,7 +202,8 @@ std::vector<Window> clientList(Display* display, Window root) {
 } // namespace
 
 std::optional<DesktopEntry> findDesktopEntryForProgram(const QString& program,
-                                                       const QStringList& processArguments) {
+                                                       const QStringList& processArguments,
+                                                       bool windowOnly) {
     if (program.isEmpty())
         return std::nullopt;
     // An entry whose arguments the process lacks comes last, the fewer it names the better.
@@ -192,7 +215,8 @@ std::optional<DesktopEntry> findDesktopEntryForProgram(const QString& program,
     };
     const DesktopEntry* best = nullptr;
     for (const auto& entry : installedDesktopEntries())
-        if (entry.program == program && (!best || rank(entry) > rank(*best)))
+        if (entry.program == program && (!best || rank(entry) > rank(*best)) &&
+            (!windowOnly || (rank(entry) >= 0 && !entry.terminal)))
             best = &entry;
     return best ? std::optional(*best) : std::nullopt;
 }
@@ -212,15 +236,7 @@ std::vector<RunningApplication> windowlessApplications(const QString& procRoot,
     }
     std::sort(pids.begin(), pids.end());
     for (const pid_t pid : pids) {
-        QFile comm(QStringLiteral("%1/%2/comm").arg(procRoot).arg(pid));
-        const QString name = comm.open(QIODevice::ReadOnly)
-                                 ? QString::fromUtf8(comm.readAll().trimmed())
-                                 : QString();
-        const auto executable = executableOf(procRoot, pid);
-        const QStringList arguments = argumentsOf(procRoot, pid);
-        auto entry = findDesktopEntryForProgram(name, arguments);
-        if (!entry && executable)
-            entry = findDesktopEntryForProgram(QFileInfo(*executable).fileName(), arguments);
+        const auto entry = processEntry(procRoot, pid, false);
         // One entry per application: its helper processes share its name.
         if (!entry || !named.insert(entry->id).second)
             continue;
@@ -228,7 +244,7 @@ std::vector<RunningApplication> windowlessApplications(const QString& procRoot,
         app.bundleIdentifier = entry->id;
         app.processIdentifier = pid;
         app.localizedName = entry->name.isEmpty() ? entry->id : entry->name;
-        app.executablePath = executable;
+        app.executablePath = executableOf(procRoot, pid);
         app.bundlePath = entry->path;
         app.activationPolicy = RunningApplication::ActivationPolicy::accessory;
         apps.push_back(app);

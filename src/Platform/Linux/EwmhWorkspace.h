@@ -41,9 +41,12 @@ private:
 
 // The desktop file whose program has this file name (a process's name or its executable's).
 // Where several run it, the one whose arguments the process was given, most of them first (a
-// program's settings entry runs it with one more).
+// program's settings entry runs it with one more). With `windowOnly`, only one that shows the
+// window of such a process: its program runs in no terminal, and a program that runs many
+// applications (an interpreter) names only the one whose arguments it was given.
 std::optional<DesktopEntry> findDesktopEntryForProgram(const QString& program,
-                                                       const QStringList& processArguments);
+                                                       const QStringList& processArguments,
+                                                       bool windowOnly = false);
 
 // The applications without windows among the processes of this user under `procRoot`, as
 // their desktop files name them, in process order; `skip` holds processes already listed.
@@ -51,8 +54,11 @@ TAVRIN_EXPORT std::vector<RunningApplication> windowlessApplications(const QStri
                                                                      const std::set<pid_t>& skip);
 
 // The desktop file of an application known by its GTK application id, or else by its window
-// class and instance name, among the XDG data folders.
-std::optional<DesktopEntry> findDesktopEntry(const QString& applicationId, const QString& wmClass,
-                                             const QString& wmInstance);
+// class and instance name, among the XDG data folders; else the one that runs the program of its
+// process `pid` under `procRoot` with arguments the process was given.
+TAVRIN_EXPORT std::optional<DesktopEntry> findDesktopEntry(const QString& applicationId,
+                                                           const QString& wmClass,
+                                                           const QString& wmInstance,
+                                                           const QString& procRoot, pid_t pid);
 
 } // namespace Platform::Linux

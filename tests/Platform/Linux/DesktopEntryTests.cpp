@@ -34,6 +34,23 @@ TEST(DesktopEntryTest, TheExecLineIsReadWithItsQuotingAndEscapes) {
          "editor",
          {"--new-window"}},
         {"a plain program", "lxterminal", "lxterminal", {}},
+        {"the one plain command of a shell's script, its expansions left out",
+         R"(sh -c "exec /usr/bin/notes --tray \\"\\$@\\"" sh %F)",
+         "notes",
+         {"--tray"}},
+        {"a shell through env, its options run together",
+         R"(env LANG=C bash -lc "tool 'a b'")",
+         "tool",
+         {"a b"}},
+        {"a shell's script of more than one command",
+         R"(bash -c "cd /opt/app; ./run" bash %u)",
+         "",
+         {}},
+        {"a script whose command is an expansion", R"(sh -c "\\$EDITOR notes" sh)", "", {}},
+        {"a script file a shell runs",
+         "bash -e /opt/app/start.sh --quiet %U",
+         "start.sh",
+         {"--quiet"}},
     };
     int index = 0;
     for (const auto& row : cases) {

@@ -1,3 +1,4 @@
+#include "OwnApplications.h"
 #include "Platform/Linux/EwmhWorkspace.h"
 #include "QtPrinters.h"
 #include "TestFiles.h"
@@ -8,6 +9,14 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// A process as /proc under `root` shows it: its name and, when given, its command line.
+void fakeProcess(const QTemporaryDir& root, pid_t pid, const QByteArray& comm,
+                 const QByteArray& cmdline = {}) {
+    writeTestFile(QString("%1/%2/comm").arg(root.path()).arg(pid), comm + "\n");
+    if (!cmdline.isEmpty())
+        writeTestFile(QString("%1/%2/cmdline").arg(root.path()).arg(pid), cmdline);
+}
 
 TEST(WindowlessApplicationsTest, ProcessesNamedByADesktopFileAreListedOnce) {
     const QString applications =
@@ -23,18 +32,13 @@ TEST(WindowlessApplicationsTest, ProcessesNamedByADesktopFileAreListedOnce) {
     writeTestFile(applications + "/b.editor.desktop",
                   "[Desktop Entry]\nName=Editor\nExec=editor %U\n");
     QTemporaryDir proc;
-    const auto fake = [&](pid_t pid, const QByteArray& comm, const QByteArray& cmdline = {}) {
-        writeTestFile(QString("%1/%2/comm").arg(proc.path()).arg(pid), comm + "\n");
-        if (!cmdline.isEmpty())
-            writeTestFile(QString("%1/%2/cmdline").arg(proc.path()).arg(pid), cmdline);
-    };
-    fake(300, "steam");
-    fake(301, "steam");
-    fake(302, "bash");
-    fake(303, "lutris");
-    fake(304, "steam");
-    fake(305, "editor", QByteArray("editor\0notes.txt\0", 17));
-    fake(306, "editor", QByteArray("/usr/bin/editor\0--preferences\0", 30));
+    fakeProcess(proc, 300, "steam");
+    fakeProcess(proc, 301, "steam");
+    fakeProcess(proc, 302, "bash");
+    fakeProcess(proc, 303, "lutris");
+    fakeProcess(proc, 304, "steam");
+    fakeProcess(proc, 305, "editor", QByteArray("editor\0notes.txt\0", 17));
+    fakeProcess(proc, 306, "editor", QByteArray("/usr/bin/editor\0--preferences\0", 30));
     const auto apps = Platform::Linux::windowlessApplications(proc.path(), {300});
     ASSERT_EQ(apps.size(), 4u);
     EXPECT_EQ(apps[0].bundleIdentifier, "steam");
@@ -68,6 +72,72 @@ TEST(WindowlessApplicationsTest, AProgramWhosePathHasBlanksIsKnownByItsFileName)
     ASSERT_EQ(apps.size(), 1u);
     EXPECT_EQ(apps[0].bundleIdentifier, "org.example.MyApp");
     EXPECT_EQ(apps[0].localizedName, "My App");
+}
+
+// A desktop entry that starts a shell runs the command of the shell's script: the user's own
+// shells are no application, and an entry whose script is more than one command (Debian's
+// emacsclient-mail) names no process at all.
+TEST(WindowlessApplicationsTest, AShellIsKnownByTheCommandItRuns) {
+    const OwnApplications installed;
+    installed.install("emacsclient-mail",
+                      R"([Desktop Entry]
+Type=Application
+Name=Emacs (Mail, Client)
+Exec=bash -c "u=\\${1//\\\\\\\\/\\\\\\\\\\\\\\\\}; u=\\${u//\\\\\\"/\\\\\\\\\\\\\\"}; exec emacsclient --alternate-editor= --display=\\"\\$DISPLAY\\" --eval \\"(message-mailto \\\\\\"\\$u\\\\\\")\\"" bash %u
+)");
+    installed.install("org.example.Notes", R"([Desktop Entry]
+Type=Application
+Name=Notes
+Exec=env LANG=C sh -c "exec notes --tray \\"\\$@\\"" sh %F
+)");
+    QTemporaryDir proc;
+    fakeProcess(proc, 800, "bash", QByteArray("bash\0", 5));
+    fakeProcess(proc, 801, "sh", QByteArray("sh\0-c\0sleep 9\0", 14));
+    fakeProcess(proc, 802, "bash", QByteArray("bash\0-c\0u=x; exec emacsclient\0bash\0", 35));
+    fakeProcess(proc, 803, "notes", QByteArray("notes\0--tray\0", 13));
+    const auto apps = Platform::Linux::windowlessApplications(proc.path(), {});
+    ASSERT_EQ(apps.size(), 1u);
+    EXPECT_EQ(apps[0].bundleIdentifier, "org.example.Notes");
+    EXPECT_EQ(apps[0].processIdentifier, 803);
+}
+
+// A window is known by its GTK application id or its class, else by the program its process
+// runs, as a desktop entry's Exec line names it (st's class is "st-256color"). A program that
+// runs in a terminal shows no window of its own, and an interpreter names only the entry whose
+// script it runs.
+TEST(WindowDesktopEntryTest, AWindowIsKnownByItsClassOrByItsProgram) {
+    const OwnApplications installed;
+    installed.install("st", "[Desktop Entry]\nType=Application\nName=st\nExec=st\n"
+                            "Categories=System;TerminalEmulator;\n");
+    installed.install("org.example.Viewer", "[Desktop Entry]\nType=Application\nName=Viewer\n"
+                                            "Exec=viewer %U\nStartupWMClass=ViewerMain\n");
+    installed.install("python3.11", "[Desktop Entry]\nType=Application\nName=Python\n"
+                                    "Exec=/usr/bin/python3.11\nTerminal=true\n");
+    installed.install("org.example.Tool", "[Desktop Entry]\nType=Application\nName=Tool\n"
+                                          "Exec=python3 /usr/share/tool/tool.py\n");
+    QTemporaryDir proc;
+    fakeProcess(proc, 700, "st", QByteArray("st\0-e\0bash\0", 11));
+    fakeProcess(proc, 701, "python3.11", QByteArray("/usr/bin/python3.11\0game.py\0", 28));
+    fakeProcess(proc, 702, "python3", QByteArray("python3\0other.py\0", 17));
+    fakeProcess(proc, 703, "python3", QByteArray("python3\0/usr/share/tool/tool.py\0", 32));
+    const struct {
+        const char* label;
+        QString wmClass;
+        pid_t pid;
+        QString expected; // the entry's id, or empty for none
+    } cases[] = {
+        {"by its program alone", "st-256color", 700, "st"},
+        {"by its class", "ViewerMain", 702, "org.example.Viewer"},
+        {"a program that runs in a terminal", "Tk", 701, ""},
+        {"an interpreter running another script", "Tk", 702, ""},
+        {"an interpreter running the entry's script", "Tk", 703, "org.example.Tool"},
+        {"no process", "st-256color", 0, ""},
+    };
+    for (const auto& row : cases) {
+        const auto entry = Platform::Linux::findDesktopEntry({}, row.wmClass, row.wmClass.toLower(),
+                                                             proc.path(), row.pid);
+        EXPECT_EQ(entry ? entry->id : QString(), row.expected) << row.label;
+    }
 }
 
 } // namespace
