@@ -709,7 +709,8 @@ Task<bool> DictationController::deliver(const DictationPipeline::Result& result,
             co_return false;
         // Return or Tab after a paste that never happened, or that nothing took, would send what
         // is in the field.
-        if (delivery != Paster::Delivery::failed && delivery != Paster::Delivery::notTaken) {
+        if (delivery != Paster::Delivery::failed && delivery != Paster::Delivery::notTaken &&
+            delivery != Paster::Delivery::wayUnknown) {
             if (processTrusted())
                 Paster::press(*result.key, !empty, target);
             Log::info(QString("dictation: pressed ") +
@@ -734,7 +735,8 @@ Task<bool> DictationController::deliver(const DictationPipeline::Result& result,
         co_return false;
     }
     const bool trusted = processTrusted();
-    const bool landed = trusted && !movedAway && delivery != Paster::Delivery::notTaken;
+    const bool landed = trusted && !movedAway && delivery != Paster::Delivery::notTaken &&
+                        delivery != Paster::Delivery::wayUnknown;
     if (landed)
         Sounds::play(Sounds::Cue::done);
     if (landed && !result.key && target)
@@ -748,9 +750,10 @@ Task<bool> DictationController::deliver(const DictationPipeline::Result& result,
         if (!trusted)
             Log::info("paste skipped: no Accessibility, text left on clipboard");
         using Reason = AppState::CopiedReason;
-        state.setCopiedReason(!trusted    ? Reason::noAccessibility
-                              : movedAway ? Reason::appChanged
-                                          : Reason::notTaken);
+        state.setCopiedReason(!trusted                                   ? Reason::noAccessibility
+                              : movedAway                                ? Reason::appChanged
+                              : delivery == Paster::Delivery::wayUnknown ? Reason::wayUnknown
+                                                                         : Reason::notTaken);
         state.setPasteKeys(Paster::pasteKeys(Paster::pasteShortcutForFront()));
         setPhase(Phase::copied);
         co_await sleepFor(copiedTime);

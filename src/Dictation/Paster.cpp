@@ -88,6 +88,12 @@ const QSet<QString>& primaryPasters() {
 
 constexpr std::uint64_t commandDown = EventFlag::command | EventFlag::leftCommand;
 
+// The application's own Paste item, found but not pressed, and the paste keys it shows where
+// they are keys this program presses; nothing where it shows none or others.
+struct PasteItem {
+    std::optional<PasteShortcut> keys;
+};
+
 struct MenuPaste {
     enum class Kind { pressed, slow, skipped };
     Kind kind = Kind::skipped;
@@ -96,15 +102,29 @@ struct MenuPaste {
     bool noKeyboardAnswer = false;
     // When the Paste item was pressed.
     double pressedAt = 0;
+    // Skipped with the Paste item found: how it says it pastes.
+    std::optional<PasteItem> item;
 
     static MenuPaste skip(QString why) { return {Kind::skipped, std::move(why)}; }
 };
+
+// The paste keys a menu item shows, where they are keys this program presses.
+std::optional<PasteShortcut> shownKeys(const QString* key, std::optional<long> modifiers) {
+    if (!key || key->toUpper() != "V" || !modifiers)
+        return std::nullopt;
+    if (*modifiers == 0)
+        return PasteShortcut::standard;
+    if (*modifiers == 1) // Shift beside the Command key
+        return PasteShortcut::terminal;
+    return std::nullopt;
+}
 
 // One walk of the frontmost application's menus, against its deadline. It may run on any
 // thread: it asks nothing but the accessibility service.
 class MenuSearch {
 public:
-    explicit MenuSearch(pid_t front) : front(front) {}
+    // With `pressing` off the Paste item is only looked for: a key follows the paste.
+    MenuSearch(pid_t front, bool pressing) : front(front), pressing(pressing) {}
     MenuPaste run();
 
 private:
@@ -115,11 +135,14 @@ private:
                                                const char* attribute);
     QList<AccessibilityElementRef> children(const AccessibilityElementRef& element);
     std::optional<MenuPaste> tryItem(const AccessibilityElementRef& item, int index);
+    bool namedPaste(const AccessibilityElementRef& item, const QString& step);
+    MenuPaste press(const AccessibilityElementRef& item);
     MenuPaste walk();
     QString why() const;
     QString elapsed() const;
 
     pid_t front;
+    bool pressing;
     double start = Runtime::scheduler().now();
     bool noKeyboardAnswer = false;
     std::optional<int> error;
@@ -179,23 +202,49 @@ QList<AccessibilityElementRef> MenuSearch::children(const AccessibilityElementRe
     return elements;
 }
 
+// An item named Paste is the application's Paste whatever keys it shows (Emacs shows C-y, a
+// terminal Ctrl+Shift+V); one that shows Ctrl+V is, whatever its name in the user's language.
 std::optional<MenuPaste> MenuSearch::tryItem(const AccessibilityElementRef& item, int index) {
     const QString step = "menu " + QString::number(index);
     if (!timeFor(item, step))
         return std::nullopt;
     const auto key = readItem(item, AccessibilityAttribute::menuItemCmdChar);
     const auto* text = key ? std::get_if<QString>(&*key) : nullptr;
-    if (!text || text->toUpper() != "V")
+    std::optional<long> modifiers;
+    if (text && text->toUpper() == "V") {
+        if (!timeFor(item, "the Paste item"))
+            return std::nullopt;
+        const auto read = readItem(item, AccessibilityAttribute::menuItemCmdModifiers);
+        const auto* number = read ? std::get_if<double>(&*read) : nullptr;
+        if (number && *number == std::trunc(*number))
+            modifiers = long(*number);
+    }
+    if (!isPasteShortcut(text ? std::optional(*text) : std::nullopt, modifiers) &&
+        !namedPaste(item, step))
         return std::nullopt;
+    const PasteItem found{shownKeys(text, modifiers)};
+    if (!pressing) {
+        MenuPaste looked = MenuPaste::skip(QStringLiteral("a key follows"));
+        looked.item = found;
+        return looked;
+    }
     if (!timeFor(item, "the Paste item"))
         return std::nullopt;
-    const auto modifiers = readItem(item, AccessibilityAttribute::menuItemCmdModifiers);
-    const auto* number = modifiers ? std::get_if<double>(&*modifiers) : nullptr;
-    const bool whole = number && *number == std::trunc(*number);
-    if (!isPasteShortcut(*text, whole ? std::optional(long(*number)) : std::nullopt))
-        return std::nullopt;
-    if (!timeFor(item, "the Paste item"))
-        return std::nullopt;
+    MenuPaste outcome = press(item);
+    if (outcome.kind == MenuPaste::Kind::skipped)
+        outcome.item = found;
+    return outcome;
+}
+
+bool MenuSearch::namedPaste(const AccessibilityElementRef& item, const QString& step) {
+    if (!timeFor(item, step))
+        return false;
+    const auto title = readItem(item, AccessibilityAttribute::title);
+    const auto* name = title ? std::get_if<QString>(&*title) : nullptr;
+    return name && name->trimmed().compare(QLatin1String("Paste"), Qt::CaseInsensitive) == 0;
+}
+
+MenuPaste MenuSearch::press(const AccessibilityElementRef& item) {
     const AccessibilityResult enabled = item->copyAttributeValue(AccessibilityAttribute::enabled);
     if (!enabled.ok() && enabled.error != AccessibilityError::noValue &&
         enabled.error != AccessibilityError::attributeUnsupported) {
@@ -290,9 +339,9 @@ MenuPaste MenuSearch::walk() {
     }
     const QString count = QString::number(menus.size());
     if (error)
-        return MenuPaste::skip("no Ctrl+V Paste item found, some menus couldn't be read" + why() +
-                               ", " + count + " menus, " + elapsed() + " ms");
-    return MenuPaste::skip("no Ctrl+V Paste item, " + count + " menus, " + elapsed() + " ms");
+        return MenuPaste::skip("no Paste item found, some menus couldn't be read" + why() + ", " +
+                               count + " menus, " + elapsed() + " ms");
+    return MenuPaste::skip("no Paste item, " + count + " menus, " + elapsed() + " ms");
 }
 
 QList<ClipboardItem> snapshot(Clipboard& board) {
@@ -399,7 +448,7 @@ bool isThisProcess(const std::optional<RunningApplication>& app) {
     return app && app->processIdentifier == pid_t(QCoreApplication::applicationPid());
 }
 
-Task<MenuPaste> searchMenus(std::optional<RunningApplication> front) {
+Task<MenuPaste> searchMenus(std::optional<RunningApplication> front, bool pressing) {
     if (!front)
         co_return MenuPaste::skip("no app in front");
     if (isThisProcess(front))
@@ -407,8 +456,10 @@ Task<MenuPaste> searchMenus(std::optional<RunningApplication> front) {
     // The walk waits on other applications: it runs beside the main thread, which meanwhile
     // answers the application in front when it asks for the clipboard.
     const auto queue = Runtime::makeSerialQueue(QStringLiteral("tavrin.pastemenus"));
-    MenuPaste found = co_await onQueue<MenuPaste>(
-        *queue, [pid = front->processIdentifier] { return MenuSearch(pid).run(); });
+    MenuPaste found =
+        co_await onQueue<MenuPaste>(*queue, [pid = front->processIdentifier, pressing] {
+            return MenuSearch(pid, pressing).run();
+        });
     co_return found;
 }
 
@@ -472,9 +523,23 @@ Task<Delivery> deliver(QString text, bool restoreClipboard, bool thenKey) {
     // A quit before the paste is done puts the user's clipboard back too.
     if (!saved.empty())
         pendingRestore = PendingRestore{std::move(saved), paste, filled};
-    MenuPaste outcome = MenuPaste::skip("a key follows");
-    if (!thenKey)
-        outcome = co_await searchMenus(front);
+    // With a key to follow the Paste item is not pressed, only looked for, to learn its keys.
+    MenuPaste outcome = co_await searchMenus(front, !thenKey);
+    if (thenKey)
+        outcome.reason = QStringLiteral("a key follows");
+    const QString number = QString::number(paste);
+    // The keys the application's own Paste item shows, else those of its kind. A Paste item that
+    // shows none this program presses leaves the way in doubt, and a key sent on a guess can do
+    // harm (Ctrl+V scrolls Emacs): the text stays on the clipboard for the user to paste.
+    const auto keys = outcome.item ? outcome.item->keys : std::optional(shortcut);
+    if (outcome.kind == MenuPaste::Kind::skipped && !keys) {
+        if (ownPendingRestore(paste))
+            pendingRestore.reset();
+        Log::info("paste #" + number + " not sent: " + outcome.reason +
+                  ", and the app's Paste item shows no keys Tavrin presses; text left on the "
+                  "clipboard");
+        co_return Delivery::wayUnknown;
+    }
     bool posted = false;
     double pastedAt = outcome.pressedAt;
     if (outcome.kind == MenuPaste::Kind::skipped) {
@@ -484,11 +549,10 @@ Task<Delivery> deliver(QString text, bool restoreClipboard, bool thenKey) {
         if (endedByQuit >= paste)
             co_return Delivery::failed;
         pastedAt = Runtime::scheduler().now();
-        posted = postCommandV(shortcut);
+        posted = postCommandV(*keys);
     }
     const QString description = describe(outcome, posted);
     slowLastTime = outcome.kind == MenuPaste::Kind::slow;
-    const QString number = QString::number(paste);
     if (description.isEmpty()) {
         // Nothing reached the target: the text stays on the clipboard for the user to paste.
         if (ownPendingRestore(paste))

@@ -12,9 +12,10 @@
 
 // Puts a dictation's text into the application in front as if the user had pasted it: the text
 // goes to the clipboard (and the primary selection, for an application that pastes only that),
-// then that application's own Paste menu item is pressed through Accessibility, or its paste
-// keys are posted when that cannot be done. Main thread only; the menu search runs beside it, so
-// that this process answers the application's requests for the text meanwhile.
+// then that application's own Paste menu item is pressed through Accessibility, or the paste keys
+// it shows (else those of its kind) are posted when that cannot be done. Main thread only; the menu
+// search runs beside it, so that this process answers the application's requests for the text
+// meanwhile.
 namespace Paster {
 
 // The tag written into the user-data field of the program's own paste keystrokes, so the
@@ -56,10 +57,15 @@ enum class Delivery {
     // The paste went out, but the application in front never read the text within
     // `restoreReadLimit`: nothing took it, and it stays on the clipboard for the user.
     notTaken,
+    // The application's Paste item could not be pressed (it is greyed out, or a key follows) and
+    // shows no keys this program presses: nothing was sent on a guess, and the text is on the
+    // clipboard for the user.
+    wayUnknown,
 };
 
 // Delivers `text` to the application in front, putting the previous clipboard back afterwards
-// when `restoreClipboard` is on; with `thenKey` a key press follows, so the menu is not tried.
+// when `restoreClipboard` is on; with `thenKey` a key press follows, so the Paste item is not
+// pressed, only looked for to learn its keys.
 // Ends once the application in front has asked for the text, or has let the time for that pass.
 Task<Delivery> deliver(QString text, bool restoreClipboard, bool thenKey);
 // As the application quits: puts the user's clipboard back now if a paste's put-back is still

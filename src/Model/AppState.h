@@ -14,8 +14,9 @@ class AppState : public QObject {
 public:
     enum class Phase { idle, listening, loading, transcribing, failed, copied, paused, unlocked };
     // Why a dictation's text was left on the clipboard for the user to paste: no right to paste,
-    // the application spoken to left the front, or the application in front took no paste.
-    enum class CopiedReason { noAccessibility, appChanged, notTaken };
+    // the application spoken to left the front, the application in front took no paste, or it
+    // showed no way to paste that could be used.
+    enum class CopiedReason { noAccessibility, appChanged, notTaken, wayUnknown };
 
     explicit AppState(QObject* parent = nullptr) : QObject(parent) {}
 

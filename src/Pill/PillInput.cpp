@@ -40,6 +40,8 @@ QString copiedHint(AppState::CopiedReason reason) {
         return QStringLiteral("The app you spoke to is no longer in front");
     case AppState::CopiedReason::notTaken:
         return QStringLiteral("The app in front didn't take the paste");
+    case AppState::CopiedReason::wayUnknown:
+        return QStringLiteral("This app shows no paste keys Tavrin can press");
     }
     return QStringLiteral("Allow Accessibility in Settings to paste automatically");
 }
@@ -144,6 +146,8 @@ QString pillLabel(Phase shown, const PillInput& input) {
     case Phase::failed:
         return input.errorMessage.value_or(QStringLiteral("Something went wrong"));
     case Phase::copied:
+        if (input.copiedReason == AppState::CopiedReason::wayUnknown)
+            return QStringLiteral("Copied. Paste it from the app's menu");
         return "Copied. Press " + input.pasteKeys + " to paste";
     case Phase::paused:
         return QStringLiteral("Paused for ") + input.pausedFor.value_or(QStringLiteral("a game"));

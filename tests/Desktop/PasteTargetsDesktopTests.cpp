@@ -103,8 +103,10 @@ protected:
 };
 
 // GNOME Terminal asks a new clipboard owner what it holds and drops a paste key that comes
-// before the answer; urxvt pastes the primary selection with Shift+Insert. Each of three
-// dictations in a row stands at the shell's prompt, where the user's Return runs it, and the
+// before the answer; urxvt pastes the primary selection with Shift+Insert; st is named by no table
+// and its window class ("st-256color") by no desktop entry: only the program its desktop entry
+// runs says it is a terminal, where Ctrl+V would leave bash quoting the user's next key. Each of
+// three dictations in a row stands at the shell's prompt, where the user's Return runs it, and the
 // user's clipboard is back within two seconds of each paste, their empty selection empty again.
 TEST_F(PasteTargetsOnDesktop, ThreeDictationsInARowLandAtTheShellPromptOfEachTerminal) {
     ASSERT_TRUE(startTavrin()) << tavrin.story();
@@ -117,6 +119,7 @@ TEST_F(PasteTargetsOnDesktop, ThreeDictationsInARowLandAtTheShellPromptOfEachTer
     const Terminal terminals[] = {
         {"gnome-terminal", "org.gnome.Terminal", {"--wait", "--"}},
         {"urxvt", "rxvt-unicode", {"-e"}},
+        {"st", "st", {"-e"}},
     };
     for (const Terminal& terminal : terminals) {
         SCOPED_TRACE(terminal.name.toStdString());
@@ -143,6 +146,44 @@ TEST_F(PasteTargetsOnDesktop, ThreeDictationsInARowLandAtTheShellPromptOfEachTer
         app.kill();
         app.waitForFinished(3000);
     }
+}
+
+// Emacs's Edit › Paste shows C-y, and Ctrl+V scrolls its buffer: its own Paste item is pressed.
+// Each of three dictations in a row lands in the buffer, and the user's clipboard is back after
+// each, their empty selection empty again.
+TEST_F(PasteTargetsOnDesktop, ThreeDictationsInARowLandInAnEmacsBuffer) {
+    ASSERT_TRUE(startTavrin()) << tavrin.story();
+    ASSERT_FALSE(somethingSelected());
+    // Copied before Emacs starts: its Paste item reads as greyed out while the clipboard is empty,
+    // until its menus are opened.
+    copyByUser();
+    // Emacs writes its buffer to a file at each change, for the test to read what it shows.
+    const QString buffer = work.filePath("emacs.buffer");
+    const QString writes = "(add-hook 'after-change-functions (lambda (&rest _) (write-region nil "
+                           "nil \"" +
+                           buffer + "\" nil 'silent)))";
+    QProcess app;
+    ASSERT_TRUE(startInFront(app, "emacs", {"-Q", "--eval", writes}, "emacs"))
+        << "never came to the front";
+    const auto landed = [&] {
+        QFile file(buffer);
+        return file.open(QIODevice::ReadOnly)
+                   ? int(QString::fromUtf8(file.readAll()).count(heard, Qt::CaseInsensitive))
+                   : 0;
+    };
+    for (int dictation = 1; dictation <= 3; ++dictation) {
+        SCOPED_TRACE("dictation " + std::to_string(dictation));
+        ASSERT_TRUE(dictateAndPaste()) << tavrin.story();
+        EXPECT_TRUE(waitUntil([&] { return landed() == dictation; }, 10000))
+            << "the buffer holds the words " << landed() << " times\n"
+            << tavrin.story();
+        EXPECT_TRUE(waitUntil([] { return clipboardText() == usersCopy; }, backWithin))
+            << "the clipboard holds: " << clipboardText().toStdString() << "\n"
+            << tavrin.story();
+        EXPECT_TRUE(waitUntil([] { return !somethingSelected(); }, backWithin));
+    }
+    app.kill();
+    app.waitForFinished(3000);
 }
 
 // A window that takes no text and is on no accessibility bus, xlogo's: nothing asks for the

@@ -1124,6 +1124,24 @@ void aimAtEditor(DictationControllerTest& t, std::function<void(DictationControl
     };
 }
 
+// The editor's one menu, whose Paste item shows no keys and reads as greyed out, as Emacs's does
+// until its menus are opened.
+void greyedPasteWithoutKeys(DictationControllerTest& t) {
+    namespace Attribute = Platform::AccessibilityAttribute;
+    using Elements = QList<Platform::AccessibilityElementRef>;
+    auto item = t.ax->make(40);
+    item->set(Attribute::title, QStringLiteral("Paste"));
+    item->set(Attribute::enabled, false);
+    auto menu = t.ax->make(40);
+    menu->set(Attribute::children, Elements{item});
+    auto title = t.ax->make(40);
+    title->set(Attribute::children, Elements{menu});
+    auto bar = t.ax->make(40);
+    bar->set(Attribute::children, Elements{t.ax->make(40), title});
+    t.ax->app(40)->set(Attribute::menuBar,
+                       Platform::AccessibilityValue(Platform::AccessibilityElementRef(bar)));
+}
+
 void editorClosed(DictationControllerTest& t) {
     Platform::RunningApplication terminal;
     terminal.bundleIdentifier = "xfce4-terminal";
@@ -1477,6 +1495,9 @@ TEST_F(DictationControllerTest, EachCauseOfACopiedTextGivesThePillItsOwnSecondLi
              t.board->asks.emplace();
          },
          "The app in front didn't take the paste"},
+        {"the app's Paste shows no keys and cannot be pressed",
+         [](DictationControllerTest& t) { aimAtEditor(t, greyedPasteWithoutKeys); },
+         "This app shows no paste keys Tavrin can press"},
     };
     for (const auto& row : cases) {
         TearDown();
@@ -1494,6 +1515,19 @@ TEST_F(DictationControllerTest, EachCauseOfACopiedTextGivesThePillItsOwnSecondLi
         runFor(5);
         EXPECT_EQ(clipboard(), "Hello there.") << row.cause;
     }
+}
+
+// Where the way to paste is in doubt nothing is sent on a guess, and neither is the Return that
+// would have followed the paste.
+TEST_F(DictationControllerTest, NoKeyGoesOutWhereTheWayToPasteIsInDoubt) {
+    aimAtEditor(*this, greyedPasteWithoutKeys);
+    result.key = TextProcessor::TrailingKey::enter;
+    dictate(1, 20);
+    EXPECT_TRUE(keys->posted.empty())
+        << posted(KeyCode::v) << " V, " << posted(KeyCode::returnKey) << " Return";
+    EXPECT_EQ(clipboard(), "Hello there.");
+    EXPECT_TRUE(phases.contains("copied"));
+    EXPECT_FALSE(logged().filter("paste #").filter("not sent: a key follows").isEmpty());
 }
 
 // A user who sees the text land presses the talk key again while this process is still serving

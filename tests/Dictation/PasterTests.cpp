@@ -188,7 +188,7 @@ TEST_F(PasterTest, EveryMenuSkipFallsBackToTheKeys) {
          false, "keys: press failed (-25206)"},
         {"only Command-Shift-V",
          [](PasterTest& t) { t.paste->set(AccessibilityAttribute::menuItemCmdModifiers, 1.0); },
-         false, "keys: no Ctrl+V Paste item, 4 menus, 0 ms"},
+         false, "keys: no Paste item, 4 menus, 0 ms"},
         {"another app has the keyboard",
          [](PasterTest& t) {
              t.ax->systemWideElement->set(
@@ -223,7 +223,7 @@ TEST_F(PasterTest, EveryMenuSkipFallsBackToTheKeys) {
              t.menus[1]->fail(AccessibilityAttribute::children, AccessibilityError::failure);
          },
          false,
-         "keys: no Ctrl+V Paste item found, some menus couldn't be read, error -25200, 4 menus, 0 "
+         "keys: no Paste item found, some menus couldn't be read, error -25200, 4 menus, 0 "
          "ms"},
         {"an app that exposes nothing",
          [](PasterTest& t) {
@@ -242,6 +242,80 @@ TEST_F(PasterTest, EveryMenuSkipFallsBackToTheKeys) {
         EXPECT_TRUE(paste->performed.empty() || QString(row.label) == "press refused") << row.label;
         for (const auto& event : keys->posted)
             EXPECT_EQ(event.sourceUserData, Paster::ownEventTag) << row.label;
+    }
+}
+
+// The application's own Paste item is its way to paste, whatever keys it shows: pressed where it
+// can be, else its keys are posted as it shows them. One that shows no keys this program presses
+// (Emacs's Paste shows C-y, and Ctrl+V scrolls its buffer) leaves the way in doubt: no key goes
+// out on a guess, and the text stays on the clipboard for the user, the user's copy not put back
+// over it. An item named otherwise that does not show Ctrl+V is no Paste item.
+TEST_F(PasterTest, ThePasteItemSaysHowTheApplicationPastes) {
+    using Paster::Delivery;
+    struct Case {
+        const char* label;
+        const char* name;
+        std::optional<QString> key; // the key the Paste item shows, with Ctrl
+        double shift;               // 1 with Shift beside Ctrl
+        bool enabled;
+        bool thenKey;
+        Delivery expected;
+        std::optional<PasteShortcut> keys; // the keys posted, if any
+        QString line;                      // the description logged, or the line's reason
+    };
+    const Case cases[] = {
+        {"no keys shown, pressed", "Paste", std::nullopt, 0, true, false, Delivery::sent,
+         std::nullopt, "menu"},
+        {"Ctrl+Y shown, pressed", "Paste", "Y", 0, true, false, Delivery::sent, std::nullopt,
+         "menu"},
+        {"no keys shown, greyed out", "Paste", std::nullopt, 0, false, false, Delivery::wayUnknown,
+         std::nullopt, "Paste is greyed out"},
+        {"Ctrl+Y shown, greyed out", "Paste", "Y", 0, false, false, Delivery::wayUnknown,
+         std::nullopt, "Paste is greyed out"},
+        {"no keys shown, a key follows", "Paste", std::nullopt, 0, true, true, Delivery::wayUnknown,
+         std::nullopt, "a key follows"},
+        {"a terminal's Ctrl+Shift+V, greyed out", "Paste", "V", 1, false, false, Delivery::sent,
+         PasteShortcut::terminal, "keys: Paste is greyed out"},
+        {"a terminal's Ctrl+Shift+V, a key follows", "Paste", "V", 1, true, true, Delivery::sent,
+         PasteShortcut::terminal, "keys: a key follows"},
+        {"Ctrl+V under a name in the user's language, a key follows", "Einf\u00fcgen", "V", 0, true,
+         true, Delivery::sent, PasteShortcut::standard, "keys: a key follows"},
+        {"another item with Ctrl+Shift+V", "Paste Special", "V", 1, true, false, Delivery::sent,
+         PasteShortcut::standard, "keys: no Paste item, 4 menus, 0 ms"},
+    };
+    for (const auto& row : cases) {
+        TearDown();
+        SetUp();
+        paste->set(AccessibilityAttribute::title, QString(row.name));
+        paste->attributes.remove(AccessibilityAttribute::menuItemCmdChar);
+        paste->attributes.remove(AccessibilityAttribute::menuItemCmdModifiers);
+        if (row.key) {
+            paste->set(AccessibilityAttribute::menuItemCmdChar, *row.key);
+            paste->set(AccessibilityAttribute::menuItemCmdModifiers, row.shift);
+        }
+        paste->set(AccessibilityAttribute::enabled, row.enabled);
+        const double start = clock->now();
+
+        EXPECT_EQ(deliver("dictated", true, row.thenKey), row.expected) << row.label;
+        const bool pressed = row.keys == std::nullopt && row.expected == Delivery::sent;
+        EXPECT_EQ(paste->performed.size(), pressed ? 1u : 0u) << row.label;
+        EXPECT_EQ(postedKeys(), row.keys ? commandV : decltype(commandV){}) << row.label;
+        if (row.keys) {
+            EXPECT_EQ(keys->shortcuts.back(), *row.keys) << row.label;
+        }
+        runTo(start + Paster::restoreReadLimit + 2);
+        if (row.expected == Delivery::sent) {
+            EXPECT_EQ(lastDelivery(), row.line) << row.label;
+            EXPECT_EQ(clipboardText(), "before") << row.label;
+        } else {
+            const QRegularExpression line(
+                "^paste #\\d+ not sent: " + QRegularExpression::escape(row.line) +
+                ", and the app's Paste item shows no keys Tavrin "
+                "presses; text left on the clipboard$");
+            EXPECT_TRUE(line.match(logged().last()).hasMatch())
+                << row.label << ": " << logged().last().toStdString();
+            EXPECT_EQ(clipboardText(), "dictated") << row.label;
+        }
     }
 }
 
@@ -266,7 +340,7 @@ TEST_F(PasterTest, MenusAreSearchedThirdFirstAndNeverTheSystemMenu) {
             if (titles[index].get() == reader)
                 readOrder.push_back(index);
     EXPECT_EQ(readOrder, (std::vector<int>{3, 1, 2, 4, 5}));
-    EXPECT_EQ(lastDelivery(), "keys: no Ctrl+V Paste item, 6 menus, 0 ms");
+    EXPECT_EQ(lastDelivery(), "keys: no Paste item, 6 menus, 0 ms");
 }
 
 TEST_F(PasterTest, ThreeMenusAreSearchedAtOneAndTwoOnly) {
@@ -393,10 +467,12 @@ TEST_F(PasterTest, AKeystrokeThatCannotBePostedFailsAndLeavesTheText) {
     }
 }
 
-// A terminal pastes with its own shortcut whether a row names it or only its desktop entry's
-// categories say what it is; a default xterm has no paste key but Shift+Insert, and the rxvt
-// family pastes as xterm does, although its desktop entry files it as a terminal.
+// Without a Paste item to say how it pastes, a terminal pastes with its own shortcut whether a
+// row names it or only its desktop entry's categories say what it is; a default xterm has no
+// paste key but Shift+Insert, and the rxvt family pastes as xterm does, although its desktop
+// entry files it as a terminal.
 TEST_F(PasterTest, EachApplicationGetsItsOwnPasteKeys) {
+    app->attributes.remove(AccessibilityAttribute::menuBar);
     const QString lxterminal = "/usr/share/applications/lxterminal.desktop";
     bundles->categoriesByFile[lxterminal] = {"GTK", "System", "TerminalEmulator"};
     const QString rxvt = "/usr/share/applications/rxvt-unicode.desktop";
@@ -433,6 +509,7 @@ TEST_F(PasterTest, EachApplicationGetsItsOwnPasteKeys) {
 // clipboard is, once the xterm has read it, to what the user had selected or to nothing.
 TEST_F(PasterTest, AnXtermGetsThePrimarySelectionFilledAndPutBack) {
     workspace->frontmost->bundleIdentifier = "debian-xterm";
+    app->attributes.remove(AccessibilityAttribute::menuBar); // an xterm shows none on the bus
     struct Case {
         const char* name;
         std::optional<QString> selected; // the user's selection before the paste
@@ -486,6 +563,7 @@ TEST_F(PasterTest, AnXtermGetsThePrimarySelectionFilledAndPutBack) {
 // trailing key's limit to read it; the Return after a paste waits for that read too.
 TEST_F(PasterTest, AnXtermsSelectionIsWaitedForByAReturnAndPutBackAtAQuit) {
     workspace->frontmost->bundleIdentifier = "XTerm";
+    app->attributes.remove(AccessibilityAttribute::menuBar); // an xterm shows none on the bus
     selection->setString("selected before", ClipboardType::string);
     deliver("ls", true, true);
     selection->lastRead.reset();
