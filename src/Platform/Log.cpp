@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <optional>
 #include <sys/stat.h>
 #include <syslog.h>
@@ -57,17 +58,23 @@ QString locate(const QString& folder, bool testBuild) {
 
 namespace {
 
-// The platform's unified log: the terminal when there is one, else syslog.
-void sendToSystemLog(const QString& message) {
+bool toTerminal() {
     static const bool terminal = isatty(STDERR_FILENO);
-    const QByteArray text = message.toUtf8();
-    if (terminal) {
-        fprintf(stderr, "tavrin: %s\n", text.constData());
-        return;
-    }
+    return terminal;
+}
+
+void sendToSyslog(const QString& message) {
     static const bool opened = (openlog("tavrin", LOG_PID, LOG_USER), true);
     (void)opened;
-    syslog(LOG_INFO, "app: %s", text.constData());
+    syslog(LOG_INFO, "app: %s", message.toUtf8().constData());
+}
+
+// The platform's unified log: the terminal when there is one, else syslog.
+void sendToSystemLog(const QString& message) {
+    if (toTerminal())
+        fprintf(stderr, "tavrin: %s\n", message.toUtf8().constData());
+    else
+        sendToSyslog(message);
 }
 
 } // namespace
@@ -88,12 +95,14 @@ QString systemReason(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// What stands at `path` when it is no regular file, for a person; nothing when it is one or
-// nothing is there. A link is what it is, never what it leads to.
-std::optional<QString> notAFile(const QString& path) {
+// What stands at `path` when it is no file of the user's own, for a person; nothing when it is
+// one or nothing is there. A link is what it is, never what it leads to.
+std::optional<QString> notItsOwn(const QString& path) {
     struct stat found {};
-    if (::lstat(QFile::encodeName(path).constData(), &found) != 0 || S_ISREG(found.st_mode))
+    if (::lstat(QFile::encodeName(path).constData(), &found) != 0)
         return std::nullopt;
+    if (S_ISREG(found.st_mode))
+        return Runtime::PrivateFiles::notOwn(found);
     if (S_ISLNK(found.st_mode))
         return QStringLiteral("a link");
     if (S_ISFIFO(found.st_mode))
@@ -113,10 +122,11 @@ void sayOnStandardError(const QString& line) {
 } // namespace
 
 bool claim(const QString& path) {
-    const auto found = notAFile(path);
+    const auto found = notItsOwn(path);
     if (!found)
         return true;
-    const QString holds = "the log's place " + path + " holds " + *found + ", not a file";
+    const QString holds =
+        "the log's place " + path + " holds " + *found + ", not a file of its own";
     if (const auto aside = Runtime::setAside(path, "unusable")) {
         sayOnStandardError(holds + "; it is kept as " + QFileInfo(*aside).fileName() +
                            " and the log starts afresh.");
@@ -147,9 +157,10 @@ QByteArray line(const QDateTime& time, const QString& message) {
 
 namespace {
 
-// Appends the whole line or nothing, so a full disk leaves no torn line behind, and only to a
-// regular file: a link is not followed, and a named pipe or a device is neither waited for nor
-// written to, since nothing may ever read it.
+// Appends the whole text or nothing, so a full disk leaves no torn line behind, and only to a
+// regular file of the user's own: a link is not followed, a file of another user or one that has
+// another name as well (a hard link to any file of the user's) is not written into, and a named
+// pipe or a device is neither waited for nor written to, since nothing may ever read it.
 std::optional<QString> appendWhole(const QString& path, bool fresh, const QByteArray& bytes) {
     const int file = ::open(
         QFile::encodeName(path).constData(),
@@ -162,6 +173,8 @@ std::optional<QString> appendWhole(const QString& path, bool fresh, const QByteA
         error = systemReason(errno);
     else if (!S_ISREG(opened.st_mode))
         error = QStringLiteral("it is not a regular file");
+    else if (const auto other = Runtime::PrivateFiles::notOwn(opened))
+        error = "it is " + *other;
     else if (fresh)
         ::fchmod(file, 0600);
     for (qsizetype done = 0; !error && done < bytes.size();) {
@@ -177,23 +190,62 @@ std::optional<QString> appendWhole(const QString& path, bool fresh, const QByteA
     return error;
 }
 
+// The lines that could not be written into the file at `path` since the last one that was, and
+// why the first of them could not.
+struct Gap {
+    std::mutex lock;
+    QString path;
+    qint64 lost = 0;
+    QString why;
+};
+
+Gap& gap() {
+    static Gap instance;
+    return instance;
+}
+
+// The line that tells of the lines missing before it, stamped as the line it comes before.
+QByteArray gapNote(const QByteArray& next, qint64 lost, const QString& why) {
+    const QString count =
+        lost == 1 ? QStringLiteral("1 line is") : QString::number(lost) + " lines are";
+    const QString note =
+        "log: " + count + " missing before this one: the log could not be written (" + why + ")";
+    return next.left(next.indexOf(' ') + 1) + note.toUtf8() + "\n";
+}
+
 } // namespace
 
 void append(const QString& path, const QByteArray& bytes) {
+    Gap& missing = gap();
+    const std::lock_guard guard(missing.lock);
+    if (missing.path != path) {
+        missing.path = path;
+        missing.lost = 0;
+    }
     struct stat found {};
     bool fresh = ::lstat(QFile::encodeName(path).constData(), &found) != 0;
-    if (!fresh && S_ISREG(found.st_mode) && found.st_size > sizeLimit)
+    if (!fresh && S_ISREG(found.st_mode) && !Runtime::PrivateFiles::notOwn(found) &&
+        found.st_size > sizeLimit)
         fresh = ::unlink(QFile::encodeName(path).constData()) == 0;
     if (fresh)
         Runtime::PrivateFiles::makeFolder(QFileInfo(path).absolutePath());
-    const auto error = appendWhole(path, fresh, bytes);
-    // The log cannot carry news of its own failure; the system log has it once per stretch of
-    // failures, and every line tries the file again.
-    static std::atomic<bool> failing = false;
-    if (error && !failing.exchange(true))
-        sendToSystemLog("couldn't write the log " + path + " (" + *error + ")");
-    else if (!error)
-        failing = false;
+    const auto error = appendWhole(
+        path, fresh, missing.lost > 0 ? gapNote(bytes, missing.lost, missing.why) + bytes : bytes);
+    if (!error) {
+        missing.lost = 0;
+        return;
+    }
+    // Every line tries the file again; the person is told once per stretch of failures, on
+    // standard error whatever it is, since the log cannot carry news of its own failure, and
+    // the first line the file takes again tells of the gap.
+    if (missing.lost++ > 0)
+        return;
+    missing.why = *error;
+    const QString said =
+        "nothing is being logged: " + path + " cannot be written (" + *error + ").";
+    sayOnStandardError(said);
+    if (!toTerminal())
+        sendToSyslog(said);
 }
 
 void info(const QString& message) {

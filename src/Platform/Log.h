@@ -17,9 +17,10 @@ void writeNoFile();
 // The log file in `folder`; outside the test build a log of the former name is taken over.
 QString locate(const QString& folder, bool testBuild);
 // Makes `path` the log's own, once, before anything is written there: anything at it that is no
-// regular file (a link, a named pipe, a folder, a device) is set aside beside it with a line on
-// standard error, and the log starts afresh. False when that could not be done: the log then goes
-// to the system log alone.
+// regular file of the user's own with this one name (a link, a named pipe, a folder, a device, a
+// file of another user, a hard link) is set aside beside it with a line on standard error, and
+// the log starts afresh. False when that could not be done: the log then goes to the system log
+// alone.
 bool claim(const QString& path);
 // Waits until every line logged so far is in the file.
 void flush();
@@ -27,7 +28,10 @@ void flush();
 // Where the file's size limit lies: a file larger than this is started afresh.
 inline constexpr qint64 sizeLimit = 256000;
 
-// Appends one line to `path`, starting the file afresh when it has passed the size limit.
+// Appends one line to `path`, starting the file afresh when it has passed the size limit. Where
+// the line cannot be written (a folder that cannot be written, a full disk, a file not the
+// user's own), standard error says so once for the whole stretch of failures, and the first line
+// written after them comes after one telling how many are missing.
 void append(const QString& path, const QByteArray& line);
 // The line for a message at a time: ISO 8601 in UTC, a blank, the message as one line, a line
 // feed.

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <unistd.h>
 
 namespace Runtime::PrivateFiles {
 
@@ -47,10 +48,19 @@ bool makeFolder(const QString& folder) {
     return true;
 }
 
+std::optional<QString> notOwn(const struct stat& file) {
+    if (file.st_uid != ::geteuid())
+        return QStringLiteral("a file of another user");
+    if (file.st_nlink > 1)
+        return QStringLiteral("a file that has another name as well");
+    return std::nullopt;
+}
+
 void restrict(const QString& path) {
-    const QFileInfo info(path);
-    if (info.exists() && !info.isSymLink())
-        closeToOthers(info);
+    struct stat found {};
+    if (::lstat(QFile::encodeName(path).constData(), &found) == 0 && S_ISREG(found.st_mode) &&
+        !notOwn(found))
+        closeToOthers(QFileInfo(path));
 }
 
 void mend() {

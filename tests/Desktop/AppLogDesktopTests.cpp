@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -29,9 +30,9 @@ protected:
     }
 };
 
-// A named pipe or a link to a file of the user's at the log's place is set aside with a line on
-// standard error: the app starts, logs afresh, leaves the user's file as it was and quits in
-// seconds at SIGTERM, leaving the quit's line.
+// A named pipe, a link or a second name of a file of the user's at the log's place is set aside
+// with a line on standard error: the app starts, logs afresh, leaves the user's file as it was
+// (its mode too) and quits in seconds at SIGTERM, leaving the quit's line.
 TEST_F(AppLogOnDesktop, WhatIsNoFileAtTheLogsPlaceIsSetAsideAndTheAppQuitsInSeconds) {
     const struct {
         const char* kind;
@@ -45,6 +46,10 @@ TEST_F(AppLogOnDesktop, WhatIsNoFileAtTheLogsPlaceIsSetAsideAndTheAppQuitsInSeco
          [](const QString& log, const QString& notes) {
              QFile::link(notes, log);
          }},
+        {"a file that has another name as well",
+         [](const QString& log, const QString& notes) {
+             ::link(QFile::encodeName(notes).constData(), QFile::encodeName(log).constData());
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -54,6 +59,7 @@ TEST_F(AppLogOnDesktop, WhatIsNoFileAtTheLogsPlaceIsSetAsideAndTheAppQuitsInSeco
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("my own notes\n");
         file.close();
+        ::chmod(QFile::encodeName(notes).constData(), 0644);
         ASSERT_TRUE(QDir().mkpath(QFileInfo(tavrin.logPath()).absolutePath()));
         c.make(tavrin.logPath(), notes);
 
@@ -62,7 +68,7 @@ TEST_F(AppLogOnDesktop, WhatIsNoFileAtTheLogsPlaceIsSetAsideAndTheAppQuitsInSeco
             << tavrin.output().toStdString();
         ASSERT_TRUE(waitUntil([&] { return tavrin.logHas("launch v"); }, 60000)) << tavrin.story();
         EXPECT_EQ(tavrin.output().count("Tavrin: the log's place " + tavrin.logPath() + " holds " +
-                                        c.kind + ", not a file; it is kept as "),
+                                        c.kind + ", not a file of its own; it is kept as "),
                   1)
             << tavrin.story();
         tavrin.process().terminate();
@@ -73,7 +79,42 @@ TEST_F(AppLogOnDesktop, WhatIsNoFileAtTheLogsPlaceIsSetAsideAndTheAppQuitsInSeco
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll(), "my own notes\n");
         file.close();
+        struct stat kept {};
+        ASSERT_EQ(::stat(QFile::encodeName(notes).constData(), &kept), 0);
+        EXPECT_EQ(kept.st_mode & 0777, 0644U);
     }
+}
+
+// A log that cannot be written, here because a file stands where its folder belongs, is said
+// once on standard error however many lines the app logs meanwhile; once it can be written
+// again, its first line tells how many are missing before it.
+TEST_F(AppLogOnDesktop, ALogThatCannotBeWrittenIsSaidOnceAndItsGapIsToldOnceItCanBe) {
+    RunningApp tavrin;
+    const QString folder = QFileInfo(tavrin.logPath()).absolutePath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(folder).absolutePath()));
+    QFile blocking(folder);
+    ASSERT_TRUE(blocking.open(QIODevice::WriteOnly));
+    blocking.close();
+    const QString said = "Tavrin: nothing is being logged: " + tavrin.logPath() +
+                         " cannot be written (Not a directory).\n";
+
+    ASSERT_TRUE(tavrin.start());
+    ASSERT_TRUE(waitUntil([&] { return tavrin.output().contains(said); }, 30000)) << tavrin.story();
+    ASSERT_TRUE(QFile::remove(folder));
+    // The app logs the second start it turns away.
+    EXPECT_EQ(tavrin.runAgain().status, 0);
+    ASSERT_TRUE(waitUntil([&] { return tavrin.logHas("launched again"); }, 30000))
+        << tavrin.story();
+
+    EXPECT_EQ(tavrin.output().count(said), 1) << tavrin.story();
+    const QStringList lines = tavrin.log().split('\n', Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 2) << tavrin.story();
+    EXPECT_TRUE(lines[0].contains(QRegularExpression(
+        "^\\S+ log: [1-9][0-9]* lines? (is|are) missing before this one: the log could not be "
+        "written \\(Not a directory\\)$")))
+        << tavrin.story();
+    tavrin.process().terminate();
+    ASSERT_TRUE(tavrin.process().waitForFinished(10000)) << tavrin.story();
 }
 
 } // namespace

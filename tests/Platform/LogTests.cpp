@@ -4,10 +4,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -92,13 +95,106 @@ TEST(Log, ALineThatDoesNotFitLeavesTheFileAsItWas) {
     const QString path = folder.path() + "/Tavrin.log";
     writeFile(path, QByteArray(100, 'a') + "\n");
     Log::flush();
+    testing::internal::CaptureStderr();
     {
         FileSizeLimit full(120);
         Log::append(path, QByteArray(50, 'b') + "\n");
     }
+    testing::internal::GetCapturedStderr();
     EXPECT_EQ(contents(path), QByteArray(100, 'a') + "\n");
     Log::append(path, "after\n");
-    EXPECT_EQ(contents(path), QByteArray(100, 'a') + "\nafter\n");
+    const QByteArray written = contents(path);
+    EXPECT_TRUE(written.startsWith(QByteArray(100, 'a') + "\n")) << written.toStdString();
+    EXPECT_TRUE(written.endsWith("\nafter\n")) << written.toStdString();
+}
+
+const QByteArray oldLines = QByteArray(300, 'o') + "\n";
+
+// What keeps the log's lines out of its file, made at `path`, and what lifts it again.
+struct Block {
+    const char* label;
+    const char* why;
+    std::function<std::function<void()>(const QString& path)> block;
+    bool needsRoot = false; // only root makes a file of another user
+};
+
+bool runsAsRoot() {
+    return ::geteuid() == 0;
+}
+
+// Another user, for a file made as root: "nobody".
+constexpr uid_t otherUser = 65534;
+
+void setOwner(const QString& path, uid_t user) {
+    [[maybe_unused]] const int changed = ::chown(QFile::encodeName(path).constData(), user, user);
+}
+
+// However many lines it keeps out, a block is said once on standard error, with why; the first
+// line written once it is lifted comes after one that tells how many are missing, and the
+// lines after it come alone.
+TEST(Log, ALogThatCannotBeWrittenIsSaidOnceAndItsGapIsToldOnceItCanBe) {
+    const Block blocks[] = {
+        {"a full disk", "File too large",
+         [](const QString&) -> std::function<void()> {
+             // Room for the line on standard error, none for a line past the log's end.
+             auto full = std::make_shared<FileSizeLimit>(oldLines.size() + 10);
+             return [full]() mutable {
+                 full.reset();
+             };
+         }},
+        {"a file where its folder belongs", "Not a directory",
+         [](const QString& path) -> std::function<void()> {
+             const QString folder = QFileInfo(path).absolutePath();
+             QDir(folder).removeRecursively();
+             writeFile(folder, "not a folder\n");
+             return [folder] {
+                 QFile::remove(folder);
+             };
+         }},
+        {"a file of another user", "it is a file of another user",
+         [](const QString& path) -> std::function<void()> {
+             setOwner(path, otherUser);
+             return [path] {
+                 setOwner(path, ::geteuid());
+             };
+         },
+         true},
+        {"a second name of a file", "it is a file that has another name as well",
+         [](const QString& path) -> std::function<void()> {
+             const QString other = path + ".notes";
+             ::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData());
+             return [other] {
+                 QFile::remove(other);
+             };
+         }},
+    };
+    const QByteArray lost = "2026-03-01T09:15:00Z lost\n";
+    const QByteArray after = "2026-03-01T09:16:00Z after\n";
+    for (const auto& c : blocks) {
+        SCOPED_TRACE(c.label);
+        if (c.needsRoot && !runsAsRoot())
+            continue;
+        QTemporaryDir folder;
+        const QString path = folder.path() + "/tavrin/Tavrin.log";
+        QDir().mkpath(folder.path() + "/tavrin");
+        writeFile(path, oldLines);
+        auto lift = c.block(path);
+        testing::internal::CaptureStderr();
+        for (int i = 0; i < 3; ++i)
+            Log::append(path, lost);
+        const QString said = QString::fromStdString(testing::internal::GetCapturedStderr());
+        EXPECT_EQ(said, "Tavrin: nothing is being logged: " + path + " cannot be written (" +
+                            c.why + ").\n");
+        lift();
+        Log::append(path, after);
+        Log::append(path, after);
+        const QByteArray written = contents(path);
+        const QByteArray gap = "2026-03-01T09:16:00Z log: 3 lines are missing before this one: "
+                               "the log could not be written (" +
+                               QByteArray(c.why) + ")\n";
+        EXPECT_TRUE(written.endsWith(gap + after + after)) << written.toStdString();
+        EXPECT_FALSE(written.contains("lost")) << written.toStdString();
+    }
 }
 
 TEST(Log, ANewLogAndItsFolderAreTheUsersAlone) {
@@ -128,14 +224,20 @@ TEST(Log, LocationTakesOverTheFormerLogOutsideTheTestBuild) {
     EXPECT_EQ(contents(path), "old\nnew\n");
 }
 
-// What stands at the log's place when it is no regular file, made in a folder of the test's own:
-// a link to a file of the user's, a link that leads nowhere, a named pipe that something reads,
-// a folder. `untouched` says whether what it leads to was left alone.
+bool userNotes(const QString& folder) {
+    return contents(folder + "/notes.txt") == "my own notes\n";
+}
+
+// What stands at the log's place when it is no file of the user's own, made in a folder of the
+// test's own: a link to a file of the user's, a link that leads nowhere, a named pipe that
+// something reads, a folder, a second name of a file of the user's, a file of another user that
+// anyone may write. `untouched` says whether what it leads to was left alone.
 struct NotAFile {
     const char* label;
     const char* kind;
     std::function<void(const QString& path, const QString& folder)> make;
     std::function<bool(const QString& folder)> untouched;
+    bool needsRoot = false; // only root makes a file of another user
 };
 
 const NotAFile notFiles[] = {
@@ -144,9 +246,31 @@ const NotAFile notFiles[] = {
          writeFile(folder + "/notes.txt", "my own notes\n");
          QFile::link(folder + "/notes.txt", path);
      },
+     userNotes},
+    {"a hard link to a file of the user's", "a file that has another name as well",
+     [](const QString& path, const QString& folder) {
+         writeFile(folder + "/notes.txt", "my own notes\n");
+         ::link(QFile::encodeName(folder + "/notes.txt").constData(),
+                QFile::encodeName(path).constData());
+     },
+     userNotes},
+    {"a file of another user that anyone may write", "a file of another user",
+     [](const QString& path, const QString&) {
+         writeFile(path, "my own notes\n");
+         ::chmod(QFile::encodeName(path).constData(), 0666);
+         setOwner(path, otherUser);
+     },
      [](const QString& folder) {
-         return contents(folder + "/notes.txt") == "my own notes\n";
-     }},
+         const auto files = QDir(folder).entryInfoList(QDir::Files);
+         const auto others = std::count_if(files.begin(), files.end(), [](const QFileInfo& file) {
+             return file.ownerId() == otherUser;
+         });
+         return others == 1 && std::all_of(files.begin(), files.end(), [](const QFileInfo& file) {
+                    return file.ownerId() != otherUser ||
+                           contents(file.filePath()) == "my own notes\n";
+                });
+     },
+     true},
     {"a link that leads nowhere", "a link",
      [](const QString& path, const QString& folder) { QFile::link(folder + "/nowhere.txt", path); },
      [](const QString& folder) {
@@ -164,8 +288,11 @@ const NotAFile notFiles[] = {
 // A reader of a named pipe, which would take whatever is written into it.
 class PipeReader {
 public:
-    explicit PipeReader(const QString& path)
-        : fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW)) {}
+    explicit PipeReader(const QString& path) {
+        struct stat found {};
+        if (::lstat(QFile::encodeName(path).constData(), &found) == 0 && S_ISFIFO(found.st_mode))
+            fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
+    }
     ~PipeReader() {
         if (fd >= 0)
             ::close(fd);
@@ -178,31 +305,43 @@ public:
     }
 
 private:
-    int fd;
+    int fd = -1;
 };
 
-// The log appends to a regular file alone: it never follows a link into a file of the user's,
-// never waits for a named pipe's reader nor writes into a pipe that has one, and says why in the
-// system log instead.
-TEST(Log, AnAppendWritesIntoARegularFileAlone) {
+// The log appends to a regular file of the user's own alone: it never follows a link into a file
+// of the user's nor writes through a second name of one, never writes into another user's file
+// even one open to all, never waits for a named pipe's reader nor writes into a pipe that has
+// one, and says why on standard error instead.
+TEST(Log, AnAppendWritesIntoARegularFileOfItsOwnAlone) {
     for (const auto& thing : notFiles) {
         SCOPED_TRACE(thing.label);
+        if (thing.needsRoot && !runsAsRoot())
+            continue;
         QTemporaryDir folder;
         const QString path = folder.path() + "/Tavrin.log";
         thing.make(path, folder.path());
         PipeReader reader(path);
+        testing::internal::CaptureStderr();
         Log::append(path, "a line\n");
+        const QString said = QString::fromStdString(testing::internal::GetCapturedStderr());
         EXPECT_TRUE(reader.gotNothing());
-        if (thing.untouched)
+        if (thing.untouched) {
             EXPECT_TRUE(thing.untouched(folder.path()));
+        }
+        EXPECT_TRUE(
+            said.startsWith("Tavrin: nothing is being logged: " + path + " cannot be written ("))
+            << said.toStdString();
     }
 }
 
-// Claimed before the first line, anything at the log's place that is no regular file is set
-// aside beside it, as it is, with one line on standard error, and the log starts afresh there.
+// Claimed before the first line, anything at the log's place that is no regular file of the
+// user's own is set aside beside it, as it is, with one line on standard error, and the log
+// starts afresh there.
 TEST(Log, WhatIsNotAFileAtTheLogsPlaceIsSetAside) {
     for (const auto& thing : notFiles) {
         SCOPED_TRACE(thing.label);
+        if (thing.needsRoot && !runsAsRoot())
+            continue;
         QTemporaryDir folder;
         const QString path = folder.path() + "/Tavrin.log";
         thing.make(path, folder.path());
@@ -212,7 +351,7 @@ TEST(Log, WhatIsNotAFileAtTheLogsPlaceIsSetAside) {
         EXPECT_TRUE(Log::claim(path));
         const QString said = QString::fromStdString(testing::internal::GetCapturedStderr());
         EXPECT_TRUE(said.startsWith("Tavrin: the log's place " + path + " holds " + thing.kind +
-                                    ", not a file; it is kept as Tavrin.log.unusable-"))
+                                    ", not a file of its own; it is kept as Tavrin.log.unusable-"))
             << said.toStdString();
         EXPECT_EQ(said.count('\n'), 1);
         const QStringList aside =
@@ -224,8 +363,9 @@ TEST(Log, WhatIsNotAFileAtTheLogsPlaceIsSetAside) {
         EXPECT_EQ(kept.st_ino, made.st_ino) << "set aside as it was";
         Log::append(path, "a line\n");
         EXPECT_EQ(contents(path), "a line\n");
-        if (thing.untouched)
+        if (thing.untouched) {
             EXPECT_TRUE(thing.untouched(folder.path()));
+        }
     }
 }
 

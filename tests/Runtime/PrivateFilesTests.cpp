@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -52,6 +54,35 @@ TEST(PrivateFiles, MendClosesTheFoldersAndTheSettingsAndLogFiles) {
                                  {log, 0600}};
     for (const auto& e : expected)
         EXPECT_EQ(fileMode(e.path), e.mode) << e.path.toStdString();
+}
+
+// A file in the state folder that is not the user's own, a second name of a file of the user's
+// kept elsewhere or a file of another user, keeps its mode: closing it would change a file the
+// product does not own.
+TEST(PrivateFiles, MendLeavesFilesThatAreNotTheUsersOwnAsTheyAre) {
+    const bool root = ::geteuid() == 0; // only root makes a file of another user
+    QDir().mkpath(Paths::stateFolder());
+    const QTemporaryDir elsewhere;
+    const QString notes = elsewhere.filePath("notes.txt");
+    const QString secondName = Paths::stateFolder() + "/Tavrin.log";
+    const QString theirs = Paths::stateFolder() + "/theirs.json";
+    QFile::remove(secondName);
+    writeOpenFile(notes);
+    ASSERT_EQ(
+        ::link(QFile::encodeName(notes).constData(), QFile::encodeName(secondName).constData()), 0);
+    if (root) {
+        writeOpenFile(theirs);
+        ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), 65534, 65534), 0);
+    }
+
+    PrivateFiles::mend();
+
+    EXPECT_EQ(fileMode(notes), 0644);
+    if (root) {
+        EXPECT_EQ(fileMode(theirs), 0644);
+    }
+    QFile::remove(secondName);
+    QFile::remove(theirs);
 }
 
 TEST(PrivateFiles, MendLeavesMissingFoldersMissing) {
