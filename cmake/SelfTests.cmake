@@ -106,6 +106,9 @@ tavrin_refusal_line(scaleHuge "Tavrin: --scale needs a number from 0.1 to 100, n
   --pilldemo --record frames --scale 1e308)
 tavrin_refusal_line(scaleAlone "Tavrin: --scale goes with --record, which is not given."
   --pilldemo --scale 1e-300)
+# Whatever the arguments hold, a refusal is one line on standard error, nothing on the output.
+add_test(NAME refuse.oneLine COMMAND ${CMAKE_SOURCE_DIR}/tests/Scripts/refusals $<TARGET_FILE:tavrin>)
+set_tests_properties(refuse.oneLine PROPERTIES LABELS mode)
 # A Qt platform that cannot be loaded, named on the command line or in the environment, ends
 # every mode in one line with status 1 instead of Qt's abort.
 foreach(run "option;-platform bogus --usage;QT_QPA_PLATFORM=offscreen"

@@ -169,7 +169,8 @@ QString choices(QStringList words) {
     return words.isEmpty() ? last : words.join(", ") + " or " + last;
 }
 
-// An option of the pill demos whose value is a case of a look, by its stored name.
+// An option of the pill demos whose value is a case of a look, by its stored name; `what` is
+// one such case, for a person ("an effect").
 template <class Look>
 Dispatch::Mode::Choice lookChoice(const char* option, const char* what,
                                   bool (*isWord)(const QString&) = &isLookWord<Look>) {
@@ -303,7 +304,7 @@ const std::vector<Mode>& modes() {
          .values = {"--category"},
          .words = Words::many,
          .wordKind = "a text",
-         .choices = {{"--category", isCategoryWord, categoryKind()}}},
+         .choices = {{"--category", isCategoryWord, "a " + categoryKind()}}},
         {.flags = {"--export-icon"},
          .needs = "a folder",
          .run = [] { return FeedbackModes::exportIcon(*argAfter("--export-icon")); },
@@ -470,7 +471,7 @@ const std::vector<Mode>& modes() {
          .isWord = isStepWord,
          .wordKind = "set-up step: " + choices(stepWords()),
          .choices = {{"--modelstate", isModelStateWord,
-                      "model state: " + choices(OnboardingPreview::modelStates())}}},
+                      "a model state: " + choices(OnboardingPreview::modelStates())}}},
         {.flags = {"--pilldemo", "--skindemo", "--celebratedemo", "--effectdemo"},
          .run = [] { return PillDemoMode::run(args()); },
          .group = previews,
@@ -484,16 +485,16 @@ const std::vector<Mode>& modes() {
                     "--finish", "--marshmallow", "--thinking", "--updated", "--record",
                     "--snapshot"},
          .numbers = {"--seconds", "--slow", "--zoom", "--fps", "--scale"},
-         .choices = {lookChoice<PillSize>("--size", "pill size"),
-                     lookChoice<PillColor>("--skin", "skin"),
-                     lookChoice<FaceStyle>("--face", "face"),
-                     lookChoice<GlassesStyle>("--glasses", "pair of glasses", &isGlassesWord),
-                     lookChoice<FaceShape>("--shape", "face shape"),
-                     lookChoice<MarshmallowBuild>("--build", "build"),
-                     lookChoice<PillEffect>("--effect", "effect"),
-                     lookChoice<PillFinish>("--finish", "finish"),
-                     lookChoice<MarshmallowFlavor>("--marshmallow", "flavour"),
-                     lookChoice<ThinkingStyle>("--thinking", "thinking style")},
+         .choices = {lookChoice<PillSize>("--size", "a pill size"),
+                     lookChoice<PillColor>("--skin", "a skin"),
+                     lookChoice<FaceStyle>("--face", "a face"),
+                     lookChoice<GlassesStyle>("--glasses", "a pair of glasses", &isGlassesWord),
+                     lookChoice<FaceShape>("--shape", "a face shape"),
+                     lookChoice<MarshmallowBuild>("--build", "a build"),
+                     lookChoice<PillEffect>("--effect", "an effect"),
+                     lookChoice<PillFinish>("--finish", "a finish"),
+                     lookChoice<MarshmallowFlavor>("--marshmallow", "a flavour"),
+                     lookChoice<ThinkingStyle>("--thinking", "a thinking style")},
          .within = {{"--fps", "--record"}, {"--scale", "--record"}}},
     };
     return table;
@@ -570,19 +571,21 @@ bool takesValueOption(const Mode& mode, const QString& option) {
     return mode.values.contains(option) || mode.numbers.contains(option);
 }
 
+using ModeOptions::shown;
+
 QString apart(const QString& joined) {
     const QString name = joined.section('=', 0, 0);
-    return "Tavrin: " + joined + " is not understood; give the value apart, as in " + name + " " +
-           joined.section('=', 1) + ".";
+    return "Tavrin: " + shown(joined) + " is not understood; give the value apart, as in " + name +
+           " " + shown(joined.section('=', 1)) + ".";
 }
 
 QString noValue(const QString& joined) {
-    return "Tavrin: " + joined + " is not understood; " + joined.section('=', 0, 0) +
+    return "Tavrin: " + shown(joined) + " is not understood; " + joined.section('=', 0, 0) +
            " takes no value.";
 }
 
 QString notTaken(const QString& flag, const QString& argument) {
-    return "Tavrin: " + flag + " does not take " + argument +
+    return "Tavrin: " + flag + " does not take " + shown(argument) +
            "; run tavrin --help for its options.";
 }
 
@@ -599,8 +602,8 @@ std::optional<QString> unusedOption(const Mode& mode, const QString& flag, const
         return "Tavrin: " + piece.text + " needs a value after it.";
     for (const auto& choice : mode.choices)
         if (choice.option == piece.text && piece.value && !choice.isWord(*piece.value))
-            return "Tavrin: " + piece.text + " needs a " + choice.kind + ", not " + *piece.value +
-                   ".";
+            return "Tavrin: " + piece.text + " needs " + choice.kind + ", not " +
+                   shown(*piece.value) + ".";
     return std::nullopt;
 }
 
@@ -650,8 +653,8 @@ std::optional<QString> unusedArgument(const QStringList& arguments) {
             if (mode->words == Words::none)
                 return notTaken(flag, piece.text);
             if (wordTaken || !mode->isWord(piece.text))
-                return "Tavrin: " + flag + " does not take " + piece.text + "; it takes one " +
-                       mode->wordKind + ".";
+                return "Tavrin: " + flag + " does not take " + shown(piece.text) +
+                       "; it takes one " + mode->wordKind + ".";
             wordTaken = true;
         } else if (piece.kind == Piece::Kind::word) {
             wordTaken = true;
@@ -687,8 +690,8 @@ QString refusal(const QString& option) {
     });
     if (mode != table.end())
         return "Tavrin: " + option + " needs " + mode->needs + ".";
-    return "Tavrin: unknown option " + option + "; not starting the app.\n" +
-           "Run tavrin --help for the modes.";
+    return "Tavrin: unknown option " + shown(option) +
+           "; not starting the app. Run tavrin --help for the modes.";
 }
 
 std::optional<QString> repeatedOption(const QStringList& arguments) {
@@ -702,7 +705,7 @@ std::optional<QString> repeatedOption(const QStringList& arguments) {
 }
 
 QString repeatRefusal(const QString& option) {
-    return "Tavrin: " + option + " is given more than once.";
+    return "Tavrin: " + shown(option) + " is given more than once.";
 }
 
 std::optional<QString> aloneRefusal(const QStringList& arguments) {
@@ -714,15 +717,23 @@ std::optional<QString> aloneRefusal(const QStringList& arguments) {
     if (flag == found.end() || found.size() == 1)
         return std::nullopt;
     const auto other = flag == found.begin() ? found.begin() + 1 : found.begin();
-    return "Tavrin: " + flag->text + " does not take " + other->text + "; give it alone.";
+    return "Tavrin: " + flag->text + " does not take " + shown(other->text) + "; give it alone.";
 }
+
+namespace {
+
+Answer refusedWith(const QString& line) {
+    return Answer{line + "\n", 2};
+}
+
+} // namespace
 
 std::optional<Answer> answer(const QStringList& arguments) {
     // Only one of the values would count, and not necessarily the one meant.
     if (const auto repeated = repeatedOption(arguments))
-        return Answer{repeatRefusal(*repeated) + "\n", 2};
+        return refusedWith(repeatRefusal(*repeated));
     if (const auto refused = aloneRefusal(arguments))
-        return Answer{*refused + "\n", 2};
+        return refusedWith(*refused);
     // Alone, if at all: an option's value that reads "--help" asks for nothing.
     const auto found = pieces(arguments);
     const QString alone = found.size() == 1 ? found.front().text : QString();
@@ -732,13 +743,13 @@ std::optional<Answer> answer(const QStringList& arguments) {
         return Answer{versionLine() + "\n", 0};
     if (const Mode* mode = match(arguments)) {
         if (const auto unused = unusedArgument(arguments))
-            return Answer{*unused + "\n", 2};
+            return refusedWith(*unused);
         if (const auto refused = ModeOptions::refusal(arguments, mode->numbers))
-            return Answer{*refused + "\n", 2};
+            return refusedWith(*refused);
         return std::nullopt;
     }
     if (const auto option = unknownOption(arguments))
-        return Answer{refusal(*option) + "\n", 2};
+        return refusedWith(refusal(*option));
     return std::nullopt;
 }
 
@@ -1134,7 +1145,7 @@ int run(int argc, char** argv) {
         arguments << QString::fromLocal8Bit(argv[i]);
     setArgs(arguments);
     if (const auto answered = answer(arguments)) {
-        std::fputs(answered->text.toUtf8().constData(), stdout);
+        std::fputs(answered->text.toUtf8().constData(), answered->isRefusal() ? stderr : stdout);
         return answered->status;
     }
     setStaticSwitches(arguments);

@@ -52,7 +52,7 @@ struct Mode {
     struct Choice {
         QString option;
         bool (*isWord)(const QString&) = nullptr;
-        QString kind; // what the words are, for a person
+        QString kind; // one such word, for a person: "an effect: face, pixels, ..."
     };
     std::vector<Choice> choices;
     // Switches that say opposite things, so that only one of each pair may be given.
@@ -84,9 +84,9 @@ std::optional<QString> unusedArgument(const QStringList& arguments);
 // The option to refuse when no mode matched: the first argument after the program path that
 // begins with "--", else the first argument after the program path of any kind.
 std::optional<QString> unknownOption(const QStringList& arguments);
-// The lines that refuse it: a mode's flag without its value says what the mode needs, one
+// The line that refuses it: a mode's flag without its value says what the mode needs, one
 // joined to a value says to give the value apart or that the flag takes none, anything else is
-// an unknown option and a pointer to the usage.
+// an unknown option with a pointer to the usage.
 QString refusal(const QString& option);
 // The first option ("--" and more, or "-h") that is given more than once, and the line that
 // refuses it.
@@ -96,11 +96,14 @@ QString repeatRefusal(const QString& option);
 // which they would leave unused.
 std::optional<QString> aloneRefusal(const QStringList& arguments);
 
-// What a command line comes to before any mode or the app starts: the text to print on the
-// standard output and the status to end with. Nothing when a mode or the app is to start.
+// What a command line comes to before any mode or the app starts: the text to print and the
+// status to end with. A refusal is one line, with every argument it names shown on that line as
+// ModeOptions::shown shows it, said on standard error with status 2; the usage and the version
+// are the output asked for. Nothing when a mode or the app is to start.
 struct Answer {
     QString text;
     int status = 0;
+    bool isRefusal() const { return status != 0; }
 };
 std::optional<Answer> answer(const QStringList& arguments);
 

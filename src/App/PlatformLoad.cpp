@@ -1,5 +1,6 @@
 #include "App/PlatformLoad.h"
 
+#include "Modes/ModeOptions.h"
 #include "Runtime/Regex.h"
 
 #include <cstdio>
@@ -62,8 +63,9 @@ QString PlatformLoad::failureLine(const QStringList& given, const QString& last)
         else
             reasons << message.simplified();
     }
-    QString line =
-        "Tavrin: Qt's platform " + (name.isEmpty() ? QString("?") : name) + " could not be loaded";
+    QString line = "Tavrin: Qt's platform " +
+                   (name.isEmpty() ? QString("?") : ModeOptions::shown(name)) +
+                   " could not be loaded";
     if (!reasons.isEmpty())
         line += " (" + reasons.join("; ") + ")";
     if (const QString choices = firstCapture(available, last); !choices.isEmpty())

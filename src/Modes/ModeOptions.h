@@ -44,4 +44,11 @@ std::optional<QSizeF> size(const QStringList& arguments, const QString& flag);
 // out of range: "Tavrin: --seconds needs a number from 0.1 to 3600, not 1e9."
 std::optional<QString> refusal(const QStringList& arguments, const QStringList& flags);
 
+// An argument as a refusal shows it, which must stay one line a person can read whatever was
+// typed or pasted: each control character, line separator or bidirectional control escaped
+// ("\n", "\x1b", "\u202e"), and a long one cut after `shownLength` characters with how long it
+// was ("aaa… (5000 characters)").
+inline constexpr qsizetype shownLength = 60;
+QString shown(const QString& argument);
+
 } // namespace ModeOptions

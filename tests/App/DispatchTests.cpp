@@ -1,4 +1,5 @@
 #include "App/Dispatch.h"
+#include "Modes/ModeOptions.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -129,7 +130,7 @@ TEST(Dispatch, UnknownOptionIsTheFirstDoubleDashArgumentElseTheFirstArgument) {
         EXPECT_EQ(Dispatch::unknownOption(c.arguments), c.expected)
             << c.arguments.join(' ').toStdString();
     EXPECT_EQ(Dispatch::refusal("--bogus"), "Tavrin: unknown option --bogus; not starting the "
-                                            "app.\nRun tavrin --help for the modes.");
+                                            "app. Run tavrin --help for the modes.");
 }
 
 // Only one of the values would count, so an option given twice is refused, whatever follows it.
@@ -303,14 +304,77 @@ TEST(Dispatch, ACommandLineIsAnsweredOnlyWhenEveryArgumentIsUsed) {
         ASSERT_TRUE(answered.has_value()) << label;
         EXPECT_EQ(answered->text, *c.refusal + "\n") << label;
         EXPECT_EQ(answered->status, 2) << label;
+        EXPECT_TRUE(answered->isRefusal()) << label;
     }
-    // Alone they answer at once.
+    // Alone they answer at once, as the output asked for.
     EXPECT_EQ(Dispatch::answer(line({"--version"}))->text, Dispatch::versionLine() + "\n");
+    EXPECT_FALSE(Dispatch::answer(line({"--version"}))->isRefusal());
     for (const char* help : {"--help", "-h"}) {
         const auto answered = Dispatch::answer(line({help}));
         EXPECT_EQ(answered->text, Dispatch::usage());
         EXPECT_EQ(answered->status, 0);
+        EXPECT_FALSE(answered->isRefusal());
     }
+}
+
+// Whatever was typed or pasted, a refusal is one line a person can read: every argument it
+// names is shown with its control characters escaped and cut when long, wherever the refusal
+// comes from (an unknown option, a repeated one, one beside --version, a value a mode does not
+// take, a number out of range, a value joined to its option).
+TEST(Dispatch, ARefusalIsOneReadableLineWhateverTheArguments) {
+    const QString unknown = "; not starting the app. Run tavrin --help for the modes.";
+    const QString longWord(5000, u'w');
+    const QString cutWord =
+        QString(ModeOptions::shownLength, u'w') + u"\u2026 (5000 characters)"_qs;
+    struct Case {
+        QStringList arguments;
+        QString refusal;
+    };
+    const std::vector<Case> cases{
+        {line({"\n"}), "Tavrin: unknown option \\n" + unknown},
+        {line({"--bo\ngus"}), "Tavrin: unknown option --bo\\ngus" + unknown},
+        {QStringList{"tavrin", "--" + longWord}, "Tavrin: unknown option --" +
+                                                     QString(ModeOptions::shownLength - 2, u'w') +
+                                                     u"\u2026 (5002 characters)"_qs + unknown},
+        {line({"--a\tb", "--a\tb"}), "Tavrin: --a\\tb is given more than once."},
+        {line({"--version", "\u202Eevil"}),
+         "Tavrin: --version does not take \\u202eevil; give it alone."},
+        {QStringList{"tavrin", "--texttest", longWord},
+         "Tavrin: --texttest does not take " + cutWord + "; run tavrin --help for its options."},
+        {line({"--usage", "--x\x1b[2J"}),
+         "Tavrin: --usage does not take --x\\x1b[2J; run tavrin --help for its options."},
+        {line({"--hudpreview", "fail\red"}),
+         "Tavrin: --hudpreview does not take fail\\red; it takes one phase: loading, "
+         "transcribing, failed, latched, copied, paused or listening."},
+        {line({"--hudloop", "--seconds", "1\n2"}),
+         "Tavrin: --seconds needs a number from 0.1 to 3600, not 1\\n2."},
+        {line({"--transcribe", "a.wav", "--gain=\x7f"}),
+         "Tavrin: --gain=\\x7f is not understood; give the value apart, as in --gain \\x7f."},
+        {QStringList{"tavrin", "--pilldemo", "--effect", longWord},
+         "Tavrin: --effect needs an effect: comet, core, face, pixels, gradient or equalizer, "
+         "not " +
+             cutWord + "."},
+    };
+    for (const auto& c : cases) {
+        const auto label = c.arguments.join(' ').toStdString();
+        const auto answered = Dispatch::answer(c.arguments);
+        ASSERT_TRUE(answered.has_value()) << label;
+        EXPECT_TRUE(answered->isRefusal()) << label;
+        EXPECT_EQ(answered->text, c.refusal + "\n") << label;
+        EXPECT_EQ(answered->text.count('\n'), 1) << label;
+    }
+}
+
+// Each kind of word an option needs is named with the article it reads with: "an effect", "a
+// skin".
+TEST(Dispatch, AKindOfWordReadsWithItsArticle) {
+    for (const auto& mode : Dispatch::modes())
+        for (const auto& choice : mode.choices) {
+            const QString noun = choice.kind.section(' ', 1);
+            const bool vowel = QStringLiteral("aeiou").contains(noun.front());
+            EXPECT_EQ(choice.kind.section(' ', 0, 0), QString(vowel ? "an" : "a"))
+                << choice.option.toStdString() << ": " << choice.kind.toStdString();
+        }
 }
 
 // A preview or a demo shown on no display shows nobody anything: refused with a line that says
@@ -353,7 +417,7 @@ TEST(Dispatch, AModeFlagWithoutItsValueSaysWhatItNeeds) {
         {"--orbtest", "Tavrin: --orbtest needs a fixture file."},
         {"--bench", "Tavrin: --bench needs a folder of clips."},
         {"--keep",
-         "Tavrin: unknown option --keep; not starting the app.\nRun tavrin --help for the modes."},
+         "Tavrin: unknown option --keep; not starting the app. Run tavrin --help for the modes."},
         {"--transcribe=a.wav",
          "Tavrin: --transcribe=a.wav is not understood; give the value apart, as in --transcribe "
          "a.wav."},
@@ -361,7 +425,7 @@ TEST(Dispatch, AModeFlagWithoutItsValueSaysWhatItNeeds) {
         {"--texttest=1", "Tavrin: --texttest=1 is not understood; --texttest takes no value."},
         {"--help=1", "Tavrin: --help=1 is not understood; --help takes no value."},
         {"--version=", "Tavrin: --version= is not understood; --version takes no value."},
-        {"--gain=0.01", "Tavrin: unknown option --gain=0.01; not starting the app.\nRun tavrin "
+        {"--gain=0.01", "Tavrin: unknown option --gain=0.01; not starting the app. Run tavrin "
                         "--help for the modes."},
     };
     for (const auto& [option, line] : cases)

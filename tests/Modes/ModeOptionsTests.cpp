@@ -115,4 +115,39 @@ TEST(ModeOptions, EachModeChecksTheOptionsItReads) {
             EXPECT_NE(ModeOptions::find(option), nullptr) << option.toStdString();
 }
 
+// An argument shown in a refusal stays one line of what a person can read: what would break
+// the line, move the cursor or turn the text around is escaped, everything else is kept as
+// typed, and a long one is cut, never inside an escape or a character, with its length.
+TEST(ModeOptions, AnArgumentIsShownOnOneBoundedLine) {
+    const auto limit = ModeOptions::shownLength;
+    const QString ellipsis = u"\u2026"_qs;
+    struct Case {
+        const char* label;
+        QString argument;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"plain", "--gain", "--gain"},
+        {"a line break", "a\nb", "a\\nb"},
+        {"a tab and a carriage return", "a\tb\rc", "a\\tb\\rc"},
+        {"a terminal's escape", "\x1b[2J", "\\x1b[2J"},
+        {"delete and a C1 control", u"a\x7f\u0085"_qs, "a\\x7f\\x85"},
+        {"Unicode line and paragraph separators", u"a\u2028b\u2029"_qs, "a\\u2028b\\u2029"},
+        {"a right-to-left override", u"\u202Egnp.exe"_qs, "\\u202egnp.exe"},
+        {"letters, accents and a pictograph kept", u"caf\u00E9 \U0001F600"_qs,
+         u"caf\u00E9 \U0001F600"_qs},
+        {"exactly the length shown", QString(limit, u'a'), QString(limit, u'a')},
+        {"one character more", QString(limit + 1, u'a'),
+         QString(limit, u'a') + ellipsis + " (" + QString::number(limit + 1) + " characters)"},
+        {"an escape that does not fit whole", QString(limit - 2, u'a') + "\x1b",
+         QString(limit - 2, u'a') + ellipsis + " (" + QString::number(limit - 1) + " characters)"},
+        {"a pictograph that does not fit whole", QString(limit - 1, u'a') + u"\U0001F600"_qs,
+         QString(limit - 1, u'a') + ellipsis + " (" + QString::number(limit) + " characters)"},
+        {"five thousand line breaks", QString(5000, u'\n'),
+         QString(limit / 2 * 2, u'x').replace("xx", "\\n") + ellipsis + " (5000 characters)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ModeOptions::shown(c.argument), c.shown) << c.label;
+}
+
 } // namespace
