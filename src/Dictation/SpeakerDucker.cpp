@@ -132,7 +132,10 @@ std::optional<float> SpeakerDucker::readVolume(Platform::AudioDeviceID speakers)
 void SpeakerDucker::duck() {
     std::optional<float> interrupted;
     if (restoringTo) {
-        interrupted = restoringTo;
+        // A volume the user set since the fade back's last step stands, as that fade's next step
+        // would have found: the dictation lowers from it and brings it back.
+        if (!fadeTask || !keepsUsersVolume(*fadeTask))
+            interrupted = restoringTo;
         cancelFade();
         restoringTo.reset();
     } else {

@@ -64,6 +64,18 @@ Task<void> settled(const SpeakerDucker& ducker, Platform::AudioDeviceID speakers
     }
 }
 
+bool isAt(Platform::AudioDeviceID speakers, float volume) {
+    const auto now = SpeakerDucker::volume(speakers);
+    return now && std::abs(*now - volume) < sameVolume;
+}
+
+// Once the speakers are not back where they started, someone may have set them there: the test
+// writes no volume any more, which would put its own over theirs, and ends.
+void leaveAsTheyAre(Platform::AudioDeviceID speakers, float before) {
+    printLine("DUCK: not back at " + volumeText(before) + ", so the speakers stay at " +
+              volumeText(SpeakerDucker::volume(speakers)) + " and the test ends  CHECK");
+}
+
 // A volume the user sets while the speakers come back: clear of every volume the fade passes
 // through, below the lowered one where there is room.
 float usersVolume(float before, float lowered) {
@@ -87,7 +99,9 @@ Task<bool> changeDuringFadeBack(const SpeakerDucker& ducker, Platform::AudioDevi
     co_return true;
 }
 
-// The fade back gives way to a volume the user sets while it runs: the volume stays as set.
+// The fade back gives way to a volume the user sets while it runs: the volume stays as set. The
+// test plays the user here, and takes its own volume back afterwards only while the speakers
+// still hold it.
 Task<bool> userChangeStays(SpeakerDucker& ducker, Platform::AudioDeviceID speakers, float before) {
     constexpr int tries = 3;
     for (int attempt = 0; attempt < tries; ++attempt) {
@@ -98,6 +112,10 @@ Task<bool> userChangeStays(SpeakerDucker& ducker, Platform::AudioDeviceID speake
         ducker.restore();
         if (!co_await changeDuringFadeBack(ducker, speakers, lowered, users)) {
             co_await settled(ducker, speakers, before);
+            if (!isAt(speakers, before)) {
+                leaveAsTheyAre(speakers, before);
+                co_return false;
+            }
             continue;
         }
         co_await settled(ducker, speakers, users);
@@ -105,8 +123,9 @@ Task<bool> userChangeStays(SpeakerDucker& ducker, Platform::AudioDeviceID speake
         const bool stays = std::abs(after - users) < sameVolume;
         printLine("DUCK: set to " + volumeText(users) + " while coming back \u2192 " +
                   volumeText(after) + "  " + (stays ? "OK" : "CHECK"));
-        Platform::audioHardware().setVirtualMainVolume(speakers, Platform::PropertyScope::output,
-                                                       before);
+        if (isAt(speakers, users))
+            Platform::audioHardware().setVirtualMainVolume(speakers,
+                                                           Platform::PropertyScope::output, before);
         co_return stays;
     }
     printLine("DUCK: no fade back to set a volume during  CHECK");
@@ -123,6 +142,10 @@ Task<int> duckCycles(std::unique_ptr<SpeakerDucker> ducker, Platform::AudioDevic
     const bool back = std::abs(after - before) < sameVolume && lowered < before;
     printLine("DUCK: speakers " + volumeText(before) + " \u2192 " + volumeText(lowered) +
               " \u2192 " + volumeText(after) + "  " + (back ? "OK" : "CHECK"));
+    if (std::abs(after - before) >= sameVolume) {
+        leaveAsTheyAre(speakers, before);
+        co_return 1;
+    }
     for (int i = 0; i < 3; ++i) {
         ducker->duck();
         co_await sleepFor(0.25);
@@ -134,8 +157,12 @@ Task<int> duckCycles(std::unique_ptr<SpeakerDucker> ducker, Platform::AudioDevic
     const bool same = std::abs(finalVolume - before) < sameVolume;
     printLine("DUCK: after 3 quick dictations " + volumeText(finalVolume) + " (started " +
               volumeText(before) + ")  " + (same ? "OK" : "CHECK"));
+    if (!same) {
+        leaveAsTheyAre(speakers, before);
+        co_return 1;
+    }
     const bool yields = co_await userChangeStays(*ducker, speakers, before);
-    co_return (back && same && yields) ? 0 : 1;
+    co_return (back && yields) ? 0 : 1;
 }
 
 struct MicPickCase {

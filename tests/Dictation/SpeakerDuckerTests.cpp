@@ -244,6 +244,26 @@ TEST_F(SpeakerDuckerTest, AVolumeTheUserSetsWhileTheSpeakersComeBackStays) {
     }
 }
 
+// The next dictation can start before the fade back's next step has seen the user's volume: it
+// lowers from that volume and brings that one back, not the one the fade was going to.
+TEST_F(SpeakerDuckerTest, ADictationRightAfterTheUserSetAVolumeBringsThatVolumeBack) {
+    SpeakerDucker ducker(defaults);
+    ducker.duck();
+    clock->advance(0.4);
+    ducker.restore();
+    clock->advance(0.1);
+    ASSERT_TRUE(ducker.isFading());
+    setVolume(0.95F);
+    ducker.duck();
+    EXPECT_NEAR(record().toMap().value("volume").toDouble(), 0.95, 1e-6);
+    clock->advance(0.4);
+    EXPECT_NEAR(volume(), 0.95 * 0.25, 1e-6);
+    ducker.restore();
+    clock->advance(1);
+    EXPECT_NEAR(volume(), 0.95, 1e-6);
+    EXPECT_FALSE(record().isValid());
+}
+
 // The same while the speakers go down: the rest of the lowering is dropped, and the restore finds
 // the user's volume and leaves it.
 TEST_F(SpeakerDuckerTest, AVolumeTheUserSetsWhileTheSpeakersGoDownStays) {

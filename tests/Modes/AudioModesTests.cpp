@@ -77,48 +77,76 @@ class AudioModesDuckTest : public SpeakerDuckerFixture {};
 // reaches the speakers late, it waits for the speakers to come back rather than judging them
 // while they still are on their way. Its last verdict is the fade back giving way to a volume
 // set meanwhile: where writes land that late, the fade's writes still on their way bury the
-// change, and the verdict says so.
+// change, and the verdict says so. A volume set by hand during the test, whenever it comes, is
+// the volume the test leaves: it says so and ends.
 TEST_F(AudioModesDuckTest, TheDuckModesStatusFollowsItsVerdicts) {
     using Hardware = LateSpeakers;
     struct Case {
         const char* label;
         std::function<void(Hardware&)> arrange;
-        std::function<void(Hardware&)> duringQuickDictations;
+        double byHandAt; // seconds into the test
+        std::optional<float> byHand;
         QStringList verdicts;
         int status;
+        float finalVolume;
     };
     const Case cases[] = {
-        {"the built-in speakers", {}, {}, {"OK", "OK", "OK"}, 0},
+        {"the built-in speakers", {}, 0, {}, {"OK", "OK", "OK"}, 0, 0.8F},
         {"muted, so nothing is lowered",
          [](Hardware& h) { h.device(speakerId)->outputMute = true; },
+         0,
          {},
          {"CHECK", "OK", "CHECK"},
-         1},
-        {"turned up by hand meanwhile",
+         1,
+         0.8F},
+        {"set by hand while lowered in the first check",
          {},
-         [](Hardware& h) { h.device(speakerId)->outputVolume = 1.0F; },
-         {"OK", "CHECK", "OK"},
-         1},
+         0.3,
+         0.5F,
+         {"CHECK", "CHECK"},
+         1,
+         0.5F},
+        // Between the second quick duck's fade and its restore.
+        {"turned up by hand during the quick dictations",
+         {},
+         1.31,
+         1.0F,
+         {"OK", "CHECK", "CHECK"},
+         1,
+         1.0F},
+        {"set by hand while lowered in the last check",
+         {},
+         2.4,
+         0.5F,
+         {"OK", "OK", "CHECK"},
+         1,
+         0.5F},
         {"timers running late",
          [this](Hardware&) { clock->lateness = 0.03; },
+         0,
          {},
          {"OK", "OK", "OK"},
-         0},
+         0,
+         0.8F},
         {"a busy machine",
          [this](Hardware& h) {
              h.writeDelay = 0.15;
              clock->lateness = 0.03;
          },
+         0,
          {},
          {"OK", "OK", "CHECK"},
-         1},
+         1,
+         0.8F},
         {"headphones, left alone",
          [](Hardware& h) {
              h.device(speakerId)->outputDataSource = Platform::DataSource::headphones;
          },
+         0,
          {},
          {},
-         0},
+         0,
+         0.8F},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -128,10 +156,10 @@ TEST_F(AudioModesDuckTest, TheDuckModesStatusFollowsItsVerdicts) {
         std::optional<int> status;
         testing::internal::CaptureStdout();
         spawn(AudioModes::duckTest(false), [&](Outcome<int> outcome) { status = outcome.take(); });
-        // Between the second quick duck's fade and its restore.
-        clock->advance(1.31);
-        if (c.duringQuickDictations)
-            c.duringQuickDictations(*hardware);
+        if (c.byHand) {
+            clock->advance(c.byHandAt);
+            setVolume(*c.byHand);
+        }
         clock->advance(10);
         const QStringList lines =
             QString::fromStdString(testing::internal::GetCapturedStdout()).split('\n');
@@ -141,6 +169,7 @@ TEST_F(AudioModesDuckTest, TheDuckModesStatusFollowsItsVerdicts) {
                 verdicts << line.section(' ', -1);
         EXPECT_EQ(verdicts, c.verdicts) << lines.join('\n').toStdString();
         EXPECT_EQ(status, c.status) << lines.join(QChar(10)).toStdString();
+        EXPECT_NEAR(volume(), c.finalVolume, 0.005) << lines.join('\n').toStdString();
     }
 }
 
