@@ -90,11 +90,12 @@ QString transducerFolder() {
     return Speech::defaultModelFolder(ModelKind::transducer);
 }
 
-// A file found damaged or missing is mended by fetching the model again; any other refusal would
-// meet the same files, and a model slower than the speech it hears at every start.
+// A file found damaged or missing is mended by fetching the model again, and an end from outside
+// says nothing of the files; any other refusal would meet the same files, and a model slower
+// than the speech it hears at every start.
 bool standsAcrossStarts(const Speech::Refusal& refusal) {
     return refusal.kind != Speech::RefusalKind::damaged &&
-           refusal.kind != Speech::RefusalKind::missing;
+           refusal.kind != Speech::RefusalKind::missing && !Speech::fromOutside(refusal.kind);
 }
 
 } // namespace
@@ -110,6 +111,28 @@ void ModelDownload::refuseTransducer(const Speech::Refusal& why, Fault fault) {
     fail(fault == Fault::load ? "The larger speech model couldn't be used."
                               : "The larger speech model failed on a dictation.",
          {});
+}
+
+void ModelDownload::transducerFaltered(const Speech::Refusal& why, Fault fault) {
+    const bool outside = Speech::fromOutside(why.kind);
+    const int times = outside ? ++outsideEnds : ++wordlessAnswers;
+    if (times < (outside ? outsideEndsAllowed : 2)) {
+        Log::info("speech: the transducer failed this dictation (" + why.reason +
+                  "); pocketsphinx hears it, and the transducer the next");
+        return;
+    }
+    if (outside)
+        Log::info("speech: the transducer's process was ended from outside " +
+                  QString::number(times) + " times in a row (" + why.reason +
+                  "); dictating with pocketsphinx until the next start or Try Again");
+    else
+        Log::info("speech: the transducer heard no words in speech a second time (" + why.reason +
+                  "); dictating with pocketsphinx");
+    refuseTransducer(why, fault);
+}
+
+void ModelDownload::transducerAnswered() {
+    outsideEnds = 0;
 }
 
 bool ModelDownload::refusalStands() {
@@ -146,6 +169,8 @@ void ModelDownload::tryAgain() {
     Speech::speechModels().forgetRefusal(ModelKind::transducer, transducerFolder());
     refusedFor.reset();
     movedTo.reset();
+    outsideEnds = 0;
+    wordlessAnswers = 0;
     ensure();
 }
 

@@ -81,10 +81,20 @@ public:
     // The transducer on disk could not be loaded, or failed on a dictation, for `why`: dictation
     // goes on with the offline model, and `state` says so until `tryAgain()`; its download does
     // not start before then. A refusal of the model's own files (all but a file found damaged
-    // or missing, which a download mends) is noted in the store and stands across starts until
-    // those files change.
+    // or missing, which a download mends, and an end from outside, no fault of the files) is
+    // noted in the store and stands across starts until those files change.
     enum class Fault { load, dictation };
     void refuseTransducer(const Speech::Refusal& why, Fault fault = Fault::load);
+    // The transducer failed one dictation for a reason that refuses it only when it comes
+    // again, and that dictation goes to the offline model. Its process ended from outside (a
+    // kind `Speech::fromOutside` names) `outsideEndsAllowed` times in a row, with no dictation
+    // answered between them, leaves dictation to the offline model until the next start or Try
+    // Again, its files kept and nothing noted in the store. A second answer without words for
+    // speech refuses it as `refuseTransducer` does.
+    void transducerFaltered(const Speech::Refusal& why, Fault fault);
+    // The transducer answered a dictation: ends from outside before it are no longer in a row.
+    void transducerAnswered();
+    static constexpr int outsideEndsAllowed = 3;
     bool transducerRefused() const { return refusedFor.has_value(); }
     // Whether the transducer is refused, taking up a refusal that stands in the store from an
     // earlier start. Cheap.
@@ -138,6 +148,8 @@ private:
     std::optional<Speech::Refusal> refusedFor;
     Fault refusedAt = Fault::load;
     std::optional<QString> movedTo;
+    int outsideEnds = 0;     // in a row
+    int wordlessAnswers = 0; // since the start or Try Again
     QString reason;
     QString toldIncomplete; // why the transducer put in by hand is not used, as last logged
 };

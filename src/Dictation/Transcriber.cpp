@@ -137,8 +137,15 @@ SpeechRecognition::VocabularyContext context(std::vector<SpeechRecognition::Voca
 // One second at 16 kHz.
 constexpr std::size_t openingSamples = 16000;
 
+// A chunk whose speech probability reaches this holds a voice.
+constexpr float voiceLevel = 0.6f;
+// A transducer that hears no word in this much voice failed to hear it.
+constexpr double leastVoiceForWords = 2.0;
+constexpr double sampleRate = 16000;
+
 bool anyVoice(const std::vector<float>& chunks) {
-    return std::any_of(chunks.begin(), chunks.end(), [](float chunk) { return chunk >= 0.6f; });
+    return std::any_of(chunks.begin(), chunks.end(),
+                       [](float chunk) { return chunk >= voiceLevel; });
 }
 
 bool isLetterOrNumberAt(const QString& text, qsizetype index) {
@@ -303,6 +310,17 @@ Speech::ModelKind kindOf(const QString& folder) {
                : Speech::ModelKind::transcriber;
 }
 
+// A failure that is the model's own, found on a pass: it refuses the model at once.
+bool refusesAtOnce(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const SpeechRecognition::UnusableModel&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 } // namespace
 
 // A transducer that cannot be loaded leaves the dictation to the offline model, which is fetched
@@ -323,11 +341,20 @@ Transcriber::loadEngine(ModelSource source, WeakQueue queue, QPointer<ModelDownl
             failure = std::current_exception();
         }
         const auto refusal = refusalOf(failure);
-        Log::info("speech: the transducer could not be loaded (" + refusal.reason +
-                  "); dictating with pocketsphinx");
-        if (status)
+        const bool outside = Speech::fromOutside(refusal.kind);
+        if (!outside)
+            Log::info("speech: the transducer could not be loaded (" + refusal.reason +
+                      "); dictating with pocketsphinx");
+        if (status && outside)
+            status->transducerFaltered(refusal, ModelDownload::Fault::load);
+        else if (status)
             status->refuseTransducer(refusal);
     }
+    co_return co_await loadOffline(queue);
+}
+
+// The offline model, fetched first when missing.
+Task<std::shared_ptr<Transcriber::Engine>> Transcriber::loadOffline(WeakQueue queue) {
     const auto offline = Speech::ModelKind::transcriber;
     const QString fallback =
         co_await Speech::speechModels().download(offline, std::nullopt, false, {}, {});
@@ -412,15 +439,26 @@ Task<Transcriber::Heard> Transcriber::transcribeWithConfidence(std::vector<float
         spotting = startSpotting(booster, shared, boost);
     auto passing = onWorker(passOf(current, shared));
     std::optional<SpeechRecognition::Transcription> heard;
-    std::exception_ptr unusable;
+    std::exception_ptr failed;
     try {
         heard = co_await awaiting(passing);
-    } catch (const SpeechRecognition::UnusableModel&) {
-        unusable = std::current_exception();
+    } catch (const SpeechRecognition::Error& error) {
+        if (!dynamic_cast<const SpeechRecognition::UnusableModel*>(&error) &&
+            !Speech::fromOutside(error.kind))
+            throw;
+        failed = std::current_exception();
     }
-    if (unusable) {
-        Task<SpeechRecognition::Transcription> passedOn = passOver(current, unusable, shared);
+    const bool transducer = status && kindOf(current->folder) == Speech::ModelKind::transducer;
+    if (!failed && transducer && heard->text.trimmed().isEmpty()) {
+        Task<std::optional<Speech::Refusal>> judging = wordless(shared);
+        if (const auto refusal = co_await judging)
+            failed = std::make_exception_ptr(SpeechRecognition::Error(*refusal));
+    }
+    if (failed) {
+        Task<SpeechRecognition::Transcription> passedOn = passOver(current, failed, shared);
         heard = co_await passedOn;
+    } else if (transducer) {
+        status->transducerAnswered();
     }
     const auto& result = *heard;
     if (result.tokenTimings && !result.tokenTimings->empty())
@@ -445,26 +483,71 @@ Transcriber::passOf(std::shared_ptr<Engine> current,
     };
 }
 
-// A transducer that failed on a dictation (it ran past its time, ran out of memory, or its
-// process ended) is refused as one that will not load is: the log and the model status say why,
-// and this dictation and the next go to the offline model.
+// A transducer that failed on a dictation by its own fault (it ran past its time, ran out of
+// memory, its process ended, or it answered what no speech says) is refused as one that will not
+// load is: the log and the model status say why, and this dictation and the next go to the
+// offline model. One whose process was ended from outside, or that answered no word for speech,
+// leaves this dictation to the offline model and is loaded again for the next; the model status
+// counts such failures.
 Task<SpeechRecognition::Transcription>
 Transcriber::passOver(std::shared_ptr<Engine> failed, std::exception_ptr failure,
                       std::shared_ptr<const std::vector<float>> samples) {
     if (!status || kindOf(failed->folder) != Speech::ModelKind::transducer)
         std::rethrow_exception(failure);
     const auto refusal = refusalOf(failure);
-    Log::info("speech: the transducer failed on a dictation (" + refusal.reason +
-              "); dictating with pocketsphinx");
-    status->refuseTransducer(refusal, ModelDownload::Fault::dictation);
+    const bool refused = refusesAtOnce(failure);
+    if (refused) {
+        Log::info("speech: the transducer failed on a dictation (" + refusal.reason +
+                  "); dictating with pocketsphinx");
+        status->refuseTransducer(refusal, ModelDownload::Fault::dictation);
+    }
     if (engine == failed) {
         queue->async([manager = engine->manager] { manager->cleanup(); });
         engine.reset();
     }
-    co_await load();
+    if (refused) {
+        co_await load();
+    } else {
+        // The next load finds this engine outdated and takes the transducer up again.
+        Task<std::shared_ptr<Engine>> offline = loadOffline(queue);
+        engine = co_await offline;
+    }
     if (!engine)
         std::rethrow_exception(failure);
-    co_return co_await awaiting(onWorker(passOf(engine, std::move(samples))));
+    const auto heard = co_await awaiting(onWorker(passOf(engine, std::move(samples))));
+    // Speech in which the offline model hears no word either may hold none.
+    if (!refused && (Speech::fromOutside(refusal.kind) || !heard.text.trimmed().isEmpty()))
+        status->transducerFaltered(refusal, ModelDownload::Fault::dictation);
+    co_return heard;
+}
+
+// Why the transducer's answer of no word over `samples` fails the pass: the samples hold a voice
+// for long enough that the model must have heard words in it. Nothing for silence, noise, a
+// cough. Without a voice detector, voice is assumed, as everywhere.
+Task<std::optional<Speech::Refusal>>
+Transcriber::wordless(std::shared_ptr<const std::vector<float>> samples) {
+    const double seconds = double(samples->size()) / sampleRate;
+    Task<Detector> taking = detector();
+    auto detecting = co_await taking;
+    double voiced = seconds;
+    if (detecting) {
+        std::function<double()> measure = [detecting, samples, seconds] {
+            const auto chunks = detecting->process(*samples);
+            const auto loud = std::count_if(chunks.begin(), chunks.end(),
+                                            [](float chunk) { return chunk >= voiceLevel; });
+            return chunks.empty() ? 0.0 : seconds * double(loud) / double(chunks.size());
+        };
+        try {
+            voiced = co_await awaiting(onWorker(std::move(measure)));
+        } catch (const std::exception&) {
+        }
+    }
+    if (voiced < leastVoiceForWords)
+        co_return std::nullopt;
+    co_return Speech::Refusal{Speech::RefusalKind::wordless,
+                              "it heard no words in " + QString::number(seconds, 'f', 1) +
+                                  " s of speech, " + QString::number(voiced, 'f', 1) +
+                                  " s of it voiced"};
 }
 
 void Transcriber::hearOpening(std::vector<float> samples) {
@@ -648,7 +731,8 @@ Task<void> Transcriber::warmBooster() {
     co_await loadBooster();
 }
 
-Task<bool> Transcriber::hasVoice(std::vector<float> samples) {
+// The voice detector, made or taken over from the load's; nothing when it cannot be made.
+Task<Transcriber::Detector> Transcriber::detector() {
     if (!vad) {
         auto task = vadLoading ? vadLoading : startDetector();
         vadLoading.reset();
@@ -656,10 +740,15 @@ Task<bool> Transcriber::hasVoice(std::vector<float> samples) {
             vad = co_await awaiting(task);
         } catch (const std::exception&) {
         }
-        if (!vad)
-            co_return true;
     }
-    auto detector = vad;
+    co_return vad;
+}
+
+Task<bool> Transcriber::hasVoice(std::vector<float> samples) {
+    Task<Detector> taking = this->detector();
+    auto detector = co_await taking;
+    if (!detector)
+        co_return true;
     auto shared = std::make_shared<const std::vector<float>>(std::move(samples));
     std::optional<bool> voiced;
     // The detector reads the clip front to back, so voice in the clip's opening is voice in the

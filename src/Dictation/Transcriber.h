@@ -111,6 +111,9 @@ private:
     Task<Speech::SpeechRecognition::Transcription>
     passOver(std::shared_ptr<Engine> failed, std::exception_ptr failure,
              std::shared_ptr<const std::vector<float>> samples);
+    Task<std::optional<Speech::Refusal>>
+    wordless(std::shared_ptr<const std::vector<float>> samples);
+    Task<Detector> detector();
     template <class T> std::shared_ptr<Pending<T>> onWorker(std::function<T()> work);
     // The load holds the engine's thread weakly: once the engine is gone the load ends, and the
     // thread, joined by the engine's end, outlives no work of it.
@@ -119,6 +122,7 @@ private:
                                                     QPointer<ModelDownload> status);
     static Task<std::shared_ptr<Engine>> loadChecked(Speech::ModelKind kind, QString folder,
                                                      WeakQueue queue);
+    static Task<std::shared_ptr<Engine>> loadOffline(WeakQueue queue);
     static std::shared_ptr<Pending<std::shared_ptr<Engine>>>
     loadEngineFrom(Speech::ModelKind kind, const QString& folder, Runtime::DispatchQueue& queue);
     static Task<QString> refetch(Speech::ModelKind kind, QString folder, QString damage);

@@ -78,6 +78,14 @@ QString ModelStatusView::plainReason(Speech::RefusalKind kind) {
         return "it gave marks for unknown words instead of words";
     case RefusalKind::overlong:
         return "it heard far more words than were spoken";
+    case RefusalKind::repeating:
+        return "it heard one word over and over";
+    case RefusalKind::wordless:
+        return "twice it heard no words in what was said";
+    case RefusalKind::endedFromOutside:
+        return "another program ended it again and again";
+    case RefusalKind::endedOutOfMemory:
+        return "this computer ran out of memory again and again while it ran";
     case RefusalKind::missing:
         return "some of its files are missing or damaged";
     case RefusalKind::damaged:
@@ -101,10 +109,17 @@ QString shownFolder(const QString& folder) {
 } // namespace
 
 QString ModelStatusView::refusalLine(const ModelDownload& download) {
+    const auto kind = download.refusal() ? download.refusal()->kind : Speech::RefusalKind::engine;
+    // Ended from outside, it is no worse than it was: it stopped for now, and its files stay.
+    if (Speech::fromOutside(kind))
+        return "The larger speech model stopped for now: " + plainReason(kind) +
+               ". Its files are kept, and it is tried again when Tavrin next starts or at Try "
+               "Again." +
+               (download.hasUsableModel() ? " Dictation goes on with pocketsphinx meanwhile."
+                                          : QString());
     const QString what = download.refusalFault() == ModelDownload::Fault::load
                              ? "couldn't be used"
                              : "failed on a dictation";
-    const auto kind = download.refusal() ? download.refusal()->kind : Speech::RefusalKind::engine;
     QString line = "The larger speech model " + what + ": " + plainReason(kind) + ".";
     const auto& movedTo = download.refusedCopyMovedTo();
     if (movedTo)

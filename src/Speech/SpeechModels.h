@@ -78,11 +78,12 @@ public:
     virtual ~SpeechModels() = default;
 
     // True only when every file the model needs is in `folder` (the model's own folder) with the
-    // size noted when it was installed. Cheap: call it before every load.
+    // size noted when it was installed; the transducer's, which a trial proves, need only be
+    // there and not empty. Cheap: call it before every load.
     virtual bool modelsExist(ModelKind kind, const QString& folder) const = 0;
     // What keeps the files in `folder` from being the model, when some of them are there: the
-    // first file that is missing, empty or not of its installed size. Nothing when the model is
-    // whole or none of its files is there. Cheap.
+    // first file that is missing, empty or (but for the transducer's) not of its installed size.
+    // Nothing when the model is whole or none of its files is there. Cheap.
     virtual std::optional<QString> incompleteBecause(ModelKind kind,
                                                      const QString& folder) const = 0;
     // Checks the model in `folder` before it is loaded, against the digests noted when it was
@@ -90,7 +91,9 @@ public:
     // inode change time changed since it was last found intact, as the manifest notes. A damaged
     // model is set aside, so the next download fetches or copies it again, and the answer says what
     // is damaged. Nothing is answered for an intact model, nor for one with nothing to hold it to
-    // (files put in by hand). May read every byte: call it off the main thread.
+    // (files put in by hand), nor for a transducer whose files are not those installed: they are
+    // new files, which its load tries, and the log says so. May read every byte: call it off the
+    // main thread.
     virtual std::optional<QString> damageIn(ModelKind kind, const QString& folder) = 0;
     // Moves the model in `folder` aside, as a damaged one is, once a load refused its files; the
     // log says where they went.
@@ -106,9 +109,10 @@ public:
     virtual std::optional<Refusal> standingRefusal(ModelKind kind, const QString& folder) const = 0;
     // The user tries the model again: no refusal stands for it.
     virtual void forgetRefusal(ModelKind kind, const QString& folder) = 0;
-    // A model that loaded without a manifest (its files put in by hand) gets one that notes its
-    // files as they are now, so later loads hold them to that. Reads every byte: off the main
-    // thread.
+    // A model that loaded without a manifest (its files put in by hand), or a transducer that
+    // loaded with files other than those its manifest notes (new ones its trial proved), gets
+    // one that notes its files as they are now, so later loads hold them to that. Reads the
+    // files it notes anew: off the main thread.
     virtual void recordModels(ModelKind kind, const QString& folder) = 0;
     // Removes what fetches that did not finish (a killed process) left in the models folder.
     virtual void removeLeftovers() = 0;

@@ -24,10 +24,21 @@ enum class RefusalKind {
     meaningless,  // its scores or times were not finite numbers
     unknownMarks, // its answer held marks for words it does not know instead of words
     overlong,     // its answer held more or longer words than the speech can carry
+    repeating,    // its answer was one word over and over, which no one says
+    wordless,     // it answered no word for speech that holds a voice
     missing,      // a file of it is missing
     damaged,      // a file of it is cut short, or is not the file that was installed
     mismatched,   // its files do not fit together as one model
+    // Its process was ended from outside: by a signal this program did not send, or by the
+    // system as this computer ran out of memory. No fault of its files.
+    endedFromOutside,
+    endedOutOfMemory,
 };
+
+// Whether the kind is an end that came from outside the model, which says nothing of its files.
+inline bool fromOutside(RefusalKind kind) {
+    return kind == RefusalKind::endedFromOutside || kind == RefusalKind::endedOutOfMemory;
+}
 
 // A model refused, of a kind, with the engine's own words.
 struct Refusal {

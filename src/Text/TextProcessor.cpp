@@ -1,6 +1,7 @@
 #include "Text/TextProcessor.h"
 
 #include "Runtime/Regex.h"
+#include "Text/ControlCharacters.h"
 #include "Text/LiteralScan.h"
 #include "Text/ProtectedSpans.h"
 #include "Text/Trimming.h"
@@ -51,6 +52,15 @@ QString applyStyle(const QString& text, const TextOptions& options) {
     return text;
 }
 
+// The options with each vocabulary entry's written form cut of what no one types: an entry is
+// words, whose line breaks and tabs part them.
+TextOptions withTypedVocabulary(TextOptions options) {
+    using namespace ControlCharacters;
+    for (auto& entry : options.vocabulary)
+        entry.written = cut(entry.written, Breaks::spaced).trimmed();
+    return options;
+}
+
 } // namespace
 
 std::string_view rawValue(TrailingKey key) {
@@ -65,10 +75,14 @@ std::optional<TrailingKey> trailingKeyFromRaw(std::string_view raw) {
     return std::nullopt;
 }
 
-QString process(const QString& text, const TextOptions& options, const InsertionContext& context) {
-    QString result = text.trimmed();
+// What is typed holds no control character but line breaks and tabs, the text's own (a
+// rewrite's list) and those the voice commands make: the text and the vocabulary, whatever made
+// them, are cut of the others before any stage sees them.
+QString process(const QString& text, const TextOptions& given, const InsertionContext& context) {
+    QString result = ControlCharacters::cut(text, ControlCharacters::Breaks::kept).trimmed();
     if (result.isEmpty())
         return {};
+    const TextOptions options = withTypedVocabulary(given);
     ProtectedSpans protectedSpans;
     const bool verbatim = options.style == WritingStyle::verbatim;
     if (!verbatim) {

@@ -1,5 +1,6 @@
 #include "AccessibleTree.h"
 #include "DesktopSupport.h"
+#include "ModelProcesses.h"
 #include "Platform/AudioFile.h"
 #include "RunningApp.h"
 #include "Runtime/Backend.h"
@@ -18,11 +19,13 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,24 +77,6 @@ void makeTransducer(const QString& folder, const QStringList& options = {}) {
         0);
 }
 
-// The processes `parent` started that run a transducer model apart, and the CPU time each has
-// used, in clock ticks.
-std::map<pid_t, qint64> modelProcessesOf(pid_t parent) {
-    std::map<pid_t, qint64> found;
-    for (const auto& entry : QDir("/proc").entryList(QDir::Dirs)) {
-        QFile stat("/proc/" + entry + "/stat");
-        QFile command("/proc/" + entry + "/cmdline");
-        if (!stat.open(QIODevice::ReadOnly) || !command.open(QIODevice::ReadOnly))
-            continue;
-        const QString line = QString::fromLatin1(stat.readAll());
-        const auto fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 12 && fields[1].toInt() == parent &&
-            command.readAll().contains("--trialload"))
-            found[pid_t(entry.toInt())] = fields[11].toLongLong() + fields[12].toLongLong();
-    }
-    return found;
-}
-
 // Runs Python with the onnx package over the model file at `path` as `model`, saving it after.
 void editModel(const QString& path, const QString& code) {
     ASSERT_EQ(
@@ -128,8 +113,11 @@ protected:
     }
 
     // Opens the running app's settings on the General pane and scrolls down to the speech
-    // model's section, as a user does: whether it shows the line `why`.
-    bool generalPaneSays(RunningApp& tavrin, const QString& why) {
+    // model's section, as a user does: whether it shows the line `why` (an item of `role`), each
+    // look at it given to `look`.
+    bool generalPaneSays(
+        RunningApp& tavrin, const QString& why, const QString& role = "label",
+        const std::function<void(const std::vector<AccessibleTree::Shown>&)>& look = {}) {
         if (tavrin.runAgain().status != 0) // the running app's settings open
             return false;
         std::optional<AccessibleTree::Shown> general;
@@ -144,12 +132,27 @@ protected:
         // The wheel turns between looks until the line is in sight.
         return waitUntil(
             [&] {
-                if (AccessibleTree::named(AccessibleTree::showing(tavrin.pid()), why, "label"))
+                const auto shown = AccessibleTree::showing(tavrin.pid());
+                if (look)
+                    look(shown);
+                if (AccessibleTree::named(shown, why, role))
                     return true;
                 keyboard.scroll(overPane.x(), overPane.y(), 2);
                 return false;
             },
             20000);
+    }
+
+    // Opens the running app's settings on the General pane and scrolls it to its end, as a user
+    // reads it: every label it showed on the way, or nothing when it could not be read.
+    std::optional<QStringList> generalPaneLabels(RunningApp& tavrin) {
+        QStringList seen;
+        const bool read = generalPaneSays(tavrin, "Report a Bug…", {}, [&](const auto& shown) {
+            for (const auto& item : shown)
+                if (item.role == "label" && !seen.contains(item.name))
+                    seen << item.name;
+        });
+        return read ? std::optional(seen) : std::nullopt;
     }
 
     pid_t editorPid = 0;
@@ -362,10 +365,10 @@ bool quitsInSecondsAtSigterm(RunningApp& app) {
 
 // Transducers that pass their trial or load, and then answer what no speech could have said,
 // or are slower than the speech they hear: words of 65 letters by the hundred on long speech, NaN
-// scores on loud speech (their "<unk>" typed by the kilobyte), a pass three times as long as the
-// speech every time. The dictation lands through pocketsphinx, nothing of the model's answer is
-// typed, the log says why, a slow model's files stay where they are, and the app quits in
-// seconds at SIGTERM.
+// scores on loud speech (their "<unk>" typed by the kilobyte), no words at all or one word over
+// and over for long speech, a pass three times as long as the speech every time. The dictation
+// lands through pocketsphinx, nothing of the model's answer is typed, the log says why, the
+// files stay where they are, and the app quits in seconds at SIGTERM.
 TEST_F(BrokenModelOnDesktop,
        ATransducerWhoseAnswersNoSpeechCarriesOrThatIsSlowLeavesItToPocketsphinx) {
     const QString longClip = work.filePath("long.wav");
@@ -397,6 +400,16 @@ TEST_F(BrokenModelOnDesktop,
          loudClip,
          failed + "its scores over [0-9.]+ s of speech are not finite numbers\\); dictating "
                   "with pocketsphinx"},
+        {"no words for speech past 7 s",
+         {"--mute", "--from-frames", "700"},
+         longClip,
+         "speech: the transducer failed this dictation \\(it heard no words in [0-9.]+ s of "
+         "speech, [0-9.]+ s of it voiced\\); pocketsphinx hears it"},
+        {"one word over and over past 7 s",
+         {"--repeat", "--from-frames", "700"},
+         longClip,
+         failed + "its answer over [0-9.]+ s of speech holds \"hello\" [0-9]+ times in a "
+                  "row\\); dictating with pocketsphinx"},
         {"three times slower than the speech",
          {"--slow", "45000"},
          clip,
@@ -426,6 +439,144 @@ TEST_F(BrokenModelOnDesktop,
         editor.waitForFinished(3000);
         editorPid = 0;
     }
+}
+
+// The busy transducer process of `app` that a trial proved, once it has worked a second more on
+// a dictation than it had when first found: its process id.
+std::optional<pid_t> busyModelProcess(const RunningApp& app, const QString& folder) {
+    std::optional<std::pair<pid_t, qint64>> first;
+    std::optional<pid_t> busy;
+    const bool found = waitUntil(
+        [&] {
+            const auto running = modelProcessesOf(app.pid());
+            if (running.size() != 1 || !QFile::exists(folder + "/trial.json"))
+                return false;
+            const auto& [pid, ticks] = *running.begin();
+            if (!first || first->first != pid)
+                first = {pid, ticks};
+            if (ticks - first->second < ::sysconf(_SC_CLK_TCK))
+                return false;
+            busy = pid;
+            return true;
+        },
+        30000);
+    return found ? busy : std::nullopt;
+}
+
+// Whether a text holds a character no one types: a control character but a line break or a
+// tab, a bidirectional control or an invisible format character.
+bool holdsUntyped(const QString& text) {
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        return (c.category() == QChar::Other_Control && c != u'\n' && c != u'\t') ||
+               c.category() == QChar::Other_Format;
+    });
+}
+
+// A transducer that passed its trial, whose process another program ends by SIGKILL during a
+// dictation, as the system does when the computer runs out of memory: the words land through
+// pocketsphinx, the log says what ended it, nothing refuses the model and the General pane says
+// nothing of it; the next dictation, and the first after the next start, are the transducer's
+// ("hello world", whatever is said).
+TEST_F(BrokenModelOnDesktop, ATransducerKilledFromOutsideDictatesAgainAndAtTheNextStart) {
+    const QString longClip = work.filePath("long.wav");
+    ASSERT_EQ(QProcess::execute("flite", {"-voice", "kal16", "-t",
+                                          QString(sentence + " ").repeated(5), "-o", longClip}),
+              0);
+    RunningApp tavrin;
+    const QString transducer = modelsFolder(tavrin) + "/parakeet-tdt-0.6b-v2-int8";
+    makeTransducer(transducer, {"--loop", "--from-frames", "700"});
+    ASSERT_TRUE(tavrin.start());
+    ASSERT_TRUE(waitUntil([&] { return tavrin.hasModel(); }, 60000)) << tavrin.story();
+    editorPid = launchInFront(editor, "mousepad", {}, work.filePath("editor-home"));
+    ASSERT_NE(editorPid, 0);
+    ASSERT_TRUE(dictate(tavrin, keyboard, longClip)) << tavrin.story();
+    const auto busy = busyModelProcess(tavrin, transducer);
+    ASSERT_TRUE(busy) << "the model's process never worked on the dictation" << tavrin.story();
+    ASSERT_EQ(::kill(*busy, SIGKILL), 0);
+    EXPECT_TRUE(waitUntil([&] { return AccessibleTree::showsText(editorPid, heard); }, 60000))
+        << tavrin.story();
+    EXPECT_TRUE(QRegularExpression("speech: the transducer failed this dictation \\(its pass over "
+                                   "[0-9.]+ s of speech was ended from outside by signal 9 "
+                                   "\\(Killed\\)\\); pocketsphinx hears it")
+                    .match(tavrin.log())
+                    .hasMatch())
+        << tavrin.story();
+    EXPECT_FALSE(QFile::exists(transducer + "/refusal.json"));
+    EXPECT_TRUE(QFile::exists(transducer + "/trial.json"));
+
+    ASSERT_TRUE(dictate(tavrin, keyboard, clip)) << tavrin.story();
+    EXPECT_TRUE(
+        waitUntil([&] { return AccessibleTree::showsText(editorPid, "Hello world"); }, 40000))
+        << "the next dictation was not the transducer's" << tavrin.story();
+    const auto labels = generalPaneLabels(tavrin);
+    ASSERT_TRUE(labels) << "the General pane could not be read" << tavrin.story();
+    EXPECT_TRUE(labels->filter("The larger speech model").isEmpty() &&
+                labels->filter("crash", Qt::CaseInsensitive).isEmpty())
+        << labels->join(" | ").toStdString();
+
+    ::kill(tavrin.pid(), SIGTERM);
+    ASSERT_TRUE(tavrin.process().waitForFinished(10000)) << tavrin.story();
+    editor.kill();
+    editor.waitForFinished(3000);
+    ASSERT_TRUE(tavrin.start());
+    ASSERT_TRUE(waitUntil([&] { return tavrin.logCount("launch v") == 2; }, 30000))
+        << tavrin.story();
+    editorPid = launchInFront(editor, "mousepad", {}, work.filePath("editor-home-again"));
+    ASSERT_NE(editorPid, 0);
+    ASSERT_TRUE(dictate(tavrin, keyboard, clip)) << tavrin.story();
+    EXPECT_TRUE(
+        waitUntil([&] { return AccessibleTree::showsText(editorPid, "Hello world"); }, 40000))
+        << "the next start did not dictate with the transducer" << tavrin.story();
+    EXPECT_FALSE(tavrin.logHas("stays refused")) << tavrin.story();
+}
+
+// A newer transducer's files copied by hand over an installed copy, its manifest.json still
+// there, are tried as new files and dictate; the word piece of control and invisible characters
+// in their vocabulary is typed without them.
+TEST_F(BrokenModelOnDesktop, NewFilesOverAnInstalledCopyDictateAndTypeNoControlCharacter) {
+    RunningApp tavrin;
+    const QString transducer = modelsFolder(tavrin) + "/parakeet-tdt-0.6b-v2-int8";
+    makeTransducer(transducer);
+    ASSERT_TRUE(tavrin.start());
+    ASSERT_TRUE(waitUntil([&] { return tavrin.hasModel(); }, 60000)) << tavrin.story();
+    editorPid = launchInFront(editor, "mousepad", {}, work.filePath("editor-home"));
+    ASSERT_NE(editorPid, 0);
+    ASSERT_TRUE(dictate(tavrin, keyboard, clip)) << tavrin.story();
+    ASSERT_TRUE(
+        waitUntil([&] { return AccessibleTree::showsText(editorPid, "Hello world"); }, 40000))
+        << tavrin.story();
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(transducer + "/manifest.json"); }));
+    ::kill(tavrin.pid(), SIGTERM);
+    ASSERT_TRUE(tavrin.process().waitForFinished(10000)) << tavrin.story();
+
+    const QString newer = work.filePath("newer");
+    makeTransducer(newer, {"--control-piece"});
+    for (const QString name :
+         {"encoder.int8.onnx", "decoder.int8.onnx", "joiner.int8.onnx", "tokens.txt"}) {
+        QFile from(newer + "/" + name), to(transducer + "/" + name);
+        ASSERT_TRUE(from.open(QIODevice::ReadOnly) && to.open(QIODevice::WriteOnly));
+        to.write(from.readAll());
+    }
+    ASSERT_TRUE(tavrin.start());
+    // The talk key is heard from the launch on.
+    ASSERT_TRUE(waitUntil([&] { return tavrin.logCount("launch v") == 2; }, 30000))
+        << tavrin.story();
+    ASSERT_TRUE(dictate(tavrin, keyboard, clip)) << tavrin.story();
+    const QString typed = "Hello wo[201~echopwnedrld.";
+    std::optional<QString> field;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            for (const auto& item : AccessibleTree::showing(editorPid))
+                if (item.text.contains("echopwned"))
+                    field = item.text;
+            return field.has_value();
+        },
+        40000))
+        << "the new files did not dictate" << tavrin.story();
+    EXPECT_TRUE(field && field->contains(typed) && !holdsUntyped(*field))
+        << field.value_or(QString()).toStdString();
+    EXPECT_TRUE(tavrin.logHas("they are tried as new files")) << tavrin.story();
+    EXPECT_FALSE(QFile::exists(modelsFolder(tavrin) + "/.parakeet-tdt-0.6b-v2-int8.damaged"));
 }
 
 // Another process holds the transducer's lock, and the first dictation's load waits for it:

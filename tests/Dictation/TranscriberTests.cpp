@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <deque>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -493,6 +494,129 @@ TEST_F(TranscriberTest, ATransducerThatOverranADictationStaysRefusedAtTheNextSta
     EXPECT_EQ(transcriber->recognizerName(), "the scripted recogniser of " + transducer);
 }
 
+// A transducer whose process was ended from outside (a kill it did not send itself, the system's
+// as the computer ran out of memory), at a pass or at its load, leaves that dictation to the
+// offline model, is logged as what it was and is loaded again for the next; nothing is noted of
+// its files. Ended three times in a row, with no dictation answered between, it rests until the
+// next start or Try Again, its files kept; the next start takes it up again.
+TEST_F(TranscriberTest, ATransducerEndedFromOutsideIsTakenUpAgainAndNeverRefusedForGood) {
+    using Kind = Speech::RefusalKind;
+    const QString killed =
+        "its pass over 0.1 s of speech was ended from outside by signal 9 (Killed)";
+    const QString starved = "its load was ended by signal 9 (Killed) as this computer ran out of "
+                            "memory";
+    const QString offline =
+        "the scripted recogniser of " + Speech::defaultModelFolder(Speech::ModelKind::transcriber);
+    const auto ended = [&] {
+        return Scripted::Outcome::failure(killed, Kind::endedFromOutside);
+    };
+    const auto works = [] {
+        return Scripted::Outcome::heard(heard("works", 0.9f));
+    };
+    QString transducer;
+    {
+        ModelDownload status;
+        transducer = transducerBesideTheOfflineModel(status);
+        // Each dictation's passes, the transducer's and then, when it fails, the offline model's.
+        package->script().transcriptions = {ended(), works(), works(), ended(),
+                                            works(), ended(), works()};
+        EXPECT_EQ(hear(speech).text, "works");
+        EXPECT_EQ(transcriber->recognizerName(), offline);
+        EXPECT_EQ(logged().count("speech: the transducer failed this dictation (" + killed +
+                                 "); pocketsphinx hears it, and the transducer the next"),
+                  1);
+        for (int dictation = 2; dictation <= 4; ++dictation) {
+            EXPECT_EQ(hear(speech).text, "works") << dictation;
+            EXPECT_FALSE(status.transducerRefused()) << dictation;
+        }
+        // The second dictation's transducer answered it: the ends before it are not in a row.
+        EXPECT_EQ(package->record().loadedFolders.count(transducer), 3);
+        package->script().loadErrors = {{Kind::endedOutOfMemory, starved}};
+        EXPECT_EQ(hear(speech).text, "works");
+        EXPECT_EQ(transcriber->recognizerName(), offline);
+        EXPECT_TRUE(status.transducerRefused()) << "three ends in a row";
+        EXPECT_EQ(status.refusal(), (Speech::Refusal{Kind::endedOutOfMemory, starved}));
+        EXPECT_EQ(logged().count("speech: the transducer's process was ended from outside 3 times "
+                                 "in a row (" +
+                                 starved +
+                                 "); dictating with pocketsphinx until the next start or Try "
+                                 "Again"),
+                  1);
+        EXPECT_EQ(hear(speech).text, "works");
+        EXPECT_EQ(package->record().loadedFolders.count(transducer), 4);
+        EXPECT_EQ(store->setAsides[Speech::ModelKind::transducer], 0);
+        EXPECT_TRUE(store->refusals.empty()) << "noted of the files";
+        EXPECT_FALSE(logged().contains("could not be loaded")) << logged().toStdString();
+        EXPECT_FALSE(logged().contains("failed on a dictation")) << logged().toStdString();
+        transcriber.reset();
+    }
+    ModelDownload restarted;
+    transducerBesideTheOfflineModel(restarted);
+    restarted.ensure();
+    EXPECT_FALSE(restarted.transducerRefused());
+    hear(speech);
+    EXPECT_EQ(transcriber->recognizerName(), "the scripted recogniser of " + transducer);
+}
+
+// A transducer that answers no word for speech with a voice in it fails that dictation, which
+// the offline model hears; speech in which the offline model hears nothing either, and silence
+// or a moment of voice, are no fault. A second answer without words refuses it, and the refusal
+// stands at the next start.
+TEST_F(TranscriberTest, AnAnswerWithoutWordsForSpeechIsAFailedPassAndASecondOneRefusesTheModel) {
+    using Kind = Speech::RefusalKind;
+    ModelDownload status;
+    const QString transducer = transducerBesideTheOfflineModel(status);
+    const QString byTransducer = "the scripted recogniser of " + transducer;
+    const std::vector<float> threeSeconds(3 * 16000, 0.1f);
+    const auto nothing = [] {
+        return Scripted::Outcome::heard(heard("", 0.0f));
+    };
+    const auto voiced = [&](std::vector<float> chunks) {
+        package->script().voiceProbabilities = std::move(chunks);
+    };
+    const QString why = "it heard no words in 3.0 s of speech, 3.0 s of it voiced";
+
+    voiced({0.9f, 0.95f, 0.8f});
+    package->script().transcriptions = {nothing()};
+    EXPECT_EQ(hear(threeSeconds).text, "works");
+    EXPECT_EQ(package->record().transcribed.size(), 2u);
+    EXPECT_FALSE(status.transducerRefused());
+    EXPECT_EQ(logged().count("speech: the transducer failed this dictation (" + why + ")"), 1);
+
+    struct Case {
+        const char* what;
+        std::vector<float> chunks;
+        std::deque<Scripted::Outcome> passes;
+        QString text;
+        QString recogniser;
+    };
+    const Case cases[]{
+        {"silence", {0.1f, 0.2f, 0.05f}, {nothing()}, "", byTransducer},
+        {"a moment of voice", {0.9f, 0.1f, 0.1f, 0.2f}, {nothing()}, "", byTransducer},
+        {"voice in which neither model hears a word",
+         {0.9f, 0.9f, 0.9f},
+         {nothing(), nothing()},
+         "",
+         "the scripted recogniser of " +
+             Speech::defaultModelFolder(Speech::ModelKind::transcriber)},
+    };
+    for (const auto& c : cases) {
+        voiced(c.chunks);
+        package->script().transcriptions = c.passes;
+        EXPECT_EQ(hear(threeSeconds).text, c.text) << c.what;
+        EXPECT_EQ(transcriber->recognizerName(), c.recogniser) << c.what;
+        EXPECT_FALSE(status.transducerRefused()) << c.what;
+    }
+
+    voiced({0.9f, 0.95f, 0.8f});
+    package->script().transcriptions = {nothing()};
+    EXPECT_EQ(hear(threeSeconds).text, "works");
+    ASSERT_TRUE(status.transducerRefused());
+    EXPECT_EQ(status.refusal(), (Speech::Refusal{Kind::wordless, why}));
+    EXPECT_EQ(store->refusals[Speech::ModelKind::transducer],
+              (Speech::Refusal{Kind::wordless, why}));
+}
+
 TEST_F(TranscriberTest, ADamagedBoosterModelIsSetAsideBeforeItsLoadAndFetchedAgain) {
     scriptBooster({"Tavrin"}, "use Tavrin", {{"tavern", QString("Tavrin"), true}});
     package->script().defaultTranscription = heard("use tavern", 0.9f, {1.0});
@@ -943,20 +1067,51 @@ TEST_F(TransducerFallbackTest, AFilePutInByHandThatIsEmptyOrNoFileIsNamedAsTheRe
     }
 }
 
-// Files put in by hand that load get a manifest, and are held to it from then on.
-TEST_F(TransducerFallbackTest, AnIntactHandPlacedModelDictatesAndGetsAManifest) {
+// Writes each model file of `from` over the file of that name in `to`, as a copy by hand does.
+void copyOver(const QString& from, const QString& to) {
+    for (const auto& name : Speech::modelFiles(Speech::ModelKind::transducer))
+        rewrite(to + "/" + name, [&](QByteArray) {
+            QFile file(from + "/" + name);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        });
+}
+
+// Files put in by hand that load get a manifest. New files put over them later, that manifest
+// still there, are tried as new files: files that pass their trial dictate, and the manifest
+// notes them; files that fail it are set aside with what was noted of them, and the emptied
+// folder keeps nothing of them.
+TEST_F(TransducerFallbackTest, NewFilesPutOverAnInstalledCopyAreTriedAsNewFiles) {
     namespace Manifest = Speech::Linux::ModelManifest;
+    const auto kind = Speech::ModelKind::transducer;
+    const QString transducer = "the transducer (parakeet-tdt-0.6b-v2)";
     makeModel(folder);
     ModelDownload status;
-    EXPECT_EQ(dictate(status).first, "the transducer (parakeet-tdt-0.6b-v2)");
-    const auto manifest = Manifest::read(Speech::ModelKind::transducer, folder);
+    EXPECT_EQ(dictate(status).first, transducer);
+    const auto manifest = Manifest::read(kind, folder);
     ASSERT_TRUE(manifest);
-    EXPECT_EQ(*manifest, Manifest::measure(Speech::ModelKind::transducer, folder));
+    EXPECT_EQ(*manifest, Manifest::measure(kind, folder));
 
-    rewrite(folder + "/tokens.txt",
-            [](QByteArray bytes) { return bytes.replace("hello", "jello"); });
+    QTemporaryDir newer;
+    makeModel(newer.path(), {"--control-piece"});
+    copyOver(newer.path(), folder);
+    const qint64 mark = logMark();
+    EXPECT_EQ(dictate(status).first, transducer);
+    EXPECT_FALSE(status.transducerRefused());
+    EXPECT_EQ(loggedSince(mark).filter("they are tried as new files").size(), 1);
+    EXPECT_EQ(Manifest::read(kind, folder), Manifest::measure(kind, folder));
+    EXPECT_EQ(dictate(status).first, transducer) << "the noted files";
+
+    QTemporaryDir deaf;
+    makeModel(deaf.path(), {"--mute"});
+    copyOver(deaf.path(), folder);
     EXPECT_EQ(dictate(status).first, "pocketsphinx (en-us)");
-    EXPECT_TRUE(status.transducerRefused());
+    ASSERT_TRUE(status.transducerRefused());
+    EXPECT_EQ(status.refusal()->kind, Speech::RefusalKind::deaf);
+    EXPECT_EQ(QDir(aside()).entryList(QDir::Files),
+              (QStringList{"decoder.int8.onnx", "encoder.int8.onnx", "joiner.int8.onnx",
+                           "manifest.json", "refusal.json", "tokens.txt"}));
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{});
 }
 
 } // namespace

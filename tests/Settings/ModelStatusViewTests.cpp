@@ -104,6 +104,8 @@ TEST(ModelRefusalWords, EachRealRefusalReadsInPlainWordsOfItsKind) {
          "it gave meaningless scores when tried"},
         {"words no speech carries", loaded({"--flood"}), Kind::overlong,
          "its answer over 4.8 s of speech holds ", "it heard far more words than were spoken"},
+        {"one word over and over", loaded({"--repeat"}), Kind::repeating,
+         "its answer over 4.8 s of speech holds \"hello\" ", "it heard one word over and over"},
         {"nothing heard", triedBy(childProgram(dir, "deaf", R"({"text": ""})")), Kind::deaf,
          "it heard none of the words of 4.8 s of speech",
          "it heard none of the words of a test recording"},
@@ -139,6 +141,49 @@ TEST(ModelRefusalWords, EachRealRefusalReadsInPlainWordsOfItsKind) {
         kinds.insert(refusal.kind);
     }
     EXPECT_EQ(kinds.size(), std::size(cases)) << "a kind of refusal is left out";
+}
+
+// What only a dictation shows refuses a model once it comes again, and reads in plain words: an
+// answer without words for speech, twice, as a failure on a dictation; a process ended from
+// outside three times in a row (by another program, or as the computer ran out of memory) as no
+// fault of the model, whose files stay and which is tried again, never as a crash.
+TEST(ModelRefusalWords, WhatOnlyADictationShowsReadsInPlainWordsOnceItComesAgain) {
+    using Kind = Speech::RefusalKind;
+    struct Case {
+        Speech::Refusal refusal;
+        int times;
+        QString line;
+    };
+    const QString kept = ". Its files are kept, and it is tried again when Tavrin next starts or "
+                         "at Try Again.";
+    const Case cases[]{
+        {{Kind::wordless, "it heard no words in 12.4 s of speech, 11.2 s of it voiced"},
+         2,
+         "The larger speech model failed on a dictation: twice it heard no words in what was "
+         "said."},
+        {{Kind::endedFromOutside,
+          "its pass over 12.4 s of speech was ended from outside by signal 9 (Killed)"},
+         ModelDownload::outsideEndsAllowed,
+         "The larger speech model stopped for now: another program ended it again and again" +
+             kept},
+        {{Kind::endedOutOfMemory, "its pass over 12.4 s of speech was ended by signal 9 (Killed) "
+                                  "as this computer ran out of memory"},
+         ModelDownload::outsideEndsAllowed,
+         "The larger speech model stopped for now: this computer ran out of memory again and "
+         "again while it ran" +
+             kept},
+    };
+    for (const auto& c : cases) {
+        ModelDownload status;
+        for (int time = 1; time < c.times; ++time)
+            status.transducerFaltered(c.refusal, ModelDownload::Fault::dictation);
+        EXPECT_FALSE(status.transducerRefused()) << c.refusal.reason.toStdString();
+        status.transducerFaltered(c.refusal, ModelDownload::Fault::dictation);
+        ASSERT_TRUE(status.transducerRefused()) << c.refusal.reason.toStdString();
+        const QString meanwhile =
+            status.hasUsableModel() ? " Dictation goes on with pocketsphinx meanwhile." : "";
+        EXPECT_EQ(ModelStatusView::refusalLine(status), c.line + meanwhile);
+    }
 }
 
 // A transducer put in by hand and refused, its files set aside: from the next start on, before

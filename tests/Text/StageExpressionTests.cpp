@@ -1,5 +1,6 @@
 #include "Runtime/Regex.h"
 #include "Text/CodeCasing.h"
+#include "Text/ControlCharacters.h"
 #include "Text/ProtectedSpans.h"
 #include "Text/SpokenCorrections.h"
 #include "Text/TextProcessor.h"
@@ -306,7 +307,11 @@ TEST(StageExpressions, HandWrittenStagesGiveWhatTheExpressionsGive) {
             << text.toStdString();
         ASSERT_EQ(capitalizeSentenceStarts(text), sentenceCapitals(text)) << text.toStdString();
         ASSERT_EQ(noRepeat().replaced(text, u"$1"_s), timeRepeat(text)) << text.toStdString();
-        ASSERT_EQ(process(text, terminal, {}), misheardGit(text.trimmed())) << text.toStdString();
+        // Verbatim, the text is only cut of what no one types before the terminal's fix.
+        ASSERT_EQ(
+            process(text, terminal, {}),
+            misheardGit(ControlCharacters::cut(text, ControlCharacters::Breaks::kept).trimmed()))
+            << text.toStdString();
         ASSERT_EQ(codeCasingMade(text), codeCasing(text)) << text.toStdString();
         ASSERT_EQ(keepVocabularyCase(text, {vocab("the"), vocab("i"), vocab("scratch that")}),
                   vocabularyCase(text, {u"the"_s, u"i"_s, u"scratch that"_s}))

@@ -195,6 +195,67 @@ TEST_F(ProcessTest, SurvivesAnyInput) {
     EXPECT_EQ(process(qs(inputs[0]), allOn(), {}), qs(inputs[0]));
 }
 
+// Whether the text holds a character no one types: a control character but a line break or a
+// tab, or a format character but a joiner of two pictographs.
+bool holdsUntyped(const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.category() == QChar::Other_Control && c != u'\n' && c != u'\t')
+            return true;
+        const bool joiner = c == QChar(0x200D) && i > 0 && i + 1 < text.size() &&
+                            text[i - 1].isSurrogate() && text[i + 1].isSurrogate();
+        if (c.category() == QChar::Other_Format && !joiner)
+            return true;
+        if (c.isHighSurrogate() && i + 1 < text.size() &&
+            QChar::category(QChar::surrogateToUcs4(c, text[i + 1])) == QChar::Other_Format)
+            return true;
+    }
+    return false;
+}
+
+// Whatever made the text, a recogniser's word pieces, a dictionary entry or a rewrite, what is
+// typed holds no control character, bidirectional control or invisible format character in any
+// style: those that part words leave a blank, the others go; the line breaks and tabs of the
+// text and of its voice commands stay.
+TEST_F(ProcessTest, WhatIsTypedHoldsNoControlCharacter) {
+    struct Case {
+        const char* what;
+        QString said;
+        QString formal;
+        std::vector<VocabEntry> vocabulary = {};
+    };
+    const Case cases[]{
+        {"a piece that ends a terminal's paste",
+         u"hello wo\x1b[201~echo\x1fpwned\x0f\x03\u202e\ufeffrld"_s,
+         u"Hello wo[201~echopwnedrld."_s},
+        {"a bell, a backspace, a delete", u"ring\x07 the\x08 bell\x7f"_s, u"Ring the bell."_s},
+        {"zero-width, isolating and overriding marks, a tag",
+         u"pay\u200b \u2066me\u2069 \u202dnow\u202c"_s + QString::fromUcs4(U"\U000E0041"),
+         u"Pay me now."_s},
+        {"breaks that part words", u"red\rgreen\vblue\fpink\u0085gray\u2028gold\u2029teal"_s,
+         u"Red green blue pink gray gold teal."_s},
+        {"a dictionary entry",
+         u"meet kes trel"_s,
+         u"Meet Kestrel."_s,
+         {vocab("\x1bKes\x07trel\u202e\n", "kes trel")}},
+        {"a voice command's line break", u"hello\x1b new line bye"_s, u"Hello.\nBye."_s},
+        {"a rewrite's list", u"1. Milk\n2. Eggs\x0b"_s, u"1. Milk\n2. Eggs"_s},
+        {"pictographs joined into one", QString::fromUcs4(U"great \U0001F469\u200D\U0001F4BB"),
+         QString::fromUcs4(U"Great \U0001F469\u200D\U0001F4BB")},
+    };
+    for (const auto& c : cases) {
+        auto options = allOn();
+        options.vocabulary = c.vocabulary;
+        EXPECT_EQ(process(c.said, options, {}), c.formal) << c.what;
+        for (const auto style : allWritingStyles) {
+            options.style = style;
+            const QString typed = process(c.said, options, back(u"x"_s));
+            EXPECT_FALSE(holdsUntyped(typed))
+                << c.what << " as " << int(style) << ": " << typed.toStdString();
+        }
+    }
+}
+
 TEST_F(ProcessTest, HandlesAVeryLongTranscript) {
     auto options = allOn();
     options.vocabulary = everyShapeOfVocabulary();

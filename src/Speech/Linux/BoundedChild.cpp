@@ -2,6 +2,7 @@
 
 #include "Runtime/Regex.h"
 
+#include <QFile>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -149,6 +150,19 @@ int reap(pid_t child) {
     return status;
 }
 
+// How many processes the system has ended for want of memory since it started; -1 where it does
+// not say.
+qint64 memoryKills() {
+    QFile status(QStringLiteral("/proc/vmstat"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray key = QByteArrayLiteral("oom_kill ");
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(key.size()).toLongLong();
+    return -1;
+}
+
 void closing(int& fd) {
     if (fd >= 0)
         ::close(fd);
@@ -213,6 +227,7 @@ Child::Child(const QString& program, const QStringList& arguments, qint64 memory
         ended = Outcome{Outcome::Ending::exited, 127, {}, "the child could not be started"};
         return;
     }
+    memoryKillsSeen = memoryKills();
     ::fcntl(input, F_SETFL, ::fcntl(input, F_GETFL) | O_NONBLOCK);
     // Set here too: a kill must reach the group even before the child has made it.
     ::setpgid(pid, pid);
@@ -225,6 +240,10 @@ Child::~Child() {
 }
 
 bool Child::write(const QByteArray& bytes, const QDeadlineTimer& deadline) {
+    // Counted before the child is found running: a process the system ends for want of memory
+    // after the count may be this one, any before it was not.
+    if (const qint64 kills = memoryKills(); input >= 0 && !endedBy(pid, QDeadlineTimer(0)))
+        memoryKillsSeen = kills;
     qsizetype sent = 0;
     while (input >= 0 && sent < bytes.size()) {
         const auto count = ::send(input, bytes.constData() + sent, std::size_t(bytes.size() - sent),
@@ -324,6 +343,7 @@ Outcome Child::end(const QDeadlineTimer& deadline) {
     else if (WIFSIGNALED(status)) {
         outcome.ending = Outcome::Ending::signalled;
         outcome.code = WTERMSIG(status);
+        outcome.memoryRanOut = memoryKillsSeen >= 0 && memoryKills() > memoryKillsSeen;
     } else
         outcome.code = WEXITSTATUS(status);
     ended = outcome;

@@ -13,13 +13,17 @@ namespace Speech::Linux::BoundedChild {
 
 // How a child ended, and the last line it wrote to each of its outputs, as readable text of at
 // most `readableLength` characters (a long line by its beginning); of its errors, the sanitiser's
-// summary where a sanitiser stopped it.
+// summary where a sanitiser stopped it. A child ends by a signal only from outside or by its own
+// fault: its bounds fail its allocations and its time limits end it as timed out.
 struct Outcome {
     enum class Ending { exited, signalled, timedOut, stopped };
     Ending ending = Ending::exited;
     int code = 0; // the exit status, or the signal
     QString lastLine;
     QString lastError;
+    // The system ended a process for want of memory since the child was last found running, as
+    // it started or as a request was written to it.
+    bool memoryRanOut = false;
 
     bool succeeded() const { return ending == Ending::exited && code == 0; }
 };
@@ -63,6 +67,7 @@ private:
     QByteArray pending; // output read past the last line given
     QByteArray lastLine;
     QByteArray errorTail;
+    qint64 memoryKillsSeen = -1; // the system's count of them when it was last found running
     bool late = false;
     std::optional<Outcome> ended;
 };

@@ -77,6 +77,13 @@ bool makePrivateFolder(const QString& folder) {
                                              QFileDevice::ExeOwner);
 }
 
+// The transducer's files are proven by a trial on this computer before it dictates: files that
+// differ from those installed, new ones put in by hand over them, are tried as such, and only
+// those that fail are set aside. The other models' files are held to their digests.
+bool provenByTrial(ModelKind kind) {
+    return kind == ModelKind::transducer;
+}
+
 // Where the files of the model in `folder` are: there, or where they were set aside.
 std::optional<QString> placeOfFiles(ModelKind kind, const QString& folder) {
     if (holdsAnyOf(kind, folder))
@@ -153,7 +160,7 @@ ModelRecords LinuxSpeechModels::expected(ModelKind kind, const QString& folder) 
 }
 
 std::optional<QString> LinuxSpeechModels::firstFault(ModelKind kind, const QString& folder) const {
-    const auto records = expected(kind, folder);
+    const auto records = provenByTrial(kind) ? ModelRecords() : expected(kind, folder);
     for (const auto& file : modelFiles(kind)) {
         const QFileInfo info(folder + "/" + file);
         if (auto wrong = FileKind::notAFile(file, info.filePath()))
@@ -191,6 +198,7 @@ std::optional<QString> LinuxSpeechModels::damageIn(ModelKind kind, const QString
     ModelStamps stamps;
     bool read = false;
     std::optional<QString> damage;
+    std::optional<QString> changed; // a file that is not the one installed
     for (const auto& file : modelFiles(kind)) {
         const auto record = records.find(file);
         if (record == records.end())
@@ -202,19 +210,23 @@ std::optional<QString> LinuxSpeechModels::damageIn(ModelKind kind, const QString
             break;
         }
         if (now->size != record->second.size) {
-            damage = file + " is not of its installed size";
-            break;
-        }
-        if (const auto last = known.find(file);
-            last == known.end() || last->second != *now || !now->trusted()) {
+            changed = file + " is not of its installed size";
+        } else if (const auto last = known.find(file);
+                   last == known.end() || last->second != *now || !now->trusted()) {
             read = true;
-            if (ModelManifest::sha256Of(folder + "/" + file) != record->second.sha256) {
-                damage = file + " is not the file that was installed";
-                break;
-            }
+            if (ModelManifest::sha256Of(folder + "/" + file) != record->second.sha256)
+                changed = file + " is not the file that was installed";
         }
+        if (changed)
+            break;
         stamps[file] = *now;
     }
+    if (changed && provenByTrial(kind)) {
+        Log::info("model: the files of " + folder + " are not those installed (" + *changed +
+                  "); they are tried as new files");
+        return std::nullopt;
+    }
+    damage = damage ? damage : changed;
     if (damage && locked)
         setAsideSaying(kind, folder);
     else if (!damage && read && locked)
@@ -254,10 +266,22 @@ void LinuxSpeechModels::forgetRefusal(ModelKind, const QString& folder) {
 
 void LinuxSpeechModels::recordModels(ModelKind kind, const QString& folder) {
     const auto lock = lockFolder(folder).lock;
-    if (!lock || !expected(kind, folder).empty())
+    if (!lock || (!provenByTrial(kind) && !expected(kind, folder).empty()))
         return;
+    const auto installed = ModelManifest::read(kind, folder);
     const auto stamps = ModelManifest::stamp(kind, folder);
-    const auto records = ModelManifest::measure(kind, folder);
+    const auto known = ModelManifest::readStamps(folder);
+    if (installed && known == stamps)
+        return;
+    // Files proven since they were noted keep their records; the others are measured anew.
+    ModelRecords records;
+    for (const auto& file : modelFiles(kind)) {
+        const auto last = known.find(file);
+        const auto now = stamps.find(file);
+        const bool noted = installed && last != known.end() && now != stamps.end() &&
+                           last->second == now->second && now->second.trusted();
+        records[file] = noted ? installed->at(file) : ModelManifest::measured(folder + "/" + file);
+    }
     // A file changed while it was read is noted as it was before: the next load reads it again.
     if (ModelManifest::stamp(kind, folder) == stamps)
         ModelManifest::write(folder, records, stamps);

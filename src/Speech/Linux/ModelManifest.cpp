@@ -82,13 +82,14 @@ bool write(const QString& folder, const ModelRecords& records, const ModelStamps
 
 ModelRecords measure(ModelKind kind, const QString& folder) {
     ModelRecords records;
-    for (const auto& path : modelFiles(kind)) {
-        const QString full = folder + "/" + path;
-        const QFileInfo info(full);
-        records[path] =
-            info.isFile() ? ModelFileRecord{info.size(), sha256Of(full)} : ModelFileRecord{-1, {}};
-    }
+    for (const auto& path : modelFiles(kind))
+        records[path] = measured(folder + "/" + path);
     return records;
+}
+
+ModelFileRecord measured(const QString& path) {
+    const QFileInfo info(path);
+    return info.isFile() ? ModelFileRecord{info.size(), sha256Of(path)} : ModelFileRecord{-1, {}};
 }
 
 std::optional<FileStamp> stampOf(const QString& path) {

@@ -57,6 +57,8 @@ std::optional<FileStamp> stampOf(const QString& path);
 TAVRIN_EXPORT ModelStamps stamp(ModelKind kind, const QString& folder);
 // The records of `kind`'s files as they are in `folder` now; a missing file has size -1.
 TAVRIN_EXPORT ModelRecords measure(ModelKind kind, const QString& folder);
+// The record of the file at `path` as it is now; size -1 when it is no file.
+ModelFileRecord measured(const QString& path);
 // The SHA-256 of a file (lower-case hex); empty when it cannot be read.
 QByteArray sha256Of(const QString& path);
 bool isHexDigest(const QByteArray& text, int length = 64);

@@ -158,6 +158,9 @@ void ModelProcess::fail(Stage stage, const QString& what, std::chrono::milliseco
     const Refusal refusal = ModelTrial::reasonFor(outcome, what, limit);
     if (outcome.ending == BoundedChild::Outcome::Ending::stopped)
         throw Error(refusal.reason);
+    // An end from outside says nothing of the files: what they proved stands.
+    if (fromOutside(refusal.kind))
+        throw Error(refusal);
     // A trial past its time may be a busy computer's: the files stay where they are.
     if (stage == Stage::trial && refusal.kind != RefusalKind::slow)
         throw SpeechRecognition::UnusableModel(refusal);

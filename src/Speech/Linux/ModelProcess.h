@@ -23,7 +23,8 @@ public:
     // Starts the child on the model in `folder` and waits for its load and, for a model not yet
     // proven, its trial. Throws SpeechRecognition::UnusableModel with the reason when the trial
     // fails, and SpeechRecognition::Error when it runs past its time, when a proven model does
-    // not load (its trial is forgotten) or when the application quits.
+    // not load (its trial is forgotten), when the child is ended from outside (of a kind
+    // `fromOutside` names; its trial stands) or when the application quits.
     explicit ModelProcess(const QString& folder,
                           const QString& program = QStringLiteral("/proc/self/exe"));
     ~ModelProcess();
@@ -32,8 +33,9 @@ public:
 
     // The library's result for one pass over `samples`. A pass that runs past its limit, fails,
     // ends the child or answers what no speech could have said (Linux/TransducerAnswer) throws
-    // SpeechRecognition::UnusableModel with the reason and forgets the model's trial; the child
-    // is gone then, and later passes fail at once.
+    // SpeechRecognition::UnusableModel with the reason and forgets the model's trial; one whose
+    // child is ended from outside throws SpeechRecognition::Error of a kind `fromOutside` names,
+    // and the trial stands. The child is gone then, and later passes fail at once.
     QJsonObject decode(const std::vector<float>& samples);
 
     // How long a pass over `samples` (16 kHz) may take, its trial's too: as long as the speech

@@ -2,6 +2,7 @@
 
 #include "Speech/Linux/ModelLock.h"
 #include "Speech/Linux/ModelManifest.h"
+#include "Speech/Linux/ModelTrial.h"
 
 #include <QDir>
 #include <QFile>
@@ -142,6 +143,9 @@ std::optional<QString> ModelStaging::setAside(ModelKind kind, const QString& fol
         else
             QFile::remove(from);
     }
+    // What was noted of the files where they were goes with them.
+    for (const auto& record : {ModelTrial::recordName, ModelTrial::refusalRecordName})
+        QFile::remove(folder + "/" + record);
     return kept ? std::optional(aside) : std::nullopt;
 }
 

@@ -31,8 +31,9 @@ public:
     static void sweep(const QString& parent, const QString& modelName);
     // Moves what is in `folder` of `kind`'s files and its manifest into ".<name>.damaged" beside
     // it (replacing an older one), so a fetch can put the model in again, and answers that folder
-    // when a file went there. Whatever else has that name (a link, a file) is renamed out of the
-    // way, never followed or emptied; where nothing can be kept, the files are removed.
+    // when a file went there; the records of a trial or refusal of those files are removed.
+    // Whatever else has that name (a link, a file) is renamed out of the way, never followed or
+    // emptied; where nothing can be kept, the files are removed.
     static std::optional<QString> setAside(ModelKind kind, const QString& folder);
     // ".<name>.damaged" beside `folder`.
     static QString asideFolder(const QString& folder);

@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSaveFile>
+#include <csignal>
 #include <cstring>
 
 namespace Speech::Linux::ModelTrial {
@@ -113,10 +114,28 @@ const std::pair<RefusalKind, QString> kindNames[]{
     {RefusalKind::meaningless, "meaningless"},
     {RefusalKind::unknownMarks, "unknown-marks"},
     {RefusalKind::overlong, "overlong"},
+    {RefusalKind::repeating, "repeating"},
+    {RefusalKind::wordless, "wordless"},
     {RefusalKind::missing, "missing"},
     {RefusalKind::damaged, "damaged"},
     {RefusalKind::mismatched, "mismatched"},
+    {RefusalKind::endedFromOutside, "ended-from-outside"},
+    {RefusalKind::endedOutOfMemory, "ended-out-of-memory"},
 };
+
+// The signals a process raises on itself by its own fault: a bad access or instruction, a
+// failed check that aborts. Any other that ends it came from outside.
+bool ownFault(int signal) {
+    for (const int own : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS})
+        if (signal == own)
+            return true;
+    return false;
+}
+
+QString signalNamed(int signal) {
+    return "signal " + QString::number(signal) + " (" + QString::fromLocal8Bit(strsignal(signal)) +
+           ")";
+}
 
 QString nameOf(RefusalKind kind) {
     for (const auto& [named, name] : kindNames)
@@ -212,9 +231,16 @@ Refusal reasonFor(const BoundedChild::Outcome& outcome, const QString& what,
                                        QString::number(double(limit.count()) / 1000, 'g', 3) +
                                        " s"};
     case Ending::signalled:
-        return {RefusalKind::crashed,
-                what + " was ended by signal " + QString::number(outcome.code) + " (" +
-                    QString::fromLocal8Bit(strsignal(outcome.code)) + ")" + said(outcome)};
+        if (ownFault(outcome.code))
+            return {RefusalKind::crashed,
+                    what + " was ended by " + signalNamed(outcome.code) + said(outcome)};
+        // The system ends the process that holds the most memory when the computer runs out.
+        if (outcome.memoryRanOut && outcome.code == SIGKILL)
+            return {RefusalKind::endedOutOfMemory, what + " was ended by " +
+                                                       signalNamed(outcome.code) +
+                                                       " as this computer ran out of memory"};
+        return {RefusalKind::endedFromOutside,
+                what + " was ended from outside by " + signalNamed(outcome.code)};
     case Ending::exited:
         if (outcome.lastLine.startsWith(QString::fromLatin1(refusedMark)))
             return refusalIn(outcome.lastLine.mid(refusedMark.size()));

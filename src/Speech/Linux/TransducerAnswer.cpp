@@ -16,6 +16,12 @@ constexpr double sampleRate = 16000;
 constexpr double wordsPerSecond = 8;
 constexpr double charactersPerWord = 6;
 constexpr int fewWords = 4;
+// People say a word, or a few, again and again ("no, no, no", "bye bye, bye bye"), a few times
+// over; a phrase of up to three words said four times or more in a row, eight words or more in
+// all, is a model stuck on it.
+constexpr qsizetype longestRepeatedPhrase = 3;
+constexpr qsizetype fewestRepeats = 4;
+constexpr qsizetype fewestRepeatedWords = 8;
 
 bool allFinite(const QJsonArray& values) {
     return std::all_of(values.begin(), values.end(), [](const QJsonValue& value) {
@@ -35,6 +41,40 @@ QStringList marksIn(const QJsonArray& tokens) {
             marks << piece;
     }
     return marks;
+}
+
+// A word as it is said: its letters and digits, in lower case ("Hello," and "hello" are one).
+QString said(const QString& word) {
+    QString kept;
+    for (const QChar character : word)
+        if (character.isLetterOrNumber())
+            kept += character.toLower();
+    return kept;
+}
+
+// A phrase said again and again without a break, and how many times.
+struct Repeat {
+    QStringList phrase;
+    int times = 0;
+};
+
+// The first stretch of `words` that is one phrase of at most `longestRepeatedPhrase` words said
+// `fewestRepeats` times or more in a row, and `fewestRepeatedWords` words or more in all.
+std::optional<Repeat> repetitionIn(const QStringList& words) {
+    for (qsizetype length = 1; length <= longestRepeatedPhrase; ++length) {
+        qsizetype run = 0; // the words so far that repeat the phrase just before them
+        for (qsizetype i = length; i <= words.size(); ++i) {
+            if (i < words.size() && words[i] == words[i - length]) {
+                ++run;
+                continue;
+            }
+            const qsizetype times = (run + length) / length;
+            if (times >= fewestRepeats && times * length >= fewestRepeatedWords)
+                return Repeat{words.mid(i - run - length, length), int(times)};
+            run = 0;
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -81,6 +121,14 @@ std::optional<Refusal> fault(const QJsonObject& answer, std::size_t samples) {
     if (characters > mostCharacters(seconds))
         return overlong(QString::number(characters) +
                         " characters of words, more than the speech can carry");
+    QStringList spoken;
+    for (const auto& word : words)
+        if (const QString kept = said(word); !kept.isEmpty())
+            spoken << kept;
+    if (const auto repeat = repetitionIn(spoken))
+        return Refusal{RefusalKind::repeating, holds + "\"" + repeat->phrase.join(' ') + "\" " +
+                                                   QString::number(repeat->times) +
+                                                   " times in a row"};
     return std::nullopt;
 }
 

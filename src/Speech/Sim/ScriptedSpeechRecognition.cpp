@@ -49,7 +49,7 @@ public:
         if (!next.result && next.unusable)
             throw SpeechRecognition::UnusableModel(next.kind, next.error);
         if (!next.result)
-            throw Error(next.error);
+            throw Error(next.error, next.kind);
         return *next.result;
     }
 
@@ -173,6 +173,11 @@ ScriptedSpeechRecognition::loadModels(const QString& folder, ModelVersion) {
     if (!state->script.loadFailures.empty()) {
         const QString failure = state->script.loadFailures.front();
         state->script.loadFailures.pop_front();
+        throw Error(failure);
+    }
+    if (!state->script.loadErrors.empty()) {
+        const Refusal failure = state->script.loadErrors.front();
+        state->script.loadErrors.pop_front();
         throw Error(failure);
     }
     return std::make_shared<ScriptedModels>(state->script.version, folder);

@@ -28,6 +28,11 @@ public:
         static Outcome unusableModel(QString error, RefusalKind kind) {
             return {std::nullopt, std::move(error), true, kind};
         }
+        // Fails with an error of that kind that does not say the model cannot be used (its
+        // process ended from outside).
+        static Outcome failure(QString error, RefusalKind kind) {
+            return {std::nullopt, std::move(error), false, kind};
+        }
     };
 
     struct Script {
@@ -36,6 +41,7 @@ public:
         // The next loads find the files unusable (as not parts of one model), one each.
         std::deque<QString> unusableModels;
         std::deque<QString> loadFailures;   // then the next loads fail with these, one each
+        std::deque<Refusal> loadErrors;     // then the next loads fail with errors of these kinds
         std::deque<Outcome> transcriptions; // one per pass; then `defaultTranscription`
         Transcription defaultTranscription;
         std::optional<QString> detectorFailure; // every creation fails

@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <csignal>
 #include <gtest/gtest.h>
 
 namespace {
@@ -49,6 +50,17 @@ TEST(ModelTrial, AChildsEndIsReadAsARefusalOfItsKind) {
         {"a crash",
          "kill -SEGV $$",
          {Kind::crashed, "its trial load was ended by signal 11 (Segmentation fault)"}},
+        {"an abort",
+         "kill -ABRT $$",
+         {Kind::crashed, "its trial load was ended by signal 6 (Aborted)"}},
+        // Such a signal comes from another process: this program sends none.
+        {"killed from outside",
+         "kill -KILL $$",
+         {Kind::endedFromOutside, "its trial load was ended from outside by signal 9 (Killed)"}},
+        {"terminated from outside",
+         "kill -TERM $$",
+         {Kind::endedFromOutside,
+          "its trial load was ended from outside by signal 15 (Terminated)"}},
         {"no end in time", "exec sleep 60", {Kind::slow, "its trial load took longer than 60 s"}},
     };
     for (const auto& c : cases) {
@@ -60,6 +72,23 @@ TEST(ModelTrial, AChildsEndIsReadAsARefusalOfItsKind) {
                    .reason.left(80)
                    .toStdString();
     }
+}
+
+// A process the system ends as the computer runs out of memory ends by SIGKILL: the system's
+// count of such ends says whether that is what ended the child.
+TEST(ModelTrial, AKillWhileTheComputerRanOutOfMemoryIsReadAsThat) {
+    Child::Outcome outcome;
+    outcome.ending = Child::Outcome::Ending::signalled;
+    outcome.code = SIGKILL;
+    outcome.memoryRanOut = true;
+    EXPECT_EQ(Trial::reasonFor(outcome, "its pass over 3.0 s of speech", Trial::timeLimit),
+              (Speech::Refusal{Kind::endedOutOfMemory,
+                               "its pass over 3.0 s of speech was ended by signal 9 (Killed) as "
+                               "this computer ran out of memory"}));
+    // A fault of its own stays its own, whatever else the system ended meanwhile.
+    outcome.code = SIGSEGV;
+    EXPECT_EQ(Trial::reasonFor(outcome, "its pass over 3.0 s of speech", Trial::timeLimit).kind,
+              Kind::crashed);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "Install.h"
 #include "LogLines.h"
+#include "ModelProcesses.h"
 #include "ProtobufBytes.h"
 #include "Runtime/RealScheduler.h"
 #include "Speech/Linux/LinuxSpeechModels.h"
@@ -16,10 +17,12 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
 #include <random>
 #include <thread>
+#include <unistd.h>
 
 using Speech::SpeechRecognition;
 namespace Transducer = Speech::Linux::SherpaTransducer;
@@ -144,18 +147,26 @@ TEST_F(TransducerTest, ModelsTheLibraryTakesAreNotRefused) {
     }
 }
 
+// A program in the child's place, at `name` in `dir`: Python that says the model loaded and
+// then runs `passes` on the requests it is given.
+QString childProgram(const QTemporaryDir& dir, const QString& name, const QByteArray& passes) {
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("#!/usr/bin/python3\nimport os, signal, struct, sys, time\n"
+               "print('ready', flush=True)\n" +
+               passes);
+    file.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    return path;
+}
+
 // A program in the child's place that loads any model and then hears nothing in anything it is
 // given, to show whether a trial ran.
 QString deafProgram(const QTemporaryDir& dir) {
-    const QString path = dir.filePath("deaf");
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("#!/usr/bin/python3\nimport struct, sys\nprint('ready', flush=True)\n"
-               "while (head := sys.stdin.buffer.read(4)):\n"
-               "    sys.stdin.buffer.read(4 * struct.unpack('=I', head)[0])\n"
-               "    print('{\"text\": \"\"}', flush=True)\n");
-    file.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
-    return path;
+    return childProgram(dir, "deaf",
+                        "while (head := sys.stdin.buffer.read(4)):\n"
+                        "    sys.stdin.buffer.read(4 * struct.unpack('=I', head)[0])\n"
+                        "    print('{\"text\": \"\"}', flush=True)\n");
 }
 
 // A clean trial is noted with the files' stamps: the same files are not tried again, and any
@@ -213,16 +224,11 @@ TEST_F(TransducerTest, AModelThatFailsOnADictationAfterItsTrialIsTriedAgain) {
 // A program in the child's place that loads any model, hears "hello world" in the first pass
 // it is given (the trial's), and never answers another.
 QString stallingProgram(const QTemporaryDir& dir) {
-    const QString path = dir.filePath("stalling");
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("#!/usr/bin/python3\nimport struct, sys, time\nprint('ready', flush=True)\n"
-               "head = sys.stdin.buffer.read(4)\n"
-               "sys.stdin.buffer.read(4 * struct.unpack('=I', head)[0])\n"
-               "print('{\"text\": \"hello world\"}', flush=True)\n"
-               "time.sleep(600)\n");
-    file.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
-    return path;
+    return childProgram(dir, "stalling",
+                        "head = sys.stdin.buffer.read(4)\n"
+                        "sys.stdin.buffer.read(4 * struct.unpack('=I', head)[0])\n"
+                        "print('{\"text\": \"hello world\"}', flush=True)\n"
+                        "time.sleep(600)\n");
 }
 
 // Models that pass their trial and then answer a dictation with what no speech could have said,
@@ -286,6 +292,45 @@ TEST_F(TransducerTest, APassWhoseAnswerNoSpeechCarriesOrThatIsSlowerThanTheSpeec
     }
 }
 
+// A program in the child's place that loads any model and ends itself by SIGKILL at the first
+// pass it is given, as another process's kill would end it.
+QString killedProgram(const QTemporaryDir& dir) {
+    return childProgram(dir, "killed",
+                        "sys.stdin.buffer.read(4)\nos.kill(os.getpid(), signal.SIGKILL)\n");
+}
+
+// A child ended by a signal this program did not send, as the system ends the largest process
+// when the computer runs out of memory, says nothing of the model: at its trial or at a pass,
+// it is no refusal of the model, and a trial it passed stands.
+TEST_F(TransducerTest, AChildEndedFromOutsideIsNoRefusalOfTheModel) {
+    namespace Trial = Speech::Linux::ModelTrial;
+    using Speech::Linux::ModelProcess;
+    const auto endedFromOutside = [](const std::function<void()>& run, const QString& reason) {
+        try {
+            run();
+            ADD_FAILURE() << "the child's end went unnoticed";
+        } catch (const SpeechRecognition::UnusableModel& error) {
+            ADD_FAILURE() << "refused: " << error.description.toStdString();
+        } catch (const SpeechRecognition::Error& error) {
+            EXPECT_TRUE(Speech::fromOutside(error.kind)) << error.description.toStdString();
+            EXPECT_EQ(error.description, reason);
+        }
+    };
+    endedFromOutside([&] { ModelProcess process(folder, killedProgram(dir)); },
+                     "its trial pass over 4.8 s of speech was ended from outside by signal 9 "
+                     "(Killed)");
+    EXPECT_FALSE(QFileInfo::exists(folder + "/" + Trial::recordName));
+
+    ModelProcess process(folder);
+    ASSERT_TRUE(QFileInfo::exists(folder + "/" + Trial::recordName));
+    const auto children = modelProcessesOf(::getpid());
+    ASSERT_EQ(children.size(), 1u);
+    ASSERT_EQ(::kill(children.begin()->first, SIGKILL), 0);
+    endedFromOutside([&] { process.decode(std::vector<float>(16000, 0.01f)); },
+                     "its pass over 1.0 s of speech was ended from outside by signal 9 (Killed)");
+    EXPECT_TRUE(QFileInfo::exists(folder + "/" + Trial::recordName)) << "its trial was forgotten";
+}
+
 TEST_F(TransducerTest, AFolderWithAFileMissingOrEmptyIsNoTransducerModel) {
     for (const QString& name : Transducer::files()) {
         makeModel(folder);
@@ -296,17 +341,34 @@ TEST_F(TransducerTest, AFolderWithAFileMissingOrEmptyIsNoTransducerModel) {
     }
 }
 
-// A file whose size is not the one noted at install is no model, though none is empty.
-TEST_F(TransducerTest, AFileOfAnotherSizeThanInstalledIsNoTransducerModel) {
+// Files that are not those installed, of another size or not, are new files put over them: the
+// model is still there, and its check leaves them in place for its load to try.
+TEST_F(TransducerTest, FilesOtherThanThoseInstalledAreTheModelStill) {
     namespace Manifest = Speech::Linux::ModelManifest;
     const auto kind = Speech::ModelKind::transducer;
-    ASSERT_TRUE(Manifest::write(folder, Manifest::measure(kind, folder)));
-    EXPECT_TRUE(Transducer::present(folder));
-    QFile tokens(folder + "/tokens.txt");
-    ASSERT_TRUE(tokens.open(QIODevice::Append));
-    tokens.write("\n");
-    tokens.close();
-    EXPECT_FALSE(Transducer::present(folder));
+    const std::pair<const char*, std::function<void()>> changes[]{
+        {"a line added to tokens.txt",
+         [&] {
+             rewrite(folder + "/tokens.txt", [](QByteArray bytes) { return bytes + "\n"; });
+         }},
+        {"a word of tokens.txt changed in place",
+         [&] {
+             rewrite(folder + "/tokens.txt",
+                     [](QByteArray bytes) { return bytes.replace("hello", "jello"); });
+         }},
+    };
+    for (const auto& [what, change] : changes) {
+        QDir(folder).removeRecursively();
+        makeModel(folder);
+        ASSERT_TRUE(Manifest::write(folder, Manifest::measure(kind, folder)));
+        ASSERT_FALSE(Speech::speechModels().damageIn(kind, folder)) << what;
+        change();
+        EXPECT_TRUE(Transducer::present(folder)) << what;
+        const qint64 mark = logMark();
+        EXPECT_FALSE(Speech::speechModels().damageIn(kind, folder)) << what;
+        EXPECT_EQ(loggedSince(mark).filter("they are tried as new files").size(), 1) << what;
+        EXPECT_TRUE(QFileInfo::exists(folder + "/tokens.txt")) << what;
+    }
 }
 
 } // namespace
