@@ -354,7 +354,8 @@ if(NOT TAVRIN_SANITIZE)
   tavrin_desktop_test(debianApps ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=DebianAppsOnDesktop.*)
   # Dictations spoken from the press into Konsole, a stopped application and fields off the
-  # bus, and Esc with the talk key held.
+  # bus, Esc with the talk key held, a dictation right after one that nothing took, and Mousepad
+  # stopped across its paste.
   tavrin_desktop_test(listening ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=ListeningOnDesktop.*)
   # Dictations into terminals that paste their own way, and into a window that takes no paste.

@@ -250,6 +250,21 @@ bool DictationController::busy() const {
     }
 }
 
+// The last dictation is still being recognised or shows its error. Once its text is out, waiting
+// to be read or shown as copied, a press starts the next dictation at once: the user who saw it
+// land, or gave up on it, speaks again.
+bool DictationController::holdsKeyOff() const {
+    switch (state.phase()) {
+    case Phase::transcribing:
+        return delivering != dictations || !Paster::awaitingRead();
+    case Phase::loading:
+    case Phase::failed:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void DictationController::showPausedNotice() {
     if (pausedNoticeTask)
         Runtime::scheduler().cancel(*pausedNoticeTask);
@@ -289,15 +304,8 @@ void DictationController::handlePress() {
             showPausedNotice();
         return;
     }
-    if (busy() && state.phase() == Phase::transcribing && Paster::awaitingRead()) {
-        // The text is out and being read: a user who saw it land speaks again, and listening
-        // starts as soon as the delivery ends, while the key is still held.
-        pressDuringDelivery = true;
+    if (holdsKeyOff() || state.phase() == Phase::paused)
         return;
-    }
-    if (busy() || state.phase() == Phase::paused)
-        return;
-    pressDuringDelivery = false;
     switch (engagement) {
     case Engagement::none:
         pressStart = Runtime::scheduler().now();
@@ -329,7 +337,6 @@ void DictationController::handlePress() {
 }
 
 void DictationController::handleRelease() {
-    pressDuringDelivery = false;
     if (engagement != Engagement::holding)
         return;
     const double held = pressStart ? Runtime::scheduler().now() - *pressStart : 0;
@@ -452,6 +459,7 @@ void DictationController::beginListening() {
         Runtime::scheduler().cancel(*std::exchange(idleUnloadTask, std::nullopt));
     // Only what the window server tells at once: an application may take seconds to answer the
     // accessibility bus, and the microphone starts now.
+    ++dictations;
     target = AppContext::identify(prefs.appOverrides());
     corrections.stop();
     fieldRead.reset();
@@ -634,6 +642,7 @@ void DictationController::finishListening() {
 
 Task<void> DictationController::finish(std::optional<DictationTarget> target) {
     std::weak_ptr<int> alive = life;
+    const std::uint64_t dictation = dictations;
     // The engine may start on what is recorded while the tail catches the last word.
     DictationPipeline::hearOpening(recorder.samplesSoFar(), transcriber);
     co_await sleepFor(tail);
@@ -680,15 +689,16 @@ Task<void> DictationController::finish(std::optional<DictationTarget> target) {
     Log::info(QString("dictation: ai polish ") + (result->polished ? "used" : "off/skipped"));
 
     const bool empty = result->final.trimmed().isEmpty();
-    if (!co_await deliver(*result, empty, target))
+    if (!co_await deliver(*result, empty, target, dictation))
         co_return;
-    co_await endQuietly();
+    co_await endQuietly(dictation);
 }
 
 // Delivers the text and counts it; false when the dictation has ended some other way (an
-// undelivered text, a celebration).
+// undelivered text, a celebration, a later dictation begun while this one's paste waited).
 Task<bool> DictationController::deliver(const DictationPipeline::Result& result, bool empty,
-                                        const std::optional<DictationTarget>& target) {
+                                        const std::optional<DictationTarget>& target,
+                                        std::uint64_t dictation) {
     std::weak_ptr<int> alive = life;
     // The window the user spoke to has gone or another has the keys: the text waits on the
     // clipboard instead of landing, and no key is pressed, where the user did not aim it.
@@ -698,10 +708,16 @@ Task<bool> DictationController::deliver(const DictationPipeline::Result& result,
                   " is no longer in front, text left on clipboard");
     else if (movedAway && result.key)
         Paster::logKeySkipped(*result.key);
+    if (!empty) {
+        state.setLastText(result.final);
+        state.setLastApp(target ? std::optional(target->appName) : std::nullopt);
+    }
     auto delivery = Paster::Delivery::sent;
     // What the key does to the field (a new line, another field, a message sent) is not known.
     if (result.key)
         lastDelivery.forget();
+    // Once the paste is out, the talk key starts the next dictation while it is being read.
+    delivering = dictation;
     if (result.key && !movedAway) {
         if (!empty)
             delivery = co_await Paster::deliver(result.final, prefs.restoreClipboard(), true);
@@ -717,17 +733,17 @@ Task<bool> DictationController::deliver(const DictationPipeline::Result& result,
                       QString::fromLatin1(TextProcessor::rawValue(*result.key)));
         }
     }
-    if (empty)
-        co_return true;
-    state.setLastText(result.final);
-    state.setLastApp(target ? std::optional(target->appName) : std::nullopt);
-    if (movedAway) {
+    if (movedAway && !empty) {
         Paster::leaveOnClipboard(result.final);
-    } else if (!result.key) {
+    } else if (!result.key && !empty) {
         delivery = co_await Paster::deliver(result.final, prefs.restoreClipboard(), false);
         if (alive.expired())
             co_return false;
     }
+    if (delivering == dictation)
+        delivering.reset();
+    if (empty)
+        co_return true;
     if (delivery == Paster::Delivery::failed) {
         co_await flashError("Couldn't paste. Your text is on the clipboard");
         if (!alive.expired())
@@ -735,31 +751,28 @@ Task<bool> DictationController::deliver(const DictationPipeline::Result& result,
         co_return false;
     }
     const bool trusted = processTrusted();
-    const bool landed = trusted && !movedAway && delivery != Paster::Delivery::notTaken &&
+    const bool pasted = trusted && !movedAway && delivery != Paster::Delivery::notTaken &&
                         delivery != Paster::Delivery::wayUnknown;
-    if (landed)
-        Sounds::play(Sounds::Cue::done);
-    if (landed && !result.key && target)
-        lastDelivery.landed(*target, result.final);
-    if (!result.key && prefs.learnFromFixes() && landed &&
-        !(target && target->category == AppCategory::terminal))
-        corrections.watch(result.final, target ? target->pid : std::nullopt, prefs.vocabulary());
-
+    if (pasted)
+        landed(result, target, current(dictation));
     const std::optional<Milestone> milestone = usage.record(result.final);
-    if (!landed) {
-        if (!trusted)
-            Log::info("paste skipped: no Accessibility, text left on clipboard");
+    if (!trusted)
+        Log::info("paste skipped: no Accessibility, text left on clipboard");
+    if (!pasted) {
         using Reason = AppState::CopiedReason;
-        state.setCopiedReason(!trusted                                   ? Reason::noAccessibility
-                              : movedAway                                ? Reason::appChanged
-                              : delivery == Paster::Delivery::wayUnknown ? Reason::wayUnknown
-                                                                         : Reason::notTaken);
-        state.setPasteKeys(Paster::pasteKeys(Paster::pasteShortcutForFront()));
-        setPhase(Phase::copied);
-        co_await sleepFor(copiedTime);
+        const bool late =
+            co_await showCopied(!trusted                                   ? Reason::noAccessibility
+                                : movedAway                                ? Reason::appChanged
+                                : delivery == Paster::Delivery::wayUnknown ? Reason::wayUnknown
+                                                                           : Reason::notTaken,
+                                dictation);
         if (alive.expired())
             co_return false;
+        if (late)
+            landed(result, target, current(dictation));
     }
+    if (!current(dictation))
+        co_return false;
     if (milestone) {
         co_await celebrate(*milestone);
         if (!alive.expired())
@@ -769,14 +782,46 @@ Task<bool> DictationController::deliver(const DictationPipeline::Result& result,
     co_return true;
 }
 
-Task<void> DictationController::endQuietly() {
+// The text reached the application: the cue, what later dictations into its field follow, and
+// the watch for the user's fixes, which only the latest dictation keeps.
+void DictationController::landed(const DictationPipeline::Result& result,
+                                 const std::optional<DictationTarget>& target, bool current) {
+    if (current)
+        Sounds::play(Sounds::Cue::done);
+    if (result.key)
+        return;
+    if (target)
+        lastDelivery.landed(*target, result.final);
+    if (current && prefs.learnFromFixes() && !(target && target->category == AppCategory::terminal))
+        corrections.watch(result.final, target ? target->pid : std::nullopt, prefs.vocabulary());
+}
+
+// The text waits on the clipboard: the pill says why for a while, unless a later dictation has
+// the pill. An application that was only busy may still read a paste it had not taken; the pill
+// then leaves at once, as it must not ask for a second paste of text that landed. Answers whether
+// that happened.
+Task<bool> DictationController::showCopied(AppState::CopiedReason reason, std::uint64_t dictation) {
+    if (!current(dictation))
+        co_return false;
+    state.setCopiedReason(reason);
+    state.setPasteKeys(Paster::pasteKeys(Paster::pasteShortcutForFront()));
+    setPhase(Phase::copied);
+    std::stop_source takenLate;
+    if (reason == AppState::CopiedReason::notTaken)
+        Paster::whenTakenLate([takenLate]() mutable { takenLate.request_stop(); });
+    try {
+        co_await sleepFor(copiedTime, takenLate.get_token());
+    } catch (const CancellationError&) {
+    }
+    co_return takenLate.stop_requested();
+}
+
+Task<void> DictationController::endQuietly(std::uint64_t dictation) {
     std::weak_ptr<int> alive = life;
+    if (!current(dictation))
+        co_return;
     setPhase(Phase::idle);
     pill().hide();
-    if (std::exchange(pressDuringDelivery, false)) {
-        handlePress();
-        co_return;
-    }
     if (services.reviews.isDue && services.reviews.isDue()) {
         co_await sleepFor(reviewDelay);
         if (alive.expired())

@@ -17,6 +17,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -134,6 +135,8 @@ private:
     void setPhase(AppState::Phase phase);
     void learned(const VocabEntry& entry);
     bool busy() const;
+    bool holdsKeyOff() const;
+    bool current(std::uint64_t dictation) const { return dictation == dictations; }
     PillController& pill();
     void letPanelIgnoreMouse();
     // Runs `work` on the main thread after `seconds`, unless the controller is gone by then.
@@ -151,11 +154,14 @@ private:
     void finishListening();
     Task<void> finish(std::optional<DictationTarget> target);
     Task<bool> deliver(const DictationPipeline::Result& result, bool empty,
-                       const std::optional<DictationTarget>& target);
+                       const std::optional<DictationTarget>& target, std::uint64_t dictation);
+    void landed(const DictationPipeline::Result& result,
+                const std::optional<DictationTarget>& target, bool current);
+    Task<bool> showCopied(AppState::CopiedReason reason, std::uint64_t dictation);
     Task<void> failed(std::exception_ptr error);
     Task<void> flashError(QString message);
     Task<void> celebrate(Milestone milestone);
-    Task<void> endQuietly();
+    Task<void> endQuietly(std::uint64_t dictation);
 
     Services services;
     Usage& usage;
@@ -171,8 +177,11 @@ private:
     std::optional<DictationTarget> target;
     Engagement engagement = Engagement::none;
     std::optional<double> pressStart;
-    // The talk key went down while the last dictation's text was being read by its application.
-    bool pressDuringDelivery = false;
+    // How many dictations have begun: a dictation that ends after a later one began leaves the
+    // pill and the phase to that one.
+    std::uint64_t dictations = 0;
+    // The dictation whose text is with the paste, none when no dictation's is.
+    std::optional<std::uint64_t> delivering;
     std::optional<Runtime::Scheduler::TimerId> doubleTapTask;
     bool pillShown = false;
     std::shared_ptr<Arrival<QString>> screenText;

@@ -49,13 +49,16 @@ std::vector<Board> boardsFor(PasteShortcut shortcut) {
 Board pastedFrom = Board::general;
 std::optional<std::uint64_t> pastedInto;
 
-// A user's clipboard waiting to be put back after a paste, and the change count it waits on.
+// A user's clipboard waiting to be put back after a paste, and the change count it waits on:
+// the count after this process's own last write there.
 struct SavedBoard {
     Board board;
     QList<ClipboardItem> saved;
     long count;
 };
 
+// The user's own clipboard, kept until a paste's text has been read or the user copies something
+// else; a later paste takes it over, so that what comes back is never an earlier dictation.
 struct PendingRestore {
     std::vector<SavedBoard> boards;
     int paste;
@@ -64,16 +67,33 @@ struct PendingRestore {
 };
 std::optional<PendingRestore> pendingRestore;
 
+// A paste whose text the application in front had not read in time: an application that was
+// only busy reads it once it answers again.
+struct LateRead {
+    int paste;
+    std::vector<Board> boards;
+    // The boards' change counts once the text was there: another write takes the text away.
+    std::vector<long> counts;
+    std::optional<std::uint64_t> window;
+    double pastedAt;
+    std::function<void()> then;
+};
+std::optional<LateRead> lateRead;
+
 void putBack(Clipboard& board, const QList<ClipboardItem>& saved) {
     board.clearContents();
     if (!saved.isEmpty())
         board.writeObjects(saved);
 }
 
+bool unchanged(const SavedBoard& saved) {
+    return boardOf(saved.board).changeCount() == saved.count;
+}
+
 // Someone who copied (or selected) meanwhile keeps theirs.
 void putBackUnchanged(const PendingRestore& pending) {
     for (const SavedBoard& saved : pending.boards)
-        if (boardOf(saved.board).changeCount() == saved.count)
+        if (unchanged(saved))
             putBack(boardOf(saved.board), saved.saved);
 }
 
@@ -395,13 +415,36 @@ Task<void> restoreLater(int paste, double pastedAt) {
     putBackUnchanged(*std::exchange(pendingRestore, std::nullopt));
 }
 
+// Writes the text over whatever is there; a user's copy still waiting to come back stays
+// waiting, as this process's own write is no copy of the user's.
 void fill(const QString& text, const std::vector<Board>& boards) {
     for (const Board board : boards) {
         auto& filled = boardOf(board);
+        SavedBoard* waiting = nullptr;
+        if (pendingRestore)
+            for (SavedBoard& saved : pendingRestore->boards)
+                if (saved.board == board && unchanged(saved))
+                    waiting = &saved;
         filled.clearContents();
         filled.setString(text, ClipboardType::string);
         filled.setString(QString(), ClipboardType::transient);
+        if (waiting)
+            waiting->count = filled.changeCount();
     }
+}
+
+// What to give back after a paste into `boards`: the user's copy a paste before this one still
+// keeps, and for a board it does not keep, what the board holds now.
+std::vector<SavedBoard> usersCopy(const std::vector<Board>& boards) {
+    std::vector<SavedBoard> saved;
+    if (pendingRestore)
+        std::copy_if(pendingRestore->boards.begin(), pendingRestore->boards.end(),
+                     std::back_inserter(saved), unchanged);
+    for (const Board board : boards)
+        if (std::none_of(saved.begin(), saved.end(),
+                         [board](const SavedBoard& kept) { return kept.board == board; }))
+            saved.push_back({board, snapshot(boardOf(board)), boardOf(board).changeCount()});
+    return saved;
 }
 
 Task<void> pressLater(TextProcessor::TrailingKey key, bool afterPaste,
@@ -498,6 +541,47 @@ bool ownPendingRestore(int paste) {
     return pendingRestore && pendingRestore->paste == paste;
 }
 
+std::vector<long> countsOf(const std::vector<Board>& boards) {
+    std::vector<long> counts;
+    for (const Board board : boards)
+        counts.push_back(boardOf(board).changeCount());
+    return counts;
+}
+
+// Whether the text of the paste being watched can still be read: nothing has been written over it
+// and no quit has ended it.
+bool stillReadable(const LateRead& watched) {
+    return endedByQuit < watched.paste && countsOf(watched.boards) == watched.counts;
+}
+
+// Looks again, now and then, whether the application pasted into has read a text it had not
+// read in time: it pasted late, and the user's copy comes back after it as after any paste.
+void lookForLateRead(int paste) {
+    Runtime::scheduler().after(latePoll, [paste] {
+        if (!lateRead || lateRead->paste != paste)
+            return;
+        if (!stillReadable(*lateRead)) {
+            lateRead.reset();
+            return;
+        }
+        if (!asked(lateRead->boards, lateRead->window, lateRead->pastedAt, ClipboardAsk::data)) {
+            lookForLateRead(paste);
+            return;
+        }
+        const LateRead landed = *std::exchange(lateRead, std::nullopt);
+        const double now = Runtime::scheduler().now();
+        Log::info("paste #" + QString::number(paste) +
+                  " landed late: the app it went to read the text " +
+                  QString::number(now - landed.pastedAt, 'f', 1) + " s after the paste");
+        if (ownPendingRestore(paste)) {
+            pendingRestore->pastedAt = now;
+            spawn(restoreLater(paste, now));
+        }
+        if (landed.then)
+            landed.then();
+    });
+}
+
 } // namespace
 
 Task<Delivery> deliver(QString text, bool restoreClipboard, bool thenKey) {
@@ -506,23 +590,18 @@ Task<Delivery> deliver(QString text, bool restoreClipboard, bool thenKey) {
     const auto window = workspace().frontmostWindowNumber();
     const PasteShortcut shortcut = shortcutFor(front);
     const std::vector<Board> boards = boardsFor(shortcut);
-    std::vector<SavedBoard> saved;
-    if (restoreClipboard && trusted)
-        for (const Board board : boards)
-            saved.push_back({board, snapshot(boardOf(board)), 0});
     const double filled = Runtime::scheduler().now();
+    // Kept from before the text goes there; a quit before the paste is done puts it back too.
+    if (restoreClipboard && trusted)
+        pendingRestore = PendingRestore{usersCopy(boards), pasteCount + 1, filled};
     fill(text, boards);
-    for (SavedBoard& board : saved)
-        board.count = boardOf(board.board).changeCount();
+    const std::vector<long> counts = countsOf(boards);
     if (!trusted)
         co_return Delivery::untrusted;
 
     const int paste = ++pasteCount;
     pastedFrom = boards.back();
     pastedInto = window;
-    // A quit before the paste is done puts the user's clipboard back too.
-    if (!saved.empty())
-        pendingRestore = PendingRestore{std::move(saved), paste, filled};
     // With a key to follow the Paste item is not pressed, only looked for, to learn its keys.
     MenuPaste outcome = co_await searchMenus(front, !thenKey);
     if (thenKey)
@@ -533,8 +612,7 @@ Task<Delivery> deliver(QString text, bool restoreClipboard, bool thenKey) {
     // harm (Ctrl+V scrolls Emacs): the text stays on the clipboard for the user to paste.
     const auto keys = outcome.item ? outcome.item->keys : std::optional(shortcut);
     if (outcome.kind == MenuPaste::Kind::skipped && !keys) {
-        if (ownPendingRestore(paste))
-            pendingRestore.reset();
+        // The user's copy waits for the next paste.
         Log::info("paste #" + number + " not sent: " + outcome.reason +
                   ", and the app's Paste item shows no keys Tavrin presses; text left on the "
                   "clipboard");
@@ -554,9 +632,8 @@ Task<Delivery> deliver(QString text, bool restoreClipboard, bool thenKey) {
     const QString description = describe(outcome, posted);
     slowLastTime = outcome.kind == MenuPaste::Kind::slow;
     if (description.isEmpty()) {
-        // Nothing reached the target: the text stays on the clipboard for the user to paste.
-        if (ownPendingRestore(paste))
-            pendingRestore.reset();
+        // Nothing reached the target: the text stays on the clipboard for the user to paste, and
+        // the user's copy waits for the next paste.
         Log::info("paste #" + number +
                   " failed: couldn't build Ctrl+V, text left on the clipboard (menu skipped: " +
                   outcome.reason + ")");
@@ -569,8 +646,9 @@ Task<Delivery> deliver(QString text, bool restoreClipboard, bool thenKey) {
         else
             pendingRestore->pastedAt = pastedAt;
     }
-    // An application that pastes reads the text from this process; one that never does took
-    // nothing, and the user's copy stays away so that the text is there to paste by hand.
+    // An application that pastes reads the text from this process; one that has not by the
+    // limit took nothing so far, and the user's copy stays away so that the text is there to
+    // paste by hand, until the application reads it after all or the user copies something.
     readAwaited = paste;
     const bool taken = co_await untilAsked(boards, window, pastedAt, pastedAt + restoreReadLimit,
                                            ClipboardAsk::data);
@@ -579,11 +657,11 @@ Task<Delivery> deliver(QString text, bool restoreClipboard, bool thenKey) {
     if (endedByQuit >= paste)
         co_return Delivery::sent;
     if (!taken) {
-        if (ownPendingRestore(paste))
-            pendingRestore.reset();
         Log::info("paste #" + number +
-                  " not taken: the app in front never asked for the text, text left on the "
-                  "clipboard");
+                  " not taken: the app in front didn't ask for the text within " +
+                  QString::number(restoreReadLimit) + " s, text left on the clipboard");
+        lateRead = LateRead{paste, boards, counts, window, pastedAt, {}};
+        lookForLateRead(paste);
         co_return Delivery::notTaken;
     }
     if (ownPendingRestore(paste))
@@ -671,7 +749,12 @@ std::optional<float> searchTimeout(double secondsLeft) {
 }
 
 bool awaitingRead() {
-    return readAwaited != 0;
+    return readAwaited != 0 && readAwaited == pasteCount;
+}
+
+void whenTakenLate(std::function<void()> then) {
+    if (lateRead)
+        lateRead->then = std::move(then);
 }
 
 bool lastPasteWasSlow() {

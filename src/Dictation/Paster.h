@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -30,6 +31,9 @@ inline constexpr double leastTimeLeft = 0.01;
 // after the paste the application in front has to read it: one that has not by then took none.
 inline constexpr double restoreDelay = 1.5;
 inline constexpr double restoreReadLimit = 5.0;
+// How often a text not read by then is looked at again: an application that was only busy reads
+// it once it answers.
+inline constexpr double latePoll = 0.1;
 // Before its paste keys, an application that watches the clipboard asks the new owner what it
 // holds and pastes nothing until it knows: the keys wait for that question, at most this long
 // after the text went onto the clipboard, since most applications never ask it. The question is
@@ -54,12 +58,13 @@ enum class Delivery {
     failed,
     // Without Accessibility trust nothing was pasted; the text is on the clipboard.
     untrusted,
-    // The paste went out, but the application in front never read the text within
-    // `restoreReadLimit`: nothing took it, and it stays on the clipboard for the user.
+    // The paste went out, but the application in front had not read the text by
+    // `restoreReadLimit`: nothing took it so far, and it stays on the clipboard for the user.
+    // The user's copy is kept: it comes back once the application reads the text after all.
     notTaken,
     // The application's Paste item could not be pressed (it is greyed out, or a key follows) and
     // shows no keys this program presses: nothing was sent on a guess, and the text is on the
-    // clipboard for the user.
+    // clipboard for the user. The user's copy is kept for the next paste to give back.
     wayUnknown,
 };
 
@@ -68,9 +73,10 @@ enum class Delivery {
 // pressed, only looked for to learn its keys.
 // Ends once the application in front has asked for the text, or has let the time for that pass.
 Task<Delivery> deliver(QString text, bool restoreClipboard, bool thenKey);
-// As the application quits: puts the user's clipboard back now if a paste's put-back is still
-// waiting, so that it is what the clipboard keeps after the quit. A paste not read yet is
-// served first, until it has been read or a trailing key would stop waiting for it.
+// As the application quits: puts the user's clipboard back now if it is still kept (a paste's
+// put-back is waiting, or its text was never read), so that it is what the clipboard keeps after
+// the quit. A paste not read yet is served first, until it has been read or a trailing key would
+// stop waiting for it.
 void restoreNow();
 // Logs that a trailing key was not pressed because its application had left the front.
 void logKeySkipped(TextProcessor::TrailingKey key);
@@ -94,8 +100,11 @@ bool isPasteShortcut(const std::optional<QString>& key, const std::optional<long
 // The messaging time-out the menu search gives its next message with `secondsLeft` before its
 // deadline; nothing when the search must end.
 std::optional<float> searchTimeout(double secondsLeft);
-// Whether a paste's keys went out and the application in front has yet to read its text.
+// Whether the last paste's keys went out and the application in front has yet to read its text.
 bool awaitingRead();
+// Calls `then` if the application reads the text of the last paste after all, once it does: the
+// paste `deliver` answered `notTaken` for.
+void whenTakenLate(std::function<void()> then);
 
 // Whether the last delivery's menu press timed out in the target application.
 bool lastPasteWasSlow();

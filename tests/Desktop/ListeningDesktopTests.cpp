@@ -1,3 +1,4 @@
+#include "AccessibleTree.h"
 #include "DesktopSupport.h"
 #include "Platform/Clipboard.h"
 #include "Platform/Workspace.h"
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <memory>
@@ -49,7 +51,15 @@ bool clipboardBecomes(const QString& text, int milliseconds) {
 // moment the app shows that it listens.
 class ListeningOnDesktop : public SpokenSentenceOnDesktop {
 protected:
-    static void TearDownTestSuite() { shared.reset(); }
+    static void TearDownTestSuite() {
+        shared.reset();
+        if (editor) {
+            editor->kill();
+            editor->waitForFinished(3000);
+        }
+        editor.reset();
+        editorHome.reset();
+    }
 
     void TearDown() override {
         for (QProcess* app : {&terminal, &notes})
@@ -149,6 +159,39 @@ protected:
             15000);
     }
 
+    // Mousepad in front, started once for the suite; its process id, 0 when it never came.
+    pid_t mousepadInFront() {
+        if (editor && editor->state() != QProcess::NotRunning)
+            return bringToFront(pid_t(editor->processId())) ? pid_t(editor->processId()) : 0;
+        editorHome = std::make_unique<QTemporaryDir>();
+        editor = std::make_unique<QProcess>();
+        return launchInFront(*editor, "mousepad", {}, editorHome->path());
+    }
+
+    // Tavrin ready to dictate and Mousepad in front: Mousepad's process id, 0 when either never
+    // got there.
+    pid_t readyInMousepad() { return tavrin() ? mousepadInFront() : 0; }
+
+    // Brings the window of `pid` to the front, as a click on it would; whether it came.
+    static bool bringToFront(pid_t pid) {
+        QProcess::execute("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid),
+                                      "--name", ".", "windowactivate", "--sync"});
+        return waitUntil([pid] {
+            const auto front = workspace().frontmostApplication();
+            return front && front->processIdentifier == pid;
+        });
+    }
+
+    static void copyByUser() {
+        auto& board = clipboard();
+        board.clearContents();
+        board.setString(usersCopy, ClipboardType::string);
+    }
+
+    static int timesIn(pid_t editor, const QString& words) {
+        return int(windowFieldText(editor).count(words, Qt::CaseInsensitive));
+    }
+
     QString spokenBy(const QString& voice, const QString& text, const QString& name) {
         const QString path = work.filePath(name + ".wav");
         return QProcess::execute("flite", {"-voice", voice, "-t", text, "-o", path}) == 0
@@ -157,6 +200,8 @@ protected:
     }
 
     static inline std::unique_ptr<RunningApp> shared;
+    static inline std::unique_ptr<QProcess> editor;
+    static inline std::unique_ptr<QTemporaryDir> editorHome;
     QProcess terminal;
     QProcess notes;
 };
@@ -283,6 +328,71 @@ TEST_F(ListeningOnDesktop, EscWithTheTalkKeyHeldCancelsAndNeverReachesTheApplica
     keyboard.tap(returnKeycode);
     ASSERT_TRUE(waitUntil([&] { return fileText(path).contains('\n'); }, 10000));
     EXPECT_EQ(fileText(path), "\n") << "cat read an Esc";
+}
+
+// A dictation into a window that takes no text leaves its words waiting to be read; the user
+// turns to Mousepad and speaks again at once: the press starts listening there and then, that
+// dictation lands, and what comes back after it is the user's own copy, not the first words.
+TEST_F(ListeningOnDesktop, ADictationRightAfterOneNothingTookLandsInTheNextWindow) {
+    const pid_t mousepad = readyInMousepad();
+    ASSERT_NE(mousepad, 0) << (shared ? shared->story() : std::string());
+    RunningApp* app = shared.get();
+    const QString heard = "call me when you get";
+    const int before = timesIn(mousepad, heard);
+    // xlogo names no process on its window: it is known by its class.
+    ASSERT_NE(startWithHome(terminal, "xlogo", {}, work.filePath("xlogo-home")), 0);
+    ASSERT_TRUE(waitUntil(
+        [] {
+            const auto front = workspace().frontmostApplication();
+            return front && front->bundleIdentifier == QString("XLogo");
+        },
+        15000))
+        << "xlogo never came to the front";
+    copyByUser();
+    const int judged = app->logCount(" not taken: ");
+    ASSERT_TRUE(dictateOnce(*app, clip)) << app->story();
+    ASSERT_TRUE(bringToFront(mousepad)) << "Mousepad never came back to the front";
+    ASSERT_EQ(app->logCount(" not taken: "), judged)
+        << "the test came too late: the first paste no longer waits to be read";
+    ASSERT_TRUE(dictateOnce(*app, clip)) << app->story();
+    EXPECT_TRUE(waitUntil([&] { return timesIn(mousepad, heard) == before + 1; }, 10000))
+        << "Mousepad holds: " << windowFieldText(mousepad).toStdString() << "\n"
+        << app->story();
+    EXPECT_TRUE(clipboardBecomes(usersCopy, 5000))
+        << "the clipboard holds: " << clipboardText().toStdString();
+}
+
+// Mousepad stops answering just after the talk key's release and answers again only once Tavrin
+// has said that nothing took the paste: the text lands once, the pill no longer asks for a paste
+// by hand, and the user's clipboard comes back after the late paste.
+TEST_F(ListeningOnDesktop, AnEditorStoppedAcrossThePasteTakesItOnceWithTheUsersClipboardBack) {
+    const pid_t mousepad = readyInMousepad();
+    ASSERT_NE(mousepad, 0) << (shared ? shared->story() : std::string());
+    RunningApp* app = shared.get();
+    const QString heard = "call me when you get";
+    const int before = timesIn(mousepad, heard);
+    copyByUser();
+    const int judged = app->logCount(" not taken: ");
+    const bool spoken = speakAtThePress(*app, clip);
+    ::kill(mousepad, SIGSTOP);
+    const bool notTaken =
+        spoken && waitUntil([&] { return app->logCount(" not taken: ") > judged; }, 30000);
+    ::kill(mousepad, SIGCONT);
+    ASSERT_TRUE(notTaken) << app->story();
+
+    EXPECT_TRUE(waitUntil([&] { return timesIn(mousepad, heard) == before + 1; }, 10000))
+        << "Mousepad holds: " << windowFieldText(mousepad).toStdString() << "\n"
+        << app->story();
+    const QString copied = "Copied. Press Ctrl+V to paste";
+    EXPECT_TRUE(waitUntil(
+        [&] { return !AccessibleTree::named(AccessibleTree::showing(app->pid()), copied); }, 2000))
+        << "the pill still asks for a second paste";
+    EXPECT_TRUE(clipboardBecomes(usersCopy, 5000))
+        << "the clipboard holds: " << clipboardText().toStdString() << "\n"
+        << app->story();
+    EXPECT_EQ(timesIn(mousepad, heard), before + 1)
+        << "Mousepad holds: " << windowFieldText(mousepad).toStdString();
+    EXPECT_TRUE(app->logHas(" landed late: ")) << app->story();
 }
 
 } // namespace

@@ -206,7 +206,7 @@ TEST_F(PasteTargetsOnDesktop, WordsNoWindowTookStayOnTheClipboardWithTheCopiedPi
     EXPECT_TRUE(waitUntil([&] { return !pill(); }, 10000));
     EXPECT_TRUE(clipboardText().contains(heard, Qt::CaseInsensitive))
         << "the clipboard holds: " << clipboardText().toStdString();
-    EXPECT_TRUE(tavrin.logHas("not taken: the app in front never asked for the text"))
+    EXPECT_TRUE(tavrin.logHas("not taken: the app in front didn't ask for the text within 5 s"))
         << tavrin.story();
 }
 

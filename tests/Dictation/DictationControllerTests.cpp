@@ -1,6 +1,7 @@
 #include "BlankPainter.h"
 #include "Dictation/DictationController.h"
 #include "Dictation/ModelDownload.h"
+#include "Dictation/Paster.h"
 #include "Dictation/SilenceTrimmer.h"
 #include "Dictation/Sounds.h"
 #include "LogLines.h"
@@ -73,6 +74,8 @@ public:
         if (controller)
             runFor(5);
         controller.reset();
+        // A user's copy kept for a paste nothing read is given back at the quit.
+        Paster::restoreNow();
         Runtime::setSerialQueueFactory(nullptr);
         Platform::setOverlays(nullptr);
         Platform::setScreens(nullptr);
@@ -1530,9 +1533,12 @@ TEST_F(DictationControllerTest, NoKeyGoesOutWhereTheWayToPasteIsInDoubt) {
     EXPECT_FALSE(logged().filter("paste #").filter("not sent: a key follows").isEmpty());
 }
 
-// A user who sees the text land presses the talk key again while this process is still serving
-// the application's read of it: the press is not lost, listening starts once the delivery ends.
-TEST_F(DictationControllerTest, APressWhileTheApplicationReadsThePasteStartsTheNextDictation) {
+// Whatever the last dictation still waits for, its paste to be read or the end of its copied
+// pill, a press of the talk key starts listening at once; that dictation ends without touching
+// the new one's pill, and the user's own copy is what comes back after the new one's paste.
+TEST_F(DictationControllerTest, APressWhileAPasteWaitsToBeReadStartsListeningAtOnce) {
+    board->setString("the user's copy", Platform::ClipboardType::string);
+    // Nothing reads the first paste.
     board->asks.emplace();
     down();
     runTo(1);
@@ -1541,13 +1547,92 @@ TEST_F(DictationControllerTest, APressWhileTheApplicationReadsThePasteStartsTheN
     while (posted(KeyCode::v) == 0 && clock->now() < limit)
         runFor(step);
     ASSERT_EQ(posted(KeyCode::v), 1) << "no paste went out";
-    const int listened = int(phases.count("listening"));
+    const double firstPaste = clock->now();
+    const qsizetype before = phases.size();
     down();
     runFor(step);
-    board->asks->push_back({clock->now(), workspace->frontWindow, true});
+    EXPECT_EQ(dictation().state.phase(), Phase::listening) << phases.join(", ").toStdString();
     runFor(1);
-    EXPECT_EQ(phases.count("listening"), listened + 1) << phases.join(", ").toStdString();
-    EXPECT_TRUE(phases.contains("idle"));
+    up();
+    while (posted(KeyCode::v) == 1 && clock->now() < limit)
+        runFor(step);
+    ASSERT_EQ(posted(KeyCode::v), 2) << "the second dictation was not pasted";
+    // The second paste is read once the first's wait is over.
+    runTo(firstPaste + Paster::restoreReadLimit + 0.5);
+    board->asks->push_back({clock->now(), workspace->frontWindow, true});
+    runFor(Paster::restoreDelay + 1);
+    EXPECT_EQ(phases.mid(before),
+              QStringList({"listening", "transcribing", "transcribing", "idle"}));
+    EXPECT_EQ(transcribed.size(), 2u);
+    EXPECT_EQ(clipboard(), "the user's copy");
+}
+
+TEST_F(DictationControllerTest, APressWhileTheCopiedPillShowsStartsListeningAtOnce) {
+    const struct {
+        const char* cause;
+        std::function<void(DictationControllerTest&)> arrange;
+    } cases[] = {
+        {"no Accessibility",
+         [](DictationControllerTest& t) {
+             t.ax->trusted = false;
+         }},
+        {"the app spoken to left the front",
+         [](DictationControllerTest& t) {
+             aimAtEditor(t, editorClosed);
+         }},
+        {"the app in front asked for nothing",
+         [](DictationControllerTest& t) {
+             t.board->asks.emplace();
+         }},
+        {"the way to paste is in doubt",
+         [](DictationControllerTest& t) {
+             aimAtEditor(t, greyedPasteWithoutKeys);
+         }},
+    };
+    for (const auto& row : cases) {
+        TearDown();
+        SetUp();
+        phases.clear();
+        transcribed.clear();
+        row.arrange(*this);
+        down();
+        runTo(1);
+        up();
+        runUntilReported("copied");
+        down();
+        runFor(step);
+        EXPECT_EQ(dictation().state.phase(), Phase::listening) << row.cause;
+        // Held past the end of the first dictation's pill, which leaves the new one's alone.
+        runFor(DictationController::copiedTime + 0.5);
+        EXPECT_EQ(dictation().state.phase(), Phase::listening) << row.cause;
+        EXPECT_TRUE(pillPresented()) << row.cause;
+        up();
+        runFor(12);
+        EXPECT_EQ(transcribed.size(), 2u) << row.cause;
+    }
+}
+
+// An application busy for longer than the wait reads the paste after the copied pill has come:
+// the text landed, so the pill, which asks for a paste by hand, leaves at once with the done cue,
+// and the user's copy comes back after the read.
+TEST_F(DictationControllerTest, APasteReadLateEndsTheCopiedPillAtOnce) {
+    board->setString("the user's copy", Platform::ClipboardType::string);
+    aimAtEditor(*this, [](DictationControllerTest&) {});
+    board->asks.emplace();
+    down();
+    runTo(1);
+    up();
+    runUntilReported("copied");
+    const double copiedAt = reported("copied");
+    EXPECT_EQ(clipboard(), "Hello there.");
+    runTo(copiedAt + 1);
+    board->asks->push_back({clock->now(), workspace->frontWindow, true});
+    runFor(Paster::latePoll + step);
+    EXPECT_EQ(dictation().state.phase(), Phase::idle);
+    EXPECT_FALSE(pillPresented());
+    EXPECT_EQ(cues(), QStringList({"start", "stop", "done"}));
+    runFor(Paster::restoreDelay + step);
+    EXPECT_EQ(clipboard(), "the user's copy");
 }
 
 TEST_F(DictationControllerTest, ADeliveredPasteGivesTheUsersClipboardBack) {

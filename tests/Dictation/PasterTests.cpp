@@ -77,6 +77,13 @@ public:
         return item;
     }
 
+    // Paster keeps the user's copy past a test's end when no paste has given it back: the quit
+    // that ends the program ends it.
+    void TearDown() override {
+        Paster::restoreNow();
+        SimDesktop::TearDown();
+    }
+
     // Runs a delivery to its end, the clock moving only as far as the delivery waits.
     Paster::Delivery deliver(const QString& text, bool restoreClipboard, bool thenKey) {
         auto done = std::make_shared<std::optional<Paster::Delivery>>();
@@ -814,11 +821,133 @@ TEST_F(PasterTest, TextTheApplicationInFrontNeverAskedForStaysOnTheClipboard) {
         EXPECT_EQ(clipboardText(), taken ? "before" : "dictated") << row.name;
         EXPECT_EQ(logged()
                       .filter(QRegularExpression("^paste #\\d+ not taken: the app in front "
-                                                 "never asked for the text, text left on "
-                                                 "the clipboard$"))
+                                                 "didn't ask for the text within 5 s, text "
+                                                 "left on the clipboard$"))
                       .size(),
                   taken ? 0 : 1)
             << row.name;
+        // A text read after the limit still lands: its put-back ends before the next row.
+        runTo(clock->now() + Paster::restoreDelay + Paster::restoreReadLimit);
+    }
+}
+
+// An application busy for longer than the wait reads the paste once it answers again: the text
+// it was left on the clipboard for has landed, and the user's copy, kept all along, comes back
+// after that read as after any paste. Until then the text waits there, unless the user copies
+// something else, which stays.
+TEST_F(PasterTest, ATextReadLateLandsAndTheUsersCopyComesBackAfterTheRead) {
+    struct Case {
+        const char* name;
+        std::optional<double> readAt; // seconds after the paste
+        std::optional<double> userCopiesAt;
+        QString kept; // what the clipboard holds long after
+    };
+    const Case cases[] = {
+        {"read 7 s after the paste", 7.0, std::nullopt, "before"},
+        {"read a minute after the paste", 60.0, std::nullopt, "before"},
+        {"never read", std::nullopt, std::nullopt, "dictated"},
+        {"the user copies before the limit", 7.0, 3.0, "theirs"},
+        {"the user copies after the limit", 7.0, 6.0, "theirs"},
+    };
+    for (const Case& row : cases) {
+        TearDown();
+        SetUp();
+        workspace->frontWindow = 70;
+        const double start = clock->now();
+        board->asks.emplace();
+        if (row.readAt)
+            board->asks->push_back({start + *row.readAt, 70, true});
+        const auto copies = [&](double at) {
+            if (row.userCopiesAt && clock->now() < start + *row.userCopiesAt &&
+                start + *row.userCopiesAt <= at) {
+                runTo(start + *row.userCopiesAt);
+                board->clearContents();
+                board->setString("theirs", ClipboardType::string);
+            }
+            runTo(at);
+        };
+        auto done = std::make_shared<std::optional<Paster::Delivery>>();
+        spawn(Paster::deliver("dictated", true, false),
+              [done](Outcome<Paster::Delivery> outcome) { *done = outcome.take(); });
+        copies(start + Paster::restoreReadLimit + 0.01);
+        EXPECT_EQ(*done, Paster::Delivery::notTaken) << row.name;
+        const double lands = row.readAt.value_or(120);
+        copies(start + lands + Paster::restoreDelay - 0.01);
+        EXPECT_EQ(clipboardText(), row.userCopiesAt ? "theirs" : "dictated")
+            << row.name << ": back before the text was read";
+        copies(start + lands + Paster::restoreDelay + Paster::latePoll + 0.01);
+        EXPECT_EQ(clipboardText(), row.kept) << row.name;
+        const bool late = row.readAt && !row.userCopiesAt;
+        EXPECT_EQ(logged()
+                      .filter(QRegularExpression("^paste #\\d+ landed late: the app it went "
+                                                 "to read the text \\d+\\.\\d s after "
+                                                 "the paste$"))
+                      .size(),
+                  late ? 1 : 0)
+            << row.name;
+    }
+}
+
+// Words of a later dictation go onto the clipboard while an earlier one's still wait there, to be
+// read, to be given back, or left for the user: what comes back after the later paste is the
+// user's own copy, never the earlier dictation's words; a copy the user made between the two is
+// theirs, and it is what comes back.
+TEST_F(PasterTest, ALaterPasteGivesBackTheUsersCopyNeverAnEarlierDictation) {
+    struct Case {
+        const char* name;
+        std::vector<double> firstReadAt; // seconds after the first paste's keys
+        double secondAt;                 // seconds after the first
+        std::function<void(PasterTest&)> between;
+        QString expected;
+        bool firstFails = false;
+    };
+    const Case cases[] = {
+        {"the first still waits to be read", {}, 2.0, {}, "before"},
+        {"the first was not taken", {}, 6.0, {}, "before"},
+        {"the first was read and waits to be given back", {0.03}, 1.0, {}, "before"},
+        {"the first's keys could not be posted",
+         {},
+         1.0,
+         [](PasterTest& t) { t.keys->postFails = false; },
+         "before",
+         true},
+        {"a text left on the clipboard between them",
+         {},
+         6.0,
+         [](PasterTest&) { Paster::leaveOnClipboard("left for the user"); },
+         "before"},
+        {"the user copied between them",
+         {},
+         6.0,
+         [](PasterTest& t) {
+             t.board->clearContents();
+             t.board->setString("theirs", ClipboardType::string);
+         },
+         "theirs"},
+    };
+    for (const Case& row : cases) {
+        TearDown();
+        SetUp();
+        workspace->frontWindow = 70;
+        board->asks.emplace();
+        keys->postFails = row.firstFails;
+        paste->set(AccessibilityAttribute::menuItemCmdChar, QStringLiteral("X"));
+        const double first = clock->now();
+        for (const double at : row.firstReadAt)
+            board->asks->push_back({first + Paster::askLimit + at, 70, true});
+        spawn(Paster::deliver("first", true, false));
+        runTo(first + row.secondAt);
+        if (row.between)
+            row.between(*this);
+        const double second = clock->now();
+        board->asks->push_back({second + Paster::askLimit + 0.02, 70, true});
+        spawn(Paster::deliver("second", true, false));
+        runTo(second + Paster::askLimit + Paster::restoreDelay - 0.01);
+        EXPECT_EQ(clipboardText(), "second") << row.name;
+        runTo(second + Paster::askLimit + Paster::restoreDelay + 0.05);
+        EXPECT_EQ(clipboardText(), row.expected) << row.name;
+        runTo(clock->now() + 10);
+        EXPECT_EQ(clipboardText(), row.expected) << row.name << ": nothing changes later";
     }
 }
 
