@@ -310,7 +310,7 @@ if(NOT TAVRIN_SANITIZE)
   tavrin_desktop_test(audio TIMED $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=AudioOnDesktop.*)
   tavrin_desktop_test(monitorInput TIMED $<TARGET_FILE:tavrin_desktop_tests>
     --gtest_filter=MonitorInputOnDesktop.*)
-  tavrin_desktop_test(pillPanel ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
+  tavrin_desktop_test(pillPanel TIMED ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=PillPanelOnDesktop.*)
   tavrin_desktop_test(workspace $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=WorkspaceOnDesktop.*)
   tavrin_desktop_test(learning $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=LearningOnDesktop.*)

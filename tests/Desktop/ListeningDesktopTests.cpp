@@ -46,6 +46,15 @@ bool clipboardBecomes(const QString& text, int milliseconds) {
         milliseconds);
 }
 
+// The number of the last paste the log says was sent.
+QString lastPasteNumber(const RunningApp& app) {
+    static const QRegularExpression sent("paste sent #(\\d+)");
+    QString number;
+    for (auto match = sent.globalMatch(app.log()); match.hasNext();)
+        number = match.next().captured(1);
+    return number;
+}
+
 // One Tavrin for the whole suite, started as a user starts it, and the applications a user
 // dictates into, spoken to as a user speaks: from the moment the talk key goes down, not from the
 // moment the app shows that it listens.
@@ -372,11 +381,15 @@ TEST_F(ListeningOnDesktop, AnEditorStoppedAcrossThePasteTakesItOnceWithTheUsersC
     const QString heard = "call me when you get";
     const int before = timesIn(mousepad, heard);
     copyByUser();
-    const int judged = app->logCount(" not taken: ");
+    const int sentBefore = app->logCount("paste sent #");
     const bool spoken = speakAtThePress(*app, clip);
     ::kill(mousepad, SIGSTOP);
+    // An earlier case's paste may still be judged meanwhile: follow this one by its number.
+    const bool sent =
+        spoken && waitUntil([&] { return app->logCount("paste sent #") > sentBefore; }, 30000);
+    const QString number = sent ? lastPasteNumber(*app) : QString();
     const bool notTaken =
-        spoken && waitUntil([&] { return app->logCount(" not taken: ") > judged; }, 30000);
+        sent && waitUntil([&] { return app->logHas("paste #" + number + " not taken: "); }, 30000);
     ::kill(mousepad, SIGCONT);
     ASSERT_TRUE(notTaken) << app->story();
 
@@ -392,7 +405,7 @@ TEST_F(ListeningOnDesktop, AnEditorStoppedAcrossThePasteTakesItOnceWithTheUsersC
         << app->story();
     EXPECT_EQ(timesIn(mousepad, heard), before + 1)
         << "Mousepad holds: " << windowFieldText(mousepad).toStdString();
-    EXPECT_TRUE(app->logHas(" landed late: ")) << app->story();
+    EXPECT_TRUE(app->logHas("paste #" + number + " landed late: ")) << app->story();
 }
 
 } // namespace

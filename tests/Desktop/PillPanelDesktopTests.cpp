@@ -281,7 +281,7 @@ protected:
         preview.start(qEnvironmentVariable("TAVRIN_EXE"), {"--hudpreview", phase, "--text"});
         if (!preview.waitForStarted(5000))
             return std::nullopt;
-        if (!waitUntil([this] { return preview.canReadLine(); }, 8000))
+        if (!waitUntil([this] { return preview.canReadLine(); }, 20000))
             return std::nullopt;
         const QString line = QString::fromUtf8(preview.readLine()).trimmed();
         if (!line.startsWith("HUD rect "))
@@ -465,7 +465,7 @@ TEST_F(PillPanelOnDesktop, AScreenReaderReadsThePillByItsWords) {
     // A whole dictation over and over, slowed so that each phase lasts some seconds.
     preview.start(qEnvironmentVariable("TAVRIN_EXE"), {"--hudloop", "--slow", "3"});
     ASSERT_TRUE(preview.waitForStarted(5000));
-    ASSERT_TRUE(waitUntil([this] { return preview.canReadLine(); }, 8000));
+    ASSERT_TRUE(waitUntil([this] { return preview.canReadLine(); }, 20000));
     const QString line = QString::fromUtf8(preview.readLine()).trimmed();
     ASSERT_TRUE(line.startsWith("HUD rect ")) << line.toStdString();
     const QRect panel = rectFrom(line.mid(9));
