@@ -35,7 +35,6 @@ BigButton::BigButton(const QString& title, std::function<void()> action, QWidget
     setFont(OnboardingTheme::font(14, QFont::DemiBold));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
-    setShortcut(Qt::Key_Return);
     connectAction(this, std::move(action));
 }
 

@@ -11,7 +11,8 @@
 // The set-up pages' building blocks: the filled and outlined capsule buttons, the quiet link,
 // the symbol tile and the hint line.
 
-// A filled ink capsule with white semibold text, at least 220 wide; Return presses it.
+// A filled ink capsule with white semibold text, at least 220 wide: a page's main button, which
+// Return presses where the keys are on no button.
 class BigButton : public QAbstractButton {
     Q_OBJECT
 public:

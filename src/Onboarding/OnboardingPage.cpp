@@ -18,10 +18,16 @@ QWidget* OnboardingPage::mainControl() const {
         if (const auto* choice = qobject_cast<QAbstractButton*>(control);
             choice && choice->isCheckable() && choice->isChecked())
             return control;
-    for (auto* control : controls)
-        if (qobject_cast<BigButton*>(control))
-            return control;
+    if (auto* button = defaultButton())
+        return button;
     return controls.empty() ? nullptr : controls.front();
+}
+
+QAbstractButton* OnboardingPage::defaultButton() const {
+    for (auto* control : ReadingOrder::controls(*this))
+        if (auto* button = qobject_cast<BigButton*>(control))
+            return button;
+    return nullptr;
 }
 
 void OnboardingPage::setLayoutView(StepLayout* layout) {

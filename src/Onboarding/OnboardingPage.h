@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+class QAbstractButton;
+
 // One page of the set-up window, made afresh for each visit of its step. It redraws what it
 // shows from the model on every change.
 class OnboardingPage : public QWidget {
@@ -18,6 +20,9 @@ public:
     // Where the keys start on the page: the choice made, else the filled button that leads on or
     // asks, else the first control; none on a page without controls.
     virtual QWidget* mainControl() const;
+    // The filled button that leads on or asks, which Return presses where the keys are on no
+    // button; none on a page without one.
+    QAbstractButton* defaultButton() const;
     StepLayout* layoutView() const { return page; }
 
 protected:

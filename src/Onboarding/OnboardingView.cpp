@@ -16,6 +16,7 @@
 #include "Onboarding/TryItStep.h"
 #include "Platform/PrivacyAccess.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QGraphicsOpacityEffect>
@@ -132,13 +133,16 @@ void OnboardingView::resizeEvent(QResizeEvent*) {
 void OnboardingView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     QApplication::instance()->installEventFilter(this);
-    // The first page comes without a slide. The window opens with the keys on its main control,
-    // where Return or Space would act at once: the ring shows it before any key is pressed.
-    if (!std::exchange(everShown, true) && current) {
+    if (!current)
+        return;
+    // The first page comes without a slide.
+    if (!std::exchange(everShown, true))
         current->arrived();
-        focusMainControl();
-        showKeys(true);
-    }
+    // The window opens, the first time and every time after, with the keys on a control where
+    // Return or Space would act at once: the ring shows it before any key is pressed, also when
+    // a click had hidden it before the window last closed.
+    keepFocus();
+    showKeys(true);
 }
 
 void OnboardingView::hideEvent(QHideEvent* event) {
@@ -178,8 +182,13 @@ bool OnboardingView::eventFilter(QObject* watched, QEvent* event) {
         showKeys(false);
         return false;
     }
+    auto* pressed = static_cast<QKeyEvent*>(event);
+    if (type == QEvent::KeyPress && pressWithReturn(watched, *pressed)) {
+        showKeys(true);
+        return true;
+    }
     // A talk key held alone is no sign of someone going through the window by keyboard.
-    switch (static_cast<QKeyEvent*>(event)->key()) {
+    switch (pressed->key()) {
     case Qt::Key_Control:
     case Qt::Key_Shift:
     case Qt::Key_Alt:
@@ -192,6 +201,26 @@ bool OnboardingView::eventFilter(QObject* watched, QEvent* event) {
         showKeys(true);
         return false;
     }
+}
+
+// Return and Enter press the button with the keys, as Space does. With the keys on no button,
+// or on a control that leaves Return alone, they reach the window and press the page's main
+// button; a control that takes Return itself (the practice box, the recorder) keeps it.
+bool OnboardingView::pressWithReturn(QObject* watched, const QKeyEvent& key) {
+    if ((key.key() != Qt::Key_Return && key.key() != Qt::Key_Enter) ||
+        (key.modifiers() & ~Qt::KeypadModifier))
+        return false;
+    QAbstractButton* target = nullptr;
+    if (auto* button = qobject_cast<QAbstractButton*>(watched); button && isAncestorOf(button))
+        target = button;
+    else if (watched == window() && current)
+        target = current->defaultButton();
+    if (!target)
+        return false;
+    // Held down, the key would press the button over and over.
+    if (!key.isAutoRepeat() && target->isVisible() && target->isEnabled())
+        target->click();
+    return true;
 }
 
 void OnboardingView::showKeys(bool shown) {

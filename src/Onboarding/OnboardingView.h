@@ -10,6 +10,7 @@
 #include <vector>
 
 class ProgressDots;
+class QKeyEvent;
 class QuietLink;
 class Usage;
 
@@ -64,6 +65,8 @@ private:
     void keepFocus();
     // A key shows where the keyboard is; a click hides it.
     void showKeys(bool shown);
+    // Whether Return pressed a button: the one with the keys, else the page's main one.
+    bool pressWithReturn(QObject* watched, const QKeyEvent& key);
 
     OnboardingModel& model;
     Usage& usage;

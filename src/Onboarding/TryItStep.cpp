@@ -211,6 +211,18 @@ bool TryItStep::boxFocused() const {
     return practiceBox && practiceBox->hasFocus();
 }
 
+bool TryItStep::boxTakesWords() const {
+    return boxFocused() || isActiveWindow();
+}
+
+// The window coming to the front or leaving it changes where a dictation's words go.
+bool TryItStep::event(QEvent* event) {
+    const bool handled = OnboardingPage::event(event);
+    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate)
+        refresh();
+    return handled;
+}
+
 std::optional<TryItStep::Need> TryItStep::firstNeed() const {
     if (!model.micGranted())
         return Need{"The microphone is off.", "Turn on the microphone", Step::microphone};
@@ -248,7 +260,7 @@ QString TryItStep::message() const {
         return {};
     if (problem)
         return problem->message();
-    if (state.phase() == Phase::listening && !boxFocused())
+    if (state.phase() == Phase::listening && !boxTakesWords())
         return "Click the box first.";
     return "Hold " + PCKeyNames::display(model.prefs().hotkey()) + " and say hello.";
 }

@@ -61,7 +61,13 @@ public:
     const std::optional<TryItTrouble>& trouble() const { return problem; }
     bool warmed() const { return warmedUp; }
     bool boxFocused() const;
+    // Whether a dictation's words would land in the box: it has the keys, or the window is in
+    // front, which puts a paste anywhere in it into the box.
+    bool boxTakesWords() const;
     QPlainTextEdit* box() const { return practiceBox; }
+
+protected:
+    bool event(QEvent* event) override;
 
 private:
     enum class Area { need, box, gettingReady };

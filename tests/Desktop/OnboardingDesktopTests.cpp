@@ -604,6 +604,11 @@ TEST_F(OnboardingOnDesktop, TabShowsWhereTheKeyboardIsOnEveryControl) {
 
 constexpr unsigned returnKey = 36;
 
+// Whether a control called so leads to the next page.
+bool leadsOn(const QString& name) {
+    return QStringList{"Get Started", "Continue", "Next", "Skip", "Yes", "Done"}.contains(name);
+}
+
 // The set-up pages' titles, which tell the pages apart.
 const QStringList pageTitles{"Thanks for downloading Tavrin!",
                              "Let Tavrin hear you",
@@ -742,11 +747,12 @@ protected:
 
 // A person goes through set-up with Tab, Space and Return alone. Each page comes with the keys
 // on one of its controls, never Back, and on the choice made where there is one; Tab moves the
-// ring from that control to the next, as the screen shows. On the talk-key page the ring on an
-// unchosen tile looks unlike the chosen tile's frame, bare and under a compositing manager, which
-// then stays for the rest of the walk. Forward the dots count the same pages all the way. From
-// the last page Back retraces the pages seen, the loading page aside once the model is ready, each
-// at its place among the dots, which keep their count.
+// ring from that control to the next, as the screen shows. Return acts where the ring is: on a
+// choice it picks it, on a button it presses it. On the talk-key page the ring on an unchosen tile
+// looks unlike the chosen tile's frame, bare and under a compositing manager, which then stays
+// for the rest of the walk. Forward the dots count the same pages all the way. From the last page
+// Return on Back retraces the pages seen, the loading page aside once the model is ready, each at
+// its place among the dots, which keep their count.
 TEST_F(KeyboardWalkOnDesktop, TabSpaceAndReturnWalkSetUpAndBackRetracesIt) {
     switchOnAssistiveTechnologies();
     RunningApp tavrin(RunningApp::Settings::none);
@@ -809,16 +815,21 @@ TEST_F(KeyboardWalkOnDesktop, TabSpaceAndReturnWalkSetUpAndBackRetracesIt) {
         if (page->title == "Getting Tavrin ready")
             continue; // it goes on by itself once the model is ready
         if (next->role == "check box") {
-            // Space picks the choice with the keys, Return goes on.
-            keyboard.tap(spaceKey);
+            // Return picks the choice with the keys, as Space does, and the page stays; Tab then
+            // takes the keys to the button that leads on, and Return there goes on.
+            keyboard.tap(returnKey);
             EXPECT_TRUE(waitUntil([&] {
                 const auto now = named(shownBy(tavrin), next->name);
                 return now && now->checked;
-            })) << "Space did not pick "
+            })) << "Return did not pick "
                 << next->name.toStdString();
+            EXPECT_TRUE(named(shownBy(tavrin), page->title)) << "Return on a choice left the page";
+            std::optional<Shown> keys = focusedIn(pageControls(shownBy(tavrin)));
+            for (int press = 0; press < 10 && keys && !leadsOn(keys->name); ++press)
+                keys = tab(tavrin, *keys, 2);
+            ASSERT_TRUE(keys && leadsOn(keys->name)) << "Tab never reached the way on";
             keyboard.tap(returnKey);
-        } else if (next->name == "Get Started" || next->name == "Continue" ||
-                   next->name == "Skip") {
+        } else if (next->name == "Get Started") {
             keyboard.tap(spaceKey);
         } else {
             keyboard.tap(returnKey);
@@ -826,7 +837,7 @@ TEST_F(KeyboardWalkOnDesktop, TabSpaceAndReturnWalkSetUpAndBackRetracesIt) {
     }
     ASSERT_EQ(forward.back().title, "You're good to go!") << "the walk never reached the end";
 
-    // Back from the last page, with Tab to Back and Space on it.
+    // Back from the last page, with Tab to Back and Return on it.
     std::vector<QString> retraced{forward.back().title};
     for (int step = 0; step < 12 && retraced.back() != pageTitles.front(); ++step) {
         std::optional<Shown> keys = focusedIn(pageControls(shownBy(tavrin)));
@@ -834,7 +845,7 @@ TEST_F(KeyboardWalkOnDesktop, TabSpaceAndReturnWalkSetUpAndBackRetracesIt) {
             keys = tab(tavrin, *keys, 2);
         ASSERT_TRUE(keys && keys->name == "Back")
             << "Tab never reached Back on " << retraced.back().toStdString();
-        keyboard.tap(spaceKey);
+        keyboard.tap(returnKey);
         const auto page = nextPage(tavrin, retraced.back());
         ASSERT_TRUE(page) << "Back from \"" << retraced.back().toStdString()
                           << "\" led to no page with a control that has the keys";

@@ -280,9 +280,80 @@ TEST_F(OnboardingViewTest, EachPageStartsOnItsMainControlAndTabGoesInReadingOrde
     EXPECT_EQ(withKeys(), "Allow Microphone");
 }
 
+// Return does what the ring shows, as Space does: Back shows the page before, a choice is chosen
+// and the page stays, an outlined or filled button does what it says. With the keys on no button,
+// Return presses the page's filled button.
+TEST_F(OnboardingViewTest, ReturnPressesTheControlWithTheKeys) {
+    grantNone();
+    model->refresh();
+    model->prefs().setHotkey({Hotkey::Kind::modifier, Platform::KeyCode::rightControl, 0});
+    struct Case {
+        const char* name;
+        Step step;
+        QString keysOn; // empty: on no control
+        std::function<bool(OnboardingView&)> happened;
+    };
+    const auto onStep = [this](Step step) {
+        return [this, step](OnboardingView&) {
+            return model->step() == step;
+        };
+    };
+    const Case cases[] = {
+        {"Back on the material page", Step::material, "Back", onStep(Step::paste)},
+        {"Back on the last page", Step::done, "Back", onStep(Step::dock)},
+        {"an unchosen key tile", Step::key, "Right Alt",
+         [this](OnboardingView&) {
+             return model->step() == Step::key &&
+                    model->prefs().hotkey() ==
+                        Hotkey{Hotkey::Kind::modifier, Platform::KeyCode::rightOption, 0};
+         }},
+        {"the key combination tile", Step::key, "Key combination",
+         [this](OnboardingView& view) {
+             auto* page = qobject_cast<KeyStep*>(view.page());
+             return model->step() == Step::key && page && page->recording();
+         }},
+        {"a finish", Step::material, "Marshmallow",
+         [this](OnboardingView&) {
+             return model->step() == Step::material &&
+                    model->prefs().pillFinish() == PillFinish::marshmallow;
+         }},
+        {"an outlined button", Step::dock, "No",
+         [this](OnboardingView&) {
+             return model->step() == Step::done && !model->prefs().showInDock();
+         }},
+        {"Continue once the try worked", Step::tryIt, "Continue", onStep(Step::dock)},
+        {"no control", Step::welcome, "", onStep(Step::microphone)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        model->setStep(c.step);
+        model->setTryWorked(c.step == Step::tryIt);
+        model->prefs().setShowInDock(true);
+        OnboardingView view(*model, *usage);
+        view.show();
+        QApplication::setActiveWindow(&view);
+        settle();
+        QWidget* target = &view;
+        if (c.keysOn.isEmpty()) {
+            if (QWidget* focused = QApplication::focusWidget())
+                focused->clearFocus();
+        } else {
+            target = button(view, c.keysOn);
+            ASSERT_NE(target, nullptr);
+            target->setFocus();
+        }
+        QTest::keyClick(target, Qt::Key_Return);
+        settle();
+        EXPECT_TRUE(c.happened(view))
+            << "now on " << OnboardingModel::name(model->step()).toStdString();
+        if (auto* page = qobject_cast<KeyStep*>(view.page()); page && page->recording())
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    }
+}
+
 // The focus ring of an unchosen key tile is blue, so it never looks like the ink frame of the
-// chosen tile; the window opens with it where the keys are, it follows the keys and goes at a
-// click.
+// chosen tile; the window opens with it where the keys are, it follows the keys, goes at a
+// click and comes back when the window opens again.
 TEST_F(OnboardingViewTest, TheFocusRingOnAKeyTileLooksUnlikeTheChosenFrame) {
     model->prefs().setHotkey({Hotkey::Kind::modifier, 62, 0});
     model->setStep(Step::key);
@@ -316,6 +387,13 @@ TEST_F(OnboardingViewTest, TheFocusRingOnAKeyTileLooksUnlikeTheChosenFrame) {
     ASSERT_NE(picked, nullptr);
     EXPECT_TRUE(picked->selected());
     EXPECT_EQ(blue(*picked), 0) << "a click leaves no ring";
+    // Set-up opened again from the tray: the keys are where they were, and the ring says so.
+    view.hide();
+    view.show();
+    QApplication::setActiveWindow(&view);
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), picked);
+    EXPECT_GT(blue(*picked), 200) << "the window opened again with no ring where the keys are";
 }
 
 // While a combination is recorded every key is the recorder's: Return presses no Continue and

@@ -156,7 +156,17 @@ TEST_F(TryItTest, TheBoxHasTheKeysForATryWithoutAClick) {
     model->refresh();
     EXPECT_EQ(QApplication::focusWidget(), page->box()) << "back from the need card";
 
+    // While the window is in front, words land in the box wherever the keys are in it: only
+    // with another window in front does the page ask for a click in the box.
     button(*page, "Skip")->setFocus();
+    engine.appState.setPhase(Phase::listening);
+    EXPECT_EQ(page->message(), "Hold Right Ctrl and say hello.");
+    QApplication::setActiveWindow(nullptr);
+    EXPECT_EQ(page->message(), "Click the box first.");
+    EXPECT_EQ(page->layoutView()->message(), "Click the box first.") << "the page says so";
+    QApplication::setActiveWindow(&view);
+    EXPECT_EQ(page->layoutView()->message(), "Hold Right Ctrl and say hello.");
+    engine.appState.setPhase(Phase::idle);
     dictate("Hello there.");
     pasteInto(view, "Hello there.");
     EXPECT_EQ(page->box()->toPlainText(), "Hello there.");
