@@ -40,9 +40,11 @@ const QString insecureFailure =
     QStringLiteral("Not sent: the report address must start with https://.");
 const QString noServiceFailure = QStringLiteral("Not sent: this build has no report service.");
 
-// Why nothing can be sent from this build, and what to do instead. A report address that is
-// not https is refused, not missing: the note names it.
+// Why nothing can be sent from this build, and what to do instead; nothing where reports are
+// sent. A report address that is not https is refused, not missing: the note names it.
 QString noServiceNote() {
+    if (BugReportPayload::hasService())
+        return {};
     const QString instead = QStringLiteral(" Save the report or copy it to pass it on yourself.");
     const QUrl address = BugReportPayload::endpoint();
     if (ProductSite::isPlaceholder(address))
@@ -157,11 +159,13 @@ struct Words {
     QString placeholder;
 };
 
-// Without a report service nothing goes straight anywhere: the line under the heading then
-// leaves that out, and the note above the buttons says what to do instead.
+// Where a report is sent, the line under the heading names the address it goes to. Without a
+// report service nothing goes straight anywhere: the line leaves that out, and the note above the
+// buttons says what to do instead.
 Words words(bool feedback, bool service) {
-    const QString straight =
-        service ? QStringLiteral(" It goes straight to the person who makes Tavrin.") : QString();
+    const QString straight = service ? " It goes to " + BugReportPayload::endpoint().toString() +
+                                           ", straight to the person who makes Tavrin."
+                                     : QString();
     if (feedback)
         return {"What would make Tavrin better?",
                 "Something missing, annoying or confusing?" + straight,
@@ -262,6 +266,8 @@ QWidget* BugReportView::buildForm() {
 
     message = new QPlainTextEdit;
     message->setPlaceholderText(text.placeholder);
+    // Named as the heading asks, for a screen reader: the placeholder goes once there is text.
+    message->setAccessibleName(text.heading);
     message->setFont(TextStyles::sized(13));
     message->setMinimumHeight(130);
     message->setTabChangesFocus(true);
@@ -273,6 +279,7 @@ QWidget* BugReportView::buildForm() {
 
     email = new QLineEdit;
     email->setPlaceholderText("Your email (optional, so we can reply)");
+    email->setAccessibleName(email->placeholderText());
     email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
     column->addWidget(email);
 
@@ -309,8 +316,6 @@ QWidget* BugReportView::buildForm() {
     detailsColumn->addWidget(linkProblem);
     column->addLayout(detailsColumn);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(10);
     failureRow = new QWidget;
     auto* failure = new QHBoxLayout(failureRow);
     failure->setContentsMargins(0, 0, 0, 0);
@@ -324,24 +329,26 @@ QWidget* BugReportView::buildForm() {
     mailButton->setVisible(!ProductSite::isPlaceholderMailbox(ProductSite::supportEmail()));
     connect(mailButton, &QPushButton::clicked, this, &BugReportView::emailInstead);
     failure->addWidget(mailButton);
-    if (!BugReportPayload::hasService())
-        column->addWidget(buildNoServiceRow());
-    buttons->addWidget(failureRow, 1);
-    buttons->addStretch(0);
+    column->addWidget(buildNoteRow());
+    // A line of its own: beside them the buttons leave it too little room.
+    column->addWidget(failureRow);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
+    buttons->addStretch(1);
     cancelButton = new QPushButton("Cancel");
     cancelButton->setAutoDefault(false);
     connect(cancelButton, &QPushButton::clicked, this, [this] { close(); });
     buttons->addWidget(cancelButton);
-    if (!BugReportPayload::hasService()) {
-        copyButton = new QPushButton("Copy Report");
-        copyButton->setAutoDefault(false);
-        connect(copyButton, &QPushButton::clicked, this, &BugReportView::copyReport);
-        buttons->addWidget(copyButton);
-        saveButton = new QPushButton("Save Report…");
-        saveButton->setDefault(true);
-        connect(saveButton, &QPushButton::clicked, this, &BugReportView::saveReport);
-        buttons->addWidget(saveButton);
-    }
+    // Where nothing can be sent, and after a send failed, the report can be kept another way.
+    copyButton = new QPushButton("Copy Report");
+    copyButton->setAutoDefault(false);
+    connect(copyButton, &QPushButton::clicked, this, &BugReportView::copyReport);
+    buttons->addWidget(copyButton);
+    saveButton = new QPushButton("Save Report…");
+    saveButton->setDefault(!BugReportPayload::hasService());
+    connect(saveButton, &QPushButton::clicked, this, &BugReportView::saveReport);
+    buttons->addWidget(saveButton);
+    keepingOffered = !BugReportPayload::hasService();
     sendButtonWidget = new QPushButton("Send");
     sendButtonWidget->setDefault(BugReportPayload::hasService());
     sendButtonWidget->setMinimumWidth(64);
@@ -360,10 +367,16 @@ QWidget* BugReportView::buildForm() {
     return form;
 }
 
-QWidget* BugReportView::buildNoServiceRow() {
-    serviceLabel = textLabel(noServiceNote(), TextStyles::sized(12), true);
+QWidget* BugReportView::buildNoteRow() {
+    serviceLabel = textLabel(QString(), TextStyles::sized(12), true);
     serviceLabel->setObjectName("serviceNote");
+    showNote(noServiceNote());
     return serviceLabel;
+}
+
+void BugReportView::showNote(const QString& note) {
+    serviceLabel->setText(note);
+    serviceLabel->setVisible(!note.isEmpty());
 }
 
 QWidget* BugReportView::buildThanks() {
@@ -399,7 +412,7 @@ QString BugReportView::failureMessage() const {
 }
 
 QString BugReportView::serviceNote() const {
-    return serviceLabel ? serviceLabel->text() : QString();
+    return serviceLabel->text();
 }
 
 bool BugReportView::keepsDraft() const {
@@ -429,6 +442,9 @@ void BugReportView::setState(SendState state, const QString& failure) {
     failureLabel->setText(state == SendState::failed ? failure : QString());
     sendButtonWidget->setText(state == SendState::sending ? QString() : QStringLiteral("Send"));
     sending->setVisible(state == SendState::sending);
+    keepingOffered = keepingOffered || state == SendState::failed;
+    copyButton->setVisible(keepingOffered);
+    saveButton->setVisible(keepingOffered);
     if (state == SendState::sent) {
         thanksLabel->setText(thanksText());
         pages->setCurrentIndex(1);
@@ -440,8 +456,7 @@ void BugReportView::updateSendButton() {
     const bool written = !message->toPlainText().trimmed().isEmpty();
     sendButtonWidget->setEnabled(sendState != SendState::sending && written);
     for (auto* button : {saveButton, copyButton})
-        if (button)
-            button->setEnabled(written);
+        button->setEnabled(written);
 }
 
 std::optional<BugReportPayload::Details> BugReportView::chosenDetails() const {
@@ -536,8 +551,7 @@ void BugReportView::copyReport() {
 // Once the report is saved or copied, closing the window loses nothing: the button that closes
 // it no longer reads as giving the report up.
 void BugReportView::showPassedOn(const QString& note, bool passedOn) {
-    if (serviceLabel)
-        serviceLabel->setText(note);
+    showNote(note);
     cancelButton->setText(passedOn ? QStringLiteral("Close") : QStringLiteral("Cancel"));
 }
 

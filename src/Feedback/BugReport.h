@@ -18,9 +18,10 @@ class QPushButton;
 class QStackedWidget;
 
 // The form in which the user writes a bug report or a feedback note, optionally with the
-// technical details, and sends it; a thank-you page once sent, a warning and a mail fallback
-// when sending failed. A build without a report service says so at once and offers to save or
-// copy the report instead of sending it. Main thread only.
+// technical details, and sends it to the address it names; a thank-you page once sent, a warning
+// when sending failed, with a mail fallback and the report to save or copy. A build without a
+// report service says so at once and offers to save or copy the report instead of sending it.
+// Main thread only.
 class BugReportView : public QWidget {
     Q_OBJECT
 
@@ -44,7 +45,8 @@ public:
     SendState state() const { return sendState; }
     // The warning shown after a failed upload or save.
     QString failureMessage() const;
-    // The line that says this build has no report service; empty where there is one.
+    // The note above the buttons: that this build has no report service, or where the report was
+    // saved or copied; empty where there is nothing to say.
     QString serviceNote() const;
     // Whether closing the window now would lose what a failure left unsent.
     bool keepsDraft() const;
@@ -87,7 +89,9 @@ protected:
 private:
     QWidget* buildForm();
     QWidget* buildThanks();
-    QWidget* buildNoServiceRow();
+    // The note above the buttons: why nothing can be sent, or where the report went.
+    QWidget* buildNoteRow();
+    void showNote(const QString& note);
     void setState(SendState state, const QString& failure = {});
     void updateSendButton();
     void showPassedOn(const QString& note, bool passedOn);
@@ -110,6 +114,8 @@ private:
     QPushButton* copyButton = nullptr;
     QPushButton* cancelButton = nullptr;
     QLabel* serviceLabel = nullptr;
+    // Save Report… and Copy Report are there: nothing can be sent, or a send failed.
+    bool keepingOffered = false;
     LinkProblemLine* linkProblem = nullptr;
     bool saveFailed = false;
     QLabel* thanksLabel = nullptr;

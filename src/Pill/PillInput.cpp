@@ -81,6 +81,14 @@ QString thinkingState(ThinkingStyle style) {
     return QStringLiteral("listening");
 }
 
+// What to do about a failure whose words do not say it: dictation's own message when it found no
+// input device at all.
+std::optional<QString> failureHint(const std::optional<QString>& message) {
+    if (message == QStringLiteral("No microphone found"))
+        return QStringLiteral("Plug in a mic, then try again");
+    return std::nullopt;
+}
+
 } // namespace
 
 PillInput PillInput::from(const AppState& state, bool presented) {
@@ -166,8 +174,9 @@ std::optional<QString> pillHint(Phase shown, const PillInput& input) {
     case Phase::loading:
         return QStringLiteral("First use takes a few seconds");
     case Phase::transcribing:
-    case Phase::failed:
         return std::nullopt;
+    case Phase::failed:
+        return failureHint(input.errorMessage);
     case Phase::copied:
         return copiedHint(input.copiedReason);
     case Phase::paused:

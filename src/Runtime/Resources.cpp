@@ -27,6 +27,10 @@ QString resourcesFolder() {
     return beside + "/../share/tavrin/resources";
 }
 
+bool runsFromBuildTree() {
+    return QFileInfo(QCoreApplication::applicationDirPath() + "/resources").isDir();
+}
+
 void setResourcesFolder(const QString& folder) {
     replaced() = folder;
 }

@@ -8,6 +8,9 @@
 namespace Runtime::Resources {
 
 QString resourcesFolder();
+// Whether the program runs from a build tree rather than an installed copy: the build tree keeps
+// the resources beside the executable, an installed copy in a folder of its own.
+bool runsFromBuildTree();
 // Points the resources elsewhere (tests: resources without some folder); empty restores.
 void setResourcesFolder(const QString& folder);
 // The path of a resource file, when it exists.

@@ -19,6 +19,7 @@
 #include "Settings/ModelStatusView.h"
 #include "Settings/SettingsModel.h"
 #include "Settings/SettingsViews.h"
+#include "Ui/Flow.h"
 #include "Ui/LinkProblemLine.h"
 
 #include <QCheckBox>
@@ -44,7 +45,9 @@ QWidget* textColumn(const QString& title, const QString& detail, QWidget* parent
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(2);
     stack->addWidget(new QLabel(title, column));
-    stack->addWidget(SettingsViews::secondaryLabel(detail, column));
+    auto* below = SettingsViews::secondaryLabel(detail, column);
+    below->setObjectName("detail");
+    stack->addWidget(below);
     return column;
 }
 
@@ -79,6 +82,15 @@ protected:
 };
 
 } // namespace
+
+QString GeneralPane::versionLine() {
+    const QString version = "You have Tavrin " + Updates::current();
+    // A copy run from where it was built is updated by building a newer one; no package
+    // manager knows of it.
+    if (Runtime::Resources::runsFromBuildTree())
+        return version + ", run from its build folder. Build a newer version to update it.";
+    return version + ". Your package manager keeps it up to date.";
+}
 
 bool GeneralPane::downloadBusy() {
     using Case = ModelDownload::State::Case;
@@ -206,10 +218,7 @@ QWidget* GeneralPane::whatsNew() {
     });
     section->addRow(releaseNotes(section));
     auto* versionRow = new QHBoxLayout;
-    versionRow->addWidget(
-        SettingsViews::secondaryLabel("You have Tavrin " + Updates::current() +
-                                      ". Your package manager keeps it up to date."),
-        1);
+    versionRow->addWidget(SettingsViews::secondaryLabel(versionLine()), 1);
     section->addLayoutRow(versionRow);
     return section;
 }
@@ -272,14 +281,21 @@ QWidget* GeneralPane::permissions() {
     const auto micGranted = [this] {
         return model.micStatus() == SettingsModel::MicStatus::authorized;
     };
-    section->addRow(permissionRow("Microphone", "To hear you. Audio never leaves this computer.",
-                                  micGranted, [this] { model.requestMic(); }));
+    // Without any input device there is nothing to allow: the row says what to do instead.
+    section->addRow(permissionRow(
+        "Microphone", "To hear you. Audio never leaves this computer.", micGranted,
+        [this] { model.requestMic(); },
+        [this]() -> std::optional<QString> {
+            if (!model.noMicrophone())
+                return std::nullopt;
+            return QStringLiteral("No microphone found. Plug one in; Tavrin finds it by itself.");
+        }));
     auto* where = SettingsViews::secondaryLabel(
         "Choose your microphone as the input in your desktop's sound settings.");
     where->setObjectName("soundSettingsHint");
     section->addRow(where);
     follow(where, [this, where, micGranted] {
-        where->setVisible(!micGranted() && model.noSoundSettings());
+        where->setVisible(!micGranted() && model.noSoundSettings() && !model.noMicrophone());
     });
     section->addRow(permissionRow(
         "Accessibility", "To notice your key and type for you. It never records your keystrokes.",
@@ -296,28 +312,34 @@ QWidget* GeneralPane::permissions() {
 }
 
 QWidget* GeneralPane::permissionRow(const QString& title, const QString& detail,
-                                    std::function<bool()> granted, std::function<void()> action) {
+                                    std::function<bool()> granted, std::function<void()> action,
+                                    std::function<std::optional<QString>()> missing) {
     auto* row = new QWidget;
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(10);
     auto* icon = new QLabel(row);
     line->addWidget(icon);
-    line->addWidget(textColumn(title, detail, row), 1);
+    auto* texts = textColumn(title, detail, row);
+    auto* shownDetail = texts->findChild<QLabel*>("detail");
+    line->addWidget(texts, 1);
     auto* allowed = SettingsViews::secondaryLabel("Allowed", row);
     line->addWidget(allowed);
     auto* allow = new QPushButton("Allow…", row);
     connect(allow, &QPushButton::clicked, row, std::move(action));
     line->addWidget(allow);
-    follow(row, [=, shown = std::optional<bool>()]() mutable {
+    follow(row, [=, shown = std::optional<std::pair<bool, QString>>()]() mutable {
         const bool now = granted();
-        if (std::exchange(shown, now) == now)
+        const std::optional<QString> absent = now || !missing ? std::nullopt : missing();
+        const std::pair state(now, absent.value_or(detail));
+        if (std::exchange(shown, state) == state)
             return;
         icon->setPixmap(
             SettingsViews::symbol(now ? "checkmark.circle.fill" : "exclamationmark.circle.fill",
                                   now ? green : orange, 16));
+        shownDetail->setText(state.second);
         allowed->setVisible(now);
-        allow->setVisible(!now);
+        allow->setVisible(!now && !absent);
     });
     return row;
 }
@@ -466,31 +488,29 @@ QWidget* GeneralPane::aboutFooter() {
     auto* credit = SettingsViews::secondaryLabel(creditLine());
     follow(credit, [credit] { credit->setText(creditLine()); });
     texts->addWidget(credit);
-    // One wrapping line of links, so a narrow window never overflows. A page of the placeholder
-    // site is left out: it would open nothing.
+    // One wrapping line of links, so a narrow window never overflows; each is a Tab stop. A page
+    // of the placeholder site is left out: it would open nothing.
+    auto* problem = new LinkProblemLine;
+    auto* links = new QWidget;
+    links->setObjectName("links");
+    auto* flow = new Flow(12, 2, links);
+    flow->setContentsMargins(0, 2, 0, 0);
     const std::pair<QString, QUrl> pages[] = {{"Support", ProductSite::support()},
                                               {"Leave a Review", ReviewPrompt::reviewURL()},
                                               {"Privacy Policy", ProductSite::privacy()},
                                               {"Terms", ProductSite::terms()}};
-    QStringList anchors;
     for (const auto& [label, address] : pages)
         if (!ProductSite::isPlaceholder(address))
-            anchors << QString("<a href=\"%1\">%2</a>")
-                           .arg(address.toString(QUrl::FullyEncoded).toHtmlEscaped(), label);
-    anchors << "<a href=\"notices:\">Acknowledgements</a>";
-    auto* links = new QLabel(anchors.join("&nbsp;&nbsp;&nbsp; "));
-    links->setObjectName("links");
-    links->setTextFormat(Qt::RichText);
-    links->setWordWrap(true);
-    auto* problem = new LinkProblemLine;
-    connect(links, &QLabel::linkActivated, problem, [problem](const QString& address) {
-        if (address != "notices:") {
-            problem->open(QUrl(address));
-            return;
-        }
-        if (const auto path = Runtime::Resources::resourcePath("ThirdPartyNotices", "txt", {}))
-            problem->open(QUrl::fromLocalFile(*path));
-    });
+            flow->addWidget(new LinkButton(
+                label, [address] { return std::optional(address); }, problem));
+    flow->addWidget(new LinkButton(
+        "Acknowledgements",
+        []() -> std::optional<QUrl> {
+            if (const auto path = Runtime::Resources::resourcePath("ThirdPartyNotices", "txt", {}))
+                return QUrl::fromLocalFile(*path);
+            return std::nullopt;
+        },
+        problem));
     texts->addWidget(links);
     texts->addWidget(problem);
     row->addLayout(texts, 1);

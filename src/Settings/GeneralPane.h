@@ -47,14 +47,19 @@ protected:
 private:
     // The shared download is under way or failed: the "Speech model" section shows.
     static bool downloadBusy();
+    // The version row's line, for a copy run from its build tree or an installed one.
+    static QString versionLine();
     QWidget* makeSection(const QString& id);
     // Puts "What's new" where it stands now and shows the speech model's section while busy.
     void arrange();
     QWidget* whatsNew();
     QWidget* releaseNotes(QWidget* parent);
     QWidget* permissions();
+    // A permission with its state and its fix; `missing`, when it gives a text, says why there
+    // is nothing to allow yet, in place of the detail and the fix.
     QWidget* permissionRow(const QString& title, const QString& detail,
-                           std::function<bool()> granted, std::function<void()> action);
+                           std::function<bool()> granted, std::function<void()> action,
+                           std::function<std::optional<QString>()> missing = {});
     QWidget* speechModel();
     QWidget* behavior();
     QWidget* games();

@@ -103,6 +103,7 @@ SettingsModel::MicStatus SettingsModel::readMicStatus() const {
 
 void SettingsModel::refreshPermissions() {
     assign(micStatusValue, readMicStatus());
+    assign(noMicrophoneValue, Microphones::all().empty());
     assign(accessibilityValue, Platform::accessibility().isProcessTrusted());
     assign(inputMonitoringValue, Platform::keyEvents().preflightListenEventAccess());
     assign(launchAtLoginValue,

@@ -54,6 +54,8 @@ public:
     bool launchAtLogin() const { return launchAtLoginValue; }
     // The microphone's "Allow…" found no sound settings to open.
     bool noSoundSettings() const { return noSoundSettingsValue; }
+    // No input device at all is connected, as last read: there is nothing to allow.
+    bool noMicrophone() const { return noMicrophoneValue; }
     // Why the last key pressed while recording was not taken; cleared when a recording starts
     // or ends.
     const std::optional<QString>& recorderRefusal() const { return refusal; }
@@ -110,6 +112,7 @@ private:
     bool recordingValue = false;
     bool launchAtLoginValue = false;
     bool noSoundSettingsValue = false;
+    bool noMicrophoneValue = false;
     std::optional<QString> refusal;
     std::unique_ptr<QObject> recorderMonitor;
     std::optional<std::uint16_t> pendingModifier;

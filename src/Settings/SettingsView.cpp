@@ -9,6 +9,7 @@
 #include "Settings/SettingsViews.h"
 #include "Ui/OpacityFade.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPainter>
@@ -24,7 +25,12 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
-        QStyledItemDelegate::paint(painter, option, index);
+        // The style's own mark of the focused row vanishes in the selection's colour; the ring
+        // below shows it instead.
+        QStyleOptionViewItem plain = option;
+        plain.state &= ~QStyle::State_HasFocus;
+        QStyledItemDelegate::paint(painter, plain, index);
+        paintFocus(painter, option);
         const QString badge = index.data(Qt::UserRole + 1).toString();
         if (badge.isEmpty())
             return;
@@ -44,6 +50,22 @@ public:
         painter->setPen(option.palette.color(QPalette::HighlightedText));
         painter->setFont(font);
         painter->drawText(capsule, Qt::AlignCenter, badge);
+        painter->restore();
+    }
+    // A ring inside the row with the focus, in the selection's text colour, while the keyboard
+    // moved the focus to the sidebar.
+    static void paintFocus(QPainter* painter, const QStyleOptionViewItem& option) {
+        const auto* view = option.widget;
+        if (!(option.state & QStyle::State_HasFocus) || !view ||
+            !view->window()->testAttribute(Qt::WA_KeyboardFocusChange))
+            return;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const bool selected = option.state & QStyle::State_Selected;
+        painter->setPen(QPen(
+            option.palette.color(selected ? QPalette::HighlightedText : QPalette::Highlight), 2));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(QRectF(option.rect).adjusted(3, 3, -3, -3), 5, 5);
         painter->restore();
     }
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
@@ -144,8 +166,10 @@ QWidget* SettingsView::pane(SettingsTab tab) {
     auto& made = panes[tab];
     if (!made) {
         made = paneFactory()(tab, model, prefs, usage, updates);
-        // A pane scrolls by the keyboard too, so it is a Tab stop: named as its tab.
+        // Named as its tab for a screen reader, but no Tab stop: the keys go from control to
+        // control, and the pane scrolls to show each one.
         made->setAccessibleName(look(tab).title);
+        made->setFocusPolicy(Qt::NoFocus);
         stack->addWidget(made);
     }
     return made;
@@ -169,6 +193,9 @@ void SettingsView::refreshTip() {
         wanted = nullptr;
     // The card may be the one whose button runs this: it goes once its click is over.
     if (auto* old = std::exchange(tip, nullptr)) {
+        // Dismissed with the keys: they go on to the pane it covered.
+        if (old->isAncestorOf(QApplication::focusWidget()))
+            focusPane();
         // The pane behind is usable at once; the card only fades away over it.
         for (auto* widget : old->findChildren<QWidget*>())
             widget->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -191,6 +218,31 @@ void SettingsView::refreshTip() {
         detailArea);
     tip->show();
     OpacityFade::run(tip, 0, 1, tipFadeSeconds);
+    // The card holds the keys while it shows. A sidebar that has them keeps them, for the arrows
+    // to go on through the tabs, until the next Tab brings them to the card.
+    if (!list->hasFocus())
+        tip->takeFocus();
+}
+
+bool SettingsView::focusNextPrevChild(bool next) {
+    if (tip) {
+        // Tab shows where the keys are, also when they stay where they were.
+        window()->setAttribute(Qt::WA_KeyboardFocusChange);
+        tip->takeFocus();
+        return true;
+    }
+    return QWidget::focusNextPrevChild(next);
+}
+
+void SettingsView::focusPane() {
+    QWidget* pane = stack->currentWidget();
+    for (QWidget* next = pane->nextInFocusChain(); next && next != pane;
+         next = next->nextInFocusChain())
+        if (pane->isAncestorOf(next) && (next->focusPolicy() & Qt::TabFocus) &&
+            next->isVisibleTo(pane) && next->isEnabled()) {
+            next->setFocus(Qt::OtherFocusReason);
+            return;
+        }
 }
 
 void SettingsView::showEvent(QShowEvent*) {

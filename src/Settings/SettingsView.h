@@ -42,12 +42,16 @@ public:
 protected:
     void showEvent(QShowEvent*) override;
     void hideEvent(QHideEvent*) override;
+    // While a tip card shows, Tab and Shift+Tab keep the keys on it.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void refreshSidebar();
     void showTab(SettingsTab tab);
     void refreshTip();
     QWidget* pane(SettingsTab tab);
+    // Gives the keys to the first control of the pane shown.
+    void focusPane();
 
     SettingsModel& model;
     Preferences& prefs;

@@ -1,11 +1,13 @@
 #include "Settings/SettingsViews.h"
 
 #include "Runtime/Resources.h"
+#include "Ui/LinkProblemLine.h"
 
 #include <QCheckBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -112,15 +114,71 @@ QLabel* wrappingLabel(const QString& text, QWidget* parent) {
 
 } // namespace SettingsViews
 
-FlatButton::FlatButton(QWidget* parent) : QPushButton(parent) {
+void RingButton::paintEvent(QPaintEvent* event) {
+    QPushButton::paintEvent(event);
+    QPainter painter(this);
+    SettingsViews::drawFocusRing(painter, *this, rect(), 6);
+}
+
+FlatButton::FlatButton(QWidget* parent) : RingButton(parent) {
     setFlat(true);
 }
 
-void FlatButton::paintEvent(QPaintEvent* event) {
-    QPushButton::paintEvent(event);
-    // Without a frame of its own the style shows no focus on it; the ring does.
+namespace {
+const QString openingText = QStringLiteral("Opening…");
+} // namespace
+
+LinkButton::LinkButton(const QString& title, std::function<std::optional<QUrl>()> address,
+                       LinkProblemLine* problems, QWidget* parent)
+    : QAbstractButton(parent), title(title), address(std::move(address)), problems(problems) {
+    setText(title);
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    connect(this, &QAbstractButton::clicked, this, &LinkButton::open);
+}
+
+QSize LinkButton::sizeHint() const {
+    const QFontMetrics metrics(font());
+    // Room for the focus ring around the words.
+    return {metrics.horizontalAdvance(text()) + 12, metrics.height() + 6};
+}
+
+void LinkButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    QFont underlined = font();
+    underlined.setUnderline(true);
+    painter.setFont(underlined);
+    QColor ink = palette().color(QPalette::Link);
+    if (isDown())
+        ink.setAlphaF(0.6f);
+    painter.setPen(ink);
+    painter.drawText(rect(), Qt::AlignCenter, text());
     SettingsViews::drawFocusRing(painter, *this, rect(), 6);
+}
+
+// Return presses a link with the focus, as it presses the panes' buttons.
+void LinkButton::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        !event->isAutoRepeat()) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+void LinkButton::open() {
+    const auto url = address();
+    if (!url || !problems || opening)
+        return;
+    opening = true;
+    setText(openingText);
+    QPointer<LinkButton> self(this);
+    problems->open(*url, [self] {
+        if (!self)
+            return;
+        self->opening = false;
+        self->setText(self->title);
+    });
 }
 
 IconTile::IconTile(QString symbol, QColor tint, int size, QWidget* parent)
@@ -306,7 +364,7 @@ TipCard::TipCard(const SettingsTip& tip, std::function<void()> dismiss, QWidget*
         line->addWidget(SettingsViews::wrappingLabel(text, card), 1);
         column->addLayout(line);
     }
-    auto* gotIt = new QPushButton("Got it", card);
+    gotIt = new RingButton("Got it", card);
     gotIt->setDefault(true);
     gotIt->setShortcut(QKeySequence(Qt::Key_Return));
     QObject::connect(gotIt, &QPushButton::clicked, this, std::move(dismiss));
@@ -316,6 +374,11 @@ TipCard::TipCard(const SettingsTip& tip, std::function<void()> dismiss, QWidget*
     parent->installEventFilter(this);
     setGeometry(parent->rect());
     raise();
+}
+
+void TipCard::takeFocus() {
+    gotIt->setFocus(Qt::OtherFocusReason);
+    gotIt->update();
 }
 
 bool TipCard::eventFilter(QObject* watched, QEvent* event) {

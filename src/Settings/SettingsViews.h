@@ -2,17 +2,21 @@
 
 #include "Settings/SettingsTab.h"
 
+#include <QAbstractButton>
 #include <QColor>
 #include <QFrame>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QString>
+#include <QUrl>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
-class QAbstractButton;
+class LinkProblemLine;
 class QLabel;
 class QPainter;
 class QVBoxLayout;
@@ -42,13 +46,42 @@ QLabel* wrappingLabel(const QString& text, QWidget* parent = nullptr);
 
 } // namespace SettingsViews
 
-// A borderless button of a settings row, such as a quick pick or a remove button.
-class FlatButton : public QPushButton {
+// A button that shows the focus with the ring, where the style's own mark does not stand out: on
+// a button without a frame, or one that wears the accent colour already as the default.
+class RingButton : public QPushButton {
 public:
-    explicit FlatButton(QWidget* parent = nullptr);
+    using QPushButton::QPushButton;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+};
+
+// A borderless button of a settings row, such as a quick pick or a remove button.
+class FlatButton : public RingButton {
+public:
+    explicit FlatButton(QWidget* parent = nullptr);
+};
+
+// A link of a settings pane: its words underlined in the link colour and a Tab stop that shows
+// the focus ring. It reads "Opening…" while what it opens is on its way; `problems` says when
+// nothing opened it. `address` is what a click opens, nothing when there is nothing to open.
+class LinkButton : public QAbstractButton {
+public:
+    LinkButton(const QString& title, std::function<std::optional<QUrl>()> address,
+               LinkProblemLine* problems, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void open();
+
+    QString title;
+    std::function<std::optional<QUrl>()> address;
+    QPointer<LinkProblemLine> problems;
+    bool opening = false;
 };
 
 // A rounded tile filled with the tint's gradient and the symbol in white.
@@ -122,6 +155,8 @@ class TipCard : public QWidget {
 public:
     // Covers `parent`, which cannot be used while the card shows.
     TipCard(const SettingsTip& tip, std::function<void()> dismiss, QWidget* parent);
+    // Gives the keys to the card's button.
+    void takeFocus();
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -129,4 +164,5 @@ protected:
 
 private:
     QWidget* card;
+    RingButton* gotIt;
 };

@@ -230,7 +230,9 @@ QWidget* ShortcutPane::gestureSection() {
     escRow->addWidget(
         gestureRow("escape", "Esc", "Cancel while recording. Nothing gets typed.", gestures), 1);
     auto* escSwitch = new QCheckBox;
-    escSwitch->setAccessibleName("Esc");
+    // Read as the row reads, not as the key alone.
+    escSwitch->setAccessibleName("Esc cancels while recording");
+    escSwitch->setAccessibleDescription("Nothing gets typed.");
     connect(escSwitch, &QCheckBox::toggled, this, [this](bool on) { prefs.setEscToCancel(on); });
     follow(escSwitch,
            [this, escSwitch] { SettingsViews::showChecked(escSwitch, prefs.escToCancel()); });

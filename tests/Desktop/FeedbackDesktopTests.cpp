@@ -215,6 +215,75 @@ TEST_F(FeedbackOnDesktop, ReportABugFromTheTrayAndCopyItWithoutAReportService) {
     qunsetenv("TAVRIN_REPORT_URL");
 }
 
+// With an https report address that cannot be reached, the window says where the report goes.
+// Send, clicked, fails; Save Report… and Copy Report then stand beside it, on the screen bare and
+// under a compositing manager, and Copy Report, clicked, puts the report on the clipboard.
+TEST_F(FeedbackOnDesktop, AReportThatFailsToSendCanStillBeSavedOrCopied) {
+    AppDelegate delegate(AppDelegate::builtServices());
+    delegate.applicationDidFinishLaunching();
+    const QString address = "https://127.0.0.1:9/api/report";
+    qputenv("TAVRIN_REPORT_URL", address.toUtf8());
+    const QString note = "Nothing was typed into the editor.";
+    const auto buttonOf = [](BugReportView* view, const QString& title) -> QPushButton* {
+        for (auto* button : view->findChildren<QPushButton*>())
+            if (button->text() == title && button->isVisible())
+                return button;
+        return nullptr;
+    };
+    for (const bool composited : {false, true}) {
+        SCOPED_TRACE(composited ? "with xcompmgr" : "without a compositing manager");
+        QProcess compositor;
+        if (composited) {
+            ASSERT_TRUE(ScreenCapture::startCompositor(compositor)) << "xcompmgr did not start";
+        }
+        ASSERT_TRUE(chooseFromTray(delegate, "Report a Bug…"));
+        auto& windows = BugReportWindowController::shared();
+        ASSERT_TRUE(waitUntil([&] {
+            return windows.window(false) && windows.window(false)->isVisible();
+        })) << "no bug-report window";
+        BugReportView* view = windows.view(false);
+        QStringList where;
+        for (auto* label : view->findChildren<QLabel*>())
+            if (label->isVisible() && label->text().contains(address))
+                where << label->text();
+        EXPECT_EQ(where.size(), 1) << "the window does not say where the report goes";
+        view->messageEditor()->setPlainText(note);
+        QPushButton* send = buttonOf(view, "Send");
+        ASSERT_NE(send, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return ScreenCapture::seen(*send).alike > 0.95; }));
+        clickAt(send->mapToGlobal(send->rect().center()));
+        ASSERT_TRUE(
+            waitUntil([&] { return view->state() == BugReportView::SendState::failed; }, 20000))
+            << "the send never failed";
+        EXPECT_EQ(view->failureMessage(), "Couldn't send it. Check your internet connection.");
+        for (const QString title : {"Save Report…", "Copy Report"}) {
+            QPushButton* offered = buttonOf(view, title);
+            ASSERT_NE(offered, nullptr) << title.toStdString() << " is not offered";
+            ScreenCapture::Seen onScreen;
+            EXPECT_TRUE(waitUntil([&] {
+                onScreen = ScreenCapture::seen(*offered);
+                return onScreen.alike > 0.95 && onScreen.ink > 50;
+            })) << title.toStdString()
+                << ": the screen shows " << int(onScreen.alike * 100) << "% of it, " << onScreen.ink
+                << " pixels of ink";
+        }
+        QGuiApplication::primaryScreen()->grabWindow(0).save(artifactPath(
+            composited ? "bug-report-failed-composited.png" : "bug-report-failed.png"));
+        QPushButton* copy = buttonOf(view, "Copy Report");
+        clickAt(copy->mapToGlobal(copy->rect().center()));
+        EXPECT_TRUE(waitUntil([&] {
+            return QGuiApplication::clipboard()->text().startsWith(note + "\n\nReply to: ");
+        })) << QGuiApplication::clipboard()->text().toStdString();
+        windows.window(false)->close();
+        ASSERT_TRUE(waitUntil([&] { return !windows.window(false); }));
+        if (composited) {
+            compositor.kill();
+            compositor.waitForFinished(3000);
+        }
+    }
+    qunsetenv("TAVRIN_REPORT_URL");
+}
+
 // A launch after a version that is older than the running one: the log names the update and
 // the pill brings the notice.
 TEST_F(FeedbackOnDesktop, AnOlderLastRunVersionBringsTheUpdateNotice) {

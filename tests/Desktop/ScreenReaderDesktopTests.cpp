@@ -95,15 +95,15 @@ protected:
     XTestClient mouse;
 };
 
-// Every control on screen that takes the keys, the sidebar and the panes themselves among them,
-// has a name to say when the keys arrive there, on every pane. The Customization pane is shown
+// Every control on screen that takes the keys, the sidebar among them, has a name to say when the
+// keys arrive there, on every pane and in the bug report window. The Customization pane is shown
 // with a coloured glass look, which brings its Tint slider.
 TEST_F(ScreenReaderOnDesktop, EveryControlTheKeysCanReachHasAName) {
     ASSERT_NO_FATAL_FAILURE(
         openSettings({{"pillColor", "mint"}, {"pillFinish", "glass"}, {"usageWords", 200000}}));
     // Each pane with a control it is known by.
     const std::vector<std::tuple<QString, QString, QString>> panes{
-        {"Shortcut", "Esc", "check box"},
+        {"Shortcut", "Esc cancels while recording", "check box"},
         {"Writing", "Lists", "check box"},
         {"Dictionary", "Learn from my fixes", "check box"},
         {"Customization", "Tint", "slider"},
@@ -128,6 +128,24 @@ TEST_F(ScreenReaderOnDesktop, EveryControlTheKeysCanReachHasAName) {
         EXPECT_GT(reachable, 5);
         EXPECT_EQ(unnamed, QStringList()) << "focusable without a name";
     }
+
+    // The bug report window the General pane opens: its note and address fields too.
+    const auto report = inView("Report a Bug…", "push button");
+    ASSERT_TRUE(report) << "no Report a Bug… in view";
+    click(*report);
+    std::vector<Shown> now;
+    ASSERT_TRUE(waitUntil([&] {
+        now = shown();
+        return named(now, "Report a Bug", "dialog").has_value() &&
+               named(now, "Include technical details", "check box").has_value();
+    })) << "no bug report window"
+        << tavrin.story();
+    const QRect window = named(now, "Report a Bug", "dialog")->frame;
+    QStringList fields;
+    for (const Shown& item : now)
+        if (item.focusable && item.role == "text" && window.contains(item.frame))
+            fields << item.name;
+    EXPECT_EQ(fields, (QStringList{"What went wrong?", "Your email (optional, so we can reply)"}));
 }
 
 // The recorder shows the talk key and a quick pick offers the same key: a screen reader tells

@@ -90,8 +90,10 @@ protected:
             if (view.contains(found->frame))
                 return found;
             const QRect before = found->frame;
+            // Down while it reaches below the view, else up: a control astride the view's lower
+            // edge goes up into it.
             pointer.scroll(frame.right() - 120, frame.center().y(),
-                           found->frame.top() > view.bottom() ? 2 : -2);
+                           found->frame.bottom() > view.bottom() ? 2 : -2);
             // The next turn of the wheel once the pane has moved under this one.
             paceUntil(
                 [&] {

@@ -17,13 +17,16 @@
 #include "Platform/Screens.h"
 #include "Platform/Services.h"
 #include "Platform/Sim/MemorySettingsStore.h"
+#include "Platform/Sim/SimApplication.h"
 #include "Platform/StatusTray.h"
+#include "QtPrinters.h"
 #include "RunningApp.h"
 #include "Runtime/Backend.h"
 #include "Runtime/RealScheduler.h"
 #include "ScreenCapture.h"
 #include "Settings/MicrophonePicker.h"
 #include "Settings/SettingsView.h"
+#include "Settings/SettingsViews.h"
 #include "Settings/SettingsWindowController.h"
 #include "Settings/ShortcutPane.h"
 #include "Speech/Sim/SimSpeechModels.h"
@@ -37,6 +40,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
@@ -182,6 +186,257 @@ TEST_F(SettingsOnDesktop, ASwitchReachedWithTabTogglesTwiceWithSpaceAndKeepsItsF
         shot.save(artifactPath(QString("settings-switch-toggled-%1.png").arg(expected)));
         EXPECT_GT(focusPixels(shot, *now), 20) << "the focus no longer shows on the switch";
     }
+}
+
+constexpr unsigned shiftKey = 50;
+constexpr unsigned downKey = 116;
+
+// How a screen reader names the control with the keys.
+QString stopName(const QWidget* widget) {
+    if (!widget)
+        return "nothing";
+    if (!widget->accessibleName().isEmpty())
+        return widget->accessibleName();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+        return button->text();
+    return widget->metaObject()->className();
+}
+
+// Presses Tab, with Shift when `back`, and waits until the keys are elsewhere, or stay where they
+// were once they had time to move: the widget with the keys then.
+QWidget* tabOn(XTestClient& keyboard, bool back = false) {
+    QWidget* from = QApplication::focusWidget();
+    if (back)
+        keyboard.key(shiftKey, true);
+    keyboard.tap(tabKey);
+    if (back)
+        keyboard.key(shiftKey, false);
+    paceUntil([&] { return QApplication::focusWidget() != from; }, 1000);
+    return QApplication::focusWidget();
+}
+
+// Presses Tab until the keys are in the sidebar: whether they got there.
+bool tabToSidebar(XTestClient& keyboard, const QListWidget* sidebar) {
+    for (int press = 0; press < 80 && QApplication::focusWidget() != sidebar; ++press)
+        tabOn(keyboard);
+    return QApplication::focusWidget() == sidebar;
+}
+
+// Whether the screen around `widget` comes to look unlike `before`, captured in `window`'s
+// rectangle as a capture tool reads the screen; `after` is the last capture.
+bool showsChangeAround(const QImage& before, const QRect& window, const QWidget& widget,
+                       QImage& after) {
+    const QRect around = QRect(widget.mapToGlobal(QPoint()), widget.size())
+                             .adjusted(-3, -3, 3, 3)
+                             .translated(-window.topLeft());
+    return waitUntil(
+        [&] {
+            after = ScreenCapture::screenImage(window);
+            return ScreenCapture::alike(before, after, QRegion(around)) < 0.995;
+        },
+        3000);
+}
+
+// The settings window open on `tab`, in front with the keys, placed where the X server has it.
+QWidget* openInFront(SettingsWindowController& settings, SettingsTab tab) {
+    settings.show(tab);
+    QWidget* shown = settings.window();
+    shown->activateWindow();
+    if (!waitUntil([&] {
+            return shown->isActiveWindow() &&
+                   ScreenCapture::frameOf(shown->winId()) == shown->geometry();
+        }))
+        return nullptr;
+    return shown;
+}
+
+// A person goes round each pane with Tab, from the sidebar back to it, and on to the next tab
+// with the arrow: every stop shows where the keys are, on the screen as capture tools read it,
+// bare and (the General pane) under a compositing manager. The sidebar's stop shows its row, the
+// panes themselves are no stops, and the General pane's links are stops of their own.
+TEST_F(SettingsOnDesktop, EveryTabStopOfEveryPaneShowsWhereTheKeysAre) {
+    auto* app = install<Platform::Sim::SimApplication>(Platform::setApplication);
+    app->info["TavrinSiteURL"] = "https://tavrin.example.org";
+    prefs->setSeenTips({"dictionary", "customization"});
+    XTestClient keyboard;
+    ASSERT_TRUE(keyboard.connected());
+    for (const bool composited : {false, true}) {
+        SCOPED_TRACE(composited ? "with xcompmgr" : "without a compositing manager");
+        QProcess compositor;
+        if (composited) {
+            ASSERT_TRUE(ScreenCapture::startCompositor(compositor)) << "xcompmgr did not start";
+        }
+        auto settings = window();
+        QWidget* shown = openInFront(*settings, SettingsTab::shortcut);
+        ASSERT_TRUE(shown) << "the window took no keys";
+        QListWidget* sidebar = settings->view()->sidebar();
+        ASSERT_TRUE(tabToSidebar(keyboard, sidebar)) << "Tab never reached the sidebar";
+        const QRect frame = shown->geometry();
+        QImage before = ScreenCapture::screenImage(frame);
+        for (const SettingsTab tab : allSettingsTabs) {
+            if (tab != settings->model().tab()) {
+                keyboard.tap(downKey);
+                ASSERT_TRUE(waitUntil([&] { return settings->model().tab() == tab; }))
+                    << "the arrow did not go on to " << look(tab).title.toStdString();
+                ASSERT_EQ(QApplication::focusWidget(), sidebar);
+                before = ScreenCapture::stillImage(frame, QRegion(QRect(QPoint(), frame.size())));
+            }
+            if (composited && tab != SettingsTab::general)
+                continue;
+            SCOPED_TRACE(look(tab).title.toStdString());
+            QStringList stops;
+            QStringList ringless;
+            for (int press = 0; press < 80; ++press) {
+                QWidget* at = tabOn(keyboard);
+                ASSERT_TRUE(at) << "the keys left the window after "
+                                << stops.join(", ").toStdString();
+                EXPECT_NE(at, settings->view()->detail()) << "the pane itself is a stop";
+                QImage after;
+                if (!showsChangeAround(before, frame, *at, after))
+                    ringless << stopName(at);
+                before = after;
+                if (at == sidebar)
+                    break;
+                stops << stopName(at);
+            }
+            EXPECT_EQ(QApplication::focusWidget(), sidebar) << "Tab never came round";
+            EXPECT_EQ(ringless, QStringList())
+                << "stops that show nothing, of " << stops.join(", ").toStdString();
+            before.save(artifactPath(QString("settings-tab-walk-%1%2.png")
+                                         .arg(rawValue(tab), composited ? "-composited" : "")));
+            if (tab == SettingsTab::general) {
+                for (const char* link :
+                     {"Support", "Leave a Review", "Privacy Policy", "Terms", "Acknowledgements"})
+                    EXPECT_TRUE(stops.contains(link)) << link << " is no stop";
+            }
+        }
+        if (composited) {
+            compositor.terminate();
+            compositor.waitForFinished(3000);
+        }
+    }
+    Platform::setApplication(nullptr);
+}
+
+// An intro sheet over a pane holds the keys. Reached with the arrows in the sidebar or a click on
+// its row, the next Tab brings the keys to its button, the screen shows the ring there, and Tab
+// and Shift+Tab keep them there.
+TEST_F(SettingsOnDesktop, AnIntroSheetHoldsTheKeys) {
+    XTestClient keyboard;
+    ASSERT_TRUE(keyboard.connected());
+    auto settings = window();
+    QWidget* shown = openInFront(*settings, SettingsTab::writing);
+    ASSERT_TRUE(shown) << "the window took no keys";
+    QListWidget* sidebar = settings->view()->sidebar();
+    ASSERT_TRUE(tabToSidebar(keyboard, sidebar)) << "Tab never reached the sidebar";
+    keyboard.tap(downKey);
+    ASSERT_TRUE(waitUntil([&] { return settings->view()->tipCard() != nullptr; }))
+        << "no sheet over the Dictionary pane";
+    EXPECT_EQ(QApplication::focusWidget(), sidebar) << "the arrows' keys were taken away";
+    const auto onSheet = [&] {
+        TipCard* card = settings->view()->tipCard();
+        return card && card->isAncestorOf(QApplication::focusWidget());
+    };
+    const QRect frame = shown->geometry();
+    const QImage before = ScreenCapture::stillImage(frame, QRegion(QRect(QPoint(), frame.size())));
+    QWidget* at = tabOn(keyboard);
+    EXPECT_TRUE(onSheet()) << "the first stop is " << stopName(at).toStdString();
+    ASSERT_TRUE(at);
+    QImage after;
+    EXPECT_TRUE(showsChangeAround(before, frame, *at, after))
+        << "no ring on " << stopName(at).toStdString();
+    after.save(artifactPath("settings-sheet-keys.png"));
+    for (const bool back : {false, true, false}) {
+        tabOn(keyboard, back);
+        EXPECT_TRUE(onSheet()) << (back ? "Shift+Tab" : "Tab") << " left the sheet for "
+                               << stopName(QApplication::focusWidget()).toStdString();
+    }
+
+    const QRect row = sidebar->visualItemRect(sidebar->item(int(SettingsTab::pill)));
+    const QPoint centre = sidebar->viewport()->mapToGlobal(row.center());
+    keyboard.click(centre.x(), centre.y());
+    ASSERT_TRUE(waitUntil([&] {
+        return settings->model().tab() == SettingsTab::pill && settings->view()->tipCard();
+    })) << "no sheet over the Customization pane";
+    for (const bool back : {false, false, true}) {
+        tabOn(keyboard, back);
+        EXPECT_TRUE(onSheet()) << (back ? "Shift+Tab" : "Tab") << " went to "
+                               << stopName(QApplication::focusWidget()).toStdString();
+    }
+}
+
+// The General pane's microphone row as shown now: the detail line under its title, and whether
+// "Allow…" stands beside it.
+std::optional<std::pair<QLabel*, bool>> microphoneRow(SettingsWindowController& settings) {
+    for (auto* label : settings.view()->detail()->findChildren<QLabel*>())
+        if (label->text() == "Microphone" && label->isVisible()) {
+            QWidget* row = label->parentWidget()->parentWidget();
+            bool allow = false;
+            for (auto* button : row->findChildren<QPushButton*>())
+                allow = allow || (button->text() == "Allow…" && button->isVisible());
+            if (auto* detail = row->findChild<QLabel*>("detail"))
+                return std::pair(detail, allow);
+        }
+    return std::nullopt;
+}
+
+// With no input device at all, the General pane says that no microphone was found and what to do,
+// with no "Allow…" that would open sound settings with nothing to choose, as the screen shows;
+// once a microphone is back, the row says it is allowed.
+TEST_F(SettingsOnDesktop, WithNoInputDeviceTheGeneralPaneSaysNoMicrophoneWasFound) {
+    const auto moduleOf = [](const QString& source) {
+        QProcess list;
+        list.start("pactl", {"list", "short", "modules"});
+        list.waitForFinished(5000);
+        for (const QString& line : QString::fromUtf8(list.readAllStandardOutput()).split('\n'))
+            if (line.contains("source_name=" + source + " "))
+                return line.split('\t');
+        return QStringList();
+    };
+    const QStringList module = moduleOf("tavrin_mic");
+    ASSERT_GE(module.size(), 3) << "the test desktop's microphone is not there";
+    ASSERT_EQ(QProcess::execute("pactl", {"unload-module", module[0]}), 0);
+    // The desktop's microphone comes back whatever happens below.
+    struct PlugBack {
+        QString arguments;
+        ~PlugBack() {
+            if (arguments.isEmpty())
+                return;
+            QProcess::execute("pactl", {"load-module", "module-remap-source", arguments});
+            QProcess::execute("pactl", {"set-default-source", "tavrin_mic"});
+        }
+    } plugBack{module[2]};
+
+    auto settings = window();
+    settings->show(SettingsTab::general);
+    ASSERT_TRUE(waitUntil([&] { return settings->window()->isVisible(); }));
+    std::optional<std::pair<QLabel*, bool>> row;
+    EXPECT_TRUE(waitUntil([&] {
+        row = microphoneRow(*settings);
+        return row && row->first->text().startsWith("No microphone found");
+    })) << "the row says: "
+        << (row ? row->first->text().toStdString() : "nothing");
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->first->text(), "No microphone found. Plug one in; Tavrin finds it by itself.");
+    EXPECT_FALSE(row->second) << "Allow… stands with nothing to allow";
+    ScreenCapture::Seen onScreen;
+    EXPECT_TRUE(waitUntil([&] {
+        onScreen = ScreenCapture::seen(*row->first);
+        return onScreen.alike > 0.95 && onScreen.ink > 50;
+    })) << "the screen shows "
+        << int(onScreen.alike * 100) << "% of the line";
+    screen().save(artifactPath("settings-no-microphone.png"));
+
+    QProcess::execute("pactl", {"load-module", "module-remap-source", module[2]});
+    QProcess::execute("pactl", {"set-default-source", "tavrin_mic"});
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            row = microphoneRow(*settings);
+            return row && !row->second && row->first->text().startsWith("To hear you");
+        },
+        10000))
+        << "the row says: " << (row ? row->first->text().toStdString() : "nothing");
+    plugBack.arguments.clear();
 }
 
 // The wheel turned one notch over the microphone picker, which does not have the focus: the

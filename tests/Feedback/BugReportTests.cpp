@@ -9,6 +9,7 @@
 #include "QtPrinters.h"
 #include "ReportServer.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -110,8 +111,8 @@ TEST_F(BugReportWindowTest, TheWindowSaysWhetherThereIsAReportService) {
          {"Cancel", "Copy Report", "Save Report…", "See exactly what's in the report"}},
         {server.base(),
          "",
-         "Tell us what you were doing and what happened. It goes straight to the person who "
-         "makes Tavrin.",
+         "Tell us what you were doing and what happened. It goes to " + server.base() +
+             ", straight to the person who makes Tavrin.",
          {"Cancel", "Send", "See exactly what's sent"}},
     };
     for (const auto& [service, note, line, buttons] : cases) {
@@ -130,6 +131,61 @@ TEST_F(BugReportWindowTest, TheWindowSaysWhetherThereIsAReportService) {
     // The feedback window's line alike.
     app->info.remove("TavrinReportURL");
     EXPECT_TRUE(shownTexts(open(true)).contains("Something missing, annoying or confusing?"));
+}
+
+// A send that failed leaves the report to be kept another way: saved or copied, as where there
+// is no report service, with the failure's line above the buttons, and everything still within
+// the window; the report then saved, the window says where it went.
+TEST_F(BugReportWindowTest, AFailedSendOffersToSaveOrCopyTheReport) {
+    ReportServer server;
+    server.status = 500;
+    app->info["TavrinReportURL"] = server.base();
+    auto* clipboard = install<Platform::Sim::SimClipboard>(Platform::setClipboard);
+    auto* view = open(false);
+    view->messageEditor()->setPlainText("It broke in Mousepad.");
+    EXPECT_EQ(shownButtons(view), (QStringList{"Cancel", "See exactly what's sent", "Send"}));
+    view->sendButton()->click();
+    ASSERT_TRUE(runUntil([&] { return view->state() == State::failed; }));
+    EXPECT_EQ(shownButtons(view), (QStringList{"Cancel", "Copy Report", "Save Report…",
+                                               "See exactly what's sent", "Send"}));
+    EXPECT_TRUE(shownTexts(view).contains("Couldn't send it. Check your internet connection."));
+    for (auto* widget : view->findChildren<QWidget*>())
+        if (widget->isVisibleTo(view)) {
+            const QRect placed(widget->mapTo(view, QPoint()), widget->size());
+            EXPECT_TRUE(view->rect().contains(placed))
+                << widget->metaObject()->className() << " " << widget->objectName().toStdString()
+                << " lies outside the window";
+        }
+    EXPECT_GE(view->messageEditor()->height(), 130);
+
+    ASSERT_NE(button(view, "Copy Report"), nullptr);
+    button(view, "Copy Report")->click();
+    EXPECT_EQ(clipboard->stringForType(Platform::ClipboardType::string), view->reportText());
+    QTemporaryDir folder;
+    const QString path = folder.filePath("report.txt");
+    view->chooseFile = [&](QWidget*, const QString&) {
+        return std::optional(path);
+    };
+    button(view, "Save Report…")->click();
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_EQ(view->serviceNote(), "Saved to " + path + ".");
+    EXPECT_TRUE(shownTexts(view).contains("Saved to " + path + "."));
+    EXPECT_TRUE(shownButtons(view).contains("Save Report…")) << "still offered";
+    Platform::setClipboard(nullptr);
+}
+
+// A screen reader names the two fields as a person reads them: the note by the heading's
+// question, the address by its placeholder.
+TEST_F(BugReportWindowTest, TheFieldsHaveTheirNames) {
+    for (const bool feedback : {false, true}) {
+        auto* view = open(feedback);
+        const auto name = [](QWidget* field) {
+            return QAccessible::queryAccessibleInterface(field)->text(QAccessible::Name);
+        };
+        EXPECT_EQ(name(view->messageEditor()),
+                  feedback ? "What would make Tavrin better?" : "What went wrong?");
+        EXPECT_EQ(name(view->emailField()), "Your email (optional, so we can reply)");
+    }
 }
 
 // The privacy page is linked only on a real site; a page or a mail message that xdg-open

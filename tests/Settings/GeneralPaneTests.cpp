@@ -4,11 +4,15 @@
 #include "Model/Updates.h"
 #include "OpenedUrls.h"
 #include "Platform/Linux/EwmhWorkspace.h"
+#include "Platform/Sim/SimWorkspace.h"
 #include "QtPrinters.h"
 #include "ReportServer.h"
+#include "Runtime/Resources.h"
 #include "Settings/GeneralPane.h"
 #include "Settings/ModelStatusView.h"
+#include "Settings/SettingsViews.h"
 #include "SettingsPanesFixture.h"
+#include "Ui/LinkProblemLine.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -42,16 +46,29 @@ TEST(GeneralDates, StoredDatesReadInTheLocaleOtherTextStays) {
 
 class GeneralPaneTest : public SettingsPanesFixture {};
 
-// The About footer's links as (label, address).
-QList<std::pair<QString, QString>> footerLinks(GeneralPane& pane) {
-    auto* links = pane.widget()->findChild<QLabel*>("links");
+// The About footer's links, in their order.
+QList<LinkButton*> footerLinks(GeneralPane& pane) {
+    auto* links = pane.widget()->findChild<QWidget*>("links");
+    return links ? links->findChildren<LinkButton*>() : QList<LinkButton*>();
+}
+
+// The About footer's links as (label, the address a click on it opens).
+QList<std::pair<QString, QString>> footerAddresses(GeneralPane& pane) {
+    OpenedUrls opened({"https", "file"});
     QList<std::pair<QString, QString>> found;
-    if (!links)
-        return found;
-    static const QRegularExpression anchor(R"re(<a href="([^"]*)">([^<]*)</a>)re");
-    for (const auto& match : anchor.globalMatch(links->text()))
-        found << std::pair(match.captured(2), match.captured(1));
+    for (auto* link : footerLinks(pane)) {
+        const QString label = link->text();
+        link->click();
+        found << std::pair(label,
+                           opened.urls.isEmpty() ? QString() : opened.urls.last().toString());
+    }
     return found;
+}
+
+QString noticesAddress() {
+    return QUrl::fromLocalFile(
+               Runtime::Resources::resourcePath("ThirdPartyNotices", "txt", {}).value_or(""))
+        .toString();
 }
 
 TEST_F(GeneralPaneTest, PauseAppsAreAddedOnceAndRemovedEverywhere) {
@@ -102,6 +119,39 @@ TEST_F(GeneralPaneTest, ShowInDockStandsOnlyWhereThereIsADock) {
     Platform::setApplication(nullptr);
 }
 
+// The microphone's row of the Permissions section: its detail line, and whether "Allow…" stands.
+std::pair<QString, bool> microphoneRow(GeneralPane& pane) {
+    pane.refresh();
+    for (auto* label : pane.widget()->findChildren<QLabel*>())
+        if (label->text() == "Microphone") {
+            QWidget* row = label->parentWidget()->parentWidget();
+            bool allow = false;
+            for (auto* button : row->findChildren<QPushButton*>())
+                allow = allow || (button->text() == "Allow…" && button->isVisibleTo(pane.widget()));
+            const auto* detail = row->findChild<QLabel*>("detail");
+            return {detail ? detail->text() : QString(), allow};
+        }
+    return {};
+}
+
+// With no input device at all there is nothing to allow: the row says that no microphone was
+// found and what to do, and offers no "Allow…"; one plugged in, it asks again.
+TEST_F(GeneralPaneTest, WithNoInputDeviceTheMicrophoneRowSaysNoneWasFound) {
+    model->refreshPermissions();
+    GeneralPane pane(*model, *prefs, Updates::shared());
+    EXPECT_EQ(
+        microphoneRow(pane),
+        std::pair(QString("No microphone found. Plug one in; Tavrin finds it by itself."), false));
+    hardware->add({.id = 7, .uid = "usb", .name = "USB Mic", .inputChannels = {1}});
+    model->refreshPermissions();
+    EXPECT_EQ(microphoneRow(pane),
+              std::pair(QString("To hear you. Audio never leaves this computer."), true))
+        << "a microphone that is not the input in use";
+    hardware->defaultInput = 7;
+    model->refreshPermissions();
+    EXPECT_EQ(microphoneRow(pane).second, false) << "allowed";
+}
+
 // "Allow…" for the microphone opens the desktop's sound settings; where it has none, one line
 // says where the input is chosen instead.
 TEST_F(GeneralPaneTest, TheMicrophonesAllowOpensSoundSettingsOrSaysWhereToChoose) {
@@ -110,6 +160,7 @@ TEST_F(GeneralPaneTest, TheMicrophonesAllowOpensSoundSettingsOrSaysWhereToChoose
         auto* line = pane.widget()->findChild<QLabel*>("soundSettingsHint");
         return line && line->isVisibleTo(pane.widget()) ? line->text() : QString();
     };
+    hardware->add({.id = 7, .uid = "usb", .name = "USB Mic", .inputChannels = {1}});
     model->refreshPermissions();
     ASSERT_EQ(model->micStatus(), SettingsModel::MicStatus::denied) << "no default input";
     GeneralPane pane(*model, *prefs, Updates::shared());
@@ -130,10 +181,10 @@ TEST_F(GeneralPaneTest, TheMicrophonesAllowOpensSoundSettingsOrSaysWhereToChoose
 TEST_F(GeneralPaneTest, AcknowledgementsOpensTheThirdPartyNotices) {
     OpenedUrls opened({"file"});
     GeneralPane pane(*model, *prefs, Updates::shared());
-    auto* links = pane.widget()->findChild<QLabel*>("links");
-    ASSERT_TRUE(links);
-    ASSERT_TRUE(links->text().contains(">Acknowledgements<"));
-    emit links->linkActivated("notices:");
+    const auto links = footerLinks(pane);
+    ASSERT_FALSE(links.isEmpty());
+    ASSERT_EQ(links.last()->text(), "Acknowledgements");
+    links.last()->click();
     ASSERT_EQ(opened.urls.size(), 1);
     const QString path = opened.urls[0].toLocalFile();
     EXPECT_TRUE(path.endsWith("/ThirdPartyNotices.txt")) << path.toStdString();
@@ -146,7 +197,7 @@ TEST_F(GeneralPaneTest, AcknowledgementsOpensTheThirdPartyNotices) {
 // are, and "Acknowledgements" always is.
 TEST_F(GeneralPaneTest, TheAboutLinksLeaveOutPagesOfThePlaceholderSite) {
     auto* app = install<Platform::Sim::SimApplication>(Platform::setApplication);
-    const QList<std::pair<QString, QString>> onlyNotices{{"Acknowledgements", "notices:"}};
+    const QList<std::pair<QString, QString>> onlyNotices{{"Acknowledgements", noticesAddress()}};
     const std::pair<std::optional<QString>, QList<std::pair<QString, QString>>> cases[] = {
         {std::nullopt, onlyNotices},
         {"https://tavrin.invalid", onlyNotices},
@@ -156,7 +207,7 @@ TEST_F(GeneralPaneTest, TheAboutLinksLeaveOutPagesOfThePlaceholderSite) {
           {"Leave a Review", "https://tavrin.example.org/app/review"},
           {"Privacy Policy", "https://tavrin.example.org/app/privacy"},
           {"Terms", "https://tavrin.example.org/app/terms"},
-          {"Acknowledgements", "notices:"}}},
+          {"Acknowledgements", noticesAddress()}}},
     };
     for (const auto& [site, expected] : cases) {
         SCOPED_TRACE(site.value_or("no site").toStdString());
@@ -165,7 +216,7 @@ TEST_F(GeneralPaneTest, TheAboutLinksLeaveOutPagesOfThePlaceholderSite) {
         else
             app->info.remove("TavrinSiteURL");
         GeneralPane pane(*model, *prefs, Updates::shared());
-        EXPECT_EQ(footerLinks(pane), expected);
+        EXPECT_EQ(footerAddresses(pane), expected);
     }
 }
 
@@ -184,11 +235,10 @@ TEST_F(GeneralPaneTest, ALinkNothingOpensSaysSoUnderTheLinks) {
         SCOPED_TRACE(line.toStdString());
         FakeXdgOpen opener(status);
         GeneralPane pane(*model, *prefs, Updates::shared());
-        auto* links = pane.widget()->findChild<QLabel*>("links");
         auto* problem = pane.widget()->findChild<QLabel*>("linkProblem");
-        ASSERT_TRUE(links && problem);
+        ASSERT_TRUE(problem && !footerLinks(pane).isEmpty());
         EXPECT_TRUE(problem->isHidden());
-        emit links->linkActivated(footerLinks(pane).front().second);
+        footerLinks(pane).front()->click();
         ASSERT_TRUE(runUntil([&] { return !problem->isHidden(); }));
         EXPECT_EQ(problem->text(), line);
         EXPECT_TRUE(problem->textInteractionFlags() & Qt::TextSelectableByMouse);
@@ -284,6 +334,62 @@ TEST_F(GeneralPaneTest, TheSpeechModelSectionIsTheSharedStatusViewWhileTheDownlo
     download.setState(ModelDownload::State::ready());
     EXPECT_FALSE(section(pane));
     download.setState(before);
+}
+
+// A link reads "Opening…" while what it opens is on its way: until the opener hands it over, and
+// at the latest until the limit, when the line under the links says nothing showed it.
+TEST_F(GeneralPaneTest, ALinkSaysItIsOpeningUntilThePageIsOnItsWay) {
+    class HeldOpener : public Platform::Sim::SimWorkspace {
+    public:
+        void openURL(const QUrl& url, std::function<void(std::optional<QString>)> done) override {
+            asked << url.toString();
+            answer = std::move(done);
+        }
+        QStringList asked;
+        std::function<void(std::optional<QString>)> answer;
+    };
+    auto* opener = install<HeldOpener>(Platform::setWorkspace);
+    auto* app = install<Platform::Sim::SimApplication>(Platform::setApplication);
+    app->info["TavrinSiteURL"] = "https://tavrin.example.org";
+    GeneralPane pane(*model, *prefs, Updates::shared());
+    LinkButton* review = nullptr;
+    for (auto* link : footerLinks(pane))
+        if (link->text() == "Leave a Review")
+            review = link;
+    ASSERT_NE(review, nullptr);
+    auto* problem = pane.widget()->findChild<QLabel*>("linkProblem");
+    ASSERT_NE(problem, nullptr);
+
+    review->click();
+    EXPECT_EQ(review->text(), "Opening…");
+    review->click();
+    EXPECT_EQ(opener->asked, QStringList{"https://tavrin.example.org/review"}) << "opened once";
+    opener->answer(std::nullopt);
+    EXPECT_EQ(review->text(), "Leave a Review");
+    EXPECT_TRUE(problem->isHidden());
+
+    review->click();
+    clock->advance(LinkProblemLine::openingLimit - 0.1);
+    EXPECT_EQ(review->text(), "Opening…");
+    clock->advance(0.1);
+    EXPECT_EQ(review->text(), "Leave a Review");
+    EXPECT_FALSE(problem->isHidden());
+    EXPECT_EQ(problem->text(), "Couldn't open https://tavrin.example.org/review: no browser "
+                               "showed it within 10 s.");
+}
+
+// Run from the folder it was built in, no package manager keeps Tavrin up to date: the version
+// row says how it is updated instead.
+TEST_F(GeneralPaneTest, TheVersionRowSaysHowThisCopyIsUpdated) {
+    ASSERT_TRUE(Runtime::Resources::runsFromBuildTree()) << "the tests run from the build tree";
+    GeneralPane pane(*model, *prefs, Updates::shared());
+    QStringList lines;
+    for (auto* label : pane.widget()->findChildren<QLabel*>())
+        if (label->text().startsWith("You have Tavrin "))
+            lines << label->text();
+    EXPECT_EQ(lines, QStringList{"You have Tavrin " + Updates::current() +
+                                 ", run from its build folder. Build a newer version to update "
+                                 "it."});
 }
 
 } // namespace

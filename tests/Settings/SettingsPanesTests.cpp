@@ -147,8 +147,8 @@ TEST_F(SettingsPanesTest, AChangeKeepsThePanesControlsAndItsScroll) {
          [&](bool on) {
              prefs->setPlaySounds(on);
          }},
-        {"Shortcut", [&] { return new ShortcutPane(*model, *prefs, dictation.appState); }, "Esc",
-         [&] { return prefs->escToCancel(); },
+        {"Shortcut", [&] { return new ShortcutPane(*model, *prefs, dictation.appState); },
+         "Esc cancels while recording", [&] { return prefs->escToCancel(); },
          [&](bool on) {
              prefs->setEscToCancel(on);
          }},
