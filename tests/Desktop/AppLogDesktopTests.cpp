@@ -117,4 +117,20 @@ TEST_F(AppLogOnDesktop, ALogThatCannotBeWrittenIsSaidOnceAndItsGapIsToldOnceItCa
     ASSERT_TRUE(tavrin.process().waitForFinished(10000)) << tavrin.story();
 }
 
+// An accessibility bus that answers to its name but cannot be reached, as a stale address leaves
+// it: the accessibility library's warning, which it repeats at every try, reaches the log once
+// and the terminal never, while the app keeps trying.
+TEST_F(AppLogOnDesktop, AnUnreachableAccessibilityBusIsLoggedOnceAndNeverPrinted) {
+    switchOnAssistiveTechnologies();
+    RunningApp tavrin;
+    tavrin.setEnvironment("AT_SPI_BUS_ADDRESS", "unix:path=" + tavrin.home() + "/no-bus");
+    ASSERT_TRUE(tavrin.start());
+    const QString said = "accessibility: Couldn't connect to accessibility bus";
+    ASSERT_TRUE(waitUntil([&] { return tavrin.logHas(said); }, 20000)) << tavrin.story();
+    // The app tries again every few seconds; a warning it let through would show in this time.
+    EXPECT_TRUE(staysFalseFor([&] { return tavrin.output().contains("dbind"); }, 8000))
+        << tavrin.output().toStdString();
+    EXPECT_EQ(tavrin.logCount(said), 1) << tavrin.story();
+}
+
 } // namespace

@@ -1,5 +1,7 @@
 #include "Platform/Linux/AtspiConnection.h"
 
+#include "Platform/Linux/AtspiWarnings.h"
+
 #include <atspi/atspi.h>
 #include <chrono>
 #include <cstdlib>
@@ -114,6 +116,7 @@ void passOldNames() {
 }
 
 bool connect() {
+    AtspiWarnings::routeToLog();
     const int status = atspi_init();
     if (status != 0 && status != 1)
         return false;
