@@ -133,6 +133,12 @@ SettingsView::SettingsView(SettingsModel& model, Preferences& prefs, Usage& usag
     refreshSidebar();
 }
 
+// The panes go first, while the view they may still tell of a change as they go (the look tab
+// marks its rewards seen when it is hidden) is whole.
+SettingsView::~SettingsView() {
+    delete stack;
+}
+
 std::optional<QString> SettingsView::badge(SettingsTab tab, const std::optional<QString>& available,
                                            const std::optional<QString>& justUpdated, bool hasNew) {
     switch (tab) {

@@ -21,6 +21,7 @@ class SettingsView : public QWidget {
 public:
     SettingsView(SettingsModel& model, Preferences& prefs, Usage& usage, Updates& updates,
                  QWidget* parent = nullptr);
+    ~SettingsView() override;
 
     // The sidebar badge of a tab, or nothing.
     std::optional<QString> badge(SettingsTab tab) const;
