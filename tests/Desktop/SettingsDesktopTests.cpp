@@ -49,6 +49,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace {
 
@@ -399,12 +400,18 @@ TEST_F(SettingsOnDesktop, WithNoInputDeviceTheGeneralPaneSaysNoMicrophoneWasFoun
     // The desktop's microphone comes back whatever happens below.
     struct PlugBack {
         QString arguments;
-        ~PlugBack() {
-            if (arguments.isEmpty())
+        void plugIn() {
+            if (std::exchange(arguments, QString()).isEmpty())
                 return;
-            QProcess::execute("pactl", {"load-module", "module-remap-source", arguments});
-            QProcess::execute("pactl", {"set-default-source", "tavrin_mic"});
+            for (const QStringList& command :
+                 {QStringList{"load-module", "module-remap-source", arguments},
+                  QStringList{"set-default-source", "tavrin_mic"}}) {
+                QProcess pactl;
+                pactl.start("pactl", command);
+                pactl.waitForFinished(5000);
+            }
         }
+        ~PlugBack() { plugIn(); }
     } plugBack{module[2]};
 
     auto settings = window();
@@ -427,8 +434,7 @@ TEST_F(SettingsOnDesktop, WithNoInputDeviceTheGeneralPaneSaysNoMicrophoneWasFoun
         << int(onScreen.alike * 100) << "% of the line";
     screen().save(artifactPath("settings-no-microphone.png"));
 
-    QProcess::execute("pactl", {"load-module", "module-remap-source", module[2]});
-    QProcess::execute("pactl", {"set-default-source", "tavrin_mic"});
+    plugBack.plugIn();
     EXPECT_TRUE(waitUntil(
         [&] {
             row = microphoneRow(*settings);
@@ -436,7 +442,6 @@ TEST_F(SettingsOnDesktop, WithNoInputDeviceTheGeneralPaneSaysNoMicrophoneWasFoun
         },
         10000))
         << "the row says: " << (row ? row->first->text().toStdString() : "nothing");
-    plugBack.arguments.clear();
 }
 
 // The wheel turned one notch over the microphone picker, which does not have the focus: the
