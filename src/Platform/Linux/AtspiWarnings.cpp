@@ -2,6 +2,7 @@
 
 #include "Platform/Log.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <glib.h>
 #include <mutex>
@@ -17,20 +18,37 @@ constexpr const char* domain = "dbind";
 // A library that made up a new text at every try would still not fill the memory.
 constexpr std::size_t mostKept = 64;
 
-// Whether `message` is news: not heard before in this process. Kept for the life of the process,
-// for the library's thread may warn while static objects are destroyed.
-bool firstHearing(const char* message) {
-    static auto* lock = new std::mutex;
-    static auto* heard = new std::set<std::string>();
-    const std::lock_guard guard(*lock);
-    if (heard->size() >= mostKept)
-        return false;
-    return heard->insert(message ? message : "").second;
+// What the library has said so far, and whether the log still takes it. Kept for the life of the
+// process, for the library's thread may warn while static objects are destroyed.
+struct Heard {
+    std::mutex lock;
+    std::set<std::string> messages;
+    // Once the application object is gone, the log and the services it asks for go too.
+    bool logOpen = true;
+};
+
+Heard& heard() {
+    static auto* instance = new Heard;
+    return *instance;
 }
 
-void toLog(const gchar*, GLogLevelFlags, const gchar* message, gpointer) {
-    if (firstHearing(message))
+void toLog(const gchar* logDomain, GLogLevelFlags level, const gchar* message, gpointer data) {
+    Heard& so = heard();
+    const std::lock_guard guard(so.lock);
+    if (so.messages.size() >= mostKept || !so.messages.insert(message ? message : "").second)
+        return;
+    // Under the lock, so that the log is not closed while this line is on its way into it.
+    if (so.logOpen)
         Log::info("accessibility: " + QString::fromUtf8(message ? message : ""));
+    else
+        g_log_default_handler(logDomain, level, message, data);
+}
+
+// A warning after the application object has gone is said where the library would say it.
+void closeLog() {
+    Heard& so = heard();
+    const std::lock_guard guard(so.lock);
+    so.logOpen = false;
 }
 
 } // namespace
@@ -41,6 +59,7 @@ void routeToLog() {
         g_log_set_handler(
             domain, GLogLevelFlags(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION),
             toLog, nullptr);
+        qAddPostRoutine(closeLog);
     });
 }
 
