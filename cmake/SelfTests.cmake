@@ -396,6 +396,9 @@ if(NOT TAVRIN_SANITIZE)
   tavrin_desktop_test(boundedRequests ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     TAVRIN_LONG_TEXT_WINDOW=$<TARGET_FILE:tavrin_long_text_window>
     $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=BoundedRequestsOnDesktop.*)
+  # Dictations with a comma typed before the last, into GNOME Text Editor and LibreOffice Impress.
+  tavrin_desktop_test(joins ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
+    $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=JoinsOnDesktop.*)
   tavrin_desktop_test(qtEditors ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=QtEditorsOnDesktop.*)
   tavrin_desktop_test(accessibilityStress ${CMAKE_COMMAND} -E env TAVRIN_STRESS_SECONDS=15

@@ -298,9 +298,14 @@ InsertionContext fieldContext() {
     const auto element = focused.as<AccessibilityElementRef>();
     if (!focused.ok() || !element || !*element)
         return {};
-    const auto range = (*element)
-                           ->copyAttributeValue(AccessibilityAttribute::selectedTextRange)
-                           .as<AccessibilityRange>();
+    const AccessibilityResult selected =
+        (*element)->copyAttributeValue(AccessibilityAttribute::selectedTextRange);
+    // An element that answers that it holds no text takes the words in place of what it shows (a
+    // sheet whose cell is not being edited): nothing stands before them, and what was put there
+    // before is gone.
+    if (selected.error == AccessibilityError::attributeUnsupported)
+        return {std::nullopt, true, {}};
+    const auto range = selected.ok() ? selected.as<AccessibilityRange>() : std::nullopt;
     if (!range)
         return {};
     const long caret = range->location;

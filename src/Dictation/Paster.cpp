@@ -537,6 +537,28 @@ PasteShortcut shortcutFor(const std::optional<RunningApplication>& front) {
     return kind == AppCategory::terminal ? PasteShortcut::terminal : PasteShortcut::standard;
 }
 
+// A field may drop a blank that starts a paste (a browser's address bar trims what is pasted),
+// gluing the words to the text before them: the blank that joins them is typed as a key of its
+// own, ahead of the paste. Answers what is left to paste.
+QString typedBlankFirst(const QString& text) {
+    if (text.size() < 2 || text[0] != u' ' || text[1].isSpace())
+        return text;
+    auto& keys = keyEvents();
+    const auto source = keys.createSource(EventSourceState::privateState);
+    std::vector<KeyEvent> blank;
+    for (const bool down : {true, false})
+        if (auto event =
+                keys.createKeyboardEvent(source ? &*source : nullptr, KeyCode::space, down)) {
+            event->flags = 0;
+            event->sourceUserData = ownEventTag;
+            blank.push_back(*event);
+        }
+    if (blank.size() != 2 || !keys.post(blank[0]))
+        return text;
+    keys.post(blank[1]);
+    return text.mid(1);
+}
+
 bool ownPendingRestore(int paste) {
     return pendingRestore && pendingRestore->paste == paste;
 }
@@ -590,6 +612,8 @@ Task<Delivery> deliver(QString text, bool restoreClipboard, bool thenKey) {
     const auto window = workspace().frontmostWindowNumber();
     const PasteShortcut shortcut = shortcutFor(front);
     const std::vector<Board> boards = boardsFor(shortcut);
+    if (trusted)
+        text = typedBlankFirst(text);
     const double filled = Runtime::scheduler().now();
     // Kept from before the text goes there; a quit before the paste is done puts it back too.
     if (restoreClipboard && trusted)

@@ -26,17 +26,24 @@ QString beforeCaret() {
     return AppContext::fieldContext().recent;
 }
 
-// What the field that has the keys holds.
-QString focusedValue() {
-    const auto focused = accessibility()
-                             .systemWide()
-                             ->copyAttributeValue(AccessibilityAttribute::focusedUIElement)
-                             .as<AccessibilityElementRef>()
-                             .value_or(nullptr);
-    return focused ? focused->copyAttributeValue(AccessibilityAttribute::value)
-                         .as<QString>()
-                         .value_or(QString())
+// The element that has the keys, its role, and what it holds.
+AccessibilityElementRef focusedElement() {
+    return accessibility()
+        .systemWide()
+        ->copyAttributeValue(AccessibilityAttribute::focusedUIElement)
+        .as<AccessibilityElementRef>()
+        .value_or(nullptr);
+}
+QString focusedText(const char* attribute) {
+    const auto focused = focusedElement();
+    return focused ? focused->copyAttributeValue(attribute).as<QString>().value_or(QString())
                    : QString();
+}
+QString focusedRole() {
+    return focusedText(AccessibilityAttribute::role);
+}
+QString focusedValue() {
+    return focusedText(AccessibilityAttribute::value);
 }
 
 // Applications whose answers on the accessibility bus cost them work that grows with what they
@@ -108,10 +115,12 @@ TEST_F(BoundedRequestsOnDesktop, CalcAnswersKeysAfterTheTalkKeyInItsFormulaBar) 
         120000))
         << "in front: " << target.windowTitle.value_or("nothing").toStdString();
     office = target.pid;
-    // Keys that come while Calc still draws its window are lost: a person waits until it holds
-    // still. Shift+Ctrl+F2 takes the caret to the formula bar.
+    // Keys that come while Calc still sets up its window are lost: a person waits until it holds
+    // still and its sheet has the keyboard. Shift+Ctrl+F2 takes the caret to the formula bar.
     const QRect screen(0, 0, 1440, 900);
     ASSERT_FALSE(ScreenCapture::stillImage(screen, QRegion(screen), 60000).isNull());
+    ASSERT_TRUE(waitUntil([] { return focusedRole() == "table"; }, 30000))
+        << "the keys are in: " << focusedRole().toStdString();
     keyboard.key(controlKeycode, true);
     keyboard.key(shiftKeycode, true);
     keyboard.tap(f2Keycode);
@@ -121,9 +130,12 @@ TEST_F(BoundedRequestsOnDesktop, CalcAnswersKeysAfterTheTalkKeyInItsFormulaBar) 
     ASSERT_TRUE(waitUntil([] { return focusedValue() == "abc"; }, 15000))
         << "the formula bar holds: " << focusedValue().toStdString();
 
+    const int silences = app->logCount("only silence");
     ASSERT_TRUE(silentPress(*app)) << app->story();
     EXPECT_TRUE(answersKeys("d")) << "the formula bar holds: " << focusedValue().toStdString();
 
+    // The next press once Tavrin has done with the silent one.
+    paceUntil([&] { return app->logCount("only silence") > silences; }, 15000);
     clipboard().clearContents();
     const int pastes = app->logCount("paste sent #");
     const int leftOver = app->logCount("text left on");

@@ -247,6 +247,18 @@ TEST_F(CaptureTest, UnreadableFieldsGiveTheUnreadContext) {
     EXPECT_EQ(AppContext::capture({}).insertion, InsertionContext());
 }
 
+// A focused element that answers that it holds no text (a sheet whose cell is not being edited)
+// takes the words in place of what it shows: nothing stands before them. One that holds text
+// but tells no caret in it is not read.
+TEST_F(CaptureTest, AnElementWithoutTextHasNothingBeforeTheWords) {
+    answersRanges("abc");
+    field->fail(AccessibilityAttribute::selectedTextRange,
+                AccessibilityError::attributeUnsupported);
+    EXPECT_EQ(AppContext::capture({}).insertion, (InsertionContext{std::nullopt, true, ""}));
+    field->fail(AccessibilityAttribute::selectedTextRange, AccessibilityError::noValue);
+    EXPECT_EQ(AppContext::capture({}).insertion, InsertionContext());
+}
+
 TEST_F(CaptureTest, TheFrontmostApplicationItsWindowTitleAndCategory) {
     frontmost("com.apple.Terminal", "Terminal");
     auto window = ax->make(42);

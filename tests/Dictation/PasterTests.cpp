@@ -429,6 +429,27 @@ TEST_F(PasterTest, WithoutRestoreTheTextStays) {
     EXPECT_EQ(clipboardText(), "dictated");
 }
 
+// The blank that joins the words to the text before the caret is typed, not pasted: a field may
+// drop a blank that starts a paste. Without trust nothing is typed, and the blank waits with the
+// words.
+TEST_F(PasterTest, AJoiningBlankIsTypedAheadOfThePaste) {
+    menus[3]->set(AccessibilityAttribute::children, QList<AccessibilityElementRef>{});
+    deliver(" dictated", false, false);
+    std::vector<std::pair<EventType, std::uint16_t>> expected{{EventType::keyDown, KeyCode::space},
+                                                              {EventType::keyUp, KeyCode::space}};
+    expected.insert(expected.end(), commandV.begin(), commandV.end());
+    EXPECT_EQ(postedKeys(), expected);
+    for (const auto& event : keys->posted)
+        EXPECT_EQ(event.sourceUserData, Paster::ownEventTag);
+    EXPECT_EQ(clipboardText(), "dictated");
+
+    keys->posted.clear();
+    ax->trusted = false;
+    deliver(" dictated", false, false);
+    EXPECT_TRUE(keys->posted.empty());
+    EXPECT_EQ(clipboardText(), " dictated");
+}
+
 TEST_F(PasterTest, WithoutTrustOnlyTheClipboardChanges) {
     ax->trusted = false;
     const QStringList before = logged();

@@ -132,22 +132,6 @@ bool stillHasKeyboard(const Object& taken) {
     return states.focused || node.takesText();
 }
 
-// Whether an object is a menu or one of its items: it has the keyboard only while it is open.
-bool isMenu(AtspiAccessible* accessible) {
-    switch (atspi_accessible_get_role(accessible, nullptr)) {
-    case ATSPI_ROLE_MENU:
-    case ATSPI_ROLE_MENU_BAR:
-    case ATSPI_ROLE_MENU_ITEM:
-    case ATSPI_ROLE_POPUP_MENU:
-    case ATSPI_ROLE_CHECK_MENU_ITEM:
-    case ATSPI_ROLE_RADIO_MENU_ITEM:
-    case ATSPI_ROLE_TEAROFF_MENU_ITEM:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // The object the focus events last named in the application, but for its menus: a menu opened
 // by the user or by a delivery's Paste item gives the keyboard back to where it was when it
 // closes, and LibreOffice says nothing of it then.
@@ -158,15 +142,20 @@ Object keyboardTaker(const Object& app) {
     return nullptr;
 }
 
-// The field inside a container that took the keyboard: the one marked focused, else the first
-// on screen that takes text. LibreOffice names its formula bar's panel, and leaves the bar's
-// paragraph, which has the caret, unmarked.
+// The field inside a container that took the keyboard: the one below it marked focused, else a
+// child of it on screen that takes text. LibreOffice names its formula bar's panel, and leaves
+// the bar's paragraph, which has the caret, unmarked.
 Object fieldBelow(const Object& container) {
+    if (AtspiWalkNode(container).states().managesDescendants)
+        return nullptr;
     if (Object focused = focusedBelow(container); focused && AtspiWalkNode(focused).takesText())
         return focused;
-    return findBelow(container, [](AtspiWalkNode& node, const WalkStates& states) {
-        return states.showing && node.takesText();
-    });
+    for (const Object& child : childrenOf(container).list) {
+        AtspiWalkNode node(child);
+        if (node.states().showing && node.takesText() && !node.isMenu())
+            return child;
+    }
+    return nullptr;
 }
 
 // The element with the keyboard in an application's active window: the object the focus events
