@@ -537,12 +537,13 @@ PasteShortcut shortcutFor(const std::optional<RunningApplication>& front) {
     return kind == AppCategory::terminal ? PasteShortcut::terminal : PasteShortcut::standard;
 }
 
-// A field may drop a blank that starts a paste (a browser's address bar trims what is pasted),
-// gluing the words to the text before them: the blank that joins them is typed as a key of its
-// own, ahead of the paste. Answers what is left to paste.
-QString typedBlankFirst(const QString& text) {
-    if (text.size() < 2 || text[0] != u' ' || text[1].isSpace())
-        return text;
+// Whether the text starts with the one blank that joins it to the text before the caret.
+bool startsWithJoiningBlank(const QString& text) {
+    return text.size() > 1 && text[0] == u' ' && !text[1].isSpace();
+}
+
+// Types a blank, as this program's own key; whether it went out.
+bool postBlank() {
     auto& keys = keyEvents();
     const auto source = keys.createSource(EventSourceState::privateState);
     std::vector<KeyEvent> blank;
@@ -553,10 +554,7 @@ QString typedBlankFirst(const QString& text) {
             event->sourceUserData = ownEventTag;
             blank.push_back(*event);
         }
-    if (blank.size() != 2 || !keys.post(blank[0]))
-        return text;
-    keys.post(blank[1]);
-    return text.mid(1);
+    return blank.size() == 2 && keys.post(blank[0]) && keys.post(blank[1]);
 }
 
 bool ownPendingRestore(int paste) {
@@ -612,14 +610,12 @@ Task<Delivery> deliver(QString text, bool restoreClipboard, bool thenKey) {
     const auto window = workspace().frontmostWindowNumber();
     const PasteShortcut shortcut = shortcutFor(front);
     const std::vector<Board> boards = boardsFor(shortcut);
-    if (trusted)
-        text = typedBlankFirst(text);
-    const double filled = Runtime::scheduler().now();
+    double filled = Runtime::scheduler().now();
     // Kept from before the text goes there; a quit before the paste is done puts it back too.
     if (restoreClipboard && trusted)
         pendingRestore = PendingRestore{usersCopy(boards), pasteCount + 1, filled};
     fill(text, boards);
-    const std::vector<long> counts = countsOf(boards);
+    std::vector<long> counts = countsOf(boards);
     if (!trusted)
         co_return Delivery::untrusted;
 
@@ -645,6 +641,14 @@ Task<Delivery> deliver(QString text, bool restoreClipboard, bool thenKey) {
     bool posted = false;
     double pastedAt = outcome.pressedAt;
     if (outcome.kind == MenuPaste::Kind::skipped) {
+        // A field may drop a blank that starts a paste (a browser's address bar trims what is
+        // pasted), gluing the words to the text before them: with keys to paste, the blank that
+        // joins them is typed ahead of them.
+        if (startsWithJoiningBlank(text) && postBlank()) {
+            filled = Runtime::scheduler().now();
+            fill(text.mid(1), boards);
+            counts = countsOf(boards);
+        }
         // This process's own fields read the text in place and need not ask first.
         if (!isThisProcess(front))
             co_await untilAsked(boards, window, filled, filled + askLimit, ClipboardAsk::anything);

@@ -8,7 +8,6 @@
 #include "ScreenCapture.h"
 #include "SpokenSentenceOnDesktop.h"
 
-#include <QElapsedTimer>
 #include <csignal>
 #include <memory>
 
@@ -26,24 +25,11 @@ QString beforeCaret() {
     return AppContext::fieldContext().recent;
 }
 
-// The element that has the keys, its role, and what it holds.
-AccessibilityElementRef focusedElement() {
-    return accessibility()
-        .systemWide()
-        ->copyAttributeValue(AccessibilityAttribute::focusedUIElement)
-        .as<AccessibilityElementRef>()
-        .value_or(nullptr);
-}
-QString focusedText(const char* attribute) {
-    const auto focused = focusedElement();
-    return focused ? focused->copyAttributeValue(attribute).as<QString>().value_or(QString())
-                   : QString();
-}
 QString focusedRole() {
-    return focusedText(AccessibilityAttribute::role);
+    return focusedAttribute(AccessibilityAttribute::role);
 }
 QString focusedValue() {
-    return focusedText(AccessibilityAttribute::value);
+    return focusedAttribute(AccessibilityAttribute::value);
 }
 
 // Applications whose answers on the accessibility bus cost them work that grows with what they
@@ -62,16 +48,7 @@ protected:
         SpokenSentenceOnDesktop::TearDown();
     }
 
-    RunningApp* tavrin() {
-        if (!shared) {
-            shared = std::make_unique<RunningApp>();
-            if (!shared->start())
-                return nullptr;
-        }
-        const bool ready =
-            waitUntil([&] { return shared->hasModel() && shared->logHas("launch v"); }, 60000);
-        return ready ? shared.get() : nullptr;
-    }
+    RunningApp* tavrin() { return readyTavrin(shared); }
 
     // Holds the talk key until Tavrin records, and lets it go without a word spoken.
     bool silentPress(const RunningApp& app) {

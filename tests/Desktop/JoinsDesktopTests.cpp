@@ -6,7 +6,6 @@
 #include "ScreenCapture.h"
 #include "SpokenSentenceOnDesktop.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QScopeGuard>
 #include <csignal>
@@ -22,43 +21,11 @@ constexpr unsigned backSpaceKeycode = 22, controlKeycode = 37, sKeycode = 39, re
                    escapeKeycode = 9, tabKeycode = 23, shiftKeycode = 50, f2Keycode = 68,
                    lKeycode = 46;
 
-// What the accessibility bus says of the field that has the keys.
-AccessibilityElementRef focusedElement() {
-    return accessibility()
-        .systemWide()
-        ->copyAttributeValue(AccessibilityAttribute::focusedUIElement)
-        .as<AccessibilityElementRef>()
-        .value_or(nullptr);
-}
 QString focusedRole() {
-    const auto focused = focusedElement();
-    return focused ? focused->copyAttributeValue(AccessibilityAttribute::role)
-                         .as<QString>()
-                         .value_or(QString())
-                   : QString();
+    return focusedAttribute(AccessibilityAttribute::role);
 }
 QString focusedValue() {
-    const auto focused = focusedElement();
-    return focused ? focused->copyAttributeValue(AccessibilityAttribute::value)
-                         .as<QString>()
-                         .value_or(QString())
-                   : QString();
-}
-
-// Whether the clipboard holds `text` within the time, read four times a second: every read is a
-// request Tavrin serves, and it puts the user's copy back once the reads of its paste pause.
-bool clipboardBecomes(const QString& text, int milliseconds) {
-    QElapsedTimer sinceRead;
-    QString held;
-    return waitUntil(
-        [&] {
-            if (!sinceRead.isValid() || sinceRead.elapsed() >= 250) {
-                held = clipboardText();
-                sinceRead.start();
-            }
-            return held == text;
-        },
-        milliseconds);
+    return focusedAttribute(AccessibilityAttribute::value);
 }
 
 // Dictations into real editors, with a comma typed by hand before the last: what the user typed
@@ -74,16 +41,7 @@ protected:
         SpokenSentenceOnDesktop::TearDown();
     }
 
-    RunningApp* tavrin() {
-        if (!shared) {
-            shared = std::make_unique<RunningApp>();
-            if (!shared->start())
-                return nullptr;
-        }
-        const bool ready =
-            waitUntil([&] { return shared->hasModel() && shared->logHas("launch v"); }, 60000);
-        return ready ? shared.get() : nullptr;
-    }
+    RunningApp* tavrin() { return readyTavrin(shared); }
 
     void pressWithControl(unsigned keycode) {
         keyboard.key(controlKeycode, true);
@@ -222,17 +180,10 @@ TEST_F(JoinsOnDesktop, ACellNotBeingEditedTakesTheWordsWithoutABlankBefore) {
 TEST_F(JoinsOnDesktop, AnAddressBarKeepsTheBlankBetweenTwoDictations) {
     RunningApp* app = tavrin();
     ASSERT_TRUE(app) << (shared ? shared->story() : std::string());
-    const QStringList arguments{"--user-data-dir=" + work.filePath("chromium-profile"),
-                                "--no-first-run",
-                                "--no-default-browser-check",
-                                "--disable-background-networking",
-                                "--disable-component-update",
-                                "--disable-sync",
-                                "--host-resolver-rules=MAP * ~NOTFOUND",
-                                "--no-sandbox",
-                                "--force-renderer-accessibility",
-                                "about:blank"};
-    ASSERT_NE(launchInFront(editor, "chromium", arguments, work.filePath("browser-home")), 0);
+    ASSERT_NE(launchInFront(editor, "chromium",
+                            ownChromium(work.filePath("chromium-profile")) << "about:blank",
+                            work.filePath("browser-home")),
+              0);
     // Ctrl+L takes the address bar, once the browser's window answers keys.
     ASSERT_TRUE(waitUntil(
         [&] {

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -120,6 +121,53 @@ QString windowFieldText(pid_t pid) {
 
 QString clipboardText() {
     return clipboard().stringForType(ClipboardType::string).value_or(QString());
+}
+
+bool clipboardBecomes(const QString& text, int milliseconds) {
+    QElapsedTimer sinceRead;
+    QString held;
+    return waitUntil(
+        [&] {
+            if (!sinceRead.isValid() || sinceRead.elapsed() >= 250) {
+                held = clipboardText();
+                sinceRead.start();
+            }
+            return held == text;
+        },
+        milliseconds);
+}
+
+QString focusedAttribute(const char* attribute) {
+    const auto focused = accessibility()
+                             .systemWide()
+                             ->copyAttributeValue(AccessibilityAttribute::focusedUIElement)
+                             .as<AccessibilityElementRef>();
+    if (!focused || !*focused)
+        return {};
+    return (*focused)->copyAttributeValue(attribute).as<QString>().value_or(QString());
+}
+
+RunningApp* readyTavrin(std::unique_ptr<RunningApp>& shared) {
+    if (!shared) {
+        shared = std::make_unique<RunningApp>();
+        if (!shared->start())
+            return nullptr;
+    }
+    const bool ready =
+        waitUntil([&] { return shared->hasModel() && shared->logHas("launch v"); }, 60000);
+    return ready ? shared.get() : nullptr;
+}
+
+QStringList ownChromium(const QString& profile) {
+    return {"--user-data-dir=" + profile,
+            "--no-first-run",
+            "--no-default-browser-check",
+            "--disable-background-networking",
+            "--disable-component-update",
+            "--disable-sync",
+            "--host-resolver-rules=MAP * ~NOTFOUND",
+            "--no-sandbox",
+            "--force-renderer-accessibility"};
 }
 
 bool playIntoMicrophone(const QString& path) {
