@@ -141,15 +141,19 @@ TEST_F(JoinsOnDesktop, NoCapitalFollowsACommaTypedInImpress) {
     const auto office = openOffice("loimpress", "LibreOffice Impress");
     ASSERT_TRUE(office);
     const auto killOffice = qScopeGuard([&] { ::kill(*office, SIGKILL); });
-    // Esc closes the choice of templates; Tab takes the title, Return edits it.
+    // Esc closes the choice of templates; Tab takes the title, Return edits it: its paragraph
+    // holds nothing then, in place of the placeholder's words.
     ASSERT_TRUE(waitUntil(
         [&] {
             keyboard.tap(escapeKeycode);
             keyboard.tap(tabKeycode);
             keyboard.tap(returnKeycode);
-            return waitUntil([] { return focusedRole() == "paragraph"; }, 3000);
+            return waitUntil(
+                [] { return focusedRole() == "paragraph" && focusedValue().isEmpty(); }, 3000);
         },
-        60000));
+        60000))
+        << "the keys are in: " << focusedRole().toStdString() << " holding "
+        << focusedValue().toStdString();
     noCapitalAfterATypedComma(*app, focusedValue, 3);
 }
 
