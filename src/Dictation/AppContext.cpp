@@ -249,6 +249,11 @@ DictationTarget identity(const Preferences::AppOverrides& overrides, bool askSer
     return target;
 }
 
+bool replacedByPaste(AccessibilityElement& element) {
+    const auto role = element.copyAttributeValue(AccessibilityAttribute::role).as<QString>();
+    return role == "AXTable" || role == "AXCell";
+}
+
 } // namespace
 
 AppCategory category(const std::optional<QString>& bundleID, const std::optional<QString>& appName,
@@ -300,11 +305,12 @@ InsertionContext fieldContext() {
         return {};
     const AccessibilityResult selected =
         (*element)->copyAttributeValue(AccessibilityAttribute::selectedTextRange);
-    // An element that answers that it holds no text takes the words in place of what it shows (a
-    // sheet whose cell is not being edited): nothing stands before them, and what was put there
-    // before is gone.
+    // A sheet, or its cell, that holds no text while it is not being edited takes the words in
+    // place of what it shows: nothing stands before them, and what was put there before is gone.
+    // Any other element without text (an editor that paints its own text) tells nothing.
     if (selected.error == AccessibilityError::attributeUnsupported)
-        return {std::nullopt, true, {}};
+        return replacedByPaste(**element) ? InsertionContext{std::nullopt, true, {}}
+                                          : InsertionContext{};
     const auto range = selected.ok() ? selected.as<AccessibilityRange>() : std::nullopt;
     if (!range)
         return {};

@@ -18,7 +18,8 @@ using namespace DesktopSupport;
 
 // What pocketsphinx hears of the sentence flite speaks.
 const QString heard = "call me when you get";
-constexpr unsigned controlKeycode = 37, shiftKeycode = 50, f2Keycode = 68;
+constexpr unsigned controlKeycode = 37, shiftKeycode = 50, f2Keycode = 68, aKeycode = 38,
+                   cKeycode = 54;
 
 // What stands before the caret of the field in front, as Tavrin reads it at a press.
 QString beforeCaret() {
@@ -63,10 +64,15 @@ protected:
         return recording;
     }
 
-    // Whether a key typed now shows in the field in front within a second.
-    bool answersKeys(const QString& key) {
-        keyboard.type(key);
-        return waitUntil([&] { return focusedValue().endsWith(key); }, 1000);
+    // Whether `keys` typed now show in the field in front within the time: its text, selected
+    // and copied as a person would, ends with them. Nothing of Tavrin's reading judges it.
+    bool answersKeys(const QString& keys, int milliseconds = 1000) {
+        keyboard.type(keys);
+        keyboard.key(controlKeycode, true);
+        keyboard.tap(aKeycode);
+        keyboard.tap(cKeycode);
+        keyboard.key(controlKeycode, false);
+        return waitUntil([&] { return clipboardText().endsWith(keys); }, milliseconds);
     }
 
     std::optional<pid_t> office;
@@ -96,20 +102,19 @@ TEST_F(BoundedRequestsOnDesktop, CalcAnswersKeysAfterTheTalkKeyInItsFormulaBar) 
     // still and its sheet has the keyboard. Shift+Ctrl+F2 takes the caret to the formula bar.
     const QRect screen(0, 0, 1440, 900);
     ASSERT_FALSE(ScreenCapture::stillImage(screen, QRegion(screen), 60000).isNull());
-    ASSERT_TRUE(waitUntil([] { return focusedRole() == "table"; }, 30000))
+    ASSERT_TRUE(waitUntil([] { return focusedRole() == "AXTable"; }, 30000))
         << "the keys are in: " << focusedRole().toStdString();
     keyboard.key(controlKeycode, true);
     keyboard.key(shiftKeycode, true);
     keyboard.tap(f2Keycode);
     keyboard.key(shiftKeycode, false);
     keyboard.key(controlKeycode, false);
-    keyboard.type("abc");
-    ASSERT_TRUE(waitUntil([] { return focusedValue() == "abc"; }, 15000))
-        << "the formula bar holds: " << focusedValue().toStdString();
+    ASSERT_TRUE(answersKeys("abc", 15000))
+        << "the formula bar holds: " << clipboardText().toStdString();
 
     const int silences = app->logCount("only silence");
     ASSERT_TRUE(silentPress(*app)) << app->story();
-    EXPECT_TRUE(answersKeys("d")) << "the formula bar holds: " << focusedValue().toStdString();
+    EXPECT_TRUE(answersKeys("d")) << "the formula bar holds: " << clipboardText().toStdString();
 
     // The next press once Tavrin has done with the silent one.
     paceUntil([&] { return app->logCount("only silence") > silences; }, 15000);
@@ -130,7 +135,7 @@ TEST_F(BoundedRequestsOnDesktop, CalcAnswersKeysAfterTheTalkKeyInItsFormulaBar) 
                            clipboardText().contains(heard, Qt::CaseInsensitive)))
         << "the formula bar holds: " << focusedValue().toStdString()
         << "; the clipboard: " << clipboardText().toStdString() << app->story();
-    EXPECT_TRUE(answersKeys("e")) << "the formula bar holds: " << focusedValue().toStdString();
+    EXPECT_TRUE(answersKeys("e")) << "the formula bar holds: " << clipboardText().toStdString();
 }
 
 // A document of twenty million characters is read only near its caret, at the press, for the

@@ -617,6 +617,8 @@ std::optional<QString> platformRole(AtspiAccessible* accessible, AtspiRole role)
         return "AXHeading";
     case ATSPI_ROLE_LINK:
         return "AXLink";
+    case ATSPI_ROLE_TABLE:
+        return "AXTable";
     case ATSPI_ROLE_TABLE_CELL:
         return "AXCell";
     default:
