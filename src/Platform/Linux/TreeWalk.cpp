@@ -46,7 +46,7 @@ WalkNodeRef findBelow(WalkNode& root, const Deadline& deadline,
         const WalkStates states = current->states();
         if (accept(current, states))
             return current;
-        if (states.managesDescendants)
+        if (states.managesDescendants || (!states.showing && current->isMenu()))
             continue;
         for (auto& child : childrenOf(*current, deadline).list | std::views::reverse)
             stack.push_back(child);

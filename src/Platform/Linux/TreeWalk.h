@@ -68,7 +68,10 @@ TAVRIN_EXPORT ChildList childrenOf(WalkNode& node, const Deadline& deadline);
 
 // The first object below `root`, in pre-order, that `accept` takes, given its states; nothing
 // once `mostVisited` objects were visited or the deadline passed. The children of an object
-// that manages its descendants, `root` too, are not walked.
+// that manages its descendants, `root` too, are not walked, nor those of a menu below `root`
+// that is not on screen: a closed menu's items, hundreds in an editor, show nothing and have no
+// keyboard. Other objects are walked whether on screen or not, since GTK 4 leaves containers of
+// the field it shows unmarked.
 WalkNodeRef findBelow(WalkNode& root, const Deadline& deadline,
                       const std::function<bool(const WalkNodeRef&, const WalkStates&)>& accept);
 

@@ -156,6 +156,25 @@ TEST(TreeWalk, AWalkFromASheetThatManagesItsCellsAsksForNone) {
     EXPECT_EQ(sheet->countsAsked, 0);
 }
 
+// Nothing below a menu that is not on screen is walked: an editor's closed menus, hundreds of
+// items deep, cost the walk to its field one call each at most. A container not marked on screen
+// is walked all the same (GTK 4 leaves those of its shown field unmarked).
+TEST(TreeWalk, AWalkAsksNothingBelowAClosedMenu) {
+    FakeTree tree;
+    auto items = node(tree, "Edit menu");
+    items->reported = 300;
+    items->menu = true;
+    auto menuBar = node(tree, "menu bar", {node(tree, "Edit", {items})});
+    menuBar->shown.showing = true;
+    auto field = node(tree, "field");
+    field->shown.focused = true;
+    field->text = true;
+    auto window = node(tree, "window", {menuBar, node(tree, "unmarked box", {field})});
+    EXPECT_STREQ(nameOf(focusedBelow(*window, tree.deadline(10))), "field");
+    EXPECT_EQ(items->countsAsked, 0);
+    EXPECT_EQ(items->childrenAsked, 0);
+}
+
 // Qt marks the containers that pass the keyboard on as focused too (a filler, a page tab), ahead
 // of the editor in walk order: the focused object that takes text is the one with the keyboard.
 TEST(TreeWalk, TheFocusedObjectThatTakesTextHasTheKeyboard) {
