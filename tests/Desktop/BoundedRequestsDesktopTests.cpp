@@ -5,7 +5,6 @@
 #include "Platform/Linux/CaretView.h"
 #include "Platform/Workspace.h"
 #include "RunningApp.h"
-#include "ScreenCapture.h"
 #include "SpokenSentenceOnDesktop.h"
 
 #include <csignal>
@@ -85,23 +84,9 @@ protected:
 TEST_F(BoundedRequestsOnDesktop, CalcAnswersKeysAfterTheTalkKeyInItsFormulaBar) {
     RunningApp* app = tavrin();
     ASSERT_TRUE(app) << (shared ? shared->story() : std::string());
-    ASSERT_NE(startWithHome(editor, "env",
-                            {"SAL_USE_VCLPLUGIN=gtk3", "localc", "--norestore", "--nologo"},
-                            work.filePath("calc-home")),
-              0);
-    DictationTarget target;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            target = AppContext::identify({});
-            return target.windowTitle.value_or(QString()).contains("LibreOffice Calc");
-        },
-        120000))
-        << "in front: " << target.windowTitle.value_or("nothing").toStdString();
-    office = target.pid;
-    // Keys that come while Calc still sets up its window are lost: a person waits until it holds
-    // still and its sheet has the keyboard. Shift+Ctrl+F2 takes the caret to the formula bar.
-    const QRect screen(0, 0, 1440, 900);
-    ASSERT_FALSE(ScreenCapture::stillImage(screen, QRegion(screen), 60000).isNull());
+    office = openOffice(editor, "localc", "LibreOffice Calc", work.filePath("calc-home"));
+    ASSERT_TRUE(office) << "LibreOffice Calc never came to the front";
+    // Shift+Ctrl+F2 takes the caret to the formula bar once the sheet has the keyboard.
     ASSERT_TRUE(waitUntil([] { return focusedRole() == "AXTable"; }, 30000))
         << "the keys are in: " << focusedRole().toStdString();
     keyboard.key(controlKeycode, true);

@@ -3,7 +3,6 @@
 #include "Platform/Clipboard.h"
 #include "Platform/Workspace.h"
 #include "RunningApp.h"
-#include "ScreenCapture.h"
 #include "SpokenSentenceOnDesktop.h"
 
 #include <QDir>
@@ -149,27 +148,6 @@ protected:
         }
     }
 
-    // A LibreOffice program on GTK in front, its window drawn whole, keys that come earlier
-    // being lost; the office process, or none when it never came.
-    std::optional<pid_t> openOffice(const QString& program, const QString& title) {
-        if (startWithHome(editor, "env",
-                          {"SAL_USE_VCLPLUGIN=gtk3", program, "--norestore", "--nologo"},
-                          work.filePath(program + "-home")) == 0)
-            return std::nullopt;
-        std::optional<pid_t> office;
-        const bool inFront = waitUntil(
-            [&] {
-                const auto front = workspace().frontmostApplication();
-                office = front ? std::optional(front->processIdentifier) : std::nullopt;
-                return workspace().frontmostWindowTitle().value_or(QString()).contains(title);
-            },
-            120000);
-        const QRect screen(0, 0, 1440, 900);
-        if (!inFront || ScreenCapture::stillImage(screen, QRegion(screen), 60000).isNull())
-            return std::nullopt;
-        return office;
-    }
-
     static inline std::unique_ptr<RunningApp> shared;
 };
 
@@ -190,7 +168,8 @@ TEST_F(JoinsOnDesktop, NoCapitalFollowsACommaTypedInGnomeTextEditor) {
 TEST_F(JoinsOnDesktop, NoCapitalFollowsACommaTypedInImpress) {
     RunningApp* app = tavrin();
     ASSERT_TRUE(app) << (shared ? shared->story() : std::string());
-    const auto office = openOffice("loimpress", "LibreOffice Impress");
+    const auto office =
+        openOffice(editor, "loimpress", "LibreOffice Impress", work.filePath("impress-home"));
     ASSERT_TRUE(office);
     const auto killOffice = qScopeGuard([&] { ::kill(*office, SIGKILL); });
     // Esc closes the choice of templates; Tab takes the title, Return edits it: its paragraph
@@ -259,7 +238,8 @@ TEST_F(JoinsOnDesktop, NoCapitalFollowsADictationOrATypedCommaInPidgin) {
 TEST_F(JoinsOnDesktop, ACellNotBeingEditedTakesTheWordsWithoutABlankBefore) {
     RunningApp* app = tavrin();
     ASSERT_TRUE(app) << (shared ? shared->story() : std::string());
-    const auto office = openOffice("localc", "LibreOffice Calc");
+    const auto office =
+        openOffice(editor, "localc", "LibreOffice Calc", work.filePath("calc-home"));
     ASSERT_TRUE(office);
     const auto killOffice = qScopeGuard([&] { ::kill(*office, SIGKILL); });
     ASSERT_TRUE(dictateOnce(*app)) << app->story();
@@ -295,10 +275,14 @@ TEST_F(JoinsOnDesktop, AnAddressBarKeepsTheBlankBetweenTwoDictations) {
         << "the keys are in: " << focusedRole().toStdString();
     ASSERT_TRUE(dictateOnce(*app)) << app->story();
     ASSERT_TRUE(dictateOnce(*app)) << app->story();
+    // Each dictation is a sentence of its own, whatever words were heard.
     QString bar;
-    ASSERT_TRUE(waitUntil([&] { return (bar = focusedValue()).count("home") == 2; }, 10000))
+    ASSERT_TRUE(waitUntil([&] { return (bar = focusedValue()).count('.') == 2; }, 10000))
         << "the address bar holds: " << bar.toStdString() << app->story();
-    EXPECT_TRUE(bar.contains("home. ")) << bar.toStdString();
+    const QString second = bar.mid(bar.indexOf('.') + 1);
+    ASSERT_GE(second.size(), 2) << bar.toStdString();
+    EXPECT_EQ(second[0], u' ') << bar.toStdString();
+    EXPECT_TRUE(second[1].isLetter()) << bar.toStdString();
 }
 
 } // namespace

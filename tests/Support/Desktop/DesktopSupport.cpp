@@ -5,6 +5,7 @@
 #include "Platform/Linux/XConnection.h"
 #include "Platform/Workspace.h"
 #include "RunningApp.h"
+#include "ScreenCapture.h"
 #include "XTestClient.h"
 
 #include <QCoreApplication>
@@ -87,6 +88,25 @@ pid_t launchInFront(QProcess& app, const QString& program, const QStringList& ar
         },
         15000);
     return inFront ? pid : 0;
+}
+
+std::optional<pid_t> openOffice(QProcess& app, const QString& program, const QString& title,
+                                const QString& home) {
+    if (startWithHome(app, "env", {"SAL_USE_VCLPLUGIN=gtk3", program, "--norestore", "--nologo"},
+                      home) == 0)
+        return std::nullopt;
+    std::optional<pid_t> office;
+    const bool inFront = waitUntil(
+        [&] {
+            const auto front = workspace().frontmostApplication();
+            office = front ? std::optional(front->processIdentifier) : std::nullopt;
+            return workspace().frontmostWindowTitle().value_or(QString()).contains(title);
+        },
+        120000);
+    const QRect screen(0, 0, 1440, 900);
+    if (!inFront || ScreenCapture::stillImage(screen, QRegion(screen), 60000).isNull())
+        return std::nullopt;
+    return office;
 }
 
 namespace {

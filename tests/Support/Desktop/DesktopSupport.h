@@ -62,6 +62,11 @@ pid_t startWithHome(QProcess& app, const QString& program, const QStringList& ar
 pid_t launchInFront(QProcess& app, const QString& program, const QStringList& arguments,
                     const QString& home);
 
+// A LibreOffice program (localc, loimpress) on GTK started in `app` with `home`, once its window
+// titled with `title` is in front and drawn whole, as a person waits for it (keys that come
+// earlier are lost): the office process, or none when it never got there.
+std::optional<pid_t> openOffice(QProcess& app, const QString& program, const QString& title,
+                                const QString& home);
 // The text of the first text field in the window in front of `pid`; after a menu's action the
 // field no longer reads as focused, so it is looked for by its role.
 QString windowFieldText(pid_t pid);
