@@ -537,26 +537,6 @@ PasteShortcut shortcutFor(const std::optional<RunningApplication>& front) {
     return kind == AppCategory::terminal ? PasteShortcut::terminal : PasteShortcut::standard;
 }
 
-// Whether the text starts with the one blank that joins it to the text before the caret.
-bool startsWithJoiningBlank(const QString& text) {
-    return text.size() > 1 && text[0] == u' ' && !text[1].isSpace();
-}
-
-// Types a blank, as this program's own key; whether it went out.
-bool postBlank() {
-    auto& keys = keyEvents();
-    const auto source = keys.createSource(EventSourceState::privateState);
-    std::vector<KeyEvent> blank;
-    for (const bool down : {true, false})
-        if (auto event =
-                keys.createKeyboardEvent(source ? &*source : nullptr, KeyCode::space, down)) {
-            event->flags = 0;
-            event->sourceUserData = ownEventTag;
-            blank.push_back(*event);
-        }
-    return blank.size() == 2 && keys.post(blank[0]) && keys.post(blank[1]);
-}
-
 bool ownPendingRestore(int paste) {
     return pendingRestore && pendingRestore->paste == paste;
 }
@@ -610,12 +590,12 @@ Task<Delivery> deliver(QString text, bool restoreClipboard, bool thenKey) {
     const auto window = workspace().frontmostWindowNumber();
     const PasteShortcut shortcut = shortcutFor(front);
     const std::vector<Board> boards = boardsFor(shortcut);
-    double filled = Runtime::scheduler().now();
+    const double filled = Runtime::scheduler().now();
     // Kept from before the text goes there; a quit before the paste is done puts it back too.
     if (restoreClipboard && trusted)
         pendingRestore = PendingRestore{usersCopy(boards), pasteCount + 1, filled};
     fill(text, boards);
-    std::vector<long> counts = countsOf(boards);
+    const std::vector<long> counts = countsOf(boards);
     if (!trusted)
         co_return Delivery::untrusted;
 
@@ -641,14 +621,6 @@ Task<Delivery> deliver(QString text, bool restoreClipboard, bool thenKey) {
     bool posted = false;
     double pastedAt = outcome.pressedAt;
     if (outcome.kind == MenuPaste::Kind::skipped) {
-        // A field may drop a blank that starts a paste (a browser's address bar trims what is
-        // pasted), gluing the words to the text before them: with keys to paste, the blank that
-        // joins them is typed ahead of them.
-        if (startsWithJoiningBlank(text) && postBlank()) {
-            filled = Runtime::scheduler().now();
-            fill(text.mid(1), boards);
-            counts = countsOf(boards);
-        }
         // This process's own fields read the text in place and need not ask first.
         if (!isThisProcess(front))
             co_await untilAsked(boards, window, filled, filled + askLimit, ClipboardAsk::anything);

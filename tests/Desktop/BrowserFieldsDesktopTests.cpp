@@ -42,7 +42,14 @@ message.focus();
 
 // The role of the element with the keyboard focus, as the accessibility bus tells it.
 QString focusedRole() {
-    return focusedAttribute(Platform::AccessibilityAttribute::role);
+    using namespace Platform;
+    const auto focused = accessibility()
+                             .systemWide()
+                             ->copyAttributeValue(AccessibilityAttribute::focusedUIElement)
+                             .as<AccessibilityElementRef>();
+    if (!focused || !*focused)
+        return {};
+    return (*focused)->copyAttributeValue(AccessibilityAttribute::role).as<QString>().value_or("");
 }
 
 class BrowserFieldsOnDesktop : public SpokenSentenceOnDesktop {
@@ -52,8 +59,16 @@ protected:
     bool openPage() {
         const QString file = work.filePath("compose.html");
         writeTestFile(file, page);
-        const QStringList arguments = ownChromium(work.filePath("chromium-profile"))
-                                      << "--app=" + QUrl::fromLocalFile(file).toString();
+        const QStringList arguments{"--user-data-dir=" + work.filePath("chromium-profile"),
+                                    "--no-first-run",
+                                    "--no-default-browser-check",
+                                    "--disable-background-networking",
+                                    "--disable-component-update",
+                                    "--disable-sync",
+                                    "--host-resolver-rules=MAP * ~NOTFOUND",
+                                    "--no-sandbox",
+                                    "--force-renderer-accessibility",
+                                    "--app=" + QUrl::fromLocalFile(file).toString()};
         if (launchInFront(editor, "chromium", arguments, work.filePath("browser-home")) == 0)
             return false;
         // A person starts once the page has the keyboard: once it says so, and once the field

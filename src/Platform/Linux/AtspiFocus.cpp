@@ -14,11 +14,8 @@ using AtspiRefs::Object;
 
 constexpr const char* focusEvent = "object:state-changed:focused";
 
-// The most objects kept of each application, the latest first.
-constexpr std::size_t mostKept = 4;
-
 struct Taken {
-    std::vector<Object> objects;
+    Object object;
     unsigned long order = 0;
 };
 
@@ -40,7 +37,7 @@ const char* busNameOf(AtspiAccessible* accessible) {
 // Applications that left the bus are forgotten.
 void forgetGone() {
     std::erase_if(taken(), [](const auto& entry) {
-        AtspiApplication* app = ATSPI_OBJECT(entry.second.objects.front().get())->app;
+        AtspiApplication* app = ATSPI_OBJECT(entry.second.object.get())->app;
         return !app || !app->bus;
     });
 }
@@ -49,13 +46,8 @@ void note(AtspiEvent* event, void*) {
     const char* name = busNameOf(event->source);
     if (name && event->detail1 == 1) {
         forgetGone();
-        Taken& app = taken()[name];
-        std::erase_if(app.objects, [&](const Object& kept) { return kept.get() == event->source; });
-        app.objects.insert(app.objects.begin(),
-                           AtspiRefs::adopt(ATSPI_ACCESSIBLE(g_object_ref(event->source))));
-        if (app.objects.size() > mostKept)
-            app.objects.pop_back();
-        app.order = ++lastOrder;
+        taken()[name] = {AtspiRefs::adopt(ATSPI_ACCESSIBLE(g_object_ref(event->source))),
+                         ++lastOrder};
     }
     g_boxed_free(ATSPI_TYPE_EVENT, event);
 }
@@ -85,10 +77,10 @@ void listen() {
         listenedOn = connection;
 }
 
-std::vector<Object> lastFocused(AtspiAccessible* app) {
+Object lastFocused(AtspiAccessible* app) {
     const char* name = busNameOf(app);
     const auto found = name ? taken().find(name) : taken().end();
-    return found == taken().end() ? std::vector<Object>{} : found->second.objects;
+    return found == taken().end() ? nullptr : found->second.object;
 }
 
 void byRecentFocus(std::vector<Object>& apps) {

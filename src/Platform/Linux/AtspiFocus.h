@@ -14,10 +14,9 @@ namespace Platform::Linux::AtspiFocus {
 // Listens on the library's connection; again on a connection made anew.
 void listen();
 
-// The objects of the application `app` (its root object) that last took the keyboard, the latest
-// first: a menu the user or a delivery opened takes it only until it closes, without a word of
-// the keyboard going back. None when it sent no focus event since the listener was registered.
-std::vector<AtspiRefs::Object> lastFocused(AtspiAccessible* app);
+// The object of the application `app` (its root object) that last took the keyboard; nothing
+// when it sent no focus event since the listener was registered.
+AtspiRefs::Object lastFocused(AtspiAccessible* app);
 
 // Orders applications (their root objects) by when one of their objects last took the keyboard,
 // the latest first; those that never said stay in their order after them.

@@ -1,8 +1,7 @@
 #include "Platform/Linux/AtspiSilence.h"
 
-#include <algorithm>
 #include <dbus/dbus.h>
-#include <map>
+#include <set>
 #include <string>
 
 namespace Platform::Linux::AtspiSilence {
@@ -12,9 +11,8 @@ namespace {
 // How long one ping waits; a ping that gets no answer is sent again.
 constexpr int pingMilliseconds = 5000;
 
-// By bus name, the longest time-out an application let run out.
-std::map<std::string, float>& silent() {
-    static auto* names = new std::map<std::string, float>();
+std::set<std::string>& silent() {
+    static auto* names = new std::set<std::string>();
     return *names;
 }
 
@@ -58,20 +56,16 @@ AtspiApplication* applicationOf(AtspiAccessible* accessible) {
 
 } // namespace
 
-void noteSilent(AtspiAccessible* accessible, float timeout) {
+void noteSilent(AtspiAccessible* accessible) {
     AtspiApplication* app = applicationOf(accessible);
-    if (!app)
+    if (!app || !silent().insert(app->bus_name).second)
         return;
-    const auto [noted, first] = silent().try_emplace(app->bus_name, timeout);
-    noted->second = std::max(noted->second, timeout);
-    if (first)
-        ping(app);
+    ping(app);
 }
 
-bool isSilent(AtspiAccessible* accessible, float timeout) {
+bool isSilent(AtspiAccessible* accessible) {
     AtspiApplication* app = applicationOf(accessible);
-    const auto noted = app ? silent().find(app->bus_name) : silent().end();
-    return noted != silent().end() && noted->second >= timeout;
+    return app && silent().contains(app->bus_name);
 }
 
 } // namespace Platform::Linux::AtspiSilence
