@@ -391,6 +391,16 @@ if(NOT TAVRIN_SANITIZE)
   tavrin_desktop_test(hostileApps TIMED ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     TAVRIN_COUNTLESS_WINDOW=$<TARGET_FILE:tavrin_countless_window>
     $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=HostileAppsOnDesktop.*)
+  # Dictations into LibreOffice Calc's formula bar, above a sheet whose cells are made as they are
+  # asked for, and into a field of twenty million characters.
+  tavrin_desktop_test(boundedRequests ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
+    TAVRIN_LONG_TEXT_WINDOW=$<TARGET_FILE:tavrin_long_text_window>
+    $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=BoundedRequestsOnDesktop.*)
+  # Dictations joined to what stands before them: after a typed comma in GNOME Text Editor,
+  # LibreOffice Impress and Pidgin (talking to a stand-in chat server), into a Calc cell that is
+  # not being edited and into Chromium's address bar.
+  tavrin_desktop_test(joins ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
+    $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=JoinsOnDesktop.*)
   tavrin_desktop_test(qtEditors ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=QtEditorsOnDesktop.*)
   tavrin_desktop_test(accessibilityStress ${CMAKE_COMMAND} -E env TAVRIN_STRESS_SECONDS=15
@@ -420,8 +430,10 @@ else()
     $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=AccessibilityStressOnDesktop.*)
   set_tests_properties(desktop.accessibilityStressSanitized PROPERTIES LABELS "unit;desktop")
   # The sanitised app, whose leak check at the exit finds what a quit left behind of a
-  # dictation.
+  # dictation. Its stacks are unwound in full, through the system's libraries built without frame
+  # pointers, so that a leak of the accessibility library is told by the call that made it.
   tavrin_desktop_test(quitSanitized ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
+    ASAN_OPTIONS=fast_unwind_on_malloc=0
     LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/Support/lsan.supp
     $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=SanitizedQuitOnDesktop.*)
   set_tests_properties(desktop.quitSanitized PROPERTIES LABELS "unit;desktop")

@@ -249,6 +249,11 @@ DictationTarget identity(const Preferences::AppOverrides& overrides, bool askSer
     return target;
 }
 
+bool replacedByPaste(AccessibilityElement& element) {
+    const auto role = element.copyAttributeValue(AccessibilityAttribute::role).as<QString>();
+    return role == "AXTable" || role == "AXCell";
+}
+
 } // namespace
 
 AppCategory category(const std::optional<QString>& bundleID, const std::optional<QString>& appName,
@@ -298,9 +303,15 @@ InsertionContext fieldContext() {
     const auto element = focused.as<AccessibilityElementRef>();
     if (!focused.ok() || !element || !*element)
         return {};
-    const auto range = (*element)
-                           ->copyAttributeValue(AccessibilityAttribute::selectedTextRange)
-                           .as<AccessibilityRange>();
+    const AccessibilityResult selected =
+        (*element)->copyAttributeValue(AccessibilityAttribute::selectedTextRange);
+    // A sheet, or its cell, that holds no text while it is not being edited takes the words in
+    // place of what it shows: nothing stands before them, and what was put there before is gone.
+    // Any other element without text (an editor that paints its own text) tells nothing.
+    if (selected.error == AccessibilityError::attributeUnsupported)
+        return replacedByPaste(**element) ? InsertionContext{std::nullopt, true, {}}
+                                          : InsertionContext{};
+    const auto range = selected.ok() ? selected.as<AccessibilityRange>() : std::nullopt;
     if (!range)
         return {};
     const long caret = range->location;

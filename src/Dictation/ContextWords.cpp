@@ -81,6 +81,21 @@ void walkWindow(const AccessibilityElementRef& window, double deadline, QString&
     }
 }
 
+// The end of the focused field's text: of its value, or, where a field too long to give its value
+// whole gives only the text near its caret, of the text before the caret.
+std::optional<QString> focusedText(const AccessibilityElementRef& focused) {
+    if (const auto value = AccessibilityRead::string(focused, AccessibilityAttribute::value))
+        return lastCharacters(*value, focusedValueCharacters);
+    const auto caret = AccessibilityRead::selectedRange(focused);
+    if (!caret)
+        return std::nullopt;
+    const long length = std::min<long>(caret->location, focusedValueCharacters);
+    const AccessibilityResult before = focused->copyParameterizedAttributeValue(
+        AccessibilityAttribute::stringForRange,
+        AccessibilityRange{caret->location - length, length});
+    return before.ok() ? before.as<QString>() : std::nullopt;
+}
+
 // A capitalised everyday word ("Team" in a sign-off after a comma) is no name to listen for.
 bool everydayWord(const QString& word) {
     const auto found = spellChecker().checkSpelling(word.toLower(), 0, "en", false, 0);
@@ -159,8 +174,8 @@ QString readScreenText(pid_t pid, double budget) {
         return {};
     boundMessages(*focused);
     QString collected;
-    if (const auto value = AccessibilityRead::string(*focused, AccessibilityAttribute::value))
-        collected += lastCharacters(*value, focusedValueCharacters) + '\n';
+    if (const auto text = focusedText(*focused))
+        collected += *text + '\n';
     auto window = AccessibilityRead::element(*focused, AccessibilityAttribute::window);
     if (!window)
         window = AccessibilityRead::element(app, AccessibilityAttribute::focusedWindow);

@@ -494,8 +494,8 @@ DictationController::fieldContext(const std::optional<DictationTarget>& target) 
             Log::info("dictation: the app in front didn't say what stands before the caret in "
                       "time");
     }
-    if (!alive.expired() && !context.known && target)
-        context = lastDelivery.standIn(*target);
+    if (!alive.expired() && target)
+        context = lastDelivery.fitted(*target, context);
     co_return context;
 }
 

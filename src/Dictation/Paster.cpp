@@ -15,6 +15,7 @@
 #include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <stop_token>
 #include <variant>
 
 using namespace Platform;
@@ -29,6 +30,13 @@ bool slowLastTime = false;
 int endedByQuit = 0;
 // The paste whose keys went out and whose text the application in front has yet to read.
 int readAwaited = 0;
+// Deliveries waiting for the application in front to ask for their text; a quit ends their
+// waits, which would otherwise stay suspended past the end of the event loop.
+int waitsForAsk = 0;
+std::stop_source& quitting() {
+    static std::stop_source source;
+    return source;
+}
 
 // The clipboards a paste fills: the general one, and the primary selection for an application
 // that pastes from it.
@@ -516,11 +524,18 @@ bool asked(const std::vector<Board>& boards, std::optional<std::uint64_t> window
 // most until `until`; whether it asked.
 Task<bool> untilAsked(std::vector<Board> boards, std::optional<std::uint64_t> window, double since,
                       double until, ClipboardAsk ask) {
-    while (!asked(boards, window, since, ask) && Runtime::scheduler().now() < until)
-        co_await sleepFor(std::min(askPoll, until - Runtime::scheduler().now()));
-    // A request that arrived while this process was busy is seen once the loop turns again.
-    if (!asked(boards, window, since, ask))
-        co_await sleepFor(0);
+    ++waitsForAsk;
+    const std::stop_token quit = quitting().get_token();
+    try {
+        while (!asked(boards, window, since, ask) && Runtime::scheduler().now() < until)
+            co_await sleepFor(std::min(askPoll, until - Runtime::scheduler().now()), quit);
+        // A request that arrived while this process was busy is seen once the loop turns again.
+        if (!asked(boards, window, since, ask))
+            co_await sleepFor(0, quit);
+    } catch (const CancellationError&) {
+        // The quit serves the application's read itself.
+    }
+    --waitsForAsk;
     co_return asked(boards, window, since, ask);
 }
 
@@ -535,6 +550,26 @@ PasteShortcut shortcutFor(const std::optional<RunningApplication>& front) {
         AppContext::category(front->bundleIdentifier, std::nullopt, std::nullopt, {},
                              AppContext::desktopCategories(*front));
     return kind == AppCategory::terminal ? PasteShortcut::terminal : PasteShortcut::standard;
+}
+
+// Whether the text starts with the one blank that joins it to the text before the caret.
+bool startsWithJoiningBlank(const QString& text) {
+    return text.size() > 1 && text[0] == u' ' && !text[1].isSpace();
+}
+
+// Types a blank, as this program's own key; whether it went out.
+bool postBlank() {
+    auto& keys = keyEvents();
+    const auto source = keys.createSource(EventSourceState::privateState);
+    std::vector<KeyEvent> blank;
+    for (const bool down : {true, false})
+        if (auto event =
+                keys.createKeyboardEvent(source ? &*source : nullptr, KeyCode::space, down)) {
+            event->flags = 0;
+            event->sourceUserData = ownEventTag;
+            blank.push_back(*event);
+        }
+    return blank.size() == 2 && keys.post(blank[0]) && keys.post(blank[1]);
 }
 
 bool ownPendingRestore(int paste) {
@@ -582,6 +617,16 @@ void lookForLateRead(int paste) {
     });
 }
 
+// Ends the deliveries' waits for a read: each wakes through the event loop, which has stopped
+// at a quit, so it is turned until they have ended. Later deliveries wait anew.
+void endWaitsForAsk() {
+    constexpr double mostTurning = 0.5;
+    quitting().request_stop();
+    if (waitsForAsk > 0)
+        clipboard().serveReads(mostTurning, [] { return waitsForAsk == 0; });
+    quitting() = std::stop_source();
+}
+
 } // namespace
 
 Task<Delivery> deliver(QString text, bool restoreClipboard, bool thenKey) {
@@ -590,12 +635,12 @@ Task<Delivery> deliver(QString text, bool restoreClipboard, bool thenKey) {
     const auto window = workspace().frontmostWindowNumber();
     const PasteShortcut shortcut = shortcutFor(front);
     const std::vector<Board> boards = boardsFor(shortcut);
-    const double filled = Runtime::scheduler().now();
+    double filled = Runtime::scheduler().now();
     // Kept from before the text goes there; a quit before the paste is done puts it back too.
     if (restoreClipboard && trusted)
         pendingRestore = PendingRestore{usersCopy(boards), pasteCount + 1, filled};
     fill(text, boards);
-    const std::vector<long> counts = countsOf(boards);
+    std::vector<long> counts = countsOf(boards);
     if (!trusted)
         co_return Delivery::untrusted;
 
@@ -621,6 +666,14 @@ Task<Delivery> deliver(QString text, bool restoreClipboard, bool thenKey) {
     bool posted = false;
     double pastedAt = outcome.pressedAt;
     if (outcome.kind == MenuPaste::Kind::skipped) {
+        // A field may drop a blank that starts a paste (a browser's address bar trims what is
+        // pasted), gluing the words to the text before them: with keys to paste, the blank that
+        // joins them is typed ahead of them.
+        if (startsWithJoiningBlank(text) && postBlank()) {
+            filled = Runtime::scheduler().now();
+            fill(text.mid(1), boards);
+            counts = countsOf(boards);
+        }
         // This process's own fields read the text in place and need not ask first.
         if (!isThisProcess(front))
             co_await untilAsked(boards, window, filled, filled + askLimit, ClipboardAsk::anything);
@@ -671,6 +724,7 @@ Task<Delivery> deliver(QString text, bool restoreClipboard, bool thenKey) {
 
 void restoreNow() {
     endedByQuit = pasteCount;
+    endWaitsForAsk();
     if (!pendingRestore)
         return;
     // The application pasted into takes the text only when it asks for it: it may still ask, for

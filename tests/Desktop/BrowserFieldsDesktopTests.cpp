@@ -42,14 +42,7 @@ message.focus();
 
 // The role of the element with the keyboard focus, as the accessibility bus tells it.
 QString focusedRole() {
-    using namespace Platform;
-    const auto focused = accessibility()
-                             .systemWide()
-                             ->copyAttributeValue(AccessibilityAttribute::focusedUIElement)
-                             .as<AccessibilityElementRef>();
-    if (!focused || !*focused)
-        return {};
-    return (*focused)->copyAttributeValue(AccessibilityAttribute::role).as<QString>().value_or("");
+    return focusedAttribute(Platform::AccessibilityAttribute::role);
 }
 
 class BrowserFieldsOnDesktop : public SpokenSentenceOnDesktop {
@@ -59,16 +52,8 @@ protected:
     bool openPage() {
         const QString file = work.filePath("compose.html");
         writeTestFile(file, page);
-        const QStringList arguments{"--user-data-dir=" + work.filePath("chromium-profile"),
-                                    "--no-first-run",
-                                    "--no-default-browser-check",
-                                    "--disable-background-networking",
-                                    "--disable-component-update",
-                                    "--disable-sync",
-                                    "--host-resolver-rules=MAP * ~NOTFOUND",
-                                    "--no-sandbox",
-                                    "--force-renderer-accessibility",
-                                    "--app=" + QUrl::fromLocalFile(file).toString()};
+        const QStringList arguments = ownChromium(work.filePath("chromium-profile"))
+                                      << "--app=" + QUrl::fromLocalFile(file).toString();
         if (launchInFront(editor, "chromium", arguments, work.filePath("browser-home")) == 0)
             return false;
         // A person starts once the page has the keyboard: once it says so, and once the field

@@ -5,8 +5,10 @@
 #include "SpokenSentenceOnDesktop.h"
 
 #include <QElapsedTimer>
+#include <chrono>
 #include <csignal>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -145,6 +147,28 @@ TEST_F(HostileAppsOnDesktop, AStoppedApplicationCostsOneTimeOutUntilItAnswersAga
     EXPECT_TRUE(waitUntil(
         [&] { return app->copyAttributeValue(AccessibilityAttribute::focusedWindow).ok(); },
         15000));
+}
+
+// An application that let a short call run out of time is still asked by a reader that waits
+// longer: one busy for a moment, too long for the words on the screen, still tells what stands
+// before the caret.
+TEST_F(HostileAppsOnDesktop, AReaderThatWaitsLongerStillAsksAnApplicationBusyForAMoment) {
+    const pid_t pid = openCountless();
+    ASSERT_NE(pid, 0) << "the countless window never reached the bus";
+    const AccessibilityElementRef app = accessibility().application(pid);
+    const auto read = [&](float seconds) {
+        app->setMessagingTimeout(seconds);
+        return app->copyAttributeValue(AccessibilityAttribute::focusedWindow).error;
+    };
+    ::kill(pid, SIGSTOP);
+    EXPECT_EQ(read(0.2f), AccessibilityError::cannotComplete);
+    // Busy for half a second in all, it goes on while the longer reader waits.
+    std::thread goesOn([pid] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ::kill(pid, SIGCONT);
+    });
+    EXPECT_EQ(read(3), AccessibilityError::success);
+    goesOn.join();
 }
 
 } // namespace

@@ -6,7 +6,6 @@
 #include "RunningApp.h"
 #include "SpokenSentenceOnDesktop.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -28,22 +27,6 @@ constexpr unsigned escapeKeycode = 9;
 QString fileText(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
-// Whether the clipboard holds `text` within the time, read four times a second: every read is a
-// request Tavrin serves, and it puts the user's copy back once the reads of its paste pause.
-bool clipboardBecomes(const QString& text, int milliseconds) {
-    QElapsedTimer sinceRead;
-    QString held;
-    return waitUntil(
-        [&] {
-            if (!sinceRead.isValid() || sinceRead.elapsed() >= 250) {
-                held = clipboardText();
-                sinceRead.start();
-            }
-            return held == text;
-        },
-        milliseconds);
 }
 
 // The number of the last paste the log says was sent.
@@ -82,16 +65,7 @@ protected:
     }
 
     // Tavrin running with a model to dictate with; none when it never got there.
-    RunningApp* tavrin() {
-        if (!shared) {
-            shared = std::make_unique<RunningApp>();
-            if (!shared->start())
-                return nullptr;
-        }
-        const bool ready =
-            waitUntil([&] { return shared->hasModel() && shared->logHas("launch v"); }, 60000);
-        return ready ? shared.get() : nullptr;
-    }
+    RunningApp* tavrin() { return readyTavrin(shared); }
 
     // Holds the talk key while the clip plays into the microphone, the first word spoken as the
     // key goes down; whether the press reached Tavrin and the clip played.

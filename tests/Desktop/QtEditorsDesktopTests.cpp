@@ -46,9 +46,16 @@ protected:
         keyboard.tap(keycode);
         keyboard.key(controlKeycode, false);
     }
-    // The document once it has changed from `before` and holds still.
+    // The document once it has changed from `before` and holds still. The blank that joins a
+    // dictation to the text before it may be typed ahead of the words: a lone blank more is no
+    // change yet.
     static QString changedFrom(pid_t pid, const QString& before) {
-        paceUntil([&] { return document(pid).value_or(before) != before; }, 40000);
+        paceUntil(
+            [&] {
+                const QString now = document(pid).value_or(before);
+                return now != before && now != before + u' ';
+            },
+            40000);
         return settled<QString>([&] { return document(pid); },
                                 [](const QString& a, const QString& b) { return a == b; })
             .value_or(before);

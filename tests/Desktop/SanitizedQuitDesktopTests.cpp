@@ -68,4 +68,32 @@ TEST_F(SanitizedQuitOnDesktop, ASigtermAfterADictationEndsWithStatusZero) {
     EXPECT_EQ(tavrin.process().exitCode(), 0) << tavrin.story();
 }
 
+// SIGTERM while the paste waits for an editor that stopped across it to read the text: the wait
+// ends with the quit instead of staying suspended past the event loop, and the app ends with
+// status 0.
+TEST_F(SanitizedQuitOnDesktop, ASigtermWhileAPasteWaitsForAStoppedEditorEndsWithStatusZero) {
+    const QString words = work.filePath("words.wav");
+    ASSERT_EQ(
+        QProcess::execute("flite", {"-t", "please send the report to my manager", "-o", words}), 0);
+    const pid_t pid = launchInFront(editor, "mousepad", {}, work.filePath("editor-home"));
+    ASSERT_NE(pid, 0) << "mousepad never came to the front";
+    XTestClient keyboard;
+    ASSERT_TRUE(keyboard.connected());
+    RunningApp tavrin;
+    ASSERT_TRUE(tavrin.start());
+    ASSERT_TRUE(waitUntil([&] { return tavrin.hasModel() && tavrin.logHas("launch v"); }, 120000))
+        << tavrin.story();
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    const bool dictated = dictate(tavrin, keyboard, words);
+    const bool pasted = dictated && waitUntil([&] { return tavrin.logHas("paste sent #"); }, 60000);
+    tavrin.process().terminate();
+    const bool ended = tavrin.process().waitForFinished(60000);
+    ::kill(pid, SIGCONT);
+    ASSERT_TRUE(pasted) << tavrin.story();
+    ASSERT_TRUE(ended) << tavrin.story();
+    EXPECT_FALSE(tavrin.logHas("paste #1 not taken")) << tavrin.story();
+    EXPECT_EQ(tavrin.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(tavrin.process().exitCode(), 0) << tavrin.story();
+}
+
 } // namespace

@@ -247,6 +247,30 @@ TEST_F(CaptureTest, UnreadableFieldsGiveTheUnreadContext) {
     EXPECT_EQ(AppContext::capture({}).insertion, InsertionContext());
 }
 
+// A focused sheet or cell that answers that it holds no text (it is not being edited) takes the
+// words in place of what it shows: nothing stands before them. Any other element without text (an
+// editor that paints its own, as Emacs does) and one that holds text but tells no caret in it are
+// not read.
+TEST_F(CaptureTest, OnlyASheetOrCellWithoutTextHasNothingBeforeTheWords) {
+    struct Case {
+        const char* role;
+        int error;
+        InsertionContext expected;
+    };
+    const Case cases[] = {
+        {"AXTable", AccessibilityError::attributeUnsupported, {std::nullopt, true, ""}},
+        {"AXCell", AccessibilityError::attributeUnsupported, {std::nullopt, true, ""}},
+        {"panel", AccessibilityError::attributeUnsupported, {}},
+        {"AXTable", AccessibilityError::noValue, {}},
+    };
+    answersRanges("abc");
+    for (const auto& row : cases) {
+        field->set(AccessibilityAttribute::role, QString(row.role));
+        field->fail(AccessibilityAttribute::selectedTextRange, row.error);
+        EXPECT_EQ(AppContext::capture({}).insertion, row.expected) << row.role << " " << row.error;
+    }
+}
+
 TEST_F(CaptureTest, TheFrontmostApplicationItsWindowTitleAndCategory) {
     frontmost("com.apple.Terminal", "Terminal");
     auto window = ax->make(42);

@@ -64,6 +64,25 @@ TEST_F(ScreenWords, AFieldWithoutWindowGivesItsLastTwentyThousandCharacters) {
     EXPECT_EQ(app->timeoutsSet, std::vector<float>{0.15f});
 }
 
+// A field too long to give its value whole gives the text before its caret, as far as a value
+// would be read.
+TEST_F(ScreenWords, AFieldTooLongForItsValueGivesTheTextBeforeItsCaret) {
+    field->attributes.remove(AccessibilityAttribute::window);
+    field->fail(AccessibilityAttribute::value, AccessibilityError::noValue);
+    const QString document = QString(30000, 'x') + QString(20000, 'y') + "Brivelle" + "after";
+    const long caret = document.size() - 5;
+    field->set(AccessibilityAttribute::selectedTextRange, AccessibilityRange{caret, 0});
+    std::optional<AccessibilityRange> asked;
+    field->parameterized[AccessibilityAttribute::stringForRange] =
+        [&](const AccessibilityValue& range) -> AccessibilityResult {
+        asked = std::get<AccessibilityRange>(range);
+        return {AccessibilityError::success, document.mid(asked->location, asked->length)};
+    };
+    EXPECT_EQ(ContextWords::readScreenText(editorPid, 0.3),
+              QString(19992, 'y') + "Brivelle" + "\n");
+    EXPECT_EQ(asked, (AccessibilityRange{caret - 20000, 20000}));
+}
+
 TEST_F(ScreenWords, TheWalkReadsTheSixRolesBreadthFirstFromValueTitleOrDescription) {
     field->set(AccessibilityAttribute::value, "draft");
     app->set(AccessibilityAttribute::focusedWindow,

@@ -1738,8 +1738,9 @@ INSTANTIATE_TEST_SUITE_P(DictationController, FieldReads,
                                            FieldReadCase{"never", -1, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Where the field cannot be read, a dictation into the window of the last one is fitted to what
-// that one put there, unless the user has typed there since.
+// Where the field cannot be read, or its read misses what the keys typed, a dictation into the
+// window of the last one is fitted to what that one put there and the characters the user typed
+// after it; after other keys, only a space is known to be due.
 struct FollowCase {
     const char* name;
     std::function<void(DictationControllerTest&)> before; // the first dictation
@@ -1780,6 +1781,20 @@ INSTANTIATE_TEST_SUITE_P(
         FollowCase{"aLetterTyped",
                    {},
                    [](DictationControllerTest& t) { t.typeLetter(); },
+                   InsertionContext::after("Hello there.a")},
+        FollowCase{"aCommaTypedInPlaceOfThePeriod",
+                   {},
+                   [](DictationControllerTest& t) {
+                       t.keys->deliver(KeyEvent{EventType::keyDown, KeyCode::deleteBack, 0, 0});
+                       t.keys->deliver(KeyEvent{EventType::keyDown, 43, 0, 0});
+                   },
+                   InsertionContext::after("Hello there,")},
+        FollowCase{"aShortcutTyped",
+                   {},
+                   [](DictationControllerTest& t) {
+                       t.keys->deliver(KeyEvent{EventType::keyDown, KeyCode::a,
+                                                Platform::EventFlag::control, 0});
+                   },
                    {std::nullopt, false, {}, true}},
         FollowCase{"aLetterThenReturnTyped",
                    {},
@@ -1819,7 +1834,18 @@ INSTANTIATE_TEST_SUITE_P(
                            Platform::AccessibilityAttribute::focusedUIElement,
                            Platform::AccessibilityElementRef(field));
                    },
-                   InsertionContext::after("typed")}),
+                   InsertionContext::after("typed")},
+        FollowCase{"aFieldThatReadsWithoutTheCommaTyped",
+                   {},
+                   [](DictationControllerTest& t) {
+                       t.keys->deliver(KeyEvent{EventType::keyDown, KeyCode::deleteBack, 0, 0});
+                       t.keys->deliver(KeyEvent{EventType::keyDown, 43, 0, 0});
+                       auto field = t.frontField(5151, "hexchat", "HexChat", "Hello there.");
+                       t.ax->systemWideElement->set(
+                           Platform::AccessibilityAttribute::focusedUIElement,
+                           Platform::AccessibilityElementRef(field));
+                   },
+                   InsertionContext::after("Hello there,")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ScreenCase {

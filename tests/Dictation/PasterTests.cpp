@@ -429,6 +429,36 @@ TEST_F(PasterTest, WithoutRestoreTheTextStays) {
     EXPECT_EQ(clipboardText(), "dictated");
 }
 
+// With keys to paste, the blank that joins the words to the text before the caret is typed, not
+// pasted: a field may drop a blank that starts a paste. A Paste item pastes it with the words, and
+// without trust nothing is typed.
+TEST_F(PasterTest, AJoiningBlankIsTypedAheadOfPastedKeys) {
+    deliver(" dictated", false, false);
+    EXPECT_EQ(paste->performed.size(), 1u);
+    EXPECT_TRUE(keys->posted.empty());
+    EXPECT_EQ(clipboardText(), " dictated");
+
+    board->setString("before", ClipboardType::string);
+    menus[3]->set(AccessibilityAttribute::children, QList<AccessibilityElementRef>{});
+    deliver(" dictated", true, false);
+    std::vector<std::pair<EventType, std::uint16_t>> expected{{EventType::keyDown, KeyCode::space},
+                                                              {EventType::keyUp, KeyCode::space}};
+    expected.insert(expected.end(), commandV.begin(), commandV.end());
+    EXPECT_EQ(postedKeys(), expected);
+    for (const auto& event : keys->posted)
+        EXPECT_EQ(event.sourceUserData, Paster::ownEventTag);
+    EXPECT_EQ(clipboardText(), "dictated");
+    board->lastRead = clock->now();
+    clock->advance(3);
+    EXPECT_EQ(clipboardText(), "before") << "the user's copy comes back";
+
+    keys->posted.clear();
+    ax->trusted = false;
+    deliver(" dictated", false, false);
+    EXPECT_TRUE(keys->posted.empty());
+    EXPECT_EQ(clipboardText(), " dictated");
+}
+
 TEST_F(PasterTest, WithoutTrustOnlyTheClipboardChanges) {
     ax->trusted = false;
     const QStringList before = logged();
@@ -661,6 +691,23 @@ TEST_F(PasterTest, AReturnAfterAPasteWaitsUntilTheTextIsRead) {
         clock->advance(2);
     }
     board->lastRead = Platform::readLongAgo;
+}
+
+// The event loop stops at a quit: a delivery still waiting for the application to read its text
+// ends with the quit instead of staying suspended, and says nothing of a text not taken.
+TEST_F(PasterTest, AQuitEndsADeliveryStillWaitingForItsRead) {
+    workspace->frontWindow = 70;
+    board->asks.emplace();
+    auto done = std::make_shared<std::optional<Paster::Delivery>>();
+    spawn(Paster::deliver("dictated", true, false),
+          [done](Outcome<Paster::Delivery> outcome) { *done = outcome.take(); });
+    runTo(clock->now() + 1);
+    ASSERT_FALSE(*done) << "the delivery waits for the application to read";
+    Paster::restoreNow();
+    clock->runUntilIdle();
+    ASSERT_TRUE(*done) << "the quit left the delivery waiting";
+    EXPECT_EQ(**done, Paster::Delivery::sent);
+    EXPECT_FALSE(logged().join('\n').contains("not taken"));
 }
 
 // A quit runs no timer afterwards, and the clipboard it leaves is what a clipboard manager keeps:

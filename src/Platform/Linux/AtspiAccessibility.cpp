@@ -8,7 +8,7 @@
 #include "Platform/Linux/AtspiSilence.h"
 #include "Platform/Linux/AtspiThread.h"
 #include "Platform/Linux/AtspiWalkNode.h"
-#include "Platform/Linux/HypertextView.h"
+#include "Platform/Linux/CaretView.h"
 #include "Runtime/Regex.h"
 
 #include <algorithm>
@@ -67,60 +67,15 @@ bool matches(AtspiWalkNode& node, std::initializer_list<AtspiStateType> allState
     return !role || atspi_accessible_get_role(node.object().get(), nullptr) == *role;
 }
 
-// Toolkits without the Collection interface (Qt) are searched by walking their tree, in the
-// same canonical order, within the walk's bounds.
-Object firstMatchByWalk(const Object& root, std::initializer_list<AtspiStateType> allStates,
-                        std::optional<AtspiRole> role) {
+// The first descendant below `root` in all of `allStates` and, when given, of `role`, found by a
+// walk within its bounds. The bus's own search (Collection's GetMatches) is never asked: the
+// application runs it to its end, through every cell of a sheet that reports 2147483647 of them,
+// however soon our side gives up.
+Object firstMatch(const Object& root, std::initializer_list<AtspiStateType> allStates,
+                  std::optional<AtspiRole> role) {
     return findBelow(root, [&](AtspiWalkNode& node, const WalkStates&) {
         return matches(node, allStates, role);
     });
-}
-
-// The first descendant below `root` in all of `allStates` and, when given, of `role`.
-Object firstMatch(const Object& root, std::initializer_list<AtspiStateType> allStates,
-                  std::optional<AtspiRole> role) {
-    auto collection = adoptInterface(atspi_accessible_get_collection_iface(root.get()));
-    if (!collection)
-        return firstMatchByWalk(root, allStates, role);
-    AtspiBudget::applyCallTimeout();
-    GArray* states = g_array_new(FALSE, FALSE, sizeof(AtspiStateType));
-    for (AtspiStateType state : allStates)
-        g_array_append_val(states, state);
-    AtspiStateSet* stateSet = atspi_state_set_new(states);
-    g_array_free(states, TRUE);
-    GArray* roles = g_array_new(FALSE, FALSE, sizeof(AtspiRole));
-    if (role)
-        g_array_append_val(roles, *role);
-    AtspiMatchRule* rule = atspi_match_rule_new(
-        stateSet, ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_ALL, roles,
-        ATSPI_Collection_MATCH_ANY, nullptr, ATSPI_Collection_MATCH_ALL, FALSE);
-    GError* error = nullptr;
-    GArray* found = atspi_collection_get_matches(
-        collection.get(), rule, ATSPI_Collection_SORT_ORDER_CANONICAL, 1, TRUE, &error);
-    g_object_unref(rule);
-    g_object_unref(stateSet);
-    g_array_free(roles, TRUE);
-    if (error) {
-        g_error_free(error);
-        return nullptr;
-    }
-    Object match;
-    if (found && found->len > 0)
-        match = adopt(g_array_index(found, AtspiAccessible*, 0));
-    for (guint index = 1; found && index < found->len; ++index)
-        g_object_unref(g_array_index(found, AtspiAccessible*, index));
-    if (found)
-        g_array_free(found, TRUE);
-    return match;
-}
-
-// The object with the keyboard below `root`, found by its focused state. A collection (GTK)
-// marks only that object focused; a walk (Qt) meets the containers Qt marks focused too.
-Object focusedBelowWindow(const Object& window) {
-    auto collection = adoptInterface(atspi_accessible_get_collection_iface(window.get()));
-    if (collection)
-        return firstMatch(window, {ATSPI_STATE_FOCUSED}, std::nullopt);
-    return focusedBelow(window);
 }
 
 // On the library's thread only.
@@ -177,6 +132,32 @@ bool stillHasKeyboard(const Object& taken) {
     return states.focused || node.takesText();
 }
 
+// The object the focus events last named in the application, but for its menus: a menu opened
+// by the user or by a delivery's Paste item gives the keyboard back to where it was when it
+// closes, and LibreOffice says nothing of it then.
+Object keyboardTaker(const Object& app) {
+    for (const Object& taken : AtspiFocus::lastFocused(app.get()))
+        if (!isMenu(taken.get()))
+            return taken;
+    return nullptr;
+}
+
+// The field inside a container that took the keyboard: the one below it marked focused, else a
+// child of it on screen that takes text. LibreOffice names its formula bar's panel, and leaves
+// the bar's paragraph, which has the caret, unmarked.
+Object fieldBelow(const Object& container) {
+    if (AtspiWalkNode(container).states().managesDescendants)
+        return nullptr;
+    if (Object focused = focusedBelow(container); focused && AtspiWalkNode(focused).takesText())
+        return focused;
+    for (const Object& child : childrenOf(container).list) {
+        AtspiWalkNode node(child);
+        if (node.states().showing && node.takesText() && !node.isMenu())
+            return child;
+    }
+    return nullptr;
+}
+
 // The element with the keyboard in an application's active window: the object the focus events
 // named last, else the one its tree marks focused, else, when a Paste menu item cleared the
 // focused state, the window's first editable field that can take the focus.
@@ -184,19 +165,29 @@ Object focusedIn(const Object& app) {
     Object window = activeWindow(app);
     if (!window)
         return nullptr;
-    if (Object taken = AtspiFocus::lastFocused(app.get()); taken && stillHasKeyboard(taken)) {
-        if (AtspiWalkNode(taken).takesText())
+    if (Object taken = keyboardTaker(app)) {
+        const bool holds = stillHasKeyboard(taken);
+        if (holds && AtspiWalkNode(taken).takesText())
             return taken;
+        // A container's field has the keys whatever the container's own states say: LibreOffice
+        // marks its formula bar's panel neither focused nor on screen.
+        if (Object field = fieldBelow(taken))
+            return field;
         // Qt may name an item of a list beside an editor focused as the user types (Kate: a
         // table cell), while the keyboard stays in the editor, which the tree still marks
         // focused.
-        if (Object focused = focusedBelowWindow(window);
-            focused && AtspiWalkNode(focused).takesText())
-            return focused;
-        return taken;
+        if (holds) {
+            if (Object focused = focusedBelow(window);
+                focused && AtspiWalkNode(focused).takesText())
+                return focused;
+            return taken;
+        }
     }
-    if (Object focused = focusedBelowWindow(window))
+    if (Object focused = focusedBelow(window)) {
+        if (AtspiWalkNode(focused).takesText())
+            AtspiFocus::noteFound(app.get(), focused);
         return focused;
+    }
     return firstMatch(window, {ATSPI_STATE_EDITABLE, ATSPI_STATE_FOCUSABLE, ATSPI_STATE_SHOWING},
                       std::nullopt);
 }
@@ -209,95 +200,87 @@ Object focusedApplication() {
     for (const Object& app : apps) {
         if (AtspiBudget::deadline().passed())
             break;
-        if (AtspiSilence::isSilent(app.get()))
+        if (AtspiSilence::isSilent(app.get(), AtspiBudget::callTimeout()))
             continue;
         const AtspiBudget::Scope asked(AtspiBudget::callTimeout());
         if (activeWindow(app))
             return app;
         if (asked.timedOut())
-            AtspiSilence::noteSilent(app.get());
+            AtspiSilence::noteSilent(app.get(), AtspiBudget::callTimeout());
     }
     return nullptr;
 }
 
-// A position in UTF-16 units as AT-SPI's character offset, and back.
-int characterOffset(const QString& whole, long units) {
-    return int(whole.left(units).toUcs4().size());
-}
-long unitOffset(const QString& whole, int characters) {
-    const auto codePoints = whole.toUcs4();
-    return long(QString::fromUcs4(reinterpret_cast<const char32_t*>(codePoints.constData()),
-                                  std::min<qsizetype>(characters, codePoints.size()))
-                    .size());
-}
-
-// An object of a rich-text field, read on the library's thread; what cannot be read is nothing.
-class AtspiHypertextNode : public HypertextNode {
+// An object's text, read on the library's thread a piece at a time, each call within the job's
+// time. The first failure is kept as the platform's error code.
+class AtspiTextNode : public TextNode {
 public:
-    explicit AtspiHypertextNode(Object accessible) : accessible(std::move(accessible)) {}
+    explicit AtspiTextNode(Object accessible)
+        : accessible(std::move(accessible)),
+          textIface(adoptInterface(atspi_accessible_get_text_iface(this->accessible.get()))) {}
 
-    std::optional<QString> text() override {
-        auto textIface = adoptInterface(atspi_accessible_get_text_iface(accessible.get()));
+    std::optional<long> characterCount() override {
         if (!textIface)
             return std::nullopt;
+        AtspiBudget::applyCallTimeout();
         GError* error = nullptr;
-        gchar* contents = atspi_text_get_text(textIface.get(), 0, -1, &error);
-        if (error) {
-            g_error_free(error);
+        const int count = atspi_text_get_character_count(textIface.get(), &error);
+        if (failed(error) || count < 0)
             return std::nullopt;
-        }
+        return count;
+    }
+
+    std::optional<QString> text(long start, long end) override {
+        if (!textIface)
+            return std::nullopt;
+        AtspiBudget::applyCallTimeout();
+        GError* error = nullptr;
+        gchar* contents = atspi_text_get_text(textIface.get(), int(start), int(end), &error);
+        if (failed(error))
+            return std::nullopt;
         return AtspiRefs::text(contents);
     }
 
-    int caret() override {
-        auto textIface = adoptInterface(atspi_accessible_get_text_iface(accessible.get()));
+    long caret() override {
         if (!textIface)
             return -1;
+        AtspiBudget::applyCallTimeout();
         GError* error = nullptr;
         const int offset = atspi_text_get_caret_offset(textIface.get(), &error);
-        if (error) {
-            g_error_free(error);
-            return -1;
-        }
-        return offset;
+        return failed(error) ? -1 : offset;
     }
 
-    std::optional<std::pair<int, int>> selection() override {
-        auto textIface = adoptInterface(atspi_accessible_get_text_iface(accessible.get()));
-        if (!textIface || atspi_text_get_n_selections(textIface.get(), nullptr) <= 0)
+    std::optional<std::pair<long, long>> selection() override {
+        if (!textIface)
+            return std::nullopt;
+        AtspiBudget::applyCallTimeout();
+        if (atspi_text_get_n_selections(textIface.get(), nullptr) <= 0)
             return std::nullopt;
         AtspiRange* selected = atspi_text_get_selection(textIface.get(), 0, nullptr);
         if (!selected)
             return std::nullopt;
-        const std::pair<int, int> found{std::min(selected->start_offset, selected->end_offset),
-                                        std::max(selected->start_offset, selected->end_offset)};
+        const std::pair<long, long> found{std::min(selected->start_offset, selected->end_offset),
+                                          std::max(selected->start_offset, selected->end_offset)};
         g_free(selected);
         return found;
     }
 
-    std::unique_ptr<HypertextNode> embedded(int offset) override {
+    std::unique_ptr<TextNode> embedded(long offset) override {
         auto hypertext = adoptInterface(atspi_accessible_get_hypertext_iface(accessible.get()));
         if (!hypertext)
             return nullptr;
+        AtspiBudget::applyCallTimeout();
         GError* error = nullptr;
-        const int index = atspi_hypertext_get_link_index(hypertext.get(), offset, &error);
-        if (error || index < 0) {
-            if (error)
-                g_error_free(error);
+        const int index = atspi_hypertext_get_link_index(hypertext.get(), int(offset), &error);
+        if (failed(error) || index < 0)
             return nullptr;
-        }
         auto link = adoptInterface(atspi_hypertext_get_link(hypertext.get(), index, &error));
-        if (error || !link) {
-            if (error)
-                g_error_free(error);
+        if (failed(error) || !link)
             return nullptr;
-        }
         Object object = adopt(atspi_hyperlink_get_object(link.get(), 0, &error));
-        if (error) {
-            g_error_free(error);
+        if (failed(error))
             return nullptr;
-        }
-        return object ? std::make_unique<AtspiHypertextNode>(object) : nullptr;
+        return object ? std::make_unique<AtspiTextNode>(object) : nullptr;
     }
 
     // The browsers name an object's layout in its "display" attribute, as the page's style
@@ -316,9 +299,35 @@ public:
         return role != ATSPI_ROLE_LINK && role != ATSPI_ROLE_IMAGE;
     }
 
+    bool takesText() const { return textIface != nullptr; }
+    // The error of the first call that failed; a plain failure when none said why.
+    int failure() const { return firstFailure ? firstFailure : AccessibilityError::failure; }
+
 private:
+    bool failed(GError* error) {
+        if (!error)
+            return false;
+        const int code = errorCode(error);
+        if (!firstFailure)
+            firstFailure = code;
+        return true;
+    }
+
     Object accessible;
+    std::shared_ptr<AtspiText> textIface;
+    int firstFailure = 0;
 };
+
+// A position in UTF-16 units of `text` as a count of its characters, and back.
+long characterOffset(const QString& text, long units) {
+    return long(text.left(units).toUcs4().size());
+}
+long unitOffset(const QString& text, long characters) {
+    const auto codePoints = text.toUcs4();
+    return long(QString::fromUcs4(reinterpret_cast<const char32_t*>(codePoints.constData()),
+                                  std::min<qsizetype>(characters, codePoints.size()))
+                    .size());
+}
 
 class Element : public AccessibilityElement, public std::enable_shared_from_this<Element> {
 public:
@@ -351,8 +360,6 @@ private:
     AccessibilityResult applicationAttribute(const QString& attribute);
     AccessibilityResult nodeAttribute(const QString& attribute);
     AccessibilityResult children();
-    AccessibilityResult rawText(QString& whole);
-    AccessibilityResult fullText(QString& whole);
     AccessibilityResult selectedRange();
     AccessibilityResult value();
     AccessibilityResult shortcut(bool modifiers);
@@ -384,11 +391,12 @@ Answer Element::onLibrary(Answer late, std::function<Answer(Element&)> call) {
     return runBudgeted<Answer>(effectiveTimeout(),
                                [self = shared_from_this(), call = std::move(call), late] {
                                    AtspiAccessible* asked = self->accessible.get();
-                                   if (asked && AtspiSilence::isSilent(asked))
+                                   const float timeout = AtspiBudget::callTimeout();
+                                   if (asked && AtspiSilence::isSilent(asked, timeout))
                                        return late;
                                    Answer answer = call(*self);
                                    if (asked && AtspiBudget::timedOut())
-                                       AtspiSilence::noteSilent(asked);
+                                       AtspiSilence::noteSilent(asked, timeout);
                                    return answer;
                                })
         .value_or(late);
@@ -538,69 +546,40 @@ AccessibilityResult Element::children() {
     return {AccessibilityError::success, list};
 }
 
-// The text as AT-SPI gives it, embedded objects as object characters.
-AccessibilityResult Element::rawText(QString& whole) {
-    auto textIface = adoptInterface(atspi_accessible_get_text_iface(accessible.get()));
-    if (!textIface)
-        return {AccessibilityError::attributeUnsupported, {}};
-    GError* error = nullptr;
-    gchar* contents = atspi_text_get_text(textIface.get(), 0, -1, &error);
-    if (error)
-        return {errorCode(error), {}};
-    whole = text(contents);
-    return {AccessibilityError::success, whole};
-}
+// What an element's text shows near its caret; an error when it holds no text or could not be
+// read.
+struct TextRead {
+    AccessibilityResult result;
+    CaretView view;
+};
 
-// The text as a person reads it: in a rich-text field, the paragraph the caret is in rather than
-// the object character that stands for it.
-AccessibilityResult Element::fullText(QString& whole) {
-    if (const AccessibilityResult read = rawText(whole); !read.ok())
-        return read;
-    if (holdsEmbeddedObjects(whole)) {
-        AtspiHypertextNode node(accessible);
-        whole = hypertextView(whole, node).text;
-    }
-    return {AccessibilityError::success, whole};
+TextRead textNearCaret(const Object& accessible) {
+    AtspiTextNode node(accessible);
+    if (!node.takesText())
+        return {{AccessibilityError::attributeUnsupported, {}}, {}};
+    const auto view = caretView(node);
+    if (!view)
+        return {{node.failure(), {}}, {}};
+    return {{AccessibilityError::success, {}}, *view};
 }
 
 AccessibilityResult Element::selectedRange() {
-    auto textIface = adoptInterface(atspi_accessible_get_text_iface(accessible.get()));
-    if (!textIface)
-        return {AccessibilityError::attributeUnsupported, {}};
-    QString whole;
-    if (const AccessibilityResult read = rawText(whole); !read.ok())
-        return read;
-    if (holdsEmbeddedObjects(whole)) {
-        AtspiHypertextNode node(accessible);
-        const auto range = hypertextView(whole, node).range;
-        if (!range)
-            return {AccessibilityError::noValue, {}};
-        return {AccessibilityError::success, *range};
-    }
-    GError* error = nullptr;
-    int start = atspi_text_get_caret_offset(textIface.get(), &error);
-    if (error)
-        return {errorCode(error), {}};
-    if (start < 0)
+    const TextRead read = textNearCaret(accessible);
+    if (!read.result.ok())
+        return read.result;
+    if (!read.view.range)
         return {AccessibilityError::noValue, {}};
-    int end = start;
-    if (atspi_text_get_n_selections(textIface.get(), nullptr) > 0) {
-        if (AtspiRange* selection = atspi_text_get_selection(textIface.get(), 0, nullptr)) {
-            start = std::min(selection->start_offset, selection->end_offset);
-            end = std::max(selection->start_offset, selection->end_offset);
-            g_free(selection);
-        }
-    }
-    const long location = unitOffset(whole, start);
-    return {AccessibilityError::success,
-            AccessibilityRange{location, unitOffset(whole, end) - location}};
+    return {AccessibilityError::success, *read.view.range};
 }
 
+// A text too long to be read whole has no value to give: only the text near its caret is read.
 AccessibilityResult Element::value() {
-    QString whole;
-    const AccessibilityResult read = fullText(whole);
-    if (read.error != AccessibilityError::attributeUnsupported)
-        return read;
+    const TextRead read = textNearCaret(accessible);
+    if (read.result.ok())
+        return read.view.whole ? AccessibilityResult{AccessibilityError::success, read.view.text}
+                               : AccessibilityResult{AccessibilityError::noValue, {}};
+    if (read.result.error != AccessibilityError::attributeUnsupported)
+        return read.result;
     auto valueIface = adoptInterface(atspi_accessible_get_value_iface(accessible.get()));
     if (!valueIface)
         return {AccessibilityError::attributeUnsupported, {}};
@@ -641,6 +620,8 @@ std::optional<QString> platformRole(AtspiAccessible* accessible, AtspiRole role)
         return "AXHeading";
     case ATSPI_ROLE_LINK:
         return "AXLink";
+    case ATSPI_ROLE_TABLE:
+        return "AXTable";
     case ATSPI_ROLE_TABLE_CELL:
         return "AXCell";
     default:
@@ -819,16 +800,20 @@ AccessibilityResult Element::parameterizedValue(const QString& attribute,
         return {AccessibilityError::attributeUnsupported, {}};
     if (!range || range->location < 0 || range->length < 0)
         return {AccessibilityError::illegalArgument, {}};
-    QString whole;
-    if (const AccessibilityResult read = fullText(whole); !read.ok())
-        return read;
-    if (range->location + range->length > whole.size())
-        return {AccessibilityError::illegalArgument, {}};
+    const TextRead read = textNearCaret(accessible);
+    if (!read.result.ok())
+        return read.result;
+    const CaretView& view = read.view;
+    const long location = range->location - view.start;
+    if (location + range->length > view.text.size())
+        return {view.whole ? AccessibilityError::illegalArgument : AccessibilityError::noValue, {}};
+    if (location < 0)
+        return {AccessibilityError::noValue, {}};
     // Whole characters only: a range that splits a surrogate pair is widened.
-    const int first = characterOffset(whole, range->location);
-    const int last = characterOffset(whole, range->location + range->length);
-    const long from = unitOffset(whole, first);
-    return {AccessibilityError::success, whole.mid(from, unitOffset(whole, last) - from)};
+    const long first = characterOffset(view.text, location);
+    const long last = characterOffset(view.text, location + range->length);
+    const long from = unitOffset(view.text, first);
+    return {AccessibilityError::success, view.text.mid(from, unitOffset(view.text, last) - from)};
 }
 
 QStringList Element::copyActionNames() {

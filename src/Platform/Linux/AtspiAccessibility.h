@@ -14,11 +14,15 @@ namespace Platform::Linux {
 // Other applications are untrusted: each read is one job on the library's thread, every call in
 // it bounded by the element's messaging time-out and the whole job by a budget of its own, and
 // its caller waits no longer than that; a read that runs past it is abandoned, and answers as
-// timed out. "AXChildren" lists the first few hundred children at most, none of an object that
-// manages its descendants (a sheet's cells), and walks of a window go no further. An application
-// that let a call run out of time answers every read as timed out until it answers a ping. The
-// focused element is the object the bus's focus events last named in its application, else the
-// first focused object in its window that takes text.
+// timed out. Nothing is asked that costs the application work that grows with what it holds,
+// since our deadline does not stop its work: "AXChildren" counts first and lists the first few
+// hundred children at most, none of an object that manages its descendants (a sheet's cells);
+// searches walk the tree within those bounds and never ask the bus's own search, which the
+// application runs through every cell; a text is read whole only when it is short, else near its
+// caret ("AXValue" of a long text has no value). An application that let a call run out of time
+// answers every read with as short a time-out as timed out until it answers a ping. The focused
+// element is the object the bus's focus events last named in its application (its field, for a
+// container; menus left out), else the first focused object in its window that takes text.
 class TAVRIN_EXPORT AtspiAccessibility : public Accessibility {
 public:
     bool isProcessTrusted() override;

@@ -3,6 +3,7 @@
 #include "Platform/Linux/AtspiConnection.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -14,8 +15,11 @@ using AtspiRefs::Object;
 
 constexpr const char* focusEvent = "object:state-changed:focused";
 
+// The most objects kept of each application, the latest first.
+constexpr std::size_t mostKept = 4;
+
 struct Taken {
-    Object object;
+    std::vector<Object> objects;
     unsigned long order = 0;
 };
 
@@ -37,18 +41,26 @@ const char* busNameOf(AtspiAccessible* accessible) {
 // Applications that left the bus are forgotten.
 void forgetGone() {
     std::erase_if(taken(), [](const auto& entry) {
-        AtspiApplication* app = ATSPI_OBJECT(entry.second.object.get())->app;
+        AtspiApplication* app = ATSPI_OBJECT(entry.second.objects.front().get())->app;
         return !app || !app->bus;
     });
 }
 
+Taken& keep(const char* name, AtspiAccessible* object) {
+    forgetGone();
+    Taken& app = taken()[name];
+    std::erase_if(app.objects, [&](const Object& kept) { return kept.get() == object; });
+    app.objects.insert(app.objects.begin(),
+                       AtspiRefs::adopt(ATSPI_ACCESSIBLE(g_object_ref(object))));
+    if (app.objects.size() > mostKept)
+        app.objects.pop_back();
+    return app;
+}
+
 void note(AtspiEvent* event, void*) {
     const char* name = busNameOf(event->source);
-    if (name && event->detail1 == 1) {
-        forgetGone();
-        taken()[name] = {AtspiRefs::adopt(ATSPI_ACCESSIBLE(g_object_ref(event->source))),
-                         ++lastOrder};
-    }
+    if (name && event->detail1 == 1)
+        keep(name, event->source).order = ++lastOrder;
     g_boxed_free(ATSPI_TYPE_EVENT, event);
 }
 
@@ -77,10 +89,16 @@ void listen() {
         listenedOn = connection;
 }
 
-Object lastFocused(AtspiAccessible* app) {
+std::vector<Object> lastFocused(AtspiAccessible* app) {
     const char* name = busNameOf(app);
     const auto found = name ? taken().find(name) : taken().end();
-    return found == taken().end() ? nullptr : found->second.object;
+    return found == taken().end() ? std::vector<Object>{} : found->second.objects;
+}
+
+void noteFound(AtspiAccessible* app, const Object& field) {
+    const char* name = busNameOf(app);
+    if (name && field && busNameOf(field.get()) && std::strcmp(name, busNameOf(field.get())) == 0)
+        keep(name, field.get());
 }
 
 void byRecentFocus(std::vector<Object>& apps) {

@@ -14,9 +14,17 @@ namespace Platform::Linux::AtspiFocus {
 // Listens on the library's connection; again on a connection made anew.
 void listen();
 
-// The object of the application `app` (its root object) that last took the keyboard; nothing
-// when it sent no focus event since the listener was registered.
-AtspiRefs::Object lastFocused(AtspiAccessible* app);
+// The objects of the application `app` (its root object) that last took the keyboard, the latest
+// first: a menu the user or a delivery opened takes it only until it closes, without a word of
+// the keyboard going back. None when it sent no focus event since the listener was registered.
+std::vector<AtspiRefs::Object> lastFocused(AtspiAccessible* app);
+
+// Notes `field`, which a walk of the application `app` found with the keyboard, as if it had
+// said so: an application focused before the listener was registered says nothing until the
+// keyboard moves, and each ask would walk its tree again (GTK also clears the field's focused
+// state when a delivery presses its Paste item, so that the walk finds it only by its text, the
+// longest walk). Its place among the applications stays as it was.
+void noteFound(AtspiAccessible* app, const AtspiRefs::Object& field);
 
 // Orders applications (their root objects) by when one of their objects last took the keyboard,
 // the latest first; those that never said stay in their order after them.

@@ -1,7 +1,8 @@
 #include "Platform/Linux/AtspiSilence.h"
 
+#include <algorithm>
 #include <dbus/dbus.h>
-#include <set>
+#include <map>
 #include <string>
 
 namespace Platform::Linux::AtspiSilence {
@@ -11,8 +12,9 @@ namespace {
 // How long one ping waits; a ping that gets no answer is sent again.
 constexpr int pingMilliseconds = 5000;
 
-std::set<std::string>& silent() {
-    static auto* names = new std::set<std::string>();
+// By bus name, the longest time-out an application let run out.
+std::map<std::string, float>& silent() {
+    static auto* names = new std::map<std::string, float>();
     return *names;
 }
 
@@ -56,16 +58,20 @@ AtspiApplication* applicationOf(AtspiAccessible* accessible) {
 
 } // namespace
 
-void noteSilent(AtspiAccessible* accessible) {
+void noteSilent(AtspiAccessible* accessible, float timeout) {
     AtspiApplication* app = applicationOf(accessible);
-    if (!app || !silent().insert(app->bus_name).second)
+    if (!app)
         return;
-    ping(app);
+    const auto [noted, first] = silent().try_emplace(app->bus_name, timeout);
+    noted->second = std::max(noted->second, timeout);
+    if (first)
+        ping(app);
 }
 
-bool isSilent(AtspiAccessible* accessible) {
+bool isSilent(AtspiAccessible* accessible, float timeout) {
     AtspiApplication* app = applicationOf(accessible);
-    return app && silent().contains(app->bus_name);
+    const auto noted = app ? silent().find(app->bus_name) : silent().end();
+    return noted != silent().end() && noted->second >= timeout;
 }
 
 } // namespace Platform::Linux::AtspiSilence

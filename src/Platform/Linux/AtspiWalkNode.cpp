@@ -57,6 +57,26 @@ bool AtspiWalkNode::takesText() {
     return AtspiRefs::adoptInterface(atspi_accessible_get_text_iface(accessible.get())) != nullptr;
 }
 
+bool AtspiWalkNode::isMenu() {
+    AtspiBudget::applyCallTimeout();
+    return Linux::isMenu(accessible.get());
+}
+
+bool isMenu(AtspiAccessible* accessible) {
+    switch (atspi_accessible_get_role(accessible, nullptr)) {
+    case ATSPI_ROLE_MENU:
+    case ATSPI_ROLE_MENU_BAR:
+    case ATSPI_ROLE_MENU_ITEM:
+    case ATSPI_ROLE_POPUP_MENU:
+    case ATSPI_ROLE_CHECK_MENU_ITEM:
+    case ATSPI_ROLE_RADIO_MENU_ITEM:
+    case ATSPI_ROLE_TEAROFF_MENU_ITEM:
+        return true;
+    default:
+        return false;
+    }
+}
+
 Object AtspiWalkNode::objectOf(const WalkNodeRef& node) {
     return node ? static_cast<AtspiWalkNode&>(*node).accessible : nullptr;
 }

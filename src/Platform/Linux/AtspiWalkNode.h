@@ -18,6 +18,7 @@ public:
     int childAt(long index, WalkNodeRef& child) override;
     WalkStates states() override;
     bool takesText() override;
+    bool isMenu() override;
 
     // Whether the states last read hold `state`.
     bool held(AtspiStateType state) const;
@@ -28,6 +29,9 @@ private:
     AtspiRefs::Object accessible;
     std::shared_ptr<AtspiStateSet> lastStates;
 };
+
+// Whether an object is a menu or one of its items.
+bool isMenu(AtspiAccessible* accessible);
 
 // An object's children as library objects, read as TreeWalk reads them within the running job's
 // deadline.

@@ -36,8 +36,9 @@ ChildList childrenOf(WalkNode& node, const Deadline& deadline) {
 WalkNodeRef findBelow(WalkNode& root, const Deadline& deadline,
                       const std::function<bool(const WalkNodeRef&, const WalkStates&)>& accept) {
     std::vector<WalkNodeRef> stack;
-    for (auto& child : childrenOf(root, deadline).list | std::views::reverse)
-        stack.push_back(child);
+    if (!root.states().managesDescendants)
+        for (auto& child : childrenOf(root, deadline).list | std::views::reverse)
+            stack.push_back(child);
     for (int visited = 0; !stack.empty() && visited < mostVisited && !deadline.passed();
          ++visited) {
         WalkNodeRef current = stack.back();
@@ -45,7 +46,7 @@ WalkNodeRef findBelow(WalkNode& root, const Deadline& deadline,
         const WalkStates states = current->states();
         if (accept(current, states))
             return current;
-        if (states.managesDescendants)
+        if (states.managesDescendants || (!states.showing && current->isMenu()))
             continue;
         for (auto& child : childrenOf(*current, deadline).list | std::views::reverse)
             stack.push_back(child);
@@ -57,7 +58,7 @@ WalkNodeRef focusedBelow(WalkNode& root, const Deadline& deadline) {
     WalkNodeRef firstFocused;
     WalkNodeRef withText =
         findBelow(root, deadline, [&](const WalkNodeRef& node, const WalkStates& states) {
-            if (!states.focused)
+            if (!states.focused || node->isMenu())
                 return false;
             if (node->takesText())
                 return true;

@@ -46,6 +46,9 @@ public:
     virtual WalkStates states() = 0;
     // Whether the object holds text the keyboard edits or the caret moves in.
     virtual bool takesText() = 0;
+    // Whether the object is a menu or one of its items, which has the keyboard only while it is
+    // open.
+    virtual bool isMenu() { return false; }
 };
 
 using WalkNodeRef = std::shared_ptr<WalkNode>;
@@ -65,13 +68,18 @@ TAVRIN_EXPORT ChildList childrenOf(WalkNode& node, const Deadline& deadline);
 
 // The first object below `root`, in pre-order, that `accept` takes, given its states; nothing
 // once `mostVisited` objects were visited or the deadline passed. The children of an object
-// that manages its descendants are not walked.
+// that manages its descendants, `root` too, are not walked, nor those of a menu below `root`
+// that is not on screen: a closed menu's items, hundreds in an editor, show nothing and have no
+// keyboard. Other objects are walked whether on screen or not, since GTK 4 leaves containers of
+// the field it shows unmarked.
 WalkNodeRef findBelow(WalkNode& root, const Deadline& deadline,
                       const std::function<bool(const WalkNodeRef&, const WalkStates&)>& accept);
 
 // The object below `root` that has the keyboard, found by its focused state: toolkits also mark
 // the containers that hand the keyboard on as focused, often before the field in walk order, so
-// the first focused object that takes text wins, else the first focused one.
+// the first focused object that takes text wins, else the first focused one. A menu that a
+// delivery's Paste item opened stays marked focused after it closed (LibreOffice): menus are
+// passed over.
 TAVRIN_EXPORT WalkNodeRef focusedBelow(WalkNode& root, const Deadline& deadline);
 
 } // namespace Platform::Linux

@@ -54,6 +54,7 @@ public:
         return shown;
     }
     bool takesText() override { return text; }
+    bool isMenu() override { return menu; }
 
     FakeTree& tree;
     const char* name;
@@ -61,6 +62,7 @@ public:
     std::optional<long> reported;
     WalkStates shown;
     bool text = false;
+    bool menu = false;
     double answerSeconds = 0;
     long countsAsked = 0;
     long childrenAsked = 0;
@@ -142,6 +144,37 @@ TEST(TreeWalk, AWalkGoesPastCountlessObjectsToTheField) {
     }
 }
 
+// A walk that starts at a sheet that manages its cells (the object the focus events named) asks
+// for none of them.
+TEST(TreeWalk, AWalkFromASheetThatManagesItsCellsAsksForNone) {
+    FakeTree tree;
+    auto sheet = node(tree, "sheet");
+    sheet->reported = INT_MAX;
+    sheet->shown.managesDescendants = true;
+    EXPECT_STREQ(nameOf(focusedBelow(*sheet, tree.deadline(10))), "nothing");
+    EXPECT_EQ(sheet->childrenAsked, 0);
+    EXPECT_EQ(sheet->countsAsked, 0);
+}
+
+// Nothing below a menu that is not on screen is walked: an editor's closed menus, hundreds of
+// items deep, cost the walk to its field one call each at most. A container not marked on screen
+// is walked all the same (GTK 4 leaves those of its shown field unmarked).
+TEST(TreeWalk, AWalkAsksNothingBelowAClosedMenu) {
+    FakeTree tree;
+    auto items = node(tree, "Edit menu");
+    items->reported = 300;
+    items->menu = true;
+    auto menuBar = node(tree, "menu bar", {node(tree, "Edit", {items})});
+    menuBar->shown.showing = true;
+    auto field = node(tree, "field");
+    field->shown.focused = true;
+    field->text = true;
+    auto window = node(tree, "window", {menuBar, node(tree, "unmarked box", {field})});
+    EXPECT_STREQ(nameOf(focusedBelow(*window, tree.deadline(10))), "field");
+    EXPECT_EQ(items->countsAsked, 0);
+    EXPECT_EQ(items->childrenAsked, 0);
+}
+
 // Qt marks the containers that pass the keyboard on as focused too (a filler, a page tab), ahead
 // of the editor in walk order: the focused object that takes text is the one with the keyboard.
 TEST(TreeWalk, TheFocusedObjectThatTakesTextHasTheKeyboard) {
@@ -175,6 +208,22 @@ TEST(TreeWalk, TheFocusedObjectThatTakesTextHasTheKeyboard) {
         auto window = node(tree, "window", {node(tree, "menu bar"), filler});
         EXPECT_STREQ(nameOf(focusedBelow(*window, tree.deadline(10))), c.found) << c.name;
     }
+}
+
+// LibreOffice leaves a menu that a Paste item was pressed in marked focused, ahead of the sheet
+// in walk order, its title read as text: the sheet has the keyboard all the same.
+TEST(TreeWalk, AMenuLeftMarkedFocusedHasNoKeyboard) {
+    FakeTree tree;
+    auto edit = node(tree, "Edit menu");
+    edit->shown.focused = true;
+    edit->text = true;
+    edit->menu = true;
+    auto sheet = node(tree, "sheet");
+    sheet->shown.focused = true;
+    auto window = node(tree, "window", {node(tree, "menu bar", {edit}), sheet});
+    EXPECT_STREQ(nameOf(focusedBelow(*window, tree.deadline(10))), "sheet");
+    sheet->shown.focused = false;
+    EXPECT_STREQ(nameOf(focusedBelow(*window, tree.deadline(10))), "nothing");
 }
 
 } // namespace

@@ -5,11 +5,13 @@
 #include "Platform/Linux/XConnection.h"
 #include "Platform/Workspace.h"
 #include "RunningApp.h"
+#include "ScreenCapture.h"
 #include "XTestClient.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -88,6 +90,25 @@ pid_t launchInFront(QProcess& app, const QString& program, const QStringList& ar
     return inFront ? pid : 0;
 }
 
+std::optional<pid_t> openOffice(QProcess& app, const QString& program, const QString& title,
+                                const QString& home) {
+    if (startWithHome(app, "env", {"SAL_USE_VCLPLUGIN=gtk3", program, "--norestore", "--nologo"},
+                      home) == 0)
+        return std::nullopt;
+    std::optional<pid_t> office;
+    const bool inFront = waitUntil(
+        [&] {
+            const auto front = workspace().frontmostApplication();
+            office = front ? std::optional(front->processIdentifier) : std::nullopt;
+            return workspace().frontmostWindowTitle().value_or(QString()).contains(title);
+        },
+        120000);
+    const QRect screen(0, 0, 1440, 900);
+    if (!inFront || ScreenCapture::stillImage(screen, QRegion(screen), 60000).isNull())
+        return std::nullopt;
+    return office;
+}
+
 namespace {
 
 std::optional<QString> textBelow(const AccessibilityElementRef& element, int depth) {
@@ -120,6 +141,53 @@ QString windowFieldText(pid_t pid) {
 
 QString clipboardText() {
     return clipboard().stringForType(ClipboardType::string).value_or(QString());
+}
+
+bool clipboardBecomes(const QString& text, int milliseconds) {
+    QElapsedTimer sinceRead;
+    QString held;
+    return waitUntil(
+        [&] {
+            if (!sinceRead.isValid() || sinceRead.elapsed() >= 250) {
+                held = clipboardText();
+                sinceRead.start();
+            }
+            return held == text;
+        },
+        milliseconds);
+}
+
+QString focusedAttribute(const char* attribute) {
+    const auto focused = accessibility()
+                             .systemWide()
+                             ->copyAttributeValue(AccessibilityAttribute::focusedUIElement)
+                             .as<AccessibilityElementRef>();
+    if (!focused || !*focused)
+        return {};
+    return (*focused)->copyAttributeValue(attribute).as<QString>().value_or(QString());
+}
+
+RunningApp* readyTavrin(std::unique_ptr<RunningApp>& shared) {
+    if (!shared) {
+        shared = std::make_unique<RunningApp>();
+        if (!shared->start())
+            return nullptr;
+    }
+    const bool ready =
+        waitUntil([&] { return shared->hasModel() && shared->logHas("launch v"); }, 60000);
+    return ready ? shared.get() : nullptr;
+}
+
+QStringList ownChromium(const QString& profile) {
+    return {"--user-data-dir=" + profile,
+            "--no-first-run",
+            "--no-default-browser-check",
+            "--disable-background-networking",
+            "--disable-component-update",
+            "--disable-sync",
+            "--host-resolver-rules=MAP * ~NOTFOUND",
+            "--no-sandbox",
+            "--force-renderer-accessibility"};
 }
 
 bool playIntoMicrophone(const QString& path) {

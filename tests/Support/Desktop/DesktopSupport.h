@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <sys/types.h>
 
@@ -61,11 +62,32 @@ pid_t startWithHome(QProcess& app, const QString& program, const QStringList& ar
 pid_t launchInFront(QProcess& app, const QString& program, const QStringList& arguments,
                     const QString& home);
 
+// A LibreOffice program (localc, loimpress) on GTK started in `app` with `home`, once its window
+// titled with `title` is in front and drawn whole, as a person waits for it (keys that come
+// earlier are lost): the office process, or none when it never got there.
+std::optional<pid_t> openOffice(QProcess& app, const QString& program, const QString& title,
+                                const QString& home);
 // The text of the first text field in the window in front of `pid`; after a menu's action the
 // field no longer reads as focused, so it is looked for by its role.
 QString windowFieldText(pid_t pid);
 
 QString clipboardText();
+
+// Whether the clipboard holds `text` within the time, read four times a second: every read is a
+// request Tavrin serves, and it puts the user's copy back once the reads of its paste pause.
+[[nodiscard]] bool clipboardBecomes(const QString& text, int milliseconds);
+
+// What the element with the keyboard focus says of `attribute` (its role, its value), as the
+// accessibility bus tells it; empty when nothing has the focus.
+QString focusedAttribute(const char* attribute);
+
+// Tavrin in `shared`, started there when it is not yet, running with a model to dictate with;
+// none when it never got there. A suite keeps one for all its cases.
+RunningApp* readyTavrin(std::unique_ptr<RunningApp>& shared);
+
+// The arguments of a Chromium of its own, its profile in `profile`, off the network, exposing
+// itself to assistive technologies; the page or window to open follows them.
+QStringList ownChromium(const QString& profile);
 
 // Plays a sound file into the test desktop's virtual microphone, the event loop running
 // meanwhile; whether it played to its end.
