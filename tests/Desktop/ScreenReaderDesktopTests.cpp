@@ -62,7 +62,8 @@ protected:
             const auto now = named(shown(), title, "list item");
             return now && now->selected;
         })) << title.toStdString()
-            << " was not chosen";
+            << " was not chosen by a click at " << row->frame.center().x() << ","
+            << row->frame.center().y() << "; the sidebar shows: " << sidebar().toStdString();
         if (waitUntil([&] { return named(shown(), "Got it", "push button").has_value(); }, 3000)) {
             const auto gotIt = atRest([&] { return named(shown(), "Got it", "push button"); });
             ASSERT_TRUE(gotIt);
@@ -87,6 +88,19 @@ protected:
                          found->frame.bottom() > view.bottom() ? 2 : -2);
         }
         return std::nullopt;
+    }
+
+    // The sidebar's rows where they are shown, the chosen one marked.
+    QString sidebar() const {
+        QStringList rows;
+        for (const Shown& item : shown())
+            if (item.role == "list item")
+                rows << QString("%1 at %2,%3%4")
+                            .arg(item.name)
+                            .arg(item.frame.center().x())
+                            .arg(item.frame.center().y())
+                            .arg(item.selected ? " (chosen)" : "");
+        return rows.join("; ");
     }
 
     void click(const Shown& item) { mouse.click(item.frame.center().x(), item.frame.center().y()); }
