@@ -339,8 +339,6 @@ if(NOT TAVRIN_SANITIZE)
     $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=ModelSwitchOnDesktop.*)
   tavrin_desktop_test(brokenModels TIMED ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=BrokenModelOnDesktop.*)
-  tavrin_desktop_test(damagedModels ${CMAKE_SOURCE_DIR}/tests/Scripts/desktop/damaged-models
-    $<TARGET_FILE:tavrin>)
   tavrin_desktop_test(lookTab ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=LookTabOnDesktop.*:*/LookTabLowRowsOnDesktop.*)
   tavrin_desktop_test(pillLoading $<TARGET_FILE:tavrin_desktop_tests>
@@ -460,6 +458,14 @@ add_test(NAME mode.hostileTransducers
   COMMAND ${CMAKE_SOURCE_DIR}/tests/Scripts/hostile-transducers $<TARGET_FILE:tavrin>)
 set_tests_properties(mode.hostileTransducers PROPERTIES LABELS "unit;mode" TIMEOUT 900
   ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/Support/lsan.supp")
+
+# Damaged model files, found before they load, through "--transcribe" and "--boosttest": modes
+# alone, so they run beside the desktop tests. Among the longest: it starts first.
+if(NOT TAVRIN_SANITIZE)
+  add_test(NAME mode.damagedModels
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/Scripts/damaged-models $<TARGET_FILE:tavrin>)
+  set_tests_properties(mode.damagedModels PROPERTIES LABELS mode COST 1000)
+endif()
 
 tavrin_speech_test(selftest "SELFTEST OK: load=[0-9]+\\.[0-9]s transcribe=" $<TARGET_FILE:tavrin> --selftest)
 # A sentence spoken by flite is heard and typed; a silent file types nothing.
