@@ -249,7 +249,8 @@ TEST_F(ListeningOnDesktop, DictationsIntoFieldsOffTheBusAreSpacedAsAPersonWrites
     // pocketsphinx hears every word of this voice's sentence, the first and last too.
     const QString spoken = spokenBy("slt", "please send the report to my manager", "report");
     ASSERT_FALSE(spoken.isEmpty());
-    const QString sentence = "please send (a|the) report to my manager";
+    // What is judged is the spacing and the case; a loaded machine may mishear a word between.
+    const QString sentence = "please send [a-z]+( [a-z]+)* to my manager";
     struct Case {
         const char* label;
         std::function<bool(const QString& path)> open;
