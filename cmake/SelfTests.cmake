@@ -343,6 +343,12 @@ if(NOT TAVRIN_SANITIZE)
     $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=LookTabOnDesktop.*:*/LookTabLowRowsOnDesktop.*)
   tavrin_desktop_test(pillLoading $<TARGET_FILE:tavrin_desktop_tests>
                       --gtest_filter=*/PillLoadingOnDesktop.*)
+  # The clipboard's other readers: a second paste while the first waits, a clipboard manager that
+  # takes every copy, an application reading on a connection of its own, a question asked before
+  # a paste.
+  tavrin_desktop_test(sharedClipboard ${CMAKE_COMMAND} -E env
+    TAVRIN_SECOND_READER=$<TARGET_FILE:tavrin_second_reader>
+    $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=SharedClipboardOnDesktop.*)
   # Windows off the accessibility bus, and the start that switches the bus on.
   tavrin_desktop_test(offTheBus ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     TAVRIN_PLAIN_WINDOW=$<TARGET_FILE:tavrin_plain_window>

@@ -77,6 +77,8 @@ tavrin_test_program(tavrin_desktop_tests FOLDERS Desktop SEES ${sees} Desktop
   LINKS ${top} ${backends} ONLY ${desktopOnly})
 # A desktop test that drops what a wait answered goes on as if it had come: that does not build.
 target_compile_options(tavrin_desktop_tests PRIVATE -Werror=unused-result)
+# The stand-in clipboard manager that takes every new clipboard watches its owner (XFixes).
+target_link_libraries(tavrin_desktop_tests PRIVATE X11::Xfixes)
 
 include(GoogleTest)
 # The desktop program holds desktop suites alone: none of them is a unit test, and each is named

@@ -2,6 +2,7 @@
 
 #include "Dictation/BoostGuard.h"
 #include "Dictation/ContextWords.h"
+#include "Dictation/FocusedField.h"
 #include "Dictation/Microphones.h"
 #include "Dictation/ModelDownload.h"
 #include "Dictation/Paster.h"
@@ -162,6 +163,12 @@ void DictationController::start() {
     lastDelivery.isOwnKey = [this, alive](const Platform::KeyEvent& event) {
         return !alive.expired() && hotkey.takesKey(event);
     };
+    paster.onAsked = [this, alive] {
+        if (!alive.expired())
+            showNotice({QStringLiteral("The app asked before pasting"),
+                        QStringLiteral("Your words stay on the clipboard until you answer it"),
+                        std::nullopt});
+    };
     applyHotkey();
     recorder.onLevel = [this, alive](float level) {
         Runtime::scheduler().post([this, alive, level] {
@@ -256,8 +263,8 @@ bool DictationController::busy() const {
 bool DictationController::holdsKeyOff() const {
     switch (state.phase()) {
     case Phase::transcribing:
-        return delivering != dictations || !Paster::awaitingRead();
     case Phase::loading:
+        return delivering != dictations || !paster.awaitingRead();
     case Phase::failed:
         return true;
     default:
@@ -404,7 +411,7 @@ void DictationController::stopForQuit() {
     if (state.phase() == Phase::listening || state.phase() == Phase::transcribing)
         recorder.stop();
     ducker.restoreAtOnce();
-    Paster::restoreNow();
+    paster.restoreNow();
 }
 
 void DictationController::cancelListening() {
@@ -471,9 +478,14 @@ void DictationController::beginListening() {
     spawn(listen());
 }
 
+// The object with the keys decides the writing style with its application: a terminal pane
+// inside an editor is a terminal.
 void DictationController::startFieldRead() {
-    fieldRead =
-        Arrival<InsertionContext>::from(*fieldQueue, [] { return AppContext::fieldContext(); });
+    fieldRead = Arrival<FieldRead>::from(*fieldQueue, [] {
+        const InsertionContext context = AppContext::fieldContext();
+        const auto focused = FocusedField::read(Platform::accessibility());
+        return FieldRead{context, focused && focused->terminal()};
+    });
 }
 
 void DictationController::startScreenRead(pid_t pid) {
@@ -483,19 +495,19 @@ void DictationController::startScreenRead(pid_t pid) {
 
 // What stands before the caret of the target: read at the press, and waited for here only a
 // little, so that an application that does not answer holds up no dictation.
-Task<InsertionContext>
+Task<DictationController::FieldRead>
 DictationController::fieldContext(const std::optional<DictationTarget>& target) {
     std::weak_ptr<int> alive = life;
-    InsertionContext context = target ? target->insertion : InsertionContext{};
+    FieldRead context{target ? target->insertion : InsertionContext{}, false};
     if (auto read = std::exchange(fieldRead, nullptr)) {
-        if (auto arrived = co_await Arrival<InsertionContext>::Wait(read, fieldReadBound))
+        if (auto arrived = co_await Arrival<FieldRead>::Wait(read, fieldReadBound))
             context = *arrived;
         else
             Log::info("dictation: the app in front didn't say what stands before the caret in "
                       "time");
     }
     if (!alive.expired() && target)
-        context = lastDelivery.fitted(*target, context);
+        context.insertion = lastDelivery.fitted(*target, context.insertion);
     co_return context;
 }
 
@@ -669,10 +681,13 @@ Task<void> DictationController::finish(std::optional<DictationTarget> target) {
         Log::info("dictation: " + QString::number(candidates.size()) +
                   (candidates.size() == 1 ? " word" : " words") + " from the screen to listen for");
 
-    const InsertionContext insertion = co_await fieldContext(target);
+    const FieldRead field = co_await fieldContext(target);
     if (alive.expired())
         co_return;
-    const AppCategory category = target ? target->category : AppCategory::other;
+    const InsertionContext& insertion = field.insertion;
+    const AppCategory category = field.terminal ? AppCategory::terminal
+                                 : target       ? target->category
+                                                : AppCategory::other;
     std::optional<DictationPipeline::Result> result;
     std::exception_ptr error;
     try {
@@ -687,6 +702,9 @@ Task<void> DictationController::finish(std::optional<DictationTarget> target) {
         co_return;
     }
     Log::info(QString("dictation: ai polish ") + (result->polished ? "used" : "off/skipped"));
+    // The model is loaded by now: the pill no longer says it is waking up.
+    if (state.phase() == Phase::loading)
+        setPhase(Phase::transcribing);
 
     const bool empty = result->final.trimmed().isEmpty();
     if (!co_await deliver(*result, empty, target, dictation))
@@ -720,7 +738,7 @@ Task<bool> DictationController::deliver(const DictationPipeline::Result& result,
     delivering = dictation;
     if (result.key && !movedAway) {
         if (!empty)
-            delivery = co_await Paster::deliver(result.final, prefs.restoreClipboard(), true);
+            delivery = co_await paster.deliver(result.final, prefs.restoreClipboard());
         if (alive.expired())
             co_return false;
         // Return or Tab after a paste that never happened, or that nothing took, would send what
@@ -728,15 +746,15 @@ Task<bool> DictationController::deliver(const DictationPipeline::Result& result,
         if (delivery != Paster::Delivery::failed && delivery != Paster::Delivery::notTaken &&
             delivery != Paster::Delivery::wayUnknown) {
             if (processTrusted())
-                Paster::press(*result.key, !empty, target);
+                paster.press(*result.key, !empty, target);
             Log::info(QString("dictation: pressed ") +
                       QString::fromLatin1(TextProcessor::rawValue(*result.key)));
         }
     }
     if (movedAway && !empty) {
-        Paster::leaveOnClipboard(result.final);
+        paster.leaveOnClipboard(result.final);
     } else if (!result.key && !empty) {
-        delivery = co_await Paster::deliver(result.final, prefs.restoreClipboard(), false);
+        delivery = co_await paster.deliver(result.final, prefs.restoreClipboard());
         if (alive.expired())
             co_return false;
     }
@@ -804,11 +822,11 @@ Task<bool> DictationController::showCopied(AppState::CopiedReason reason, std::u
     if (!current(dictation))
         co_return false;
     state.setCopiedReason(reason);
-    state.setPasteKeys(Paster::pasteKeys(Paster::pasteShortcutForFront()));
+    state.setPasteKeys(Paster::pasteKeys(paster.pasteShortcutForFront()));
     setPhase(Phase::copied);
     std::stop_source takenLate;
     if (reason == AppState::CopiedReason::notTaken)
-        Paster::whenTakenLate([takenLate]() mutable { takenLate.request_stop(); });
+        paster.whenTakenLate([takenLate]() mutable { takenLate.request_stop(); });
     try {
         co_await sleepFor(copiedTime, takenLate.get_token());
     } catch (const CancellationError&) {

@@ -7,6 +7,7 @@
 #include "Dictation/DictationPipeline.h"
 #include "Dictation/HotkeyManager.h"
 #include "Dictation/LastDelivery.h"
+#include "Dictation/Paster.h"
 #include "Dictation/SpeakerDucker.h"
 #include "Dictation/Transcriber.h"
 #include "Model/AppState.h"
@@ -149,7 +150,13 @@ private:
     void duckOnceDictating();
     void startScreenRead(pid_t pid);
     void startFieldRead();
-    Task<InsertionContext> fieldContext(const std::optional<DictationTarget>& target);
+    // What a read of the field with the keys told: the text before its caret, and whether it
+    // is a terminal.
+    struct FieldRead {
+        InsertionContext insertion;
+        bool terminal = false;
+    };
+    Task<FieldRead> fieldContext(const std::optional<DictationTarget>& target);
 
     void finishListening();
     Task<void> finish(std::optional<DictationTarget> target);
@@ -186,9 +193,10 @@ private:
     bool pillShown = false;
     std::shared_ptr<Arrival<QString>> screenText;
     std::unique_ptr<Runtime::DispatchQueue> screenQueue;
-    std::shared_ptr<Arrival<InsertionContext>> fieldRead;
+    std::shared_ptr<Arrival<FieldRead>> fieldRead;
     std::unique_ptr<Runtime::DispatchQueue> fieldQueue;
     LastDelivery lastDelivery;
+    Paster paster;
     CorrectionWatcher corrections;
     bool registeredTrusted = false;
     bool suspended = false;

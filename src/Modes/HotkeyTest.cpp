@@ -1,6 +1,7 @@
 #include "Modes/HotkeyTest.h"
 
 #include "Dictation/HotkeyManager.h"
+#include "Dictation/PasteMenu.h"
 #include "Dictation/Paster.h"
 #include "Modes/ModeReport.h"
 #include "Platform/KeyCodes.h"
@@ -35,20 +36,21 @@ void checkPasteEvents(ModeReport& report) {
     auto& keys = Platform::keyEvents();
     // A private source, so keys really held on the keyboard do not leak into the events.
     const auto source = keys.createSource(Platform::EventSourceState::privateState);
-    for (const QString& line : pasteProblems(Paster::commandVEvents(source ? &*source : nullptr)))
+    for (const QString& line :
+         pasteProblems(Paster::commandVEvents(keys, source ? &*source : nullptr)))
         report.fail(line);
 }
 
 void checkPasteItems(ModeReport& report) {
     for (const auto& row : pasteItemCases())
-        if (Paster::isPasteShortcut(row.key, row.modifiers) != row.expected)
+        if (PasteMenu::isPasteShortcut(row.key, row.modifiers) != row.expected)
             report.fail("  ✗ " + row.label + ": " + (row.expected ? "should" : "should not") +
                         " count as the Paste item");
 }
 
 void checkClock(ModeReport& report) {
     for (const auto& row : clockCases()) {
-        const auto timeout = Paster::searchTimeout(row.secondsLeft);
+        const auto timeout = PasteMenu::searchTimeout(row.secondsLeft);
         if (timeout != row.timeout)
             report.fail("  ✗ " + row.label + ": got " +
                         (timeout ? QString::number(*timeout) : QStringLiteral("nil")));

@@ -35,6 +35,9 @@ inline constexpr const char* role = "AXRole";
 inline constexpr const char* description = "AXDescription";
 inline constexpr const char* value = "AXValue";
 inline constexpr const char* selectedTextRange = "AXSelectedTextRange";
+inline constexpr const char* numberOfCharacters = "AXNumberOfCharacters";
+// Whether a field completes what is typed in it (a browser's address bar).
+inline constexpr const char* autocompletes = "AXAutocompletes";
 inline constexpr const char* stringForRange = "AXStringForRange"; // parameterised
 inline constexpr const char* menuBar = "AXMenuBar";
 inline constexpr const char* children = "AXChildren";

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/ClipboardOffers.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QMap>
@@ -83,6 +85,25 @@ public:
         (void)ask;
         return true;
     }
+    // Offers `text` to the pastes the application that owns window `window` makes from now on:
+    // while this process holds the clipboard, that application's requests of text get it rather
+    // than what the clipboard holds, also once this process has written something else there.
+    // Answers the offer's number; nothing where every reader is served alike.
+    virtual std::optional<int> offer(const QString& text, std::uint64_t window) {
+        (void)text;
+        (void)window;
+        return std::nullopt;
+    }
+    virtual void withdraw(int offer) { (void)offer; }
+    // When the application an offer was made to read it.
+    virtual OfferReads offerReads(int offer) {
+        (void)offer;
+        return {};
+    }
+    // While withheld, an application no offer is made to is told that the clipboard holds
+    // nothing: a clipboard manager that copies every new clipboard and takes it over would
+    // otherwise take a paste's text from this process before the application pasted into reads it.
+    virtual void setWithheld(bool withheld) { (void)withheld; }
 };
 
 Clipboard& clipboard();

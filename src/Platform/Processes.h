@@ -18,6 +18,8 @@ public:
     // path and its zero byte, zero padding, then each argument with its zero byte. Nothing when
     // it cannot be read.
     virtual std::optional<QByteArray> argumentArea(pid_t pid) = 0;
+    // Whether the process is stopped (by a signal, or traced); false when it cannot be told.
+    virtual bool stopped(pid_t pid) = 0;
 };
 
 Processes& processes();

@@ -349,6 +349,7 @@ private:
         made.style = [this](AppCategory category) {
             return prefs->style(category);
         };
+        made.paste = &paster;
         made.folder = folder;
         made.print = [](const QString& text) {
             // Once stopped, the run has said its last line.
@@ -448,6 +449,7 @@ private:
     QList<ClipboardItem> snapshot;
     std::unique_ptr<SignalPipe> signalPipe;
     std::unique_ptr<Preferences> prefs;
+    Paster paster;
     std::vector<App> chosen;
     std::set<QString> missing;
     QString report;

@@ -101,11 +101,11 @@ bool markerBack(int number) {
     return text && same(*text, clipboardMarker(number));
 }
 
-Task<void> checkClipboard(Outcome& outcome, int number, double pasted) {
+Task<void> checkClipboard(Outcome& outcome, int number, double pasted, const Paster& paster) {
     const double waited = Runtime::scheduler().now() - pasted;
     if (waited < clipboardFrom)
         co_await pause(clipboardFrom - waited);
-    if (Paster::lastPasteWasSlow()) {
+    if (paster.lastPasteWasSlow()) {
         outcome.clipboardWording = "left (slow paste, on purpose)";
         co_return;
     }
@@ -220,12 +220,12 @@ Task<Sentence> oneSentence(QualityCheck::Case sentence, int number, App app, pid
     if (!typed.trimmed().isEmpty()) {
         box = sameEmptyBox(field, pid);
         setLeftText(app.name);
-        co_await Paster::deliver(typed, true, false);
+        co_await tools.paste->deliver(typed, true);
         lastOwnInput() = Runtime::scheduler().now();
         const double pasted = Runtime::scheduler().now();
         outcome.landed = co_await pollBox(box);
         outcome.landing = Runtime::scheduler().now() - pasted;
-        co_await checkClipboard(outcome, number, pasted);
+        co_await checkClipboard(outcome, number, pasted, *tools.paste);
     }
     judge(outcome, sentence, app);
     const QString text = block(outcome, app, number, tools.style(outcome.target.category));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Dictation/DictationPipeline.h"
+#include "Dictation/Paster.h"
 #include "Model/Preferences.h"
 #include "Runtime/Task.h"
 #include "Tools/EndToEnd.h"
@@ -31,6 +32,8 @@ struct SentenceTools {
                                                   InsertionContext)>
         dictate;
     std::function<WritingStyle(AppCategory)> style;
+    // The product's own delivery, one for the run.
+    Paster* paste = nullptr;
     QString folder;
     // Prints a block on the console only, or on the console and into the report.
     std::function<void(const QString&)> print;

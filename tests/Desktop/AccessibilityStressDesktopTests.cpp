@@ -95,6 +95,7 @@ protected:
 
     QTemporaryDir home;
     std::unique_ptr<QProcess> app;
+    Paster paster;
 };
 
 // The screen is read on a worker while the main thread asks the same application for its field
@@ -127,7 +128,7 @@ TEST_F(AccessibilityStressOnDesktop, ScreenReadsBesideMainThreadCallsNeitherCras
         // A paste through the editor's menu now and then, as a dictation ends: the editor's
         // tree and text change under the reader.
         if (++rounds % 25 == 0)
-            EXPECT_TRUE(finished(Paster::deliver(QString(" Zorblat %1").arg(rounds), false, false)))
+            EXPECT_TRUE(finished(paster.deliver(QString(" Zorblat %1").arg(rounds), false)))
                 << "paste " << rounds << " never ended beside the reader";
         // The pace of the asks, not a wait: the event loop serves the pastes meanwhile, and the
         // reader gets the library between two rounds as it does between a dictation's reads.

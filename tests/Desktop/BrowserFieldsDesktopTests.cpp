@@ -120,4 +120,18 @@ TEST_F(BrowserFieldsOnDesktop, ADictationOnANewLineStartsWithItsFirstWord) {
     EXPECT_EQ(field(), first + '\n' + first + '\n' + first);
 }
 
+// The blank that joins a dictation to the one before it is text, pasted with the words: a rich
+// field takes a typed blank at the end of its text as a no-break space, which changes how the
+// text wraps and is searched. Three dictations in a row are joined by plain blanks.
+TEST_F(BrowserFieldsOnDesktop, DictationsInARowAreJoinedByPlainBlanks) {
+    ASSERT_TRUE(tavrin.start());
+    ASSERT_TRUE(waitUntil([&] { return tavrin.hasModel(); }, 60000)) << tavrin.story();
+    ASSERT_TRUE(openPage()) << "the page never showed in Chromium";
+    for (int dictation = 1; dictation <= 3; ++dictation)
+        ASSERT_TRUE(dictates()) << field().toStdString() << tavrin.story();
+    const QString text = field();
+    EXPECT_FALSE(text.contains(QChar(0x00A0))) << "a no-break space: " << text.toStdString();
+    EXPECT_EQ(text.count(". "), 2) << text.toStdString();
+}
+
 } // namespace

@@ -180,6 +180,7 @@ protected:
 
     QTemporaryDir home;
     std::vector<std::unique_ptr<QProcess>> apps;
+    Paster paster;
 };
 
 TEST_F(DeliveryOnDesktop, AGtkEditorReceivesThePasteAndTheClipboardComesBack) {
@@ -189,8 +190,7 @@ TEST_F(DeliveryOnDesktop, AGtkEditorReceivesThePasteAndTheClipboardComesBack) {
     ASSERT_TRUE(waitUntil([&] { return windowFieldText(editor).isEmpty(); }));
     copyByUser("the user's own clipboard");
 
-    EXPECT_EQ(finished(Paster::deliver("dictated into the editor", true, false)),
-              Paster::Delivery::sent);
+    EXPECT_EQ(finished(paster.deliver("dictated into the editor", true)), Paster::Delivery::sent);
     EXPECT_TRUE(waitUntil([&] { return windowFieldText(editor) == "dictated into the editor"; }))
         << "the editor holds: " << windowFieldText(editor).toStdString() << "\n"
         << logTail();
@@ -202,8 +202,10 @@ TEST_F(DeliveryOnDesktop, AGtkEditorReceivesThePasteAndTheClipboardComesBack) {
 // delivery reaches the editor's Paste item again instead of falling back to keys for good.
 TEST_F(DeliveryOnDesktop, AfterTheAccessibilityBusRestartsThePasteItemIsUsedAgain) {
     ASSERT_NE(openEditor(), 0) << "mousepad never came to the front and onto the accessibility bus";
-    ASSERT_EQ(finished(Paster::deliver("before", false, false)), Paster::Delivery::sent);
-    ASSERT_EQ(lastPasteLine(), "paste sent #" + QString::number(pastes()) + " (menu)") << logTail();
+    ASSERT_EQ(finished(paster.deliver("before", false)), Paster::Delivery::sent);
+    ASSERT_EQ(lastPasteLine(),
+              "paste sent #" + QString::number(pastes()) + " (keys: its Paste shows Ctrl+V)")
+        << logTail();
 
     // The editor stays on the bus it started with; only programs started afterwards are on the
     // new one.
@@ -216,8 +218,10 @@ TEST_F(DeliveryOnDesktop, AfterTheAccessibilityBusRestartsThePasteItemIsUsedAgai
         << "never connected to the new bus";
     const pid_t editor = openEditor();
     ASSERT_NE(editor, 0) << "a new editor never reached the new bus";
-    ASSERT_EQ(finished(Paster::deliver("after", false, false)), Paster::Delivery::sent);
-    EXPECT_EQ(lastPasteLine(), "paste sent #" + QString::number(pastes()) + " (menu)") << logTail();
+    ASSERT_EQ(finished(paster.deliver("after", false)), Paster::Delivery::sent);
+    EXPECT_EQ(lastPasteLine(),
+              "paste sent #" + QString::number(pastes()) + " (keys: its Paste shows Ctrl+V)")
+        << logTail();
     EXPECT_TRUE(waitUntil([&] { return windowFieldText(editor) == "after"; }))
         << windowFieldText(editor).toStdString();
 }
@@ -226,7 +230,7 @@ TEST_F(DeliveryOnDesktop, ACopyInAnotherApplicationBeforeTheRestoreStays) {
     const pid_t editor = openEditor();
     ASSERT_NE(editor, 0) << "mousepad never came to the front and onto the accessibility bus";
     copyByUser("the user's own clipboard");
-    ASSERT_EQ(finished(Paster::deliver("dictated", true, false)), Paster::Delivery::sent);
+    ASSERT_EQ(finished(paster.deliver("dictated", true)), Paster::Delivery::sent);
     // The delivery ends once the editor has asked for the text, after the paste.
     const double delivered = Runtime::scheduler().now();
     ASSERT_TRUE(waitUntil([&] { return windowFieldText(editor) == "dictated"; })) << logTail();
@@ -265,9 +269,8 @@ TEST_F(DeliveryOnDesktop, ATerminalReceivesThePasteAndTheClipboardComesBack) {
     ASSERT_TRUE(openLineReader());
     copyByUser("copied before");
 
-    EXPECT_EQ(finished(Paster::deliver("dictated into the terminal", true, true)),
-              Paster::Delivery::sent);
-    Paster::press(TextProcessor::TrailingKey::enter, true);
+    EXPECT_EQ(finished(paster.deliver("dictated into the terminal", true)), Paster::Delivery::sent);
+    paster.press(TextProcessor::TrailingKey::enter, true);
     EXPECT_EQ(lineRead(), "dictated into the terminal") << logTail();
     EXPECT_TRUE(waitUntil([] { return clipboardText() == "copied before"; }, 4000));
 }
@@ -278,8 +281,8 @@ TEST_F(DeliveryOnDesktop, AReturnWaitsForTheTerminalToReadThePaste) {
     ASSERT_TRUE(openLineReader());
 
     const double pasted = Runtime::scheduler().now();
-    EXPECT_EQ(finished(Paster::deliver("served late", false, true)), Paster::Delivery::sent);
-    Paster::press(TextProcessor::TrailingKey::enter, true);
+    EXPECT_EQ(finished(paster.deliver("served late", false)), Paster::Delivery::sent);
+    paster.press(TextProcessor::TrailingKey::enter, true);
     // Busy past the trailing key's pause: the terminal's request for the text waits meanwhile.
     busyUntil(pasted, Paster::trailingKeyDelay);
     EXPECT_EQ(lineRead(), "served late") << logTail();
@@ -293,7 +296,7 @@ TEST_F(DeliveryOnDesktop, TheClipboardComesBackOnlyOnceTheEditorHasReadThePaste)
     copyByUser("the user's own clipboard");
 
     const double pasted = Runtime::scheduler().now();
-    EXPECT_EQ(finished(Paster::deliver("served after the restore time", true, true)),
+    EXPECT_EQ(finished(paster.deliver("served after the restore time", true)),
               Paster::Delivery::sent);
     // Busy past the restore time: the editor's request for the text waits meanwhile.
     busyUntil(pasted, Paster::restoreDelay);
@@ -350,7 +353,7 @@ TEST_F(DeliveryOnDesktop, ARightControlTalkKeyFromAnotherClientPressesAndRelease
     other.key(rightControl, true);
     EXPECT_TRUE(waitUntil([&] { return heard == "press "; })) << heard;
     // The program's own paste while the talk key is held reaches no gesture.
-    for (const auto& event : Paster::commandVEvents(nullptr))
+    for (const auto& event : Paster::commandVEvents(Platform::keyEvents(), nullptr))
         ASSERT_TRUE(keyEvents().post(event));
     other.tap(letterA);
     EXPECT_TRUE(waitUntil([&] { return heard == "press interrupt "; })) << heard;
@@ -368,7 +371,7 @@ TEST_F(DeliveryOnDesktop, APasteBeforeTheTapListensClaimsNoLaterKeys) {
     hears(watcher.onInterrupt, heard, "interrupt ");
     watcher.registerHotkey(
         Hotkey{Hotkey::Kind::combo, Platform::KeyCode::space, Hotkey::control | Hotkey::shift});
-    for (const auto& event : Paster::commandVEvents(nullptr))
+    for (const auto& event : Paster::commandVEvents(Platform::keyEvents(), nullptr))
         ASSERT_TRUE(keyEvents().post(event));
     watcher.registerHotkey(Hotkey{Hotkey::Kind::modifier, Platform::KeyCode::rightControl, 0});
     ASSERT_TRUE(watcher.isListening());

@@ -74,12 +74,13 @@ protected:
     // Pasted with the keys: a press of the Paste menu leaves GTK's field without the focused
     // state for a while.
     void type(const QString& text) {
-        ASSERT_EQ(finished(Paster::deliver(text, false, true)), Paster::Delivery::sent);
+        ASSERT_EQ(finished(paster.deliver(text, false)), Paster::Delivery::sent);
     }
 
     QTemporaryDir home;
     std::unique_ptr<QProcess> app;
     pid_t editor = 0;
+    Paster paster;
 };
 
 TEST_F(LearningOnDesktop, TheWordsOfAGtkWindowAreReadThroughAccessibility) {
@@ -98,8 +99,7 @@ TEST_F(LearningOnDesktop, TheWordsOfAGtkWindowAreReadThroughAccessibility) {
 
 TEST_F(LearningOnDesktop, AFixTypedAfterAPasteIsLearned) {
     // Delivered as a dictation into an editor is: through its Paste menu.
-    ASSERT_EQ(finished(Paster::deliver("Send it to Brevelle", false, false)),
-              Paster::Delivery::sent);
+    ASSERT_EQ(finished(paster.deliver("Send it to Brevelle", false)), Paster::Delivery::sent);
     ASSERT_TRUE(waitUntil([this] { return fieldText() == "Send it to Brevelle"; }))
         << fieldText().value_or("(unreadable)").toStdString();
     // As the dictation controller keeps a learned word: first in the user's stored words.

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <csignal>
 #include <gtest/gtest.h>
 
@@ -208,6 +209,92 @@ TEST_F(PasteTargetsOnDesktop, WordsNoWindowTookStayOnTheClipboardWithTheCopiedPi
         << "the clipboard holds: " << clipboardText().toStdString();
     EXPECT_TRUE(tavrin.logHas("not taken: the app in front didn't ask for the text within 5 s"))
         << tavrin.story();
+}
+
+// Keys go where the focus is, while a window's Paste item acts where its application chooses:
+// Writer's Edit › Paste fills the document while the keys are in its find bar. Three dictations
+// into the find bar land there, one after another, and the document keeps what the user typed.
+TEST_F(PasteTargetsOnDesktop, ThreeDictationsIntoAWordProcessorsFindBarLandThere) {
+    ASSERT_TRUE(startTavrin()) << tavrin.story();
+    QProcess writer;
+    const auto office =
+        openOffice(writer, "lowriter", "LibreOffice Writer", work.filePath("writer-home"));
+    ASSERT_TRUE(office) << "LibreOffice Writer never came to the front";
+    started.push_back(*office);
+    const QString typed = "Ledger notes apples pears plums";
+    keyboard.type(typed);
+    const auto body = [&] {
+        for (const auto& shown : AccessibleTree::everything(*office))
+            if (shown.role == "paragraph" && shown.text.contains("Ledger"))
+                return shown.text;
+        return QString();
+    };
+    ASSERT_TRUE(waitUntil([&] { return body() == typed; }, 10000))
+        << "the document holds: " << body().toStdString();
+    constexpr unsigned control = 37, letterF = 41;
+    keyboard.key(control, true);
+    keyboard.tap(letterF);
+    keyboard.key(control, false);
+    ASSERT_TRUE(waitUntil([] { return focusedAttribute("AXRole") == "AXTextField"; }, 10000))
+        << "the find bar never took the keys";
+    copyByUser();
+    for (int dictation = 1; dictation <= 3; ++dictation) {
+        SCOPED_TRACE("dictation " + std::to_string(dictation));
+        ASSERT_TRUE(dictateAndPaste()) << tavrin.story();
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                return focusedAttribute("AXValue").count(heard, Qt::CaseInsensitive) == dictation;
+            },
+            10000))
+            << "the find bar holds: " << focusedAttribute("AXValue").toStdString() << "\n"
+            << tavrin.story();
+        EXPECT_TRUE(waitUntil([] { return clipboardText() == usersCopy; }, backWithin))
+            << "the clipboard holds: " << clipboardText().toStdString();
+    }
+    EXPECT_EQ(body(), typed) << "the document changed";
+}
+
+// A terminal pane inside an editor is a terminal: Kate's terminal takes three dictations in a
+// row at its shell's prompt, pasted as a terminal pastes (Ctrl+V would leave bash quoting the
+// user's next key), with the user's clipboard back after each.
+TEST_F(PasteTargetsOnDesktop, ThreeDictationsLandAtTheShellPromptOfAnEditorsTerminalPane) {
+    ASSERT_TRUE(startTavrin()) << tavrin.story();
+    // The pane's shell is the user's shell.
+    const QString shellScript = work.filePath("kate-shell");
+    QFile launcher(shellScript);
+    ASSERT_TRUE(launcher.open(QIODevice::WriteOnly));
+    launcher.write(("#!/bin/sh\nexec " + shell("kate").join(' ') + "\n").toUtf8());
+    launcher.close();
+    launcher.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                            QFileDevice::ExeOwner);
+    QProcess kate;
+    ASSERT_TRUE(startInFront(kate, "env",
+                             {"SHELL=" + shellScript, "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1", "kate",
+                              "-n", work.filePath("notes.txt")},
+                             "org.kde.kate"))
+        << "never came to the front";
+    constexpr unsigned f4 = 70;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            keyboard.tap(f4);
+            return waitUntil([&] { return QFileInfo::exists(ready("kate")); }, 3000);
+        },
+        20000))
+        << "the terminal pane's shell never showed its prompt";
+    ASSERT_TRUE(waitUntil([] { return focusedAttribute("AXRole") == "terminal"; }, 10000))
+        << "the terminal pane never took the keys";
+    copyByUser();
+    for (int dictation = 1; dictation <= 3; ++dictation) {
+        SCOPED_TRACE("dictation " + std::to_string(dictation));
+        ASSERT_TRUE(dictateAndPaste()) << tavrin.story();
+        EXPECT_TRUE(waitUntil([] { return clipboardText() == usersCopy; }, backWithin))
+            << "the clipboard holds: " << clipboardText().toStdString() << "\n"
+            << tavrin.story();
+        keyboard.tap(returnKeycode);
+        EXPECT_TRUE(waitUntil([&] { return linesHeard("kate") == dictation; }, 10000))
+            << "the shell ran " << linesHeard("kate") << " lines with the words\n"
+            << tavrin.story();
+    }
 }
 
 } // namespace

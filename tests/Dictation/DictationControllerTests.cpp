@@ -74,8 +74,6 @@ public:
         if (controller)
             runFor(5);
         controller.reset();
-        // A user's copy kept for a paste nothing read is given back at the quit.
-        Paster::restoreNow();
         Runtime::setSerialQueueFactory(nullptr);
         Platform::setOverlays(nullptr);
         Platform::setScreens(nullptr);
@@ -1049,8 +1047,29 @@ TEST_F(DictationControllerTest, AModelNotLoadedWhenTheTailEndsShowsLoading) {
     EXPECT_EQ(dictation().state.phase(), Phase::loading);
     EXPECT_TRUE(pillPresented());
     runFor(5);
-    EXPECT_EQ(phases, QStringList({"listening", "transcribing", "loading", "idle"}));
+    EXPECT_EQ(phases,
+              QStringList({"listening", "transcribing", "loading", "transcribing", "idle"}));
     EXPECT_EQ(dictation().state.lastText(), "Hello there.");
+}
+
+// The first dictation after a start (or an idle unload) waits for its model; once its words are
+// out, a press starts the next dictation while the paste waits to be read, as after any other.
+TEST_F(DictationControllerTest, APressWhileAPasteOfADictationThatWaitedForItsModelIsReadListens) {
+    speech->script().loadFailures = {"not downloaded yet"};
+    pipelineSeconds = 1;
+    board->asks.emplace(); // nothing reads the paste yet
+    dictation();
+    down();
+    runTo(1);
+    up();
+    const double limit = clock->now() + 10;
+    while (posted(KeyCode::v) == 0 && clock->now() < limit)
+        runFor(step);
+    ASSERT_EQ(posted(KeyCode::v), 1) << "no paste went out";
+    down();
+    runFor(step);
+    EXPECT_EQ(dictation().state.phase(), Phase::listening) << phases.join(", ").toStdString();
+    up();
 }
 
 // The pill of a dictation that waits for its model says how far the shared download has got.
@@ -1421,7 +1440,7 @@ TEST_F(DictationControllerTest, AFailedPasteLeavesTheTextOnTheClipboard) {
     dictate(1, 20);
     EXPECT_EQ(clipboard(), "Hello there.");
     EXPECT_EQ(dictation().state.lastText(), "Hello there.");
-    EXPECT_FALSE(logged().filter(" failed: couldn't build").isEmpty());
+    EXPECT_FALSE(logged().filter(" failed: couldn't post Ctrl+V").isEmpty());
 }
 
 TEST_F(DictationControllerTest, TextForAWindowThatLeftTheFrontStaysOnTheClipboard) {
@@ -1530,7 +1549,7 @@ TEST_F(DictationControllerTest, NoKeyGoesOutWhereTheWayToPasteIsInDoubt) {
         << posted(KeyCode::v) << " V, " << posted(KeyCode::returnKey) << " Return";
     EXPECT_EQ(clipboard(), "Hello there.");
     EXPECT_TRUE(phases.contains("copied"));
-    EXPECT_FALSE(logged().filter("paste #").filter("not sent: a key follows").isEmpty());
+    EXPECT_FALSE(logged().filter("paste #").filter("not sent: Paste is greyed out").isEmpty());
 }
 
 // Whatever the last dictation still waits for, its paste to be read or the end of its copied

@@ -1,5 +1,6 @@
 #include "Dictation/Paster.h"
 #include "Platform/KeyCodes.h"
+#include "Platform/Sim/SimProcesses.h"
 #include "QtPrinters.h"
 #include "Runtime/SimSerialQueue.h"
 #include "SimDesktop.h"
@@ -46,6 +47,7 @@ public:
         previous.setData(ClipboardType::string, "before");
         previous.setData("public.rtf", "{\\rtf before}");
         board->items = {previous};
+        paster = std::make_unique<Paster>();
     }
 
     // A menu-bar entry with its menu below it.
@@ -80,14 +82,15 @@ public:
     // Paster keeps the user's copy past a test's end when no paste has given it back: the quit
     // that ends the program ends it.
     void TearDown() override {
-        Paster::restoreNow();
+        paster->restoreNow();
+        paster.reset();
         SimDesktop::TearDown();
     }
 
     // Runs a delivery to its end, the clock moving only as far as the delivery waits.
-    Paster::Delivery deliver(const QString& text, bool restoreClipboard, bool thenKey) {
+    Paster::Delivery deliver(const QString& text, bool restoreClipboard) {
         auto done = std::make_shared<std::optional<Paster::Delivery>>();
-        spawn(Paster::deliver(text, restoreClipboard, thenKey),
+        spawn(paster->deliver(text, restoreClipboard),
               [done](Outcome<Paster::Delivery> outcome) { *done = outcome.take(); });
         clock->runUntilIdle();
         while (!*done)
@@ -138,98 +141,97 @@ public:
         {EventType::keyUp, KeyCode::v},
         {EventType::flagsChanged, KeyCode::leftCommand}};
 
+    // The Paste item shows no keys, as Emacs's shows C-y: it is pressed.
+    void pasteShowsNoKeys() {
+        paste->set(AccessibilityAttribute::title, QStringLiteral("Paste"));
+        paste->attributes.remove(AccessibilityAttribute::menuItemCmdChar);
+        paste->attributes.remove(AccessibilityAttribute::menuItemCmdModifiers);
+    }
+    // The object with the keys: of `role`, holding `characters`.
+    std::shared_ptr<SimAXElement> focus(const QString& role, std::optional<double> characters) {
+        auto field = ax->make(editorPid);
+        field->set(AccessibilityAttribute::role, role);
+        if (characters)
+            field->set(AccessibilityAttribute::numberOfCharacters, *characters);
+        ax->systemWideElement->set(AccessibilityAttribute::focusedUIElement,
+                                   AccessibilityValue(AccessibilityElementRef(field)));
+        return field;
+    }
+
+    std::unique_ptr<Paster> paster;
     std::shared_ptr<SimAXElement> app, bar, copy, paste;
     std::vector<std::shared_ptr<SimAXElement>> menus;
 };
 
-TEST_F(PasterTest, ThePasteItemIsPressedAndTheClipboardComesBack) {
+// Keys go where the focus is: the keys the application's Paste item shows are posted, and the
+// item, which acts where its application chooses, is not pressed.
+TEST_F(PasterTest, TheKeysThePasteItemShowsArePostedAndTheClipboardComesBack) {
     const auto saved = board->items;
-    EXPECT_EQ(deliver("dictated", true, false), Paster::Delivery::sent);
-    EXPECT_EQ(paste->performed, std::vector<QString>{AccessibilityAttribute::press});
-    EXPECT_TRUE(keys->posted.empty());
-    EXPECT_EQ(lastDelivery(), "menu");
+    EXPECT_EQ(deliver("dictated", true), Paster::Delivery::sent);
+    EXPECT_TRUE(paste->performed.empty());
+    EXPECT_EQ(postedKeys(), commandV);
+    EXPECT_EQ(keys->shortcuts.back(), PasteShortcut::standard);
+    EXPECT_EQ(lastDelivery(), "keys: its Paste shows Ctrl+V");
     EXPECT_EQ(clipboardText(), "dictated");
     EXPECT_EQ(board->items.first().dataForType(ClipboardType::transient), QByteArray());
-    EXPECT_EQ(paste->timeoutsSet.back(), 0.1f) << "the press gets 0.1 s";
     EXPECT_EQ(ax->systemWideElement->currentTimeout(), 0.0f) << "the default is put back";
     clock->advance(1.4);
     EXPECT_EQ(clipboardText(), "dictated");
     clock->advance(0.2);
     EXPECT_EQ(board->items, saved);
-    EXPECT_FALSE(Paster::lastPasteWasSlow());
+    EXPECT_FALSE(paster->lastPasteWasSlow());
 }
 
 TEST_F(PasterTest, EveryMenuSkipFallsBackToTheKeys) {
     struct Case {
         const char* label;
         std::function<void(PasterTest&)> arrange;
-        bool thenKey;
-        QString expected; // a description, or its beginning when it ends in "…"
+        QString expected; // a description
     };
     const Case cases[] = {
-        {"a key follows", [](PasterTest&) {}, true, "keys: a key follows"},
         {"Tavrin in front",
          [](PasterTest& t) {
              t.workspace->frontmost->processIdentifier = pid_t(QCoreApplication::applicationPid());
          },
-         false, "keys: Tavrin is in front"},
-        {"no app in front", [](PasterTest& t) { t.workspace->frontmost.reset(); }, false,
+         "keys: Tavrin is in front"},
+        {"no app in front", [](PasterTest& t) { t.workspace->frontmost.reset(); },
          "keys: no app in front"},
-        {"greyed out", [](PasterTest& t) { t.paste->set(AccessibilityAttribute::enabled, false); },
-         false, "keys: Paste is greyed out"},
-        {"enabled unreadable",
-         [](PasterTest& t) {
-             t.paste->fail(AccessibilityAttribute::enabled, AccessibilityError::noValue);
-         },
-         false, "keys: couldn't read whether Paste is on"},
-        {"enabled read error",
-         [](PasterTest& t) {
-             t.paste->fail(AccessibilityAttribute::enabled, AccessibilityError::failure);
-         },
-         false, "keys: couldn't read whether Paste is on, error -25200"},
-        {"press refused",
-         [](PasterTest& t) {
-             t.paste->actions[AccessibilityAttribute::press] =
-                 AccessibilityError::actionUnsupported;
-         },
-         false, "keys: press failed (-25206)"},
         {"only Command-Shift-V",
          [](PasterTest& t) { t.paste->set(AccessibilityAttribute::menuItemCmdModifiers, 1.0); },
-         false, "keys: no Paste item, 4 menus, 0 ms"},
+         "keys: no Paste item, 4 menus, 0 ms"},
         {"another app has the keyboard",
          [](PasterTest& t) {
              t.ax->systemWideElement->set(
                  AccessibilityAttribute::focusedApplication,
                  AccessibilityValue(AccessibilityElementRef(t.ax->app(7))));
          },
-         false, "keys: another app's window has the keyboard"},
+         "keys: another app's window has the keyboard"},
         {"focused app without a process",
          [](PasterTest& t) {
              t.ax->systemWideElement->set(
                  AccessibilityAttribute::focusedApplication,
                  AccessibilityValue(AccessibilityElementRef(t.ax->make())));
          },
-         false, "keys: couldn't tell which app has the keyboard"},
+         "keys: couldn't tell which app has the keyboard"},
         {"focused app unreadable",
          [](PasterTest& t) {
              t.ax->systemWideElement->fail(AccessibilityAttribute::focusedApplication,
                                            AccessibilityError::cannotComplete);
          },
-         false, "keys: couldn't read which app has the keyboard, timed out, 0 ms"},
+         "keys: couldn't read which app has the keyboard, timed out, 0 ms"},
         {"no menu bar",
-         [](PasterTest& t) { t.app->attributes.remove(AccessibilityAttribute::menuBar); }, false,
+         [](PasterTest& t) { t.app->attributes.remove(AccessibilityAttribute::menuBar); },
          "keys: no app menus, 0 ms"},
         {"menu bar unreadable",
          [](PasterTest& t) {
              t.app->fail(AccessibilityAttribute::menuBar, AccessibilityError::invalidUIElement);
          },
-         false, "keys: couldn't read the app's menus, error -25202, 0 ms"},
+         "keys: couldn't read the app's menus, error -25202, 0 ms"},
         {"a menu unreadable",
          [](PasterTest& t) {
              t.paste->set(AccessibilityAttribute::menuItemCmdChar, QStringLiteral("X"));
              t.menus[1]->fail(AccessibilityAttribute::children, AccessibilityError::failure);
          },
-         false,
          "keys: no Paste item found, some menus couldn't be read, error -25200, 4 menus, 0 "
          "ms"},
         {"an app that exposes nothing",
@@ -237,84 +239,105 @@ TEST_F(PasterTest, EveryMenuSkipFallsBackToTheKeys) {
              t.ax->systemWideElement->attributes.remove(AccessibilityAttribute::focusedApplication);
              t.app->attributes.clear();
          },
-         false, "keys: no app menus, 0 ms, the app in front gave no keyboard answer"},
+         "keys: no app menus, 0 ms, the app in front gave no keyboard answer"},
     };
     for (const auto& row : cases) {
         TearDown();
         SetUp();
         row.arrange(*this);
-        EXPECT_EQ(deliver("dictated", false, row.thenKey), Paster::Delivery::sent) << row.label;
+        EXPECT_EQ(deliver("dictated", false), Paster::Delivery::sent) << row.label;
         EXPECT_EQ(lastDelivery(), row.expected) << row.label;
         EXPECT_EQ(postedKeys(), commandV) << row.label;
-        EXPECT_TRUE(paste->performed.empty() || QString(row.label) == "press refused") << row.label;
+        EXPECT_TRUE(paste->performed.empty()) << row.label;
         for (const auto& event : keys->posted)
             EXPECT_EQ(event.sourceUserData, Paster::ownEventTag) << row.label;
     }
 }
 
-// The application's own Paste item is its way to paste, whatever keys it shows: pressed where it
-// can be, else its keys are posted as it shows them. One that shows no keys this program presses
-// (Emacs's Paste shows C-y, and Ctrl+V scrolls its buffer) leaves the way in doubt: no key goes
-// out on a guess, and the text stays on the clipboard for the user, the user's copy not put back
-// over it. An item named otherwise that does not show Ctrl+V is no Paste item.
+// The application's keys for Paste are its way to paste, as its Paste item shows them. An item
+// that shows none this program presses (Emacs's shows C-y, and Ctrl+V scrolls its buffer) is
+// pressed where it can be; where it cannot, no key goes out on a guess, and the text stays on
+// the clipboard for the user, the user's copy not put back over it. An item named otherwise that
+// does not show Ctrl+V is no Paste item.
 TEST_F(PasterTest, ThePasteItemSaysHowTheApplicationPastes) {
-    using Paster::Delivery;
+    using Delivery = Paster::Delivery;
     struct Case {
         const char* label;
         const char* name;
         std::optional<QString> key; // the key the Paste item shows, with Ctrl
         double shift;               // 1 with Shift beside Ctrl
-        bool enabled;
-        bool thenKey;
+        std::function<void(SimAXElement&)> state;
         Delivery expected;
         std::optional<PasteShortcut> keys; // the keys posted, if any
         QString line;                      // the description logged, or the line's reason
     };
+    const auto on = [](SimAXElement& item) {
+        item.set(AccessibilityAttribute::enabled, true);
+    };
+    const auto off = [](SimAXElement& item) {
+        item.set(AccessibilityAttribute::enabled, false);
+    };
     const Case cases[] = {
-        {"no keys shown, pressed", "Paste", std::nullopt, 0, true, false, Delivery::sent,
-         std::nullopt, "menu"},
-        {"Ctrl+Y shown, pressed", "Paste", "Y", 0, true, false, Delivery::sent, std::nullopt,
+        {"no keys shown, pressed", "Paste", std::nullopt, 0, on, Delivery::sent, std::nullopt,
          "menu"},
-        {"no keys shown, greyed out", "Paste", std::nullopt, 0, false, false, Delivery::wayUnknown,
+        {"Ctrl+Y shown, pressed", "Paste", "Y", 0, on, Delivery::sent, std::nullopt, "menu"},
+        {"no keys shown, greyed out", "Paste", std::nullopt, 0, off, Delivery::wayUnknown,
          std::nullopt, "Paste is greyed out"},
-        {"Ctrl+Y shown, greyed out", "Paste", "Y", 0, false, false, Delivery::wayUnknown,
-         std::nullopt, "Paste is greyed out"},
-        {"no keys shown, a key follows", "Paste", std::nullopt, 0, true, true, Delivery::wayUnknown,
-         std::nullopt, "a key follows"},
-        {"a terminal's Ctrl+Shift+V, greyed out", "Paste", "V", 1, false, false, Delivery::sent,
-         PasteShortcut::terminal, "keys: Paste is greyed out"},
-        {"a terminal's Ctrl+Shift+V, a key follows", "Paste", "V", 1, true, true, Delivery::sent,
-         PasteShortcut::terminal, "keys: a key follows"},
-        {"Ctrl+V under a name in the user's language, a key follows", "Einf\u00fcgen", "V", 0, true,
-         true, Delivery::sent, PasteShortcut::standard, "keys: a key follows"},
-        {"another item with Ctrl+Shift+V", "Paste Special", "V", 1, true, false, Delivery::sent,
+        {"Ctrl+Y shown, greyed out", "Paste", "Y", 0, off, Delivery::wayUnknown, std::nullopt,
+         "Paste is greyed out"},
+        {"no keys shown, its state unreadable", "Paste", std::nullopt, 0,
+         [](SimAXElement& item) {
+             item.fail(AccessibilityAttribute::enabled, AccessibilityError::noValue);
+         },
+         Delivery::wayUnknown, std::nullopt, "couldn't read whether Paste is on"},
+        {"no keys shown, its state failing", "Paste", std::nullopt, 0,
+         [](SimAXElement& item) {
+             item.fail(AccessibilityAttribute::enabled, AccessibilityError::failure);
+         },
+         Delivery::wayUnknown, std::nullopt, "couldn't read whether Paste is on, error -25200"},
+        {"no keys shown, the press refused", "Paste", std::nullopt, 0,
+         [](SimAXElement& item) {
+             item.set(AccessibilityAttribute::enabled, true);
+             item.actions[AccessibilityAttribute::press] = AccessibilityError::actionUnsupported;
+         },
+         Delivery::failed, std::nullopt, "failed"},
+        {"Ctrl+V shown, greyed out", "Paste", "V", 0, off, Delivery::sent, PasteShortcut::standard,
+         "keys: its Paste shows Ctrl+V"},
+        {"a terminal's Ctrl+Shift+V", "Paste", "V", 1, on, Delivery::sent, PasteShortcut::terminal,
+         "keys: its Paste shows Ctrl+Shift+V"},
+        {"Ctrl+V under a name in the user's language", "Einf\u00fcgen", "V", 0, on, Delivery::sent,
+         PasteShortcut::standard, "keys: its Paste shows Ctrl+V"},
+        {"another item with Ctrl+Shift+V", "Paste Special", "V", 1, on, Delivery::sent,
          PasteShortcut::standard, "keys: no Paste item, 4 menus, 0 ms"},
     };
     for (const auto& row : cases) {
         TearDown();
         SetUp();
+        pasteShowsNoKeys();
         paste->set(AccessibilityAttribute::title, QString(row.name));
-        paste->attributes.remove(AccessibilityAttribute::menuItemCmdChar);
-        paste->attributes.remove(AccessibilityAttribute::menuItemCmdModifiers);
         if (row.key) {
             paste->set(AccessibilityAttribute::menuItemCmdChar, *row.key);
             paste->set(AccessibilityAttribute::menuItemCmdModifiers, row.shift);
         }
-        paste->set(AccessibilityAttribute::enabled, row.enabled);
+        row.state(*paste);
         const double start = clock->now();
 
-        EXPECT_EQ(deliver("dictated", true, row.thenKey), row.expected) << row.label;
-        const bool pressed = row.keys == std::nullopt && row.expected == Delivery::sent;
+        EXPECT_EQ(deliver("dictated", true), row.expected) << row.label;
+        const bool pressed = !row.keys && row.expected == Delivery::sent;
         EXPECT_EQ(paste->performed.size(), pressed ? 1u : 0u) << row.label;
         EXPECT_EQ(postedKeys(), row.keys ? commandV : decltype(commandV){}) << row.label;
         if (row.keys) {
             EXPECT_EQ(keys->shortcuts.back(), *row.keys) << row.label;
         }
+        if (pressed) {
+            EXPECT_EQ(paste->timeoutsSet.back(), 0.1f) << row.label << ": the press gets 0.1 s";
+        }
         runTo(start + Paster::restoreReadLimit + 2);
+        EXPECT_EQ(lastDelivery(), row.expected == Delivery::wayUnknown ? QString() : row.line)
+            << row.label;
         if (row.expected == Delivery::sent) {
-            EXPECT_EQ(lastDelivery(), row.line) << row.label;
             EXPECT_EQ(clipboardText(), "before") << row.label;
-        } else {
+        } else if (row.expected == Delivery::wayUnknown) {
             const QRegularExpression line(
                 "^paste #\\d+ not sent: " + QRegularExpression::escape(row.line) +
                 ", and the app's Paste item shows no keys Tavrin "
@@ -322,13 +345,81 @@ TEST_F(PasterTest, ThePasteItemSaysHowTheApplicationPastes) {
             EXPECT_TRUE(line.match(logged().last()).hasMatch())
                 << row.label << ": " << logged().last().toStdString();
             EXPECT_EQ(clipboardText(), "dictated") << row.label;
+        } else {
+            EXPECT_EQ(clipboardText(), "dictated") << row.label;
         }
     }
 }
 
+// A window's Paste item acts on the view its application chooses (a word processor's fills the
+// document while the keys are in its find bar): where the application shows keys for Paste, the
+// keys go, and the item is never pressed. A terminal pane inside such an application pastes as
+// a terminal does, whatever the window's Paste item shows.
+TEST_F(PasterTest, ThePasteGoesWhereTheKeysAre) {
+    struct Case {
+        const char* name;
+        QString role; // of the object with the keys
+        PasteShortcut keysPosted;
+        QString line;
+    };
+    const Case cases[] = {
+        {"a find bar in a document window", "AXTextField", PasteShortcut::standard,
+         "keys: its Paste shows Ctrl+V"},
+        {"a terminal pane inside an editor", "terminal", PasteShortcut::terminal,
+         "keys: a terminal"},
+    };
+    for (const Case& row : cases) {
+        TearDown();
+        SetUp();
+        focus(row.role, std::nullopt);
+        EXPECT_EQ(deliver("dictated", true), Paster::Delivery::sent) << row.name;
+        EXPECT_TRUE(paste->performed.empty()) << row.name;
+        EXPECT_EQ(postedKeys(), commandV) << row.name;
+        EXPECT_EQ(keys->shortcuts.back(), row.keysPosted) << row.name;
+        EXPECT_EQ(lastDelivery(), row.line) << row.name;
+    }
+}
+
+// Where the field with the keys can be read, a paste its application read but that left the
+// field as it was landed somewhere else, or nowhere: it is not called landed, and the text stays
+// on the clipboard for the user.
+TEST_F(PasterTest, APasteThatLeftTheFieldAsItWasIsNotTaken) {
+    struct Case {
+        const char* name;
+        std::optional<double> growsAt; // seconds after the paste, when the field takes the text
+        Paster::Delivery expected;
+    };
+    const Case cases[] = {
+        {"the field takes the text at once", 0.01, Paster::Delivery::sent},
+        {"the field takes it a moment later", 0.4, Paster::Delivery::sent},
+        {"the field never changes", std::nullopt, Paster::Delivery::notTaken},
+        {"the field changes too late", 1.5, Paster::Delivery::notTaken},
+    };
+    for (const Case& row : cases) {
+        TearDown();
+        SetUp();
+        auto field = focus("AXTextField", 12);
+        const double start = clock->now();
+        if (row.growsAt)
+            clock->after(*row.growsAt,
+                         [field] { field->set(AccessibilityAttribute::numberOfCharacters, 20.0); });
+        EXPECT_EQ(deliver("dictated", true), row.expected) << row.name;
+        runTo(start + Paster::restoreReadLimit + 2);
+        const bool taken = row.expected == Paster::Delivery::sent;
+        EXPECT_EQ(clipboardText(), taken ? "before" : "dictated") << row.name;
+        EXPECT_EQ(logged().filter("didn't change").size(), taken ? 0 : 1) << row.name;
+    }
+    // A field whose text cannot be counted says nothing against a paste.
+    TearDown();
+    SetUp();
+    focus("AXTextField", std::nullopt);
+    EXPECT_EQ(deliver("dictated", true), Paster::Delivery::sent);
+}
+
 TEST_F(PasterTest, TheMenuPressWithoutAKeyboardAnswerIsSaidSo) {
+    pasteShowsNoKeys();
     ax->systemWideElement->attributes.remove(AccessibilityAttribute::focusedApplication);
-    deliver("dictated", false, false);
+    deliver("dictated", false);
     EXPECT_EQ(lastDelivery(), "menu, the app in front gave no keyboard answer");
 }
 
@@ -336,7 +427,7 @@ TEST_F(PasterTest, MenusAreSearchedThirdFirstAndNeverTheSystemMenu) {
     paste->set(AccessibilityAttribute::menuItemCmdChar, QStringLiteral("X"));
     for (const char* title : {"View", "Window"})
         menus.push_back(addMenu(title));
-    deliver("dictated", false, false);
+    deliver("dictated", false);
     const QList<AccessibilityElementRef> titles =
         bar->attributes.value(AccessibilityAttribute::children)
             .as<QList<AccessibilityElementRef>>()
@@ -357,12 +448,14 @@ TEST_F(PasterTest, ThreeMenusAreSearchedAtOneAndTwoOnly) {
                  .value()
                  .mid(0, 3));
     auto third = addItem(menus[2], "V", 0);
+    third->set(AccessibilityAttribute::menuItemCmdChar, QStringLiteral("Y"));
+    third->set(AccessibilityAttribute::title, QStringLiteral("Paste"));
     auto* system =
         static_cast<SimAXElement*>(bar->attributes.value(AccessibilityAttribute::children)
                                        .as<QList<AccessibilityElementRef>>()
                                        ->at(0)
                                        .get());
-    deliver("dictated", false, false);
+    deliver("dictated", false);
     EXPECT_EQ(third->performed.size(), 1u);
     EXPECT_TRUE(system->reads.empty());
     EXPECT_EQ(lastDelivery(), "menu");
@@ -375,18 +468,24 @@ TEST_F(PasterTest, TheSearchClockEndsASlowSearchAndPostsTheKeys) {
                      .as<QList<AccessibilityElementRef>>()
                      ->at(3);
     static_cast<SimAXElement*>(title.get())->answerSeconds = 0.0625;
-    deliver("dictated", false, false);
+    deliver("dictated", false);
     EXPECT_EQ(lastDelivery(), "keys: out of time at menu 3, 300 ms");
     EXPECT_EQ(copy->timeoutsSet, std::vector<float>{0.05f}) << "only the time left";
-    EXPECT_EQ(ax->systemWideElement->timeoutsSet, (std::vector<float>{0.1f, 0.0f}));
+    EXPECT_EQ(ax->systemWideElement->timeoutsSet, (std::vector<float>{0.1f, 0.0f, 0.1f, 0.0f}))
+        << "the field with the keys, then the menus";
     EXPECT_TRUE(paste->performed.empty());
     EXPECT_EQ(postedKeys(), commandV);
 }
 
+// A press the application does not answer in time may still paste later: nothing else goes out,
+// and a text it never reads stays on the clipboard.
 TEST_F(PasterTest, ASlowPressPostsNothingAndKeepsTheText) {
+    pasteShowsNoKeys();
     paste->actions[AccessibilityAttribute::press] = AccessibilityError::cannotComplete;
-    EXPECT_EQ(deliver("dictated", true, false), Paster::Delivery::sent);
-    EXPECT_TRUE(Paster::lastPasteWasSlow());
+    workspace->frontWindow = 70;
+    board->asks.emplace();
+    EXPECT_EQ(deliver("dictated", true), Paster::Delivery::notTaken);
+    EXPECT_TRUE(paster->lastPasteWasSlow());
     EXPECT_EQ(lastDelivery(), "menu, slow");
     EXPECT_TRUE(keys->posted.empty());
     clock->advance(3);
@@ -394,7 +493,7 @@ TEST_F(PasterTest, ASlowPressPostsNothingAndKeepsTheText) {
 }
 
 TEST_F(PasterTest, ANewerCopyBySomeoneElseStays) {
-    deliver("dictated", true, false);
+    deliver("dictated", true);
     clock->advance(1.0);
     board->clearContents();
     board->setString("theirs", ClipboardType::string);
@@ -408,7 +507,7 @@ TEST_F(PasterTest, EveryItemComesBackWithTheTypesThatCouldBeRead) {
     ClipboardItem second;
     second.setData("public.png", "PNG");
     board->items = {first, second};
-    deliver("dictated", true, false);
+    deliver("dictated", true);
     clock->advance(1.5);
     ASSERT_EQ(board->items.size(), 2);
     EXPECT_EQ(board->items[0].types(), (QStringList{ClipboardType::string, "public.rtf"}));
@@ -418,43 +517,54 @@ TEST_F(PasterTest, EveryItemComesBackWithTheTypesThatCouldBeRead) {
 
 TEST_F(PasterTest, AnEmptyClipboardIsEmptyAgainAfterThePaste) {
     board->items.clear();
-    deliver("dictated", true, false);
+    deliver("dictated", true);
     clock->advance(1.5);
     EXPECT_TRUE(board->items.isEmpty());
 }
 
 TEST_F(PasterTest, WithoutRestoreTheTextStays) {
-    deliver("dictated", false, false);
+    deliver("dictated", false);
     clock->advance(3);
     EXPECT_EQ(clipboardText(), "dictated");
 }
 
-// With keys to paste, the blank that joins the words to the text before the caret is typed, not
-// pasted: a field may drop a blank that starts a paste. A Paste item pastes it with the words, and
-// without trust nothing is typed.
-TEST_F(PasterTest, AJoiningBlankIsTypedAheadOfPastedKeys) {
-    deliver(" dictated", false, false);
-    EXPECT_EQ(paste->performed.size(), 1u);
-    EXPECT_TRUE(keys->posted.empty());
-    EXPECT_EQ(clipboardText(), " dictated");
-
-    board->setString("before", ClipboardType::string);
-    menus[3]->set(AccessibilityAttribute::children, QList<AccessibilityElementRef>{});
-    deliver(" dictated", true, false);
-    std::vector<std::pair<EventType, std::uint16_t>> expected{{EventType::keyDown, KeyCode::space},
-                                                              {EventType::keyUp, KeyCode::space}};
-    expected.insert(expected.end(), commandV.begin(), commandV.end());
-    EXPECT_EQ(postedKeys(), expected);
-    for (const auto& event : keys->posted)
-        EXPECT_EQ(event.sourceUserData, Paster::ownEventTag);
-    EXPECT_EQ(clipboardText(), "dictated");
-    board->lastRead = clock->now();
-    clock->advance(3);
-    EXPECT_EQ(clipboardText(), "before") << "the user's copy comes back";
-
+// The blank that joins the words to the text before the caret is text: it is pasted with them,
+// where no field takes it for a key that moves or pages, and it cannot land after the words. Only
+// a field that drops a blank a paste starts with and completes what is typed (a browser's address
+// bar) gets it typed ahead of the words; without trust nothing is typed.
+TEST_F(PasterTest, AJoiningBlankIsPastedWithTheWordsAndTypedOnlyWhereAFieldDropsIt) {
+    struct Case {
+        const char* name;
+        QString role;
+        bool completes;
+        bool typed;
+    };
+    const Case cases[] = {
+        {"an editor's text", "AXTextArea", false, false},
+        {"a terminal", "terminal", false, false},
+        {"a field that completes what is typed", "AXTextField", true, true},
+        {"a field of one line", "AXTextField", false, false},
+    };
+    const std::vector<std::pair<EventType, std::uint16_t>> blank{
+        {EventType::keyDown, KeyCode::space}, {EventType::keyUp, KeyCode::space}};
+    for (const Case& row : cases) {
+        TearDown();
+        SetUp();
+        auto field = focus(row.role, std::nullopt);
+        field->set(AccessibilityAttribute::autocompletes, row.completes);
+        deliver(" dictated", true);
+        auto expected = row.typed ? blank : decltype(blank){};
+        expected.insert(expected.end(), commandV.begin(), commandV.end());
+        EXPECT_EQ(postedKeys(), expected) << row.name;
+        for (const auto& event : keys->posted)
+            EXPECT_EQ(event.sourceUserData, Paster::ownEventTag) << row.name;
+        EXPECT_EQ(clipboardText(), row.typed ? "dictated" : " dictated") << row.name;
+        clock->advance(3);
+        EXPECT_EQ(clipboardText(), "before") << row.name << ": the user's copy comes back";
+    }
     keys->posted.clear();
     ax->trusted = false;
-    deliver(" dictated", false, false);
+    deliver(" dictated", false);
     EXPECT_TRUE(keys->posted.empty());
     EXPECT_EQ(clipboardText(), " dictated");
 }
@@ -462,7 +572,7 @@ TEST_F(PasterTest, AJoiningBlankIsTypedAheadOfPastedKeys) {
 TEST_F(PasterTest, WithoutTrustOnlyTheClipboardChanges) {
     ax->trusted = false;
     const QStringList before = logged();
-    EXPECT_EQ(deliver("dictated", true, false), Paster::Delivery::untrusted);
+    EXPECT_EQ(deliver("dictated", true), Paster::Delivery::untrusted);
     EXPECT_EQ(clipboardText(), "dictated");
     EXPECT_TRUE(board->items.first().dataForType(ClipboardType::transient).has_value());
     EXPECT_TRUE(keys->posted.empty());
@@ -491,13 +601,12 @@ TEST_F(PasterTest, AKeystrokeThatCannotBePostedFailsAndLeavesTheText) {
         TearDown();
         SetUp();
         row.arrange(*this);
-        EXPECT_EQ(deliver("dictated", true, true), Paster::Delivery::failed) << row.label;
+        EXPECT_EQ(deliver("dictated", true), Paster::Delivery::failed) << row.label;
         const QString line = logged().last();
-        EXPECT_TRUE(
-            QRegularExpression("^paste #\\d+ failed: couldn't build Ctrl\\+V, text left on the "
-                               "clipboard \\(menu skipped: a key follows\\)$")
-                .match(line)
-                .hasMatch())
+        EXPECT_TRUE(QRegularExpression("^paste #\\d+ failed: couldn't post Ctrl\\+V, text left on "
+                                       "the clipboard$")
+                        .match(line)
+                        .hasMatch())
             << line.toStdString();
         clock->advance(3);
         EXPECT_EQ(clipboardText(), "dictated") << row.label << ": the restore wiped the text";
@@ -533,13 +642,13 @@ TEST_F(PasterTest, EachApplicationGetsItsOwnPasteKeys) {
     for (const auto& row : cases) {
         workspace->frontmost->bundleIdentifier = row.bundleID;
         workspace->frontmost->bundlePath = row.bundlePath;
-        deliver("ls", false, true);
+        deliver("ls", false);
         EXPECT_EQ(keys->shortcuts.back(), row.expected) << row.bundleID.toStdString();
-        EXPECT_EQ(Paster::pasteKeys(Paster::pasteShortcutForFront()), row.keys)
+        EXPECT_EQ(Paster::pasteKeys(paster->pasteShortcutForFront()), row.keys)
             << row.bundleID.toStdString();
     }
     workspace->frontmost.reset();
-    EXPECT_EQ(Paster::pasteShortcutForFront(), PasteShortcut::standard);
+    EXPECT_EQ(paster->pasteShortcutForFront(), PasteShortcut::standard);
 }
 
 // An xterm pastes the primary selection: it is filled beside the clipboard and put back as the
@@ -568,7 +677,7 @@ TEST_F(PasterTest, AnXtermGetsThePrimarySelectionFilledAndPutBack) {
         const auto savedSelection = selection->items;
         board->clearContents();
         board->setString("before", ClipboardType::string);
-        ASSERT_EQ(deliver("dictated", true, true), Paster::Delivery::sent) << row.name;
+        ASSERT_EQ(deliver("dictated", true), Paster::Delivery::sent) << row.name;
         EXPECT_EQ(selection->stringForType(ClipboardType::string), "dictated") << row.name;
         EXPECT_EQ(clipboardText(), "dictated") << row.name;
         // The xterm reads the selection; the clipboard, which it never asks for, is not waited on.
@@ -602,20 +711,22 @@ TEST_F(PasterTest, AnXtermsSelectionIsWaitedForByAReturnAndPutBackAtAQuit) {
     workspace->frontmost->bundleIdentifier = "XTerm";
     app->attributes.remove(AccessibilityAttribute::menuBar); // an xterm shows none on the bus
     selection->setString("selected before", ClipboardType::string);
-    deliver("ls", true, true);
+    deliver("ls", true);
     selection->lastRead.reset();
-    Paster::press(TrailingKey::enter, true);
+    paster->press(TrailingKey::enter, true);
     const double start = clock->now();
     runTo(start + 0.3);
     EXPECT_EQ(keys->posted.size(), 4u) << "the Return went out before the xterm read the text";
     selection->lastRead = clock->now();
-    runTo(start + 0.365);
+    runTo(start + 0.3 + Paster::questionWait - 0.005);
+    EXPECT_EQ(keys->posted.size(), 4u) << "the Return did not wait for a question";
+    runTo(start + 0.3 + Paster::questionWait + 0.005);
     EXPECT_EQ(keys->posted.size(), 6u);
-    Paster::restoreNow();
+    paster->restoreNow();
     EXPECT_EQ(selection->stringForType(ClipboardType::string), "selected before");
     EXPECT_EQ(clipboardText(), "before");
     ASSERT_EQ(selection->serves.size(), 1u) << "the quit serves the selection's reads";
-    EXPECT_NEAR(selection->serves[0], 0.635, 1e-6);
+    EXPECT_NEAR(selection->serves[0], 1 - 0.3 - Paster::questionWait - 0.005, 1e-6);
     runTo(clock->now() + 10);
     EXPECT_EQ(selection->stringForType(ClipboardType::string), "selected before")
         << "nothing changes later";
@@ -623,7 +734,7 @@ TEST_F(PasterTest, AnXtermsSelectionIsWaitedForByAReturnAndPutBackAtAQuit) {
 }
 
 TEST_F(PasterTest, TheCommandVEventsAreTaggedAndShaped) {
-    const auto events = Paster::commandVEvents(nullptr);
+    const auto events = Paster::commandVEvents(*keys, nullptr);
     ASSERT_EQ(events.size(), 4u);
     const std::uint64_t down = 0x100008;
     EXPECT_EQ(events[0], (Platform::KeyEvent{EventType::flagsChanged, KeyCode::leftCommand, down,
@@ -635,7 +746,7 @@ TEST_F(PasterTest, TheCommandVEventsAreTaggedAndShaped) {
     EXPECT_EQ(events[3], (Platform::KeyEvent{EventType::flagsChanged, KeyCode::leftCommand, 0,
                                              Paster::ownEventTag}));
     keys->unbuildable.insert(KeyCode::leftCommand);
-    EXPECT_EQ(Paster::commandVEvents(nullptr).size(), 2u)
+    EXPECT_EQ(Paster::commandVEvents(*keys, nullptr).size(), 2u)
         << "events that cannot be made are left out";
 }
 
@@ -650,7 +761,7 @@ TEST_F(PasterTest, ATrailingKeyWaitsForThePasteOnly) {
                             Case{TrailingKey::enter, false, KeyCode::returnKey, 0}}) {
         keys->posted.clear();
         keys->sessionFlags = Platform::EventFlag::shift;
-        Paster::press(row.key, row.afterPaste);
+        paster->press(row.key, row.afterPaste);
         if (row.wait > 0) {
             clock->advance(row.wait - 0.01);
             EXPECT_TRUE(keys->posted.empty());
@@ -664,25 +775,27 @@ TEST_F(PasterTest, ATrailingKeyWaitsForThePasteOnly) {
 }
 
 // On X11 the pasted text travels only when the application in front asks for it: a Return
-// before that would send the line without the text.
+// before that would send the line without the text, and one right after its read could answer a
+// question the application asks before it pastes.
 TEST_F(PasterTest, AReturnAfterAPasteWaitsUntilTheTextIsRead) {
     struct Case {
         const char* name;
         std::vector<double> readsAt; // seconds after the paste
         double pressedAt;
     };
+    const double question = Paster::questionWait;
     const std::vector<Case> cases{
-        {"read well before the pause ends", {0.03}, 0.12},
-        {"read just before the pause ends: the reads settle first", {0.105}, 0.16},
-        {"read late: the first look once the reads have settled", {0.305}, 0.36},
-        {"read twice: the second read starts the settling again", {0.305, 0.325}, 0.38},
+        {"read well before the pause ends", {0.03}, 0.03 + question},
+        {"read just before the pause ends", {0.105}, 0.105 + question},
+        {"read late", {0.305}, 0.305 + question},
+        {"read twice: the second read starts the wait again", {0.305, 0.325}, 0.325 + question},
         {"never read: the Return goes out at the limit", {}, 1.0},
     };
     for (const Case& row : cases) {
-        deliver("ls", false, true);
+        deliver("ls", false);
         keys->posted.clear();
         board->lastRead.reset();
-        Paster::press(TrailingKey::enter, true);
+        paster->press(TrailingKey::enter, true);
         const double start = clock->now();
         readsAt(start, row.readsAt);
         expectChangeAt(
@@ -699,11 +812,11 @@ TEST_F(PasterTest, AQuitEndsADeliveryStillWaitingForItsRead) {
     workspace->frontWindow = 70;
     board->asks.emplace();
     auto done = std::make_shared<std::optional<Paster::Delivery>>();
-    spawn(Paster::deliver("dictated", true, false),
+    spawn(paster->deliver("dictated", true),
           [done](Outcome<Paster::Delivery> outcome) { *done = outcome.take(); });
     runTo(clock->now() + 1);
     ASSERT_FALSE(*done) << "the delivery waits for the application to read";
-    Paster::restoreNow();
+    paster->restoreNow();
     clock->runUntilIdle();
     ASSERT_TRUE(*done) << "the quit left the delivery waiting";
     EXPECT_EQ(**done, Paster::Delivery::sent);
@@ -734,7 +847,7 @@ TEST_F(PasterTest, AQuitPutsTheClipboardBackAtOnce) {
         {"someone copied since", 0.5, 0.0, true, "theirs", {0.5}},
     };
     for (const Case& row : cases) {
-        deliver("dictated", true, true);
+        deliver("dictated", true);
         board->lastRead = row.lastRead;
         board->serves.clear();
         if (row.copiedMeanwhile) {
@@ -742,7 +855,7 @@ TEST_F(PasterTest, AQuitPutsTheClipboardBackAtOnce) {
             board->setString("theirs", ClipboardType::string);
         }
         runTo(clock->now() + row.quitAt);
-        Paster::restoreNow();
+        paster->restoreNow();
         EXPECT_EQ(clipboardText(), row.expected) << row.name;
         ASSERT_EQ(board->serves.size(), row.served.size()) << row.name;
         for (std::size_t serve = 0; serve < row.served.size(); ++serve)
@@ -769,7 +882,7 @@ TEST_F(PasterTest, TheClipboardComesBackOnceThePasteIsRead) {
         {"never read: back at the limit", {}, 5.0},
     };
     for (const Case& row : cases) {
-        deliver("dictated", true, true);
+        deliver("dictated", true);
         board->lastRead.reset();
         const double start = clock->now();
         readsAt(start, row.readsAt);
@@ -809,7 +922,7 @@ TEST_F(PasterTest, ThePasteKeysWaitUntilTheApplicationInFrontHasAskedWhatTheClip
         board->asks.emplace();
         for (const Ask& ask : row.asks)
             board->asks->push_back({start + ask.at, ask.window, ask.data});
-        spawn(Paster::deliver("ls", false, true));
+        spawn(paster->deliver("ls", false));
         if (row.keysAt > 0) {
             runTo(start + row.keysAt - 0.002);
             EXPECT_TRUE(keys->posted.empty()) << row.name << ": the keys went too early";
@@ -826,7 +939,7 @@ TEST_F(PasterTest, ThePasteKeysWaitUntilTheApplicationInFrontHasAskedWhatTheClip
 // one before the keys and another application's read are no sign of a paste.
 TEST_F(PasterTest, TextTheApplicationInFrontNeverAskedForStaysOnTheClipboard) {
     using Ask = Platform::Sim::SimClipboard::Ask;
-    using Paster::Delivery;
+    using Delivery = Paster::Delivery;
     // Unless something asks before them, the keys go at askLimit; the menu is pressed at once.
     const double keys = Paster::askLimit;
     struct Case {
@@ -856,13 +969,15 @@ TEST_F(PasterTest, TextTheApplicationInFrontNeverAskedForStaysOnTheClipboard) {
         TearDown();
         SetUp();
         workspace->frontWindow = 70;
-        if (!row.menu)
+        if (row.menu)
+            pasteShowsNoKeys();
+        else
             paste->set(AccessibilityAttribute::menuItemCmdChar, QStringLiteral("X"));
         const double start = clock->now();
         board->asks.emplace();
         for (const Ask& ask : row.asks)
             board->asks->push_back({start + ask.at, ask.window, ask.data});
-        EXPECT_EQ(deliver("dictated", true, false), row.expected) << row.name;
+        EXPECT_EQ(deliver("dictated", true), row.expected) << row.name;
         runTo(start + keys + Paster::restoreReadLimit + 1);
         const bool taken = row.expected == Delivery::sent;
         EXPECT_EQ(clipboardText(), taken ? "before" : "dictated") << row.name;
@@ -914,9 +1029,10 @@ TEST_F(PasterTest, ATextReadLateLandsAndTheUsersCopyComesBackAfterTheRead) {
             runTo(at);
         };
         auto done = std::make_shared<std::optional<Paster::Delivery>>();
-        spawn(Paster::deliver("dictated", true, false),
+        spawn(paster->deliver("dictated", true),
               [done](Outcome<Paster::Delivery> outcome) { *done = outcome.take(); });
-        copies(start + Paster::restoreReadLimit + 0.01);
+        // The keys go once the application has had the time to ask what the clipboard holds.
+        copies(start + Paster::askLimit + Paster::restoreReadLimit + 0.01);
         EXPECT_EQ(*done, Paster::Delivery::notTaken) << row.name;
         const double lands = row.readAt.value_or(120);
         copies(start + lands + Paster::restoreDelay - 0.01);
@@ -926,9 +1042,8 @@ TEST_F(PasterTest, ATextReadLateLandsAndTheUsersCopyComesBackAfterTheRead) {
         EXPECT_EQ(clipboardText(), row.kept) << row.name;
         const bool late = row.readAt && !row.userCopiesAt;
         EXPECT_EQ(logged()
-                      .filter(QRegularExpression("^paste #\\d+ landed late: the app it went "
-                                                 "to read the text \\d+\\.\\d s after "
-                                                 "the paste$"))
+                      .filter(QRegularExpression("^paste #\\d+ landed late: the app read the "
+                                                 "text \\d+\\.\\d s after it was pasted$"))
                       .size(),
                   late ? 1 : 0)
             << row.name;
@@ -949,7 +1064,11 @@ TEST_F(PasterTest, ALaterPasteGivesBackTheUsersCopyNeverAnEarlierDictation) {
         bool firstFails = false;
     };
     const Case cases[] = {
-        {"the first still waits to be read", {}, 2.0, {}, "before"},
+        {"the first still waits to be read in another application",
+         {},
+         2.0,
+         [](PasterTest& t) { t.workspace->frontmost->processIdentifier = editorPid + 1; },
+         "before"},
         {"the first was not taken", {}, 6.0, {}, "before"},
         {"the first was read and waits to be given back", {0.03}, 1.0, {}, "before"},
         {"the first's keys could not be posted",
@@ -961,7 +1080,7 @@ TEST_F(PasterTest, ALaterPasteGivesBackTheUsersCopyNeverAnEarlierDictation) {
         {"a text left on the clipboard between them",
          {},
          6.0,
-         [](PasterTest&) { Paster::leaveOnClipboard("left for the user"); },
+         [](PasterTest& t) { t.paster->leaveOnClipboard("left for the user"); },
          "before"},
         {"the user copied between them",
          {},
@@ -982,13 +1101,13 @@ TEST_F(PasterTest, ALaterPasteGivesBackTheUsersCopyNeverAnEarlierDictation) {
         const double first = clock->now();
         for (const double at : row.firstReadAt)
             board->asks->push_back({first + Paster::askLimit + at, 70, true});
-        spawn(Paster::deliver("first", true, false));
+        spawn(paster->deliver("first", true));
         runTo(first + row.secondAt);
         if (row.between)
             row.between(*this);
         const double second = clock->now();
         board->asks->push_back({second + Paster::askLimit + 0.02, 70, true});
-        spawn(Paster::deliver("second", true, false));
+        spawn(paster->deliver("second", true));
         runTo(second + Paster::askLimit + Paster::restoreDelay - 0.01);
         EXPECT_EQ(clipboardText(), "second") << row.name;
         runTo(second + Paster::askLimit + Paster::restoreDelay + 0.05);
@@ -998,8 +1117,9 @@ TEST_F(PasterTest, ALaterPasteGivesBackTheUsersCopyNeverAnEarlierDictation) {
     }
 }
 
-// The menu search waits on another application: it runs beside the main thread, which meanwhile
-// serves the text already on the clipboard to whoever asks for it.
+// The look at the field with the keys and at the menus waits on another application: it runs
+// beside the main thread, which meanwhile serves the text already on the clipboard to whoever
+// asks for it.
 TEST_F(PasterTest, TheMenuSearchRunsBesideTheMainThread) {
     std::vector<Runtime::Sim::ManualSerialQueue*> held;
     Runtime::setSerialQueueFactory([&held](const QString&) {
@@ -1007,20 +1127,160 @@ TEST_F(PasterTest, TheMenuSearchRunsBesideTheMainThread) {
         held.push_back(queue.get());
         return queue;
     });
+    pasteShowsNoKeys();
     std::optional<Paster::Delivery> done;
-    spawn(Paster::deliver("dictated", false, false),
+    spawn(paster->deliver("dictated", false),
           [&done](Outcome<Paster::Delivery> outcome) { done = outcome.take(); });
     clock->runUntilIdle();
     EXPECT_EQ(clipboardText(), "dictated");
     EXPECT_TRUE(ax->readLog.empty()) << "the search ran on the main thread";
     EXPECT_FALSE(done);
     ASSERT_EQ(held.size(), 1u);
-    while (held.front()->runNext()) {
-    }
+    while (held.front()->runNext())
+        clock->runUntilIdle();
     clock->runUntilIdle();
     EXPECT_EQ(paste->performed, std::vector<QString>{AccessibilityAttribute::press});
     EXPECT_EQ(done, Paster::Delivery::sent);
     Runtime::setSerialQueueFactory(nullptr);
+}
+
+// Pastes still on their way when the clipboard is served application by application: each
+// application reads the words pasted into it, each once and in the order of its keys, whoever
+// else reads, copies or takes the clipboard meanwhile; the user's copy comes back once they have
+// been read.
+class PastesOnTheirWay : public PasterTest {
+public:
+    void SetUp() override {
+        PasterTest::SetUp();
+        processes = install<Platform::Sim::SimProcesses>(Platform::setProcesses);
+        board->offers.emplace();
+        // No Paste item: the keys of its kind, at once.
+        paste->set(AccessibilityAttribute::menuItemCmdChar, QStringLiteral("X"));
+    }
+    // Delivers `text` into the window `window` of process `pid` and runs the clock until the paste
+    // has gone out; answers when its keys went out, on the server's clock.
+    std::uint32_t pasteInto(const QString& text, std::uint64_t window, pid_t pid = editorPid) {
+        workspace->frontWindow = window;
+        workspace->frontmost->processIdentifier = pid;
+        spawn(paster->deliver(text, true));
+        clock->runUntilIdle();
+        return Platform::Sim::SimClipboard::stampNow();
+    }
+    void TearDown() override {
+        PasterTest::TearDown();
+        Platform::setProcesses(nullptr);
+    }
+
+    Platform::Sim::SimProcesses* processes = nullptr;
+};
+
+// An application stopped across a paste, pasted into a second time: the second paste's keys wait
+// until it has read the first, so that each of its pastes reads its own words; a paste into
+// another application meanwhile goes at once.
+TEST_F(PastesOnTheirWay, AnApplicationStoppedAcrossTwoPastesReadsEachOnceInOrder) {
+    processes->table[editorPid].stopped = true;
+    const std::uint32_t firstKeys = pasteInto("first.", 70);
+    runTo(clock->now() + 1);
+    pasteInto(" second.", 70);
+    runTo(clock->now() + 7);
+    EXPECT_EQ(postedKeys().size(), 4u) << "the second paste's keys went before the first's read";
+    EXPECT_TRUE(paster->awaitingRead());
+    EXPECT_EQ(clipboardText(), " second.") << "the user's copy came back before the reads";
+    // The application goes on: it runs the first Ctrl+V, then the second once it is sent.
+    processes->table[editorPid].stopped = false;
+    EXPECT_EQ(board->readAs(70, firstKeys), "first.");
+    runTo(clock->now() + Paster::askLimit + 0.05);
+    ASSERT_EQ(postedKeys().size(), 8u) << "the second paste never went";
+    EXPECT_EQ(board->readAs(70, Platform::Sim::SimClipboard::stampNow()), " second.");
+    runTo(clock->now() + Paster::restoreDelay + 0.2);
+    EXPECT_EQ(logged().filter(QRegularExpression("^paste #1 landed late: ")).size(), 1);
+    EXPECT_EQ(clipboardText(), "before");
+}
+
+TEST_F(PastesOnTheirWay, AWindowThatReadsNothingHoldsUpNoLaterPasteOnceItsTimeIsOver) {
+    pasteInto("first.", 70);
+    runTo(clock->now() + 1);
+    pasteInto(" second.", 70);
+    EXPECT_EQ(postedKeys().size(), 4u) << "the first is still in its time to be read";
+    runTo(clock->now() + Paster::restoreReadLimit);
+    EXPECT_EQ(postedKeys().size(), 8u) << "a window that reads nothing held up the second";
+}
+
+TEST_F(PastesOnTheirWay, ASecondPasteIntoAnotherApplicationLeavesTheFirstItsWords) {
+    pasteInto("first.", 70);
+    runTo(clock->now() + 1);
+    const std::uint32_t second = pasteInto("second.", 80, 43);
+    EXPECT_EQ(postedKeys().size(), 8u);
+    EXPECT_EQ(board->readAs(80, second), "second.");
+    runTo(clock->now() + Paster::restoreDelay + 0.1);
+    EXPECT_EQ(clipboardText(), "before") << "the second's put-back waits for no stopped app";
+    runTo(clock->now() + 6);
+    EXPECT_EQ(board->readAs(70), "first.") << "the first application's words went elsewhere";
+    runTo(clock->now() + Paster::restoreDelay + 0.2);
+    EXPECT_EQ(clipboardText(), "before");
+}
+
+// A copy the user makes while a paste waits is theirs, and what comes back; the application the
+// paste went to still reads the dictated words, not the user's copy.
+TEST_F(PastesOnTheirWay, ACopyTheUserMakesWhileAPasteWaitsStaysTheirs) {
+    pasteInto("dictated", 70);
+    runTo(clock->now() + 6);
+    board->clearContents();
+    board->setString("theirs", ClipboardType::string);
+    runTo(clock->now() + 0.5);
+    EXPECT_EQ(board->readAs(70), "dictated");
+    EXPECT_EQ(board->readAs(99), "theirs") << "another application pastes the user's copy";
+    runTo(clock->now() + Paster::restoreDelay + 0.2);
+    EXPECT_EQ(clipboardText(), "theirs");
+    EXPECT_EQ(logged().filter(QRegularExpression("^paste #1 landed late: ")).size(), 1);
+}
+
+// While a paste waits to be read, the words are no other application's: a clipboard manager
+// that copies every new clipboard gets nothing of them to take over, and the user's copy comes
+// back after the paste as ever. A read by another application is no late read of the paste.
+TEST_F(PastesOnTheirWay, OnlyTheApplicationPastedIntoReadsTheWords) {
+    pasteInto("dictated", 70);
+    EXPECT_EQ(board->readAs(99), std::nullopt) << "a clipboard manager got the words";
+    EXPECT_EQ(board->readAs(70), "dictated");
+    runTo(clock->now() + Paster::restoreDelay + 0.2);
+    EXPECT_EQ(clipboardText(), "before");
+    EXPECT_EQ(board->readAs(99), "before");
+
+    pasteInto("late words", 70);
+    runTo(clock->now() + Paster::restoreReadLimit + 1);
+    EXPECT_EQ(board->readAs(99), "late words") << "a text not taken is the user's to paste";
+    runTo(clock->now() + 1);
+    EXPECT_TRUE(logged().filter("landed late").isEmpty()) << "another application's read";
+    EXPECT_EQ(clipboardText(), "late words");
+}
+
+// An application that asks the user before it pastes (a terminal before a paste of several
+// lines) shows a window of its own in front of the field once it has read the text: the text
+// stays on the clipboard for it until that window has gone, the pill is told, and a Return
+// spoken after the words is pressed into no window but the field's.
+TEST_F(PastesOnTheirWay, AnApplicationThatAsksBeforePastingKeepsTheWordsUntilItIsAnswered) {
+    int asked = 0;
+    paster->onAsked = [&asked] {
+        ++asked;
+    };
+    const std::uint32_t keysAt = pasteInto("two\nlines", 70);
+    const DictationTarget target{"com.example.editor", editorPid, "Editor", std::nullopt, 70};
+    paster->press(TrailingKey::enter, true, target);
+    EXPECT_EQ(board->readAs(70, keysAt), "two\nlines");
+    runTo(clock->now() + 0.05);
+    workspace->frontWindow = 71; // its question
+    runTo(clock->now() + 5);
+    EXPECT_TRUE(keys->posted.size() == 4u) << "the Return answered the question";
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(clipboardText(), "two\nlines");
+    EXPECT_EQ(logged().filter("the app asked before pasting").size(), 1);
+    // The user answers Paste: the terminal reads the text again as the question goes.
+    workspace->frontWindow = 70;
+    EXPECT_EQ(board->readAs(70), "two\nlines");
+    runTo(clock->now() + Paster::restoreDelay);
+    EXPECT_EQ(clipboardText(), "two\nlines");
+    runTo(clock->now() + 1);
+    EXPECT_EQ(clipboardText(), "before");
 }
 
 } // namespace

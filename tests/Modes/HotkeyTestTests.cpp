@@ -51,7 +51,7 @@ TEST_F(HotkeySelfTestPaste, EachFaultFailsOnlyItsOwnCheck) {
          {lookAlike}},
     };
     for (const auto& row : cases) {
-        auto events = Paster::commandVEvents(nullptr);
+        auto events = Paster::commandVEvents(Platform::keyEvents(), nullptr);
         row.spoil(events);
         EXPECT_EQ(HotkeyTest::pasteProblems(events), row.expected) << row.label;
     }

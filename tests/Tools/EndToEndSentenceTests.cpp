@@ -57,6 +57,7 @@ public:
         tools.style = [](AppCategory) {
             return WritingStyle::formal;
         };
+        tools.paste = &paster;
         tools.folder = folder->path();
         tools.print = [this](const QString& text) {
             printed << text;
@@ -78,6 +79,7 @@ public:
 
     std::optional<QTemporaryDir> folder;
     std::shared_ptr<SimAXElement> box;
+    Paster paster;
     SentenceTools tools;
     DictationPipeline::Result result{"see you at noon", std::nullopt, "See you at noon.",
                                      std::nullopt, std::nullopt};

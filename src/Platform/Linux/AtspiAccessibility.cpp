@@ -364,6 +364,7 @@ private:
     AccessibilityResult value();
     AccessibilityResult shortcut(bool modifiers);
     AccessibilityResult role();
+    AccessibilityResult characterCount();
     AccessibilityResult window();
     AccessibilityResult position();
     int setNodeAttribute(const QString& attribute, const AccessibilityValue& value);
@@ -572,6 +573,18 @@ AccessibilityResult Element::selectedRange() {
     return {AccessibilityError::success, *read.view.range};
 }
 
+// The count alone costs the application the same however much text it holds.
+AccessibilityResult Element::characterCount() {
+    auto textIface = adoptInterface(atspi_accessible_get_text_iface(accessible.get()));
+    if (!textIface)
+        return {AccessibilityError::attributeUnsupported, {}};
+    GError* error = nullptr;
+    const gint count = atspi_text_get_character_count(textIface.get(), &error);
+    if (error)
+        return {errorCode(error), {}};
+    return {AccessibilityError::success, double(count)};
+}
+
 // A text too long to be read whole has no value to give: only the text near its caret is read.
 AccessibilityResult Element::value() {
     const TextRead read = textNearCaret(accessible);
@@ -689,6 +702,11 @@ AccessibilityResult Element::nodeAttribute(const QString& attribute) {
         return value();
     if (attribute == AccessibilityAttribute::selectedTextRange)
         return selectedRange();
+    if (attribute == AccessibilityAttribute::numberOfCharacters)
+        return characterCount();
+    if (attribute == AccessibilityAttribute::autocompletes)
+        return {AccessibilityError::success,
+                hasState(accessible.get(), ATSPI_STATE_SUPPORTS_AUTOCOMPLETION)};
     if (attribute == AccessibilityAttribute::enabled)
         return {AccessibilityError::success, hasState(accessible.get(), ATSPI_STATE_ENABLED) &&
                                                  hasState(accessible.get(), ATSPI_STATE_SENSITIVE)};

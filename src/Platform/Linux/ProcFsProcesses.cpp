@@ -26,7 +26,7 @@ bool isWineLoader(const QByteArray& argument) {
 
 } // namespace
 
-std::optional<pid_t> ProcFsProcesses::parentProcessIdentifier(pid_t pid) {
+std::optional<QList<QByteArray>> ProcFsProcesses::statFields(pid_t pid) {
     const auto stat = readAll(QStringLiteral("%1/%2/stat").arg(root).arg(pid));
     if (!stat)
         return std::nullopt;
@@ -38,9 +38,22 @@ std::optional<pid_t> ProcFsProcesses::parentProcessIdentifier(pid_t pid) {
     const QList<QByteArray> fields = stat->mid(close + 1).simplified().split(' ');
     if (fields.size() < 2)
         return std::nullopt;
+    return fields;
+}
+
+std::optional<pid_t> ProcFsProcesses::parentProcessIdentifier(pid_t pid) {
+    const auto fields = statFields(pid);
+    if (!fields)
+        return std::nullopt;
     bool ok = false;
-    const int parent = fields[1].toInt(&ok);
+    const int parent = (*fields)[1].toInt(&ok);
     return ok ? std::optional<pid_t>(parent) : std::nullopt;
+}
+
+// "T" stopped by a signal, "t" stopped by a tracer.
+bool ProcFsProcesses::stopped(pid_t pid) {
+    const auto fields = statFields(pid);
+    return fields && ((*fields)[0] == "T" || (*fields)[0] == "t");
 }
 
 std::optional<QByteArray> ProcFsProcesses::argumentArea(pid_t pid) {

@@ -31,23 +31,56 @@ QString typeOfFormat(const QString& format) {
     return format == plainText || format == plainTextUtf8 ? QString(ClipboardType::string) : format;
 }
 
-// Data this process serves: a read it does not make itself is another client's request.
+bool isText(const QString& format) {
+    return format == plainText || format == plainTextUtf8;
+}
+
+// Data this process serves: a read it does not make itself is another client's request. An
+// application a paste's text is offered to gets that text; while the clipboard is withheld, the
+// others are told it holds nothing.
 class ServedData : public QMimeData {
 public:
     explicit ServedData(std::shared_ptr<QtClipboard::Reads> reads) : reads(std::move(reads)) {}
 
+    QStringList formats() const override {
+        const QStringList held = QMimeData::formats();
+        const auto asking = request();
+        if (!asking)
+            return held;
+        if (reads->offers.offeredTo(asking->reader))
+            return {plainTextUtf8, plainText};
+        return reads->withheld ? QStringList() : held;
+    }
+
 protected:
     QVariant retrieveData(const QString& format, QMetaType type) const override {
-        if (!reads->ownRead) {
-            const double now = Runtime::scheduler().now();
-            reads->lastByOthers = now;
-            if (const auto requests = reads->requests.lock())
-                requests->noteRead(now);
-        }
+        const auto asking = request();
+        if (!asking)
+            return QMimeData::retrieveData(format, type);
+        reads->lastByOthers = asking->at;
+        if (const auto requests = reads->requests.lock())
+            requests->noteRead(asking->at);
+        if (isText(format))
+            if (const auto offered = reads->offers.answer(*asking))
+                return type.id() == QMetaType::QString ? QVariant(*offered)
+                                                       : QVariant(offered->toUtf8());
+        if (reads->withheld && !reads->offers.offeredTo(asking->reader))
+            return {};
         return QMimeData::retrieveData(format, type);
     }
 
 private:
+    // The request being answered, where another application (or one of this process's own
+    // widgets pasting) asks rather than this clipboard reading itself.
+    std::optional<ClipboardOffers::Request> request() const {
+        if (reads->ownRead)
+            return std::nullopt;
+        const double now = Runtime::scheduler().now();
+        if (const auto requests = reads->requests.lock(); requests && requests->watching())
+            return requests->current(now);
+        return ClipboardOffers::Request{{pid_t(QCoreApplication::applicationPid()), 0}, 0, now};
+    }
+
     std::shared_ptr<QtClipboard::Reads> reads;
 };
 
@@ -183,6 +216,27 @@ void QtClipboard::serveReads(double seconds, const std::function<bool()>& done) 
 
 bool QtClipboard::askedSince(double since, std::optional<std::uint64_t> window, ClipboardAsk ask) {
     return !requests->watching() || requests->lastAsk(since, window, ask);
+}
+
+std::optional<int> QtClipboard::offer(const QString& text, std::uint64_t window) {
+    if (!requests->watching())
+        return std::nullopt;
+    const auto now = requests->serverTime();
+    if (!now)
+        return std::nullopt;
+    return reads->offers.add(text, requests->readerOf(window), *now);
+}
+
+void QtClipboard::withdraw(int offer) {
+    reads->offers.remove(offer);
+}
+
+OfferReads QtClipboard::offerReads(int offer) {
+    return reads->offers.reads(offer);
+}
+
+void QtClipboard::setWithheld(bool withheld) {
+    reads->withheld = withheld;
 }
 
 std::optional<QString> QtClipboard::stringForType(const QString& type) {

@@ -31,13 +31,21 @@ public:
     std::optional<double> lastReadSinceWrite(std::optional<std::uint64_t> window) override;
     void serveReads(double seconds, const std::function<bool()>& done) override;
     bool askedSince(double since, std::optional<std::uint64_t> window, ClipboardAsk ask) override;
+    std::optional<int> offer(const QString& text, std::uint64_t window) override;
+    void withdraw(int offer) override;
+    OfferReads offerReads(int offer) override;
+    void setWithheld(bool withheld) override;
 
-    // Who has read the data this process published last. Shared with that data, which the
-    // clipboard may keep after the clipboard is gone.
+    // What answers other applications' requests of the data this process published: who has
+    // read it, the texts offered to the applications pasted into, and whether the others are
+    // told nothing. Shared with that data, which the clipboard may keep after the clipboard is
+    // gone.
     struct Reads {
         bool ownRead = false;
         std::optional<double> lastByOthers;
         std::weak_ptr<SelectionRequests> requests;
+        ClipboardOffers offers;
+        bool withheld = false;
     };
 
 private:

@@ -3,6 +3,7 @@
 #include "Platform/Clipboard.h"
 #include "Runtime/Scheduler.h"
 
+#include <cmath>
 #include <vector>
 
 namespace Platform::Sim {
@@ -67,6 +68,37 @@ public:
                 return true;
         return false;
     }
+    // Offers are made where a test lets them (`offers` set), to the window's application; the
+    // server's time is the scheduler's, in milliseconds.
+    std::optional<ClipboardOffers> offers;
+    bool withheld = false;
+    std::optional<int> offer(const QString& text, std::uint64_t window) override {
+        if (!offers)
+            return std::nullopt;
+        return offers->add(text, ClipboardReader{std::nullopt, window}, stampNow());
+    }
+    void withdraw(int made) override {
+        if (offers)
+            offers->remove(made);
+    }
+    OfferReads offerReads(int made) override { return offers ? offers->reads(made) : OfferReads{}; }
+    void setWithheld(bool value) override { withheld = value; }
+    // A read of the text by the application that owns `window`, for a paste made at `stamp` (0:
+    // none given): what it gets, as the X clipboard would answer it; nothing for a clipboard
+    // withheld from it.
+    std::optional<QString> readAs(std::uint64_t window, std::uint32_t stamp = 0) {
+        const ClipboardReader reader{std::nullopt, window};
+        if (offers)
+            if (auto offered = offers->answer({reader, stamp, Runtime::scheduler().now()}))
+                return offered;
+        if (withheld && !(offers && offers->offeredTo(reader)))
+            return std::nullopt;
+        return stringForType(ClipboardType::string);
+    }
+    static std::uint32_t stampNow() {
+        return std::uint32_t(std::llround(Runtime::scheduler().now() * 1000));
+    }
+
     std::optional<QString> stringForType(const QString& type) override {
         if (items.isEmpty())
             return std::nullopt;

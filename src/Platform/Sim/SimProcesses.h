@@ -15,6 +15,7 @@ public:
         pid_t parent = 1;
         QString executable;
         QStringList arguments;
+        bool stopped = false;
     };
     std::map<pid_t, Process> table;
 
@@ -25,6 +26,10 @@ public:
         return found->second.parent;
     }
     std::optional<QByteArray> argumentArea(pid_t pid) override;
+    bool stopped(pid_t pid) override {
+        const auto found = table.find(pid);
+        return found != table.end() && found->second.stopped;
+    }
 };
 
 // The argument area of a process with this executable and these arguments.

@@ -55,6 +55,21 @@ TEST_F(ProcFsProcessesTest, ReadsTheParentPastAnyNameInParentheses) {
     EXPECT_EQ(processes.parentProcessIdentifier(99), std::nullopt);
 }
 
+// A process stopped by a signal (a job-control stop, SIGSTOP) or by a tracer runs nothing until
+// it goes on.
+TEST_F(ProcFsProcessesTest, ReadsWhetherAProcessIsStopped) {
+    process(20, "20 (mousepad) T 1 20 20 0", "mousepad");
+    process(21, "21 (gdb'd (T) app) t 1 21 21 0", "app");
+    process(22, "22 (busy T) R 1 22 22 0", "busy");
+    process(23, "23 (idle) S 1 23 23 0", "idle");
+    Platform::Linux::ProcFsProcesses processes(root.path());
+    EXPECT_TRUE(processes.stopped(20));
+    EXPECT_TRUE(processes.stopped(21));
+    EXPECT_FALSE(processes.stopped(22));
+    EXPECT_FALSE(processes.stopped(23));
+    EXPECT_FALSE(processes.stopped(99));
+}
+
 TEST_F(ProcFsProcessesTest, BuildsTheArgumentAreaFromTheCommandLine) {
     const struct {
         const char* label;

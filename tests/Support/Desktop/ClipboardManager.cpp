@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
 #include <poll.h>
 
 namespace {
@@ -15,11 +16,16 @@ std::optional<XSelectionRequestEvent> pendingSave;
 
 } // namespace
 
-ClipboardManager::ClipboardManager() : display(XOpenDisplay(nullptr)) {
+ClipboardManager::ClipboardManager(bool takesEachCopy)
+    : display(XOpenDisplay(nullptr)), takesEachCopy(takesEachCopy) {
     if (!display)
         return;
     window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
     XSetSelectionOwner(display, atom(display, "CLIPBOARD_MANAGER"), window, CurrentTime);
+    int error = 0;
+    if (takesEachCopy && XFixesQueryExtension(display, &fixesEvents, &error))
+        XFixesSelectSelectionInput(display, DefaultRootWindow(display), atom(display, "CLIPBOARD"),
+                                   XFixesSetSelectionOwnerNotifyMask);
     XSync(display, False);
     thread = std::thread([this] { serve(); });
 }
@@ -55,6 +61,8 @@ void ClipboardManager::serve() {
 }
 
 void ClipboardManager::handle(XEvent& event) {
+    if (takesEachCopy)
+        handleTaking(event);
     if (event.type == SelectionRequest) {
         const XSelectionRequestEvent& request = event.xselectionrequest;
         if (request.selection == atom(display, "CLIPBOARD_MANAGER") &&
@@ -93,4 +101,70 @@ void ClipboardManager::handle(XEvent& event) {
     XSendEvent(display, pendingSave->requestor, False, NoEventMask, &answer);
     XFlush(display);
     pendingSave.reset();
+}
+
+// A new owner's text is fetched as soon as it has taken the clipboard, and the clipboard taken
+// over with it; the requests of others for it are answered from then on.
+void ClipboardManager::handleTaking(XEvent& event) {
+    const Atom clipboard = atom(display, "CLIPBOARD");
+    const Atom utf8 = atom(display, "UTF8_STRING");
+    const Atom fetched = atom(display, "TAVRIN_TAKEN");
+    if (event.type == fixesEvents + XFixesSelectionNotify) {
+        const auto& changed = reinterpret_cast<const XFixesSelectionNotifyEvent&>(event);
+        if (changed.selection == clipboard && changed.owner != window && changed.owner != None) {
+            XConvertSelection(display, clipboard, utf8, fetched, window, changed.timestamp);
+            XFlush(display);
+        }
+        return;
+    }
+    if (event.type == SelectionNotify && event.xselection.selection == clipboard) {
+        if (event.xselection.property != fetched)
+            return;
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0;
+        unsigned long left = 0;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(display, window, fetched, 0, 1 << 20, True, AnyPropertyType, &type,
+                           &format, &items, &left, &data);
+        const QByteArray text =
+            data ? QByteArray(reinterpret_cast<const char*>(data), int(items)) : QByteArray();
+        if (data)
+            XFree(data);
+        if (text.isEmpty())
+            return;
+        held = text;
+        XSetSelectionOwner(display, clipboard, window, event.xselection.time);
+        XFlush(display);
+        ++taken;
+        return;
+    }
+    if (event.type == SelectionRequest && event.xselectionrequest.selection == clipboard)
+        answer(event);
+}
+
+void ClipboardManager::answer(const XEvent& event) {
+    const XSelectionRequestEvent& request = event.xselectionrequest;
+    const Atom targets = atom(display, "TARGETS");
+    const Atom utf8 = atom(display, "UTF8_STRING");
+    Atom property = request.property;
+    if (request.target == targets) {
+        const Atom offered[] = {targets, utf8};
+        XChangeProperty(display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(offered), 2);
+    } else if (request.target == utf8) {
+        XChangeProperty(display, request.requestor, property, utf8, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(held.constData()), held.size());
+    } else {
+        property = None;
+    }
+    XEvent reply{};
+    reply.xselection.type = SelectionNotify;
+    reply.xselection.requestor = request.requestor;
+    reply.xselection.selection = request.selection;
+    reply.xselection.target = request.target;
+    reply.xselection.property = property;
+    reply.xselection.time = request.time;
+    XSendEvent(display, request.requestor, False, NoEventMask, &reply);
+    XFlush(display);
 }

@@ -1,0 +1,53 @@
+#include "Dictation/FocusedField.h"
+
+using namespace Platform;
+
+namespace {
+
+// An object the accessibility service cannot answer for quickly holds up no paste.
+constexpr float fieldTimeout = 0.1f;
+
+std::optional<long> characters(const AccessibilityElementRef& element) {
+    const auto number =
+        element->copyAttributeValue(AccessibilityAttribute::numberOfCharacters).as<double>();
+    return number ? std::optional(long(*number)) : std::nullopt;
+}
+
+FocusedField readOf(const AccessibilityElementRef& element) {
+    FocusedField field{element, std::nullopt, {}, std::nullopt, false};
+    element->setMessagingTimeout(fieldTimeout);
+    pid_t owner = 0;
+    if (element->getPid(owner) == AccessibilityError::success)
+        field.owner = owner;
+    field.role =
+        element->copyAttributeValue(AccessibilityAttribute::role).as<QString>().value_or(QString());
+    field.characters = characters(element);
+    field.completesTyping = field.role == QLatin1String("AXTextField") &&
+                            element->copyAttributeValue(AccessibilityAttribute::autocompletes)
+                                .as<bool>()
+                                .value_or(false);
+    // Others who ask the object wait as long as they choose.
+    element->setMessagingTimeout(0);
+    return field;
+}
+
+} // namespace
+
+std::optional<FocusedField> FocusedField::read(Accessibility& accessibility) {
+    const AccessibilityElementRef wide = accessibility.systemWide();
+    wide->setMessagingTimeout(fieldTimeout);
+    const auto focused = wide->copyAttributeValue(AccessibilityAttribute::focusedUIElement)
+                             .as<AccessibilityElementRef>();
+    wide->setMessagingTimeout(0);
+    if (!focused || !*focused)
+        return std::nullopt;
+    return readOf(*focused);
+}
+
+FocusedField FocusedField::again() const {
+    return readOf(element);
+}
+
+bool FocusedField::terminal() const {
+    return role == QLatin1String("terminal");
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "Platform/Accessibility.h"
+
+#include <QString>
+#include <optional>
+#include <sys/types.h>
+
+// The object with the keyboard focus, as the accessibility service tells it: what kind of object
+// it is and how much text it holds, so that a paste is made the way it pastes (a terminal pane
+// inside an editor is a terminal) and a paste it did not take is told from one it did. Reads
+// only what costs the application the same however much it holds. Any thread.
+struct FocusedField {
+    Platform::AccessibilityElementRef element;
+    std::optional<pid_t> owner;
+    QString role;
+    // How many characters it holds, where it holds text that can be counted.
+    std::optional<long> characters;
+    // A field of one line that completes what is typed in it (a browser's address bar).
+    bool completesTyping = false;
+
+    // The focused object now; nothing when none is told.
+    static std::optional<FocusedField> read(Platform::Accessibility& accessibility);
+    // Reads this object again.
+    FocusedField again() const;
+
+    // A terminal, wherever it sits.
+    bool terminal() const;
+};

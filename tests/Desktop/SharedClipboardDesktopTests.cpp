@@ -1,0 +1,221 @@
+#include "ClipboardManager.h"
+#include "DesktopSupport.h"
+#include "Dictation/AppContext.h"
+#include "Dictation/Paster.h"
+#include "Platform/Accessibility.h"
+#include "Platform/Clipboard.h"
+#include "Platform/KeyEvents.h"
+#include "Platform/Linux/AtspiAccessibility.h"
+#include "Platform/Linux/EwmhWorkspace.h"
+#include "Platform/Linux/QtClipboard.h"
+#include "Platform/Linux/XKeyEvents.h"
+#include "Platform/Log.h"
+#include "Platform/Workspace.h"
+#include "QtPrinters.h"
+#include "Runtime/RealScheduler.h"
+#include "XTestClient.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+using namespace Platform;
+using namespace DesktopSupport;
+
+const QString usersCopy = "the user's own clipboard";
+constexpr unsigned returnKeycode = 36;
+
+QString fileText(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// The clipboard has more readers than the application pasted into: a second paste while the
+// first still waits, a clipboard manager that takes every new clipboard, an application that
+// reads on a connection of its own, a question the application asks before it pastes. Tavrin's
+// delivery on the real Linux services and real applications, with a real clock.
+class SharedClipboardOnDesktop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!onTestDesktop())
+            GTEST_SKIP() << "needs the test desktop";
+        Runtime::setScheduler(std::make_unique<Runtime::RealScheduler>());
+        setAccessibility(std::make_unique<Linux::AtspiAccessibility>());
+        setKeyEvents(std::make_unique<Linux::XKeyEvents>());
+        setClipboard(std::make_unique<Linux::QtClipboard>());
+        setWorkspace(std::make_unique<Linux::EwmhWorkspace>());
+        paster = std::make_unique<Paster>();
+    }
+    void TearDown() override {
+        if (paster)
+            paster->restoreNow();
+        paster.reset();
+        for (auto& app : apps) {
+            app->kill();
+            app->waitForFinished(3000);
+        }
+        apps.clear();
+        setWorkspace(nullptr);
+        setClipboard(nullptr);
+        setKeyEvents(nullptr);
+        setAccessibility(nullptr);
+        Runtime::setScheduler(nullptr);
+    }
+
+    pid_t launch(const QString& program, const QStringList& arguments) {
+        apps.push_back(std::make_unique<QProcess>());
+        return launchInFront(*apps.back(), program, arguments, home.path());
+    }
+
+    // Mousepad in front once its window is on the accessibility bus; 0 when it never gets there.
+    pid_t openEditor() {
+        const pid_t editor = launch("mousepad", {});
+        const bool ready =
+            editor != 0 && waitUntil(
+                               [&] {
+                                   return accessibility()
+                                       .application(editor)
+                                       ->copyAttributeValue(AccessibilityAttribute::focusedWindow)
+                                       .ok();
+                               },
+                               8000);
+        return ready ? editor : 0;
+    }
+
+    void copyByUser(const QString& text) {
+        auto& board = clipboard();
+        board.clearContents();
+        board.setString(text, ClipboardType::string);
+    }
+
+    // Starts a delivery; it runs on while the test goes on.
+    std::shared_ptr<std::optional<Paster::Delivery>> startDelivery(const QString& text) {
+        auto done = std::make_shared<std::optional<Paster::Delivery>>();
+        spawn(paster->deliver(text, true),
+              [done](Outcome<Paster::Delivery> outcome) { *done = outcome.take(); });
+        return done;
+    }
+
+    static QStringList logged() {
+        Log::flush();
+        QFile file(Log::url());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split('\n')
+                                              : QStringList();
+    }
+    static std::string logTail() { return logged().mid(-8).join('\n').toStdString(); }
+
+    QTemporaryDir home;
+    std::vector<std::unique_ptr<QProcess>> apps;
+    std::unique_ptr<Paster> paster;
+};
+
+// Mousepad, stopped across a paste, is pasted into a second time before it goes on: it reads each
+// paste's words once and in order, and the user's copy comes back after both.
+TEST_F(SharedClipboardOnDesktop, AnEditorStoppedAcrossTwoPastesTakesEachOnceInOrder) {
+    const pid_t editor = openEditor();
+    ASSERT_NE(editor, 0) << "mousepad never came to the front and onto the accessibility bus";
+    copyByUser(usersCopy);
+    ::kill(editor, SIGSTOP);
+    const auto first = startDelivery("The first.");
+    pause(1000);
+    const auto second = startDelivery(" The second.");
+    pause(2000);
+    ::kill(editor, SIGCONT);
+    EXPECT_TRUE(
+        waitUntil([&] { return windowFieldText(editor) == "The first. The second."; }, 15000))
+        << "Mousepad holds: " << windowFieldText(editor).toStdString() << "\n"
+        << logTail();
+    EXPECT_TRUE(clipboardBecomes(usersCopy, 10000))
+        << "the clipboard holds: " << clipboardText().toStdString() << "\n"
+        << logTail();
+    EXPECT_EQ(windowFieldText(editor), "The first. The second.");
+}
+
+// A clipboard manager that takes every new clipboard over gets nothing of a paste's words while
+// the application pasted into has yet to read them: each of three pastes lands and is taken, and
+// the user's copy, which the manager takes over again, is back after each.
+TEST_F(SharedClipboardOnDesktop, WithAManagerTakingEveryCopyTheUsersCopyComesBackAfterEachPaste) {
+    ClipboardManager manager(true);
+    ASSERT_TRUE(manager.running());
+    const pid_t editor = openEditor();
+    ASSERT_NE(editor, 0) << "mousepad never came to the front and onto the accessibility bus";
+    copyByUser(usersCopy);
+    ASSERT_TRUE(waitUntil([&] { return manager.takes() == 1; }, 3000))
+        << "the manager never took the user's copy";
+    const QStringList words{"One.", " Two.", " Three."};
+    QString expected;
+    for (const QString& word : words) {
+        SCOPED_TRACE(word.toStdString());
+        expected += word;
+        EXPECT_EQ(finished(paster->deliver(word, true)), Paster::Delivery::sent) << logTail();
+        EXPECT_TRUE(waitUntil([&] { return windowFieldText(editor) == expected; }))
+            << "Mousepad holds: " << windowFieldText(editor).toStdString();
+        EXPECT_TRUE(clipboardBecomes(usersCopy, 5000))
+            << "the clipboard holds: " << clipboardText().toStdString() << "\n"
+            << logTail();
+    }
+    EXPECT_TRUE(logged().filter(" not taken: ").isEmpty()) << logTail();
+}
+
+// An application that reads the clipboard on a connection of its own beside its window's is the
+// application in front all the same: its read is the paste's, the paste is taken, and the user's
+// copy comes back.
+TEST_F(SharedClipboardOnDesktop, AnApplicationReadingOnASecondConnectionTakesThePaste) {
+    const QString reader = qEnvironmentVariable("TAVRIN_SECOND_READER");
+    if (reader.isEmpty())
+        GTEST_SKIP() << "needs TAVRIN_SECOND_READER";
+    const QString read = home.filePath("read.txt");
+    ASSERT_NE(launch(reader, {read}), 0) << "the reader never came to the front";
+    copyByUser(usersCopy);
+    EXPECT_EQ(finished(paster->deliver("dictated words", true)), Paster::Delivery::sent)
+        << logTail();
+    EXPECT_TRUE(waitUntil([&] { return fileText(read) == "dictated words"; }))
+        << "the reader read: " << fileText(read).toStdString();
+    EXPECT_TRUE(clipboardBecomes(usersCopy, 5000))
+        << "the clipboard holds: " << clipboardText().toStdString();
+    EXPECT_TRUE(logged().filter(" not taken: ").isEmpty()) << logTail();
+}
+
+// A terminal that asks before it pastes several lines shows its question once it has read the
+// words: a Return spoken after them is pressed into no question, the words stay on the clipboard
+// until the user answers, and what the user pastes then is the dictation, not their own copy.
+TEST_F(SharedClipboardOnDesktop, ATerminalThatAsksBeforePastingLinesGetsTheWordsOnceAnswered) {
+    const QString lines = home.filePath("lines.txt");
+    const QString script =
+        "while IFS= read -r line; do printf '%s\\n' \"$line\" >> '" + lines + "'; done";
+    ASSERT_NE(launch("xfce4-terminal", {"--disable-server", "-x", "sh", "-c", script}), 0);
+    // A person waits until the terminal shows that it takes keys.
+    ASSERT_TRUE(waitUntil([] { return focusedAttribute("AXRole") == "terminal"; }, 8000));
+    const auto window = workspace().frontmostWindowNumber();
+    ASSERT_TRUE(window);
+    copyByUser(usersCopy);
+    const DictationTarget target = AppContext::identify({});
+    const QString words = "rinse the brushes\ndry the cups";
+    EXPECT_EQ(finished(paster->deliver(words, true)), Paster::Delivery::sent) << logTail();
+    paster->press(TextProcessor::TrailingKey::enter, true, target);
+    ASSERT_TRUE(waitUntil([&] { return workspace().frontmostWindowNumber() != window; }, 5000))
+        << "the terminal asked nothing before the paste";
+    // Long past the time the user's copy would come back after a paste.
+    pause(int(1000 * (Paster::restoreDelay + 1)));
+    EXPECT_NE(workspace().frontmostWindowNumber(), window) << "the question was answered";
+    EXPECT_EQ(clipboardText(), words);
+    EXPECT_EQ(fileText(lines), QString()) << "the Return answered the question";
+    EXPECT_FALSE(logged().filter("key skipped: enter").isEmpty()) << logTail();
+    EXPECT_FALSE(logged().filter("the app asked before pasting").isEmpty()) << logTail();
+
+    // The user answers Paste, the question's own button for Return.
+    XTestClient keyboard;
+    keyboard.tap(returnKeycode);
+    EXPECT_TRUE(waitUntil([&] { return fileText(lines) == "rinse the brushes\n"; }))
+        << "the shell ran: " << fileText(lines).toStdString();
+    EXPECT_TRUE(clipboardBecomes(usersCopy, 5000))
+        << "the clipboard holds: " << clipboardText().toStdString() << "\n"
+        << logTail();
+}
+
+} // namespace
