@@ -383,6 +383,9 @@ if(NOT TAVRIN_SANITIZE)
     $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=OnboardingOnDesktop.AClickOnTheBackground*)
   tavrin_desktop_test(setupKeyboardWalk ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=KeyboardWalkOnDesktop.*)
+  # Set-up at twice the scale, and under qt6ct's dark colours and a large font.
+  tavrin_desktop_test(setupUnderTheDesktopsLook ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
+    $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=OnboardingOnDesktop.UnderTheDesktops*)
   tavrin_desktop_test(endToEnd TIMED ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=EndToEndOnDesktop.*:-EndToEndOnDesktop.Signals*)
   # Thirty quits by signal just after a paste, on a busy machine: about two minutes.

@@ -4,10 +4,13 @@
 #include "Platform/Clipboard.h"
 #include "Platform/Log.h"
 #include "Platform/Screens.h"
+#include "Ui/KeyboardFocus.h"
 #include "Ui/LinkProblemLine.h"
 #include "Ui/Popover.h"
+#include "Ui/ScreenFit.h"
 #include "Ui/TextStyles.h"
 #include "Ui/WindowPlacement.h"
+#include "Ui/WrappingCheckBox.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -23,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -232,7 +236,6 @@ private:
 
 BugReportView::BugReportView(bool feedback, std::function<void()> close, QWidget* parent)
     : QWidget(parent), chooseFile(askForFile), feedback(feedback), close(std::move(close)) {
-    setFixedSize(width, height);
     setAutoFillBackground(true);
     pages = new QStackedWidget(this);
     pages->addWidget(buildForm());
@@ -270,6 +273,9 @@ QWidget* BugReportView::buildForm() {
     message->setAccessibleName(text.heading);
     message->setFont(TextStyles::sized(13));
     message->setMinimumHeight(130);
+    // It takes the room the rest of the form leaves; what it would like beyond its least never
+    // makes the form taller than its window.
+    message->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
     message->setTabChangesFocus(true);
     message->document()->setDocumentMargin(8);
     message->setStyleSheet("QPlainTextEdit { border: 1px solid rgba(128, 128, 128, 0.4); "
@@ -285,7 +291,7 @@ QWidget* BugReportView::buildForm() {
 
     auto* detailsColumn = new QVBoxLayout;
     detailsColumn->setSpacing(4);
-    includeDetails = new QCheckBox("Include technical details");
+    includeDetails = new WrappingCheckBox("Include technical details");
     includeDetails->setChecked(true);
     detailsColumn->addWidget(includeDetails);
     auto* what = textLabel("Version, system, computer model, a few settings and the recent log. "
@@ -606,6 +612,7 @@ void BugReportWindowController::show(bool feedback) {
             new QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                                      Qt::CustomizeWindowHint);
         window->setWindowTitle(BugReportView::title(feedback));
+        KeyboardFocus::attach(window);
         QPointer<QDialog> weak(window);
         auto* view = new BugReportView(
             feedback,
@@ -618,8 +625,9 @@ void BugReportWindowController::show(bool feedback) {
             view->restore(*std::exchange(kept, std::nullopt));
         auto* layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(view);
+        layout->addWidget(ScreenFit::scrolling(view));
         window->setFixedSize(BugReportView::width, BugReportView::height);
+        ScreenFit::keep(window);
         // Closed by its close box, Esc, "Cancel" or "Close": the next request starts afresh.
         // What a failure left unsent comes back in the next window.
         QObject::connect(window, &QDialog::finished, window, [this, feedback, window, view] {

@@ -7,7 +7,9 @@
 #include "Platform/Screens.h"
 #include "Platform/Workspace.h"
 #include "Runtime/Scheduler.h"
+#include "Ui/KeyboardFocus.h"
 #include "Ui/LinkProblemLine.h"
+#include "Ui/ScreenFit.h"
 #include "Ui/TextStyles.h"
 #include "Ui/WindowPlacement.h"
 
@@ -18,6 +20,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <utility>
 
@@ -242,13 +245,15 @@ void ReviewPrompt::open() {
             new QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                                      Qt::CustomizeWindowHint);
         window->setWindowTitle(reviewTitle);
+        KeyboardFocus::attach(window);
         auto* layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);
         auto* view = new ReviewView(
             hasReviewPage() ? weakly(&ReviewPrompt::leaveReview) : std::function<void()>(),
             weakly(&ReviewPrompt::chooseFeedback), weakly(&ReviewPrompt::noThanks), window);
-        layout->addWidget(view);
+        layout->addWidget(ScreenFit::scrolling(view));
         window->setFixedSize(view->size());
+        ScreenFit::keep(window);
         // Closed by the user while the page opens: the wait ends there, and the window does not
         // come back to say how the opening went.
         connect(window, &QDialog::finished, this, [this] {

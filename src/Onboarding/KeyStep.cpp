@@ -55,18 +55,14 @@ QWidget* tileRows(const std::vector<QWidget*>& tiles) {
 
 KeyChoice::KeyChoice(const QString& name, const QString& line, bool selected,
                      std::function<void()> action, QWidget* parent)
-    : QAbstractButton(parent), secondLine(line) {
+    : ChoiceButton(parent), secondLine(line) {
     setText(name);
-    setCheckable(true);
     setChecked(selected);
     setFixedSize(128, 70);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(name);
     setAccessibleDescription(line);
-    connect(this, &QAbstractButton::clicked, this, [this, action = std::move(action)] {
-        setChecked(true);
-        action();
-    });
+    connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
 }
 
 void KeyChoice::paintEvent(QPaintEvent*) {
@@ -189,7 +185,18 @@ void KeyStep::endRecording() {
         return;
     stopListening();
     model.controller().applyHotkey();
+    showRecordingOver();
+}
+
+void KeyStep::showRecordingOver() {
+    const QList<KeyChoice*> old = findChildren<KeyChoice*>();
     refresh();
+    for (auto* tile : findChildren<KeyChoice*>())
+        if (!old.contains(tile) && tile->text() == QStringLiteral("Key combination")) {
+            tile->show();
+            tile->setFocus(Qt::OtherFocusReason);
+            return;
+        }
 }
 
 bool KeyStep::event(QEvent* event) {
@@ -221,6 +228,6 @@ void KeyStep::keyPressEvent(QKeyEvent* event) {
     case Kind::captured:
         stopListening();
         model.pickKey(outcome.hotkey);
-        refresh();
+        showRecordingOver();
     }
 }

@@ -1,15 +1,15 @@
 #pragma once
 
 #include "Model/Hotkey.h"
+#include "Onboarding/OnboardingControls.h"
 #include "Onboarding/OnboardingPage.h"
 
-#include <QAbstractButton>
 #include <optional>
 #include <tuple>
 #include <vector>
 
 // One key tile: the key's name over a short line, white with an ink border when selected.
-class KeyChoice : public QAbstractButton {
+class KeyChoice : public ChoiceButton {
     Q_OBJECT
 public:
     KeyChoice(const QString& name, const QString& line, bool selected, std::function<void()> action,
@@ -50,6 +50,9 @@ private:
     void record();
     void stopListening();
     void endRecording();
+    // The recording over, the tiles are drawn again and the keys go back to the tile that
+    // started it, which shows them.
+    void showRecordingOver();
 
     bool listening = false;
     QString refusal;

@@ -31,7 +31,6 @@ QWidget* row(const std::vector<QWidget*>& items, int spacing) {
 
 LookChip::LookChip(const QString& label, bool on, std::function<void()> action) {
     setText(label);
-    setCheckable(true);
     setChecked(on);
     setFont(OnboardingTheme::font(13, QFont::Medium));
     setAccessibleName(label);
@@ -62,7 +61,6 @@ void LookChip::paintEvent(QPaintEvent*) {
 
 LookSwatch::LookSwatch(std::optional<Pastel> pastel, bool on, std::function<void()> action)
     : pastel(pastel) {
-    setCheckable(true);
     setChecked(on);
     setFixedSize(32, 32);
     setAccessibleName(pastel ? capitalised(rawValue(*pastel)) : QStringLiteral("None"));

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Model/PillStyle.h"
+#include "Onboarding/OnboardingControls.h"
 #include "Onboarding/OnboardingPage.h"
 
-#include <QAbstractButton>
 #include <optional>
 #include <vector>
 
@@ -11,7 +11,7 @@ class LookStage;
 class Usage;
 
 // A finish chip: a capsule, filled ink when selected.
-class LookChip : public QAbstractButton {
+class LookChip : public ChoiceButton {
     Q_OBJECT
 public:
     LookChip(const QString& label, bool on, std::function<void()> action);
@@ -22,7 +22,7 @@ protected:
 };
 
 // A colour swatch; none draws "None", white with a slash.
-class LookSwatch : public QAbstractButton {
+class LookSwatch : public ChoiceButton {
     Q_OBJECT
 public:
     LookSwatch(std::optional<Pastel> pastel, bool on, std::function<void()> action);

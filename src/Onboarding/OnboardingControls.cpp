@@ -1,6 +1,7 @@
 #include "Onboarding/OnboardingControls.h"
 
 #include "Onboarding/OnboardingTheme.h"
+#include "Ui/AccessibleControls.h"
 #include "Ui/Symbols.h"
 
 #include <QPainter>
@@ -57,6 +58,15 @@ void BigButton::paintEvent(QPaintEvent*) {
     p.setFont(font());
     p.drawText(box, Qt::AlignCenter, text());
     drawFocusRing(p, *this, box, box.height() / 2, 3, Qt::white);
+}
+
+ChoiceButton::ChoiceButton(QWidget* parent) : QAbstractButton(parent) {
+    setCheckable(true);
+    AccessibleControls::oneOfSeveral(this);
+}
+
+void ChoiceButton::nextCheckState() {
+    setChecked(true);
 }
 
 OutlineButton::OutlineButton(const QString& title, std::function<void()> action, QWidget* parent)

@@ -23,6 +23,17 @@ protected:
     void paintEvent(QPaintEvent*) override;
 };
 
+// One choice among several, as a talk-key tile or a finish chip: chosen, it stays chosen
+// whatever presses it again, and a screen reader reads it as a radio button.
+class ChoiceButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit ChoiceButton(QWidget* parent = nullptr);
+
+protected:
+    void nextCheckState() override;
+};
+
 // A capsule of translucent white with an ink hairline and ink text.
 class OutlineButton : public QAbstractButton {
     Q_OBJECT

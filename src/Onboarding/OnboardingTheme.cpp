@@ -1,5 +1,7 @@
 #include "Onboarding/OnboardingTheme.h"
 
+#include "Ui/TextStyles.h"
+
 #include <QCoreApplication>
 
 namespace OnboardingTheme {
@@ -76,10 +78,7 @@ QColor background(OnboardingModel::Step step) {
 }
 
 QFont font(double points, QFont::Weight weight) {
-    QFont chosen;
-    chosen.setPixelSize(int(points + 0.5));
-    chosen.setWeight(weight);
-    return chosen;
+    return TextStyles::sized(points, weight);
 }
 
 QFont callout() {

@@ -31,7 +31,7 @@ QColor pageColor(Pastel pastel);
 QColor hexColor(const QString& hex);
 QColor background(OnboardingModel::Step step);
 
-// The system font at `points` logical pixels.
+// The system font at `points` logical pixels, grown with a larger desktop font.
 QFont font(double points, QFont::Weight weight = QFont::Normal);
 // The callout and caption text styles.
 QFont callout();

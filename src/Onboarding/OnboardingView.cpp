@@ -15,13 +15,13 @@
 #include "Onboarding/ReadingOrder.h"
 #include "Onboarding/TryItStep.h"
 #include "Platform/PrivacyAccess.h"
+#include "Ui/KeyboardFocus.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QShortcut>
@@ -90,7 +90,6 @@ bool OnboardingView::stepDone(const OnboardingModel& model) {
 OnboardingView::OnboardingView(OnboardingModel& model, Usage& usage, QWidget* parent)
     : QWidget(parent), moveWindow([](QWindow& window) { window.startSystemMove(); }), model(model),
       usage(usage), shown(model.step()) {
-    setFixedSize(width, height);
     // A dictation pastes into the window in front. Outside the practice box, which takes its own
     // pastes, no page has a field for it, so the words would be lost.
     auto* paste = new QShortcut(QKeySequence::Paste, this);
@@ -109,45 +108,78 @@ OnboardingView::OnboardingView(OnboardingModel& model, Usage& usage, QWidget* pa
     connect(&model, &OnboardingModel::changed, this, &OnboardingView::refresh);
     current = makePage(shown);
     current->setParent(host);
+    current->installEventFilter(this);
     current->show();
     refresh();
+    fitPage();
+}
+
+int OnboardingView::footerLine() const {
+    return std::max(footerHeight, backLink->sizeHint().height());
 }
 
 QRect OnboardingView::pageArea() const {
     const int top = dotsTop + int(ProgressDots::dotSize);
-    const int bottom = height - footerBottom - footerHeight;
-    return QRect(sideInset, top, width - 2 * sideInset, bottom - top);
+    const int bottom = rect().height() - footerBottom - footerLine();
+    return QRect(sideInset, top, rect().width() - 2 * sideInset, bottom - top);
+}
+
+int OnboardingView::neededHeight(int across) const {
+    int page = 0;
+    if (current) {
+        const int pageWidth = across - 2 * sideInset;
+        page = current->hasHeightForWidth() ? current->heightForWidth(pageWidth)
+                                            : current->sizeHint().height();
+    }
+    return dotsTop + int(ProgressDots::dotSize) + page + footerBottom + footerLine();
+}
+
+QSize OnboardingView::sizeHint() const {
+    return {width, std::max(height, neededHeight(width))};
+}
+
+// A page taller than the window's room, under a large font, makes the view taller: the window
+// scrolls it.
+void OnboardingView::fitPage() {
+    const int across = rect().width() > 0 && isVisible() ? rect().width() : width;
+    setMinimumHeight(std::max(height, neededHeight(across)));
+}
+
+bool OnboardingView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == current && event->type() == QEvent::LayoutRequest)
+        QMetaObject::invokeMethod(this, &OnboardingView::fitPage, Qt::QueuedConnection);
+    return false;
 }
 
 void OnboardingView::resizeEvent(QResizeEvent*) {
-    dots->move((width - dots->width()) / 2, dotsTop);
+    const int across = rect().width();
+    dots->move((across - dots->width()) / 2, dotsTop);
     host->setGeometry(pageArea());
     if (current)
         current->setGeometry(host->rect());
-    const int footerTop = height - footerBottom - footerHeight;
-    backLink->setGeometry(24, footerTop, backLink->sizeHint().width(), footerHeight);
+    const int footerTop = rect().height() - footerBottom - footerLine();
+    backLink->setGeometry(24, footerTop, backLink->sizeHint().width(), footerLine());
     const int skipWidth = skipLink->sizeHint().width();
-    skipLink->setGeometry(width - 24 - skipWidth, footerTop, skipWidth, footerHeight);
+    skipLink->setGeometry(across - 24 - skipWidth, footerTop, skipWidth, footerLine());
+    fitPage();
 }
 
 void OnboardingView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    QApplication::instance()->installEventFilter(this);
+    // The window this view shows in keeps the keyboard's rules; Return, with the keys on no
+    // control, presses the page's main button.
+    if (!keys || keys->parent() != window())
+        keys = KeyboardFocus::attach(window(), [this]() -> QAbstractButton* {
+            return current ? current->defaultButton() : nullptr;
+        });
     if (!current)
         return;
     // The first page comes without a slide.
     if (!std::exchange(everShown, true))
         current->arrived();
     // The window opens, the first time and every time after, with the keys on a control where
-    // Return or Space would act at once: the ring shows it before any key is pressed, also when
-    // a click had hidden it before the window last closed.
+    // Return or Space would act at once.
     keepFocus();
-    showKeys(true);
-}
-
-void OnboardingView::hideEvent(QHideEvent* event) {
-    QWidget::hideEvent(event);
-    QApplication::instance()->removeEventFilter(this);
 }
 
 bool OnboardingView::focusNextPrevChild(bool next) {
@@ -168,68 +200,6 @@ bool OnboardingView::focusNextPrevChild(bool next) {
         to = order[(std::size_t(at - order.begin()) + (next ? 1 : count - 1)) % count];
     to->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
-}
-
-bool OnboardingView::eventFilter(QObject* watched, QEvent* event) {
-    const QEvent::Type type = event->type();
-    const bool key = type == QEvent::KeyPress || type == QEvent::ShortcutOverride;
-    if (!key && type != QEvent::MouseButtonPress)
-        return false;
-    const auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget || widget->window() != window())
-        return false;
-    if (!key) {
-        showKeys(false);
-        return false;
-    }
-    auto* pressed = static_cast<QKeyEvent*>(event);
-    if (type == QEvent::KeyPress && pressWithReturn(watched, *pressed)) {
-        showKeys(true);
-        return true;
-    }
-    // A talk key held alone is no sign of someone going through the window by keyboard.
-    switch (pressed->key()) {
-    case Qt::Key_Control:
-    case Qt::Key_Shift:
-    case Qt::Key_Alt:
-    case Qt::Key_AltGr:
-    case Qt::Key_Meta:
-    case Qt::Key_Super_L:
-    case Qt::Key_Super_R:
-        return false;
-    default:
-        showKeys(true);
-        return false;
-    }
-}
-
-// Return and Enter press the button with the keys, as Space does. With the keys on no button,
-// or on a control that leaves Return alone, they reach the window and press the page's main
-// button; a control that takes Return itself (the practice box, the recorder) keeps it.
-bool OnboardingView::pressWithReturn(QObject* watched, const QKeyEvent& key) {
-    if ((key.key() != Qt::Key_Return && key.key() != Qt::Key_Enter) ||
-        (key.modifiers() & ~Qt::KeypadModifier))
-        return false;
-    QAbstractButton* target = nullptr;
-    if (auto* button = qobject_cast<QAbstractButton*>(watched); button && isAncestorOf(button))
-        target = button;
-    else if (watched == window() && current)
-        target = current->defaultButton();
-    if (!target)
-        return false;
-    // Held down, the key would press the button over and over.
-    if (!key.isAutoRepeat() && target->isVisible() && target->isEnabled())
-        target->click();
-    return true;
-}
-
-void OnboardingView::showKeys(bool shown) {
-    QWidget* frame = window();
-    if (frame->testAttribute(Qt::WA_KeyboardFocusChange) == shown)
-        return;
-    frame->setAttribute(Qt::WA_KeyboardFocusChange, shown);
-    if (QWidget* focused = frame->focusWidget())
-        focused->update();
 }
 
 void OnboardingView::focusMainControl() {
@@ -321,8 +291,10 @@ void OnboardingView::showStep(Step, bool) {
     QPointer<OnboardingPage> leaving = current;
     current = makePage(shown);
     current->setParent(host);
+    current->installEventFilter(this);
     current->setGeometry(host->rect());
     current->show();
+    fitPage();
     if (leaving) {
         leaving->setEnabled(false);
         slide(leaving, -slideDistance, false, [leaving] {

@@ -9,8 +9,8 @@
 #include <optional>
 #include <vector>
 
+class KeyboardFocus;
 class ProgressDots;
-class QKeyEvent;
 class QuietLink;
 class Usage;
 
@@ -36,6 +36,9 @@ public:
 
     OnboardingView(OnboardingModel& model, Usage& usage, QWidget* parent = nullptr);
 
+    // The design's size, and taller where the page needs more room.
+    QSize sizeHint() const override;
+
     OnboardingPage* page() const { return current; }
     // The step whose page is on screen.
     OnboardingModel::Step shownStep() const { return shown; }
@@ -47,7 +50,6 @@ protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
     void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
     bool focusNextPrevChild(bool next) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -59,14 +61,14 @@ private:
     OnboardingPage* makePage(OnboardingModel::Step step);
     void refresh();
     QRect pageArea() const;
+    int footerLine() const;
+    // The height the view needs to show the current page whole at `across` wide.
+    int neededHeight(int across) const;
+    void fitPage();
     void pasteIntoPractice();
     void focusMainControl();
     // Gives the page's main control the keys when the control that had them went away.
     void keepFocus();
-    // A key shows where the keyboard is; a click hides it.
-    void showKeys(bool shown);
-    // Whether Return pressed a button: the one with the keys, else the page's main one.
-    bool pressWithReturn(QObject* watched, const QKeyEvent& key);
 
     OnboardingModel& model;
     Usage& usage;
@@ -76,6 +78,7 @@ private:
     OnboardingModel::Step shown;
     QuietLink* backLink;
     QuietLink* skipLink;
+    QPointer<KeyboardFocus> keys;
     bool everShown = false;
     // Where the left button went down on the background, while it is held.
     std::optional<QPoint> pressedAt;

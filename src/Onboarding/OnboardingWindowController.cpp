@@ -5,9 +5,11 @@
 #include "Onboarding/OnboardingView.h"
 #include "Platform/Log.h"
 #include "Platform/Screens.h"
+#include "Ui/ScreenFit.h"
 #include "Ui/WindowPlacement.h"
 
 #include <QCloseEvent>
+#include <QScrollArea>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QVBoxLayout>
@@ -28,9 +30,10 @@ private:
     DictationController& controller;
 };
 
-// The light appearance whatever the desktop's theme.
-QPalette lightPalette() {
-    QPalette palette;
+// The light appearance whatever the desktop's theme: every colour of the light palette, none
+// left to follow a dark one.
+QPalette lightPalette(const QStyle& style) {
+    QPalette palette = style.standardPalette();
     palette.setColor(QPalette::Window, OnboardingTheme::paper());
     palette.setColor(QPalette::WindowText, OnboardingTheme::ink());
     palette.setColor(QPalette::Base, Qt::white);
@@ -74,6 +77,9 @@ bool OnboardingWindowController::isComplete() const {
 }
 
 void OnboardingWindowController::show() {
+    // Set-up run again once it was finished starts from the first page, not on the last.
+    if (setUp.step() == OnboardingModel::Step::done)
+        setUp.setStep(OnboardingModel::Step::welcome);
     setUp.start();
     Log::info(QString("setup: shown with the microphone ") +
               (setUp.micGranted() ? "allowed" : "not allowed") + " and Accessibility " +
@@ -91,16 +97,17 @@ void OnboardingWindowController::makeWindow() {
                                                    Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     frame->setWindowTitle(title);
     frame->setAttribute(Qt::WA_DeleteOnClose, false);
-    frame->setPalette(lightPalette());
     if (auto* fusion = QStyleFactory::create("Fusion")) {
         fusion->setParent(frame.get());
         frame->setStyle(fusion);
     }
+    frame->setPalette(lightPalette(*frame->style()));
     auto* layout = new QVBoxLayout(frame.get());
     layout->setContentsMargins(0, 0, 0, 0);
     content = new OnboardingView(setUp, usage);
-    layout->addWidget(content);
+    layout->addWidget(ScreenFit::scrolling(content));
     frame->setFixedSize(OnboardingView::width, OnboardingView::height);
+    ScreenFit::keep(frame.get());
     frame->installEventFilter(this);
 }
 

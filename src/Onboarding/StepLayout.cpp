@@ -158,6 +158,8 @@ StepLayout::StepLayout(const Spec& spec, QWidget* parent) : QWidget(parent) {
     titleLabel = new QLabel(spec.title);
     titleLabel->setFont(OnboardingTheme::font(26, QFont::Bold));
     titleLabel->setAlignment(Qt::AlignHCenter);
+    // A large desktop font makes some titles wider than the page.
+    titleLabel->setWordWrap(true);
     colour(titleLabel, OnboardingTheme::ink());
     messageLabel = new QLabel;
     messageLabel->setFont(OnboardingTheme::font(14));

@@ -79,7 +79,8 @@ private:
     QWidget* iconBox;
 };
 
-// The practice box: its border follows the keyboard focus.
+// The practice box: its border follows the keyboard focus. Its frame paints it white, whatever
+// the desktop's palette: its words are ink.
 class PracticeBox : public QPlainTextEdit {
 public:
     PracticeBox() {
@@ -95,7 +96,10 @@ public:
         // A practice line has no use for a tab: Tab goes on to the page's buttons.
         setTabChangesFocus(true);
         viewport()->setAutoFillBackground(false);
-        setStyleSheet("background: transparent;");
+        QPalette ink = palette();
+        ink.setColor(QPalette::Text, OnboardingTheme::ink());
+        ink.setColor(QPalette::PlaceholderText, OnboardingTheme::dim());
+        setPalette(ink);
     }
 
 protected:

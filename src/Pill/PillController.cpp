@@ -108,6 +108,7 @@ void PillController::orderOut() {
     panelValue->orderOut();
     // A screen reader may still list the hidden window: it says nothing of a dictation over.
     panelValue->setAccessibilityLabel({});
+    panelValue->setAccessibilityHint({});
 }
 
 QString PillController::captureRect() const {

@@ -156,6 +156,10 @@ QString pillLabel(Phase shown, const PillInput& input) {
     case Phase::copied:
         if (input.copiedReason == AppState::CopiedReason::wayUnknown)
             return QStringLiteral("Copied. Paste it from the app's menu");
+        // The keys were pressed already where nothing takes text: they are for the field the
+        // words are meant for.
+        if (input.copiedReason == AppState::CopiedReason::notTaken)
+            return "Copied. Press " + input.pasteKeys + " in the field you want";
         return "Copied. Press " + input.pasteKeys + " to paste";
     case Phase::paused:
         return QStringLiteral("Paused for ") + input.pausedFor.value_or(QStringLiteral("a game"));

@@ -21,6 +21,7 @@ public:
         return view->render(size, pixelRatio, t);
     }
     QString label() const override { return view ? view->label() : QString(); }
+    QString hint() const override { return view ? view->hint().value_or(QString()) : QString(); }
 
 private:
     std::optional<PillView> view;

@@ -60,6 +60,7 @@ void PillPanelView::drawFrame() {
     panel->setContent(
         painter->frame(input(), look(), OrbClock::animationTime(), canvas, panel->pixelRatio()));
     panel->setAccessibilityLabel(painter->label());
+    panel->setAccessibilityHint(painter->hint());
 }
 
 PillLook wearingRewards(PillLook look, const Milestone& milestone) {

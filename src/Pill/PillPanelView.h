@@ -38,8 +38,10 @@ public:
     // point, transparent outside the pill.
     virtual QImage frame(const PillInput& input, const PillLook& look, double t, QSizeF size,
                          double pixelRatio) = 0;
-    // The words of the phase the last frame presents: the pill's whole accessibility label.
+    // The words of the phase the last frame presents: the pill's accessibility label.
     virtual QString label() const = 0;
+    // Its second line, read after the label; empty where the phase has none.
+    virtual QString hint() const = 0;
 };
 
 // The panel's content: reads the shared state and the settings, and while it runs draws the

@@ -34,8 +34,9 @@ public:
     // The content: premultiplied ARGB of the frame's size times the pixel ratio.
     virtual void setContent(const QImage& image) = 0;
     // What assistive technology reads of the window: one label for the whole of it, whatever the
-    // content draws.
+    // content draws, and a second line read after it.
     virtual void setAccessibilityLabel(const QString& label) = 0;
+    virtual void setAccessibilityHint(const QString& hint) = 0;
     // Removes the window for good.
     virtual void close() = 0;
 

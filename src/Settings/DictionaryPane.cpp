@@ -5,6 +5,7 @@
 #include "Settings/SettingsViews.h"
 #include "Text/Trimming.h"
 #include "Ui/ElidedField.h"
+#include "Ui/Elision.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -56,6 +57,7 @@ AppScopeMenu::AppScopeMenu(const AppScope& apps, bool compact,
     : QToolButton(parent), compact(compact) {
     setToolTip("Which apps this word is used in");
     setPopupMode(QToolButton::InstantPopup);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setAutoRaise(true);
     QFont font = this->font();
     if (compact)
@@ -109,8 +111,24 @@ constexpr int arrowHeight = 4;
 } // namespace
 
 QRect AppScopeMenu::textRect() const {
-    const int textWidth = fontMetrics().horizontalAdvance(text());
+    const int room = width() - 2 * sidePadding - arrowGap - arrowWidth;
+    const int textWidth = std::min(fontMetrics().horizontalAdvance(text()), std::max(room, 0));
     return {sidePadding, 0, textWidth, height()};
+}
+
+QString AppScopeMenu::shownText() const {
+    return Elision::fitted(text(), fontMetrics(), textRect().width());
+}
+
+QSize AppScopeMenu::minimumSizeHint() const {
+    const QSize whole = sizeHint();
+    const int summary = fontMetrics().horizontalAdvance(text());
+    const int least = std::min(summary, fontMetrics().averageCharWidth() * 8);
+    return {whole.width() - summary + least, whole.height()};
+}
+
+bool AppScopeMenu::event(QEvent* event) {
+    return Elision::showWhole(event, this, text(), shownText()) || QToolButton::event(event);
 }
 
 QRect AppScopeMenu::arrowRect() const {
@@ -136,7 +154,7 @@ void AppScopeMenu::paintEvent(QPaintEvent*) {
     painter.drawComplexControl(QStyle::CC_ToolButton, option);
     const QColor ink = palette().color(QPalette::ButtonText);
     painter.setPen(ink);
-    painter.drawText(textRect(), Qt::AlignVCenter | Qt::AlignLeft, text());
+    painter.drawText(textRect(), Qt::AlignVCenter | Qt::AlignLeft, shownText());
     const QRectF arrow(arrowRect());
     QPainterPath chevron;
     chevron.moveTo(arrow.topLeft());

@@ -32,13 +32,17 @@ public:
     void setScope(const AppScope& apps);
 
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    // Narrower than its summary where the row has no room: the summary then ends with "…".
+    QSize minimumSizeHint() const override;
     // Where the summary and the menu's arrow are drawn: side by side, never over each other.
     QRect textRect() const;
     QRect arrowRect() const;
+    // The summary as drawn now.
+    QString shownText() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    bool event(QEvent* event) override;
 
 private:
     AppScope scope;

@@ -44,7 +44,7 @@ QWidget* textColumn(const QString& title, const QString& detail, QWidget* parent
     auto* stack = new QVBoxLayout(column);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(2);
-    stack->addWidget(new QLabel(title, column));
+    stack->addWidget(SettingsViews::wrappingLabel(title, column));
     auto* below = SettingsViews::secondaryLabel(detail, column);
     below->setObjectName("detail");
     stack->addWidget(below);

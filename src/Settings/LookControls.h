@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Model/PillStyle.h"
+#include "Ui/Contrast.h"
 #include "Ui/Ease.h"
 
 #include <QAbstractButton>
@@ -23,7 +24,7 @@ QColor secondary(const QWidget* widget);
 QColor tertiary(const QWidget* widget);
 QColor accent(const QWidget* widget);
 QColor windowBackground(const QWidget* widget);
-// The system font at `points` logical pixels.
+// The system font at `points` logical pixels, grown with a larger desktop font.
 QFont font(double points, QFont::Weight weight = QFont::Normal);
 // `font` when its digits are all one width, else the system's fixed-width font at its size and
 // weight: counts set in it keep their width as they change.
@@ -33,14 +34,10 @@ QPainterPath rounded(const QRectF& rect, double radius);
 QPainterPath capsule(const QRectF& rect);
 // The theme colours spread evenly from `from` to `to`; one colour fills flat.
 QLinearGradient gradient(const QList<QColor>& colors, QPointF from, QPointF to);
-// The contrast ratio of two opaque colours by their relative luminance: 1 to 21.
-double contrast(const QColor& a, const QColor& b);
-// `top` laid over the opaque `bottom`.
-QColor over(const QColor& top, const QColor& bottom);
-// `ink` made darker (on light grounds) or lighter (on dark ones), hue kept, until it stands out
-// at least 3 to 1 from every ground; strokes and symbols drawn in a look colour use it.
-QColor legible(const QColor& ink, const QList<QColor>& grounds);
-QList<QColor> legible(const QList<QColor>& inks, const QList<QColor>& grounds);
+// Strokes and symbols drawn in a look colour stand out from their grounds as every ring does.
+using Contrast::contrast;
+using Contrast::legible;
+using Contrast::over;
 // The grounds a selected chip's symbol and border sit on: its own tinted fill and the window.
 QList<QColor> chipGrounds(const QWidget* widget, const QList<QColor>& theme);
 // The "lock.fill" badge: a small lock on a circle of the window background, centred on

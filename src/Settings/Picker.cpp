@@ -1,6 +1,7 @@
 #include "Settings/Picker.h"
 
 #include "Ui/Elision.h"
+#include "Ui/TextStyles.h"
 
 #include <QAbstractItemView>
 #include <QAccessibleWidget>
@@ -72,6 +73,11 @@ Picker::Picker(QWidget* parent) : QComboBox(parent) {
     Q_UNUSED(named);
     // Not Qt's wheel focus: a wheel turned over the picker must not make it take the next one.
     setFocusPolicy(Qt::StrongFocus);
+}
+
+QSize Picker::minimumSizeHint() const {
+    const QSize least = QComboBox::minimumSizeHint();
+    return {int(least.width() / TextStyles::scale()), least.height()};
 }
 
 QRect Picker::textArea() const {

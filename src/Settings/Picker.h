@@ -15,6 +15,9 @@ public:
 
     // The current choice's title as drawn now.
     QString shownText() const;
+    // As narrow as at the size the panes are laid out for: a larger desktop font ends the choice
+    // with "…" sooner instead of widening the page.
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -12,9 +12,12 @@
 #include "Settings/SegmentedPicker.h"
 #include "Settings/SettingsViews.h"
 #include "Settings/UnlockProgress.h"
+#include "Ui/AccessibleControls.h"
 #include "Ui/Flow.h"
 #include "Ui/OffscreenLayer.h"
 #include "Ui/OpacityFade.h"
+#include "Ui/TextStyles.h"
+#include "Ui/WrappingCheckBox.h"
 
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -37,6 +40,7 @@
 #include <QVariantAnimation>
 #include <QWheelEvent>
 #include <array>
+#include <cmath>
 
 // The badge in the stage's corner: what the stage shows. A new text fades in over the old one
 // while the capsule takes the new width.
@@ -221,6 +225,12 @@ private:
     bool over = false;
 };
 
+// A control of a row whose choices are one of several.
+template <class Control> Control* oneOfSeveral(Control* control) {
+    AccessibleControls::oneOfSeveral(control);
+    return control;
+}
+
 QLabel* styledLabel(const QString& text, QFont font, QColor color, QWidget* parent = nullptr) {
     auto* label = new QLabel(text, parent);
     label->setFont(font);
@@ -390,7 +400,9 @@ struct PillPane::Rows {
     QWidget* label(const QString& text) const {
         auto* box =
             styledLabel(text, LookPaint::font(13, QFont::Medium), LookPaint::secondary(&pane));
-        box->setFixedSize(68, 30);
+        // The column grows with a larger desktop font, as the words in it do.
+        const double scale = TextStyles::scale();
+        box->setFixedSize(int(std::lround(68 * scale)), int(std::lround(30 * scale)));
         box->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         return box;
     }
@@ -413,7 +425,9 @@ struct PillPane::Rows {
     }
 
     QLabel* note(const QString& text) const {
-        return styledLabel(text, LookPaint::font(12), LookPaint::tertiary(&pane));
+        QLabel* made = styledLabel(text, LookPaint::font(12), LookPaint::tertiary(&pane));
+        made->setWordWrap(true);
+        return made;
     }
 
     QWidget* section(const QString& title, const std::vector<QWidget*>& lines) const {
@@ -486,14 +500,15 @@ struct PillPane::Rows {
     }
 
     QCheckBox* checkbox(const QString& text, const std::shared_ptr<Bound>& bound) const {
-        auto* box = new QCheckBox(text);
-        box->setFixedHeight(28);
+        auto* box = new WrappingCheckBox(text);
+        box->setMinimumHeight(28);
         wireWidget(box, bound);
         PillPane* owner = &pane;
-        QObject::connect(box, &QCheckBox::clicked, owner,
+        // Toggled, not clicked: a screen reader's toggle is no click, and is kept as one.
+        QObject::connect(box, &QCheckBox::toggled, owner,
                          [owner, bound] { owner->choose(bound->choice); });
         bound->show = [box](const LookChoice& choice, const Paint&) {
-            box->setChecked(choice.selected);
+            SettingsViews::showChecked(box, choice.selected);
             box->setEnabled(choice.enabled);
             box->setToolTip(choice.help);
             dim(box, choice.opacity);
@@ -508,7 +523,7 @@ struct PillPane::Rows {
         const MarshmallowBuild build = pane.prefs.tavrinBuild();
         static const std::array<QSizeF, 3> sizes{QSizeF(13, 13), QSizeF(20, 11), QSizeF(12, 12)};
         for (std::size_t i = 0; i < bounds.size(); ++i)
-            layout->addWidget(chip(
+            layout->addWidget(oneOfSeveral(chip(
                 sizes[i], shape.choices[i].tryOn.title, false, bounds[i],
                 [i, build](const LookChoice&, const Paint& paint) {
                     const QList<QColor> ink = paint.ink;
@@ -519,7 +534,7 @@ struct PillPane::Rows {
                                    : LookPaint::capsule(box);
                         p.fillPath(path, LookPaint::gradient(ink, box.topLeft(), box.topRight()));
                     };
-                }));
+                })));
         QLabel* note = this->note("Status text keeps it a pill");
         layout->addWidget(note);
         // The note tells why the whole row is out of use, and is dimmed with it.
@@ -563,24 +578,24 @@ struct PillPane::Rows {
         auto [host, layout] = flow(6, 8);
         for (std::size_t i = 0; i < bounds.size(); ++i) {
             const PillFinish finish = finishes[i];
-            layout->addWidget(chip({MaterialChip::width, MaterialChip::height},
-                                   material.choices[i].tryOn.title, false, bounds[i],
-                                   [finish](const LookChoice&, const Paint& paint) {
-                                       MaterialChip drawn;
-                                       drawn.finish = finish;
-                                       if (paint.context.hasColor())
-                                           drawn.theme = paint.theme;
-                                       drawn.tint = paint.context.prefs.glassTint();
-                                       drawn.marshmallow = MarshmallowFlavor::white;
-                                       if (finish == PillFinish::solid) {
-                                           PillLook solid = paint.context.worn;
-                                           solid.finish = PillFinish::solid;
-                                           drawn.flat = solid.flatSolid();
-                                       }
-                                       return [drawn](QPainter& p, const QRectF& box) {
-                                           drawn.paint(p, box);
-                                       };
-                                   }));
+            layout->addWidget(oneOfSeveral(chip({MaterialChip::width, MaterialChip::height},
+                                                material.choices[i].tryOn.title, false, bounds[i],
+                                                [finish](const LookChoice&, const Paint& paint) {
+                                                    MaterialChip drawn;
+                                                    drawn.finish = finish;
+                                                    if (paint.context.hasColor())
+                                                        drawn.theme = paint.theme;
+                                                    drawn.tint = paint.context.prefs.glassTint();
+                                                    drawn.marshmallow = MarshmallowFlavor::white;
+                                                    if (finish == PillFinish::solid) {
+                                                        PillLook solid = paint.context.worn;
+                                                        solid.finish = PillFinish::solid;
+                                                        drawn.flat = solid.flatSolid();
+                                                    }
+                                                    return [drawn](QPainter& p, const QRectF& box) {
+                                                        drawn.paint(p, box);
+                                                    };
+                                                })));
         }
         QLabel* note = this->note("Marshmallow is only for the Tavrin shape");
         layout->addWidget(note);
@@ -623,8 +638,9 @@ struct PillPane::Rows {
                 const Chip::Picture picture = [drawn](QPainter& p, const QRectF& box) {
                     drawn.paint(p, box);
                 };
-                return chip({MaterialChip::width, MaterialChip::height}, choice.tryOn.title, false,
-                            bound, [picture](const LookChoice&, const Paint&) { return picture; });
+                return oneOfSeveral(
+                    chip({MaterialChip::width, MaterialChip::height}, choice.tryOn.title, false,
+                         bound, [picture](const LookChoice&, const Paint&) { return picture; }));
             });
     }
 
@@ -635,7 +651,7 @@ struct PillPane::Rows {
         const std::array<PillColor, 6> colors{off, mint, sky, blush, peach, galaxy};
         auto [host, layout] = flow(2, 6);
         for (std::size_t i = 0; i < bounds.size(); ++i) {
-            auto* swatch = new SwatchButton(colors[i]);
+            auto* swatch = oneOfSeveral(new SwatchButton(colors[i]));
             wire(swatch, bounds[i]);
             bounds[i]->show = [swatch](const LookChoice& choice, const Paint&) {
                 showButton(swatch, choice);
@@ -690,7 +706,8 @@ struct PillPane::Rows {
         auto [host, layout] = flow(6, 8);
         for (std::size_t i = 0; i < styles.size(); ++i) {
             const FaceStyle style = styles[i];
-            Chip* made = chip({MiniFace::width, MiniFace::height}, {}, true, bounds[i], {});
+            Chip* made =
+                oneOfSeveral(chip({MiniFace::width, MiniFace::height}, {}, true, bounds[i], {}));
             made->setAccessibleName(faces.choices[i].tryOn.title);
             // The face under the pointer wakes up and talks while the face is worn.
             auto asleep = std::make_shared<MiniFace>();
@@ -722,11 +739,11 @@ struct PillPane::Rows {
             LookRows::glasses, LookRows::glassesChoices, 6, 8,
             [&](std::size_t i, const std::shared_ptr<Bound>& bound, const LookChoice& choice) {
                 const GlassesStyle glasses = styles[i];
-                Chip* made =
+                Chip* made = oneOfSeveral(
                     chip({MiniFace::width, MiniFace::height}, choice.tryOn.title, false, bound,
                          [glasses](const LookChoice&, const Paint& paint) {
                              return facePicture(face(paint, FaceStyle::cool, false, glasses));
-                         });
+                         }));
                 made->setAccessibleName(choice.tryOn.title + " glasses");
                 return made;
             });
@@ -753,7 +770,7 @@ struct PillPane::Rows {
                                 64,
                                 click};
             };
-            auto* tile = new LookTile(spec(thinking.choices[i]), click);
+            auto* tile = oneOfSeveral(new LookTile(spec(thinking.choices[i]), click));
             addPointable(tile);
             QObject::connect(tile, &LookButton::pointerEntered, owner,
                              [owner, bound] { LookRows::enter(bound->choice, owner->model()); });
@@ -778,7 +795,7 @@ struct PillPane::Rows {
         layout->setSpacing(10);
         const std::array<PillSize, 3> all{PillSize::small, PillSize::medium, PillSize::large};
         for (std::size_t i = 0; i < bounds.size(); ++i) {
-            auto* button = new SizeChoice(all[i]);
+            auto* button = oneOfSeveral(new SizeChoice(all[i]));
             wire(button, bounds[i]);
             bounds[i]->show = [button](const LookChoice& choice, const Paint&) {
                 showButton(button, choice);

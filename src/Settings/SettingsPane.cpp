@@ -4,7 +4,6 @@
 
 #include <QCheckBox>
 #include <QLayout>
-#include <QPushButton>
 #include <QSet>
 #include <QVBoxLayout>
 
@@ -102,10 +101,6 @@ void SettingsPane::prepareKeyboard() {
         return;
     QList<QWidget*> order;
     collectFocusable(widget(), order);
-    for (qsizetype i = 0; i < order.size(); ++i) {
-        if (auto* button = qobject_cast<QPushButton*>(order[i]))
-            button->setAutoDefault(true);
-        if (i > 0)
-            QWidget::setTabOrder(order[i - 1], order[i]);
-    }
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
 }

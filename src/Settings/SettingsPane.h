@@ -39,7 +39,7 @@ protected:
 
 private:
     // Tab goes through the controls in the order they are laid out, also those added since the
-    // pane was built, and Return presses a button with the focus as Space does.
+    // pane was built.
     void prepareKeyboard();
 
     struct Follower {

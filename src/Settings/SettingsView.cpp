@@ -7,6 +7,7 @@
 #include "Settings/SettingsModel.h"
 #include "Settings/SettingsPanes.h"
 #include "Settings/SettingsViews.h"
+#include "Ui/KeyboardFocus.h"
 #include "Ui/OpacityFade.h"
 
 #include <QApplication>
@@ -62,8 +63,9 @@ public:
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         const bool selected = option.state & QStyle::State_Selected;
-        painter->setPen(QPen(
-            option.palette.color(selected ? QPalette::HighlightedText : QPalette::Highlight), 2));
+        painter->setPen(QPen(selected ? option.palette.color(QPalette::HighlightedText)
+                                      : KeyboardFocus::ringColor(*view),
+                             2));
         painter->setBrush(Qt::NoBrush);
         painter->drawRoundedRect(QRectF(option.rect).adjusted(3, 3, -3, -3), 5, 5);
         painter->restore();
@@ -72,6 +74,35 @@ public:
         QSize size = QStyledItemDelegate::sizeHint(option, index);
         size.setHeight(qMax(size.height(), 30));
         return size;
+    }
+};
+
+// The sidebar's chosen row is the one with the keys only while the keys are in the sidebar: a
+// screen reader hears of one control with the keys, the pane's when they are there.
+class Sidebar : public QListWidget {
+public:
+    using QListWidget::QListWidget;
+
+    // Chooses the row of `tab`, as the one with the keys where the sidebar has them.
+    void choose(int row) {
+        if (item(row)->isSelected() && (!hasFocus() || currentRow() == row))
+            return;
+        if (hasFocus())
+            setCurrentRow(row);
+        else
+            selectionModel()->select(model()->index(row, 0), QItemSelectionModel::ClearAndSelect);
+    }
+
+protected:
+    void focusInEvent(QFocusEvent* event) override {
+        const QModelIndexList chosen = selectionModel()->selectedIndexes();
+        if (!chosen.isEmpty() && currentIndex() != chosen.front())
+            selectionModel()->setCurrentIndex(chosen.front(), QItemSelectionModel::NoUpdate);
+        QListWidget::focusInEvent(event);
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        QListWidget::focusOutEvent(event);
+        selectionModel()->setCurrentIndex({}, QItemSelectionModel::NoUpdate);
     }
 };
 
@@ -91,7 +122,7 @@ SettingsView::SettingsView(SettingsModel& model, Preferences& prefs, Usage& usag
     row->setContentsMargins(0, 0, 0, 0);
     auto* splitter = new QSplitter(this);
     splitter->setChildrenCollapsible(false);
-    list = new QListWidget(splitter);
+    list = new Sidebar(splitter);
     list->setMinimumWidth(190);
     list->setMaximumWidth(240);
     list->setIconSize(QSize(20, 20));
@@ -182,8 +213,7 @@ QWidget* SettingsView::pane(SettingsTab tab) {
 }
 
 void SettingsView::showTab(SettingsTab tab) {
-    if (list->currentRow() != int(tab))
-        list->setCurrentRow(int(tab));
+    static_cast<Sidebar*>(list)->choose(int(tab));
     if (shownTab == tab)
         return;
     if (shownTab == SettingsTab::general)

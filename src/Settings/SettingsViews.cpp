@@ -1,19 +1,22 @@
 #include "Settings/SettingsViews.h"
 
 #include "Runtime/Resources.h"
+#include "Ui/AccessibleControls.h"
+#include "Ui/KeyboardFocus.h"
 #include "Ui/LinkProblemLine.h"
+#include "Ui/WrappingCheckBox.h"
 
 #include <QCheckBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QIcon>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace SettingsViews {
 
@@ -99,7 +102,7 @@ void drawFocusRing(QPainter& painter, const QWidget& widget, const QRectF& shape
         return;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(widget.palette().color(QPalette::Highlight), 2));
+    painter.setPen(QPen(KeyboardFocus::ringColor(widget), 2));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(shape.adjusted(1, 1, -1, -1), radius, radius);
     painter.restore();
@@ -124,6 +127,26 @@ FlatButton::FlatButton(QWidget* parent) : RingButton(parent) {
     setFlat(true);
 }
 
+// A row laid out inside the button is as tall as its words wrap to: the button's own size knows
+// only its title.
+QSize FlatButton::sizeHint() const {
+    return layout() ? layout()->totalSizeHint().expandedTo(minimumSize()) : RingButton::sizeHint();
+}
+
+QSize FlatButton::minimumSizeHint() const {
+    return layout() ? layout()->totalMinimumSize() : RingButton::minimumSizeHint();
+}
+
+bool FlatButton::hasHeightForWidth() const {
+    return layout() ? layout()->hasHeightForWidth() : RingButton::hasHeightForWidth();
+}
+
+int FlatButton::heightForWidth(int width) const {
+    if (!layout() || !layout()->hasHeightForWidth())
+        return RingButton::heightForWidth(width);
+    return std::max(minimumHeight(), layout()->totalHeightForWidth(width));
+}
+
 namespace {
 const QString openingText = QStringLiteral("Opening…");
 } // namespace
@@ -131,6 +154,7 @@ const QString openingText = QStringLiteral("Opening…");
 LinkButton::LinkButton(const QString& title, std::function<std::optional<QUrl>()> address,
                        LinkProblemLine* problems, QWidget* parent)
     : QAbstractButton(parent), title(title), address(std::move(address)), problems(problems) {
+    AccessibleControls::link(this);
     setText(title);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
@@ -154,16 +178,6 @@ void LinkButton::paintEvent(QPaintEvent*) {
     painter.setPen(ink);
     painter.drawText(rect(), Qt::AlignCenter, text());
     SettingsViews::drawFocusRing(painter, *this, rect(), 6);
-}
-
-// Return presses a link with the focus, as it presses the panes' buttons.
-void LinkButton::keyPressEvent(QKeyEvent* event) {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        !event->isAutoRepeat()) {
-        click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
 }
 
 void LinkButton::open() {
@@ -300,7 +314,7 @@ QCheckBox* FormSection::addSwitch(const QString& title, const QString& descripti
     auto* column = new QVBoxLayout(row);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
-    auto* toggle = new QCheckBox(title, row);
+    auto* toggle = new WrappingCheckBox(title, row);
     toggle->setChecked(on);
     QObject::connect(toggle, &QCheckBox::toggled, row, std::move(changed));
     column->addWidget(toggle);

@@ -38,8 +38,8 @@ QColor tertiary(const QWidget* widget);
 QLabel* secondaryLabel(const QString& text, QWidget* parent = nullptr);
 // Shows a switch on or off as a setting is, without the switch reporting a change of its own.
 void showChecked(QAbstractButton* button, bool on);
-// A ring in the accent colour round `shape`, while `widget` has the focus that the keyboard
-// moved; a control that draws itself shows its focus with it.
+// A ring in the accent colour, made to stand out from the window, round `shape` while `widget`
+// has the focus that the keyboard moved; a control that draws itself shows its focus with it.
 void drawFocusRing(QPainter& painter, const QWidget& widget, const QRectF& shape, qreal radius);
 // A label whose text wraps over as many lines as it needs.
 QLabel* wrappingLabel(const QString& text, QWidget* parent = nullptr);
@@ -60,6 +60,10 @@ protected:
 class FlatButton : public RingButton {
 public:
     explicit FlatButton(QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
 };
 
 // A link of a settings pane: its words underlined in the link colour and a Tab stop that shows
@@ -73,7 +77,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void open();

@@ -6,6 +6,8 @@
 #include "Platform/Screens.h"
 #include "Platform/SettingsStore.h"
 #include "Settings/SettingsView.h"
+#include "Ui/KeyboardFocus.h"
+#include "Ui/ScreenFit.h"
 #include "Ui/WindowPlacement.h"
 
 #include <QEvent>
@@ -73,6 +75,8 @@ void SettingsWindowController::build() {
     windowWidget = std::make_unique<SettingsWindow>([this] { keepFrame(); });
     windowWidget->setWindowTitle("Tavrin");
     windowWidget->setMinimumSize(minimumSize);
+    KeyboardFocus::attach(windowWidget.get());
+    ScreenFit::keep(windowWidget.get());
     auto* layout = new QVBoxLayout(windowWidget.get());
     layout->setContentsMargins(0, 0, 0, 0);
     content = new SettingsView(*settingsModel, *shared.prefs, *shared.usage, *shared.updates,

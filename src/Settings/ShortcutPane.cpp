@@ -6,7 +6,10 @@
 #include "Runtime/Scheduler.h"
 #include "Settings/SettingsModel.h"
 #include "Settings/SettingsViews.h"
+#include "Ui/Flow.h"
 #include "Ui/OpacityFade.h"
+#include "Ui/TextStyles.h"
+#include "Ui/WrappingCheckBox.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -37,10 +40,7 @@ QString primaryAt(const QWidget* widget, double opacity) {
 
 QLabel* keyCap(const QString& text, QWidget* parent) {
     auto* cap = new QLabel(text, parent);
-    QFont font = cap->font();
-    font.setPixelSize(12);
-    font.setWeight(QFont::DemiBold);
-    cap->setFont(font);
+    cap->setFont(TextStyles::sized(12, QFont::DemiBold));
     cap->setAlignment(Qt::AlignCenter);
     cap->setMinimumWidth(64);
     cap->setStyleSheet(QString("QLabel { padding: 3px 7px; border-radius: 5px;"
@@ -160,7 +160,8 @@ QWidget* ShortcutPane::statusRow(QWidget* parent) {
         row);
     column->addWidget(why);
     auto* buttons = new QWidget(row);
-    auto* buttonRow = new QHBoxLayout(buttons);
+    // The buttons wrap onto a second line where the pane is too narrow for both.
+    auto* buttonRow = new Flow(6, 6, buttons);
     buttonRow->setContentsMargins(0, 0, 0, 0);
     auto* allow = new QPushButton(buttons);
     connect(allow, &QPushButton::clicked, this, [this] {
@@ -177,7 +178,6 @@ QWidget* ShortcutPane::statusRow(QWidget* parent) {
     combo->setToolTip("A combo works where a single key isn't passed on");
     connect(combo, &QPushButton::clicked, this, [this] { model.pickHotkey(controlOptionD); });
     buttonRow->addWidget(combo);
-    buttonRow->addStretch(1);
     column->addWidget(buttons);
     follow(row, [this, column, line, why, buttons, allow] {
         const QString keyName = PCKeyNames::display(prefs.hotkey());
@@ -205,9 +205,11 @@ QWidget* ShortcutPane::quickPickRow(const QuickPick& pick, QWidget* parent) {
     // Read as it is seen, key and description: the recorder above shows the key alone.
     row->setAccessibleName(PCKeyNames::display(pick.hotkey) + ", " + pick.description);
     row->setMinimumHeight(30);
+    // As tall as its description wraps to.
+    row->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(4, 2, 4, 2);
-    line->addWidget(keyCap(PCKeyNames::display(pick.hotkey), row));
+    line->addWidget(keyCap(PCKeyNames::display(pick.hotkey), row), 0, Qt::AlignVCenter);
     line->addWidget(SettingsViews::secondaryLabel(pick.description, row), 1);
     auto* check = new QLabel(row);
     check->setObjectName("checkmark");
@@ -229,7 +231,7 @@ QWidget* ShortcutPane::gestureSection() {
     auto* escRow = new QHBoxLayout;
     escRow->addWidget(
         gestureRow("escape", "Esc", "Cancel while recording. Nothing gets typed.", gestures), 1);
-    auto* escSwitch = new QCheckBox;
+    auto* escSwitch = new WrappingCheckBox({});
     // Read as the row reads, not as the key alone.
     escSwitch->setAccessibleName("Esc cancels while recording");
     escSwitch->setAccessibleDescription("Nothing gets typed.");

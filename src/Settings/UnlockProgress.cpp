@@ -303,6 +303,10 @@ UnlockProgress::UnlockProgress(Usage& usage, QList<QColor> colors, QWidget* pare
     titleRow->setSpacing(6);
     title = textLabel({}, 12.5, QFont::Normal, LookPaint::primary(this), this);
     toGo = textLabel({}, countFont(12.5), LookPaint::secondary(this), this);
+    // Under a large desktop font both wrap rather than widen the pane.
+    for (QLabel* words : {title, toGo})
+        words->setWordWrap(true);
+    toGo->setAlignment(Qt::AlignRight | Qt::AlignTop);
     titleRow->addWidget(title);
     titleRow->addStretch(1);
     titleRow->addSpacing(8);

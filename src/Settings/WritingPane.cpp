@@ -31,7 +31,7 @@ QWidget* kindLabel(AppCategory kind, QWidget* parent) {
     row->addWidget(icon);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
-    texts->addWidget(new QLabel(naming.title, label));
+    texts->addWidget(SettingsViews::wrappingLabel(naming.title, label));
     texts->addWidget(SettingsViews::secondaryLabel(naming.examples, label));
     row->addLayout(texts, 1);
     return label;

@@ -95,6 +95,19 @@ std::vector<QSizeF> Flow::idealSizes() const {
     return sizes;
 }
 
+std::vector<QSizeF> Flow::sizesWithin(double width) const {
+    std::vector<QSizeF> sizes;
+    for (QLayoutItem* item : shownItems()) {
+        QSizeF size = item->sizeHint();
+        if (size.width() > width && item->hasHeightForWidth()) {
+            const int across = std::max(int(width), item->minimumSize().width());
+            size = QSizeF(across, item->heightForWidth(across));
+        }
+        sizes.push_back(size);
+    }
+    return sizes;
+}
+
 QSize Flow::sizeHint() const {
     const QSizeF size =
         fittingSize(idealSizes(), std::numeric_limits<double>::infinity(), gap, lineGap);
@@ -105,7 +118,8 @@ QSize Flow::sizeHint() const {
 QSize Flow::minimumSize() const {
     QSize widest(0, 0);
     for (QLayoutItem* item : shownItems())
-        widest = widest.expandedTo(QSize(item->sizeHint().width(), 0));
+        widest = widest.expandedTo(QSize(
+            item->hasHeightForWidth() ? item->minimumSize().width() : item->sizeHint().width(), 0));
     return widest;
 }
 
@@ -114,7 +128,8 @@ bool Flow::hasHeightForWidth() const {
 }
 
 int Flow::heightForWidth(int width) const {
-    return static_cast<int>(std::ceil(fittingSize(idealSizes(), width, gap, lineGap).height()));
+    return static_cast<int>(
+        std::ceil(fittingSize(sizesWithin(width), width, gap, lineGap).height()));
 }
 
 Qt::Orientations Flow::expandingDirections() const {
@@ -124,7 +139,7 @@ Qt::Orientations Flow::expandingDirections() const {
 void Flow::setGeometry(const QRect& rect) {
     QLayout::setGeometry(rect);
     const QList<QLayoutItem*> shown = shownItems();
-    const std::vector<QSizeF> sizes = idealSizes();
+    const std::vector<QSizeF> sizes = sizesWithin(rect.width());
     const std::vector<QPointF> corners = place(sizes, QRectF(rect), gap, lineGap);
     for (int index = 0; index < static_cast<int>(shown.size()); ++index)
         shown[index]->setGeometry(QRectF(corners[index], sizes[index]).toRect());

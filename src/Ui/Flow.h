@@ -42,6 +42,9 @@ public:
 private:
     QList<QLayoutItem*> shownItems() const;
     std::vector<QSizeF> idealSizes() const;
+    // The items' sizes on lines `width` wide: their ideal sizes, but an item wider than a line
+    // whose words wrap takes the line's width and the height its words need there.
+    std::vector<QSizeF> sizesWithin(double width) const;
 
     double gap;
     double lineGap;

@@ -1,13 +1,27 @@
 #include "Ui/TextStyles.h"
 
+#include <QFontInfo>
+#include <QGuiApplication>
 #include <QPalette>
 #include <QWidget>
+#include <algorithm>
+#include <cmath>
 
 namespace TextStyles {
 
-QFont sized(int pixels, QFont::Weight weight) {
+namespace {
+
+constexpr double bodyPixels = 13;
+
+} // namespace
+
+double scale() {
+    return std::max(1.0, QFontInfo(QGuiApplication::font()).pixelSize() / bodyPixels);
+}
+
+QFont sized(double pixels, QFont::Weight weight) {
     QFont chosen;
-    chosen.setPixelSize(pixels);
+    chosen.setPixelSize(std::max(1, int(std::lround(pixels * scale()))));
     chosen.setWeight(weight);
     return chosen;
 }

@@ -26,6 +26,7 @@
 #include "XTestClient.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -282,6 +283,57 @@ TEST_F(FeedbackOnDesktop, AReportThatFailsToSendCanStillBeSavedOrCopied) {
         }
     }
     qunsetenv("TAVRIN_REPORT_URL");
+}
+
+// A person at the keyboard, with no report service: a note written, Tab to Copy Report and
+// Return copies the report, where the window's main button, Save Report…, would have asked for a
+// file; the button that closes the window then reads Close, and Return on it closes the window.
+TEST_F(FeedbackOnDesktop, ReturnPressesTheButtonWithTheKeys) {
+    constexpr unsigned tabKey = 23;
+    constexpr unsigned shiftKey = 50;
+    constexpr unsigned returnKey = 36;
+    XTestClient keyboard;
+    ASSERT_TRUE(keyboard.connected());
+    auto& windows = BugReportWindowController::shared();
+    windows.show(false);
+    ASSERT_TRUE(waitUntil([&] {
+        return windows.window(false) && windows.window(false)->isActiveWindow();
+    })) << "the window took no keys";
+    BugReportView* view = windows.view(false);
+    bool askedForAFile = false;
+    view->chooseFile = [&](QWidget*, const QString&) -> std::optional<QString> {
+        askedForAFile = true;
+        return std::nullopt;
+    };
+    const QString note = "The talk key did nothing in the terminal.";
+    view->messageEditor()->setPlainText(note);
+    ASSERT_TRUE(waitUntil([&] { return view->messageEditor()->hasFocus(); }));
+    // Tab, with Shift when `back`, until the button titled `title` has the keys.
+    const auto tabTo = [&](const QString& title, bool back) {
+        for (int press = 0; press < 12; ++press) {
+            const auto* at = qobject_cast<QPushButton*>(QApplication::focusWidget());
+            if (at && at->text() == title)
+                return true;
+            QWidget* from = QApplication::focusWidget();
+            if (back)
+                keyboard.key(shiftKey, true);
+            keyboard.tap(tabKey);
+            if (back)
+                keyboard.key(shiftKey, false);
+            paceUntil([&] { return QApplication::focusWidget() != from; }, 2000);
+        }
+        return false;
+    };
+    ASSERT_TRUE(tabTo("Copy Report", false)) << "Tab never reached Copy Report";
+    keyboard.tap(returnKey);
+    EXPECT_TRUE(waitUntil([&] {
+        return QGuiApplication::clipboard()->text().startsWith(note + "\n\nReply to: ");
+    })) << "Return did not copy the report";
+    EXPECT_FALSE(askedForAFile) << "Return on Copy Report asked where to save";
+    ASSERT_TRUE(tabTo("Close", true)) << "Shift+Tab never reached Close";
+    keyboard.tap(returnKey);
+    EXPECT_TRUE(waitUntil([&] { return !windows.window(false); })) << "Return on Close";
+    EXPECT_FALSE(askedForAFile);
 }
 
 // A launch after a version that is older than the running one: the log names the update and

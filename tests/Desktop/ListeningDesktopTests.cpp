@@ -371,7 +371,7 @@ TEST_F(ListeningOnDesktop, AnEditorStoppedAcrossThePasteTakesItOnceWithTheUsersC
     EXPECT_TRUE(waitUntil([&] { return timesIn(mousepad, heard) == before + 1; }, 10000))
         << "Mousepad holds: " << windowFieldText(mousepad).toStdString() << "\n"
         << app->story();
-    const QString copied = "Copied. Press Ctrl+V to paste";
+    const QString copied = "Copied. Press Ctrl+V in the field you want";
     EXPECT_TRUE(waitUntil(
         [&] { return !AccessibleTree::named(AccessibleTree::showing(app->pid()), copied); }, 2000))
         << "the pill still asks for a second paste";

@@ -62,8 +62,9 @@ protected:
         usage = std::make_unique<Usage>(defaults);
     }
 
-    // The settings window on its first tab, then "Customization" chosen with the pointer.
-    PillPane* openLookTab(QSize size = {760, 900}) {
+    // The settings window on its first tab, then "Customization" chosen with the pointer; a
+    // window as tall as the screen's free part lets it be.
+    PillPane* openLookTab(QSize size = {760, 820}) {
         settings = std::make_unique<SettingsWindowController>(
             std::make_unique<IdleDictation>(), nullptr,
             SettingsWindowController::Shared{

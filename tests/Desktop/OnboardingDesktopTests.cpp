@@ -1,5 +1,6 @@
 #include "AccessibleTree.h"
 #include "DesktopSupport.h"
+#include "Onboarding/OnboardingView.h"
 #include "Onboarding/TryItStep.h"
 #include "Platform/Accessibility.h"
 #include "Platform/KeyCodes.h"
@@ -125,6 +126,99 @@ protected:
     QString clip;
     XTestClient keyboard;
 };
+
+// The set-up window of `app` as the X server has it, with the frame the window manager draws
+// round it; empty until it shows.
+QRect setUpFrame(const RunningApp& app) {
+    QProcess search;
+    search.start("xdotool", {"search", "--onlyvisible", "--pid", QString::number(app.pid()),
+                             "--name", "^" + windowTitle + "$"});
+    if (!search.waitForFinished(5000))
+        return {};
+    // The largest of the windows so named: Qt names a small leader window after it too.
+    unsigned long window = 0;
+    QRect frame;
+    for (const QString& line :
+         QString::fromUtf8(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
+        const QRect seen = ScreenCapture::frameOf(line.toULong());
+        if (seen.width() * seen.height() > frame.width() * frame.height()) {
+            window = line.toULong();
+            frame = seen;
+        }
+    }
+    if (!window)
+        return {};
+    QProcess extents;
+    extents.start("xprop", {"-id", QString::number(window), "_NET_FRAME_EXTENTS"});
+    extents.waitForFinished(5000);
+    const QStringList sides =
+        QString::fromUtf8(extents.readAllStandardOutput()).section('=', 1).split(',');
+    if (sides.size() == 4)
+        frame.adjust(-sides[0].trimmed().toInt(), -sides[2].trimmed().toInt(),
+                     sides[1].trimmed().toInt(), sides[3].trimmed().toInt());
+    return frame;
+}
+
+// At twice the scale on this 1440 x 900 screen, set-up opens whole on it, its title bar, the
+// dots and the footer with it.
+TEST_F(OnboardingOnDesktop, UnderTheDesktopsScaleSetUpOpensWholeOnTheScreen) {
+    RunningApp tavrin(RunningApp::Settings::none);
+    tavrin.setEnvironment("QT_SCALE_FACTOR", "2");
+    ASSERT_TRUE(tavrin.start());
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QRect frame;
+    const auto placed = settled<QRect>(
+        [&]() -> std::optional<QRect> {
+            // The set-up window, not a small one of the app's found before it shows.
+            frame = setUpFrame(tavrin);
+            return frame.width() < 300 ? std::nullopt : std::optional(frame);
+        },
+        [](const QRect& a, const QRect& b) { return a == b; }, 30000);
+    ASSERT_TRUE(placed) << "no set-up window came to rest" << tavrin.story();
+    QGuiApplication::primaryScreen()->grabWindow(0).save(artifactPath("setup-scale-2.png"));
+    EXPECT_GT(placed->width(), 2 * OnboardingView::width - 20) << "not at twice the scale";
+    EXPECT_TRUE(screen.contains(*placed))
+        << "the window is " << placed->width() << "x" << placed->height() << " at " << placed->x()
+        << "," << placed->y() << " on a screen " << screen.width() << "x" << screen.height();
+}
+
+// Under qt6ct's darker colour scheme and a 16-point desktop font, set-up's words grow with the
+// font, and the practice box, white whatever the palette, shows the words typed into it in ink.
+TEST_F(OnboardingOnDesktop, UnderTheDesktopsDarkLookThePracticeBoxShowsItsWords) {
+    switchOnAssistiveTechnologies();
+    RunningApp tavrin(RunningApp::Settings::none);
+    ASSERT_TRUE(tavrin.useDarkLook(16)) << "qt6ct is not installed (scripts/setup installs it)";
+    ASSERT_TRUE(tavrin.start());
+    ASSERT_TRUE(walkToPracticeBox(tavrin))
+        << "set-up never showed its practice box" << tavrin.story();
+    const auto title = named(shownBy(tavrin), "Try it");
+    ASSERT_TRUE(title);
+    EXPECT_GE(title->frame.height(), 40) << "the title keeps its size under a 16-point font";
+    auto box = atRest([&] { return named(shownBy(tavrin), "Practice box"); });
+    ASSERT_TRUE(box);
+    click(*box);
+    // "hi hi", by keycode.
+    for (const unsigned key : {43u, 31u, 65u, 43u, 31u})
+        keyboard.tap(key);
+    ASSERT_TRUE(waitUntil([&] {
+        box = named(shownBy(tavrin), "Practice box");
+        return box && box->text == "hi hi";
+    })) << "the typing never reached the box";
+    // Inside the box's white, away from its frame: the words' ink.
+    const QRect inside = box->frame.adjusted(6, 6, -6, -6);
+    int ink = 0;
+    QImage shot;
+    EXPECT_TRUE(waitUntil([&] {
+        shot = ScreenCapture::screenImage(inside);
+        ink = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                ink += qGray(shot.pixel(x, y)) < 100;
+        return ink > 40;
+    })) << ink
+        << " pixels of ink in the practice box";
+    QGuiApplication::primaryScreen()->grabWindow(0).save(artifactPath("setup-dark-look.png"));
+}
 
 // A first start walks the newcomer through set-up with the real buttons: the key page's Right
 // Ctrl, a dictation on the try-it page that lands in the practice box without a click, and Done,
@@ -481,11 +575,12 @@ TEST_F(OnboardingOnDesktop, ASecondDictationInThePracticeBoxFollowsTheFirstAfter
 constexpr unsigned tabKey = 23;
 constexpr unsigned spaceKey = 65;
 
-// The controls of a page, buttons and key tiles, as the accessibility bus places them.
+// The controls of a page, buttons and the choices of one among several, as the accessibility bus
+// places them.
 std::vector<Shown> controlsOf(const std::vector<Shown>& shown) {
     std::vector<Shown> found;
     for (const Shown& item : shown)
-        if ((item.role == "push button" || item.role == "check box") && !item.name.isEmpty())
+        if ((item.role == "push button" || item.role == "radio button") && !item.name.isEmpty())
             found.push_back(item);
     return found;
 }
@@ -814,7 +909,7 @@ TEST_F(KeyboardWalkOnDesktop, TabSpaceAndReturnWalkSetUpAndBackRetracesIt) {
         }
         if (page->title == "Getting Tavrin ready")
             continue; // it goes on by itself once the model is ready
-        if (next->role == "check box") {
+        if (next->role == "radio button") {
             // Return picks the choice with the keys, as Space does, and the page stays; Tab then
             // takes the keys to the button that leads on, and Return there goes on.
             keyboard.tap(returnKey);

@@ -12,6 +12,7 @@
 #include <QScopeGuard>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -188,7 +189,9 @@ TEST_F(PasteTargetsOnDesktop, ThreeDictationsInARowLandInAnEmacsBuffer) {
 }
 
 // A window that takes no text and is on no accessibility bus, xlogo's: nothing asks for the
-// paste, so the words stay on the clipboard instead of the user's copy, and the pill says so.
+// paste, so the words stay on the clipboard instead of the user's copy, and the pill says so:
+// Ctrl+V was pressed already, so it says where to press it, and a screen reader hears its second
+// line too.
 TEST_F(PasteTargetsOnDesktop, WordsNoWindowTookStayOnTheClipboardWithTheCopiedPill) {
     ASSERT_TRUE(startTavrin()) << tavrin.story();
     QProcess app;
@@ -196,11 +199,14 @@ TEST_F(PasteTargetsOnDesktop, WordsNoWindowTookStayOnTheClipboardWithTheCopiedPi
     copyByUser();
     ASSERT_TRUE(dictateAndPaste()) << tavrin.story();
 
-    const QString copied = "Copied. Press Ctrl+V to paste";
+    const QString copied = "Copied. Press Ctrl+V in the field you want";
     const auto pill = [&] {
         return AccessibleTree::named(AccessibleTree::showing(tavrin.pid()), copied);
     };
-    EXPECT_TRUE(waitUntil([&] { return pill().has_value(); }, 10000)) << tavrin.story();
+    std::optional<AccessibleTree::Shown> shown;
+    EXPECT_TRUE(waitUntil([&] { return (shown = pill()).has_value(); }, 10000)) << tavrin.story();
+    if (shown)
+        EXPECT_EQ(shown->description, "The app in front didn't take the paste");
     EXPECT_TRUE(clipboardText().contains(heard, Qt::CaseInsensitive))
         << "the clipboard holds: " << clipboardText().toStdString();
     // The pill leaves after the time the user's copy would have come back in.

@@ -184,6 +184,7 @@ public:
         return last;
     }
     QString label() const override { return real->label(); }
+    QString hint() const override { return real->hint(); }
 
     QImage previous;
     QImage last;

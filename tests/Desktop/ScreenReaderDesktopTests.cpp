@@ -18,6 +18,7 @@ using AccessibleTree::named;
 using AccessibleTree::Shown;
 
 constexpr unsigned escapeKey = 9;
+constexpr unsigned tabKey = 23;
 
 // Tavrin's settings window as a screen reader reads it from the accessibility bus.
 class ScreenReaderOnDesktop : public ::testing::Test {
@@ -215,6 +216,57 @@ TEST_F(ScreenReaderOnDesktop, TheMicrophoneChoicesReadAsShownOnlyWhileTheirListI
 
     ASSERT_NO_FATAL_FAILURE(openTab("Shortcut"));
     EXPECT_EQ(choicesOnScreen(), QStringList()) << "another pane is open";
+}
+
+// What a screen reader or voice control does to a control stays done, as a click's does: the
+// toggle of Customization's "Status text in the pill" is saved. A screen reader hears the choices
+// of one among several as radio buttons, General's links as links, and of one control with the
+// keys at a time: once they are in a pane, the sidebar's row no longer says it has them.
+TEST_F(ScreenReaderOnDesktop, WhatAScreenReaderDoesIsKeptAndWhatItHearsIsWhatIsShown) {
+    ASSERT_NO_FATAL_FAILURE(openSettings());
+    ASSERT_NO_FATAL_FAILURE(openTab("Customization"));
+    std::vector<Shown> now;
+    ASSERT_TRUE(waitUntil([&] {
+        now = shown();
+        return named(now, "Status text in the pill", "check box").has_value();
+    })) << tavrin.story();
+    for (const QString& choice : {"Pill", "No color"})
+        EXPECT_TRUE(named(now, choice, "radio button")) << choice.toStdString();
+    const auto stored = [&](const QString& key) {
+        QFile file(tavrin.settingsPath());
+        return file.open(QIODevice::ReadOnly)
+                   ? QJsonDocument::fromJson(file.readAll()).object().value(key).toBool()
+                   : false;
+    };
+    ASSERT_FALSE(stored("hudShowsText"));
+    ASSERT_TRUE(
+        AccessibleTree::act(tavrin.pid(), "Status text in the pill", "check box", "Toggle"));
+    EXPECT_TRUE(waitUntil([&] { return stored("hudShowsText"); })) << "the toggle was not saved";
+
+    ASSERT_NO_FATAL_FAILURE(openTab("General"));
+    EXPECT_TRUE(waitUntil([&] { return named(shown(), "Acknowledgements", "link").has_value(); }))
+        << "the link reads as no link";
+
+    // The keys on the sidebar, then Tab into the pane.
+    const auto withTheKeys = [&] {
+        QStringList found;
+        for (const Shown& item : shown())
+            if (item.focused)
+                found << item.role + " " + item.name;
+        return found;
+    };
+    const auto row = named(shown(), "General", "list item");
+    ASSERT_TRUE(row);
+    click(*row);
+    ASSERT_TRUE(waitUntil([&] { return withTheKeys().contains("list item General"); }))
+        << withTheKeys().join(", ").toStdString();
+    mouse.tap(tabKey);
+    QStringList focused;
+    EXPECT_TRUE(waitUntil([&] {
+        focused = withTheKeys();
+        return focused.size() == 1 && !focused.front().startsWith("list");
+    })) << "with the keys: "
+        << focused.join(", ").toStdString();
 }
 
 } // namespace

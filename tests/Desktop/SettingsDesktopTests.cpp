@@ -30,6 +30,7 @@
 #include "Settings/SettingsWindowController.h"
 #include "Settings/ShortcutPane.h"
 #include "Speech/Sim/SimSpeechModels.h"
+#include "Ui/Contrast.h"
 #include "XTestClient.h"
 
 #include <QAction>
@@ -48,7 +49,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <map>
 #include <utility>
 
 namespace {
@@ -317,6 +320,51 @@ TEST_F(SettingsOnDesktop, EveryTabStopOfEveryPaneShowsWhereTheKeysAre) {
         }
     }
     Platform::setApplication(nullptr);
+}
+
+// When the window opens, the ring shows on the sidebar's row with the keys at once; a click hides
+// it. A Tab walk from the sidebar into a pane scrolled to its end brings the pane back to the
+// control the keys move to, and the screen shows its ring there.
+TEST_F(SettingsOnDesktop, ATabIntoAScrolledPaneShowsTheControlWithTheKeys) {
+    XTestClient keyboard;
+    ASSERT_TRUE(keyboard.connected());
+    prefs->setSeenTips({"dictionary", "customization"});
+    auto settings = window();
+    QWidget* shown = openInFront(*settings, SettingsTab::writing);
+    ASSERT_TRUE(shown) << "the window took no keys";
+    QListWidget* sidebar = settings->view()->sidebar();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == sidebar; }))
+        << "the window opened with the keys elsewhere";
+    const QRect frame = shown->geometry();
+    const QRect row = sidebar->visualItemRect(sidebar->item(int(SettingsTab::writing)))
+                          .translated(sidebar->viewport()->mapTo(shown, QPoint()));
+    const QImage opened = ScreenCapture::stillImage(frame, QRegion(row));
+    ASSERT_FALSE(opened.isNull());
+    opened.save(artifactPath("settings-opened-ring.png"));
+    const QPoint rowCentre = shown->mapToGlobal(row.center());
+    keyboard.click(rowCentre.x(), rowCentre.y());
+    QImage clicked;
+    EXPECT_TRUE(waitUntil([&] {
+        clicked = ScreenCapture::screenImage(frame);
+        return ScreenCapture::alike(opened, clicked, QRegion(row)) < 0.99;
+    })) << "the row looks the same with the ring as after a click";
+
+    auto* page = qobject_cast<QScrollArea*>(settings->view()->detail());
+    ASSERT_TRUE(page);
+    page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum());
+    QWidget* at = tabOn(keyboard);
+    ASSERT_TRUE(at && page->widget()->isAncestorOf(at)) << "Tab did not go into the pane";
+    const QRect box(at->mapTo(page->viewport(), QPoint()), at->size());
+    EXPECT_TRUE(page->viewport()->rect().contains(box))
+        << stopName(at).toStdString() << " has the keys at " << box.top() << ", out of a view "
+        << page->viewport()->height() << " high";
+    QImage ringed;
+    EXPECT_TRUE(waitUntil([&] {
+        ringed = screen();
+        return focusPixels(ringed, *at) > 20;
+    })) << "no ring shows on "
+        << stopName(at).toStdString();
+    ringed.save(artifactPath("settings-tab-into-scrolled-pane.png"));
 }
 
 // An intro sheet over a pane holds the keys. Reached with the arrows in the sidebar or a click on
@@ -765,6 +813,98 @@ TEST(RunningAppSettingsOnDesktop, TavrinJoinsTheBusItSwitchesOnAndNamesItsContro
     for (const char* row : {"Messages & chat", "Email", "Notes & documents", "Everything else"})
         EXPECT_TRUE(shown(QString("Style for ") + row, "combo box").has_value()) << row;
     QGuiApplication::primaryScreen()->grabWindow(0).save(artifactPath("settings-writing-bus.png"));
+}
+
+// The colour most pixels of `image` have.
+QRgb commonest(const QImage& image) {
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y)];
+    return std::max_element(counts.begin(), counts.end(),
+                            [](const auto& a, const auto& b) { return a.second < b.second; })
+        ->first;
+}
+
+// Under qt6ct's darker colour scheme and a 16-point desktop font, every word of the General pane
+// stands inside the window, none cut at its right edge, and the ring round the check box with the
+// keys stands out from the dark pane.
+TEST(RunningAppSettingsOnDesktop, UnderTheDesktopsDarkLookTheGeneralPaneShowsEveryWord) {
+    if (!onTestDesktop() || qEnvironmentVariableIsEmpty("TAVRIN_EXE"))
+        GTEST_SKIP() << "needs the test desktop and TAVRIN_EXE";
+    switchOnAssistiveTechnologies();
+    RunningApp tavrin;
+    ASSERT_TRUE(tavrin.useDarkLook(16)) << "qt6ct is not installed (scripts/setup installs it)";
+    ASSERT_TRUE(tavrin.start());
+    ASSERT_TRUE(waitUntil([&] { return tavrin.logHas("launch v"); }, 20000)) << tavrin.story();
+    EXPECT_EQ(tavrin.runAgain().status, 0); // the running app's settings open
+    const auto shown = [&] {
+        return AccessibleTree::showing(tavrin.pid());
+    };
+    std::optional<AccessibleTree::Shown> general;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return (general = AccessibleTree::named(shown(), "General", "list item")).has_value();
+        },
+        20000))
+        << tavrin.story();
+    XTestClient keyboard;
+    ASSERT_TRUE(keyboard.connected());
+    keyboard.click(general->frame.center().x(), general->frame.center().y());
+    std::vector<AccessibleTree::Shown> now;
+    ASSERT_TRUE(waitUntil([&] {
+        now = shown();
+        return AccessibleTree::named(now, "Play sounds", "check box").has_value();
+    })) << tavrin.story();
+    const auto window = AccessibleTree::named(now, "Tavrin", "filler");
+    ASSERT_TRUE(window);
+    QStringList cut;
+    for (const auto& item : now)
+        if (!item.frame.isEmpty() && !item.name.isEmpty() &&
+            QStringList{"label", "push button", "check box", "link", "combo box"}.contains(
+                item.role) &&
+            (item.frame.left() < window->frame.left() ||
+             item.frame.right() > window->frame.right()))
+            cut << QString("%1 \"%2\" to %3").arg(item.role, item.name).arg(item.frame.right());
+    EXPECT_EQ(cut, QStringList()) << "the window ends at " << window->frame.right();
+    QGuiApplication::primaryScreen()->grabWindow(0).save(artifactPath("settings-dark-look.png"));
+
+    // Tab to "Play sounds", then on: the ring there, and gone.
+    const auto withTheKeys = [&] {
+        for (const auto& item : shown())
+            if (item.focused && item.role != "filler" && item.role != "frame")
+                return item.name;
+        return QString();
+    };
+    for (int press = 0; press < 40 && withTheKeys() != "Play sounds"; ++press) {
+        const QString from = withTheKeys();
+        keyboard.tap(tabKey);
+        paceUntil([&] { return withTheKeys() != from; }, 2000);
+    }
+    ASSERT_EQ(withTheKeys(), "Play sounds") << "Tab never reached the switch";
+    const auto box =
+        atRest([&] { return AccessibleTree::named(shown(), "Play sounds", "check box"); });
+    ASSERT_TRUE(box);
+    const QRect around = box->frame.adjusted(-3, -3, 3, 3);
+    const QImage ringed =
+        ScreenCapture::stillImage(around, QRegion(QRect(QPoint(), around.size())));
+    ASSERT_FALSE(ringed.isNull());
+    keyboard.tap(tabKey);
+    QImage left;
+    ASSERT_TRUE(waitUntil([&] {
+        left = ScreenCapture::screenImage(around);
+        return ScreenCapture::alike(ringed, left, QRegion(QRect(QPoint(), around.size()))) < 0.99;
+    })) << "the ring never left the switch";
+    ringed.save(artifactPath("settings-dark-look-ring.png"));
+    const QColor ground(commonest(left));
+    int standsOut = 0;
+    for (int y = 0; y < ringed.height(); ++y)
+        for (int x = 0; x < ringed.width(); ++x)
+            standsOut += ringed.pixel(x, y) != left.pixel(x, y) &&
+                         Contrast::contrast(ringed.pixelColor(x, y), ground) >= 3;
+    EXPECT_GT(standsOut, around.width() + around.height())
+        << "the ring stands out from " << ground.name().toStdString() << " in " << standsOut
+        << " pixels";
 }
 
 // Combinations the recorder refuses, pressed as a person presses them: the modifier goes down

@@ -8,6 +8,7 @@
 #include "OnboardingPages.h"
 #include "OnboardingSupport.h"
 #include "Platform/KeyCodes.h"
+#include "QtKeys.h"
 #include "Settings/ModelStatusView.h"
 #include "Ui/NumberLabel.h"
 
@@ -394,6 +395,61 @@ TEST_F(OnboardingViewTest, TheFocusRingOnAKeyTileLooksUnlikeTheChosenFrame) {
     settle();
     EXPECT_EQ(QApplication::focusWidget(), picked);
     EXPECT_GT(blue(*picked), 200) << "the window opened again with no ring where the keys are";
+}
+
+// Esc ends the recording of a combination with the keys back on its tile, and the ring shows
+// them there.
+TEST_F(OnboardingViewTest, EscEndsARecordingWithTheKeysOnItsTile) {
+    model->setStep(Step::key);
+    OnboardingView view(*model, *usage);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    settle();
+    auto* page = qobject_cast<KeyStep*>(view.page());
+    ASSERT_NE(page, nullptr);
+    button(*page, "Key combination")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    ASSERT_TRUE(page->recording());
+    constexpr quint32 xEscape = 9;
+    QKeyEvent escape = qtKey(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, xEscape);
+    QApplication::sendEvent(QApplication::focusWidget(), &escape);
+    settle();
+    ASSERT_FALSE(page->recording());
+    auto* tile = qobject_cast<KeyChoice*>(QApplication::focusWidget());
+    ASSERT_NE(tile, nullptr) << "the keys are on no control";
+    EXPECT_EQ(tile->text(), "Key combination");
+    EXPECT_TRUE(tile->isVisible());
+    EXPECT_TRUE(view.testAttribute(Qt::WA_KeyboardFocusChange));
+}
+
+// A choice of one among several stays chosen whatever key presses it again: Space or Return on
+// the chosen finish, colour or key leaves it chosen and the setting as it was.
+TEST_F(OnboardingViewTest, SpaceOrReturnOnTheChosenChoiceKeepsIt) {
+    model->prefs().setHotkey({Hotkey::Kind::modifier, Platform::KeyCode::rightControl, 0});
+    model->prefs().setPillFinish(PillFinish::glass);
+    model->prefs().setPillColor(PillColor::mint);
+    const std::vector<std::pair<Step, QString>> chosen{
+        {Step::material, "Glass"}, {Step::color, "Mint"}, {Step::key, "Right Ctrl"}};
+    for (const auto& [step, name] : chosen)
+        for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {
+            SCOPED_TRACE(name.toStdString() + (key == Qt::Key_Space ? " by Space" : " by Return"));
+            model->setStep(step);
+            OnboardingView view(*model, *usage);
+            view.show();
+            QApplication::setActiveWindow(&view);
+            settle();
+            QAbstractButton* choice = button(view, name);
+            ASSERT_NE(choice, nullptr);
+            ASSERT_TRUE(choice->isChecked());
+            choice->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(choice, key);
+            settle();
+            EXPECT_TRUE(button(view, name)->isChecked());
+            EXPECT_EQ(model->prefs().pillFinish(), PillFinish::glass);
+            EXPECT_EQ(model->prefs().pillColor(), PillColor::mint);
+            EXPECT_EQ(model->prefs().hotkey(),
+                      (Hotkey{Hotkey::Kind::modifier, Platform::KeyCode::rightControl, 0}));
+        }
 }
 
 // While a combination is recorded every key is the recorder's: Return presses no Continue and

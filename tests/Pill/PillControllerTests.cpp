@@ -283,9 +283,9 @@ TEST_F(PillControllerTest, FramesAreDrawnOnlyWhileThePanelIsOnScreen) {
     EXPECT_EQ(frames->size(), drawn);
 }
 
-// A screen reader reads the panel by the words of the phase the pill presents; as the pill fades
-// out it goes on presenting its last phase, and so does its label, until the panel is hidden:
-// then it says nothing.
+// A screen reader reads the panel by the words of the phase the pill presents, its second line
+// too; as the pill fades out it goes on presenting its last phase, and so does its label, until
+// the panel is hidden: then it says nothing.
 TEST_F(PillControllerTest, ThePanelIsLabelledWithTheWordsOfThePresentedPhase) {
     hud = std::make_unique<PillController>(state, *prefs, makePillFramePainter(), *usage);
     EXPECT_EQ(panel().accessibilityLabel, "") << "nothing said before the pill first shows";
@@ -297,6 +297,7 @@ TEST_F(PillControllerTest, ThePanelIsLabelledWithTheWordsOfThePresentedPhase) {
         return panel().accessibilityLabel;
     };
     EXPECT_EQ(labelAfter([] {}), "Listening");
+    EXPECT_EQ(panel().accessibilityHint, "Release to finish · esc to cancel");
     EXPECT_EQ(labelAfter([this] { state.setLatched(true); }), "Listening, hands-free");
     EXPECT_EQ(labelAfter([this] { state.setPhase(AppState::Phase::transcribing); }), "Writing…");
     EXPECT_EQ(labelAfter([this] {
@@ -306,6 +307,7 @@ TEST_F(PillControllerTest, ThePanelIsLabelledWithTheWordsOfThePresentedPhase) {
               "Writing…");
     EXPECT_EQ(labelAfter([this] { clock->advance(PillController::hideDelay); }), QString())
         << "the hidden panel still speaks of the dictation";
+    EXPECT_EQ(panel().accessibilityHint, QString());
     EXPECT_EQ(labelAfter([this] {
                   state.setErrorMessage("Model load timed out");
                   state.setPhase(AppState::Phase::failed);

@@ -9,6 +9,8 @@
 #include "Settings/UnlockProgress.h"
 #include "WidgetProbes.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QCheckBox>
 #include <QEnterEvent>
@@ -558,4 +560,47 @@ TEST_F(PillPaneTest, AShownTabRedrawsItsStageAndAHiddenOneRunsNoTimer) {
     pane->hide();
     EXPECT_FALSE(pane->stage()->ticking());
     EXPECT_FALSE(clock->hasPendingWork());
+}
+
+namespace {
+
+// The action a screen reader or voice control offers on a control of the pane.
+void act(QWidget* control, const QString& action) {
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(control);
+    ASSERT_TRUE(read && read->actionInterface());
+    ASSERT_TRUE(read->actionInterface()->actionNames().contains(action))
+        << read->actionInterface()->actionNames().join(", ").toStdString();
+    read->actionInterface()->doAction(action);
+}
+
+} // namespace
+
+// What a screen reader or voice control does to a control is what a click does, and is kept:
+// toggling "Status text in the pill" puts the words in the pill for good, and the rows whose
+// choices are one of several read as radio buttons whose toggle wears the choice.
+TEST_F(PillPaneTest, AScreenReadersToggleIsKeptAsAClickIs) {
+    wordsAt(200000);
+    prefs.setPillEffects({PillEffect::face});
+    made();
+    auto* words = named<QCheckBox>("Status text in the pill");
+    ASSERT_TRUE(words);
+    const QString toggle = QAccessibleActionInterface::toggleAction();
+    for (const bool on : {true, false}) {
+        act(words, toggle);
+        settle();
+        EXPECT_EQ(prefs.hudShowsText(), on);
+        EXPECT_EQ(named<QCheckBox>("Status text in the pill")->isChecked(), on);
+    }
+    for (const QString& choice : {"Pill", "Mint", "Cat face"}) {
+        SCOPED_TRACE(choice.toStdString());
+        auto* control = named<LookButton>(choice);
+        ASSERT_TRUE(control);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(control)->role(), QAccessible::RadioButton);
+        act(control, toggle);
+        settle();
+        EXPECT_TRUE(named<LookButton>(choice)->selected());
+    }
+    EXPECT_EQ(prefs.faceShape(), FaceShape::pill);
+    EXPECT_EQ(prefs.pillColor(), PillColor::mint);
+    EXPECT_EQ(prefs.faceStyle(), FaceStyle::cat);
 }

@@ -8,8 +8,12 @@
 #include "SettingsPanesFixture.h"
 #include "VocabWords.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QListWidget>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -28,13 +32,13 @@ TEST_F(SettingsWindowControllerTest, ShowBringsTheSameWindowForwardOnTheAskedTab
     ASSERT_TRUE(first);
     EXPECT_EQ(first->windowTitle(), "Tavrin");
     EXPECT_EQ(first->size(), SettingsWindowController::contentSize);
-    EXPECT_EQ(settings.view()->sidebar()->currentRow(), int(SettingsTab::writing));
+    EXPECT_TRUE(settings.view()->sidebar()->item(int(SettingsTab::writing))->isSelected());
     first->close();
     settings.show(SettingsTab::general);
     EXPECT_EQ(settings.window(), first);
     EXPECT_TRUE(first->isVisible());
     EXPECT_EQ(settings.model().tab(), SettingsTab::general);
-    EXPECT_EQ(settings.view()->sidebar()->currentRow(), int(SettingsTab::general));
+    EXPECT_TRUE(settings.view()->sidebar()->item(int(SettingsTab::general))->isSelected());
 }
 
 // Every tab filled as a long-time user fills it, at the window's smallest size and at a size
@@ -63,20 +67,70 @@ TEST_F(SettingsWindowControllerTest, EveryTabFitsTheWindowFromItsSmallestSizeUp)
         if (const SettingsTip* tip = SettingsTip::forTab(tab))
             seen.insert(tip->id);
     prefs->setSeenTips(seen);
+    const QFont kept = QApplication::font();
+    for (const double points : {kept.pointSizeF(), 16.0}) {
+        QFont desktop = kept;
+        desktop.setPointSizeF(points);
+        QApplication::setFont(desktop);
+        SettingsWindowController settings(std::make_unique<IdleDictation>(), nullptr,
+                                          {prefs.get(), &usage, &Updates::shared(), store});
+        settings.show(SettingsTab::shortcut);
+        for (const QSize size : {SettingsWindowController::minimumSize, QSize(720, 580)})
+            for (const SettingsTab tab : allSettingsTabs) {
+                SCOPED_TRACE(QString("%1 at %2x%3 under a %4-point font")
+                                 .arg(rawValue(tab))
+                                 .arg(size.width())
+                                 .arg(size.height())
+                                 .arg(points)
+                                 .toStdString());
+                settings.show(tab);
+                settings.window()->resize(size);
+                for (int i = 0; i < 4; ++i)
+                    QApplication::processEvents();
+                auto* page = qobject_cast<QAbstractScrollArea*>(settings.view()->detail());
+                ASSERT_TRUE(page);
+                EXPECT_TRUE(cutOffWidgets(*page).isEmpty())
+                    << cutOffWidgets(*page).join(" | ").toStdString();
+                EXPECT_TRUE(cutTexts(*page).isEmpty()) << cutTexts(*page).join(" | ").toStdString();
+            }
+    }
+    QApplication::setFont(kept);
+}
+
+// The keys are in one place at a time, and in sight: when the window opens the ring shows on the
+// sidebar; Tab from there brings the keys into a pane scrolled away from its first control, which
+// the pane scrolls back to, and the sidebar's row no longer says it has them.
+TEST_F(SettingsWindowControllerTest, TheKeysAreInOnePlaceAndInSight) {
+    Usage usage(std::make_shared<Platform::Sim::MemorySettingsStore>());
     SettingsWindowController settings(std::make_unique<IdleDictation>(), nullptr,
                                       {prefs.get(), &usage, &Updates::shared(), store});
-    settings.show(SettingsTab::shortcut);
-    for (const QSize size : {SettingsWindowController::minimumSize, QSize(720, 580)})
-        for (const SettingsTab tab : allSettingsTabs) {
-            settings.show(tab);
-            settings.window()->resize(size);
-            for (int i = 0; i < 4; ++i)
-                QApplication::processEvents();
-            auto* page = qobject_cast<QAbstractScrollArea*>(settings.view()->detail());
-            ASSERT_TRUE(page) << rawValue(tab).toStdString();
-            EXPECT_EQ(cutOffWidgets(*page), QStringList())
-                << rawValue(tab).toStdString() << " at " << size.width() << "x" << size.height();
-        }
+    settings.show(SettingsTab::writing);
+    QWidget* window = settings.window();
+    QApplication::setActiveWindow(window);
+    QApplication::processEvents();
+    EXPECT_TRUE(window->testAttribute(Qt::WA_KeyboardFocusChange)) << "no ring when it opens";
+    QListWidget* sidebar = settings.view()->sidebar();
+    const auto rowHasTheKeys = [sidebar] {
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(sidebar);
+        for (int i = 0; list && i < list->childCount(); ++i)
+            if (QAccessibleInterface* row = list->child(i);
+                row && row->text(QAccessible::Name) == "Writing")
+                return bool(row->state().focused);
+        return false;
+    };
+    sidebar->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(rowHasTheKeys());
+    auto* page = qobject_cast<QScrollArea*>(settings.view()->detail());
+    ASSERT_TRUE(page);
+    page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum());
+    QTest::keyClick(sidebar, Qt::Key_Tab);
+    QWidget* now = QApplication::focusWidget();
+    ASSERT_TRUE(now && page->widget()->isAncestorOf(now)) << "the keys did not go to the pane";
+    const QRect box(now->mapTo(page->viewport(), QPoint()), now->size());
+    EXPECT_TRUE(page->viewport()->rect().contains(box))
+        << "the control with the keys is at " << box.top() << " of a view "
+        << page->viewport()->height() << " high";
+    EXPECT_FALSE(rowHasTheKeys()) << "the sidebar's row says it has the keys too";
 }
 
 TEST_F(SettingsWindowControllerTest, ClosingTheWindowEndsThePollAndTheRecording) {

@@ -38,3 +38,30 @@ inline QStringList cutOffWidgets(const QAbstractScrollArea& page) {
     }
     return cut;
 }
+
+// The texts of a scrolling page that their widgets show only in part: a label, a check box or a
+// button given less room than its words take, wrapped where they wrap.
+inline QStringList cutTexts(const QAbstractScrollArea& page) {
+    const QWidget* viewport = page.viewport();
+    QStringList cut;
+    for (QWidget* widget : viewport->findChildren<QWidget*>()) {
+        if (widget->isWindow() || !widget->isVisibleTo(viewport))
+            continue;
+        QString text;
+        if (const auto* label = qobject_cast<const QLabel*>(widget))
+            text = label->text();
+        else if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+            text = button->text();
+        if (text.isEmpty())
+            continue;
+        const QSize needed = widget->minimumSizeHint();
+        const bool tooSmall =
+            widget->hasHeightForWidth()
+                ? widget->heightForWidth(widget->width()) > widget->height()
+                : needed.width() > widget->width() || needed.height() > widget->height();
+        if (tooSmall)
+            cut << QString::fromUtf8(widget->metaObject()->className()) + " \"" + text.left(40) +
+                       QString("\" at %1x%2").arg(widget->width()).arg(widget->height());
+    }
+    return cut;
+}

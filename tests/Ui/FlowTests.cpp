@@ -1,5 +1,6 @@
 #include "Ui/Flow.h"
 
+#include <QLabel>
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <limits>
@@ -88,6 +89,31 @@ TEST(FlowLayout, PlacesWidgetsAtTheirHintsAndSkipsHiddenOnes) {
     EXPECT_EQ(chips[0]->geometry(), QRect(0, 0, 40, 24));
     EXPECT_EQ(chips[2]->geometry(), QRect(0, 32, 60, 24));
     EXPECT_EQ(flow->sizeHint(), QSize(106, 24));
+}
+
+} // namespace
+
+namespace {
+
+// A text wider than the line, as a note under a large desktop font: it takes the line's width and
+// wraps there, and the lines may be as narrow as its longest word; a text that fits keeps its
+// line.
+TEST(FlowLayout, AWrappingTextWiderThanTheLineWrapsWithinIt) {
+    QWidget host;
+    auto* flow = new Flow(6, 8, &host);
+    auto* note = new QLabel("Marshmallow is only for the Tavrin shape", &host);
+    note->setWordWrap(true);
+    flow->addWidget(note);
+    const int whole = note->sizeHint().width();
+    const int narrow = whole / 2;
+    EXPECT_LT(flow->minimumSize().width(), narrow);
+    EXPECT_GT(flow->heightForWidth(narrow), flow->heightForWidth(whole));
+    host.resize(narrow, flow->heightForWidth(narrow));
+    flow->setGeometry(host.rect());
+    EXPECT_LE(note->width(), narrow);
+    EXPECT_GE(note->height(), note->heightForWidth(note->width()));
+    flow->setGeometry(QRect(0, 0, whole + 40, flow->heightForWidth(whole + 40)));
+    EXPECT_EQ(note->width(), whole);
 }
 
 } // namespace

@@ -174,6 +174,10 @@ public:
         if (label != widget->accessibleName())
             widget->setAccessibleName(label);
     }
+    void setAccessibilityHint(const QString& hint) override {
+        if (hint != widget->accessibleDescription())
+            widget->setAccessibleDescription(hint);
+    }
     void close() override {
         if (!widget)
             return;
@@ -213,9 +217,11 @@ private:
     void rebuild() {
         const Rect kept = frame();
         const QString label = widget->accessibleName();
+        const QString hint = widget->accessibleDescription();
         close();
         build(kept);
         widget->setAccessibleName(label);
+        widget->setAccessibleDescription(hint);
         setIgnoresMouseEvents(ignoring);
         if (auto* display = xDisplay()) {
             joinAllDesktops(display, joinsAll);

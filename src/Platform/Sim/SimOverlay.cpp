@@ -60,6 +60,7 @@ public:
     void setAccessibilityLabel(const QString& label) override {
         record->setAccessibilityLabel(label);
     }
+    void setAccessibilityHint(const QString& hint) override { record->setAccessibilityHint(hint); }
     void close() override { record->close(); }
 
 private:

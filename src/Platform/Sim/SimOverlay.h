@@ -24,6 +24,7 @@ public:
     int contents = 0;
     QImage content;
     QString accessibilityLabel;
+    QString accessibilityHint;
 
     Rect frame() const override { return rect; }
     void setFrame(const Rect& frame) override { rect = frame; }
@@ -36,6 +37,7 @@ public:
     double pixelRatio() const override { return 2; }
     void setContent(const QImage& image) override;
     void setAccessibilityLabel(const QString& label) override { accessibilityLabel = label; }
+    void setAccessibilityHint(const QString& hint) override { accessibilityHint = hint; }
     void close() override;
 
     // The user clicks the pill; it reaches the panel only while it takes mouse events.

@@ -20,6 +20,8 @@ void readInto(AtspiAccessible* node, Shown& shown) {
     GError* error = nullptr;
     shown.name = taken(atspi_accessible_get_name(node, &error), error);
     error = nullptr;
+    shown.description = taken(atspi_accessible_get_description(node, &error), error);
+    error = nullptr;
     shown.role = taken(atspi_accessible_get_role_name(node, &error), error);
     if (AtspiComponent* component = atspi_accessible_get_component_iface(node)) {
         error = nullptr;
@@ -114,7 +116,96 @@ std::vector<Shown> listed(pid_t pid, bool hiddenToo) {
     return found;
 }
 
+// The first showing node under `node` that is called `name` and gives `role`, with a reference
+// the caller drops; none where there is no such node.
+AtspiAccessible* find(AtspiAccessible* node, int depth, const QString& name, const QString& role) {
+    if (depth > deepest)
+        return nullptr;
+    atspi_accessible_clear_cache(node);
+    AtspiStateSet* states = atspi_accessible_get_state_set(node);
+    const bool onScreen = states && atspi_state_set_contains(states, ATSPI_STATE_SHOWING);
+    if (states)
+        g_object_unref(states);
+    if (depth > 0 && !onScreen)
+        return nullptr;
+    if (depth > 0) {
+        Shown shown;
+        readInto(node, shown);
+        if (shown.name == name && shown.role == role)
+            return static_cast<AtspiAccessible*>(g_object_ref(node));
+    }
+    GError* error = nullptr;
+    const int children = atspi_accessible_get_child_count(node, &error);
+    g_clear_error(&error);
+    for (int index = 0; index < children; ++index) {
+        AtspiAccessible* child = atspi_accessible_get_child_at_index(node, index, &error);
+        g_clear_error(&error);
+        if (!child)
+            continue;
+        AtspiAccessible* found = find(child, depth + 1, name, role);
+        g_object_unref(child);
+        if (found)
+            return found;
+    }
+    return nullptr;
+}
+
+// The application `pid` as the bus shows it, with a reference the caller drops.
+AtspiAccessible* applicationOf(pid_t pid) {
+    static const bool connected = atspi_init() >= 0;
+    if (!connected)
+        return nullptr;
+    AtspiAccessible* desktop = atspi_get_desktop(0);
+    if (!desktop)
+        return nullptr;
+    AtspiAccessible* found = nullptr;
+    GError* error = nullptr;
+    const int applications = atspi_accessible_get_child_count(desktop, &error);
+    g_clear_error(&error);
+    for (int index = 0; index < applications && !found; ++index) {
+        AtspiAccessible* application = atspi_accessible_get_child_at_index(desktop, index, &error);
+        g_clear_error(&error);
+        if (!application)
+            continue;
+        const guint owner = atspi_accessible_get_process_id(application, &error);
+        g_clear_error(&error);
+        if (pid_t(owner) == pid)
+            found = application;
+        else
+            g_object_unref(application);
+    }
+    g_object_unref(desktop);
+    return found;
+}
+
 } // namespace
+
+bool act(pid_t pid, const QString& name, const QString& role, const QString& action) {
+    AtspiAccessible* application = applicationOf(pid);
+    if (!application)
+        return false;
+    atspi_accessible_clear_cache(application);
+    AtspiAccessible* item = find(application, 0, name, role);
+    g_object_unref(application);
+    if (!item)
+        return false;
+    bool done = false;
+    if (AtspiAction* actions = atspi_accessible_get_action_iface(item)) {
+        GError* error = nullptr;
+        const int count = atspi_action_get_n_actions(actions, &error);
+        g_clear_error(&error);
+        for (int index = 0; index < count && !done; ++index) {
+            if (taken(atspi_action_get_action_name(actions, index, &error), error) != action)
+                continue;
+            error = nullptr;
+            done = atspi_action_do_action(actions, index, &error);
+            g_clear_error(&error);
+        }
+        g_object_unref(actions);
+    }
+    g_object_unref(item);
+    return done;
+}
 
 std::vector<Shown> showing(pid_t pid) {
     return listed(pid, false);

@@ -12,6 +12,7 @@ namespace AccessibleTree {
 
 struct Shown {
     QString name;
+    QString description;
     QString role;
     QRect frame; // in screen pixels
     QString text;
@@ -36,6 +37,11 @@ bool showsText(pid_t pid, const QString& words);
 // The first item on screen called `name` (of `role`, when one is given).
 std::optional<Shown> named(const std::vector<Shown>& shown, const QString& name,
                            const QString& role = {});
+
+// Does the action called `action` (as "Toggle", "Press") of the first item on screen that the
+// application `pid` calls `name` and gives `role`, as a screen reader or voice control does:
+// whether the item was there and offered that action.
+bool act(pid_t pid, const QString& name, const QString& role, const QString& action);
 
 // The first item on screen called `name` that answers a click: a page sliding away stays on
 // screen a moment with its controls disabled, named as the new page's.

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStandardPaths>
 
 namespace {
 
@@ -40,6 +41,26 @@ QProcessEnvironment RunningApp::environment() const {
     for (const auto& [name, value] : extra)
         environment.insert(name, value);
     return environment;
+}
+
+bool RunningApp::useDarkLook(double points) {
+    const QString scheme = "/usr/share/qt6ct/colors/darker.conf";
+    if (QStandardPaths::findExecutable("qt6ct").isEmpty() || !QFile::exists(scheme))
+        return false;
+    const QString folder = user.path() + "/.config/qt6ct";
+    QDir().mkpath(folder);
+    QFile config(folder + "/qt6ct.conf");
+    if (!config.open(QIODevice::WriteOnly))
+        return false;
+    const auto font = [points](const QString& family) {
+        return QString("\"%1,%2,-1,5,400,0,0,0,0,0,0,0,0,0,0,1\"").arg(family).arg(points);
+    };
+    config.write(QString("[Appearance]\ncolor_scheme_path=%1\ncustom_palette=true\nstyle=Fusion\n"
+                         "\n[Fonts]\nfixed=%2\ngeneral=%3\n")
+                     .arg(scheme, font("Monospace"), font("Sans Serif"))
+                     .toUtf8());
+    setEnvironment("QT_QPA_PLATFORMTHEME", "qt6ct");
+    return true;
 }
 
 bool RunningApp::start() {

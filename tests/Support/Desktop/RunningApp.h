@@ -29,6 +29,9 @@ public:
 
     // Set before start: a variable of the app's environment (a local model hub, say).
     void setEnvironment(const QString& name, const QString& value) { extra[name] = value; }
+    // Before start: the look a Debian user gives Qt applications with qt6ct, Fusion with its
+    // darker colour scheme and a desktop font of `points`; false where qt6ct is not installed.
+    [[nodiscard]] bool useDarkLook(double points);
     [[nodiscard]] bool start();
     // Starts the application once more as the same user, with `arguments`, and waits for that
     // second process to end: its exit status (-1 if it did not end in time) and its output.

@@ -14,4 +14,5 @@ public:
         return image;
     }
     QString label() const override { return {}; }
+    QString hint() const override { return {}; }
 };

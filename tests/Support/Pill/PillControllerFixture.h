@@ -34,6 +34,7 @@ public:
         return image;
     }
     QString label() const override { return {}; }
+    QString hint() const override { return {}; }
 };
 
 // The pill's controller on the simulated desktop, with screens and overlay panels of its own and a

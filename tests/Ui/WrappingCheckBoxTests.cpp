@@ -1,0 +1,38 @@
+#include "DrawnText.h"
+#include "Ui/WrappingCheckBox.h"
+
+#include <QApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString words = "Also pause when the computer is running hot";
+
+// Narrower than its words, the check box grows a line and draws them all; it may be made as
+// narrow as its longest word, not as its whole title.
+TEST(WrappingCheckBox, WordsWrapToTheWidthGiven) {
+    WrappingCheckBox box(words);
+    const int wide = box.sizeHint().width();
+    EXPECT_GE(wide, box.fontMetrics().horizontalAdvance(words));
+    EXPECT_LT(box.minimumSizeHint().width(), wide / 2);
+    const int oneLine = box.heightForWidth(wide);
+    const int narrow = wide / 2;
+    EXPECT_GE(box.heightForWidth(narrow), oneLine + box.fontMetrics().height() - 2);
+    box.resize(narrow, box.heightForWidth(narrow));
+    EXPECT_EQ(drawnTexts(box).join(" ").simplified(), words);
+}
+
+// A click on its second line ticks it, as a click on its first does.
+TEST(WrappingCheckBox, AClickAnywhereOnItTicksIt) {
+    WrappingCheckBox box(words);
+    const int narrow = box.sizeHint().width() / 2;
+    box.resize(narrow, box.heightForWidth(narrow));
+    box.show();
+    QTest::mouseClick(&box, Qt::LeftButton, {}, QPoint(narrow - 4, box.height() - 4));
+    EXPECT_TRUE(box.isChecked());
+    QTest::mouseClick(&box, Qt::LeftButton, {}, QPoint(narrow / 2, 4));
+    EXPECT_FALSE(box.isChecked());
+}
+
+} // namespace
