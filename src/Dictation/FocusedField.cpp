@@ -21,7 +21,8 @@ FocusedField readOf(const AccessibilityElementRef& element) {
         field.owner = owner;
     field.role =
         element->copyAttributeValue(AccessibilityAttribute::role).as<QString>().value_or(QString());
-    field.characters = characters(element);
+    if (!field.terminal())
+        field.characters = characters(element);
     field.completesTyping = field.role == QLatin1String("AXTextField") &&
                             element->copyAttributeValue(AccessibilityAttribute::autocompletes)
                                 .as<bool>()

@@ -14,7 +14,9 @@ struct FocusedField {
     Platform::AccessibilityElementRef element;
     std::optional<pid_t> owner;
     QString role;
-    // How many characters it holds, where it holds text that can be counted.
+    // How many characters it holds, where it holds text that can be counted; a terminal's count
+    // is of its screen, which a paste may leave as it was (a program that reads without echoing),
+    // and is not counted.
     std::optional<long> characters;
     // A field of one line that completes what is typed in it (a browser's address bar).
     bool completesTyping = false;

@@ -203,7 +203,8 @@ TEST_F(ListeningOnDesktop, ThreeDictationsInARowLandAtKonsolesPrompt) {
         board.setString(usersCopy, ClipboardType::string);
         ASSERT_TRUE(dictateOnce(*app, clip)) << app->story();
         EXPECT_TRUE(clipboardBecomes(usersCopy, 2000))
-            << "the clipboard holds: " << clipboardText().toStdString();
+            << "the clipboard holds: " << clipboardText().toStdString() << "\n"
+            << app->story();
         keyboard.tap(returnKeycode);
         EXPECT_TRUE(waitUntil(
             [&] {

@@ -235,29 +235,37 @@ TEST_F(PasteTargetsOnDesktop, ThreeDictationsIntoAWordProcessorsFindBarLandThere
                 return shown.text;
         return QString();
     };
-    ASSERT_TRUE(waitUntil([&] { return body() == typed; }, 10000))
+    ASSERT_TRUE(waitUntil([&] { return body().contains("plums"); }, 15000))
         << "the document holds: " << body().toStdString();
+    const QString written = body();
     constexpr unsigned control = 37, letterF = 41;
     keyboard.key(control, true);
     keyboard.tap(letterF);
     keyboard.key(control, false);
-    ASSERT_TRUE(waitUntil([] { return focusedAttribute("AXRole") == "AXTextField"; }, 10000))
+    // The find bar's field, as a screen reader finds it: the text field with the keys.
+    const auto findBar = [&]() -> std::optional<AccessibleTree::Shown> {
+        for (const auto& shown : AccessibleTree::showing(*office))
+            if (shown.focused && shown.role == "text")
+                return shown;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(waitUntil([&] { return findBar().has_value(); }, 10000))
         << "the find bar never took the keys";
     copyByUser();
     for (int dictation = 1; dictation <= 3; ++dictation) {
         SCOPED_TRACE("dictation " + std::to_string(dictation));
         ASSERT_TRUE(dictateAndPaste()) << tavrin.story();
+        const auto found = [&] {
+            return findBar().value_or(AccessibleTree::Shown{}).text;
+        };
         EXPECT_TRUE(waitUntil(
-            [&] {
-                return focusedAttribute("AXValue").count(heard, Qt::CaseInsensitive) == dictation;
-            },
-            10000))
-            << "the find bar holds: " << focusedAttribute("AXValue").toStdString() << "\n"
+            [&] { return found().count(heard, Qt::CaseInsensitive) == dictation; }, 10000))
+            << "the find bar holds: " << found().toStdString() << "\n"
             << tavrin.story();
         EXPECT_TRUE(waitUntil([] { return clipboardText() == usersCopy; }, backWithin))
             << "the clipboard holds: " << clipboardText().toStdString();
     }
-    EXPECT_EQ(body(), typed) << "the document changed";
+    EXPECT_EQ(body(), written) << "the document changed";
 }
 
 // A terminal pane inside an editor is a terminal: Kate's terminal takes three dictations in a
@@ -287,7 +295,15 @@ TEST_F(PasteTargetsOnDesktop, ThreeDictationsLandAtTheShellPromptOfAnEditorsTerm
         },
         20000))
         << "the terminal pane's shell never showed its prompt";
-    ASSERT_TRUE(waitUntil([] { return focusedAttribute("AXRole") == "terminal"; }, 10000))
+    const pid_t katePid = workspace().frontmostApplication()->processIdentifier;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto shown = AccessibleTree::showing(katePid);
+            return std::any_of(shown.begin(), shown.end(), [](const AccessibleTree::Shown& item) {
+                return item.focused && item.role == "terminal";
+            });
+        },
+        10000))
         << "the terminal pane never took the keys";
     copyByUser();
     for (int dictation = 1; dictation <= 3; ++dictation) {

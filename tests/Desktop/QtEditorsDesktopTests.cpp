@@ -85,10 +85,12 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return document(pid) == note; }, 15000))
             << "the document never showed on the bus";
         pressWithControl(endKeycode);
-        ASSERT_TRUE(tavrin.start());
-        ASSERT_TRUE(
-            waitUntil([&] { return tavrin.hasModel() && tavrin.logHas("launch v"); }, 60000))
-            << tavrin.story();
+        if (tavrin.pid() == 0) {
+            ASSERT_TRUE(tavrin.start());
+            ASSERT_TRUE(
+                waitUntil([&] { return tavrin.hasModel() && tavrin.logHas("launch v"); }, 60000))
+                << tavrin.story();
+        }
 
         QString shown = note;
         const QString first = dictated(pid, shown);
@@ -132,9 +134,15 @@ TEST_F(QtEditorsOnDesktop, DictationsIntoKWriteJoinTheTextBeforeTheCaret) {
 }
 
 // As the user types in Kate, the bus's focus events name a table cell beside the editor while
-// the keyboard stays in the editor.
+// the keyboard stays in the editor. The joining blank is pasted with the words, so it stands
+// before them in every run, never after them as a blank typed ahead of the paste could.
 TEST_F(QtEditorsOnDesktop, DictationsIntoKateJoinTheTextBeforeTheCaretAfterTyping) {
-    joinsThreeDictations("kate", {"-n"});
+    for (int run = 1; run <= 3; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        joinsThreeDictations("kate", {"-n"});
+        editor.kill();
+        editor.waitForFinished(3000);
+    }
 }
 
 } // namespace

@@ -218,4 +218,29 @@ TEST_F(SharedClipboardOnDesktop, ATerminalThatAsksBeforePastingLinesGetsTheWords
         << logTail();
 }
 
+// The blank that joins a dictation to the one before it is text in the paste: in vim's normal
+// mode inside a terminal a typed blank would move the cursor, and the words would be glued on.
+// Three pastes in a row, each after the blank that joins it, stand in the file as written.
+TEST_F(SharedClipboardOnDesktop, ThreePastesIntoVimInNormalModeAreJoinedByTheirBlanks) {
+    const QString file = home.filePath("notes.txt");
+    const QString ready = home.filePath("vim.ready");
+    ASSERT_NE(launch("xfce4-terminal", {"--disable-server", "-x", "vim", "-u", "NONE", "-N", "-c",
+                                        "call writefile([], '" + ready + "')", file}),
+              0);
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(ready); }, 10000)) << "vim never started";
+    ASSERT_TRUE(waitUntil([] { return focusedAttribute("AXRole") == "terminal"; }, 8000));
+    for (const QString& words :
+         {QString("Please call me."), QString(" Then go home."), QString(" Bring the milk.")})
+        EXPECT_EQ(finished(paster->deliver(words, false)), Paster::Delivery::sent) << logTail();
+    XTestClient keyboard;
+    constexpr unsigned escape = 9;
+    keyboard.tap(escape);
+    keyboard.type(":wq");
+    keyboard.tap(returnKeycode);
+    EXPECT_TRUE(waitUntil([&] {
+        return fileText(file) == "Please call me. Then go home. Bring the milk.\n";
+    })) << "vim wrote: "
+        << fileText(file).toStdString();
+}
+
 } // namespace

@@ -409,11 +409,16 @@ TEST_F(PasterTest, APasteThatLeftTheFieldAsItWasIsNotTaken) {
         EXPECT_EQ(clipboardText(), taken ? "before" : "dictated") << row.name;
         EXPECT_EQ(logged().filter("didn't change").size(), taken ? 0 : 1) << row.name;
     }
-    // A field whose text cannot be counted says nothing against a paste.
-    TearDown();
-    SetUp();
-    focus("AXTextField", std::nullopt);
-    EXPECT_EQ(deliver("dictated", true), Paster::Delivery::sent);
+    // A field whose text cannot be counted says nothing against a paste, nor does a terminal's
+    // screen, which a program that reads without echoing leaves as it was.
+    for (const auto& [role, characters] :
+         {std::pair<QString, std::optional<double>>{"AXTextField", std::nullopt},
+          {"terminal", 12.0}}) {
+        TearDown();
+        SetUp();
+        focus(role, characters);
+        EXPECT_EQ(deliver("dictated", true), Paster::Delivery::sent) << role.toStdString();
+    }
 }
 
 TEST_F(PasterTest, TheMenuPressWithoutAKeyboardAnswerIsSaidSo) {
