@@ -105,6 +105,10 @@ Accessibility& Paster::access() {
     return services.accessibility ? *services.accessibility : accessibility();
 }
 
+Processes& Paster::kernel() {
+    return services.processes ? *services.processes : processes();
+}
+
 std::vector<Paster::Board> Paster::boardsFor(PasteShortcut shortcut) const {
     if (shortcut == PasteShortcut::primarySelection)
         return {Board::general, Board::primarySelection};
@@ -193,7 +197,7 @@ bool Paster::earlierUnread(int number) {
         if (!other.pid || other.pid != paste.pid || read(other, other.pastedAt))
             return false;
         return other.state == Waiting::State::reading ||
-               (other.state == Waiting::State::late && processes().stopped(*other.pid));
+               (other.state == Waiting::State::late && kernel().stopped(*other.pid));
     });
 }
 
@@ -505,22 +509,28 @@ Task<Paster::Delivery> Paster::deliver(QString text, bool restoreClipboard) {
         pastedAt + restoreReadLimit);
     if (alive.expired())
         co_return Delivery::failed;
-    if (readAwaited == number)
-        readAwaited = 0;
-    if (endedByQuit >= number || !waiting.count(number))
+    if (endedByQuit >= number || !waiting.count(number)) {
+        if (readAwaited == number)
+            readAwaited = 0;
         co_return Delivery::sent;
+    }
     waiting.at(number).state = Waiting::State::settling;
     updateWithheld();
     if (!taken || !read(waiting.at(number), pastedAt)) {
+        if (readAwaited == number)
+            readAwaited = 0;
         Log::info(named + " not taken: the app in front didn't ask for the text within " +
                   QString::number(restoreReadLimit) + " s, text left on the clipboard");
         waiting.at(number).state = Waiting::State::late;
         watchLateRead(number);
         co_return Delivery::notTaken;
     }
-    if (!co_await fieldTook(number, look.field)) {
-        if (alive.expired())
-            co_return Delivery::failed;
+    const bool tookIt = co_await fieldTook(number, look.field);
+    if (alive.expired())
+        co_return Delivery::failed;
+    if (readAwaited == number)
+        readAwaited = 0;
+    if (!tookIt) {
         Log::info(named + " not taken: the app read the text but the field with the keys didn't "
                           "change, text left on the clipboard");
         done(number, false);

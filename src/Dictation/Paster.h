@@ -6,6 +6,7 @@
 #include "Platform/Accessibility.h"
 #include "Platform/Clipboard.h"
 #include "Platform/KeyEvents.h"
+#include "Platform/Processes.h"
 #include "Platform/Workspace.h"
 #include "Runtime/DispatchQueue.h"
 #include "Runtime/Task.h"
@@ -37,6 +38,7 @@ public:
         Platform::KeyEvents* keys = nullptr;
         Platform::Workspace* workspace = nullptr;
         Platform::Accessibility* accessibility = nullptr;
+        Platform::Processes* processes = nullptr;
     };
 
     // The tag written into the user-data field of the program's own paste keystrokes, so the
@@ -121,7 +123,7 @@ public:
     void press(TextProcessor::TrailingKey key, bool afterPaste,
                const std::optional<DictationTarget>& target = std::nullopt);
     // Whether the last paste's keys went out and the application in front has yet to read its
-    // text.
+    // text, or to show it in the field.
     bool awaitingRead() const;
     // Calls `then` if the application reads the text of the last paste after all, once it does:
     // the paste `deliver` answered `notTaken` for.
@@ -176,6 +178,7 @@ private:
     Platform::KeyEvents& keys();
     Platform::Workspace& desktop();
     Platform::Accessibility& access();
+    Platform::Processes& kernel();
     Runtime::DispatchQueue& queue();
     std::vector<Board> boardsFor(Platform::PasteShortcut shortcut) const;
     Platform::PasteShortcut shortcutFor(const std::optional<Platform::RunningApplication>& front,

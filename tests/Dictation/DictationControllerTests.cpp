@@ -1586,6 +1586,28 @@ TEST_F(DictationControllerTest, APressWhileAPasteWaitsToBeReadStartsListeningAtO
     EXPECT_EQ(clipboard(), "the user's copy");
 }
 
+// The text has been read and the field is watched for it: a press is the user's next
+// dictation, as while the paste waited to be read.
+TEST_F(DictationControllerTest, APressWhileThePastedFieldIsWatchedStartsListeningAtOnce) {
+    auto field = frontField(4242, "org.example.notes", "Notes", "four");
+    field->set(Platform::AccessibilityAttribute::role, QStringLiteral("AXTextArea"));
+    field->set(Platform::AccessibilityAttribute::numberOfCharacters, 4.0);
+    ax->systemWideElement->set(Platform::AccessibilityAttribute::focusedUIElement,
+                               Platform::AccessibilityElementRef(field));
+    down();
+    runTo(1);
+    up();
+    const double limit = clock->now() + 10;
+    while (posted(KeyCode::v) == 0 && clock->now() < limit)
+        runFor(step);
+    ASSERT_EQ(posted(KeyCode::v), 1) << "no paste went out";
+    runFor(0.3);
+    down();
+    runFor(step);
+    EXPECT_EQ(dictation().state.phase(), Phase::listening) << phases.join(", ").toStdString();
+    up();
+}
+
 TEST_F(DictationControllerTest, APressWhileTheCopiedPillShowsStartsListeningAtOnce) {
     const struct {
         const char* cause;
