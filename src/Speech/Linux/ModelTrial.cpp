@@ -246,6 +246,8 @@ Refusal reasonFor(const BoundedChild::Outcome& outcome, const QString& what,
             return refusalIn(outcome.lastLine.mid(refusedMark.size()));
         return {RefusalKind::crashed,
                 what + " ended with status " + QString::number(outcome.code) + said(outcome)};
+    case Ending::held:
+        return {RefusalKind::endedFromOutside, what + " was stopped from outside"};
     case Ending::stopped:
         break;
     }
