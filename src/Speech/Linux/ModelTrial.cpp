@@ -172,7 +172,7 @@ std::optional<Refusal> refusal(const QJsonObject& heard, const TrialSpeech& spee
     if (auto unfit = TransducerAnswer::fault(heard, speech.samples.size()))
         return unfit;
     const QString seconds = QString::number(double(speech.samples.size()) / sampleRate, 'f', 1);
-    for (const auto& word : wordsOf(heard.value("text").toString()))
+    for (const auto& word : wordsOf(TransducerAnswer::textOf(heard)))
         if (speech.words.contains(word))
             return std::nullopt;
     return Refusal{RefusalKind::deaf, "it heard none of the words of " + seconds + " s of speech"};

@@ -72,6 +72,26 @@ TEST_F(TransducerTest, TheModelIsHeardThroughTheLibraryWithItsWordsAndTimes) {
     EXPECT_LE(heard.confidence, 1.0f);
 }
 
+// A model whose pieces hold the piece mark inside them and a flood of combining marks: what is
+// heard is text, its words apart, the accents cut to as many as any script writes, in the words
+// whose times the booster reads too.
+TEST_F(TransducerTest, PiecesAreHeardAsText) {
+    const QString mark(QChar(0x2581));
+    const QString accents(50, QChar(0x0301));
+    makeModel(folder, {"--answer",
+                       mark + "please" + mark + "wire" + mark + "the" + mark + "mone" + accents +
+                           "y" + mark + "now.",
+                       "--from-frames", "700"});
+    const QString money = "mone" + QString(8, QChar(0x0301)) + "y";
+    const auto heard = hear(std::vector<float>(10 * 16000, 0.01f));
+    EXPECT_EQ(heard.text, "please wire the " + money + " now.");
+    ASSERT_TRUE(heard.tokenTimings.has_value());
+    QStringList words;
+    for (const auto& word : *heard.tokenTimings)
+        words << word.token;
+    EXPECT_EQ(words, (QStringList{"please", "wire", "the", money, "now."}));
+}
+
 TEST(TransducerThreads, AreHalfTheCoresUpToFour) {
     const int cores = int(std::thread::hardware_concurrency());
     EXPECT_EQ(Transducer::threads(), std::clamp(cores / 2, 1, 4));
