@@ -1,6 +1,7 @@
 #include "Platform/Log.h"
 
 #include "Platform/Application.h"
+#include "Runtime/ConsoleLines.h"
 #include "Runtime/Paths.h"
 #include "Runtime/PrivateFiles.h"
 #include "Runtime/Regex.h"
@@ -15,7 +16,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
@@ -72,7 +72,7 @@ void sendToSyslog(const QString& message) {
 // The platform's unified log: the terminal when there is one, else syslog.
 void sendToSystemLog(const QString& message) {
     if (toTerminal())
-        fprintf(stderr, "tavrin: %s\n", message.toUtf8().constData());
+        Runtime::printErrorLine("tavrin: " + message);
     else
         sendToSyslog(message);
 }
@@ -115,25 +115,31 @@ std::optional<QString> notItsOwn(const QString& path) {
 }
 
 void sayOnStandardError(const QString& line) {
-    std::fputs(("Tavrin: " + line + "\n").toUtf8().constData(), stderr);
-    std::fflush(stderr);
+    Runtime::printErrorLine("Tavrin: " + line);
+}
+
+QString holding(const QString& path, const QString& found) {
+    return "the log's place " + path + " holds " + found + ", not a file of its own";
+}
+
+// Sets aside `found`, what stands at the log's place `path`, saying so; false when it cannot be
+// moved.
+bool setAside(const QString& path, const QString& found) {
+    const auto aside = Runtime::setAside(path, "unusable");
+    if (aside)
+        sayOnStandardError(holding(path, found) + "; it is kept as " +
+                           QFileInfo(*aside).fileName() + " and the log starts afresh.");
+    return aside.has_value();
 }
 
 } // namespace
 
 bool claim(const QString& path) {
     const auto found = notItsOwn(path);
-    if (!found)
+    if (!found || setAside(path, *found))
         return true;
-    const QString holds =
-        "the log's place " + path + " holds " + *found + ", not a file of its own";
-    if (const auto aside = Runtime::setAside(path, "unusable")) {
-        sayOnStandardError(holds + "; it is kept as " + QFileInfo(*aside).fileName() +
-                           " and the log starts afresh.");
-        return true;
-    }
-    sayOnStandardError(holds + ", and it cannot be moved aside (" + systemReason(errno) +
-                       "); this run logs to the system log alone.");
+    sayOnStandardError(holding(path, *found) + ", and it cannot be moved aside (" +
+                       systemReason(errno) + "); this run logs to the system log alone.");
     return false;
 }
 
