@@ -196,13 +196,21 @@ std::optional<QString> appendWhole(const QString& path, bool fresh, const QByteA
     return error;
 }
 
+// A full disk leaves room in the last block of the log for a short line now and then, but no
+// filesystem's block holds this much: once the log has written it since the person was told
+// why nothing is being logged, the disk has had room again.
+constexpr qint64 roomAgain = 64 * 1024;
+
 // The lines that could not be written into the file at `path` since the last one that was, and
-// why the first of them could not.
+// why the first of them could not; why the person was last told nothing is being logged, and
+// what the log has written since.
 struct Gap {
     std::mutex lock;
     QString path;
     qint64 lost = 0;
     QString why;
+    QString told;
+    qint64 writtenSinceTold = 0;
 };
 
 Gap& gap() {
@@ -227,26 +235,40 @@ void append(const QString& path, const QByteArray& bytes) {
     if (missing.path != path) {
         missing.path = path;
         missing.lost = 0;
+        missing.told.clear();
     }
     struct stat found {};
     bool fresh = ::lstat(QFile::encodeName(path).constData(), &found) != 0;
-    if (!fresh && S_ISREG(found.st_mode) && !Runtime::PrivateFiles::notOwn(found) &&
-        found.st_size > sizeLimit)
+    // What came to stand at the log's place after it was claimed is set aside as the claim sets
+    // it aside.
+    const auto other = fresh ? std::nullopt : notItsOwn(path);
+    if (other)
+        fresh = setAside(path, *other);
+    else if (!fresh && found.st_size > sizeLimit)
         fresh = ::unlink(QFile::encodeName(path).constData()) == 0;
     if (fresh)
         Runtime::PrivateFiles::makeFolder(QFileInfo(path).absolutePath());
-    const auto error = appendWhole(
-        path, fresh, missing.lost > 0 ? gapNote(bytes, missing.lost, missing.why) + bytes : bytes);
+    const QByteArray written =
+        missing.lost > 0 ? gapNote(bytes, missing.lost, missing.why) + bytes : bytes;
+    const auto error = appendWhole(path, fresh, written);
     if (!error) {
         missing.lost = 0;
+        missing.writtenSinceTold += written.size();
+        if (missing.writtenSinceTold > roomAgain)
+            missing.told.clear();
         return;
     }
     // Every line tries the file again; the person is told once per stretch of failures, on
     // standard error whatever it is, since the log cannot carry news of its own failure, and
-    // the first line the file takes again tells of the gap.
+    // the first line the file takes again tells of the gap. A stretch for the reason just told,
+    // without room since, is the same full disk.
     if (missing.lost++ > 0)
         return;
     missing.why = *error;
+    if (missing.told == *error)
+        return;
+    missing.told = *error;
+    missing.writtenSinceTold = 0;
     const QString said =
         "nothing is being logged: " + path + " cannot be written (" + *error + ").";
     sayOnStandardError(said);
