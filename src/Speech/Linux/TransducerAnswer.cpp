@@ -95,7 +95,7 @@ QString asText(const QString& pieces) {
         }
         marks = QChar::isMark(c) ? marks + 1 : 0;
         if (marks <= mostMarks)
-            text += QString::fromUcs4(&c, 1);
+            text += QStringView(QChar::fromUcs4(c));
     }
     return text;
 }
