@@ -468,6 +468,13 @@ add_test(NAME mode.hostileTransducers
 set_tests_properties(mode.hostileTransducers PROPERTIES LABELS "unit;mode" TIMEOUT 900
   ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/Support/lsan.supp")
 
+# What the modes print holds no control character a terminal acts on, whatever their input, the
+# names of their files or their speech model's answer.
+add_test(NAME mode.printedLines
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/Scripts/printed-lines $<TARGET_FILE:tavrin> ${CMAKE_SOURCE_DIR})
+set_tests_properties(mode.printedLines PROPERTIES LABELS mode
+  ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/Support/lsan.supp")
+
 # Damaged model files, found before they load, through "--transcribe" and "--boosttest": modes
 # alone, so they run beside the desktop tests. Among the longest: it starts first.
 if(NOT TAVRIN_SANITIZE)

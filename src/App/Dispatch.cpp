@@ -49,7 +49,6 @@
 #include <QWidget>
 #include <algorithm>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <new>
@@ -321,15 +320,16 @@ const std::vector<Mode>& modes() {
          .needs = "an audio file",
          .run = [] { return runTask(SelfTests::transcribeMode(args())); },
          .group = dictation,
-         .synopsis = "FILE [KIND] [--gain G] [--pad S] [--room-only] [--polish | --no-polish] "
-                     "[--expect TEXT]",
+         .synopsis = "FILE [KIND | --category KIND] [--gain G] [--pad S] [--room-only] "
+                     "[--polish | --no-polish] [--expect TEXT]",
          .summary = "dictate an audio file through the whole chain",
          .switches = {"--polish", "--no-polish", "--room-only"},
-         .values = {"--expect"},
+         .values = {"--expect", "--category"},
          .numbers = {"--gain", "--pad"},
          .words = Words::one,
          .isWord = isCategoryWord,
          .wordKind = categoryKind(),
+         .choices = {{"--category", isCategoryWord, "a " + categoryKind()}},
          .exclusive = {{"--polish", "--no-polish"}}},
         {.flags = {"--qualitycheck"},
          .run = [] { return runTask(QualityCheck::mode(args())); },
@@ -1057,12 +1057,9 @@ int startMenuBarApplication(QApplication& app) {
                                 ? QString("no display to show the tray app on")
                                 : "the display " + foundDisplay().name +
                                       " cannot be reached to show the tray app on";
-        std::fputs(("Tavrin: " + why +
-                    "; command-line modes such as --process, --texttest and --polishguardtest "
-                    "run without one.\n")
-                       .toUtf8()
-                       .constData(),
-                   stderr);
+        Runtime::printErrorLine("Tavrin: " + why +
+                                "; command-line modes such as --process, --texttest and "
+                                "--polishguardtest run without one.");
         return 1;
     }
     // Claimed before anything is built: a second instance must not touch the speakers, the
@@ -1145,19 +1142,23 @@ int run(int argc, char** argv) {
         arguments << QString::fromLocal8Bit(argv[i]);
     setArgs(arguments);
     if (const auto answered = answer(arguments)) {
-        std::fputs(answered->text.toUtf8().constData(), answered->isRefusal() ? stderr : stdout);
+        QStringList lines = answered->text.split(u'\n');
+        if (lines.last().isEmpty())
+            lines.removeLast();
+        for (const QString& line : lines)
+            (answered->isRefusal() ? Runtime::printErrorLine : Runtime::printLine)(line);
         return answered->status;
     }
     setStaticSwitches(arguments);
     if (const auto problem = LanguageModelScript::installFromEnvironment()) {
-        std::fputs((*problem + "\n").toUtf8().constData(), stderr);
+        Runtime::printErrorLine(*problem);
         return 1;
     }
     if (const auto* mode = match(arguments)) {
         const auto& found = foundDisplay();
         if (const auto unseen =
                 unseenWindow(arguments, found.display, found.name, found.offscreenChosen)) {
-            std::fputs((*unseen + "\n").toUtf8().constData(), stderr);
+            Runtime::printErrorLine(*unseen);
             return 1;
         }
         if (!mode->writesUserSettings)

@@ -1,9 +1,9 @@
 #include "App/PlatformLoad.h"
 
 #include "Modes/ModeOptions.h"
+#include "Runtime/ConsoleLines.h"
 #include "Runtime/Regex.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <utility>
 
@@ -22,8 +22,7 @@ void hold(QtMsgType type, const QMessageLogContext& context, const QString& mess
     QStringList given;
     for (const auto& kept : held())
         given << kept.message;
-    std::fputs((PlatformLoad::failureLine(given, message) + "\n").toUtf8().constData(), stderr);
-    std::fflush(stderr);
+    Runtime::printErrorLine(PlatformLoad::failureLine(given, message));
     // Qt would abort next: nothing is running yet that an ordinary exit would have to end.
     std::_Exit(1);
 }
@@ -44,10 +43,7 @@ PlatformLoad::~PlatformLoad() {
         if (previous)
             previous(kept.type, context, kept.message);
         else
-            std::fputs((qFormatLogMessage(kept.type, context, kept.message) + "\n")
-                           .toLocal8Bit()
-                           .constData(),
-                       stderr);
+            Runtime::printErrorLine(qFormatLogMessage(kept.type, context, kept.message));
     }
 }
 

@@ -126,7 +126,7 @@ void ModelDownload::transducerFaltered(const Speech::Refusal& why, Fault fault) 
                   QString::number(times) + " times in a row (" + why.reason +
                   "); dictating with pocketsphinx until the next start or Try Again");
     else
-        Log::info("speech: the transducer heard no words in speech a second time (" + why.reason +
+        Log::info("speech: the transducer heard far too few words a second time (" + why.reason +
                   "); dictating with pocketsphinx");
     refuseTransducer(why, fault);
 }

@@ -89,8 +89,8 @@ public:
     // again, and that dictation goes to the offline model. Its process ended from outside (a
     // kind `Speech::fromOutside` names) `outsideEndsAllowed` times in a row, with no dictation
     // answered between them, leaves dictation to the offline model until the next start or Try
-    // Again, its files kept and nothing noted in the store. A second answer without words for
-    // speech refuses it as `refuseTransducer` does.
+    // Again, its files kept and nothing noted in the store. A second answer without words, or
+    // with far too few, for speech refuses it as `refuseTransducer` does.
     void transducerFaltered(const Speech::Refusal& why, Fault fault);
     // The transducer answered a dictation: ends from outside before it are no longer in a row.
     void transducerAnswered();

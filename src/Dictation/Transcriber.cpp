@@ -139,13 +139,45 @@ constexpr std::size_t openingSamples = 16000;
 
 // A chunk whose speech probability reaches this holds a voice.
 constexpr float voiceLevel = 0.6f;
-// A transducer that hears no word in this much voice failed to hear it.
-constexpr double leastVoiceForWords = 2.0;
 constexpr double sampleRate = 16000;
+
+// The fewest words speech with `voiced` seconds of voice holds, whoever says it however slowly:
+// none in a moment of voice, one in two seconds, and one more in every five seconds after. Pauses
+// are no voice, so a word said before a long pause needs nothing more.
+int fewestWords(double voiced) {
+    constexpr double leastVoiceForWords = 2;
+    constexpr double voicePerWord = 5;
+    return voiced < leastVoiceForWords ? 0 : 1 + int((voiced - leastVoiceForWords) / voicePerWord);
+}
 
 bool anyVoice(const std::vector<float>& chunks) {
     return std::any_of(chunks.begin(), chunks.end(),
                        [](float chunk) { return chunk >= voiceLevel; });
+}
+
+// An answer's words: its runs between blanks that hold letters or digits; marks and invisible
+// characters alone are none. A number said in words is written as one run ("19,999,999.99"), so
+// a run counts a word for each digit it holds.
+int wordsIn(const QString& text) {
+    int words = 0;
+    int digits = 0;
+    bool lettered = false;
+    const auto runEnds = [&] {
+        words += digits > 0 ? digits : int(lettered);
+        digits = 0;
+        lettered = false;
+    };
+    for (const uint code : text.toUcs4()) {
+        const auto c = char32_t(code);
+        if (QChar::isSpace(c))
+            runEnds();
+        else if (QChar::isDigit(c))
+            ++digits;
+        else
+            lettered = lettered || QChar::isLetterOrNumber(c);
+    }
+    runEnds();
+    return words;
 }
 
 bool isLetterOrNumberAt(const QString& text, qsizetype index) {
@@ -449,8 +481,8 @@ Task<Transcriber::Heard> Transcriber::transcribeWithConfidence(std::vector<float
         failed = std::current_exception();
     }
     const bool transducer = status && kindOf(current->folder) == Speech::ModelKind::transducer;
-    if (!failed && transducer && heard->text.trimmed().isEmpty()) {
-        Task<std::optional<Speech::Refusal>> judging = wordless(shared);
+    if (!failed && transducer) {
+        Task<std::optional<Speech::Refusal>> judging = wordless(shared, wordsIn(heard->text));
         if (const auto refusal = co_await judging)
             failed = std::make_exception_ptr(SpeechRecognition::Error(*refusal));
     }
@@ -467,8 +499,9 @@ Task<Transcriber::Heard> Transcriber::transcribeWithConfidence(std::vector<float
                              [](const auto& a, const auto& b) { return a.endTime < b.endTime; })
                 ->endTime;
     confidence = result.confidence;
-    QString text = result.text.trimmed();
-    if (!boost.empty() && result.tokenTimings && !result.tokenTimings->empty())
+    // Marks or invisible characters alone are no text to type.
+    QString text = wordsIn(result.text) > 0 ? result.text.trimmed() : QString();
+    if (!boost.empty() && !text.isEmpty() && result.tokenTimings && !result.tokenTimings->empty())
         text = co_await boosted(text, *result.tokenTimings, shared, std::move(boost),
                                 std::move(spotting));
     co_return Heard{text, result.confidence};
@@ -486,9 +519,9 @@ Transcriber::passOf(std::shared_ptr<Engine> current,
 // A transducer that failed on a dictation by its own fault (it ran past its time, ran out of
 // memory, its process ended, or it answered what no speech says) is refused as one that will not
 // load is: the log and the model status say why, and this dictation and the next go to the
-// offline model. One whose process was ended from outside, or that answered no word for speech,
-// leaves this dictation to the offline model and is loaded again for the next; the model status
-// counts such failures.
+// offline model. One whose process was ended or stopped from outside, or that answered no word,
+// or far too few, for speech, leaves this dictation to the offline model and is loaded again for
+// the next; the model status counts such failures.
 Task<SpeechRecognition::Transcription>
 Transcriber::passOver(std::shared_ptr<Engine> failed, std::exception_ptr failure,
                       std::shared_ptr<const std::vector<float>> samples) {
@@ -521,12 +554,15 @@ Transcriber::passOver(std::shared_ptr<Engine> failed, std::exception_ptr failure
     co_return heard;
 }
 
-// Why the transducer's answer of no word over `samples` fails the pass: the samples hold a voice
-// for long enough that the model must have heard words in it. Nothing for silence, noise, a
-// cough. Without a voice detector, voice is assumed, as everywhere.
+// Why the transducer's answer of `words` words over `samples` fails the pass: the samples hold a
+// voice for long enough that the model must have heard more words in it. Nothing for silence,
+// noise, a cough. Without a voice detector, voice is assumed, as everywhere.
 Task<std::optional<Speech::Refusal>>
-Transcriber::wordless(std::shared_ptr<const std::vector<float>> samples) {
+Transcriber::wordless(std::shared_ptr<const std::vector<float>> samples, int words) {
     const double seconds = double(samples->size()) / sampleRate;
+    // There is no more voice than speech: most answers need no voice measured.
+    if (words >= fewestWords(seconds))
+        co_return std::nullopt;
     Task<Detector> taking = detector();
     auto detecting = co_await taking;
     double voiced = seconds;
@@ -542,10 +578,13 @@ Transcriber::wordless(std::shared_ptr<const std::vector<float>> samples) {
         } catch (const std::exception&) {
         }
     }
-    if (voiced < leastVoiceForWords)
+    if (words >= fewestWords(voiced))
         co_return std::nullopt;
+    const QString heard = words == 0   ? QStringLiteral("no words")
+                          : words == 1 ? QStringLiteral("only 1 word")
+                                       : "only " + QString::number(words) + " words";
     co_return Speech::Refusal{Speech::RefusalKind::wordless,
-                              "it heard no words in " + QString::number(seconds, 'f', 1) +
+                              "it heard " + heard + " in " + QString::number(seconds, 'f', 1) +
                                   " s of speech, " + QString::number(voiced, 'f', 1) +
                                   " s of it voiced"};
 }

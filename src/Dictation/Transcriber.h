@@ -111,8 +111,8 @@ private:
     Task<Speech::SpeechRecognition::Transcription>
     passOver(std::shared_ptr<Engine> failed, std::exception_ptr failure,
              std::shared_ptr<const std::vector<float>> samples);
-    Task<std::optional<Speech::Refusal>>
-    wordless(std::shared_ptr<const std::vector<float>> samples);
+    Task<std::optional<Speech::Refusal>> wordless(std::shared_ptr<const std::vector<float>> samples,
+                                                  int words);
     Task<Detector> detector();
     template <class T> std::shared_ptr<Pending<T>> onWorker(std::function<T()> work);
     // The load holds the engine's thread weakly: once the engine is gone the load ends, and the

@@ -64,6 +64,11 @@ Task<void> settled(const SpeakerDucker& ducker, Platform::AudioDeviceID speakers
     }
 }
 
+// Whether `now` is back at `before`: a volume that could not be read is back at nothing.
+bool isBack(std::optional<float> now, float before) {
+    return before >= 0 && now && std::abs(*now - before) < sameVolume;
+}
+
 bool isAt(Platform::AudioDeviceID speakers, float volume) {
     const auto now = SpeakerDucker::volume(speakers);
     return now && std::abs(*now - volume) < sameVolume;
@@ -135,14 +140,15 @@ Task<bool> userChangeStays(SpeakerDucker& ducker, Platform::AudioDeviceID speake
 Task<int> duckCycles(std::unique_ptr<SpeakerDucker> ducker, Platform::AudioDeviceID speakers,
                      float before) {
     co_await sleepFor(0.4);
-    const float lowered = SpeakerDucker::volume(speakers).value_or(-1);
+    const auto lowered = SpeakerDucker::volume(speakers);
     ducker->restore();
     co_await settled(*ducker, speakers, before);
-    const float after = SpeakerDucker::volume(speakers).value_or(-1);
-    const bool back = std::abs(after - before) < sameVolume && lowered < before;
+    const auto after = SpeakerDucker::volume(speakers);
+    // A duck that could not be measured is no duck seen.
+    const bool back = isBack(after, before) && lowered && *lowered < before;
     printLine("DUCK: speakers " + volumeText(before) + " \u2192 " + volumeText(lowered) +
               " \u2192 " + volumeText(after) + "  " + (back ? "OK" : "CHECK"));
-    if (std::abs(after - before) >= sameVolume) {
+    if (!isBack(after, before)) {
         leaveAsTheyAre(speakers, before);
         co_return 1;
     }
@@ -153,8 +159,8 @@ Task<int> duckCycles(std::unique_ptr<SpeakerDucker> ducker, Platform::AudioDevic
         co_await sleepFor(0.1);
     }
     co_await settled(*ducker, speakers, before);
-    const float finalVolume = SpeakerDucker::volume(speakers).value_or(-1);
-    const bool same = std::abs(finalVolume - before) < sameVolume;
+    const auto finalVolume = SpeakerDucker::volume(speakers);
+    const bool same = isBack(finalVolume, before);
     printLine("DUCK: after 3 quick dictations " + volumeText(finalVolume) + " (started " +
               volumeText(before) + ")  " + (same ? "OK" : "CHECK"));
     if (!same) {

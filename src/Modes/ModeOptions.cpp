@@ -1,5 +1,6 @@
 #include "Modes/ModeOptions.h"
 
+#include "Runtime/ConsoleLines.h"
 #include "Runtime/Regex.h"
 #include "Settings/SettingsWindowController.h"
 #include "Ui/ImageBounds.h"
@@ -161,45 +162,12 @@ std::optional<QString> refusal(const QStringList& arguments, const QStringList& 
     return std::nullopt;
 }
 
-namespace {
-
-// Characters that would break the line, move the cursor or turn the text around on a terminal.
-bool unshowable(char32_t c) {
-    switch (QChar::category(c)) {
-    case QChar::Other_Control:
-    case QChar::Separator_Line:
-    case QChar::Separator_Paragraph:
-        return true;
-    default:
-        break;
-    }
-    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
-           (c >= 0x2066 && c <= 0x2069);
-}
-
-QString escaped(char32_t c) {
-    switch (c) {
-    case '\n':
-        return QStringLiteral("\\n");
-    case '\t':
-        return QStringLiteral("\\t");
-    case '\r':
-        return QStringLiteral("\\r");
-    default:
-        break;
-    }
-    return c < 0x100 ? QString::asprintf("\\x%02x", unsigned(c))
-                     : QString::asprintf("\\u%04x", unsigned(c));
-}
-
-} // namespace
-
 QString shown(const QString& argument) {
     const QList<uint> characters = argument.toUcs4();
     QString text;
     for (const uint code : characters) {
         const auto c = char32_t(code);
-        const QString piece = unshowable(c) ? escaped(c) : QString::fromUcs4(&c, 1);
+        const QString piece = Runtime::escaped(c);
         if (text.size() + piece.size() > shownLength)
             return text + "\u2026 (" + QString::number(characters.size()) + " characters)";
         text += piece;

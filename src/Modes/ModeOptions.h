@@ -45,9 +45,9 @@ std::optional<QSizeF> size(const QStringList& arguments, const QString& flag);
 std::optional<QString> refusal(const QStringList& arguments, const QStringList& flags);
 
 // An argument as a refusal shows it, which must stay one line a person can read whatever was
-// typed or pasted: each control character, line separator or bidirectional control escaped
-// ("\n", "\x1b", "\u202e"), and a long one cut after `shownLength` characters with how long it
-// was ("aaa… (5000 characters)").
+// typed or pasted: escaped as every printed line is (Runtime::escaped: "\n", "\x1b", "\u202e"),
+// and a long one cut after `shownLength` characters with how long it was ("aaa… (5000
+// characters)").
 inline constexpr qsizetype shownLength = 60;
 QString shown(const QString& argument);
 

@@ -1,5 +1,7 @@
 #include "Modes/ModeReport.h"
 
+#include "Runtime/ConsoleLines.h"
+
 #include <cstdio>
 
 namespace {
@@ -13,7 +15,7 @@ ModeReport::ModeReport(QString name, QTextStream* out)
     : name(std::move(name)), out(out ? out : &standardOutput()) {}
 
 void ModeReport::print(const QString& line) {
-    *out << line << '\n' << Qt::flush;
+    *out << Runtime::escaped(line) << '\n' << Qt::flush;
 }
 
 bool ModeReport::check(bool passed, const QString& label, const QString& found) {
@@ -24,8 +26,13 @@ bool ModeReport::check(bool passed, const QString& label, const QString& found) 
 }
 
 void ModeReport::fail(const QString& line) {
+    fail(QStringList{line});
+}
+
+void ModeReport::fail(const QStringList& lines) {
     ++count;
-    print(line);
+    for (const QString& line : lines)
+        print(line);
 }
 
 int ModeReport::finish(const QString& okSuffix) {

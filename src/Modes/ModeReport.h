@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QTextStream>
 
 // The shared shape of a command-line mode's output: result lines, one failure counter, and the
@@ -12,8 +13,11 @@ public:
 
     // "ok  " or "FAIL", a blank and the label, then ": " and `found` when given.
     bool check(bool passed, const QString& label, const QString& found = {});
-    // A failure in a form of the mode's own (for example "  ✗ ..."), counted once.
+    // A failure in a form of the mode's own (for example "  ✗ ..."), counted once, in one line or
+    // in several.
     void fail(const QString& line);
+    void fail(const QStringList& lines);
+    // Every line is printed escaped (Runtime::escaped), whatever it holds.
     void print(const QString& line);
 
     int failures() const { return count; }

@@ -59,7 +59,8 @@ Task<int> promptTest(QString text) {
     printLine(u"polished: "_s + polished.value_or(u"(rejected or unavailable)"_s));
     const QString result = TextProcessor::process(polished.value_or(text),
                                                   promptOptions(vocabulary), InsertionContext());
-    printLine(u"---\n"_s + result);
+    printLine(u"---"_s);
+    printLine(result);
     co_return 0;
 }
 
@@ -75,7 +76,7 @@ QStringList processLines(const QStringList& arguments, const Preferences& prefer
             continue;
         }
         if (text != u"--process"_s)
-            lines << text + u"\n  \u2192 "_s + TextProcessor::process(text, options, {});
+            lines << text << u"  \u2192 "_s + TextProcessor::process(text, options, {});
     }
     return lines;
 }

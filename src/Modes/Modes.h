@@ -30,7 +30,7 @@ std::vector<VocabEntry> promptVocabulary(const std::vector<VocabEntry>& vocabula
 int process(const QStringList& arguments);
 
 // The lines "--process" prints for these arguments (the program path first) with these
-// settings.
+// settings: each text, then "  → " and its result, as printing escapes them (line breaks too).
 QStringList processLines(const QStringList& arguments, const Preferences& preferences);
 
 } // namespace Modes

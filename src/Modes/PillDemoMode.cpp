@@ -15,7 +15,6 @@
 #include <QDir>
 #include <QImage>
 #include <cmath>
-#include <cstdio>
 
 namespace PillDemoMode {
 
@@ -261,8 +260,7 @@ int run(const QStringList& arguments) {
         recorder = std::make_unique<FrameRecorder>(
             *scene, *folder, 1 / ModeOptions::number(arguments, "--fps").value_or(30),
             scale(arguments), [](const QString& path) {
-                std::fputs(("Tavrin: could not write frame " + path + "\n").toUtf8().constData(),
-                           stderr);
+                Runtime::printErrorLine("Tavrin: could not write frame " + path);
                 // Queued: the first frame is written before the loop runs.
                 QMetaObject::invokeMethod(
                     qApp, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);

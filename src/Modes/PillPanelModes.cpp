@@ -16,7 +16,6 @@
 #include <QTimer>
 #include <QWidget>
 #include <cmath>
-#include <cstdio>
 #include <numbers>
 
 namespace PillPanelModes {
@@ -161,8 +160,7 @@ void snapshotWindow(QWidget* window, const QString& path) {
             QCoreApplication::exit(0);
             return;
         }
-        std::fputs(("Tavrin: could not write the snapshot to " + path + "\n").toUtf8().constData(),
-                   stderr);
+        Runtime::printErrorLine("Tavrin: could not write the snapshot to " + path);
         QCoreApplication::exit(1);
     });
 }

@@ -8,6 +8,7 @@
 #include "Pill/PillGlyph.h"
 #include "Platform/AudioBuffer.h"
 #include "Platform/AudioFile.h"
+#include "Runtime/ConsoleLines.h"
 #include "Runtime/RegularFile.h"
 #include "Text/PolishChunks.h"
 #include "Text/PolishGuards.h"
@@ -29,7 +30,6 @@
 #include <QPainter>
 #include <QSet>
 #include <QStringList>
-#include <QTextStream>
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -243,13 +243,8 @@ namespace SelfTests {
 
 namespace {
 
-QTextStream& out() {
-    static QTextStream stream(stdout);
-    return stream;
-}
-
 void say(const QString& line) {
-    out() << line << '\n' << Qt::flush;
+    Runtime::printLine(line);
 }
 
 QString shortest(double value) {

@@ -183,11 +183,11 @@ QString debugForm(const QString& text) {
     return u'"' + escaped + u'"';
 }
 
-QString pipelineFailure(const QString& label, const QString& input, const QString& got,
-                        const QString& expected) {
+QStringList pipelineFailure(const QString& label, const QString& input, const QString& got,
+                            const QString& expected) {
     const QString indent(6, u' ');
-    return mark + label + ": " + debugForm(input) + "\n" + indent + "got" + indent +
-           debugForm(got) + "\n" + indent + "expected " + debugForm(expected);
+    return {mark + label + ": " + debugForm(input), indent + "got" + indent + debugForm(got),
+            indent + "expected " + debugForm(expected)};
 }
 
 int run(QTextStream* out) {

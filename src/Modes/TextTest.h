@@ -36,8 +36,8 @@ const std::vector<GameCase>& gameCases();
 // escaped.
 QString debugForm(const QString& text);
 // The three lines of a failing pipeline case.
-QString pipelineFailure(const QString& label, const QString& input, const QString& got,
-                        const QString& expected);
+QStringList pipelineFailure(const QString& label, const QString& input, const QString& got,
+                            const QString& expected);
 
 // Runs every section and prints to `out` (standard output when none); answers the exit status.
 int run(QTextStream* out = nullptr);

@@ -12,6 +12,18 @@ SNDFILE* file(void* handle) {
     return static_cast<SNDFILE*>(handle);
 }
 
+// libsndfile's reason as one plain reason: without the kind it puts before a system's or its own
+// ("System error : No such file or directory.") and without its full stop.
+QString reason(SNDFILE* handle) {
+    QString said = QString::fromUtf8(sf_strerror(handle)).trimmed();
+    for (const QString& kind : {QStringLiteral("System error : "), QStringLiteral("Error : ")})
+        if (said.startsWith(kind))
+            said.remove(0, kind.size());
+    if (said.endsWith(u'.'))
+        said.chop(1);
+    return said;
+}
+
 } // namespace
 
 AudioFile::AudioFile(void* handle, double rate, std::uint32_t channels, std::int64_t frames,
@@ -31,7 +43,7 @@ AudioFile AudioFile::openForReading(const QString& path) {
     SF_INFO info{};
     SNDFILE* opened = sf_open(path.toLocal8Bit().constData(), SFM_READ, &info);
     if (!opened)
-        throw Error("cannot open " + path + ": " + QString::fromUtf8(sf_strerror(nullptr)));
+        throw Error("cannot open " + path + ": " + reason(nullptr));
     return AudioFile(opened, info.samplerate, static_cast<std::uint32_t>(info.channels),
                      info.frames, info.format);
 }
@@ -40,7 +52,7 @@ std::vector<float> AudioFile::read(std::uint32_t count) {
     std::vector<float> samples(static_cast<std::size_t>(count) * channelCount);
     const sf_count_t got = sf_readf_float(file(handle), samples.data(), count);
     if (got < 0 || sf_error(file(handle)) != SF_ERR_NO_ERROR)
-        throw Error("cannot read audio: " + QString::fromUtf8(sf_strerror(file(handle))));
+        throw Error("cannot read audio: " + reason(file(handle)));
     samples.resize(static_cast<std::size_t>(got) * channelCount);
     return samples;
 }
@@ -86,7 +98,7 @@ void AudioFile::writeWav16(const QString& path, const std::vector<float>& sample
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
     SNDFILE* written = sf_open(path.toLocal8Bit().constData(), SFM_WRITE, &info);
     if (!written)
-        throw Error("cannot write " + path + ": " + QString::fromUtf8(sf_strerror(nullptr)));
+        throw Error("cannot write " + path + ": " + reason(nullptr));
     sf_command(written, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     const auto frames = static_cast<sf_count_t>(samples.size() / channels);
     const bool failed = sf_writef_float(written, samples.data(), frames) != frames;

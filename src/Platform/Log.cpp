@@ -1,6 +1,7 @@
 #include "Platform/Log.h"
 
 #include "Platform/Application.h"
+#include "Runtime/ConsoleLines.h"
 #include "Runtime/Paths.h"
 #include "Runtime/PrivateFiles.h"
 #include "Runtime/Regex.h"
@@ -15,7 +16,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
@@ -72,7 +72,7 @@ void sendToSyslog(const QString& message) {
 // The platform's unified log: the terminal when there is one, else syslog.
 void sendToSystemLog(const QString& message) {
     if (toTerminal())
-        fprintf(stderr, "tavrin: %s\n", message.toUtf8().constData());
+        Runtime::printErrorLine("tavrin: " + message);
     else
         sendToSyslog(message);
 }
@@ -115,25 +115,31 @@ std::optional<QString> notItsOwn(const QString& path) {
 }
 
 void sayOnStandardError(const QString& line) {
-    std::fputs(("Tavrin: " + line + "\n").toUtf8().constData(), stderr);
-    std::fflush(stderr);
+    Runtime::printErrorLine("Tavrin: " + line);
+}
+
+QString holding(const QString& path, const QString& found) {
+    return "the log's place " + path + " holds " + found + ", not a file of its own";
+}
+
+// Sets aside `found`, what stands at the log's place `path`, saying so; false when it cannot be
+// moved.
+bool setAside(const QString& path, const QString& found) {
+    const auto aside = Runtime::setAside(path, "unusable");
+    if (aside)
+        sayOnStandardError(holding(path, found) + "; it is kept as " +
+                           QFileInfo(*aside).fileName() + " and the log starts afresh.");
+    return aside.has_value();
 }
 
 } // namespace
 
 bool claim(const QString& path) {
     const auto found = notItsOwn(path);
-    if (!found)
+    if (!found || setAside(path, *found))
         return true;
-    const QString holds =
-        "the log's place " + path + " holds " + *found + ", not a file of its own";
-    if (const auto aside = Runtime::setAside(path, "unusable")) {
-        sayOnStandardError(holds + "; it is kept as " + QFileInfo(*aside).fileName() +
-                           " and the log starts afresh.");
-        return true;
-    }
-    sayOnStandardError(holds + ", and it cannot be moved aside (" + systemReason(errno) +
-                       "); this run logs to the system log alone.");
+    sayOnStandardError(holding(path, *found) + ", and it cannot be moved aside (" +
+                       systemReason(errno) + "); this run logs to the system log alone.");
     return false;
 }
 
@@ -190,13 +196,21 @@ std::optional<QString> appendWhole(const QString& path, bool fresh, const QByteA
     return error;
 }
 
+// A full disk leaves room in the last block of the log for a short line now and then, but no
+// filesystem's block holds this much: once the log has written it since the person was told
+// why nothing is being logged, the disk has had room again.
+constexpr qint64 roomAgain = 64 * 1024;
+
 // The lines that could not be written into the file at `path` since the last one that was, and
-// why the first of them could not.
+// why the first of them could not; why the person was last told nothing is being logged, and
+// what the log has written since.
 struct Gap {
     std::mutex lock;
     QString path;
     qint64 lost = 0;
     QString why;
+    QString told;
+    qint64 writtenSinceTold = 0;
 };
 
 Gap& gap() {
@@ -221,26 +235,40 @@ void append(const QString& path, const QByteArray& bytes) {
     if (missing.path != path) {
         missing.path = path;
         missing.lost = 0;
+        missing.told.clear();
     }
     struct stat found {};
     bool fresh = ::lstat(QFile::encodeName(path).constData(), &found) != 0;
-    if (!fresh && S_ISREG(found.st_mode) && !Runtime::PrivateFiles::notOwn(found) &&
-        found.st_size > sizeLimit)
+    // What came to stand at the log's place after it was claimed is set aside as the claim sets
+    // it aside.
+    const auto other = fresh ? std::nullopt : notItsOwn(path);
+    if (other)
+        fresh = setAside(path, *other);
+    else if (!fresh && found.st_size > sizeLimit)
         fresh = ::unlink(QFile::encodeName(path).constData()) == 0;
     if (fresh)
         Runtime::PrivateFiles::makeFolder(QFileInfo(path).absolutePath());
-    const auto error = appendWhole(
-        path, fresh, missing.lost > 0 ? gapNote(bytes, missing.lost, missing.why) + bytes : bytes);
+    const QByteArray written =
+        missing.lost > 0 ? gapNote(bytes, missing.lost, missing.why) + bytes : bytes;
+    const auto error = appendWhole(path, fresh, written);
     if (!error) {
         missing.lost = 0;
+        missing.writtenSinceTold += written.size();
+        if (missing.writtenSinceTold > roomAgain)
+            missing.told.clear();
         return;
     }
     // Every line tries the file again; the person is told once per stretch of failures, on
     // standard error whatever it is, since the log cannot carry news of its own failure, and
-    // the first line the file takes again tells of the gap.
+    // the first line the file takes again tells of the gap. A stretch for the reason just told,
+    // without room since, is the same full disk.
     if (missing.lost++ > 0)
         return;
     missing.why = *error;
+    if (missing.told == *error)
+        return;
+    missing.told = *error;
+    missing.writtenSinceTold = 0;
     const QString said =
         "nothing is being logged: " + path + " cannot be written (" + *error + ").";
     sayOnStandardError(said);

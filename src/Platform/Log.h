@@ -28,10 +28,12 @@ void flush();
 // Where the file's size limit lies: a file larger than this is started afresh.
 inline constexpr qint64 sizeLimit = 256000;
 
-// Appends one line to `path`, starting the file afresh when it has passed the size limit. Where
-// the line cannot be written (a folder that cannot be written, a full disk, a file not the
-// user's own), standard error says so once for the whole stretch of failures, and the first line
-// written after them comes after one telling how many are missing.
+// Appends one line to `path`, starting the file afresh when it has passed the size limit, or when
+// something that is no regular file of the user's own has come to stand there, which is set aside
+// as `claim` sets it aside. Where the line cannot be written (a folder that cannot be written, a
+// full disk, something there that cannot be moved), standard error says so once for the whole
+// stretch of failures, and once for a full disk however many short lines still fit now and then,
+// and the first line written after them comes after one telling how many are missing.
 void append(const QString& path, const QByteArray& line);
 // The line for a message at a time: ISO 8601 in UTC, a blank, the message as one line, a line
 // feed.

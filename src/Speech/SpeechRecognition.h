@@ -25,12 +25,13 @@ enum class RefusalKind {
     unknownMarks, // its answer held marks for words it does not know instead of words
     overlong,     // its answer held more or longer words than the speech can carry
     repeating,    // its answer was one word over and over, which no one says
-    wordless,     // it answered no word for speech that holds a voice
+    wordless,     // it answered no word, or far too few, for speech that holds a voice
     missing,      // a file of it is missing
     damaged,      // a file of it is cut short, or is not the file that was installed
     mismatched,   // its files do not fit together as one model
     // Its process was ended from outside: by a signal this program did not send, or by the
-    // system as this computer ran out of memory. No fault of its files.
+    // system as this computer ran out of memory, or it was stopped from outside (a debugger, a
+    // job-control stop). No fault of its files.
     endedFromOutside,
     endedOutOfMemory,
 };

@@ -1,13 +1,13 @@
 #include "Tools/BenchPrep.h"
 
 #include "Modes/SelfTests.h"
+#include "Runtime/ConsoleLines.h"
 #include "Runtime/QueueWork.h"
 #include "Tools/Bench.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <cstdio>
 #include <vector>
 
 namespace Bench {
@@ -43,8 +43,7 @@ const std::array<QString, 12> sentences{
 namespace {
 
 void say(const QString& line) {
-    std::fputs((line + "\n").toUtf8().constData(), stdout);
-    std::fflush(stdout);
+    Runtime::printLine(line);
 }
 
 struct Rendition {

@@ -1,6 +1,7 @@
 #include "Tools/BenchRun.h"
 
 #include "Modes/SelfTests.h"
+#include "Runtime/ConsoleLines.h"
 #include "Runtime/QueueWork.h"
 #include "Runtime/RegularFile.h"
 #include "Runtime/Scheduler.h"
@@ -11,7 +12,6 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <algorithm>
-#include <cstdio>
 #include <map>
 
 namespace Bench {
@@ -24,9 +24,9 @@ constexpr int missErrors = 3;
 const QStringList audioExtensions{"wav", "aiff", "m4a"};
 const QStringList conditions{"clean", "noisy", "fast"};
 
+// The text's lines, and a line break after them.
 void say(const QString& text) {
-    std::fputs((text + "\n").toUtf8().constData(), stdout);
-    std::fflush(stdout);
+    Runtime::printLines(text + u'\n');
 }
 
 // A clip's sentence is short; a text beside it that is larger, or is no regular file, is not

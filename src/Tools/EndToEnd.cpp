@@ -32,7 +32,6 @@
 #include <QSysInfo>
 #include <QUuid>
 #include <csignal>
-#include <cstdio>
 #include <mutex>
 #include <set>
 #include <sys/socket.h>
@@ -314,8 +313,7 @@ private:
         std::exception_ptr error;
         try {
             const Sentence done = co_await oneSentence(c, number, app, pid, tools());
-            std::fputs(done.text.toUtf8().constData(), stdout);
-            std::fflush(stdout);
+            Runtime::printLines(done.text);
             report += done.text + "\n";
             ++(done.ok ? passed : failed);
             co_return true;
@@ -355,8 +353,7 @@ private:
             // Once stopped, the run has said its last line.
             if (stopping())
                 return;
-            std::fputs(text.toUtf8().constData(), stdout);
-            std::fflush(stdout);
+            Runtime::printLines(text);
         };
         made.keep = [this, print = made.print](const QString& text) {
             if (stopping())

@@ -5,6 +5,7 @@
 #include "Dictation/Paster.h"
 #include "Dictation/Polisher.h"
 #include "Platform/Clipboard.h"
+#include "Runtime/ConsoleLines.h"
 #include "Runtime/Regex.h"
 #include "Runtime/Scheduler.h"
 #include "Text/WritingStyle.h"
@@ -50,8 +51,9 @@ QString shown(const QString& text) {
     return QString(text).replace('\n', QStringLiteral(" ⏎ "));
 }
 
+// One line of a sentence's block, whatever its value holds.
 QString line(const QString& label, const QString& value) {
-    return QStringLiteral("     %1").arg(label + ':', -9) + value + '\n';
+    return QStringLiteral("     %1").arg(label + ':', -9) + Runtime::escaped(value) + '\n';
 }
 
 Task<void> pause(double seconds) {
@@ -182,7 +184,7 @@ QString block(const Outcome& outcome, const App& app, int number, WritingStyle s
     if (result.detail)
         text += line("detail", *result.detail);
     for (const QString& problem : outcome.problems)
-        text += "     - " + problem + '\n';
+        text += "     - " + Runtime::escaped(problem) + '\n';
     return text;
 }
 

@@ -39,6 +39,7 @@ constexpr char mustBePolished[] =
     "typed without cleanup on every run, but this one must be cleaned up";
 
 using Runtime::printLine;
+using Runtime::printLines;
 
 QString shownTyped(const QString& typed) {
     return QString(typed).replace('\n', QStringLiteral(" ⏎ "));
@@ -71,7 +72,7 @@ public:
     Task<bool> run() {
         QDir().mkpath(scratch);
         report = header();
-        printLine(report.trimmed());
+        printLines(report.trimmed());
         Task<std::optional<QString>> warmUp = Polisher::polish(warmUpText, false, warmUpTimeout);
         co_await warmUp;
         for (std::size_t index = 0; index < corpus.cases.size(); ++index) {
@@ -195,8 +196,10 @@ private:
             return;
         }
         ++failedCases;
-        say("     said:  " + said + (audio ? "\n     heard: " + failing->heard : QString()) +
-            "\n     typed: " + shownTyped(failing->typed));
+        say("     said:  " + said);
+        if (audio)
+            say("     heard: " + failing->heard);
+        say("     typed: " + shownTyped(failing->typed));
         for (const QString& problem : failing->problems)
             say("     - " + problem);
     }

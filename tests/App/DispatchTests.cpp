@@ -206,6 +206,10 @@ TEST(Dispatch, EveryArgumentIsUsedOrRefused) {
         {line({"--transcribe", "a.wav", "mail"}),
          "Tavrin: --transcribe does not take mail; it takes one kind of app: messaging, email, "
          "documents, code, terminal, aiChat or other."},
+        {line({"--transcribe", "a.wav", "--category", "code"}), std::nullopt},
+        {line({"--transcribe", "a.wav", "--category", "mail"}),
+         "Tavrin: --category needs a kind of app: messaging, email, documents, code, terminal, "
+         "aiChat or other, not mail."},
         {line({"--process", "hello", "there", "--category", "email"}), std::nullopt},
         {line({"--speechcheck", "a.wav", "b.wav"}), std::nullopt},
         {line({"--settingspreview", "dictonary"}),

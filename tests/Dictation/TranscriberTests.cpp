@@ -617,6 +617,59 @@ TEST_F(TranscriberTest, AnAnswerWithoutWordsForSpeechIsAFailedPassAndASecondOneR
               (Speech::Refusal{Kind::wordless, why}));
 }
 
+// An answer's words are its runs that hold letters or digits: an answer of none (invisible
+// characters, marks, piece marks), or of far fewer than the voice in the speech holds, fails
+// the pass like an empty one, and the offline model hears the speech; where the speech holds
+// little voice, or the words are enough for it, the answer stands, and one without words types
+// nothing.
+TEST_F(TranscriberTest, AnAnswerOfFarTooFewWordsForItsVoiceIsAFailedPass) {
+    const std::vector<float> twelveSeconds(12 * 16000, 0.1f);
+    const std::vector<float> allVoice(12, 0.9f);
+    std::vector<float> oneSecondOfVoice(12, 0.1f);
+    oneSecondOfVoice[0] = 0.9f;
+    const QString offline = "works";
+    struct Case {
+        const char* what;
+        QString answer;
+        const std::vector<float>& chunks;
+        QString typed;
+        QString failed; // what the log says of the failed pass; empty when it stands
+    };
+    const QString inTwelve = " in 12.0 s of speech, 12.0 s of it voiced";
+    const Case cases[]{
+        {"zero-width spaces", QString(40, QChar(0x200B)), allVoice, offline,
+         "it heard no words" + inTwelve},
+        {"marks alone", "...!!!???", allVoice, offline, "it heard no words" + inTwelve},
+        {"piece marks alone", QString(3, QChar(0x2581)), allVoice, offline,
+         "it heard no words" + inTwelve},
+        {"one word", "Okay.", allVoice, offline, "it heard only 1 word" + inTwelve},
+        {"two words", "Okay then.", allVoice, offline, "it heard only 2 words" + inTwelve},
+        {"three words", "Okay then, go.", allVoice, "Okay then, go.", {}},
+        {"a number said in words, written as one", "19,999,999.99", allVoice, "19,999,999.99", {}},
+        {"one word before a pause", "Okay.", oneSecondOfVoice, "Okay.", {}},
+        {"marks alone in a moment of voice", "...!!!???", oneSecondOfVoice, "", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ModelDownload status;
+        transducerBesideTheOfflineModel(status);
+        package->script().voiceProbabilities = c.chunks;
+        package->script().transcriptions = {Scripted::Outcome::heard(heard(c.answer, 0.9f))};
+        const qint64 before = logged().size();
+        EXPECT_EQ(hear(twelveSeconds).text, c.typed);
+        const QString log = logged().mid(before);
+        if (c.failed.isEmpty()) {
+            EXPECT_FALSE(log.contains("failed this dictation")) << log.toStdString();
+        } else {
+            EXPECT_TRUE(log.contains("speech: the transducer failed this dictation (" + c.failed +
+                                     "); pocketsphinx hears it"))
+                << log.toStdString();
+        }
+        EXPECT_FALSE(status.transducerRefused());
+        transcriber.reset();
+    }
+}
+
 TEST_F(TranscriberTest, ADamagedBoosterModelIsSetAsideBeforeItsLoadAndFetchedAgain) {
     scriptBooster({"Tavrin"}, "use Tavrin", {{"tavern", QString("Tavrin"), true}});
     package->script().defaultTranscription = heard("use tavern", 0.9f, {1.0});

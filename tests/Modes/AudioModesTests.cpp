@@ -78,7 +78,8 @@ class AudioModesDuckTest : public SpeakerDuckerFixture {};
 // while they still are on their way. Its last verdict is the fade back giving way to a volume
 // set meanwhile: where writes land that late, the fade's writes still on their way bury the
 // change, and the verdict says so. A volume set by hand during the test, whenever it comes, is
-// the volume the test leaves: it says so and ends.
+// the volume the test leaves: it says so and ends. A volume it could not read, as while the
+// audio server restarts, is no duck seen.
 TEST_F(AudioModesDuckTest, TheDuckModesStatusFollowsItsVerdicts) {
     using Hardware = LateSpeakers;
     struct Case {
@@ -89,6 +90,8 @@ TEST_F(AudioModesDuckTest, TheDuckModesStatusFollowsItsVerdicts) {
         QStringList verdicts;
         int status;
         float finalVolume;
+        // When the speakers' volume cannot be read, in seconds into the test.
+        std::optional<std::pair<double, double>> unreadable = {};
     };
     const Case cases[] = {
         {"the built-in speakers", {}, 0, {}, {"OK", "OK", "OK"}, 0, 0.8F},
@@ -138,6 +141,14 @@ TEST_F(AudioModesDuckTest, TheDuckModesStatusFollowsItsVerdicts) {
          {"OK", "OK", "CHECK"},
          1,
          0.8F},
+        {"the audio server restarted while lowered",
+         {},
+         0,
+         {},
+         {"CHECK", "OK", "OK"},
+         1,
+         0.8F,
+         std::pair{0.3, 0.45}},
         {"headphones, left alone",
          [](Hardware& h) {
              h.device(speakerId)->outputDataSource = Platform::DataSource::headphones;
@@ -159,6 +170,12 @@ TEST_F(AudioModesDuckTest, TheDuckModesStatusFollowsItsVerdicts) {
         if (c.byHand) {
             clock->advance(c.byHandAt);
             setVolume(*c.byHand);
+        }
+        if (c.unreadable) {
+            clock->advance(c.unreadable->first);
+            speakers().outputVolume.reset();
+            clock->advance(c.unreadable->second - c.unreadable->first);
+            setVolume(0.8F);
         }
         clock->advance(10);
         const QStringList lines =

@@ -4,6 +4,7 @@
 #include "Platform/Linux/UnavailableLanguageModel.h"
 #include "Platform/ScriptedLanguageModel.h"
 #include "Platform/SettingsStore.h"
+#include "Runtime/ConsoleLines.h"
 #include "Runtime/VirtualScheduler.h"
 #include "Text/TextProcessor.h"
 #include "TextTestSupport.h"
@@ -37,9 +38,10 @@ TEST_F(ProcessMode, CleansEachTextForTheNamedCategory) {
     const QStringList arguments{u"tavrin"_s,     u"--process"_s, said,
                                 u"--category"_s, u"messaging"_s, u"see you tomorrow."_s};
     EXPECT_EQ(Modes::processLines(arguments, *preferences),
-              (QStringList{said + u"\n  \u2192 So I think we should meet tomorrow at noon\n"
-                                  u"Also can you bring the notes?"_s,
-                           u"see you tomorrow.\n  \u2192 See you tomorrow"_s}));
+              (QStringList{said,
+                           u"  \u2192 So I think we should meet tomorrow at noon\n"
+                           u"Also can you bring the notes?"_s,
+                           u"see you tomorrow."_s, u"  \u2192 See you tomorrow"_s}));
 }
 
 TEST_F(ProcessMode, UsesTheUsersOwnSettings) {
@@ -48,7 +50,7 @@ TEST_F(ProcessMode, UsesTheUsersOwnSettings) {
     EXPECT_EQ(Modes::processLines(
                   {u"tavrin"_s, u"--process"_s, u"--category"_s, u"code"_s, u"um the kes trel"_s},
                   *preferences),
-              QStringList{u"um the kes trel\n  \u2192 um the Kestrel"_s});
+              (QStringList{u"um the kes trel"_s, u"  \u2192 um the Kestrel"_s}));
 }
 
 // The kind of app is the word after its option: the same word anywhere else is a text to clean
@@ -56,9 +58,9 @@ TEST_F(ProcessMode, UsesTheUsersOwnSettings) {
 TEST_F(ProcessMode, TheKindOfAppIsTheWordAfterItsOptionAndEveryOtherWordIsAText) {
     const std::pair<QStringList, QStringList> cases[] = {
         {{u"tavrin"_s, u"--process"_s, u"other"_s, u"--category"_s, u"other"_s},
-         {u"other\n  \u2192 Other."_s}},
+         {u"other"_s, u"  \u2192 Other."_s}},
         {{u"tavrin"_s, u"--category"_s, u"email"_s, u"--process"_s, u"email"_s, u"code"_s},
-         {u"email\n  \u2192 Email."_s, u"code\n  \u2192 Code."_s}},
+         {u"email"_s, u"  \u2192 Email."_s, u"code"_s, u"  \u2192 Code."_s}},
         {{u"tavrin"_s, u"--process"_s}, {}},
     };
     for (const auto& [arguments, lines] : cases)
@@ -116,7 +118,8 @@ TEST_F(PromptTestMode, CleansUpTheAcceptedPolish) {
                      Platform::ScriptedLanguageModel::Reply::answer(list));
     Platform::setLanguageModel(std::move(scripted));
     const auto [printed, status] = run(text);
-    EXPECT_EQ(printed, u"polished: "_s + list + u"\n---\n"_s + cleanedUp(list) + u'\n');
+    EXPECT_EQ(printed, u"polished: "_s + Runtime::escaped(list) + u"\n---\n"_s +
+                           Runtime::escaped(cleanedUp(list)) + u'\n');
 }
 
 TEST_F(PromptTestMode, GivesTheModelTwelveSeconds) {

@@ -24,9 +24,8 @@ TEST(TextTestModeTest, DebugFormEscapesWhatWouldHideInALine) {
 TEST(TextTestModeTest, AFailingPipelineCaseTakesThreeLines) {
     EXPECT_EQ(
         TextTest::pipelineFailure("new line", "hi new line there", "Hi\nthere.", "Hi,\nThere."),
-        "  ✗ new line: \"hi new line there\"\n"
-        "      got      \"Hi\\nthere.\"\n"
-        "      expected \"Hi,\\nThere.\"");
+        (QStringList{"  ✗ new line: \"hi new line there\"", "      got      \"Hi\\nthere.\"",
+                     "      expected \"Hi,\\nThere.\""}));
 }
 
 class PipelineTest : public TextStageTest, public testing::WithParamInterface<PipelineCase> {};

@@ -115,7 +115,6 @@ struct Block {
     const char* label;
     const char* why;
     std::function<std::function<void()>(const QString& path)> block;
-    bool needsRoot = false; // only root makes a file of another user
 };
 
 bool runsAsRoot() {
@@ -131,7 +130,8 @@ void setOwner(const QString& path, uid_t user) {
 
 // However many lines it keeps out, a block is said once on standard error, with why; the first
 // line written once it is lifted comes after one that tells how many are missing, and the
-// lines after it come alone.
+// lines after it come alone. (What is no file of the user's own at the log's place blocks
+// nothing: it is set aside.)
 TEST(Log, ALogThatCannotBeWrittenIsSaidOnceAndItsGapIsToldOnceItCanBe) {
     const Block blocks[] = {
         {"a full disk", "File too large",
@@ -151,29 +151,11 @@ TEST(Log, ALogThatCannotBeWrittenIsSaidOnceAndItsGapIsToldOnceItCanBe) {
                  QFile::remove(folder);
              };
          }},
-        {"a file of another user", "it is a file of another user",
-         [](const QString& path) -> std::function<void()> {
-             setOwner(path, otherUser);
-             return [path] {
-                 setOwner(path, ::geteuid());
-             };
-         },
-         true},
-        {"a second name of a file", "it is a file that has another name as well",
-         [](const QString& path) -> std::function<void()> {
-             const QString other = path + ".notes";
-             ::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData());
-             return [other] {
-                 QFile::remove(other);
-             };
-         }},
     };
     const QByteArray lost = "2026-03-01T09:15:00Z lost\n";
     const QByteArray after = "2026-03-01T09:16:00Z after\n";
     for (const auto& c : blocks) {
         SCOPED_TRACE(c.label);
-        if (c.needsRoot && !runsAsRoot())
-            continue;
         QTemporaryDir folder;
         const QString path = folder.path() + "/tavrin/Tavrin.log";
         QDir().mkpath(folder.path() + "/tavrin");
@@ -195,6 +177,34 @@ TEST(Log, ALogThatCannotBeWrittenIsSaidOnceAndItsGapIsToldOnceItCanBe) {
         EXPECT_TRUE(written.endsWith(gap + after + after)) << written.toStdString();
         EXPECT_FALSE(written.contains("lost")) << written.toStdString();
     }
+}
+
+// A full disk leaves room in the log's last block for a short line now and then: those lines
+// do not end the fill, which is said once however the lines come; once the log has written more
+// than any block holds, the disk has had room, and the next fill is said again.
+TEST(Log, AFullDiskIsSaidOncePerFill) {
+    QTemporaryDir folder;
+    const QString path = folder.path() + "/Tavrin.log";
+    writeFile(path, oldLines);
+    const QByteArray longLine = "2026-03-01T09:15:00Z " + QByteArray(200, 'l') + "\n";
+    const QByteArray shortLine = "2026-03-01T09:15:00Z short\n";
+    const QString full =
+        "Tavrin: nothing is being logged: " + path + " cannot be written (File too large).\n";
+    const auto fill = [&] {
+        // Room for a short line and the note of a gap before it, not for a long line.
+        FileSizeLimit limit(QFileInfo(path).size() + 160);
+        testing::internal::CaptureStderr();
+        for (int i = 0; i < 3; ++i) {
+            Log::append(path, longLine);
+            Log::append(path, shortLine);
+        }
+        return QString::fromStdString(testing::internal::GetCapturedStderr());
+    };
+    EXPECT_EQ(fill(), full);
+    EXPECT_TRUE(contents(path).endsWith(shortLine)) << "the short lines went on";
+    for (int i = 0; i < 70; ++i)
+        Log::append(path, QByteArray(1000, 'r') + "\n");
+    EXPECT_EQ(fill(), full) << "a new fill after the disk had room";
 }
 
 TEST(Log, ANewLogAndItsFolderAreTheUsersAlone) {
@@ -308,63 +318,63 @@ private:
     int fd = -1;
 };
 
-// The log appends to a regular file of the user's own alone: it never follows a link into a file
-// of the user's nor writes through a second name of one, never writes into another user's file
-// even one open to all, never waits for a named pipe's reader nor writes into a pipe that has
-// one, and says why on standard error instead.
-TEST(Log, AnAppendWritesIntoARegularFileOfItsOwnAlone) {
-    for (const auto& thing : notFiles) {
-        SCOPED_TRACE(thing.label);
-        if (thing.needsRoot && !runsAsRoot())
-            continue;
-        QTemporaryDir folder;
-        const QString path = folder.path() + "/Tavrin.log";
-        thing.make(path, folder.path());
-        PipeReader reader(path);
-        testing::internal::CaptureStderr();
-        Log::append(path, "a line\n");
-        const QString said = QString::fromStdString(testing::internal::GetCapturedStderr());
-        EXPECT_TRUE(reader.gotNothing());
-        if (thing.untouched) {
-            EXPECT_TRUE(thing.untouched(folder.path()));
-        }
-        EXPECT_TRUE(
-            said.startsWith("Tavrin: nothing is being logged: " + path + " cannot be written ("))
-            << said.toStdString();
-    }
-}
-
-// Claimed before the first line, anything at the log's place that is no regular file of the
-// user's own is set aside beside it, as it is, with one line on standard error, and the log
-// starts afresh there.
+// Anything at the log's place that is no regular file of the user's own, found as the log is
+// claimed before its first line or come there while it runs, is set aside beside it, as it is,
+// with one line on standard error: it is never followed into a file of the user's, written
+// through or into, nor waited for as a pipe, and the log starts afresh there with its line.
 TEST(Log, WhatIsNotAFileAtTheLogsPlaceIsSetAside) {
-    for (const auto& thing : notFiles) {
-        SCOPED_TRACE(thing.label);
-        if (thing.needsRoot && !runsAsRoot())
-            continue;
-        QTemporaryDir folder;
-        const QString path = folder.path() + "/Tavrin.log";
-        thing.make(path, folder.path());
-        struct stat made {};
-        ::lstat(QFile::encodeName(path).constData(), &made);
-        testing::internal::CaptureStderr();
-        EXPECT_TRUE(Log::claim(path));
-        const QString said = QString::fromStdString(testing::internal::GetCapturedStderr());
-        EXPECT_TRUE(said.startsWith("Tavrin: the log's place " + path + " holds " + thing.kind +
-                                    ", not a file of its own; it is kept as Tavrin.log.unusable-"))
-            << said.toStdString();
-        EXPECT_EQ(said.count('\n'), 1);
-        const QStringList aside =
-            QDir(folder.path())
-                .entryList({"Tavrin.log.unusable-*"}, QDir::AllEntries | QDir::System);
-        ASSERT_EQ(aside.size(), 1);
-        struct stat kept {};
-        ::lstat(QFile::encodeName(folder.filePath(aside[0])).constData(), &kept);
-        EXPECT_EQ(kept.st_ino, made.st_ino) << "set aside as it was";
-        Log::append(path, "a line\n");
-        EXPECT_EQ(contents(path), "a line\n");
-        if (thing.untouched) {
-            EXPECT_TRUE(thing.untouched(folder.path()));
+    struct Finding {
+        const char* when;
+        std::function<void(const QString& path)> before; // the thing is made after it
+        std::function<void(const QString& path)> find;
+    };
+    const Finding findings[] = {
+        {"claimed before the first line", [](const QString&) {},
+         [](const QString& path) {
+             EXPECT_TRUE(Log::claim(path));
+             Log::append(path, "a line\n");
+         }},
+        {"come there while it runs",
+         [](const QString& path) {
+             Log::append(path, "earlier\n");
+             QFile::remove(path);
+         },
+         [](const QString& path) {
+             Log::append(path, "a line\n");
+         }},
+    };
+    for (const auto& finding : findings) {
+        for (const auto& thing : notFiles) {
+            SCOPED_TRACE(std::string(finding.when) + ": " + thing.label);
+            if (thing.needsRoot && !runsAsRoot())
+                continue;
+            QTemporaryDir folder;
+            const QString path = folder.path() + "/Tavrin.log";
+            finding.before(path);
+            thing.make(path, folder.path());
+            struct stat made {};
+            ::lstat(QFile::encodeName(path).constData(), &made);
+            PipeReader reader(path);
+            testing::internal::CaptureStderr();
+            finding.find(path);
+            const QString said = QString::fromStdString(testing::internal::GetCapturedStderr());
+            EXPECT_TRUE(reader.gotNothing());
+            EXPECT_TRUE(said.startsWith("Tavrin: the log's place " + path + " holds " + thing.kind +
+                                        ", not a file of its own; it is kept as "
+                                        "Tavrin.log.unusable-"))
+                << said.toStdString();
+            EXPECT_EQ(said.count('\n'), 1);
+            const QStringList aside =
+                QDir(folder.path())
+                    .entryList({"Tavrin.log.unusable-*"}, QDir::AllEntries | QDir::System);
+            ASSERT_EQ(aside.size(), 1);
+            struct stat kept {};
+            ::lstat(QFile::encodeName(folder.filePath(aside[0])).constData(), &kept);
+            EXPECT_EQ(kept.st_ino, made.st_ino) << "set aside as it was";
+            EXPECT_EQ(contents(path), "a line\n");
+            if (thing.untouched) {
+                EXPECT_TRUE(thing.untouched(folder.path()));
+            }
         }
     }
 }

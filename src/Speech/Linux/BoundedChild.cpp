@@ -122,10 +122,34 @@ void keepTail(QByteArray& tail, const char* bytes, qsizetype count) {
         tail.remove(0, tail.size() - tailKept);
 }
 
-int waitFor(int fd, short events, const QDeadlineTimer& deadline) {
-    pollfd polled{fd, events, 0};
-    const int ready = ::poll(&polled, 1, int(std::min<qint64>(deadline.remainingTime(), 1 << 30)));
-    return ready > 0 ? polled.revents : ready;
+// How often a wait on the child looks whether it is held from outside, in milliseconds.
+constexpr int lookEvery = 100;
+
+// What the system tells of a process: its state and the processor time it has had, in clock
+// ticks.
+struct Seen {
+    char state = 0;
+    qint64 ticks = 0;
+};
+
+// Nothing once it is gone.
+std::optional<Seen> seen(pid_t pid) {
+    QFile stat("/proc/" + QString::number(pid) + "/stat");
+    if (!stat.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray line = stat.readAll();
+    // Its program's name, in brackets, may hold anything: the fields follow the last bracket,
+    // the state first, the user and system times the twelfth and thirteenth after it.
+    const auto named = line.lastIndexOf(')');
+    const QList<QByteArray> fields = line.mid(named + 2).split(' ');
+    if (named < 0 || fields.size() < 13 || fields[0].isEmpty())
+        return std::nullopt;
+    return Seen{fields[0][0], fields[11].toLongLong() + fields[12].toLongLong()};
+}
+
+// Stopped by a signal (a job-control stop) or by a debugger.
+bool stopped(const std::optional<Seen>& process) {
+    return process && (process->state == 'T' || process->state == 't');
 }
 
 // Waits, until the deadline, for the child to end, leaving it unreaped: while it is a zombie its
@@ -239,7 +263,39 @@ Child::~Child() {
         end(QDeadlineTimer(0));
 }
 
+// Held from outside: found stopped twice in a row, with no processor time between, so not merely
+// passing through a stop (a tracer's, at each of its calls).
+bool Child::heldFromOutside() {
+    const auto now = seen(pid);
+    if (!stopped(now)) {
+        stoppedTicks.reset();
+        return false;
+    }
+    const bool still = stoppedTicks == now->ticks;
+    stoppedTicks = now->ticks;
+    return still;
+}
+
+// Polls until one of `fds` is ready or the deadline passes, looking at the child between
+// slices of the wait: a child held from outside answers nothing however long it is waited for.
+// 0 when the deadline passed or the child is held.
+int Child::await(pollfd* fds, nfds_t count, const QDeadlineTimer& deadline) {
+    for (;;) {
+        const qint64 left = deadline.remainingTime();
+        const int ready =
+            ::poll(fds, count, left < 0 ? lookEvery : int(std::min<qint64>(left, lookEvery)));
+        if (ready != 0 || deadline.hasExpired())
+            return ready;
+        if (heldFromOutside()) {
+            held = true;
+            return 0;
+        }
+    }
+}
+
 bool Child::write(const QByteArray& bytes, const QDeadlineTimer& deadline) {
+    if (held)
+        return false;
     // Counted before the child is found running: a process the system ends for want of memory
     // after the count may be this one, any before it was not.
     if (const qint64 kills = memoryKills(); input >= 0 && !endedBy(pid, QDeadlineTimer(0)))
@@ -254,25 +310,28 @@ bool Child::write(const QByteArray& bytes, const QDeadlineTimer& deadline) {
         }
         if (count < 0 && errno == EINTR)
             continue;
-        if (count < 0 && errno == EAGAIN && !deadline.hasExpired() &&
-            waitFor(input, POLLOUT, deadline) >= 0)
-            continue;
-        late = late || deadline.hasExpired();
+        if (count < 0 && errno == EAGAIN && !deadline.hasExpired()) {
+            pollfd writable{input, POLLOUT, 0};
+            if (await(&writable, 1, deadline) >= 0 && !held)
+                continue;
+        }
+        late = late || deadline.hasExpired() || held;
         return false;
     }
     return input >= 0;
 }
 
-// Reads what either output has until the deadline; false when it passed first.
+// Reads what either output has until the deadline; false when it passed first or the child is
+// held from outside.
 bool Child::readSome(const QDeadlineTimer& deadline) {
-    if (deadline.hasExpired())
+    if (deadline.hasExpired() || held)
         return false;
     pollfd open[2]{{output, POLLIN, 0}, {errors, POLLIN, 0}};
-    const int ready = ::poll(open, 2, int(std::min<qint64>(deadline.remainingTime(), 1 << 30)));
+    const int ready = await(open, 2, deadline);
     if (ready < 0)
         return errno == EINTR;
     if (ready == 0)
-        return !deadline.hasExpired();
+        return false;
     for (int i = 0; i < 2; ++i) {
         if (open[i].fd < 0 || !(open[i].revents & (POLLIN | POLLHUP | POLLERR)))
             continue;
@@ -322,13 +381,15 @@ Outcome Child::end(const QDeadlineTimer& deadline) {
             late = true;
     }
     late = late || !endedBy(pid, deadline);
+    // Stopped as its time ran out: the stop, not the child, made it late.
+    held = held || (late && stopped(seen(pid)));
     // Whatever it started ends with it.
     ::kill(-pid, SIGKILL);
-    bool stopped = false;
+    bool quit = false;
     {
         std::lock_guard guard(running().lock);
         running().groups.erase(pid);
-        stopped = running().stopped.erase(pid) > 0;
+        quit = running().stopped.erase(pid) > 0;
     }
     const int status = reap(pid);
     closing(output);
@@ -336,8 +397,10 @@ Outcome Child::end(const QDeadlineTimer& deadline) {
     Outcome outcome;
     outcome.lastLine = lastLineOf(lastLine);
     outcome.lastError = lastErrorOf(errorTail);
-    if (stopped)
+    if (quit)
         outcome.ending = Outcome::Ending::stopped;
+    else if (held)
+        outcome.ending = Outcome::Ending::held;
     else if (late)
         outcome.ending = Outcome::Ending::timedOut;
     else if (WIFSIGNALED(status)) {

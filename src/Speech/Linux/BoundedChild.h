@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <poll.h>
 #include <sys/types.h>
 
 namespace Speech::Linux::BoundedChild {
@@ -14,9 +15,11 @@ namespace Speech::Linux::BoundedChild {
 // How a child ended, and the last line it wrote to each of its outputs, as readable text of at
 // most `readableLength` characters (a long line by its beginning); of its errors, the sanitiser's
 // summary where a sanitiser stopped it. A child ends by a signal only from outside or by its own
-// fault: its bounds fail its allocations and its time limits end it as timed out.
+// fault: its bounds fail its allocations and its time limits end it as timed out. One held from
+// outside (stopped by a signal or a debugger, and given no processor time) is ended as held as
+// soon as a wait on it finds it so, or when its time has passed.
 struct Outcome {
-    enum class Ending { exited, signalled, timedOut, stopped };
+    enum class Ending { exited, signalled, timedOut, stopped, held };
     Ending ending = Ending::exited;
     int code = 0; // the exit status, or the signal
     QString lastLine;
@@ -47,18 +50,21 @@ public:
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
 
-    // Whether all of `bytes` reached its input before the deadline; false once it has ended.
+    // Whether all of `bytes` reached its input before the deadline; false once it has ended or
+    // is held from outside.
     bool write(const QByteArray& bytes, const QDeadlineTimer& deadline);
-    // Its next line of output, without the line break; nothing once its output is closed or
-    // when the deadline passes first.
+    // Its next line of output, without the line break; nothing once its output is closed, when
+    // the deadline passes first or when it is found held from outside.
     std::optional<QByteArray> readLine(const QDeadlineTimer& deadline);
     // Closes its input, waits until the deadline for it to end, kills it and whatever it
-    // started, and tells how it ended: timed out when the deadline passed, here or in an earlier
-    // wait.
+    // started, and tells how it ended: held when it was found held from outside, timed out when
+    // the deadline passed, here or in an earlier wait.
     Outcome end(const QDeadlineTimer& deadline);
 
 private:
     bool readSome(const QDeadlineTimer& deadline);
+    int await(pollfd* fds, nfds_t count, const QDeadlineTimer& deadline);
+    bool heldFromOutside();
 
     pid_t pid = -1;
     int input = -1;
@@ -68,7 +74,10 @@ private:
     QByteArray lastLine;
     QByteArray errorTail;
     qint64 memoryKillsSeen = -1; // the system's count of them when it was last found running
+    // Its processor time when it was last found stopped; nothing when it was not.
+    std::optional<qint64> stoppedTicks;
     bool late = false;
+    bool held = false;
     std::optional<Outcome> ended;
 };
 

@@ -34,8 +34,9 @@ public:
     // The library's result for one pass over `samples`. A pass that runs past its limit, fails,
     // ends the child or answers what no speech could have said (Linux/TransducerAnswer) throws
     // SpeechRecognition::UnusableModel with the reason and forgets the model's trial; one whose
-    // child is ended from outside throws SpeechRecognition::Error of a kind `fromOutside` names,
-    // and the trial stands. The child is gone then, and later passes fail at once.
+    // child is ended or stopped from outside throws SpeechRecognition::Error of a kind
+    // `fromOutside` names, at once for a stop, and the trial stands. The child is gone then, and
+    // later passes fail at once.
     QJsonObject decode(const std::vector<float>& samples);
 
     // How long a pass over `samples` (16 kHz) may take, its trial's too: as long as the speech

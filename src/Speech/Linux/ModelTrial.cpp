@@ -172,7 +172,7 @@ std::optional<Refusal> refusal(const QJsonObject& heard, const TrialSpeech& spee
     if (auto unfit = TransducerAnswer::fault(heard, speech.samples.size()))
         return unfit;
     const QString seconds = QString::number(double(speech.samples.size()) / sampleRate, 'f', 1);
-    for (const auto& word : wordsOf(heard.value("text").toString()))
+    for (const auto& word : wordsOf(TransducerAnswer::textOf(heard)))
         if (speech.words.contains(word))
             return std::nullopt;
     return Refusal{RefusalKind::deaf, "it heard none of the words of " + seconds + " s of speech"};
@@ -246,6 +246,8 @@ Refusal reasonFor(const BoundedChild::Outcome& outcome, const QString& what,
             return refusalIn(outcome.lastLine.mid(refusedMark.size()));
         return {RefusalKind::crashed,
                 what + " ended with status " + QString::number(outcome.code) + said(outcome)};
+    case Ending::held:
+        return {RefusalKind::endedFromOutside, what + " was stopped from outside"};
     case Ending::stopped:
         break;
     }

@@ -4,6 +4,7 @@
 #include "Speech/Linux/ModelProcess.h"
 #include "Speech/Linux/OnnxModelFile.h"
 #include "Speech/Linux/SherpaLibrary.h"
+#include "Speech/Linux/TransducerAnswer.h"
 #include "Speech/SpeechModels.h"
 
 #include <QFile>
@@ -561,8 +562,9 @@ private:
 
 class State : public SpeechRecognition::DecoderState {};
 
-// Word pieces start a word with U+2581; a word's time runs from its first piece's start to its
-// last piece's end, and its confidence is the mean probability of its pieces.
+// Word pieces start a word with U+2581, and a piece that holds the mark further in starts a word
+// there too; a word's time runs from its first piece's start to its last piece's end, and its
+// confidence is the mean probability of its pieces.
 std::vector<SpeechRecognition::TokenTiming> words(const QJsonObject& result) {
     const auto tokens = result.value("tokens").toArray();
     const auto starts = result.value("timestamps").toArray();
@@ -571,26 +573,32 @@ std::vector<SpeechRecognition::TokenTiming> words(const QJsonObject& result) {
     std::vector<SpeechRecognition::TokenTiming> made;
     int pieces = 0;
     for (qsizetype i = 0; i < tokens.size(); ++i) {
-        QString piece = tokens[i].toString();
+        const QStringList parts = tokens[i].toString().split(QChar(0x2581));
         const double start = starts.at(i).toDouble();
         const double end = start + durations.at(i).toDouble();
         const float probability = float(std::exp(logProbabilities.at(i).toDouble(-INFINITY)));
-        const bool opens = piece.startsWith(QChar(0x2581)) || piece.startsWith(' ');
-        piece.remove(QChar(0x2581));
-        if (opens || made.empty()) {
-            if (!made.empty())
-                made.back().confidence /= float(pieces);
-            made.push_back({piece.trimmed(), start, end, probability});
-            pieces = 1;
-            continue;
+        for (qsizetype part = 0; part < parts.size(); ++part) {
+            // A piece that begins with the mark adds nothing to the word before it.
+            if (part == 0 && parts.size() > 1 && parts[0].isEmpty())
+                continue;
+            const QString& piece = parts[part];
+            if (part > 0 || piece.startsWith(' ') || made.empty()) {
+                if (!made.empty())
+                    made.back().confidence /= float(pieces);
+                made.push_back({piece.trimmed(), start, end, probability});
+                pieces = 1;
+                continue;
+            }
+            made.back().token += piece;
+            made.back().endTime = std::max(made.back().endTime, end);
+            made.back().confidence += probability;
+            ++pieces;
         }
-        made.back().token += piece;
-        made.back().endTime = std::max(made.back().endTime, end);
-        made.back().confidence += probability;
-        ++pieces;
     }
     if (!made.empty())
         made.back().confidence /= float(pieces);
+    for (auto& word : made)
+        word.token = TransducerAnswer::asText(word.token);
     return made;
 }
 
@@ -619,7 +627,7 @@ public:
 private:
     static SpeechRecognition::Transcription transcription(const QJsonObject& result) {
         SpeechRecognition::Transcription heard;
-        heard.text = result.value("text").toString().trimmed();
+        heard.text = TransducerAnswer::textOf(result);
         heard.tokenTimings = words(result);
         double confidence = 0;
         for (const auto& word : *heard.tokenTimings)

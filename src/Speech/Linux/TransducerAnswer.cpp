@@ -11,6 +11,8 @@ namespace Speech::Linux::TransducerAnswer {
 namespace {
 
 constexpr double sampleRate = 16000;
+// Sentencepiece's mark of a word's first piece.
+constexpr char32_t wordPieceMark = 0x2581;
 // Fast speech is four words a second, of five or six characters each: twice that, with a few
 // words more for the shortest clips, is more than anyone says.
 constexpr double wordsPerSecond = 8;
@@ -36,7 +38,7 @@ QStringList marksIn(const QJsonArray& tokens) {
     static const Regex mark(u"^<[^<> \\t\\n\\v\\f\\r]+>\\z");
     QStringList marks;
     for (const auto& token : tokens) {
-        const QString piece = token.toString().remove(QChar(0x2581)).trimmed();
+        const QString piece = token.toString().remove(QChar(wordPieceMark)).trimmed();
         if (mark.contains(piece))
             marks << piece;
     }
@@ -79,6 +81,29 @@ std::optional<Repeat> repetitionIn(const QStringList& words) {
 
 } // namespace
 
+QString asText(const QString& pieces) {
+    QString text;
+    text.reserve(pieces.size());
+    int marks = 0; // in a row, on the letter before them
+    for (const uint code : pieces.toUcs4()) {
+        const auto c = char32_t(code);
+        if (c == wordPieceMark) {
+            marks = 0;
+            if (!text.endsWith(u' '))
+                text += u' ';
+            continue;
+        }
+        marks = QChar::isMark(c) ? marks + 1 : 0;
+        if (marks <= mostMarks)
+            text += QStringView(QChar::fromUcs4(c));
+    }
+    return text;
+}
+
+QString textOf(const QJsonObject& answer) {
+    return asText(answer.value("text").toString()).trimmed();
+}
+
 int mostWords(double seconds) {
     return fewWords + int(std::ceil(wordsPerSecond * seconds));
 }
@@ -104,7 +129,7 @@ std::optional<Refusal> fault(const QJsonObject& answer, std::size_t samples) {
                                                       " marks of unknown words (" + marks.first() +
                                                       ")"};
     static const Regex blanks(u"[ \\t\\n\\v\\f\\r]+");
-    QStringList words = blanks.split(answer.value("text").toString());
+    QStringList words = blanks.split(textOf(answer));
     words.removeAll(QString());
     const auto overlong = [&](const QString& what) {
         return Refusal{RefusalKind::overlong, holds + what};

@@ -4,6 +4,7 @@
 #include "Speech/SpeechRecognition.h"
 
 #include <QJsonObject>
+#include <QString>
 #include <cstddef>
 #include <optional>
 
@@ -13,6 +14,14 @@ namespace Speech::Linux::TransducerAnswer {
 
 // The longest word anyone says, in characters.
 inline constexpr int longestWord = 60;
+// The most combining marks any script writes on one letter.
+inline constexpr int mostMarks = 8;
+
+// Word pieces as text: the word-piece mark (U+2581) is a blank wherever it stands, blanks made
+// so are single, and a run of combining marks longer than `mostMarks` is cut to that length.
+TAVRIN_EXPORT QString asText(const QString& pieces);
+// The answer's text as `asText` makes it, trimmed: what is judged and worked on.
+TAVRIN_EXPORT QString textOf(const QJsonObject& answer);
 // The most words, and characters of words, that `seconds` of speech can carry.
 int mostWords(double seconds);
 int mostCharacters(double seconds);
@@ -20,8 +29,8 @@ int mostCharacters(double seconds);
 // Why the library's answer over `samples` samples of speech (16 kHz) refuses the model: a score
 // or a time that is not a finite number, a mark for a word it does not know, more words or
 // characters than the speech can carry, a word longer than anyone says, or a word or a short
-// phrase said over and over, far more often in a row than anyone says it. Nothing when it is fit
-// to be worked on.
+// phrase said over and over, far more often in a row than anyone says it. Its text is judged as
+// `textOf` gives it. Nothing when it is fit to be worked on.
 TAVRIN_EXPORT std::optional<Refusal> fault(const QJsonObject& answer, std::size_t samples);
 
 } // namespace Speech::Linux::TransducerAnswer

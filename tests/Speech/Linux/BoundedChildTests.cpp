@@ -97,6 +97,21 @@ TEST(BoundedChild, AKeptChildAnswersUntilAnAnswerIsLate) {
     EXPECT_FALSE(child.write("three\n", soon));
 }
 
+// A child stopped from outside, here by a job-control stop, answers nothing however long it is
+// waited for: a wait on it ends as soon as the stop is seen, long before its deadline, nothing
+// more is written to it, and it ends as held, not as timed out.
+TEST(BoundedChild, AChildStoppedFromOutsideIsHeldAndNotWaitedFor) {
+    Child::Child child("/bin/sh", {"-c", "echo ready; kill -STOP $$; echo woken"}, gigabyte);
+    const QDeadlineTimer soon(20s);
+    EXPECT_EQ(child.readLine(soon), "ready");
+    const QDeadlineTimer later(60s);
+    EXPECT_EQ(child.readLine(later), std::nullopt);
+    EXPECT_FALSE(soon.hasExpired()) << "the stopped child was waited for";
+    EXPECT_FALSE(child.write("more\n", later));
+    EXPECT_EQ(child.end(later).ending, Ending::held);
+    EXPECT_FALSE(soon.hasExpired());
+}
+
 // A sanitiser that stops a child says why in its summary, above the line it ends its report on.
 TEST(BoundedChild, ASanitisersSummaryIsTheChildsLastWord) {
     const auto outcome = shell("echo '==9261==ERROR: AddressSanitizer: requested allocation size' "

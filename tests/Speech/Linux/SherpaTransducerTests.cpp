@@ -11,6 +11,7 @@
 #include "Speech/Linux/SherpaTransducer.h"
 #include "TransducerModels.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -69,6 +70,26 @@ TEST_F(TransducerTest, TheModelIsHeardThroughTheLibraryWithItsWordsAndTimes) {
     EXPECT_NEAR(words[1].endTime, 0.02, 1e-6);
     EXPECT_GT(heard.confidence, 0.99f);
     EXPECT_LE(heard.confidence, 1.0f);
+}
+
+// A model whose pieces hold the piece mark inside them and a flood of combining marks: what is
+// heard is text, its words apart, the accents cut to as many as any script writes, in the words
+// whose times the booster reads too.
+TEST_F(TransducerTest, PiecesAreHeardAsText) {
+    const QString mark(QChar(0x2581));
+    const QString accents(50, QChar(0x0301));
+    makeModel(folder, {"--answer",
+                       mark + "please" + mark + "wire" + mark + "the" + mark + "mone" + accents +
+                           "y" + mark + "now.",
+                       "--from-frames", "700"});
+    const QString money = "mone" + QString(8, QChar(0x0301)) + "y";
+    const auto heard = hear(std::vector<float>(10 * 16000, 0.01f));
+    EXPECT_EQ(heard.text, "please wire the " + money + " now.");
+    ASSERT_TRUE(heard.tokenTimings.has_value());
+    QStringList words;
+    for (const auto& word : *heard.tokenTimings)
+        words << word.token;
+    EXPECT_EQ(words, (QStringList{"please", "wire", "the", money, "now."}));
 }
 
 TEST(TransducerThreads, AreHalfTheCoresUpToFour) {
@@ -329,6 +350,32 @@ TEST_F(TransducerTest, AChildEndedFromOutsideIsNoRefusalOfTheModel) {
     endedFromOutside([&] { process.decode(std::vector<float>(16000, 0.01f)); },
                      "its pass over 1.0 s of speech was ended from outside by signal 9 (Killed)");
     EXPECT_TRUE(QFileInfo::exists(folder + "/" + Trial::recordName)) << "its trial was forgotten";
+}
+
+// A child stopped from outside (a debugger, a job-control stop) answers nothing however long it
+// is waited for, and says nothing of the model: the pass ends as soon as the stop is seen, long
+// before its time has passed, it is no refusal, and the trial stands.
+TEST_F(TransducerTest, AChildStoppedFromOutsideEndsThePassAtOnceAndIsNoRefusal) {
+    namespace Trial = Speech::Linux::ModelTrial;
+    Speech::Linux::ModelProcess process(folder);
+    ASSERT_TRUE(QFileInfo::exists(folder + "/" + Trial::recordName));
+    const auto children = modelProcessesOf(::getpid());
+    ASSERT_EQ(children.size(), 1u);
+    ASSERT_EQ(::kill(children.begin()->first, SIGSTOP), 0);
+    const std::vector<float> minute(60 * 16000, 0.01f);
+    const QDeadlineTimer limit(Speech::Linux::ModelProcess::passLimit(minute.size()));
+    try {
+        process.decode(minute);
+        ADD_FAILURE() << "a stopped child answered";
+    } catch (const SpeechRecognition::UnusableModel& error) {
+        ADD_FAILURE() << "refused: " << error.description.toStdString();
+    } catch (const SpeechRecognition::Error& error) {
+        EXPECT_TRUE(Speech::fromOutside(error.kind)) << error.description.toStdString();
+        EXPECT_EQ(error.description, "its pass over 60.0 s of speech was stopped from outside");
+    }
+    EXPECT_FALSE(limit.hasExpired()) << "the pass waited out its time";
+    EXPECT_TRUE(QFileInfo::exists(folder + "/" + Trial::recordName)) << "its trial was forgotten";
+    EXPECT_TRUE(modelProcessesOf(::getpid()).empty()) << "the stopped child was left behind";
 }
 
 TEST_F(TransducerTest, AFolderWithAFileMissingOrEmptyIsNoTransducerModel) {

@@ -76,6 +76,10 @@ TEST(TransducerAnswer, WhatNoSpeechCouldHaveSaidIsRefused) {
         {"two words on and on", answerOf(repeated("hello world,", 4)), 2,
          Speech::Refusal{Kind::repeating,
                          "its answer" + over2 + "holds \"hello world\" 4 times in a row"}},
+        {"one word on and on, its pieces joined by piece marks",
+         answerOf(QStringList(8, "hello").join(QChar(0x2581))), 2,
+         Speech::Refusal{Kind::repeating,
+                         "its answer" + over2 + "holds \"hello\" 8 times in a row"}},
         {"long words, more of them than two seconds carry", answerOf(repeated(QString(50, 'x'), 3)),
          2,
          Speech::Refusal{Kind::overlong,
@@ -90,6 +94,39 @@ TEST(TransducerAnswer, WhatNoSpeechCouldHaveSaidIsRefused) {
             EXPECT_EQ(refused->reason, c.refused->reason) << c.what;
         }
     }
+}
+
+// Word pieces are text: the piece mark is a blank wherever it stands, and a run of combining marks
+// longer than any script writes is cut; the marks people write stay.
+TEST(TransducerAnswer, PiecesAreText) {
+    const QString mark(QChar(0x2581));
+    const auto marks = [](char16_t accent, int count) {
+        return QString(count, QChar(accent));
+    };
+    const QString musical = QString::fromUcs4(U"\U0001D167");
+    struct Case {
+        const char* what;
+        QString said;
+        QString text;
+    };
+    const Case cases[]{
+        {"the mark between words",
+         mark + "please" + mark + "wire" + mark + "the" + mark + "money" + mark + "now.",
+         "please wire the money now."},
+        {"the mark inside a piece, beside a blank", "send " + mark + mark + "it", "send it"},
+        {"marks alone", mark.repeated(3), ""},
+        {"fifty accents on one letter", "mone" + marks(0x0301, 50) + "y",
+         "mone" + marks(0x0301, 8) + "y"},
+        {"accents past a blank count afresh", "e" + marks(0x0301, 8) + mark + marks(0x0300, 9),
+         "e" + marks(0x0301, 8) + " " + marks(0x0300, 8)},
+        {"marks beyond the first plane", "a" + musical.repeated(20), "a" + musical.repeated(8)},
+        {"Vietnamese, two marks on a letter", QString::fromUtf8("Vie\u0323\u0302t"),
+         QString::fromUtf8("Vie\u0323\u0302t")},
+        {"a stack of Tibetan letters", QString::fromUtf8("\u0F66\u0F92\u0FB2\u0F74\u0F56\u0F66"),
+         QString::fromUtf8("\u0F66\u0F92\u0FB2\u0F74\u0F56\u0F66")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Answer::textOf(QJsonObject{{"text", c.said}}), c.text) << c.what;
 }
 
 } // namespace
