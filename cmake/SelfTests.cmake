@@ -343,7 +343,8 @@ if(NOT TAVRIN_SANITIZE)
     $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=LookTabOnDesktop.*:*/LookTabLowRowsOnDesktop.*)
   tavrin_desktop_test(pillLoading $<TARGET_FILE:tavrin_desktop_tests>
                       --gtest_filter=*/PillLoadingOnDesktop.*)
-  # Windows off the accessibility bus, and the start that switches the bus on.
+  # Windows off the accessibility bus, a program an interpreter runs, a window given a closed
+  # one's id, and the start that switches the bus on.
   tavrin_desktop_test(offTheBus ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     TAVRIN_PLAIN_WINDOW=$<TARGET_FILE:tavrin_plain_window>
     $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=OffTheBusOnDesktop.*)
