@@ -352,9 +352,9 @@ if(NOT TAVRIN_SANITIZE)
   # a word processor known the same way.
   tavrin_desktop_test(debianApps ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=DebianAppsOnDesktop.*)
-  # Dictations spoken from the press into Konsole, a stopped application and fields off the
-  # bus, Esc with the talk key held, a dictation right after one that nothing took, and Mousepad
-  # stopped across its paste.
+  # Dictations spoken from the press into Konsole, a stopped application, fields off the bus and
+  # after a command typed in xterm, Esc with the talk key held, a dictation right after one that
+  # nothing took, and Mousepad stopped across its paste.
   tavrin_desktop_test(listening ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=ListeningOnDesktop.*)
   # Dictations into terminals that paste their own way, and into a window that takes no paste.
