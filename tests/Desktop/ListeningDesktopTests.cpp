@@ -113,10 +113,12 @@ protected:
 
     // An application that takes text and never joins the accessibility bus, its text written to
     // `path` as it comes: an xterm running `cat` on a terminal that hands on every key at once,
-    // or a Tk text box.
-    bool xtermWritingTo(const QString& path) {
+    // or a Tk text box. With `focusEvents` the terminal tells its program when it loses the
+    // focus and gets it back (ESC [O, ESC [I), as vim and Emacs ask it to.
+    bool xtermWritingTo(const QString& path, bool focusEvents = false) {
+        const QString report = focusEvents ? "printf '\\033[?1004h' && " : "";
         return launchInFront(terminal, "xterm",
-                             {"-e", "sh", "-c", "stty -icanon && cat > '" + path + "'"},
+                             {"-e", "sh", "-c", report + "stty -icanon && cat > '" + path + "'"},
                              work.filePath("xterm-home")) != 0 &&
                waitUntil([&] { return QFileInfo::exists(path); });
     }
@@ -335,24 +337,51 @@ TEST_F(ListeningOnDesktop, TheWordsFollowACommandTypedInATerminalOffTheBus) {
 }
 
 // Esc tapped with the talk key still held cancels the dictation and is Tavrin's alone: the
-// application in front never sees it.
+// application in front never sees it, nor loses the keyboard's focus for it, which a terminal
+// would tell its program. So too when Tavrin is busy as the keys go down and up: the talk key's
+// release it took along with Esc is the application's again, and the letter typed next is a
+// letter, not Ctrl with it.
 TEST_F(ListeningOnDesktop, EscWithTheTalkKeyHeldCancelsAndNeverReachesTheApplication) {
     RunningApp* app = tavrin();
     ASSERT_TRUE(app) << (shared ? shared->story() : std::string());
     const QString path = work.filePath("typed.txt");
-    ASSERT_TRUE(xtermWritingTo(path)) << "xterm never came to the front";
-    // Spoken to, then Esc, with the key held all along.
-    keyboard.key(RunningApp::talkKeycode, true);
-    ASSERT_TRUE(playIntoMicrophone(clip));
-    ASSERT_TRUE(recordsFromMicrophone(app->pid())) << app->story();
-    keyboard.tap(escapeKeycode);
-    // Cancelled while the key is still held: the recording stops at once.
-    EXPECT_TRUE(waitUntil([&] { return !recordsFromMicrophone(app->pid()); }, 5000))
-        << app->story();
-    keyboard.key(RunningApp::talkKeycode, false);
-    keyboard.tap(returnKeycode);
-    ASSERT_TRUE(waitUntil([&] { return fileText(path).contains('\n'); }, 10000));
-    EXPECT_EQ(fileText(path), "\n") << "cat read an Esc";
+    ASSERT_TRUE(xtermWritingTo(path, true)) << "xterm never came to the front";
+    const auto stopped = [pid = app->pid()] {
+        const QString stat = fileText(QString("/proc/%1/stat").arg(pid));
+        return stat.section(") ", 1, 1).startsWith('T');
+    };
+    for (const bool busy : {false, true}) {
+        SCOPED_TRACE(busy ? "Tavrin busy" : "Tavrin answering at once");
+        // What the terminal passed on before is left aside.
+        keyboard.type("x");
+        ASSERT_TRUE(waitUntil([&] { return fileText(path).endsWith('x'); }));
+        const qsizetype before = fileText(path).size();
+        // Spoken to, then Esc, with the key held all along.
+        keyboard.key(RunningApp::talkKeycode, true);
+        ASSERT_TRUE(playIntoMicrophone(clip));
+        ASSERT_TRUE(recordsFromMicrophone(app->pid())) << app->story();
+        if (busy) {
+            ::kill(app->pid(), SIGSTOP);
+            ASSERT_TRUE(waitUntil(stopped));
+            keyboard.key(escapeKeycode, true);
+            keyboard.key(RunningApp::talkKeycode, false);
+            keyboard.key(escapeKeycode, false);
+            ::kill(app->pid(), SIGCONT);
+        } else {
+            keyboard.tap(escapeKeycode);
+        }
+        // Cancelled while the key is still held: the recording stops at once.
+        EXPECT_TRUE(waitUntil([&] { return !recordsFromMicrophone(app->pid()); }, 5000))
+            << app->story();
+        if (!busy)
+            keyboard.key(RunningApp::talkKeycode, false);
+        keyboard.type("a");
+        keyboard.tap(returnKeycode);
+        ASSERT_TRUE(waitUntil([&] { return fileText(path).mid(before).contains('\n'); }, 10000))
+            << fileText(path).mid(before).toStdString();
+        EXPECT_EQ(fileText(path).mid(before), "a\n")
+            << "cat read an Esc, a focus change or Ctrl+A" << app->story();
+    }
 }
 
 // A dictation into a window that takes no text leaves its words waiting to be read; the user
