@@ -396,8 +396,8 @@ if(NOT TAVRIN_SANITIZE)
     TAVRIN_LONG_TEXT_WINDOW=$<TARGET_FILE:tavrin_long_text_window>
     $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=BoundedRequestsOnDesktop.*)
   # Dictations joined to what stands before them: after a typed comma in GNOME Text Editor,
-  # LibreOffice Impress and Pidgin (talking to a stand-in chat server), into a Calc cell that is
-  # not being edited and into Chromium's address bar.
+  # LibreOffice Impress, Pidgin (talking to a stand-in chat server) and AbiWord, into a Calc cell
+  # that is not being edited and into Chromium's address bar.
   tavrin_desktop_test(joins ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=JoinsOnDesktop.*)
   tavrin_desktop_test(qtEditors ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
