@@ -349,7 +349,8 @@ if(NOT TAVRIN_SANITIZE)
   tavrin_desktop_test(sharedClipboard ${CMAKE_COMMAND} -E env
     TAVRIN_SECOND_READER=$<TARGET_FILE:tavrin_second_reader>
     $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=SharedClipboardOnDesktop.*)
-  # Windows off the accessibility bus, and the start that switches the bus on.
+  # Windows off the accessibility bus, a program an interpreter runs, a window given a closed
+  # one's id, and the start that switches the bus on.
   tavrin_desktop_test(offTheBus ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     TAVRIN_PLAIN_WINDOW=$<TARGET_FILE:tavrin_plain_window>
     $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=OffTheBusOnDesktop.*)
@@ -357,9 +358,9 @@ if(NOT TAVRIN_SANITIZE)
   # a word processor known the same way.
   tavrin_desktop_test(debianApps ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=DebianAppsOnDesktop.*)
-  # Dictations spoken from the press into Konsole, a stopped application and fields off the
-  # bus, Esc with the talk key held, a dictation right after one that nothing took, and Mousepad
-  # stopped across its paste.
+  # Dictations spoken from the press into Konsole, a stopped application, fields off the bus and
+  # after a command typed in xterm, Esc with the talk key held, a dictation right after one that
+  # nothing took, and Mousepad stopped across its paste.
   tavrin_desktop_test(listening ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=ListeningOnDesktop.*)
   # Dictations into terminals that paste their own way, and into a window that takes no paste.
@@ -404,8 +405,8 @@ if(NOT TAVRIN_SANITIZE)
     TAVRIN_LONG_TEXT_WINDOW=$<TARGET_FILE:tavrin_long_text_window>
     $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=BoundedRequestsOnDesktop.*)
   # Dictations joined to what stands before them: after a typed comma in GNOME Text Editor,
-  # LibreOffice Impress and Pidgin (talking to a stand-in chat server), into a Calc cell that is
-  # not being edited and into Chromium's address bar.
+  # LibreOffice Impress, Pidgin (talking to a stand-in chat server) and AbiWord, into a Calc cell
+  # that is not being edited and into Chromium's address bar.
   tavrin_desktop_test(joins ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=JoinsOnDesktop.*)
   tavrin_desktop_test(qtEditors ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>

@@ -192,8 +192,9 @@ void HotkeyManager::registerEscape() {
     installCarbonHandler();
     Platform::HotKeys::HotKeyRef ref = 0;
     // The talk key is often a modifier still held: Esc with it is Tavrin's too, never the
-    // application's.
-    if (Platform::hotKeys().registerHotKey(KeyCode::escape, Platform::HotKeyModifier::anyModifier,
+    // application's, which keeps the keyboard's focus all the same.
+    using namespace Platform::HotKeyModifier;
+    if (Platform::hotKeys().registerHotKey(KeyCode::escape, anyModifier | keepsFocus,
                                            {signature, escapeId},
                                            ref) == Platform::HotKeyStatus::audioNoError)
         escapeRef = ref;

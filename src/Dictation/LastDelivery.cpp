@@ -1,22 +1,29 @@
 #include "Dictation/LastDelivery.h"
 
 #include "Dictation/Paster.h"
+#include "Platform/Accessibility.h"
 #include "Platform/KeyCodes.h"
 #include "Platform/KeyboardLayout.h"
 #include "Platform/Workspace.h"
 
 namespace KeyCode = Platform::KeyCode;
 
+LastDelivery::LastDelivery() {
+    listening();
+}
+
 LastDelivery::~LastDelivery() {
     if (tap)
         Platform::keyEvents().removeTap(*tap);
 }
 
+// The keys are heard as soon as the system lets them be, so that what the user types into a
+// window before Tavrin's first text there counts too.
 bool LastDelivery::listening() {
-    if (!tap)
-        tap = Platform::keyEvents().createTap(
-            Platform::eventMaskBit(Platform::EventType::keyDown),
-            [this](const Platform::KeyEvent& event) { heard(event); });
+    auto& keys = Platform::keyEvents();
+    if (!tap && (Platform::accessibility().isProcessTrusted() || keys.preflightListenEventAccess()))
+        tap = keys.createTap(Platform::eventMaskBit(Platform::EventType::keyDown),
+                             [this](const Platform::KeyEvent& event) { heard(event); });
     return tap.has_value();
 }
 
@@ -25,78 +32,100 @@ void LastDelivery::landed(const DictationTarget& target, const QString& text) {
         forget();
         return;
     }
-    const bool following =
-        window == target.windowNumber && pid == target.pid && since == Since::characters;
-    tail = InsertionContext::after(following ? tail + typed + text : text).recent;
-    typed.clear();
-    pid = target.pid;
-    window = target.windowNumber;
+    const bool keysHeard = listening();
+    const Field* field = fieldOf(target);
+    const bool following = field && (field->before || !field->typed.isEmpty());
+    const QString written =
+        following ? field->before.value_or(QString()) + field->typed + text : text;
+    if (front && front->window == *target.windowNumber)
+        front.reset();
+    delivered = Field{*target.windowNumber, target.pid};
     // Without the keys, the user may have typed anything since.
-    since = listening() ? Since::characters : Since::typing;
+    if (keysHeard)
+        delivered->before = InsertionContext::after(written).recent;
+    else
+        delivered->movedFromText = true;
 }
 
 void LastDelivery::forget() {
-    window.reset();
-    pid.reset();
-    tail.clear();
-    typed.clear();
-    since = Since::characters;
+    delivered.reset();
+    front.reset();
 }
 
-// Keys typed into another window leave this one's text alone; Esc types nothing into a field,
-// and while a dictation listens it is Tavrin's own.
+// Keys typed into a window count for it; Esc types nothing into a field, and while a dictation
+// listens it is Tavrin's own.
 void LastDelivery::heard(const Platform::KeyEvent& event) {
-    if (!window || event.sourceUserData == Paster::ownEventTag ||
-        event.keyCode == KeyCode::escape || (isOwnKey && isOwnKey(event)) ||
-        Platform::workspace().frontmostWindowNumber() != window)
+    if (event.sourceUserData == Paster::ownEventTag || event.keyCode == KeyCode::escape ||
+        (isOwnKey && isOwnKey(event)))
         return;
-    if (event.keyCode == KeyCode::returnKey || event.keyCode == KeyCode::keypadEnter)
-        since = Since::lineBreak;
-    else if (since == Since::characters)
-        typedCharacters(event);
-    else
-        since = Since::typing;
+    const auto window = Platform::workspace().frontmostWindowNumber();
+    if (!window)
+        return;
+    if (!(delivered && delivered->window == *window) && !(front && front->window == *window))
+        front = Field{*window};
+    Field& field = delivered && delivered->window == *window ? *delivered : *front;
+    if (event.keyCode == KeyCode::returnKey || event.keyCode == KeyCode::keypadEnter) {
+        field.before = QString();
+        field.typed.clear();
+    } else {
+        typedCharacters(field, event);
+    }
 }
 
 // A key that types its character with Shift at most, or Backspace, keeps what stands before the
 // caret known; any other key (an arrow, a shortcut, a dead key) may have moved the caret or
-// changed the text in a way the keys do not tell.
-void LastDelivery::typedCharacters(const Platform::KeyEvent& event) {
+// changed the text in a way the keys do not tell, and only what is typed after it is known.
+void LastDelivery::typedCharacters(Field& field, const Platform::KeyEvent& event) {
     using namespace Platform::EventFlag;
-    const bool shifted = event.flags & shift;
-    if (event.flags & (control | option | command | secondaryFn)) {
-        since = Since::typing;
-        return;
-    }
+    const auto moved = [&field] {
+        if (field.before || !field.typed.isEmpty())
+            field.movedFromText = true;
+        field.before.reset();
+        field.typed.clear();
+    };
+    if (event.flags & (control | option | command | secondaryFn))
+        return moved();
     if (event.keyCode == KeyCode::deleteBack) {
-        QString& end = typed.isEmpty() ? tail : typed;
-        if (end.isEmpty())
-            since = Since::typing;
-        else
-            end.chop(end.size() > 1 && end.back().isLowSurrogate() ? 2 : 1);
+        QString* end = !field.typed.isEmpty() ? &field.typed
+                       : field.before         ? &*field.before
+                                              : nullptr;
+        // Past a line's start it joins the line before, whose text the keys do not tell.
+        if (end && end->isEmpty())
+            moved();
+        else if (end)
+            end->chop(end->size() > 1 && end->back().isLowSurrogate() ? 2 : 1);
         return;
     }
+    const bool shifted = event.flags & shift;
     const QString shown = event.keyCode == KeyCode::space
                               ? QStringLiteral(" ")
                               : Platform::keyboardLayout().displayCharacters(event.keyCode);
-    if (shown.size() != 1 || !shown[0].isPrint() || (shifted && !shown[0].isLetter())) {
-        since = Since::typing;
-        return;
-    }
-    typed += shifted ? shown.toUpper() : shown;
+    if (shown.size() != 1 || !shown[0].isPrint() || (shifted && !shown[0].isLetter()))
+        return moved();
+    field.typed += shifted ? shown.toUpper() : shown;
+}
+
+const LastDelivery::Field* LastDelivery::fieldOf(const DictationTarget& target) const {
+    if (!target.windowNumber)
+        return nullptr;
+    if (delivered && delivered->window == *target.windowNumber && delivered->pid == target.pid)
+        return &*delivered;
+    if (front && front->window == *target.windowNumber)
+        return &*front;
+    return nullptr;
 }
 
 InsertionContext LastDelivery::standIn(const DictationTarget& target) const {
-    if (!window || target.windowNumber != window || target.pid != pid)
+    const Field* field = fieldOf(target);
+    if (!field)
         return {};
-    switch (since) {
-    case Since::characters:
-        return InsertionContext::after(tail + typed);
-    case Since::typing:
+    if (field->before)
+        return InsertionContext::after(*field->before + field->typed);
+    // Blanks typed after text the keys do not tell leave its case to the style.
+    if (!field->typed.trimmed().isEmpty())
+        return InsertionContext::after(field->typed);
+    if (field->typed.isEmpty() && field->movedFromText)
         return {std::nullopt, false, {}, true};
-    case Since::lineBreak:
-        break;
-    }
     return {};
 }
 
@@ -104,9 +133,9 @@ InsertionContext LastDelivery::fitted(const DictationTarget& target,
                                       const InsertionContext& read) const {
     if (!read.known)
         return standIn(target);
-    const bool ours = window && target.windowNumber == window && target.pid == pid;
-    if (!ours || since != Since::characters || typed.isEmpty())
+    const Field* field = fieldOf(target);
+    if (!field || field->typed.isEmpty())
         return read;
-    const QString typedLast = InsertionContext::after(typed).recent;
+    const QString typedLast = InsertionContext::after(field->typed).recent;
     return read.recent.endsWith(typedLast) ? read : standIn(target);
 }

@@ -9,13 +9,14 @@
 #include <functional>
 #include <optional>
 
-// What Tavrin itself last put into a window, and what the user has typed there since, told by
-// the keys: where the text before the caret cannot be read, or the read misses what the keys
-// typed (a read of another object, or of the field before the keys reached it), a dictation into
-// that window is fitted to it. Main thread only.
+// What stands before the caret of a window as Tavrin and the keys tell it: Tavrin's own last
+// text there, and what the user typed since, or since the window came to the front. Where the
+// text before the caret cannot be read, or the read misses what the keys typed (a read of another
+// object, or of the field before the keys reached it), a dictation into that window is fitted to
+// it. Main thread only.
 class LastDelivery final {
 public:
-    LastDelivery() = default;
+    LastDelivery();
     ~LastDelivery();
     LastDelivery(const LastDelivery&) = delete;
     LastDelivery& operator=(const LastDelivery&) = delete;
@@ -25,31 +26,40 @@ public:
 
     // `text` was pasted into the window of `target`, after what was there.
     void landed(const DictationTarget& target, const QString& text);
-    // Nothing of Tavrin's is known to stand before the caret any more.
+    // Nothing of Tavrin's is known to stand before the caret any more, nor what the keys typed.
     void forget();
-    // What a dictation into `target` is fitted to where its field cannot be read: Tavrin's own
-    // text and the characters the user typed after it; after other keys, a space; after their
-    // Return, or in another window, nothing.
+    // What a dictation into `target` is fitted to where its field cannot be read: the text known
+    // to stand there (Tavrin's own, or nothing at a line's start after a Return) and the
+    // characters typed after it; the characters typed after the caret last moved to where the
+    // keys do not tell; after other keys that moved it from text, a space; else nothing.
     InsertionContext standIn(const DictationTarget& target) const;
     // What a dictation into `target` is fitted to, given what was `read` before its caret: the
-    // read, unless it could not be made, or the user typed characters there since Tavrin's text
-    // and the read does not end with them; then the stand-in.
+    // read, unless it could not be made, or the user typed characters there that it does not end
+    // with; then the stand-in.
     InsertionContext fitted(const DictationTarget& target, const InsertionContext& read) const;
 
 private:
-    // Since Tavrin's text: characters alone (and Backspace), so that what stands before the
-    // caret is known; other keys; a line break.
-    enum class Since { characters, typing, lineBreak };
+    // One window, from Tavrin's text or from when the keys first reached it.
+    struct Field {
+        std::uint64_t window = 0;
+        // The process Tavrin's text went to; none for a window only the keys have told of.
+        std::optional<pid_t> pid;
+        // What stands before the typed characters, a context's worth: Tavrin's text, or nothing
+        // at a line's start; none where the keys moved the caret in a way they do not tell.
+        std::optional<QString> before;
+        // The characters typed after it.
+        QString typed;
+        // The caret was moved away from text that stood before it.
+        bool movedFromText = false;
+    };
 
     void heard(const Platform::KeyEvent& event);
-    void typedCharacters(const Platform::KeyEvent& event);
+    void typedCharacters(Field& field, const Platform::KeyEvent& event);
+    const Field* fieldOf(const DictationTarget& target) const;
     bool listening();
 
-    std::optional<pid_t> pid;
-    std::optional<std::uint64_t> window;
-    // The end of what was put there, a context's worth, then what the keys typed after it.
-    QString tail;
-    QString typed;
-    Since since = Since::characters;
+    // Where Tavrin's text went last, and the window the keys typed into last when another.
+    std::optional<Field> delivered;
+    std::optional<Field> front;
     std::optional<Platform::KeyEvents::TapId> tap;
 };

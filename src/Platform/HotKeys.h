@@ -27,6 +27,9 @@ inline constexpr std::uint32_t controlKey = 0x1000;
 // No modifier of its own: the key is taken whatever modifiers are held with it (those another
 // client holds for itself excepted).
 inline constexpr std::uint32_t anyModifier = 0x80000000;
+// Taken without the keyboard's focus leaving the application in front, which a terminal program
+// would hear; only the key's press is heard.
+inline constexpr std::uint32_t keepsFocus = 0x40000000;
 } // namespace HotKeyModifier
 
 struct EventHotKeyID {

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -21,7 +22,7 @@ using namespace DesktopSupport;
 const QString usersCopy = "the user's own copy";
 constexpr unsigned backSpaceKeycode = 22, controlKeycode = 37, sKeycode = 39, returnKeycode = 36,
                    escapeKeycode = 9, tabKeycode = 23, shiftKeycode = 50, f2Keycode = 68,
-                   lKeycode = 46;
+                   lKeycode = 46, aKeycode = 38, cKeycode = 54;
 
 QString focusedRole() {
     return focusedAttribute(AccessibilityAttribute::role);
@@ -231,6 +232,38 @@ TEST_F(JoinsOnDesktop, NoCapitalFollowsADictationOrATypedCommaInPidgin) {
     EXPECT_EQ(sent.mid(1), sent.mid(1).toLower()) << sent.toStdString() << app->story();
     EXPECT_EQ(sent.mid(comma, 2), ", ") << sent.toStdString();
     EXPECT_FALSE(sent.contains("  ")) << sent.toStdString();
+}
+
+// AbiWord draws its page itself, which the bus cannot read, and pastes through its Edit menu's
+// Paste, which leaves nothing on the bus marked focused: three dictations into a new document, a
+// comma typed by hand before the third, are joined by blanks, with no capital after the comma.
+TEST_F(JoinsOnDesktop, ThreeDictationsJoinInAbiWord) {
+    RunningApp* app = tavrin();
+    ASSERT_TRUE(app) << (shared ? shared->story() : std::string());
+    ASSERT_NE(launchInFront(editor, "abiword", {}, work.filePath("abiword-home")), 0)
+        << "AbiWord never came to the front";
+    ASSERT_TRUE(waitUntil([] { return focusedRole() == "drawing area"; }, 30000))
+        << "the keys are in: " << focusedRole().toStdString();
+    ASSERT_TRUE(dictateOnce(*app)) << app->story();
+    ASSERT_TRUE(dictateOnce(*app)) << app->story();
+    keyboard.tap(backSpaceKeycode);
+    // AbiWord drops a key that follows BackSpace at once, as no person types.
+    pause(300);
+    keyboard.type(",");
+    ASSERT_TRUE(dictateOnce(*app)) << app->story();
+    // What the document holds, copied whole.
+    pressWithControl(aKeycode);
+    pressWithControl(cKeycode);
+    QString text;
+    // Each dictation a sentence of its own, whatever words were heard.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return QRegularExpression("^P[^.,]+\\. P[^.,]+, p[^.,]+\\.$")
+                .match(text = clipboardText().trimmed())
+                .hasMatch();
+        },
+        10000))
+        << text.toStdString() << app->story();
 }
 
 // A LibreOffice Calc cell that is not being edited takes each paste in place of what it held:

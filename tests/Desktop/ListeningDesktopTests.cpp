@@ -21,8 +21,8 @@ using namespace Platform;
 using namespace DesktopSupport;
 
 const QString usersCopy = "the user's own copy";
-constexpr unsigned returnKeycode = 36;
-constexpr unsigned escapeKeycode = 9;
+constexpr unsigned returnKeycode = 36, escapeKeycode = 9, controlKeycode = 37, endKeycode = 115,
+                   backSpaceKeycode = 22;
 
 QString fileText(const QString& path) {
     QFile file(path);
@@ -113,10 +113,12 @@ protected:
 
     // An application that takes text and never joins the accessibility bus, its text written to
     // `path` as it comes: an xterm running `cat` on a terminal that hands on every key at once,
-    // or a Tk text box.
-    bool xtermWritingTo(const QString& path) {
+    // or a Tk text box. With `focusEvents` the terminal tells its program when it loses the
+    // focus and gets it back (ESC [O, ESC [I), as vim and Emacs ask it to.
+    bool xtermWritingTo(const QString& path, bool focusEvents = false) {
+        const QString report = focusEvents ? "printf '\\033[?1004h' && " : "";
         return launchInFront(terminal, "xterm",
-                             {"-e", "sh", "-c", "stty -icanon && cat > '" + path + "'"},
+                             {"-e", "sh", "-c", report + "stty -icanon && cat > '" + path + "'"},
                              work.filePath("xterm-home")) != 0 &&
                waitUntil([&] { return QFileInfo::exists(path); });
     }
@@ -243,7 +245,7 @@ TEST_F(ListeningOnDesktop, AnApplicationThatDoesNotAnswerTheBusLosesNoWords) {
 
 // Where the text before the caret cannot be read, a dictation follows Tavrin's own last one in
 // that window as it would follow it in a field that can be read, and starts after a space where
-// the user has typed since.
+// the user has typed since; what the user typed after moving the caret by keys is followed too.
 TEST_F(ListeningOnDesktop, DictationsIntoFieldsOffTheBusAreSpacedAsAPersonWrites) {
     RunningApp* app = tavrin();
     ASSERT_TRUE(app) << (shared ? shared->story() : std::string());
@@ -255,17 +257,30 @@ TEST_F(ListeningOnDesktop, DictationsIntoFieldsOffTheBusAreSpacedAsAPersonWrites
     struct Case {
         const char* label;
         std::function<bool(const QString& path)> open;
-        QString typed;
+        std::function<void()> typeBeforeTheThird;
+        QString shown;    // what the text ends with once typed
         QString expected; // of the three dictations with the typing before the third
     };
     const QString formal = "P" + sentence.mid(1) + "\\.";
     const Case cases[] = {
         {"a terminal, written in the very casual style",
-         [&](const QString& path) { return xtermWritingTo(path); }, " ok",
-         "^" + sentence + " " + sentence + " ok " + sentence + "$"},
+         [&](const QString& path) { return xtermWritingTo(path); }, [&] { keyboard.type(" ok"); },
+         " ok", "^" + sentence + " " + sentence + " ok " + sentence + "$"},
         {"a text box of the formal style",
-         [&](const QString& path) { return tkNotesWritingTo(path); }, " Thanks.",
+         [&](const QString& path) { return tkNotesWritingTo(path); },
+         [&] { keyboard.type(" Thanks."); }, " Thanks.",
          "^" + formal + " " + formal + " Thanks\\. " + formal + "$"},
+        // The caret moved by keys, then a comma in place of the period: the sentence goes on.
+        {"a text box, a comma typed after Ctrl+End",
+         [&](const QString& path) { return tkNotesWritingTo(path); },
+         [&] {
+             keyboard.key(controlKeycode, true);
+             keyboard.tap(endKeycode);
+             keyboard.key(controlKeycode, false);
+             keyboard.tap(backSpaceKeycode);
+             keyboard.type(",");
+         },
+         "manager,", "^" + formal + " " + formal.chopped(2) + ", " + sentence + "\\.$"},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.label);
@@ -279,8 +294,8 @@ TEST_F(ListeningOnDesktop, DictationsIntoFieldsOffTheBusAreSpacedAsAPersonWrites
         };
         ASSERT_TRUE(dictated(1)) << fileText(path).toStdString() << "\n" << app->story();
         ASSERT_TRUE(dictated(2)) << fileText(path).toStdString() << "\n" << app->story();
-        keyboard.type(row.typed);
-        ASSERT_TRUE(waitUntil([&] { return fileText(path).endsWith(row.typed); }));
+        row.typeBeforeTheThird();
+        ASSERT_TRUE(waitUntil([&] { return fileText(path).endsWith(row.shown); }));
         ASSERT_TRUE(dictated(3)) << fileText(path).toStdString() << "\n" << app->story();
         const QRegularExpression expected(row.expected);
         EXPECT_TRUE(expected.match(fileText(path)).hasMatch())
@@ -294,25 +309,80 @@ TEST_F(ListeningOnDesktop, DictationsIntoFieldsOffTheBusAreSpacedAsAPersonWrites
     }
 }
 
+// A command typed at the prompt of a terminal off the bus, before any dictation there: the words
+// follow it after a blank on its line, and nothing runs until the user presses Return.
+TEST_F(ListeningOnDesktop, TheWordsFollowACommandTypedInATerminalOffTheBus) {
+    RunningApp* app = tavrin();
+    ASSERT_TRUE(app) << (shared ? shared->story() : std::string());
+    const QString spoken = spokenBy("slt", "please send the report to my manager", "report");
+    ASSERT_FALSE(spoken.isEmpty());
+    ASSERT_NE(launchInFront(terminal, "xterm", QStringList{"-e"} + shell("xterm"),
+                            work.filePath("xterm-home")),
+              0);
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(ready("xterm")); }, 15000))
+        << "bash never showed its prompt";
+    keyboard.type("echo");
+    ASSERT_TRUE(dictateOnce(*app, spoken)) << app->story();
+    EXPECT_TRUE(staysFalseFor([&] { return !fileText(history("xterm")).isEmpty(); }, 2000))
+        << "the shell ran: " << fileText(history("xterm")).toStdString();
+    keyboard.tap(returnKeycode);
+    QString ran;
+    ASSERT_TRUE(waitUntil([&] { return !(ran = fileText(history("xterm"))).isEmpty(); }, 10000))
+        << app->story();
+    // The words a loaded machine hears between the first and the last may vary.
+    EXPECT_TRUE(QRegularExpression("^echo please send [a-z]+( [a-z]+)* to my manager\\n$")
+                    .match(ran)
+                    .hasMatch())
+        << "the shell ran: " << ran.toStdString() << "\n"
+        << app->story();
+}
+
 // Esc tapped with the talk key still held cancels the dictation and is Tavrin's alone: the
-// application in front never sees it.
+// application in front never sees it, nor loses the keyboard's focus for it, which a terminal
+// would tell its program. So too when Tavrin is busy as the keys go down and up: the talk key's
+// release it took along with Esc is the application's again, and the letter typed next is a
+// letter, not Ctrl with it.
 TEST_F(ListeningOnDesktop, EscWithTheTalkKeyHeldCancelsAndNeverReachesTheApplication) {
     RunningApp* app = tavrin();
     ASSERT_TRUE(app) << (shared ? shared->story() : std::string());
     const QString path = work.filePath("typed.txt");
-    ASSERT_TRUE(xtermWritingTo(path)) << "xterm never came to the front";
-    // Spoken to, then Esc, with the key held all along.
-    keyboard.key(RunningApp::talkKeycode, true);
-    ASSERT_TRUE(playIntoMicrophone(clip));
-    ASSERT_TRUE(recordsFromMicrophone(app->pid())) << app->story();
-    keyboard.tap(escapeKeycode);
-    // Cancelled while the key is still held: the recording stops at once.
-    EXPECT_TRUE(waitUntil([&] { return !recordsFromMicrophone(app->pid()); }, 5000))
-        << app->story();
-    keyboard.key(RunningApp::talkKeycode, false);
-    keyboard.tap(returnKeycode);
-    ASSERT_TRUE(waitUntil([&] { return fileText(path).contains('\n'); }, 10000));
-    EXPECT_EQ(fileText(path), "\n") << "cat read an Esc";
+    ASSERT_TRUE(xtermWritingTo(path, true)) << "xterm never came to the front";
+    const auto stopped = [pid = app->pid()] {
+        const QString stat = fileText(QString("/proc/%1/stat").arg(pid));
+        return stat.section(") ", 1, 1).startsWith('T');
+    };
+    for (const bool busy : {false, true}) {
+        SCOPED_TRACE(busy ? "Tavrin busy" : "Tavrin answering at once");
+        // What the terminal passed on before is left aside.
+        keyboard.type("x");
+        ASSERT_TRUE(waitUntil([&] { return fileText(path).endsWith('x'); }));
+        const qsizetype before = fileText(path).size();
+        // Spoken to, then Esc, with the key held all along.
+        keyboard.key(RunningApp::talkKeycode, true);
+        ASSERT_TRUE(playIntoMicrophone(clip));
+        ASSERT_TRUE(recordsFromMicrophone(app->pid())) << app->story();
+        if (busy) {
+            ::kill(app->pid(), SIGSTOP);
+            ASSERT_TRUE(waitUntil(stopped));
+            keyboard.key(escapeKeycode, true);
+            keyboard.key(RunningApp::talkKeycode, false);
+            keyboard.key(escapeKeycode, false);
+            ::kill(app->pid(), SIGCONT);
+        } else {
+            keyboard.tap(escapeKeycode);
+        }
+        // Cancelled while the key is still held: the recording stops at once.
+        EXPECT_TRUE(waitUntil([&] { return !recordsFromMicrophone(app->pid()); }, 5000))
+            << app->story();
+        if (!busy)
+            keyboard.key(RunningApp::talkKeycode, false);
+        keyboard.type("a");
+        keyboard.tap(returnKeycode);
+        ASSERT_TRUE(waitUntil([&] { return fileText(path).mid(before).contains('\n'); }, 10000))
+            << fileText(path).mid(before).toStdString();
+        EXPECT_EQ(fileText(path).mid(before), "a\n")
+            << "cat read an Esc, a focus change or Ctrl+A" << app->story();
+    }
 }
 
 // A dictation into a window that takes no text leaves its words waiting to be read; the user

@@ -3,13 +3,16 @@
 #include "OwnApplications.h"
 #include "Platform/Linux/AccessibilityStatus.h"
 #include "Platform/Linux/AtspiAccessibility.h"
+#include "Platform/Linux/DesktopFileBundleInfo.h"
 #include "Platform/Linux/EwmhWorkspace.h"
 #include "QtPrinters.h"
 #include "RunningApp.h"
 #include "Runtime/RealScheduler.h"
 #include "Tools/EndToEndBoxes.h"
 
+#include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -52,9 +55,16 @@ protected:
         if (!window.waitForStarted(5000) || !waitUntil([&] { return window.canReadLine(); }))
             return {};
         const QString id = QString::fromLatin1(window.readLine()).trimmed();
-        const bool inFront = waitUntil(
-            [&] { return workspace().frontmostWindowNumber() == std::uint64_t(id.toULongLong()); });
+        const bool inFront = waitUntil([&] { return activeWindow() == id; });
         return inFront ? id : QString();
+    }
+
+    // The X id of the window the window manager marks active.
+    static QString activeWindow() {
+        QProcess xdotool;
+        xdotool.start("xdotool", {"getactivewindow"});
+        xdotool.waitForFinished(3000);
+        return QString::fromLatin1(xdotool.readAllStandardOutput()).trimmed();
     }
 
     QProcess window;
@@ -107,6 +117,54 @@ TEST_F(OffTheBusOnDesktop, TheKindOfAWindowComesFromItsTitleOnTheWindowServer) {
         window.kill();
         window.waitForFinished(3000);
     }
+}
+
+// A program that an interpreter runs (python3 running a GTK script, the one its desktop entry
+// names) is known by that entry, whose categories give its kind.
+TEST_F(OffTheBusOnDesktop, AProgramAnInterpreterRunsIsKnownByItsDesktopEntry) {
+    const OwnApplications installed;
+    QTemporaryDir folder;
+    const QString script = folder.filePath("scribble");
+    QFile file(script);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("import gi\ngi.require_version('Gtk', '3.0')\nfrom gi.repository import Gtk\n"
+               "window = Gtk.Window(title='Scribble notes')\nwindow.add(Gtk.TextView())\n"
+               "window.connect('destroy', Gtk.main_quit)\nwindow.show_all()\nGtk.main()\n");
+    file.close();
+    installed.install("org.example.Scribble", ("[Desktop Entry]\nType=Application\nName=Scribble\n"
+                                               "Exec=" +
+                                               script + " %F\nCategories=Development;\n")
+                                                  .toUtf8());
+    setBundleInfo(std::make_unique<Linux::DesktopFileBundleInfo>());
+    const auto bundlesBack = qScopeGuard([] { setBundleInfo(nullptr); });
+    window.start("/usr/bin/python3", {script});
+    ASSERT_TRUE(waitUntil(
+        [] { return workspace().frontmostWindowTitle() == QString("Scribble notes"); }, 15000));
+    const DictationTarget target = AppContext::capture({});
+    EXPECT_EQ(target.bundleID, "org.example.Scribble");
+    EXPECT_EQ(target.category, AppCategory::code);
+}
+
+// Xvfb gives a client that connects after another has gone the ids the other had: the window of
+// a program opened again has the id of the one closed, and is another window all the same.
+TEST_F(OffTheBusOnDesktop, AWindowWithAClosedWindowsIdIsAnotherWindow) {
+    const QString closed = openInFront("notes", "Notes", {"Notes"}, true);
+    ASSERT_FALSE(closed.isEmpty()) << "the window never came to the front";
+    const auto closedNumber = workspace().frontmostWindowNumber();
+    ASSERT_TRUE(closedNumber);
+    window.kill();
+    window.waitForFinished(3000);
+    ASSERT_TRUE(waitUntil([&] {
+        QProcess look;
+        look.start("xwininfo", {"-id", closed});
+        look.waitForFinished(3000);
+        return look.exitCode() != 0;
+    })) << "the closed window is still there";
+    const QString opened = openInFront("notes", "Notes", {"Notes"}, true);
+    ASSERT_EQ(opened, closed) << "the server gave the new window another id";
+    EXPECT_NE(workspace().frontmostWindowNumber(), closedNumber);
+    EXPECT_EQ(workspace().frontmostWindowNumber(), workspace().frontmostWindowNumber())
+        << "a window keeps its number while it lasts";
 }
 
 // A Mousepad whose window carries no GTK application id is known to the window server by its

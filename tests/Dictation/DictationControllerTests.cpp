@@ -1843,7 +1843,7 @@ INSTANTIATE_TEST_SUITE_P(
                        t.typeLetter();
                        t.keys->deliver(KeyEvent{EventType::keyDown, KeyCode::returnKey, 0, 0});
                    },
-                   {}},
+                   InsertionContext::after("")},
         FollowCase{"typedInAnotherWindow",
                    {},
                    [](DictationControllerTest& t) {
@@ -1865,8 +1865,7 @@ INSTANTIATE_TEST_SUITE_P(
         FollowCase{
             "afterASpokenReturn",
             [](DictationControllerTest& t) { t.result.key = TextProcessor::TrailingKey::enter; },
-            nothing,
-            {}},
+            nothing, InsertionContext::after("")},
         FollowCase{"aFieldThatReads",
                    {},
                    [](DictationControllerTest& t) {

@@ -4,6 +4,7 @@
 #include "SimDesktop.h"
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -24,13 +25,18 @@ public:
         workspace->frontWindow = 7;
         target.pid = 5151;
         target.windowNumber = 7;
+        last = std::make_unique<LastDelivery>();
+    }
+    void TearDown() override {
+        last.reset();
+        SimDesktop::TearDown();
     }
     void key(std::uint16_t keyCode, std::int64_t tag = 0, std::uint64_t flags = 0) {
         keys->deliver(KeyEvent{EventType::keyDown, keyCode, flags, tag});
     }
 
     DictationTarget target;
-    LastDelivery last;
+    std::unique_ptr<LastDelivery> last;
 };
 
 TEST_F(LastDeliveryTest, KeysTypedSinceDecideWhatTheNextDictationFollows) {
@@ -68,14 +74,42 @@ TEST_F(LastDeliveryTest, KeysTypedSinceDecideWhatTheNextDictationFollows) {
                  t.key(KeyCode::deleteBack);
          },
          typedThere},
-        {"a Return", [](LastDeliveryTest& t) { t.key(KeyCode::returnKey); }, {}},
-        {"the keypad's Enter", [](LastDeliveryTest& t) { t.key(KeyCode::keypadEnter); }, {}},
+        {"a Return", [](LastDeliveryTest& t) { t.key(KeyCode::returnKey); },
+         InsertionContext::after("")},
+        {"the keypad's Enter", [](LastDeliveryTest& t) { t.key(KeyCode::keypadEnter); },
+         InsertionContext::after("")},
         {"a Return, then a letter",
          [](LastDeliveryTest& t) {
              t.key(KeyCode::returnKey);
              t.key(KeyCode::a);
          },
+         InsertionContext::after("a")},
+        {"a Return, then Backspace into the line before",
+         [](LastDeliveryTest& t) {
+             t.key(KeyCode::returnKey);
+             t.key(KeyCode::deleteBack);
+         },
          typedThere},
+        {"Ctrl+End, Backspace, then a comma",
+         [](LastDeliveryTest& t) {
+             t.key(KeyCode::end, 0, control);
+             t.key(KeyCode::deleteBack);
+             t.key(comma);
+         },
+         InsertionContext::after(",")},
+        {"an arrow, then a comma and a blank",
+         [](LastDeliveryTest& t) {
+             t.key(leftArrow);
+             t.key(comma);
+             t.key(KeyCode::space);
+         },
+         InsertionContext::after(", ")},
+        {"Home, then a blank",
+         [](LastDeliveryTest& t) {
+             t.key(KeyCode::home);
+             t.key(KeyCode::space);
+         },
+         {}},
         {"a letter in another window",
          [](LastDeliveryTest& t) {
              t.workspace->frontWindow = 8;
@@ -89,7 +123,7 @@ TEST_F(LastDeliveryTest, KeysTypedSinceDecideWhatTheNextDictationFollows) {
          InsertionContext::after("Hello there.")},
         {"the talk key's combination",
          [](LastDeliveryTest& t) {
-             t.last.isOwnKey = [](const KeyEvent& event) {
+             t.last->isOwnKey = [](const KeyEvent& event) {
                  return event.keyCode == KeyCode::space;
              };
              t.key(KeyCode::space);
@@ -97,25 +131,77 @@ TEST_F(LastDeliveryTest, KeysTypedSinceDecideWhatTheNextDictationFollows) {
          InsertionContext::after("Hello there.")},
     };
     for (const auto& row : cases) {
-        last.isOwnKey = nullptr;
-        last.forget();
-        last.landed(target, "Hello there.");
+        last->isOwnKey = nullptr;
+        last->forget();
+        last->landed(target, "Hello there.");
         row.between(*this);
-        EXPECT_EQ(last.standIn(target), row.expected) << row.label;
+        EXPECT_EQ(last->standIn(target), row.expected) << row.label;
     }
 }
 
 TEST_F(LastDeliveryTest, DictationsInARowFollowEachOther) {
-    last.landed(target, "Hi");
-    last.landed(target, " there");
-    EXPECT_EQ(last.standIn(target), InsertionContext::after("Hi there"));
+    last->landed(target, "Hi");
+    last->landed(target, " there");
+    EXPECT_EQ(last->standIn(target), InsertionContext::after("Hi there"));
     key(comma);
-    last.landed(target, " again.");
-    EXPECT_EQ(last.standIn(target), InsertionContext::after("Hi there, again."));
+    last->landed(target, " again.");
+    EXPECT_EQ(last->standIn(target), InsertionContext::after("Hi there, again."));
     key(leftArrow);
-    last.landed(target, " Then.");
-    EXPECT_EQ(last.standIn(target), InsertionContext::after(" Then."))
+    last->landed(target, " Then.");
+    EXPECT_EQ(last->standIn(target), InsertionContext::after(" Then."))
         << "what stood before it after the arrow is not known";
+}
+
+// Before any text of Tavrin's in a window, what the keys typed there since it came to the front
+// counts as they do after it.
+TEST_F(LastDeliveryTest, KeysTypedSinceTheWindowCameToTheFrontCount) {
+    struct Case {
+        const char* label;
+        std::vector<std::uint16_t> typed;
+        InsertionContext expected;
+        // Whether a read that does not end with what was typed stands: no characters follow
+        // where the keys last left the caret.
+        bool readStands;
+    };
+    using namespace KeyCode;
+    const Case cases[] = {
+        {"nothing typed", {}, {}, true},
+        {"a command", {e, c, h, o}, InsertionContext::after("echo"), false},
+        {"a command and a blank", {e, c, h, o, space}, InsertionContext::after("echo "), false},
+        {"a blank alone", {space}, {}, false},
+        {"an arrow alone", {leftArrow}, {}, true},
+        {"a command, then an arrow", {e, c, h, o, leftArrow}, typedThere, true},
+        {"a command run, then another",
+         {e, c, h, o, returnKey, l, s},
+         InsertionContext::after("ls"),
+         false},
+        {"a command run", {e, c, h, o, returnKey}, InsertionContext::after(""), true},
+        {"Backspace over what the keys typed",
+         {e, c, h, o, deleteBack, deleteBack},
+         InsertionContext::after("ec"),
+         false},
+    };
+    const InsertionContext elsewhere = InsertionContext::after("Other text");
+    for (const auto& row : cases) {
+        last->forget();
+        for (const std::uint16_t keyCode : row.typed)
+            key(keyCode);
+        EXPECT_EQ(last->standIn(target), row.expected) << row.label;
+        EXPECT_EQ(last->fitted(target, elsewhere), row.readStands ? elsewhere : row.expected)
+            << row.label << ", read elsewhere";
+    }
+    last->forget();
+    key(e);
+    workspace->frontWindow = 8;
+    key(KeyCode::l);
+    workspace->frontWindow = 7;
+    EXPECT_EQ(last->standIn(target), InsertionContext())
+        << "another window typed into since this one was in front";
+    for (const std::uint16_t keyCode : {KeyCode::e, KeyCode::c, KeyCode::h, KeyCode::o})
+        key(keyCode);
+    last->landed(target, " the.");
+    EXPECT_EQ(last->standIn(target), InsertionContext::after("echo the."))
+        << "Tavrin's text follows the characters typed before it";
 }
 
 // A read of the field stands, unless the keys typed characters since Tavrin's text that it does
@@ -149,44 +235,46 @@ TEST_F(LastDeliveryTest, WhatTheKeysTypedOutweighsAReadThatMissesIt) {
         {"an arrow typed: the caret has moved", {comma, leftArrow}, elsewhere, elsewhere},
     };
     for (const auto& row : cases) {
-        last.forget();
-        last.landed(target, "Hello there.");
+        last->forget();
+        last->landed(target, "Hello there.");
         for (const std::uint16_t keyCode : row.typed)
             key(keyCode);
-        EXPECT_EQ(last.fitted(target, row.read), row.expected) << row.label;
+        EXPECT_EQ(last->fitted(target, row.read), row.expected) << row.label;
     }
     DictationTarget other = target;
     other.windowNumber = 8;
-    EXPECT_EQ(last.fitted(other, elsewhere), elsewhere) << "another window";
+    EXPECT_EQ(last->fitted(other, elsewhere), elsewhere) << "another window";
 }
 
 TEST_F(LastDeliveryTest, OnlyTheSameWindowFollows) {
-    last.landed(target, "Hello there.");
+    last->landed(target, "Hello there.");
     DictationTarget other = target;
     other.windowNumber = 8;
-    EXPECT_EQ(last.standIn(other), InsertionContext());
+    EXPECT_EQ(last->standIn(other), InsertionContext());
     other = target;
     other.pid = 6161;
-    EXPECT_EQ(last.standIn(other), InsertionContext());
-    last.forget();
-    EXPECT_EQ(last.standIn(target), InsertionContext());
+    EXPECT_EQ(last->standIn(other), InsertionContext());
+    last->forget();
+    EXPECT_EQ(last->standIn(target), InsertionContext());
     DictationTarget unnumbered = target;
     unnumbered.windowNumber.reset();
-    last.landed(unnumbered, "Hello there.");
-    EXPECT_EQ(last.standIn(unnumbered), InsertionContext());
+    last->landed(unnumbered, "Hello there.");
+    EXPECT_EQ(last->standIn(unnumbered), InsertionContext());
 }
 
 // Without the keys nothing says the user has not typed there.
 TEST_F(LastDeliveryTest, WithoutTheKeysADictationStartsAfterASpace) {
     keys->tapsRefused = true;
-    last.landed(target, "Hello there.");
-    EXPECT_EQ(last.standIn(target), typedThere);
+    LastDelivery unheard;
+    unheard.landed(target, "Hello there.");
+    EXPECT_EQ(unheard.standIn(target), typedThere);
 }
 
-TEST_F(LastDeliveryTest, ItsTapEndsWithIt) {
+// The keys are heard from the start, before any text of Tavrin's, and no longer once it ends.
+TEST_F(LastDeliveryTest, ItsTapLastsAsLongAsItDoes) {
+    last.reset();
     {
         LastDelivery ended;
-        ended.landed(target, "Hello there.");
         EXPECT_EQ(keys->taps.size(), 1u);
     }
     EXPECT_TRUE(keys->taps.empty());

@@ -160,12 +160,14 @@ Object fieldBelow(const Object& container) {
 
 // The element with the keyboard in an application's active window: the object the focus events
 // named last, else the one its tree marks focused, else, when a Paste menu item cleared the
-// focused state, the window's first editable field that can take the focus.
+// focused state, the object the focus events named last all the same, or where none did, the
+// window's first editable field that can take the focus.
 Object focusedIn(const Object& app) {
     Object window = activeWindow(app);
     if (!window)
         return nullptr;
-    if (Object taken = keyboardTaker(app)) {
+    Object taken = keyboardTaker(app);
+    if (taken) {
         const bool holds = stillHasKeyboard(taken);
         if (holds && AtspiWalkNode(taken).takesText())
             return taken;
@@ -184,9 +186,17 @@ Object focusedIn(const Object& app) {
         }
     }
     if (Object focused = focusedBelow(window)) {
-        if (AtspiWalkNode(focused).takesText())
-            AtspiFocus::noteFound(app.get(), focused);
+        AtspiFocus::noteFound(app.get(), focused);
         return focused;
+    }
+    // GTK clears the focused state of the object with the keyboard when a menu item is pressed
+    // through the bus (a delivery's Paste), though the keyboard stays there, in a page an
+    // application draws itself (AbiWord's) as in a text view: another field of the window, a
+    // toolbar's, never had it.
+    if (taken) {
+        const WalkStates states = AtspiWalkNode(taken).states();
+        if (states.showing && !states.defunct)
+            return taken;
     }
     return firstMatch(window, {ATSPI_STATE_EDITABLE, ATSPI_STATE_FOCUSABLE, ATSPI_STATE_SHOWING},
                       std::nullopt);

@@ -22,8 +22,8 @@ std::vector<AtspiRefs::Object> lastFocused(AtspiAccessible* app);
 // Notes `field`, which a walk of the application `app` found with the keyboard, as if it had
 // said so: an application focused before the listener was registered says nothing until the
 // keyboard moves, and each ask would walk its tree again (GTK also clears the field's focused
-// state when a delivery presses its Paste item, so that the walk finds it only by its text, the
-// longest walk). Its place among the applications stays as it was.
+// state when a delivery presses its Paste item, so that a walk no longer finds it marked). Its
+// place among the applications stays as it was.
 void noteFound(AtspiAccessible* app, const AtspiRefs::Object& field);
 
 // Orders applications (their root objects) by when one of their objects last took the keyboard,

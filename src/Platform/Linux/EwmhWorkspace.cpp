@@ -115,8 +115,27 @@ std::optional<QString> bundlePathOf(const std::optional<DesktopEntry>& entry,
     return std::nullopt;
 }
 
+// The script an interpreter runs (python3 /usr/bin/tool): the first of the process's arguments
+// that is no option, when it names a file from the process's working folder, and the arguments
+// after it.
+std::optional<QStringList> scriptOf(const QString& procRoot, pid_t pid,
+                                    const QStringList& arguments) {
+    const auto operand = std::find_if(arguments.begin(), arguments.end(),
+                                      [](const QString& word) { return !word.startsWith('-'); });
+    if (operand == arguments.end())
+        return std::nullopt;
+    const QString folder =
+        QFileInfo(QStringLiteral("%1/%2/cwd").arg(procRoot).arg(pid)).symLinkTarget();
+    if (QDir::isRelativePath(*operand) && folder.isEmpty())
+        return std::nullopt;
+    if (!QFileInfo(QDir(folder).absoluteFilePath(*operand)).isFile())
+        return std::nullopt;
+    return QStringList(operand, arguments.end());
+}
+
 // The desktop file of a process: the one whose program has the process's name, else its
-// executable's file name; with `windowOnly`, only one that shows the window of the process.
+// executable's file name, else the name of the script it runs; with `windowOnly`, only one that
+// shows the window of the process.
 std::optional<DesktopEntry> processEntry(const QString& procRoot, pid_t pid, bool windowOnly) {
     QFile comm(QStringLiteral("%1/%2/comm").arg(procRoot).arg(pid));
     const QString name =
@@ -125,9 +144,14 @@ std::optional<DesktopEntry> processEntry(const QString& procRoot, pid_t pid, boo
     if (auto entry = findDesktopEntryForProgram(name, arguments, windowOnly))
         return entry;
     const auto executable = executableOf(procRoot, pid);
-    return executable ? findDesktopEntryForProgram(QFileInfo(*executable).fileName(), arguments,
-                                                   windowOnly)
-                      : std::nullopt;
+    if (executable)
+        if (auto entry = findDesktopEntryForProgram(QFileInfo(*executable).fileName(), arguments,
+                                                    windowOnly))
+            return entry;
+    const auto script = scriptOf(procRoot, pid, arguments);
+    return script ? findDesktopEntryForProgram(QFileInfo(script->first()).fileName(),
+                                               script->mid(1), windowOnly)
+                  : std::nullopt;
 }
 
 } // namespace
@@ -253,8 +277,12 @@ std::vector<RunningApplication> windowlessApplications(const QString& procRoot,
 }
 
 EwmhWorkspace::~EwmhWorkspace() {
-    if (auto* x = XConnection::shared(); x && listener)
-        x->removeListener(*listener);
+    auto* x = XConnection::shared();
+    if (!x)
+        return;
+    for (const auto& heard : {listener, destructions})
+        if (heard)
+            x->removeListener(*heard);
 }
 
 std::optional<RunningApplication> EwmhWorkspace::frontmostApplication() {
@@ -272,7 +300,68 @@ std::optional<std::uint64_t> EwmhWorkspace::frontmostWindowNumber() {
     if (!x)
         return std::nullopt;
     const auto active = activeWindow(*x);
-    return active ? std::optional<std::uint64_t>(*active) : std::nullopt;
+    if (!active)
+        return std::nullopt;
+    return numberOf(*active, LastKnownRequestProcessed(x->display()));
+}
+
+namespace {
+
+// A window's destruction that the server told after a request, read but not yet handed out.
+struct Destruction {
+    Window window = None;
+    unsigned long since = 0;
+    bool found = false;
+};
+
+Bool findDestruction(Display*, XEvent* event, XPointer argument) {
+    auto* destruction = reinterpret_cast<Destruction*>(argument);
+    if (event->type == DestroyNotify && event->xdestroywindow.window == destruction->window &&
+        event->xany.serial >= destruction->since)
+        destruction->found = true;
+    // Only looked at: the event stays queued for every listener.
+    return False;
+}
+
+} // namespace
+
+// The number of `window`, shown by the server at request `shownAt`: its X id, with the how-manyth
+// life of that id above it. Each life is watched for its destruction, which the server tells in
+// order, before any later window can have its id.
+std::uint64_t EwmhWorkspace::numberOf(unsigned long window, unsigned long shownAt) {
+    auto* x = XConnection::shared();
+    Display* display = x->display();
+    if (!destructions)
+        destructions = x->addListener([this](XEvent& event) {
+            if (event.type == DestroyNotify)
+                windowDestroyed(event.xdestroywindow.window, event.xany.serial);
+        });
+    auto [found, first] = lives.try_emplace(window);
+    WindowLife& life = found->second;
+    if (!first && life.lasting) {
+        Destruction destruction{Window(window), life.since};
+        XEvent unused;
+        XCheckIfEvent(display, &unused, findDestruction, reinterpret_cast<XPointer>(&destruction));
+        life.lasting = !destruction.found;
+    }
+    if (life.lasting)
+        return std::uint64_t(life.count) << 32 | window;
+    if (!first)
+        ++life.count;
+    life.since = shownAt;
+    // A window destroyed already leaves its life ended: the next ask numbers the id anew.
+    life.lasting = x->checked([&] {
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(display, Window(window), &attributes))
+            XSelectInput(display, Window(window), attributes.your_event_mask | StructureNotifyMask);
+    }) == 0;
+    return std::uint64_t(life.count) << 32 | window;
+}
+
+void EwmhWorkspace::windowDestroyed(unsigned long window, unsigned long serial) {
+    const auto found = lives.find(window);
+    if (found != lives.end() && serial >= found->second.since)
+        found->second.lasting = false;
 }
 
 std::optional<QString> EwmhWorkspace::frontmostWindowTitle() {

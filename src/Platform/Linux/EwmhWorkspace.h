@@ -14,7 +14,9 @@ namespace Platform::Linux {
 // GTK application id or window class and the desktop file that names it; the one in front from
 // the active window. Applications whose desktop file names their program but that show no
 // window (a launcher in the tray) are listed after them as accessory applications. The client
-// list and the active window changing are the launch, quit and activation notifications.
+// list and the active window changing are the launch, quit and activation notifications. A
+// window's number is its X id while the window lasts; the server gives a destroyed window's id to
+// a later one (a client that connects again), which is numbered anew.
 class TAVRIN_EXPORT EwmhWorkspace : public Workspace {
 public:
     ~EwmhWorkspace() override;
@@ -31,15 +33,28 @@ public:
     void removeObserver(int id) override;
 
 private:
+    // One life of an X id that was handed out as a window's number: the how-manyth, the request
+    // after which the server showed it, and whether it still lasts.
+    struct WindowLife {
+        std::uint32_t count = 0;
+        unsigned long since = 0;
+        bool lasting = false;
+    };
+
     void propertyChanged(unsigned long atom);
+    std::uint64_t numberOf(unsigned long window, unsigned long shownAt);
+    void windowDestroyed(unsigned long window, unsigned long serial);
 
     std::map<int, Observer> observers;
     int nextId = 1;
     std::optional<int> listener;
     std::set<unsigned long> clients;
+    std::optional<int> destructions;
+    std::map<unsigned long, WindowLife> lives;
 };
 
-// The desktop file whose program has this file name (a process's name or its executable's).
+// The desktop file whose program has this file name (a process's name, its executable's, or that
+// of the script it runs).
 // Where several run it, the one whose arguments the process was given, most of them first (a
 // program's settings entry runs it with one more). With `windowOnly`, only one that shows the
 // window of such a process: its program runs in no terminal, and a program that runs many
@@ -55,7 +70,8 @@ TAVRIN_EXPORT std::vector<RunningApplication> windowlessApplications(const QStri
 
 // The desktop file of an application known by its GTK application id, or else by its window
 // class and instance name, among the XDG data folders; else the one that runs the program of its
-// process `pid` under `procRoot` with arguments the process was given.
+// process `pid` under `procRoot`, or the script the process runs, with arguments the process was
+// given.
 TAVRIN_EXPORT std::optional<DesktopEntry> findDesktopEntry(const QString& applicationId,
                                                            const QString& wmClass,
                                                            const QString& wmInstance,

@@ -72,12 +72,18 @@ void XConnection::dispatchPending() {
     while (XPending(connection) > 0) {
         XEvent event;
         XNextEvent(connection, &event);
+        // An extension's event holds its data apart, which can be fetched once: for every
+        // listener.
+        const bool fetched =
+            event.type == GenericEvent && XGetEventData(connection, &event.xcookie);
         // A listener may add or remove listeners; walk a copy.
         std::vector<Listener> current;
         for (const auto& [_, listener] : listeners)
             current.push_back(listener);
         for (auto& listener : current)
             listener(event);
+        if (fetched)
+            XFreeEventData(connection, &event.xcookie);
     }
 }
 

@@ -14,7 +14,8 @@ union _XEvent;
 namespace Platform::Linux {
 
 // The one X connection of the key, hot-key and workspace services, opened from $DISPLAY on first
-// use. Its events are read on the main thread and handed to every listener.
+// use. Its events are read on the main thread and handed to every listener, an extension's event
+// with its data fetched (`xcookie.data`).
 class TAVRIN_EXPORT XConnection {
 public:
     using Listener = std::function<void(_XEvent&)>;

@@ -4,6 +4,8 @@
 #include "Runtime/Visibility.h"
 
 #include <map>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace Platform::Linux {
@@ -13,7 +15,8 @@ class XConnection;
 // Hot keys as passive key grabs on the root window, one for each state of Num Lock and Caps
 // Lock. A grab another client holds is refused by the server, which reads as the combination
 // being taken. A key taken with any modifier is one grab for every state; where another client
-// holds the key with some modifiers, it is grabbed with each of the others.
+// holds the key with some modifiers, it is grabbed with each of the others. A key that keeps the
+// focus is grabbed from the keyboard devices instead of the core keyboard (XInput 2).
 class TAVRIN_EXPORT XHotKeys : public HotKeys {
 public:
     XHotKeys();
@@ -30,20 +33,29 @@ private:
         unsigned mask = 0;
         EventHotKeyID id;
         bool down = false;
-        // Taken with any modifier: in one grab, or else in one for each mask listed.
+        // Taken with any modifier, whatever `mask` says.
         bool anyModifier = false;
-        std::vector<unsigned> masks;
+        // The modifier states grabbed, AnyModifier standing for all of them in one grab.
+        std::vector<unsigned> states;
+        // Grabbed from every keyboard device rather than from the core keyboard.
+        bool fromDevices = false;
     };
-    void grab(unsigned keycode, unsigned mask, bool on);
+    void take(const Grab& held, bool on);
     void release(const Grab& held);
-    std::int32_t grabWithAnyModifier(unsigned keycode, Grab& taken);
+    std::int32_t grabWithAnyModifier(Grab& taken);
+    void takeFromDevices(Grab& taken);
     void onKey(unsigned keycode, unsigned state, bool press);
+    void onDeviceKey(int device, unsigned keycode, bool press, bool repeat);
 
     XConnection* x = nullptr;
+    // The XInput extension's opcode; 0 without XInput 2.
+    int xinputOpcode = 0;
     Handler handler;
     int listener = 0;
     std::map<HotKeyRef, Grab> grabs;
     HotKeyRef next = 1;
+    // Keys a device pressed while a grab of this client held it, by device: no window heard them.
+    std::set<std::pair<int, unsigned>> unheardPresses;
 };
 
 } // namespace Platform::Linux

@@ -235,9 +235,8 @@ void XKeyEvents::stopListening() {
 }
 
 void XKeyEvents::onEvent(XEvent& event) {
-    if (event.type != GenericEvent || event.xcookie.extension != xinputOpcode)
-        return;
-    if (!XGetEventData(x->display(), &event.xcookie))
+    if (event.type != GenericEvent || event.xcookie.extension != xinputOpcode ||
+        !event.xcookie.data)
         return;
     const auto* raw = static_cast<const XIRawEvent*>(event.xcookie.data);
     const int type = event.xcookie.evtype;
@@ -246,7 +245,6 @@ void XKeyEvents::onEvent(XEvent& event) {
         if (!repeat)
             rawKey(unsigned(raw->detail), type == XI_RawKeyPress, raw->sourceid);
     }
-    XFreeEventData(x->display(), &event.xcookie);
 }
 
 void XKeyEvents::rawKey(unsigned keycode, bool press, int sourceDevice) {

@@ -26,13 +26,16 @@ std::int32_t SimHotKeys::unregisterHotKey(HotKeyRef ref) {
 }
 
 bool SimHotKeys::press(std::uint32_t keyCode, std::uint32_t modifiers, HotKeyEventKind kind) {
-    for (const auto& [_, held] : registrations)
+    for (const auto& [_, held] : registrations) {
+        // Whether the focus stays changes nothing here, where no window has it.
+        const std::uint32_t taken = held.modifiers & ~HotKeyModifier::keepsFocus;
         if (held.keyCode == keyCode &&
-            (held.modifiers == modifiers || held.modifiers == HotKeyModifier::anyModifier)) {
+            (taken == modifiers || taken == HotKeyModifier::anyModifier)) {
             if (handler)
                 handler(held.id, kind);
             return true;
         }
+    }
     return false;
 }
 

@@ -102,11 +102,21 @@ Exec=env LANG=C sh -c "exec notes --tray \\"\\$@\\"" sh %F
 }
 
 // A window is known by its GTK application id or its class, else by the program its process
-// runs, as a desktop entry's Exec line names it (st's class is "st-256color"). A program that
-// runs in a terminal shows no window of its own, and an interpreter names only the entry whose
-// script it runs.
+// runs, as a desktop entry's Exec line names it (st's class is "st-256color"), or by the script
+// an interpreter runs, which an entry names as its program. A program that runs in a terminal
+// shows no window of its own, and an interpreter names only the entry whose script it runs.
 TEST(WindowDesktopEntryTest, AWindowIsKnownByItsClassOrByItsProgram) {
     const OwnApplications installed;
+    QTemporaryDir scripts;
+    const QString scribble = scripts.filePath("scribble");
+    writeTestFile(scribble, "#!/usr/bin/python3\n");
+    writeTestFile(scripts.filePath("jotter"), "#!/usr/bin/python3\n");
+    installed.install("org.example.Scribble",
+                      ("[Desktop Entry]\nType=Application\nName=Scribble\nExec=" + scribble +
+                       " %F\nCategories=Development;\n")
+                          .toUtf8());
+    installed.install("org.example.Jotter", "[Desktop Entry]\nType=Application\nName=Jotter\n"
+                                            "Exec=jotter\n");
     installed.install("st", "[Desktop Entry]\nType=Application\nName=st\nExec=st\n"
                             "Categories=System;TerminalEmulator;\n");
     installed.install("org.example.Viewer", "[Desktop Entry]\nType=Application\nName=Viewer\n"
@@ -120,6 +130,12 @@ TEST(WindowDesktopEntryTest, AWindowIsKnownByItsClassOrByItsProgram) {
     fakeProcess(proc, 701, "python3.11", QByteArray("/usr/bin/python3.11\0game.py\0", 28));
     fakeProcess(proc, 702, "python3", QByteArray("python3\0other.py\0", 17));
     fakeProcess(proc, 703, "python3", QByteArray("python3\0/usr/share/tool/tool.py\0", 32));
+    fakeProcess(proc, 704, "python3",
+                QByteArray("python3\0", 8) + scribble.toUtf8() + QByteArray("\0notes.txt\0", 11));
+    fakeProcess(proc, 705, "python3", QByteArray("python3\0-u\0jotter\0", 18));
+    fakeProcess(proc, 706, "python3", QByteArray("python3\0-c\0import jotter\0", 25));
+    for (const char* pid : {"705", "706"})
+        ASSERT_TRUE(QFile::link(scripts.path(), proc.filePath(QString(pid) + "/cwd")));
     const struct {
         const char* label;
         QString wmClass;
@@ -131,6 +147,11 @@ TEST(WindowDesktopEntryTest, AWindowIsKnownByItsClassOrByItsProgram) {
         {"a program that runs in a terminal", "Tk", 701, ""},
         {"an interpreter running another script", "Tk", 702, ""},
         {"an interpreter running the entry's script", "Tk", 703, "org.example.Tool"},
+        {"an interpreter running the entry's program by its path", "Tk", 704,
+         "org.example.Scribble"},
+        {"an interpreter running the entry's program from its folder", "Tk", 705,
+         "org.example.Jotter"},
+        {"an interpreter running a command that names no file", "Tk", 706, ""},
         {"no process", "st-256color", 0, ""},
     };
     for (const auto& row : cases) {
