@@ -382,8 +382,8 @@ if(NOT TAVRIN_SANITIZE)
   # Thirty quits by signal just after a paste, on a busy machine: about two minutes.
   tavrin_desktop_test(quitAfterPaste TIMED ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=EndToEndOnDesktop.Signals*)
-  tavrin_desktop_test(dictationTiming TIMED ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
-    $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=DictationTimingOnDesktop.*)
+  tavrin_desktop_test(editorDictation ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
+    $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=EditorDictationOnDesktop.*)
   # Dictations beside an application whose sheet reports 2147483647 children and one that
   # stopped answering, and into KWrite, whose containers Qt marks focused ahead of the editor.
   tavrin_desktop_test(hostileApps TIMED ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
