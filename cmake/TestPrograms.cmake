@@ -99,8 +99,9 @@ foreach(program IN LISTS testPrograms)
       ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/Support/lsan.supp")
   else()
     # Tests named *OnDesktop run only inside the test desktop, *OnFullDisk only on the small
-    # filesystem tests/Scripts/full-disk mounts (see cmake/SelfTests.cmake).
-    gtest_discover_tests(${program} DISCOVERY_TIMEOUT 60
+    # filesystem tests/Scripts/full-disk mounts (see cmake/SelfTests.cmake). A parameterised
+    # case is named as its suite's name generator names it, in words, not by its value.
+    gtest_discover_tests(${program} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
       TEST_FILTER -*OnDesktop.*:*OnFullDisk.* PROPERTIES LABELS unit)
   endif()
 endforeach()
