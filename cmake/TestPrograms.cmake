@@ -52,7 +52,9 @@ function(tavrin_test_program name)
   endforeach()
   add_executable(${name} ${sources} ${main})
   target_include_directories(${name} PRIVATE ${support})
-  target_link_libraries(${name} PRIVATE ${arg_LINKS} tavrin_test_support)
+  # The copies of the libraries that have one, whose tests call more than they show.
+  tavrin_copies(links ${arg_LINKS})
+  target_link_libraries(${name} PRIVATE ${links} tavrin_test_support)
   set(testPrograms ${testPrograms} ${name} PARENT_SCOPE)
 endfunction()
 
