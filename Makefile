@@ -23,8 +23,11 @@ test: build build-asan
 	ctest --preset default --parallel $(testJobs)
 	ctest --preset asan --parallel $(testJobs)
 
+# The benchmarks, then the one that dictates into a real editor on the test desktop.
 bench: build
-	./build/tavrin_bench
+	./build/tavrin_bench --benchmark_filter=-OnDesktop
+	scripts/with-desktop env TAVRIN_EXE=$(CURDIR)/build/tavrin ./build/tavrin_bench \
+	  --benchmark_filter=OnDesktop
 
 clean:
 	rm -rf build build-asan

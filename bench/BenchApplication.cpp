@@ -1,5 +1,7 @@
 #include "BenchApplication.h"
 
+#include "Platform/Services.h"
+
 #include <QApplication>
 
 void needApplication() {
@@ -8,6 +10,10 @@ void needApplication() {
     static int argc = 1;
     static char name[] = "tavrin_bench";
     static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // On the test desktop the application is on its display, as the desktop tests' is, where the
+    // real services need it; elsewhere offscreen.
+    if (qEnvironmentVariable("TAVRIN_DESKTOP_TEST") != "1")
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    Platform::reserveMainContextForAccessibility();
     static QApplication app(argc, argv);
 }

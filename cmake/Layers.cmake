@@ -21,21 +21,50 @@ if(CCACHE_PROGRAM)
 endif()
 string(REPLACE "\n" ";" layerLines "${layerLines}")
 set(layerLibraries)
+# The copies of TARGETS, in OUT: each one's copy of its objects where it has one, else itself.
+function(tavrin_copies out)
+  set(copies)
+  foreach(target IN LISTS ARGN)
+    if(TARGET ${target}_objects)
+      list(APPEND copies ${target}_objects)
+    else()
+      list(APPEND copies ${target})
+    endif()
+  endforeach()
+  set(${out} ${copies} PARENT_SCOPE)
+endfunction()
 # A library of the layers holding PLACES (folders, a folder's backend or its Services.cpp), which
 # hands on what it LINKS to those linking it, but not what it links PRIVATE. A HIDDEN one shows
 # only what its headers mark for export, so no state of it rests on a symbol the linker merges.
+# The tests call more of it than that: its files are compiled once into a copy of its objects,
+# <name>_objects, which the library and the test programs link, as is that of a COPIED one (the
+# top, which links the choosers: a program linking their copies must not load them as well). A
+# copy links the copies of what its library links.
 function(tavrin_layer_library name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "HIDDEN" "" "PLACES;SOURCES;LINKS;PRIVATE")
-  add_library(${name} SHARED ${arg_SOURCES})
+  cmake_parse_arguments(PARSE_ARGV 1 arg "HIDDEN;COPIED" "" "PLACES;SOURCES;LINKS;PRIVATE")
+  set(compiled ${name})
+  if(arg_HIDDEN OR arg_COPIED)
+    set(compiled ${name}_objects)
+    add_library(${compiled} OBJECT ${arg_SOURCES})
+    set_target_properties(${compiled} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    tavrin_copies(copyLinks ${arg_LINKS})
+    tavrin_copies(copyPrivate ${arg_PRIVATE})
+    target_link_libraries(${compiled} PUBLIC ${copyLinks} PRIVATE ${copyPrivate})
+    add_library(${name} SHARED)
+    set_target_properties(${name} PROPERTIES AUTOMOC OFF)
+    target_link_libraries(${name} PUBLIC ${compiled})
+  else()
+    add_library(${name} SHARED ${arg_SOURCES})
+  endif()
   if(arg_HIDDEN)
-    set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden
+    set_target_properties(${compiled} PROPERTIES CXX_VISIBILITY_PRESET hidden
       VISIBILITY_INLINES_HIDDEN ON)
   endif()
   target_link_libraries(${name} PUBLIC ${arg_LINKS} PRIVATE ${arg_PRIVATE})
   target_link_options(${name} PRIVATE -Wl,--no-undefined)
   set(check ${layerCheckPython} -S ${layerCheck} --holds ${arg_PLACES} --source ${CMAKE_SOURCE_DIR})
   set(launcher ${check} -- ${compilerCache})
-  set_target_properties(${name} PROPERTIES CXX_COMPILER_LAUNCHER "${launcher}")
+  set_target_properties(${compiled} PROPERTIES CXX_COMPILER_LAUNCHER "${launcher}")
   # A new rule judges every file again.
   set_property(SOURCE ${arg_SOURCES} APPEND PROPERTY OBJECT_DEPENDS ${layerCheck})
   set(layerLibraries ${layerLibraries} ${name} PARENT_SCOPE)
@@ -59,9 +88,9 @@ function(tavrin_layer_library name)
   add_library(${name}_headers OBJECT ${readers})
   target_link_libraries(${name}_headers PRIVATE ${name})
   target_include_directories(${name}_headers PRIVATE
-    $<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>)
+    $<TARGET_PROPERTY:${compiled},INCLUDE_DIRECTORIES>)
   target_compile_definitions(${name}_headers PRIVATE
-    $<TARGET_PROPERTY:${name},COMPILE_DEFINITIONS>)
+    $<TARGET_PROPERTY:${compiled},COMPILE_DEFINITIONS>)
   target_compile_options(${name}_headers PRIVATE -M)
   set_target_properties(${name}_headers PROPERTIES AUTOMOC OFF
     CXX_COMPILER_LAUNCHER "${check};--headers;--")
@@ -104,7 +133,11 @@ foreach(layer IN LISTS layerLines)
     if(group STREQUAL app)
       list(APPEND links ${backendChoosers})
     endif()
-    tavrin_layer_library(tavrin_${group} PLACES ${groupFolders} SOURCES ${groupSources}
+    set(copied)
+    if(group STREQUAL app)
+      set(copied COPIED)
+    endif()
+    tavrin_layer_library(tavrin_${group} ${copied} PLACES ${groupFolders} SOURCES ${groupSources}
       LINKS ${links})
     list(APPEND thisLayer tavrin_${group})
     list(APPEND layerGroups tavrin_${group})
@@ -120,7 +153,7 @@ foreach(layer IN LISTS layerLines)
         src/${groupFolders}/${backend}/*.h)
       if(backendSources)
         string(TOLOWER "tavrin_${group}_${backend}" backendLibrary)
-        # It shows what its chooser and its own tests call.
+        # It shows what its chooser calls.
         tavrin_layer_library(${backendLibrary} HIDDEN PLACES ${groupFolders}/${backend}
           SOURCES ${backendSources} LINKS tavrin_${group})
         list(APPEND backends ${backendLibrary})

@@ -315,9 +315,6 @@ if(NOT TAVRIN_SANITIZE)
   tavrin_desktop_test(workspace $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=WorkspaceOnDesktop.*)
   tavrin_desktop_test(learning $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=LearningOnDesktop.*)
   tavrin_desktop_test(dictation $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=DictationOnDesktop.*)
-  tavrin_desktop_test(transcribe ${CMAKE_SOURCE_DIR}/tests/Scripts/desktop/transcribe $<TARGET_FILE:tavrin>)
-  tavrin_desktop_test(repairedModel ${CMAKE_SOURCE_DIR}/tests/Scripts/desktop/repaired-model
-    $<TARGET_FILE:tavrin>)
   tavrin_desktop_test(audioModes ${CMAKE_SOURCE_DIR}/tests/Scripts/desktop/audio-modes $<TARGET_FILE:tavrin>)
   tavrin_desktop_test(trayMenu ${CMAKE_SOURCE_DIR}/tests/Scripts/desktop/tray-menu $<TARGET_FILE:tavrin>
     ${CMAKE_BINARY_DIR}/test-artifacts)
@@ -392,8 +389,8 @@ if(NOT TAVRIN_SANITIZE)
   # Thirty quits by signal just after a paste, on a busy machine: about two minutes.
   tavrin_desktop_test(quitAfterPaste TIMED ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=EndToEndOnDesktop.Signals*)
-  tavrin_desktop_test(dictationTiming TIMED ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
-    $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=DictationTimingOnDesktop.*)
+  tavrin_desktop_test(editorDictation ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
+    $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=EditorDictationOnDesktop.*)
   # Dictations beside an application whose sheet reports 2147483647 children and one that
   # stopped answering, and into KWrite, whose containers Qt marks focused ahead of the editor.
   tavrin_desktop_test(hostileApps TIMED ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
@@ -481,7 +478,16 @@ set_tests_properties(mode.printedLines PROPERTIES LABELS mode
 if(NOT TAVRIN_SANITIZE)
   add_test(NAME mode.damagedModels
     COMMAND ${CMAKE_SOURCE_DIR}/tests/Scripts/damaged-models $<TARGET_FILE:tavrin>)
-  set_tests_properties(mode.damagedModels PROPERTIES LABELS mode COST 1000)
+  # Dozens of model loads: a machine of two busy cores stretches them past the usual five minutes.
+  set_tests_properties(mode.damagedModels PROPERTIES LABELS mode COST 1000 TIMEOUT 900)
+  # "--transcribe" on the real speech services, and a damaged model repaired by the next one.
+  foreach(run "transcribe;transcribe" "repairedModel;repaired-model")
+    list(GET run 0 name)
+    list(GET run 1 script)
+    add_test(NAME mode.${name} COMMAND ${CMAKE_SOURCE_DIR}/tests/Scripts/${script}
+      $<TARGET_FILE:tavrin>)
+    set_tests_properties(mode.${name} PROPERTIES LABELS mode)
+  endforeach()
 endif()
 
 tavrin_speech_test(selftest "SELFTEST OK: load=[0-9]+\\.[0-9]s transcribe=" $<TARGET_FILE:tavrin> --selftest)

@@ -52,7 +52,9 @@ function(tavrin_test_program name)
   endforeach()
   add_executable(${name} ${sources} ${main})
   target_include_directories(${name} PRIVATE ${support})
-  target_link_libraries(${name} PRIVATE ${arg_LINKS} tavrin_test_support)
+  # The copies of the libraries that have one, whose tests call more than they show.
+  tavrin_copies(links ${arg_LINKS})
+  target_link_libraries(${name} PRIVATE ${links} tavrin_test_support)
   set(testPrograms ${testPrograms} ${name} PARENT_SCOPE)
 endfunction()
 
@@ -80,7 +82,6 @@ target_compile_options(tavrin_desktop_tests PRIVATE -Werror=unused-result)
 # The stand-in clipboard manager that takes every new clipboard watches its owner (XFixes).
 target_link_libraries(tavrin_desktop_tests PRIVATE X11::Xfixes)
 
-include(GoogleTest)
 # The desktop program holds desktop suites alone: none of them is a unit test, and each is named
 # so that its desktop run reaches it.
 list(REMOVE_ITEM testPrograms tavrin_desktop_tests)
@@ -88,6 +89,10 @@ if(NOT TAVRIN_SANITIZE)
   add_test(NAME tests.desktopSuitesNamed COMMAND ${CMAKE_COMMAND}
     -DEXE=$<TARGET_FILE:tavrin_desktop_tests> -P ${CMAKE_SOURCE_DIR}/cmake/ExpectDesktopSuites.cmake)
   set_tests_properties(tests.desktopSuitesNamed PROPERTIES LABELS unit)
+  # What the runs of the unit cases below keep of each case.
+  add_test(NAME tests.runCases COMMAND ${layerCheckPython} -S
+    ${CMAKE_SOURCE_DIR}/tests/Scripts/run-cases-test ${CMAKE_CXX_COMPILER})
+  set_tests_properties(tests.runCases PROPERTIES LABELS unit)
 endif()
 foreach(program IN LISTS testPrograms)
   if(TAVRIN_SANITIZE)
@@ -100,9 +105,23 @@ foreach(program IN LISTS testPrograms)
     set_tests_properties(unit.sanitized.${short} PROPERTIES LABELS unit TIMEOUT 1800
       ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/Support/lsan.supp")
   else()
+    # Each case is a test of its own, but the cases run a few hundred to a process
+    # (scripts/run-cases) and each case's test reads its verdict from that run
+    # (cmake/ListCases.cmake): a process started for every case cost more than the cases.
     # Tests named *OnDesktop run only inside the test desktop, *OnFullDisk only on the small
     # filesystem tests/Scripts/full-disk mounts (see cmake/SelfTests.cmake).
-    gtest_discover_tests(${program} DISCOVERY_TIMEOUT 60
-      TEST_FILTER -*OnDesktop.*:*OnFullDisk.* PROPERTIES LABELS unit)
+    set(casesFile ${CMAKE_BINARY_DIR}/${program}_cases.cmake)
+    add_custom_command(TARGET ${program} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:${program}> -DFILTER=-*OnDesktop.*:*OnFullDisk.*
+        -DPART_SIZE=250 -DOUT=${casesFile} -DOUT_DIR=${CMAKE_BINARY_DIR}/unit-cases
+        -DWORKING_DIRECTORY=${CMAKE_BINARY_DIR} -DPYTHON=${layerCheckPython}
+        -DRUNNER=${CMAKE_SOURCE_DIR}/scripts/run-cases
+        -DVERDICT=${CMAKE_SOURCE_DIR}/scripts/case-verdict
+        -P ${CMAKE_SOURCE_DIR}/cmake/ListCases.cmake
+      BYPRODUCTS ${casesFile} VERBATIM)
+    set(includeFile ${CMAKE_BINARY_DIR}/${program}_include.cmake)
+    file(WRITE ${includeFile} "if(EXISTS \"${casesFile}\")\n  include(\"${casesFile}\")\n"
+      "else()\n  add_test(${program}_NOT_BUILT ${program}_NOT_BUILT)\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${includeFile})
   endif()
 endforeach()

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Dictation/AppContext.h"
-#include "Dictation/Arrival.h"
 #include "Dictation/AudioRecorder.h"
 #include "Dictation/CorrectionWatcher.h"
 #include "Dictation/DictationPipeline.h"
@@ -12,6 +11,7 @@
 #include "Dictation/Transcriber.h"
 #include "Model/AppState.h"
 #include "Pill/PillController.h"
+#include "Runtime/Arrival.h"
 #include "Runtime/DispatchQueue.h"
 #include "Runtime/Scheduler.h"
 #include "Runtime/Task.h"

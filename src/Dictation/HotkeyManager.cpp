@@ -1,13 +1,13 @@
 #include "Dictation/HotkeyManager.h"
 
 #include "Dictation/Paster.h"
+#include "Model/ModifierKeys.h"
 #include "Platform/Accessibility.h"
 #include "Platform/KeyCodes.h"
 #include "Platform/Log.h"
 
 using Platform::EventType;
 namespace KeyCode = Platform::KeyCode;
-namespace EventFlag = Platform::EventFlag;
 using Platform::EventFlag::command;
 using Platform::EventFlag::control;
 using Platform::EventFlag::option;
@@ -17,31 +17,6 @@ using Platform::EventFlag::shift;
 namespace {
 
 constexpr std::uint64_t genericMask = shift | control | option | command | secondaryFn;
-constexpr std::uint64_t deviceMask = 0x207F;
-
-struct SideKey {
-    std::uint16_t keyCode;
-    std::uint64_t deviceBit;
-    std::uint64_t familyBit;
-};
-
-constexpr SideKey sideKeys[] = {
-    {KeyCode::rightCommand, EventFlag::rightCommand, command},
-    {KeyCode::leftCommand, EventFlag::leftCommand, command},
-    {KeyCode::leftShift, EventFlag::leftShift, shift},
-    {KeyCode::rightShift, EventFlag::rightShift, shift},
-    {KeyCode::leftOption, EventFlag::leftOption, option},
-    {KeyCode::rightOption, EventFlag::rightOption, option},
-    {KeyCode::leftControl, EventFlag::leftControl, control},
-    {KeyCode::rightControl, EventFlag::rightControl, control},
-};
-
-const SideKey* sideKey(std::uint16_t keyCode) {
-    for (const auto& key : sideKeys)
-        if (key.keyCode == keyCode)
-            return &key;
-    return nullptr;
-}
 
 QString boolText(bool value) {
     return value ? QStringLiteral("true") : QStringLiteral("false");
@@ -67,34 +42,16 @@ HotkeyManager::~HotkeyManager() {
 HotkeyManager::TriggerState HotkeyManager::triggerState(std::uint16_t keyCode,
                                                         std::uint64_t flags) {
     const std::uint64_t generic = flags & genericMask;
-    if (const auto* key = sideKey(keyCode)) {
-        const bool down = flags & key->deviceBit;
-        const bool otherFamily = (generic & ~key->familyBit) != 0;
-        const bool otherSide = (flags & sameKindBits(keyCode) & deviceMask & ~key->deviceBit) != 0;
+    const auto* key = ModifierKeys::find(keyCode);
+    if (key && key->side) {
+        const bool down = flags & key->side;
+        const bool otherFamily = (generic & ~key->family) != 0;
+        const bool otherSide = (flags & ModifierKeys::bothSides(keyCode) & ~key->side) != 0;
         return {down, otherFamily || otherSide};
     }
-    if (keyCode == KeyCode::fn)
-        return {(generic & secondaryFn) != 0, (generic & ~secondaryFn) != 0};
+    if (key && key->family)
+        return {(generic & key->family) != 0, (generic & ~key->family) != 0};
     return {true, generic != 0};
-}
-
-std::uint64_t HotkeyManager::sameKindBits(std::uint16_t keyCode) {
-    switch (keyCode) {
-    case KeyCode::rightCommand:
-    case KeyCode::leftCommand:
-        return EventFlag::leftCommand | EventFlag::rightCommand;
-    case KeyCode::leftShift:
-    case KeyCode::rightShift:
-        return EventFlag::leftShift | EventFlag::rightShift;
-    case KeyCode::leftOption:
-    case KeyCode::rightOption:
-        return EventFlag::leftOption | EventFlag::rightOption;
-    case KeyCode::leftControl:
-    case KeyCode::rightControl:
-        return EventFlag::leftControl | EventFlag::rightControl;
-    default:
-        return 0;
-    }
 }
 
 std::uint32_t HotkeyManager::carbonModifiers(std::uint64_t flags) {

@@ -65,7 +65,6 @@ private:
     void handleTap(const Platform::KeyEvent& event);
     void tapDisabled(Platform::EventType type);
     void carbonEvent(std::uint32_t id, bool pressed);
-    static std::uint64_t sameKindBits(std::uint16_t keyCode);
     void logOutcome(const QString& line, Report report);
 
     std::optional<Hotkey> current;

@@ -1,6 +1,7 @@
 #include "Settings/RecorderMonitor.h"
 
-#include "Platform/KeyCodes.h"
+#include "Model/HotkeyCapture.h"
+#include "Model/ModifierKeys.h"
 #include "Platform/NativeKeys.h"
 #include "Settings/SettingsModel.h"
 
@@ -10,44 +11,6 @@
 namespace RecorderMonitor {
 
 namespace {
-
-namespace Flag = Platform::EventFlag;
-namespace KeyCode = Platform::KeyCode;
-
-std::uint64_t modifierFlags(Qt::KeyboardModifiers modifiers) {
-    std::uint64_t flags = 0;
-    if (modifiers & Qt::ShiftModifier)
-        flags |= Flag::shift;
-    if (modifiers & Qt::ControlModifier)
-        flags |= Flag::control;
-    if (modifiers & Qt::AltModifier)
-        flags |= Flag::option;
-    if (modifiers & Qt::MetaModifier)
-        flags |= Flag::command;
-    return flags;
-}
-
-// The family flag a modifier key sets while down (Caps Lock none); nothing for other keys.
-std::optional<std::uint64_t> familyFlag(std::uint16_t keyCode) {
-    switch (keyCode) {
-    case KeyCode::rightCommand:
-    case KeyCode::leftCommand:
-        return Flag::command;
-    case KeyCode::leftShift:
-    case KeyCode::rightShift:
-        return Flag::shift;
-    case KeyCode::capsLock:
-        return 0;
-    case KeyCode::leftOption:
-    case KeyCode::rightOption:
-        return Flag::option;
-    case KeyCode::leftControl:
-    case KeyCode::rightControl:
-        return Flag::control;
-    default:
-        return std::nullopt;
-    }
-}
 
 class Monitor : public QObject {
 public:
@@ -91,9 +54,9 @@ std::optional<Platform::KeyEvent> translate(const QKeyEvent& event) {
     if (!keyCode)
         return std::nullopt;
     const bool press = event.type() == QEvent::KeyPress;
-    std::uint64_t flags = modifierFlags(event.modifiers());
-    if (const auto family = familyFlag(*keyCode)) {
-        flags = press ? flags | *family : flags & ~*family;
+    std::uint64_t flags = HotkeyCapture::modifiers(event.modifiers());
+    if (const auto* modifier = ModifierKeys::find(*keyCode)) {
+        flags = press ? flags | modifier->family : flags & ~modifier->family;
         return Platform::KeyEvent{Platform::EventType::flagsChanged, *keyCode, flags, 0};
     }
     return Platform::KeyEvent{press ? Platform::EventType::keyDown : Platform::EventType::keyUp,

@@ -4,6 +4,7 @@
 #include "Dictation/GameGuard.h"
 #include "Dictation/Microphones.h"
 #include "Model/HotkeyCapture.h"
+#include "Model/ModifierKeys.h"
 #include "Model/Preferences.h"
 #include "Platform/Accessibility.h"
 #include "Platform/Application.h"
@@ -25,9 +26,6 @@
 
 namespace {
 
-namespace Flag = Platform::EventFlag;
-namespace KeyCode = Platform::KeyCode;
-
 class ControllerDictation : public SettingsModel::Dictation {
 public:
     explicit ControllerDictation(DictationController& controller) : controller(controller) {}
@@ -42,24 +40,10 @@ private:
 
 // The flag bit each accepted modifier key sets while it is down; Caps Lock is not accepted.
 std::optional<std::uint64_t> modifierFlag(std::uint16_t keyCode) {
-    switch (keyCode) {
-    case KeyCode::rightCommand:
-    case KeyCode::leftCommand:
-        return Flag::command;
-    case KeyCode::leftShift:
-    case KeyCode::rightShift:
-        return Flag::shift;
-    case KeyCode::leftOption:
-    case KeyCode::rightOption:
-        return Flag::option;
-    case KeyCode::leftControl:
-    case KeyCode::rightControl:
-        return Flag::control;
-    case KeyCode::fn:
-        return Flag::secondaryFn;
-    default:
+    const auto* key = ModifierKeys::find(keyCode);
+    if (!key || !key->family)
         return std::nullopt;
-    }
+    return key->family;
 }
 
 // No settings pages exist on this desktop: Accessibility is the AT-SPI bus switched on, the

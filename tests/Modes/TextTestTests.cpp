@@ -1,3 +1,4 @@
+#include "CaseNames.h"
 #include "Modes/TextPipelineCases.h"
 #include "Modes/TextTest.h"
 #include "TextTestSupport.h"
@@ -39,7 +40,8 @@ TEST_P(PipelineTest, CleansTheTranscript) {
     EXPECT_EQ(TextProcessor::process(qs(c.input), options, c.context), qs(c.expected)) << c.label;
 }
 
-INSTANTIATE_TEST_SUITE_P(ReferenceCases, PipelineTest, testing::ValuesIn(pipelineCases()));
+INSTANTIATE_TEST_SUITE_P(ReferenceCases, PipelineTest, testing::ValuesIn(pipelineCases()),
+                         NamedBy<&PipelineCase::label>());
 
 class TextTestRunTest : public TextStageTest {};
 

@@ -1,3 +1,4 @@
+#include "CaseNames.h"
 #include "Install.h"
 #include "Model/Preferences.h"
 #include "Orb/OrbEngine.h"
@@ -205,7 +206,10 @@ INSTANTIATE_TEST_SUITE_P(
     Table, HUDSpaceRecovery,
     ::testing::Values(SpaceCase{0, {}, 1, {337}}, SpaceCase{1, {rejoin}, 1, {337, 0, 337}},
                       SpaceCase{2, {rejoin, rebuild}, 2, {337, 0, 337}},
-                      SpaceCase{3, {rejoin, rebuild, gaveUp}, 2, {337, 0, 337}}));
+                      SpaceCase{3, {rejoin, rebuild, gaveUp}, 2, {337, 0, 337}}),
+    [](const auto& info) {
+        return caseName("misplaced " + std::to_string(info.param.misplacedFronts));
+    });
 
 TEST_F(PillControllerTest, TheSpaceCheckOfAnOverriddenShowDoesNothing) {
     *overlays->misplacedFronts = 5;

@@ -1,3 +1,4 @@
+#include "CaseNames.h"
 #include "Text/CodeCasing.h"
 #include "TextTestSupport.h"
 
@@ -48,7 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
         CasingCase{"run sync underscore worker", true, "run sync_worker"},
         CasingCase{"the dot com bubble", false, "the dot com bubble"},
         CasingCase{"max underscore retries", false, "max underscore retries"},
-        CasingCase{"camel case file name, dot ts", true, "fileName, dot ts"}));
+        CasingCase{"camel case file name, dot ts", true, "fileName, dot ts"}),
+    NamedBy<&CasingCase::input>());
 
 TEST(CodeCasing, IdentifiersBecomeNumberedPlaceholders) {
     ProtectedSpans spans;

@@ -1,3 +1,4 @@
+#include "CaseNames.h"
 #include "Text/SmartFormatting.h"
 #include "TextTestSupport.h"
 
@@ -49,7 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "Groceries:\n1. Milk\n2. Eggs\n\nthen we go"},
         TextCase{"item 1 a item two b item 3 c item four d item 5 e item six f item 7 g item "
                  "eight h item 9 i item ten j item eleven k item 12 l",
-                 "1. A\n2. B\n3. C\n4. D\n5. E\n6. F\n7. G\n8. H\n9. I\n10. J\n11. K\n12. L"}));
+                 "1. A\n2. B\n3. C\n4. D\n5. E\n6. F\n7. G\n8. H\n9. I\n10. J\n11. K\n12. L"}),
+    NamedBy<&TextCase::input>());
 
 TEST(WordKind, ClassifiesSingleWords) {
     const std::pair<const char*, std::optional<WordKind>> cases[] = {

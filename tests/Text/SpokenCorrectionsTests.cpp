@@ -1,3 +1,4 @@
+#include "CaseNames.h"
 #include "Text/SpokenCorrections.h"
 #include "Text/TextProcessor.h"
 #include "TextTestSupport.h"
@@ -120,7 +121,7 @@ const CorrectionCase correctionCases[] = {
      "Love you Mom sorry Dad says hi too."},
     {"a time without a colon goes whole", "Meet at 7 45 no wait 8.", "Meet at 8."},
     {"a time with 'sorry'", "Meet at 6 30 sorry 7.", "Meet at 7."},
-    {"a spelled number goes whole", "I owe you twenty five no wait six dollars.",
+    {"a two-word number goes whole for one word", "I owe you twenty five no wait six dollars.",
      "I owe you six dollars."},
     {"seven forty five to seven fifty", "The flight is at seven forty five no wait fifty.",
      "The flight is at seven fifty."},
@@ -207,7 +208,7 @@ TEST_P(SpokenCorrectionsReference, KeepsWhatWasMeant) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ReferenceCases, SpokenCorrectionsReference,
-                         testing::ValuesIn(correctionCases));
+                         testing::ValuesIn(correctionCases), NamedBy<&CorrectionCase::label>());
 
 TEST(SpokenCorrections, TimeRepeatsAndListsOfTimes) {
     const std::pair<const char*, const char*> cases[] = {

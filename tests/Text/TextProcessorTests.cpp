@@ -1,3 +1,4 @@
+#include "CaseNames.h"
 #include "Text/TextProcessor.h"
 #include "TextTestSupport.h"
 
@@ -45,7 +46,8 @@ INSTANTIATE_TEST_SUITE_P(
                             "Press enter to continue with the install.", std::nullopt},
                     KeyCase{"line one\nline two press ENTER!", "line one\nline two",
                             TrailingKey::enter},
-                    KeyCase{"", "", std::nullopt}));
+                    KeyCase{"", "", std::nullopt}),
+    NamedBy<&KeyCase::input>());
 
 TEST(TrailingKeyValue, RoundTripsItsRawValue) {
     for (const auto key : {TrailingKey::enter, TrailingKey::tab})

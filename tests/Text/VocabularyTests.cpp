@@ -1,3 +1,4 @@
+#include "CaseNames.h"
 #include "Text/Vocabulary.h"
 #include "TextTestSupport.h"
 
@@ -35,32 +36,40 @@ TEST_P(ApplyVocabularyTest, UsesTheUsersWords) {
     EXPECT_EQ(applyVocabulary(qs(GetParam().input), entries()), qs(GetParam().expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ApplyVocabularyTest,
-    testing::Values(TextCase{"the kes trel model", "the Kestrel model"},
-                    TextCase{"the Kes-trel model", "the Kestrel model"},
-                    TextCase{"the kestrel model", "the Kestrel model"},
-                    TextCase{"the Kes, Trel model", "the Kestrel model"},
-                    TextCase{"use quick sort here", "use QuickSort here"},
-                    TextCase{"quick test", "Quick test"}, TextCase{"said aim ai", "said aim AI"},
-                    TextCase{"deploy to brightwav", "deploy to Brightwave"},
-                    TextCase{"deploy to frightwave", "deploy to frightwave"},
-                    TextCase{"stakr and stack", "Stackr and stack"},
-                    TextCase{"ask dev ops.", "ask DevOps."},
-                    TextCase{"ask dev, ops", "ask dev, ops"}, TextCase{"(dev ops)", "(DevOps)"},
-                    TextCase{"nvue or nveu", "nVue or nveu"}, TextCase{"IFOLIO", "iFolio"},
-                    TextCase{"run Kubernetes Engine now", "run Kubernetes Engine now"},
-                    TextCase{"run kubernetes engin now", "run Kubernetes Engine now"},
-                    TextCase{"brightwave is down", "Brightwave is down"},
-                    TextCase{"switch to terraform", "switch to Terraform"},
-                    TextCase{"switch to terra form", "switch to Terraform"},
-                    TextCase{"mail it to tina@example.com", "mail it to tina@example.com"},
-                    TextCase{"Brightwave is down", "Brightwave is down"},
-                    TextCase{"install node js", "install node.js"},
-                    TextCase{"write see plus plus", "write C++"}, TextCase{"a - b", "a - b"},
-                    TextCase{"\n  kes trel\n", "\n  Kestrel\n"}, TextCase{"", ""},
-                    TextCase{"nothing here", "nothing here"},
-                    TextCase{"deploy to brightwav\vnow", "deploy to Brightwave\vnow"}));
+const TextCase vocabularyCases[] = {
+    {"the kes trel model", "the Kestrel model"},
+    {"the Kes-trel model", "the Kestrel model"},
+    {"the kestrel model", "the Kestrel model"},
+    {"the Kes, Trel model", "the Kestrel model"},
+    {"use quick sort here", "use QuickSort here"},
+    {"quick test", "Quick test"},
+    {"said aim ai", "said aim AI"},
+    {"deploy to brightwav", "deploy to Brightwave"},
+    {"deploy to frightwave", "deploy to frightwave"},
+    {"stakr and stack", "Stackr and stack"},
+    {"ask dev ops.", "ask DevOps."},
+    {"ask dev, ops", "ask dev, ops"},
+    {"(dev ops)", "(DevOps)"},
+    {"nvue or nveu", "nVue or nveu"},
+    {"IFOLIO", "iFolio"},
+    {"run Kubernetes Engine now", "run Kubernetes Engine now"},
+    {"run kubernetes engin now", "run Kubernetes Engine now"},
+    {"brightwave is down", "Brightwave is down"},
+    {"switch to terraform", "switch to Terraform"},
+    {"switch to terra form", "switch to Terraform"},
+    {"mail it to tina@example.com", "mail it to tina@example.com"},
+    {"Brightwave is down", "Brightwave is down"},
+    {"install node js", "install node.js"},
+    {"write see plus plus", "write C++"},
+    {"a - b", "a - b"},
+    {"\n  kes trel\n", "\n  Kestrel\n"},
+    {"", ""},
+    {"nothing here", "nothing here"},
+    {"deploy to brightwav\vnow", "deploy to Brightwave\vnow"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ApplyVocabularyTest, testing::ValuesIn(vocabularyCases),
+                         namedIn(vocabularyCases, &TextCase::input));
 
 class VocabularyTest : public TextStageTest {};
 

@@ -1,3 +1,4 @@
+#include "CaseNames.h"
 #include "Text/VoiceCommands.h"
 #include "TextTestSupport.h"
 
@@ -14,25 +15,31 @@ TEST_P(VoiceCommandTest, CarriesOutTheCommand) {
     EXPECT_EQ(applyVoiceCommands(qs(GetParam().input)), qs(GetParam().expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, VoiceCommandTest,
-    testing::Values(
-        TextCase{"Meet at five. Actually meet at six. Scratch that. Meet at seven.",
-                 "Meet at five. Meet at seven."},
-        TextCase{"Buy milk scratch that buy bread", "buy bread"}, TextCase{"scratch that", ""},
-        TextCase{"First! Second! scratch that", "First!"}, TextCase{"Hello, scratch that", ""},
-        TextCase{"One. Two scratch that scratch that three", "three"},
-        TextCase{"Line one\nline two scratch that", "Line one\n"},
-        TextCase{"Done.\n  scratch that", ""},
-        TextCase{"First one. Second one scratch that\nscratch that third", "third"},
-        TextCase{"We scratched that itch", "We scratched that itch"},
-        TextCase{"Dear team, new paragraph thanks for coming", "Dear team,\n\nthanks for coming"},
-        TextCase{"one new line two", "one\ntwo"},
-        TextCase{"First part. New paragraph. Second part.", "First part.\n\nSecond part."},
-        TextCase{"a \t new line,\n\n  b", "a\nb"}, TextCase{"a newline b", "a newline b"},
-        TextCase{"  new line  ", "\n"},
-        // A vertical tab or U+0085 is white space to the commands as to "\s".
-        TextCase{"one new line\vtwo", "one\ntwo"}, TextCase{"Done.\xC2\x85scratch that", ""}));
+const TextCase commandCases[] = {
+    {"Meet at five. Actually meet at six. Scratch that. Meet at seven.",
+     "Meet at five. Meet at seven."},
+    {"Buy milk scratch that buy bread", "buy bread"},
+    {"scratch that", ""},
+    {"First! Second! scratch that", "First!"},
+    {"Hello, scratch that", ""},
+    {"One. Two scratch that scratch that three", "three"},
+    {"Line one\nline two scratch that", "Line one\n"},
+    {"Done.\n  scratch that", ""},
+    {"First one. Second one scratch that\nscratch that third", "third"},
+    {"We scratched that itch", "We scratched that itch"},
+    {"Dear team, new paragraph thanks for coming", "Dear team,\n\nthanks for coming"},
+    {"one new line two", "one\ntwo"},
+    {"First part. New paragraph. Second part.", "First part.\n\nSecond part."},
+    {"a \t new line,\n\n  b", "a\nb"},
+    {"a newline b", "a newline b"},
+    {"  new line  ", "\n"},
+    // A vertical tab or U+0085 is white space to the commands as to "\s".
+    {"one new line\vtwo", "one\ntwo"},
+    {"Done.\xC2\x85scratch that", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, VoiceCommandTest, testing::ValuesIn(commandCases),
+                         namedIn(commandCases, &TextCase::input));
 
 class FillerTest : public testing::TestWithParam<TextCase> {};
 
@@ -49,7 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
                     TextCase{"yes , um, no", "yes, no"},
                     TextCase{"first\n  , um second", "first, second"},
                     TextCase{"one\n \t two", "one\ntwo"}, TextCase{"wait ... ok", "wait... ok"},
-                    TextCase{"um", ""}));
+                    TextCase{"um", ""}),
+    NamedBy<&TextCase::input>());
 
 class StutterTest : public testing::TestWithParam<TextCase> {};
 
@@ -78,6 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"What you do do matters", "What you do do matters"},
         TextCase{"We flew to Bora Bora", "We flew to Bora Bora"},
         TextCase{"call five five five one two one two", "call five five five one two one two"},
-        TextCase{"What it was was a mess", "What it was was a mess"}));
+        TextCase{"What it was was a mess", "What it was was a mess"}),
+    NamedBy<&TextCase::input>());
 
 } // namespace

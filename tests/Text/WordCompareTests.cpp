@@ -1,3 +1,4 @@
+#include "CaseNames.h"
 #include "Text/WordCompare.h"
 #include "TextTestSupport.h"
 
@@ -33,7 +34,8 @@ INSTANTIATE_TEST_SUITE_P(
         WordListCase{"I'm done \xE2\x80\x94 git status.", "im done git status"},
         WordListCase{"caf\x65\xCC\x81 \xF0\x9F\x98\x80 na\xC3\xAFve", "cafe\xCC\x81 na\xC3\xAFve"},
         WordListCase{"\xF0\x90\x90\x80\xF0\x9D\x90\x81-x", "\xF0\x90\x90\xA8\xF0"
-                                                           "\x9D\x90\x81 x"}));
+                                                           "\x9D\x90\x81 x"}),
+    NamedBy<&WordListCase::text>());
 
 struct ComparableCase {
     const char* left;
@@ -49,33 +51,32 @@ TEST_P(ComparableTest, GivesTheSameWords) {
     EXPECT_EQ(comparable(QString::fromUtf8(c.left)), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ComparableTest,
-    testing::Values(
-        ComparableCase{"i'll send you the follow-up e-mail", "I'll send you the follow-up email.",
-                       false},
-        ComparableCase{"i'll send you the follow-up e-mail", "i will send you the follow up email",
-                       true},
-        ComparableCase{"it costs twenty five dollars", "it costs #", true},
-        ComparableCase{"it costs twenty five dollars", "It costs $25.", false},
-        ComparableCase{"call me at five five five one two three four", "Call me at 555-1234.",
-                       false},
-        ComparableCase{"call me at five five five one two three four", "call me at #", true},
-        ComparableCase{"number one buy milk number two call mom", "buy milk call mom", true},
-        ComparableCase{"number one buy milk number two call mom", "1. Buy milk\n2. Call mom",
-                       false},
-        ComparableCase{"no wait, the other one", "actually the other #", true},
-        ComparableCase{"the a p i key", "the api key", true},
-        ComparableCase{"a dog", "a dog", true},
-        ComparableCase{"getUserName", "get user name", false},
-        ComparableCase{"that's the U.S. way", "that is the us way", true},
-        ComparableCase{"open license.txt", "open license dot txt", false},
-        ComparableCase{"meet at 9am", "meet at # am", true},
-        ComparableCase{"one hundred and five", "#", true}, ComparableCase{"two o one", "#", true},
-        ComparableCase{"I'm gonna go, you know", "i am going to go", true},
-        ComparableCase{"the 21st of may and twentyfirst", "the # of may and #", true},
-        ComparableCase{"mail me @ home at 5 o'clock", "mail me at home at #", true},
-        ComparableCase{"", "", true}));
+const ComparableCase comparableCases[] = {
+    {"i'll send you the follow-up e-mail", "I'll send you the follow-up email.", false},
+    {"i'll send you the follow-up e-mail", "i will send you the follow up email", true},
+    {"it costs twenty five dollars", "it costs #", true},
+    {"it costs twenty five dollars", "It costs $25.", false},
+    {"call me at five five five one two three four", "Call me at 555-1234.", false},
+    {"call me at five five five one two three four", "call me at #", true},
+    {"number one buy milk number two call mom", "buy milk call mom", true},
+    {"number one buy milk number two call mom", "1. Buy milk\n2. Call mom", false},
+    {"no wait, the other one", "actually the other #", true},
+    {"the a p i key", "the api key", true},
+    {"a dog", "a dog", true},
+    {"getUserName", "get user name", false},
+    {"that's the U.S. way", "that is the us way", true},
+    {"open license.txt", "open license dot txt", false},
+    {"meet at 9am", "meet at # am", true},
+    {"one hundred and five", "#", true},
+    {"two o one", "#", true},
+    {"I'm gonna go, you know", "i am going to go", true},
+    {"the 21st of may and twentyfirst", "the # of may and #", true},
+    {"mail me @ home at 5 o'clock", "mail me at home at #", true},
+    {"", "", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ComparableTest, testing::ValuesIn(comparableCases),
+                         namedIn(comparableCases, &ComparableCase::left));
 
 TEST(CorrectionNo, TellsACorrectingNoFromAPlainOne) {
     EXPECT_FALSE(isCorrectionNo(words("there is no meeting"), 2));
@@ -112,7 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
                     TakenBackCase{"no it is fine", "no it is fine"},
                     TakenBackCase{"it is fine no", "it is fine no"},
                     TakenBackCase{"one two wait three four five", "three four five"},
-                    TakenBackCase{"meet at # actually um #", "meet at um #"}));
+                    TakenBackCase{"meet at # actually um #", "meet at um #"}),
+    NamedBy<&TakenBackCase::words>());
 
 TEST(TakenBack, UsesTheComparableWordsOfASpokenCorrection) {
     EXPECT_EQ(withoutTakenBack(comparable(u"meet at the cafe make that the library"_s)),

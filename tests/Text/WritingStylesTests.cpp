@@ -1,3 +1,4 @@
+#include "CaseNames.h"
 #include "Text/WritingStyles.h"
 #include "TextTestSupport.h"
 
@@ -14,29 +15,34 @@ TEST_P(FormalTest, CapitalisesAndCloses) {
     EXPECT_EQ(formal(qs(GetParam().input)), qs(GetParam().expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FormalTest,
-    testing::Values(
-        TextCase{"see you tomorrow", "See you tomorrow."},
-        TextCase{"i think i'm done", "I think I'm done."},
-        TextCase{"hey can you send it", "Hey can you send it?"},
-        TextCase{"whatever works for me", "Whatever works for me."},
-        TextCase{"so, can we go.", "So, can we go?"}, TextCase{"i.e. this", "I.e. This."},
-        TextCase{"Thanks for all the notes,\nsee you", "Thanks for all the notes.\nSee you."},
-        TextCase{"Hi there,\nsee you", "Hi there,\nSee you."},
-        TextCase{"1. Milk\n- Eggs", "1. Milk\n- Eggs"}, TextCase{"Wait...", "Wait..."},
-        TextCase{"Done!", "Done!"},
-        TextCase{"first line\n\n  second line  ", "First line.\n\nSecond line."},
-        TextCase{"he said \"go\"", "He said \"go\""}, TextCase{"ok. what now", "Ok. What now?"},
-        TextCase{"ok.\vwhat now", "Ok.\vWhat now."},
-        TextCase{"\xC3\xA9t\xC3\xA9 is over. \xC3\xA0 bient\xC3\xB4t",
-                 "\xC3\x89t\xC3\xA9 is over. \xC3\x80 bient\xC3\xB4t."},
-        TextCase{"stra\xC3\x9F"
-                 "e. \xC3\x9F"
-                 "ig",
-                 "Stra\xC3\x9F"
-                 "e. SSig."},
-        TextCase{"", ""}));
+const TextCase formalCases[] = {
+    {"see you tomorrow", "See you tomorrow."},
+    {"i think i'm done", "I think I'm done."},
+    {"hey can you send it", "Hey can you send it?"},
+    {"whatever works for me", "Whatever works for me."},
+    {"so, can we go.", "So, can we go?"},
+    {"i.e. this", "I.e. This."},
+    {"Thanks for all the notes,\nsee you", "Thanks for all the notes.\nSee you."},
+    {"Hi there,\nsee you", "Hi there,\nSee you."},
+    {"1. Milk\n- Eggs", "1. Milk\n- Eggs"},
+    {"Wait...", "Wait..."},
+    {"Done!", "Done!"},
+    {"first line\n\n  second line  ", "First line.\n\nSecond line."},
+    {"he said \"go\"", "He said \"go\""},
+    {"ok. what now", "Ok. What now?"},
+    {"ok.\vwhat now", "Ok.\vWhat now."},
+    {"\xC3\xA9t\xC3\xA9 is over. \xC3\xA0 bient\xC3\xB4t",
+     "\xC3\x89t\xC3\xA9 is over. \xC3\x80 bient\xC3\xB4t."},
+    {"stra\xC3\x9F"
+     "e. \xC3\x9F"
+     "ig",
+     "Stra\xC3\x9F"
+     "e. SSig."},
+    {"", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, FormalTest, testing::ValuesIn(formalCases),
+                         namedIn(formalCases, &TextCase::input));
 
 TEST(Casual, DropsOnlyASingleFinalPeriod) {
     EXPECT_EQ(casual(u"See you tomorrow."_s), u"See you tomorrow"_s);

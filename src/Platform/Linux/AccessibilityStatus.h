@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Runtime/Visibility.h"
-
 #include <optional>
 
 namespace Platform::Linux {
@@ -12,9 +10,9 @@ namespace Platform::Linux {
 namespace AccessibilityStatus {
 
 // Nothing when the bus does not answer.
-TAVRIN_EXPORT std::optional<bool> isEnabled();
+std::optional<bool> isEnabled();
 // Whether the bus took the value.
-TAVRIN_EXPORT bool setEnabled(bool enabled);
+bool setEnabled(bool enabled);
 
 } // namespace AccessibilityStatus
 

@@ -40,14 +40,14 @@ struct MenuShortcut {
     std::optional<long> modifiers;
     bool operator==(const MenuShortcut&) const = default;
 };
-TAVRIN_EXPORT MenuShortcut menuShortcut(const QString& keyBinding);
+MenuShortcut menuShortcut(const QString& keyBinding);
 
 // The platform's error code for the answer to an AT-SPI call: the D-Bus error's message when the
 // call failed (no reply in time is the platform's time-out), else, for an action, whether the
 // application says it did it.
-TAVRIN_EXPORT int answerCode(const std::optional<QString>& dbusError, bool done = true);
+int answerCode(const std::optional<QString>& dbusError, bool done = true);
 
 // Whether the session bus has an accessibility bus to hand out: the trust of this desktop.
-TAVRIN_EXPORT bool accessibilityBusAnswers();
+bool accessibilityBusAnswers();
 
 } // namespace Platform::Linux

@@ -24,7 +24,7 @@ bool isCurrent();
 // job that could not start in time never runs; one that did not end in time is abandoned: the
 // caller goes on without it while it runs to its end on the library's thread, so it owns what it
 // touches. Answers whether the job ended in time.
-TAVRIN_EXPORT bool run(std::function<void()> job, double startLimit, double finishLimit);
+bool run(std::function<void()> job, double startLimit, double finishLimit);
 
 // `job`'s answer, run as `run` runs it; nothing when it did not end in time.
 template <class Answer>

@@ -2,7 +2,6 @@
 
 #include "Platform/Linux/AtspiRefs.h"
 #include "Platform/Linux/TreeWalk.h"
-#include "Runtime/Visibility.h"
 
 #include <vector>
 
@@ -39,7 +38,7 @@ struct AtspiChildren {
     int error = 0;
     std::vector<AtspiRefs::Object> list;
 };
-TAVRIN_EXPORT AtspiChildren childrenOf(const AtspiRefs::Object& accessible);
+AtspiChildren childrenOf(const AtspiRefs::Object& accessible);
 
 // The first object below `root` that `accept` takes, walked as TreeWalk walks, within the running
 // job's deadline.
@@ -47,6 +46,6 @@ AtspiRefs::Object findBelow(const AtspiRefs::Object& root,
                             const std::function<bool(AtspiWalkNode&, const WalkStates&)>& accept);
 
 // The object below `root` that has the keyboard, by its focused state (TreeWalk's focusedBelow).
-TAVRIN_EXPORT AtspiRefs::Object focusedBelow(const AtspiRefs::Object& root);
+AtspiRefs::Object focusedBelow(const AtspiRefs::Object& root);
 
 } // namespace Platform::Linux

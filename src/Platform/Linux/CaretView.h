@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Platform/Accessibility.h"
-#include "Runtime/Visibility.h"
 
 #include <QString>
 #include <memory>
@@ -55,6 +54,6 @@ struct CaretView {
 };
 
 // The view of the object, or nothing when its text could not be read.
-TAVRIN_EXPORT std::optional<CaretView> caretView(TextNode& node);
+std::optional<CaretView> caretView(TextNode& node);
 
 } // namespace Platform::Linux

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Runtime/Visibility.h"
-
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -12,7 +10,7 @@ namespace Platform::Linux {
 // What the "Desktop Entry" group of an application's desktop file says, read by GLib's key-file
 // parser, so escapes, lists and names in the user's language read as the desktop-entry format
 // has them.
-struct TAVRIN_EXPORT DesktopEntry {
+struct DesktopEntry {
     // The desktop-file id: the file's name without ".desktop".
     QString id;
     // The desktop file itself.
@@ -47,11 +45,11 @@ struct TAVRIN_EXPORT DesktopEntry {
 
 // The entry of a desktop file; nothing when the file cannot be read or has no "Desktop Entry"
 // group.
-TAVRIN_EXPORT std::optional<DesktopEntry> readDesktopEntry(const QString& path);
+std::optional<DesktopEntry> readDesktopEntry(const QString& path);
 
 // The desktop files of the XDG application folders, one per id: the first folder's (the user's)
 // wins, and one it deletes (Hidden) is left out. Read again when a folder changes.
-TAVRIN_EXPORT const std::vector<DesktopEntry>& installedDesktopEntries();
+const std::vector<DesktopEntry>& installedDesktopEntries();
 
 // The desktops the session names in XDG_CURRENT_DESKTOP.
 QStringList currentDesktops();

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Runtime/Visibility.h"
-
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -14,9 +12,9 @@ namespace Platform::Linux {
 namespace DesktopLaunch {
 
 // The "Exec" line of the "Desktop Entry" group; nothing when the file has none.
-TAVRIN_EXPORT std::optional<QString> execLine(const QString& desktopFile);
+std::optional<QString> execLine(const QString& desktopFile);
 // The program and its arguments; empty when the line holds no program.
-TAVRIN_EXPORT QStringList command(const QString& exec, const QStringList& files);
+QStringList command(const QString& exec, const QStringList& files);
 
 } // namespace DesktopLaunch
 

@@ -65,16 +65,15 @@ std::optional<DesktopEntry> findDesktopEntryForProgram(const QString& program,
 
 // The applications without windows among the processes of this user under `procRoot`, as
 // their desktop files name them, in process order; `skip` holds processes already listed.
-TAVRIN_EXPORT std::vector<RunningApplication> windowlessApplications(const QString& procRoot,
-                                                                     const std::set<pid_t>& skip);
+std::vector<RunningApplication> windowlessApplications(const QString& procRoot,
+                                                       const std::set<pid_t>& skip);
 
 // The desktop file of an application known by its GTK application id, or else by its window
 // class and instance name, among the XDG data folders; else the one that runs the program of its
 // process `pid` under `procRoot`, or the script the process runs, with arguments the process was
 // given.
-TAVRIN_EXPORT std::optional<DesktopEntry> findDesktopEntry(const QString& applicationId,
-                                                           const QString& wmClass,
-                                                           const QString& wmInstance,
-                                                           const QString& procRoot, pid_t pid);
+std::optional<DesktopEntry> findDesktopEntry(const QString& applicationId, const QString& wmClass,
+                                             const QString& wmInstance, const QString& procRoot,
+                                             pid_t pid);
 
 } // namespace Platform::Linux

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Runtime/Visibility.h"
-
 #include <QLocalServer>
 #include <QPointer>
 #include <QString>
@@ -12,7 +10,7 @@ namespace Platform::Linux {
 // One running instance per user session: a lock file in the runtime folder, held for the life
 // of the process (the kernel lets go of it however the process ends), and beside it a local
 // socket on which a later start asks the running instance to reopen.
-class TAVRIN_EXPORT InstanceLock {
+class InstanceLock {
 public:
     // `folder` is the runtime folder; `name` tells the application's files apart from others'.
     InstanceLock(QString runtimeFolder, const QString& name);

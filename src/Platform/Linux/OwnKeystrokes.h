@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Runtime/Visibility.h"
-
 #include <cstdint>
 #include <deque>
 
@@ -10,7 +8,7 @@ namespace Platform::Linux {
 // The keystrokes this process has just posted through XTest, oldest first. Every XTest client's
 // keys arrive from the same virtual keyboard, so a key from it is ours only when it matches the
 // oldest keystroke still waiting; a keystroke whose event never came is forgotten after a while.
-class TAVRIN_EXPORT OwnKeystrokes {
+class OwnKeystrokes {
 public:
     // How long a posted keystroke waits for its event, in seconds.
     static constexpr double lifetime = 2.0;

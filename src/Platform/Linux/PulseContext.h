@@ -2,7 +2,6 @@
 
 #include "Platform/AudioHardware.h"
 #include "Platform/Linux/PulseDevices.h"
-#include "Runtime/Visibility.h"
 
 #include <map>
 #include <mutex>
@@ -35,7 +34,7 @@ struct PulseSnapshot {
 // signal. A connection that fails or drops is made afresh on the next use. The server's device
 // list is read once and kept until the server says a source, sink or default changed, so a run
 // of property reads costs one round of introspection.
-class TAVRIN_EXPORT PulseContext {
+class PulseContext {
 public:
     static PulseContext& shared();
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Runtime/Visibility.h"
-
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -17,9 +15,9 @@ struct PulseDeviceFacts {
 };
 
 // The transport type a device's bus, port and form factor amount to.
-TAVRIN_EXPORT std::uint32_t transportFor(const PulseDeviceFacts& facts);
+std::uint32_t transportFor(const PulseDeviceFacts& facts);
 // An output's data source: the built-in speaker, headphones or another output; nothing when
 // neither a port nor the form factor tells.
-TAVRIN_EXPORT std::optional<std::uint32_t> outputDataSourceFor(const PulseDeviceFacts& facts);
+std::optional<std::uint32_t> outputDataSourceFor(const PulseDeviceFacts& facts);
 
 } // namespace Platform::Linux

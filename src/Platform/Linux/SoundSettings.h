@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Runtime/Visibility.h"
-
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -23,7 +21,7 @@ const std::vector<Program>& candidates();
 // The first candidate found on PATH, with its full path as `name`.
 std::optional<Program> installed();
 // Starts it; false when none is installed or it could not be started.
-TAVRIN_EXPORT bool open();
+bool open();
 
 } // namespace SoundSettings
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Runtime/Visibility.h"
-
 #include <functional>
 #include <memory>
 #include <vector>
@@ -12,7 +10,7 @@
 namespace Platform::Linux {
 
 // A point in time on a clock of seconds that the walk reads before each call.
-class TAVRIN_EXPORT Deadline {
+class Deadline {
 public:
     using Clock = std::function<double()>;
     Deadline(Clock clock, double seconds);
@@ -64,7 +62,7 @@ struct ChildList {
 
 // An object's children, asked one by one while the deadline has not passed, the first
 // `mostChildren` of them at most; a failed call ends the list with its error.
-TAVRIN_EXPORT ChildList childrenOf(WalkNode& node, const Deadline& deadline);
+ChildList childrenOf(WalkNode& node, const Deadline& deadline);
 
 // The first object below `root`, in pre-order, that `accept` takes, given its states; nothing
 // once `mostVisited` objects were visited or the deadline passed. The children of an object
@@ -80,6 +78,6 @@ WalkNodeRef findBelow(WalkNode& root, const Deadline& deadline,
 // the first focused object that takes text wins, else the first focused one. A menu that a
 // delivery's Paste item opened stays marked focused after it closed (LibreOffice): menus are
 // passed over.
-TAVRIN_EXPORT WalkNodeRef focusedBelow(WalkNode& root, const Deadline& deadline);
+WalkNodeRef focusedBelow(WalkNode& root, const Deadline& deadline);
 
 } // namespace Platform::Linux

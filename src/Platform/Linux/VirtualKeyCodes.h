@@ -9,7 +9,7 @@ namespace Platform::Linux {
 
 // The X keycode (evdev numbering) of the key that sits where the platform's virtual key code
 // puts it on an Apple keyboard; nothing for keys a PC keyboard lacks (Fn).
-TAVRIN_EXPORT std::optional<unsigned> xKeycodeFor(std::uint16_t keyCode);
+std::optional<unsigned> xKeycodeFor(std::uint16_t keyCode);
 // The virtual key code of the key at an X keycode; nothing for keys an Apple keyboard lacks.
 TAVRIN_EXPORT std::optional<std::uint16_t> keyCodeForX(unsigned xKeycode);
 

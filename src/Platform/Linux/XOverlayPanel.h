@@ -19,6 +19,6 @@ public:
 inline constexpr unsigned backdropArgb = 0xff292b3a;
 
 // Whether a compositing manager runs on the default screen of the X display.
-TAVRIN_EXPORT bool compositorRunning();
+bool compositorRunning();
 
 } // namespace Platform::Linux

@@ -14,7 +14,7 @@ namespace Platform::Sim {
 // message costs the owning application's answer time on the simulated clock, and a message
 // whose answer takes longer than the messaging time-out fails with
 // AccessibilityError::cannotComplete after the time-out.
-class TAVRIN_EXPORT SimAXElement : public AccessibilityElement {
+class SimAXElement : public AccessibilityElement {
 public:
     // Attributes the element answers; one that is absent is unsupported.
     QMap<QString, AccessibilityResult> attributes;

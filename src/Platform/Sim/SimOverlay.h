@@ -8,7 +8,7 @@
 namespace Platform::Sim {
 
 // A panel record: where it is, what it shows and what was done to it.
-class TAVRIN_EXPORT SimOverlayPanel : public OverlayPanel {
+class SimOverlayPanel : public OverlayPanel {
 public:
     SimOverlayPanel(Rect frame, std::shared_ptr<int> misplacedFronts)
         : rect(frame), misplaced(std::move(misplacedFronts)) {}

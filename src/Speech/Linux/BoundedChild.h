@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Runtime/Visibility.h"
-
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QString>
@@ -43,7 +41,7 @@ QString readable(const QByteArray& bytes);
 // past `memory` (bytes of address space; of allocations, under the address sanitiser) fails
 // inside it. It ends, with its descendants, when it is ended or destroyed. Use it from one thread
 // at a time, off the main thread.
-class TAVRIN_EXPORT Child {
+class Child {
 public:
     Child(const QString& program, const QStringList& arguments, qint64 memory);
     ~Child();
@@ -83,6 +81,6 @@ private:
 
 // Kills every child still running, which then ends as `stopped`, and starts none from then on:
 // the application is quitting and waits for no child.
-TAVRIN_EXPORT void stopAll();
+void stopAll();
 
 } // namespace Speech::Linux::BoundedChild

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Runtime/Visibility.h"
 #include "Speech/Linux/ModelManifest.h"
 #include "Speech/Linux/ModelTransfer.h"
 #include "Speech/SpeechModels.h"
@@ -18,7 +17,7 @@ namespace Speech::Linux {
 // listing of the model repository at the pinned revision gives each file's size and digest; each
 // file then comes over HTTPS, resumed with a Range request after a dropped connection, and is
 // checked before it counts.
-class TAVRIN_EXPORT ModelHubFetch {
+class ModelHubFetch {
 public:
     static const QString repository;
     static const QString revision;

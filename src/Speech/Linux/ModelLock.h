@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Runtime/Visibility.h"
-
 #include <QLockFile>
 #include <QString>
 #include <chrono>
@@ -14,7 +12,7 @@ namespace Speech::Linux::ModelLock {
 // Why no lock can be kept at `path`: something other than a regular file is there. A folder is
 // never taken and never goes stale, and reading a named pipe to learn its holder never returns,
 // so QLockFile would wait on either for ever. Nothing when the path is free or holds a file.
-TAVRIN_EXPORT std::optional<QString> refusal(const QString& path);
+std::optional<QString> refusal(const QString& path);
 
 // A lock taken, or why it was not.
 struct Taken {
@@ -27,10 +25,10 @@ struct Taken {
 // refused or still held after the limit, the log says so and `why` tells the caller. A holder
 // this process has already waited `limit` for is not waited for again while it holds the lock.
 // Once the application quits, a wait ends at once and none starts.
-TAVRIN_EXPORT Taken take(const QString& path, std::chrono::milliseconds limit);
+Taken take(const QString& path, std::chrono::milliseconds limit);
 
 // The application is quitting: every wait for a lock ends now, so that no work it does holds
 // the quit up.
-TAVRIN_EXPORT void stopWaits();
+void stopWaits();
 
 } // namespace Speech::Linux::ModelLock

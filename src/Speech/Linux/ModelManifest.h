@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Runtime/Visibility.h"
 #include "Speech/SpeechModels.h"
 
 #include <QByteArray>
@@ -44,19 +43,18 @@ inline const QString fileName = QStringLiteral("manifest.json");
 
 // The manifest's records; absent when there is no manifest, and when it cannot be read or does
 // not list every file `kind` needs (such a manifest proves nothing).
-TAVRIN_EXPORT std::optional<ModelRecords> read(ModelKind kind, const QString& folder);
+std::optional<ModelRecords> read(ModelKind kind, const QString& folder);
 // The stamps of the files last found intact; none when there is no manifest, and none for a file
 // noted without its change time (a manifest written before it was noted).
-TAVRIN_EXPORT ModelStamps readStamps(const QString& folder);
+ModelStamps readStamps(const QString& folder);
 // Writes the manifest atomically; false when it could not be written.
-TAVRIN_EXPORT bool write(const QString& folder, const ModelRecords& records,
-                         const ModelStamps& stamps = {});
+bool write(const QString& folder, const ModelRecords& records, const ModelStamps& stamps = {});
 // A file's stamp as it is now; absent when it is no regular file.
 std::optional<FileStamp> stampOf(const QString& path);
 // The stamps of `kind`'s files in `folder` as they are now, of those that are there.
-TAVRIN_EXPORT ModelStamps stamp(ModelKind kind, const QString& folder);
+ModelStamps stamp(ModelKind kind, const QString& folder);
 // The records of `kind`'s files as they are in `folder` now; a missing file has size -1.
-TAVRIN_EXPORT ModelRecords measure(ModelKind kind, const QString& folder);
+ModelRecords measure(ModelKind kind, const QString& folder);
 // The record of the file at `path` as it is now; size -1 when it is no file.
 ModelFileRecord measured(const QString& path);
 // The SHA-256 of a file (lower-case hex); empty when it cannot be read.
@@ -65,10 +63,10 @@ bool isHexDigest(const QByteArray& text, int length = 64);
 
 // The files of Debian's pocketsphinx-en-us package (0.8+5prealpha+1-15), pinned here so a
 // repository cannot hand out other files with digests of its own choosing.
-TAVRIN_EXPORT const ModelRecords& pocketsphinxFiles();
+const ModelRecords& pocketsphinxFiles();
 // The pinned records of `kind`'s files: the pocketsphinx ones, none for the transducer (the hub's
 // listing at the pinned revision gives its digests).
-TAVRIN_EXPORT ModelRecords pinned(ModelKind kind, const ModelRecords& table = pocketsphinxFiles());
+ModelRecords pinned(ModelKind kind, const ModelRecords& table = pocketsphinxFiles());
 
 } // namespace ModelManifest
 

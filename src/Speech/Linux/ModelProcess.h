@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Runtime/Visibility.h"
 #include "Speech/Linux/BoundedChild.h"
 #include "Speech/SpeechRecognition.h"
 
@@ -18,7 +17,7 @@ namespace Speech::Linux {
 // promise that the library will not end, exhaust or hang the process that runs it. A model not
 // yet proven on this computer, as its files are now, is first heard there on the trial's speech.
 // A quitting application ends the child (BoundedChild::stopAll) and waits for nothing it does.
-class TAVRIN_EXPORT ModelProcess {
+class ModelProcess {
 public:
     // Starts the child on the model in `folder` and waits for its load and, for a model not yet
     // proven, its trial. Throws SpeechRecognition::UnusableModel with the reason when the trial

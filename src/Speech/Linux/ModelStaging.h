@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Runtime/Visibility.h"
 #include "Speech/SpeechModels.h"
 
 #include <QLockFile>
@@ -14,7 +13,7 @@ namespace Speech::Linux {
 // gathers the model's files. A lock file beside it is held while the fetch runs, so a sweep can
 // tell a live folder from one a killed process left behind, and a marker file inside it tells
 // it from anything else of that name. Removed when the fetch ends, unless it was moved into place.
-class TAVRIN_EXPORT ModelStaging {
+class ModelStaging {
 public:
     // Throws ModelStoreError when the folder cannot be made.
     ModelStaging(const QString& parent, const QString& modelName);

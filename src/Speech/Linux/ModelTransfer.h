@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Runtime/Visibility.h"
 #include "Speech/SpeechModels.h"
 
 #include <QByteArray>
@@ -13,12 +12,11 @@ namespace Speech::Linux {
 
 // What went wrong in a transfer Qt reports failed; `certificateProblem` when the server's
 // certificate was refused during the handshake.
-TAVRIN_EXPORT ModelFailure transferFailure(QNetworkReply::NetworkError error,
-                                           bool certificateProblem);
+ModelFailure transferFailure(QNetworkReply::NetworkError error, bool certificateProblem);
 
 // Model files travel over HTTPS; plain http only to this computer's own loopback addresses
 // (tests, a local mirror).
-TAVRIN_EXPORT bool isAllowedModelSource(const QUrl& url);
+bool isAllowedModelSource(const QUrl& url);
 // Throws a `notHttps` failure for a source that is not allowed.
 void requireAllowedModelSource(const QUrl& url);
 
@@ -27,7 +25,7 @@ ModelStoreError damagedModelFile(const QString& path);
 // `relative` below the folder `base` names, whether or not `base` ends with a slash.
 QUrl below(const QUrl& base, const QString& relative);
 // The first byte of a 206 answer's "Content-Range: bytes FIRST-LAST/TOTAL"; -1 when unreadable.
-TAVRIN_EXPORT qint64 rangeStart(const QByteArray& header);
+qint64 rangeStart(const QByteArray& header);
 
 // When a transfer has given up on a slow server.
 struct TransferLimits {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Runtime/Visibility.h"
 #include "Speech/Linux/BoundedChild.h"
 #include "Speech/Linux/ModelManifest.h"
 #include "Speech/SpeechRecognition.h"
@@ -36,7 +35,7 @@ struct TrialSpeech {
     QStringList words;
 };
 // The bundled speech; throws SpeechRecognition::Error when it cannot be read.
-TAVRIN_EXPORT const TrialSpeech& speech();
+const TrialSpeech& speech();
 
 // Why a pass's result over the trial speech refuses the model: what refuses any pass's answer
 // (Linux/TransducerAnswer), or none of the speech's words heard. Nothing when it passes.
@@ -63,13 +62,13 @@ void forgetRefusal(const QString& folder);
 
 // Why a child that ran the model ended without doing `what` ("its trial load", "its pass over
 // 4.2 s of speech"): its own refusal when it gave one, else how it ended.
-TAVRIN_EXPORT Refusal reasonFor(const BoundedChild::Outcome& outcome, const QString& what,
-                                std::chrono::milliseconds limit);
+Refusal reasonFor(const BoundedChild::Outcome& outcome, const QString& what,
+                  std::chrono::milliseconds limit);
 
 // The child's last line of output before it ends on a failure: this mark, the refusal's kind and
 // its reason ("refused: memory: it needed more memory than a speech model takes"), the reason cut
 // short where it would not be readable in one line.
 inline const QByteArray refusedMark = QByteArrayLiteral("refused: ");
-TAVRIN_EXPORT QByteArray refusalLine(const Refusal& refusal);
+QByteArray refusalLine(const Refusal& refusal);
 
 } // namespace Speech::Linux::ModelTrial

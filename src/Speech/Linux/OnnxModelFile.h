@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Runtime/Visibility.h"
-
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -33,8 +31,8 @@ struct Model {
 // cannot use: a cut or overwritten file ends inside a field or gives one of no known kind. Throws
 // SpeechRecognition::UnusableModel when the file is not a complete model, and
 // SpeechRecognition::Error when it cannot be read.
-TAVRIN_EXPORT Model read(const QString& path);
+Model read(const QString& path);
 // The metadata alone.
-TAVRIN_EXPORT QHash<QByteArray, QByteArray> metadata(const QString& path);
+QHash<QByteArray, QByteArray> metadata(const QString& path);
 
 } // namespace Speech::Linux::OnnxModelFile

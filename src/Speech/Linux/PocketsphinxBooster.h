@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Runtime/Visibility.h"
 #include "Speech/SpeechRecognition.h"
 
 namespace Speech::Linux {
@@ -13,12 +12,12 @@ namespace Speech::Linux {
 namespace PocketsphinxBooster {
 
 // The model's phones; a phone id is its index.
-TAVRIN_EXPORT const QStringList& phones();
+const QStringList& phones();
 
 // The models of a folder, read once per process and shared by every booster.
 std::shared_ptr<SpeechRecognition::KeywordSpotterModels> loadModels(const QString& folder);
 // How many times a pronouncing dictionary has been read in this process.
-TAVRIN_EXPORT int dictionaryReads();
+int dictionaryReads();
 std::shared_ptr<SpeechRecognition::Tokenizer>
 loadTokenizer(std::shared_ptr<SpeechRecognition::KeywordSpotterModels> models);
 std::shared_ptr<SpeechRecognition::KeywordSpotter>

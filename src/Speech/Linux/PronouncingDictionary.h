@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Runtime/Visibility.h"
-
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -13,7 +11,7 @@ namespace Speech::Linux {
 // A pronouncing dictionary, one "word PH ON ES" a line, kept as the file's bytes with its lines
 // sorted by word: its 134,000 English words held as strings and string lists took over 100 MB,
 // the bytes take 3.
-class TAVRIN_EXPORT PronouncingDictionary {
+class PronouncingDictionary {
 public:
     // Throws SpeechRecognition::Error when the file cannot be read.
     static PronouncingDictionary read(const QString& path);

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Runtime/Visibility.h"
-
 #include <QString>
 #include <memory>
 
@@ -17,7 +15,7 @@ namespace Speech::Linux::RecognizerWordList {
 
 // Where the list for these files is kept: beside the language model, named after both files'
 // sizes and times, so a model changed in place gets a list of its own.
-TAVRIN_EXPORT QString keptPath(const QString& languageModel, const QString& dictionary);
+QString keptPath(const QString& languageModel, const QString& dictionary);
 
 // A list written for the decoder to read.
 struct Written {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Runtime/Visibility.h"
 #include "Speech/SpeechRecognition.h"
 
 #include <QString>
@@ -16,7 +15,7 @@ inline constexpr const char* version = "1.13.8";
 
 // Where the pinned npm packages are: TAVRIN_NPM_DIR; else lib/tavrin beside the bin folder of
 // an installed copy; else third_party/npm beside a program in its build tree.
-TAVRIN_EXPORT QString packagesFolder();
+QString packagesFolder();
 
 // The address of the library's function `name`. Throws SpeechRecognition::Error when the
 // library cannot be loaded, is of another version, or lacks the function.

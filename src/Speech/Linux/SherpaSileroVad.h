@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Runtime/Visibility.h"
 #include "Speech/SpeechRecognition.h"
 
 #include <QString>
@@ -11,7 +10,7 @@ namespace Speech::Linux {
 // pinned npm packages (see SherpaLibrary). The library gives no raw probabilities, only whether it
 // is inside speech after each 32 ms window; a window's probability is that verdict, 1 or 0, with
 // the model's own threshold at 0.6.
-class TAVRIN_EXPORT SherpaSileroVad : public SpeechRecognition::VoiceActivityDetector {
+class SherpaSileroVad : public SpeechRecognition::VoiceActivityDetector {
 public:
     // Samples per chunk: one window of the model at 16 kHz.
     static constexpr int chunkSize = 512;

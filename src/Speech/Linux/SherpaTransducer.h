@@ -15,30 +15,30 @@ namespace Speech::Linux {
 namespace SherpaTransducer {
 
 // The files of a model folder.
-TAVRIN_EXPORT const QStringList& files();
+const QStringList& files();
 // The model's folder in the models folder.
-TAVRIN_EXPORT QString defaultFolder();
+QString defaultFolder();
 // The model store's presence check: every file of the model in `folder`, each of the size noted
 // when it was installed.
-TAVRIN_EXPORT bool present(const QString& folder);
+bool present(const QString& folder);
 
 // Half the cores, one to four: the rest stay with the application and the booster.
-TAVRIN_EXPORT int threads();
+int threads();
 
 // Loads the model set in `folder` after checking that the library can read each of its files,
 // since the library ends the process on a file it cannot use; the library loads and runs it in a
 // child process of this program (Linux/ModelProcess), where the model is first tried while its
 // files are not yet proven on this computer. Throws SpeechRecognition::Error.
-TAVRIN_EXPORT std::shared_ptr<SpeechRecognition::Models> loadModels(const QString& folder);
+std::shared_ptr<SpeechRecognition::Models> loadModels(const QString& folder);
 // The model set in `folder` loaded and run in this process, on `threads` threads, after the same
 // checks but without a trial: the child's own, and the benchmarks'.
-TAVRIN_EXPORT std::shared_ptr<SpeechRecognition::Models>
-loadHere(const QString& folder, int threads = SherpaTransducer::threads());
+std::shared_ptr<SpeechRecognition::Models> loadHere(const QString& folder,
+                                                    int threads = SherpaTransducer::threads());
 // The child process that runs the model in `folder`: loads it here, decodes a moment of silence,
 // and answers the passes its parent asks for. Answers the exit status.
 TAVRIN_EXPORT int trialLoad(const QString& folder);
 bool isTransducer(const SpeechRecognition::Models& models);
-TAVRIN_EXPORT std::shared_ptr<SpeechRecognition::Recognizer> makeRecognizer();
+std::shared_ptr<SpeechRecognition::Recognizer> makeRecognizer();
 
 } // namespace SherpaTransducer
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Runtime/Visibility.h"
 #include "Speech/SpeechRecognition.h"
 
 #include <QJsonObject>
@@ -31,6 +30,6 @@ int mostCharacters(double seconds);
 // characters than the speech can carry, a word longer than anyone says, or a word or a short
 // phrase said over and over, far more often in a row than anyone says it. Its text is judged as
 // `textOf` gives it. Nothing when it is fit to be worked on.
-TAVRIN_EXPORT std::optional<Refusal> fault(const QJsonObject& answer, std::size_t samples);
+std::optional<Refusal> fault(const QJsonObject& answer, std::size_t samples);
 
 } // namespace Speech::Linux::TransducerAnswer
