@@ -414,7 +414,8 @@ TEST_F(ListeningOnDesktop, ADictationRightAfterOneNothingTookLandsInTheNextWindo
         << "Mousepad holds: " << windowFieldText(mousepad).toStdString() << "\n"
         << app->story();
     EXPECT_TRUE(clipboardBecomes(usersCopy, 5000))
-        << "the clipboard holds: " << clipboardText().toStdString();
+        << "the clipboard holds: " << clipboardText().toStdString() << "\n"
+        << app->story();
 }
 
 // Mousepad stops answering just after the talk key's release and answers again only once Tavrin

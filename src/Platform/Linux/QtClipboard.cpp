@@ -154,6 +154,17 @@ QList<ClipboardItem> QtClipboard::clipboardItems() {
 void QtClipboard::publish(const ClipboardItem& item) {
     reads->lastByOthers.reset();
     writtenAt = Runtime::scheduler().now();
+    servedAs(item);
+    ++count;
+}
+
+// Others' clipboards keep the formats they were told until the clipboard changes hands: taken
+// anew, it is asked again.
+void QtClipboard::republish() {
+    servedAs(current());
+}
+
+void QtClipboard::servedAs(const ClipboardItem& item) {
     auto* data = new ServedData(reads);
     for (const QString& type : item.types()) {
         const QByteArray bytes = item.dataForType(type).value_or(QByteArray());
@@ -165,7 +176,6 @@ void QtClipboard::publish(const ClipboardItem& item) {
     if (item.types().contains(QLatin1String(ClipboardType::transient)))
         data->setData(passwordManagerHint, "secret");
     systemClipboard()->setMimeData(data, mode);
-    ++count;
 }
 
 bool QtClipboard::writeObjects(const QList<ClipboardItem>& items) {
@@ -236,7 +246,11 @@ OfferReads QtClipboard::offerReads(int offer) {
 }
 
 void QtClipboard::setWithheld(bool withheld) {
+    const bool released = reads->withheld && !withheld;
     reads->withheld = withheld;
+    // A reader told the clipboard held nothing would go on believing it.
+    if (released && owned())
+        republish();
 }
 
 std::optional<QString> QtClipboard::stringForType(const QString& type) {

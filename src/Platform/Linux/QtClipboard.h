@@ -50,6 +50,9 @@ public:
 
 private:
     void publish(const ClipboardItem& item);
+    // Serves what is held as newly taken, leaving the counts and reads as they were.
+    void republish();
+    void servedAs(const ClipboardItem& item);
     ClipboardItem current();
     bool owned() const;
     QClipboard::Mode mode;
