@@ -268,4 +268,54 @@ TEST_F(PasteTargetsOnDesktop, ThreeDictationsIntoAWordProcessorsFindBarLandThere
     EXPECT_EQ(body(), written) << "the document changed";
 }
 
+// A terminal pane inside an editor is a terminal: Kate's terminal takes three dictations in a
+// row at its shell's prompt, pasted as a terminal pastes (Ctrl+V would leave bash quoting the
+// user's next key), with the user's clipboard back after each.
+TEST_F(PasteTargetsOnDesktop, ThreeDictationsLandAtTheShellPromptOfAnEditorsTerminalPane) {
+    ASSERT_TRUE(startTavrin()) << tavrin.story();
+    // The pane's shell is the user's shell.
+    const QString shellScript = work.filePath("kate-shell");
+    QFile launcher(shellScript);
+    ASSERT_TRUE(launcher.open(QIODevice::WriteOnly));
+    launcher.write(("#!/bin/sh\nexec " + shell("kate").join(' ') + "\n").toUtf8());
+    launcher.close();
+    launcher.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                            QFileDevice::ExeOwner);
+    QProcess kate;
+    ASSERT_TRUE(startInFront(kate, "env",
+                             {"SHELL=" + shellScript, "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1", "kate",
+                              "-n", work.filePath("notes.txt")},
+                             "org.kde.kate"))
+        << "never came to the front";
+    // F4 shows the pane and hides it again: pressed once, when Kate answers the bus.
+    const pid_t katePid = workspace().frontmostApplication()->processIdentifier;
+    ASSERT_TRUE(waitUntil([&] { return !AccessibleTree::showing(katePid).empty(); }, 20000));
+    constexpr unsigned f4 = 70;
+    keyboard.tap(f4);
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(ready("kate")); }, 30000))
+        << "the terminal pane's shell never showed its prompt";
+    // Qt leaves a container above the pane unmarked as showing while the terminal shows.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto shown = AccessibleTree::everything(katePid);
+            return std::any_of(shown.begin(), shown.end(), [](const AccessibleTree::Shown& item) {
+                return item.focused && item.onScreen && item.role == "terminal";
+            });
+        },
+        10000))
+        << "the terminal pane never took the keys";
+    copyByUser();
+    for (int dictation = 1; dictation <= 3; ++dictation) {
+        SCOPED_TRACE("dictation " + std::to_string(dictation));
+        ASSERT_TRUE(dictateAndPaste()) << tavrin.story();
+        EXPECT_TRUE(waitUntil([] { return clipboardText() == usersCopy; }, backWithin))
+            << "the clipboard holds: " << clipboardText().toStdString() << "\n"
+            << tavrin.story();
+        keyboard.tap(returnKeycode);
+        EXPECT_TRUE(waitUntil([&] { return linesHeard("kate") == dictation; }, 10000))
+            << "the shell ran " << linesHeard("kate") << " lines with the words\n"
+            << tavrin.story();
+    }
+}
+
 } // namespace
