@@ -10,6 +10,7 @@
 #include <QScopeGuard>
 #include <QTimer>
 #include <cmath>
+#include <utility>
 
 namespace Platform::Linux {
 
@@ -49,7 +50,10 @@ public:
             return held;
         if (reads->offers.offeredTo(asking->reader))
             return {plainTextUtf8, plainText};
-        return reads->withheld ? QStringList() : held;
+        if (!reads->withheld)
+            return held;
+        reads->refused = true;
+        return {};
     }
 
 protected:
@@ -64,8 +68,10 @@ protected:
             if (const auto offered = reads->offers.answer(*asking))
                 return type.id() == QMetaType::QString ? QVariant(*offered)
                                                        : QVariant(offered->toUtf8());
-        if (reads->withheld && !reads->offers.offeredTo(asking->reader))
+        if (reads->withheld && !reads->offers.offeredTo(asking->reader)) {
+            reads->refused = true;
             return {};
+        }
         return QMimeData::retrieveData(format, type);
     }
 
@@ -248,8 +254,9 @@ OfferReads QtClipboard::offerReads(int offer) {
 void QtClipboard::setWithheld(bool withheld) {
     const bool released = reads->withheld && !withheld;
     reads->withheld = withheld;
-    // A reader told the clipboard held nothing would go on believing it.
-    if (released && owned())
+    // A reader told the clipboard held nothing would go on believing it. Taken anew when no one
+    // was, the clipboard would break off a paste still reading it (Chromium drops it).
+    if (released && std::exchange(reads->refused, false) && owned())
         republish();
 }
 

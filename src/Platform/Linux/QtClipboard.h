@@ -46,6 +46,8 @@ public:
         std::weak_ptr<SelectionRequests> requests;
         ClipboardOffers offers;
         bool withheld = false;
+        // Whether a reader was told the clipboard held nothing while it was withheld.
+        bool refused = false;
     };
 
 private:
