@@ -9,7 +9,7 @@
 // Names a parameterised case in words that GoogleTest takes (letters and digits): the first words
 // of `text` run together, each after the first starting with a capital, e.g. "Send it, press
 // enter." becomes "sendItPressEnter" and "don't" "dont". An empty text is "empty", one without
-// a letter or digit "noWords".
+// a letter or digit "noWords", one of digits alone "number" and its digits.
 inline std::string caseName(std::string_view text, std::size_t maxWords = 8) {
     std::string name;
     std::size_t words = 0;
@@ -31,6 +31,9 @@ inline std::string caseName(std::string_view text, std::size_t maxWords = 8) {
     }
     if (name.empty())
         return text.empty() ? "empty" : "noWords";
+    // Digits alone would read as the case's place in its table.
+    if (name.find_first_not_of("0123456789") == std::string::npos)
+        return "number" + name;
     return name;
 }
 

@@ -18,9 +18,9 @@ inline constexpr int mostMarks = 8;
 
 // Word pieces as text: the word-piece mark (U+2581) is a blank wherever it stands, blanks made
 // so are single, and a run of combining marks longer than `mostMarks` is cut to that length.
-TAVRIN_EXPORT QString asText(const QString& pieces);
+QString asText(const QString& pieces);
 // The answer's text as `asText` makes it, trimmed: what is judged and worked on.
-TAVRIN_EXPORT QString textOf(const QJsonObject& answer);
+QString textOf(const QJsonObject& answer);
 // The most words, and characters of words, that `seconds` of speech can carry.
 int mostWords(double seconds);
 int mostCharacters(double seconds);
