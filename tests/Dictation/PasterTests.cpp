@@ -83,6 +83,9 @@ public:
     // that ends the program ends it.
     void TearDown() override {
         paster->restoreNow();
+        // The waits a test left under way end on the virtual clock rather than being left
+        // suspended when it goes.
+        clock->advance(Paster::turnLimit + Paster::restoreReadLimit);
         paster.reset();
         SimDesktop::TearDown();
     }
