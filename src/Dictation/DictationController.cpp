@@ -731,6 +731,7 @@ Task<bool> DictationController::deliver(const DictationPipeline::Result& result,
         state.setLastApp(target ? std::optional(target->appName) : std::nullopt);
     }
     auto delivery = Paster::Delivery::sent;
+    std::optional<std::uint64_t> paste;
     // What the key does to the field (a new line, another field, a message sent) is not known.
     if (result.key)
         lastDelivery.forget();
@@ -754,6 +755,8 @@ Task<bool> DictationController::deliver(const DictationPipeline::Result& result,
     if (movedAway && !empty) {
         paster.leaveOnClipboard(result.final);
     } else if (!result.key && !empty) {
+        if (target)
+            paste = lastDelivery.pasting(*target);
         delivery = co_await paster.deliver(result.final, prefs.restoreClipboard());
         if (alive.expired())
             co_return false;
@@ -772,7 +775,7 @@ Task<bool> DictationController::deliver(const DictationPipeline::Result& result,
     const bool pasted = trusted && !movedAway && delivery != Paster::Delivery::notTaken &&
                         delivery != Paster::Delivery::wayUnknown;
     if (pasted)
-        landed(result, target, current(dictation));
+        landed(result, target, current(dictation), paste);
     const std::optional<Milestone> milestone = usage.record(result.final);
     if (!trusted)
         Log::info("paste skipped: no Accessibility, text left on clipboard");
@@ -787,7 +790,7 @@ Task<bool> DictationController::deliver(const DictationPipeline::Result& result,
         if (alive.expired())
             co_return false;
         if (late)
-            landed(result, target, current(dictation));
+            landed(result, target, current(dictation), paste);
     }
     if (!current(dictation))
         co_return false;
@@ -803,13 +806,14 @@ Task<bool> DictationController::deliver(const DictationPipeline::Result& result,
 // The text reached the application: the cue, what later dictations into its field follow, and
 // the watch for the user's fixes, which only the latest dictation keeps.
 void DictationController::landed(const DictationPipeline::Result& result,
-                                 const std::optional<DictationTarget>& target, bool current) {
+                                 const std::optional<DictationTarget>& target, bool current,
+                                 std::optional<std::uint64_t> paste) {
     if (current)
         Sounds::play(Sounds::Cue::done);
     if (result.key)
         return;
     if (target)
-        lastDelivery.landed(*target, result.final);
+        lastDelivery.landed(*target, result.final, paste);
     if (current && prefs.learnFromFixes() && !(target && target->category == AppCategory::terminal))
         corrections.watch(result.final, target ? target->pid : std::nullopt, prefs.vocabulary());
 }

@@ -163,7 +163,8 @@ private:
     Task<bool> deliver(const DictationPipeline::Result& result, bool empty,
                        const std::optional<DictationTarget>& target, std::uint64_t dictation);
     void landed(const DictationPipeline::Result& result,
-                const std::optional<DictationTarget>& target, bool current);
+                const std::optional<DictationTarget>& target, bool current,
+                std::optional<std::uint64_t> paste);
     Task<bool> showCopied(AppState::CopiedReason reason, std::uint64_t dictation);
     Task<void> failed(std::exception_ptr error);
     Task<void> flashError(QString message);

@@ -27,13 +27,26 @@ bool LastDelivery::listening() {
     return tap.has_value();
 }
 
-void LastDelivery::landed(const DictationTarget& target, const QString& text) {
+std::uint64_t LastDelivery::pasting(const DictationTarget& target) {
+    paste.reset();
+    if (!target.windowNumber)
+        return 0;
+    const Field* field = fieldOf(target);
+    paste = Paste{++pastes, *target.windowNumber, field ? std::optional(*field) : std::nullopt};
+    return paste->mark;
+}
+
+void LastDelivery::landed(const DictationTarget& target, const QString& text,
+                          std::optional<std::uint64_t> mark) {
     if (!target.windowNumber) {
         forget();
         return;
     }
     const bool keysHeard = listening();
-    const Field* field = fieldOf(target);
+    std::optional<Paste> sent;
+    if (mark && paste && paste->mark == *mark && paste->window == *target.windowNumber)
+        sent = std::exchange(paste, std::nullopt);
+    const Field* field = !sent ? fieldOf(target) : sent->field ? &*sent->field : nullptr;
     const bool following = field && (field->before || !field->typed.isEmpty());
     const QString written =
         following ? field->before.value_or(QString()) + field->typed + text : text;
@@ -45,11 +58,18 @@ void LastDelivery::landed(const DictationTarget& target, const QString& text) {
         delivered->before = InsertionContext::after(written).recent;
     else
         delivered->movedFromText = true;
+    // The user may have gone on typing before the paste was known to have landed.
+    if (sent && sent->overflowed)
+        moved(*delivered);
+    else if (sent)
+        for (const Platform::KeyEvent& event : sent->since)
+            typed(*delivered, event);
 }
 
 void LastDelivery::forget() {
     delivered.reset();
     front.reset();
+    paste.reset();
 }
 
 // Keys typed into a window count for it; Esc types nothing into a field, and while a dictation
@@ -63,7 +83,18 @@ void LastDelivery::heard(const Platform::KeyEvent& event) {
         return;
     if (!(delivered && delivered->window == *window) && !(front && front->window == *window))
         front = Field{*window};
-    Field& field = delivered && delivered->window == *window ? *delivered : *front;
+    typed(delivered && delivered->window == *window ? *delivered : *front, event);
+    if (paste && paste->window == *window) {
+        // A context's worth of keys and more.
+        constexpr std::size_t kept = 400;
+        if (paste->since.size() < kept)
+            paste->since.push_back(event);
+        else
+            paste->overflowed = true;
+    }
+}
+
+void LastDelivery::typed(Field& field, const Platform::KeyEvent& event) {
     if (event.keyCode == KeyCode::returnKey || event.keyCode == KeyCode::keypadEnter) {
         field.before = QString();
         field.typed.clear();
@@ -72,26 +103,27 @@ void LastDelivery::heard(const Platform::KeyEvent& event) {
     }
 }
 
+void LastDelivery::moved(Field& field) {
+    if (field.before || !field.typed.isEmpty())
+        field.movedFromText = true;
+    field.before.reset();
+    field.typed.clear();
+}
+
 // A key that types its character with Shift at most, or Backspace, keeps what stands before the
 // caret known; any other key (an arrow, a shortcut, a dead key) may have moved the caret or
 // changed the text in a way the keys do not tell, and only what is typed after it is known.
 void LastDelivery::typedCharacters(Field& field, const Platform::KeyEvent& event) {
     using namespace Platform::EventFlag;
-    const auto moved = [&field] {
-        if (field.before || !field.typed.isEmpty())
-            field.movedFromText = true;
-        field.before.reset();
-        field.typed.clear();
-    };
     if (event.flags & (control | option | command | secondaryFn))
-        return moved();
+        return moved(field);
     if (event.keyCode == KeyCode::deleteBack) {
         QString* end = !field.typed.isEmpty() ? &field.typed
                        : field.before         ? &*field.before
                                               : nullptr;
         // Past a line's start it joins the line before, whose text the keys do not tell.
         if (end && end->isEmpty())
-            moved();
+            moved(field);
         else if (end)
             end->chop(end->size() > 1 && end->back().isLowSurrogate() ? 2 : 1);
         return;
@@ -101,7 +133,7 @@ void LastDelivery::typedCharacters(Field& field, const Platform::KeyEvent& event
                               ? QStringLiteral(" ")
                               : Platform::keyboardLayout().displayCharacters(event.keyCode);
     if (shown.size() != 1 || !shown[0].isPrint() || (shifted && !shown[0].isLetter()))
-        return moved();
+        return moved(field);
     field.typed += shifted ? shown.toUpper() : shown;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 // What stands before the caret of a window as Tavrin and the keys tell it: Tavrin's own last
 // text there, and what the user typed since, or since the window came to the front. Where the
@@ -24,8 +25,13 @@ public:
     // Whether a key is one Tavrin takes for itself (the talk key), which reaches no field.
     std::function<bool(const Platform::KeyEvent&)> isOwnKey;
 
-    // `text` was pasted into the window of `target`, after what was there.
-    void landed(const DictationTarget& target, const QString& text);
+    // A paste into the window of `target` goes out now: the keys typed there from now on follow
+    // its text once it has landed, however long that takes to be known. Answers the paste's mark.
+    std::uint64_t pasting(const DictationTarget& target);
+    // `text` was pasted into the window of `target`, after what was there; `paste` is the mark
+    // `pasting` gave it.
+    void landed(const DictationTarget& target, const QString& text,
+                std::optional<std::uint64_t> paste = std::nullopt);
     // Nothing of Tavrin's is known to stand before the caret any more, nor what the keys typed.
     void forget();
     // What a dictation into `target` is fitted to where its field cannot be read: the text known
@@ -53,13 +59,28 @@ private:
         bool movedFromText = false;
     };
 
+    // The window's field as a paste went out, and the keys typed there since.
+    struct Paste {
+        std::uint64_t mark = 0;
+        std::uint64_t window = 0;
+        std::optional<Field> field;
+        std::vector<Platform::KeyEvent> since;
+        // More keys came than are kept: what they did is not known.
+        bool overflowed = false;
+    };
+
     void heard(const Platform::KeyEvent& event);
-    void typedCharacters(Field& field, const Platform::KeyEvent& event);
+    static void typed(Field& field, const Platform::KeyEvent& event);
+    static void typedCharacters(Field& field, const Platform::KeyEvent& event);
+    static void moved(Field& field);
     const Field* fieldOf(const DictationTarget& target) const;
     bool listening();
 
     // Where Tavrin's text went last, and the window the keys typed into last when another.
     std::optional<Field> delivered;
     std::optional<Field> front;
+    // The latest paste not yet known to have landed.
+    std::optional<Paste> paste;
+    std::uint64_t pastes = 0;
     std::optional<Platform::KeyEvents::TapId> tap;
 };

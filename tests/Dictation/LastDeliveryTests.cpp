@@ -152,6 +152,56 @@ TEST_F(LastDeliveryTest, DictationsInARowFollowEachOther) {
         << "what stood before it after the arrow is not known";
 }
 
+// Keys typed into the window after a paste went out, before it was known to have landed, follow
+// its text; typed into another window they do not; too many to keep leave what stands unknown.
+TEST_F(LastDeliveryTest, KeysTypedWhileAPasteIsReadFollowItsText) {
+    constexpr std::uint16_t end = 119;
+    struct Case {
+        const char* label;
+        std::function<void(LastDeliveryTest&)> typed;
+        InsertionContext expected;
+    };
+    const Case cases[] = {
+        {"nothing", [](LastDeliveryTest&) {}, InsertionContext::after("Hi. Hello there.")},
+        {"a comma over the period",
+         [](LastDeliveryTest& t) {
+             t.key(KeyCode::deleteBack);
+             t.key(comma);
+         },
+         InsertionContext::after("Hi. Hello there,")},
+        {"Ctrl+End, Backspace and a comma",
+         [](LastDeliveryTest& t) {
+             t.key(end, 0, control);
+             t.key(KeyCode::deleteBack);
+             t.key(comma);
+         },
+         InsertionContext::after(",")},
+        {"Return", [](LastDeliveryTest& t) { t.key(KeyCode::returnKey); },
+         InsertionContext::after("")},
+        {"a letter in another window",
+         [](LastDeliveryTest& t) {
+             t.workspace->frontWindow = 8;
+             t.key(KeyCode::a);
+             t.workspace->frontWindow = 7;
+         },
+         InsertionContext::after("Hi. Hello there.")},
+        {"more letters than are kept",
+         [](LastDeliveryTest& t) {
+             for (int typed = 0; typed < 1000; ++typed)
+                 t.key(KeyCode::a);
+         },
+         typedThere},
+    };
+    for (const auto& row : cases) {
+        last->forget();
+        last->landed(target, "Hi.");
+        const std::uint64_t paste = last->pasting(target);
+        row.typed(*this);
+        last->landed(target, " Hello there.", paste);
+        EXPECT_EQ(last->standIn(target), row.expected) << row.label;
+    }
+}
+
 // Before any text of Tavrin's in a window, what the keys typed there since it came to the front
 // counts as they do after it.
 TEST_F(LastDeliveryTest, KeysTypedSinceTheWindowCameToTheFrontCount) {
