@@ -986,7 +986,8 @@ QWidget* PillPane::makeStageArea() {
     for (StageBackdrop::Case kind : StageBackdrop::all) {
         const StageBackdrop backdrop{kind};
         auto* segment = new QToolButton(backdropPicker);
-        segment->setIcon(SettingsViews::symbol(backdrop.symbol(), QColor(40, 40, 40), 12));
+        segment->setIcon(SettingsViews::symbol(backdrop.symbol(),
+                                               segment->palette().color(QPalette::ButtonText), 12));
         segment->setToolTip(backdrop.helpText());
         segment->setAccessibleName(backdrop.helpText());
         segment->setAutoRaise(false);

@@ -6,6 +6,7 @@
 #include "Settings/LookTile.h"
 #include "Settings/PillPane.h"
 #include "Settings/PillStage.h"
+#include "Settings/SegmentedPicker.h"
 #include "Settings/UnlockProgress.h"
 #include "WidgetProbes.h"
 
@@ -233,6 +234,45 @@ TEST_F(PillPaneTest, ThePastelBarStandsOutFromItsTrack) {
     const QColor ground = image.pixelColor(int(empty.x()) * 2, int(empty.y()) * 2);
     EXPECT_GE(
         LookPaint::contrast(image.pixelColor(int(middle.x()) * 2, int(middle.y()) * 2), ground), 3);
+}
+
+// The most opaque colour of `icon` drawn at 12 points: the ink its symbol is drawn in.
+QColor inkOf(const QIcon& icon) {
+    const QImage image = icon.pixmap(12).toImage().convertToFormat(QImage::Format_ARGB32);
+    QColor ink(Qt::transparent);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y).alpha() > ink.alpha())
+                ink = image.pixelColor(x, y);
+    return ink;
+}
+
+// The stage's background symbols stand out from their buttons under the desktop's light palette
+// and under a dark one.
+TEST_F(PillPaneTest, TheBackgroundSymbolsStandOutFromTheirButtonsUnderLightAndDarkPalettes) {
+    const QPalette kept = QApplication::palette();
+    QPalette dark = kept;
+    for (const auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
+        dark.setColor(role, QColor("#424245"));
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        dark.setColor(role, Qt::white);
+    for (const auto& [name, palette] : {std::pair{"light", kept}, std::pair{"dark", dark}}) {
+        SCOPED_TRACE(name);
+        QApplication::setPalette(palette);
+        made();
+        SegmentedPicker* picker = nullptr;
+        for (auto* found : pane->findChildren<SegmentedPicker*>())
+            if (found->accessibleName() == "Background")
+                picker = found;
+        ASSERT_TRUE(picker && picker->segment(0));
+        for (int index = 0; QAbstractButton* segment = picker->segment(index); ++index) {
+            const QColor ink = inkOf(segment->icon());
+            ASSERT_GT(ink.alpha(), 200) << segment->accessibleName().toStdString();
+            EXPECT_GE(LookPaint::contrast(ink, segment->palette().color(QPalette::Button)), 3)
+                << segment->accessibleName().toStdString() << ": " << ink.name().toStdString();
+        }
+    }
+    QApplication::setPalette(kept);
 }
 
 // Status text keeps the pill shape: the whole shape row, its note too, is dimmed, while the
