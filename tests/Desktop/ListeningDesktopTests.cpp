@@ -353,9 +353,16 @@ TEST_F(ListeningOnDesktop, EscWithTheTalkKeyHeldCancelsAndNeverReachesTheApplica
     };
     for (const bool busy : {false, true}) {
         SCOPED_TRACE(busy ? "Tavrin busy" : "Tavrin answering at once");
-        // What the terminal passed on before is left aside.
-        keyboard.type("x");
-        ASSERT_TRUE(waitUntil([&] { return fileText(path).endsWith('x'); }));
+        // What the terminal passed on before is left aside, once a letter typed is the last
+        // thing cat read: the report of the window gaining the focus may come after a letter
+        // typed as it came to the front, or the letter go before the focus came.
+        bool letterLast = false;
+        for (int tries = 0; tries < 5 && !letterLast; ++tries) {
+            keyboard.type("x");
+            letterLast = waitUntil([&] { return fileText(path).endsWith('x'); }, 1000);
+        }
+        ASSERT_TRUE(letterLast) << "cat read: "
+                                << fileText(path).toUtf8().toPercentEncoding(" ").toStdString();
         const qsizetype before = fileText(path).size();
         // Spoken to, then Esc, with the key held all along.
         keyboard.key(RunningApp::talkKeycode, true);
