@@ -53,11 +53,7 @@ protected:
         setWorkspace(std::make_unique<Linux::EwmhWorkspace>());
     }
     void TearDown() override {
-        for (auto& app : apps) {
-            app->kill();
-            app->waitForFinished(3000);
-        }
-        apps.clear();
+        apps.endAll();
         setWorkspace(nullptr);
         setClipboard(nullptr);
         setHotKeys(nullptr);
@@ -68,8 +64,7 @@ protected:
 
     // Starts an application with a HOME of its own and waits until its window is in front.
     pid_t launch(const QString& program, const QStringList& arguments) {
-        apps.push_back(std::make_unique<QProcess>());
-        return launchInFront(*apps.back(), program, arguments, home.path());
+        return apps.launch(program, arguments, home.path());
     }
 
     static QString focusedRole() {
@@ -179,7 +174,7 @@ protected:
     static int pastes() { return lastPasteLine().section('#', 1).section(' ', 0, 0).toInt(); }
 
     QTemporaryDir home;
-    std::vector<std::unique_ptr<QProcess>> apps;
+    LaunchedApps apps;
     Paster paster;
 };
 
@@ -209,10 +204,7 @@ TEST_F(DeliveryOnDesktop, AfterTheAccessibilityBusRestartsThePasteItemIsUsedAgai
 
     // The editor stays on the bus it started with; only programs started afterwards are on the
     // new one.
-    for (auto& app : apps) {
-        app->kill();
-        app->waitForFinished(3000);
-    }
+    apps.endAll();
     restartAccessibilityBus();
     ASSERT_TRUE(waitUntil([] { return accessibility().isProcessTrusted(); }, 8000))
         << "never connected to the new bus";

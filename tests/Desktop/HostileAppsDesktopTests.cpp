@@ -33,11 +33,7 @@ protected:
             GTEST_SKIP() << "needs TAVRIN_COUNTLESS_WINDOW";
     }
     void TearDown() override {
-        for (const auto& app : others) {
-            ::kill(pid_t(app->processId()), SIGCONT);
-            app->kill();
-            app->waitForFinished(3000);
-        }
+        others.endAll();
         SpokenSentenceOnDesktop::TearDown();
     }
 
@@ -50,10 +46,8 @@ protected:
     }
     // A window with a countless sheet, in front and on the bus; 0 when it never got there.
     pid_t openCountless() {
-        others.push_back(std::make_unique<QProcess>());
-        const pid_t pid =
-            launchInFront(*others.back(), qEnvironmentVariable("TAVRIN_COUNTLESS_WINDOW"), {},
-                          work.filePath("countless-home"));
+        const pid_t pid = others.launch(qEnvironmentVariable("TAVRIN_COUNTLESS_WINDOW"), {},
+                                        work.filePath("countless-home"));
         return pid != 0 && waitUntil([&] { return onBus(pid); }, 15000) ? pid : 0;
     }
     pid_t openEditor() {
@@ -75,7 +69,7 @@ protected:
     }
 
     RunningApp tavrin;
-    std::vector<std::unique_ptr<QProcess>> others;
+    LaunchedApps others;
 };
 
 // A stopped application left on the bus and a countless sheet in front cost a dictation no more

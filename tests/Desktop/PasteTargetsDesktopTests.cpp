@@ -92,6 +92,25 @@ protected:
         return {"bash", "--rcfile", path, "-i"};
     }
 
+    // Three dictations in a row at the prompt of `terminal`'s shell, each run by the user's
+    // Return, with the user's copy back on the clipboard and their empty selection empty again
+    // within two seconds of each paste.
+    void dictateThreeLinesAtThePrompt(const QString& terminal) {
+        copyByUser();
+        for (int dictation = 1; dictation <= 3; ++dictation) {
+            SCOPED_TRACE("dictation " + std::to_string(dictation));
+            ASSERT_TRUE(dictateAndPaste()) << tavrin.story();
+            EXPECT_TRUE(waitUntil([] { return clipboardText() == usersCopy; }, backWithin))
+                << "the clipboard holds: " << clipboardText().toStdString() << "\n"
+                << tavrin.story();
+            EXPECT_TRUE(waitUntil([] { return !somethingSelected(); }, backWithin));
+            keyboard.tap(returnKeycode);
+            EXPECT_TRUE(waitUntil([&] { return linesHeard(terminal) == dictation; }, 10000))
+                << "the shell ran " << linesHeard(terminal) << " lines with the words\n"
+                << tavrin.story();
+        }
+    }
+
     // How many lines the shell ran hold the sentence.
     int linesHeard(const QString& terminal) const {
         QFile file(history(terminal));
@@ -132,19 +151,7 @@ TEST_F(PasteTargetsOnDesktop, ThreeDictationsInARowLandAtTheShellPromptOfEachTer
         ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(ready(terminal.name)); }, 15000))
             << "the shell never showed its prompt";
         // Copied once: after the first paste the user's copy is Tavrin's to serve.
-        copyByUser();
-        for (int dictation = 1; dictation <= 3; ++dictation) {
-            SCOPED_TRACE("dictation " + std::to_string(dictation));
-            ASSERT_TRUE(dictateAndPaste()) << tavrin.story();
-            EXPECT_TRUE(waitUntil([] { return clipboardText() == usersCopy; }, backWithin))
-                << "the clipboard holds: " << clipboardText().toStdString() << "\n"
-                << tavrin.story();
-            EXPECT_TRUE(waitUntil([] { return !somethingSelected(); }, backWithin));
-            keyboard.tap(returnKeycode);
-            EXPECT_TRUE(waitUntil([&] { return linesHeard(terminal.name) == dictation; }, 10000))
-                << "the shell ran " << linesHeard(terminal.name) << " lines with the words\n"
-                << tavrin.story();
-        }
+        dictateThreeLinesAtThePrompt(terminal.name);
         app.kill();
         app.waitForFinished(3000);
     }
@@ -304,18 +311,8 @@ TEST_F(PasteTargetsOnDesktop, ThreeDictationsLandAtTheShellPromptOfAnEditorsTerm
         },
         10000))
         << "the terminal pane never took the keys";
-    copyByUser();
-    for (int dictation = 1; dictation <= 3; ++dictation) {
-        SCOPED_TRACE("dictation " + std::to_string(dictation));
-        ASSERT_TRUE(dictateAndPaste()) << tavrin.story();
-        EXPECT_TRUE(waitUntil([] { return clipboardText() == usersCopy; }, backWithin))
-            << "the clipboard holds: " << clipboardText().toStdString() << "\n"
-            << tavrin.story();
-        keyboard.tap(returnKeycode);
-        EXPECT_TRUE(waitUntil([&] { return linesHeard("kate") == dictation; }, 10000))
-            << "the shell ran " << linesHeard("kate") << " lines with the words\n"
-            << tavrin.story();
-    }
+    ASSERT_FALSE(somethingSelected());
+    dictateThreeLinesAtThePrompt("kate");
 }
 
 } // namespace

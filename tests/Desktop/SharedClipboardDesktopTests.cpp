@@ -55,11 +55,7 @@ protected:
         if (paster)
             paster->restoreNow();
         paster.reset();
-        for (auto& app : apps) {
-            app->kill();
-            app->waitForFinished(3000);
-        }
-        apps.clear();
+        apps.endAll();
         setWorkspace(nullptr);
         setClipboard(nullptr);
         setKeyEvents(nullptr);
@@ -68,8 +64,7 @@ protected:
     }
 
     pid_t launch(const QString& program, const QStringList& arguments) {
-        apps.push_back(std::make_unique<QProcess>());
-        return launchInFront(*apps.back(), program, arguments, home.path());
+        return apps.launch(program, arguments, home.path());
     }
 
     // Mousepad in front once its window is on the accessibility bus; 0 when it never gets there.
@@ -110,7 +105,7 @@ protected:
     static std::string logTail() { return logged().mid(-8).join('\n').toStdString(); }
 
     QTemporaryDir home;
-    std::vector<std::unique_ptr<QProcess>> apps;
+    LaunchedApps apps;
     std::unique_ptr<Paster> paster;
 };
 

@@ -21,6 +21,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <algorithm>
+#include <csignal>
 
 namespace DesktopSupport {
 
@@ -88,6 +89,26 @@ pid_t launchInFront(QProcess& app, const QString& program, const QStringList& ar
         },
         15000);
     return inFront ? pid : 0;
+}
+
+LaunchedApps::~LaunchedApps() {
+    endAll();
+}
+
+pid_t LaunchedApps::launch(const QString& program, const QStringList& arguments,
+                           const QString& home) {
+    apps.push_back(std::make_unique<QProcess>());
+    return launchInFront(*apps.back(), program, arguments, home);
+}
+
+void LaunchedApps::endAll() {
+    for (const auto& app : apps) {
+        if (app->processId() > 0)
+            ::kill(pid_t(app->processId()), SIGCONT);
+        app->kill();
+        app->waitForFinished(3000);
+    }
+    apps.clear();
 }
 
 std::optional<pid_t> openOffice(QProcess& app, const QString& program, const QString& title,

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <sys/types.h>
+#include <vector>
 
 class QProcess;
 class RunningApp;
@@ -61,6 +62,23 @@ pid_t startWithHome(QProcess& app, const QString& program, const QStringList& ar
 // As startWithHome, then waits until its window is in front; 0 if it never comes there.
 pid_t launchInFront(QProcess& app, const QString& program, const QStringList& arguments,
                     const QString& home);
+
+// Applications a test launched in front, each ended (woken first, should the test have stopped
+// it) by endAll or when the list goes.
+class LaunchedApps {
+public:
+    LaunchedApps() = default;
+    LaunchedApps(const LaunchedApps&) = delete;
+    LaunchedApps& operator=(const LaunchedApps&) = delete;
+    ~LaunchedApps();
+
+    // As launchInFront.
+    pid_t launch(const QString& program, const QStringList& arguments, const QString& home);
+    void endAll();
+
+private:
+    std::vector<std::unique_ptr<QProcess>> apps;
+};
 
 // A LibreOffice program (localc, loimpress) on GTK started in `app` with `home`, once its window
 // titled with `title` is in front and drawn whole, as a person waits for it (keys that come
