@@ -11,7 +11,7 @@ using Platform::Sim::SimAXElement;
 
 namespace {
 
-constexpr pid_t editorPid = 4242;
+constexpr pid_t editorPid = SimPid::app;
 
 // A simulated desktop with an editor whose focused field sits in a window.
 class ScreenWords : public SimDesktop {

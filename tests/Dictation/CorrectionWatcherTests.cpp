@@ -102,7 +102,7 @@ TEST_F(FixJudging, HelpersOfTheVerdict) {
     EXPECT_EQ(CorrectionWatcher::locate("stop", "go and go on", 2), std::nullopt);
 }
 
-constexpr pid_t editorPid = 4242;
+constexpr pid_t editorPid = SimPid::app;
 
 // A pasted dictation in a simulated editor field, watched on the virtual clock.
 class FixWatching : public SimDesktop {

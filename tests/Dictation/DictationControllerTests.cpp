@@ -1589,7 +1589,7 @@ TEST_F(DictationControllerTest, APressWhileAPasteWaitsToBeReadStartsListeningAtO
 // The text has been read and the field is watched for it: a press is the user's next
 // dictation, as while the paste waited to be read.
 TEST_F(DictationControllerTest, APressWhileThePastedFieldIsWatchedStartsListeningAtOnce) {
-    auto field = frontField(4242, "org.example.notes", "Notes", "four");
+    auto field = frontField(SimPid::app, "org.example.notes", "Notes", "four");
     field->set(Platform::AccessibilityAttribute::role, QStringLiteral("AXTextArea"));
     field->set(Platform::AccessibilityAttribute::numberOfCharacters, 4.0);
     ax->systemWideElement->set(Platform::AccessibilityAttribute::focusedUIElement,
@@ -1707,11 +1707,11 @@ TEST_F(DictationControllerTest, ADictationWithinTheMinuteCancelsThePendingUnload
 // ---- The target and the words on its screen
 
 TEST_F(DictationControllerTest, TheTargetIsTheApplicationInFrontAtThePress) {
-    frontField(5151, "xfce4-terminal", "Terminal", "");
+    frontField(SimPid::secondApp, "xfce4-terminal", "Terminal", "");
     dictation();
     down();
     runTo(0.5);
-    frontField(4242, "org.xfce.mousepad", "Editor", "");
+    frontField(SimPid::app, "org.xfce.mousepad", "Editor", "");
     runTo(1);
     up();
     runFor(5);
@@ -1722,11 +1722,11 @@ TEST_F(DictationControllerTest, TheTargetIsTheApplicationInFrontAtThePress) {
 // An application slow to answer the accessibility bus holds up nothing on the way from the talk
 // key to the microphone: what stands before its caret comes while the user speaks.
 TEST_F(DictationControllerTest, TheMicrophoneStartsAtThePressHoweverSlowlyTheFieldAnswers) {
-    auto field = frontField(4242, "org.xfce.mousepad", "Editor", "Hello there.");
+    auto field = frontField(SimPid::app, "org.xfce.mousepad", "Editor", "Hello there.");
     ax->systemWideElement->set(Platform::AccessibilityAttribute::focusedUIElement,
                                Platform::AccessibilityElementRef(field));
     field->answerSeconds = 0.4;
-    ax->app(4242)->answerSeconds = 0.4;
+    ax->app(SimPid::app)->answerSeconds = 0.4;
     dictation();
     down();
     runTo(2);
@@ -1749,7 +1749,7 @@ class FieldReads : public DictationControllerTest,
 TEST_P(FieldReads, AreWaitedForHalfASecondAfterTheTailAtMost) {
     const FieldReadCase& c = GetParam();
     holdQueue(DictationController::fieldQueueLabel);
-    auto field = frontField(4242, "org.xfce.mousepad", "Editor", "Hello there.");
+    auto field = frontField(SimPid::app, "org.xfce.mousepad", "Editor", "Hello there.");
     ax->systemWideElement->set(Platform::AccessibilityAttribute::focusedUIElement,
                                Platform::AccessibilityElementRef(field));
     dictation();
@@ -1797,7 +1797,7 @@ TEST_P(UnreadFields, FollowWhatTheLastDictationPutThere) {
     // An application that shows nothing on the bus.
     Platform::RunningApplication front;
     front.bundleIdentifier = "hexchat";
-    front.processIdentifier = 5151;
+    front.processIdentifier = SimPid::secondApp;
     front.localizedName = "HexChat";
     workspace->frontmost = front;
     workspace->frontWindow = 7;
@@ -1869,7 +1869,7 @@ INSTANTIATE_TEST_SUITE_P(
         FollowCase{"aFieldThatReads",
                    {},
                    [](DictationControllerTest& t) {
-                       auto field = t.frontField(5151, "hexchat", "HexChat", "typed");
+                       auto field = t.frontField(SimPid::secondApp, "hexchat", "HexChat", "typed");
                        t.ax->systemWideElement->set(
                            Platform::AccessibilityAttribute::focusedUIElement,
                            Platform::AccessibilityElementRef(field));
@@ -1880,7 +1880,8 @@ INSTANTIATE_TEST_SUITE_P(
                    [](DictationControllerTest& t) {
                        t.keys->deliver(KeyEvent{EventType::keyDown, KeyCode::deleteBack, 0, 0});
                        t.keys->deliver(KeyEvent{EventType::keyDown, 43, 0, 0});
-                       auto field = t.frontField(5151, "hexchat", "HexChat", "Hello there.");
+                       auto field =
+                           t.frontField(SimPid::secondApp, "hexchat", "HexChat", "Hello there.");
                        t.ax->systemWideElement->set(
                            Platform::AccessibilityAttribute::focusedUIElement,
                            Platform::AccessibilityElementRef(field));
@@ -1935,14 +1936,14 @@ TEST_P(ScreenWords, AreReadAtThePressAndListenedForUpToSixty) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DictationController, ScreenWords,
-                         ::testing::Values(ScreenCase{"on", true, 4242, true},
-                                           ScreenCase{"off", false, 4242, false},
+                         ::testing::Values(ScreenCase{"on", true, SimPid::app, true},
+                                           ScreenCase{"off", false, SimPid::app, false},
                                            ScreenCase{"noProcess", true, 0, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DictationControllerTest, OneWordFromTheScreenIsLoggedAsOneWord) {
     prefs->setLearnFromScreen(true);
-    frontField(4242, "org.xfce.mousepad", "Editor", "Zorbex Zorbex");
+    frontField(SimPid::app, "org.xfce.mousepad", "Editor", "Zorbex Zorbex");
     dictation();
     down();
     runTo(1);
@@ -2120,7 +2121,7 @@ class LearningFromFixes : public DictationControllerTest,
 
 TEST_P(LearningFromFixes, AFixInTheTargetsFieldBecomesAWordWithItsNotice) {
     const LearnCase& c = GetParam();
-    auto field = frontField(4242, c.bundleID, "Editor", "Send it to Brevelle today");
+    auto field = frontField(SimPid::app, c.bundleID, "Editor", "Send it to Brevelle today");
     prefs->setLearnFromFixes(c.learnFromFixes);
     prefs->setVocabulary({});
     result.final = "Send it to Brevelle today";
@@ -2153,7 +2154,8 @@ INSTANTIATE_TEST_SUITE_P(DictationController, LearningFromFixes,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DictationControllerTest, ANewPressEndsTheWatchForTheLastDictationsFix) {
-    auto field = frontField(4242, "org.xfce.mousepad", "Editor", "Send it to Brevelle today");
+    auto field =
+        frontField(SimPid::app, "org.xfce.mousepad", "Editor", "Send it to Brevelle today");
     prefs->setVocabulary({});
     result.final = "Send it to Brevelle today";
     dictate(1, 1); // delivered at about 1.8 s
@@ -2170,7 +2172,8 @@ TEST_F(DictationControllerTest, ANewPressEndsTheWatchForTheLastDictationsFix) {
 
 TEST_F(DictationControllerTest, AWordLearnedWhileThePillIsBusyShowsNoNotice) {
     const PillNotice update{"Updated to Tavrin 2", "See what's new in Settings → General", {}};
-    auto field = frontField(4242, "org.xfce.mousepad", "Editor", "Send it to Brevelle today");
+    auto field =
+        frontField(SimPid::app, "org.xfce.mousepad", "Editor", "Send it to Brevelle today");
     prefs->setVocabulary({});
     result.final = "Send it to Brevelle today";
     dictate(1, 1); // delivered at about 1.8 s

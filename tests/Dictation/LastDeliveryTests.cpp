@@ -23,7 +23,7 @@ public:
     void SetUp() override {
         SimDesktop::SetUp();
         workspace->frontWindow = 7;
-        target.pid = 5151;
+        target.pid = SimPid::secondApp;
         target.windowNumber = 7;
         last = std::make_unique<LastDelivery>();
     }
@@ -302,7 +302,7 @@ TEST_F(LastDeliveryTest, OnlyTheSameWindowFollows) {
     other.windowNumber = 8;
     EXPECT_EQ(last->standIn(other), InsertionContext());
     other = target;
-    other.pid = 6161;
+    other.pid = SimPid::thirdApp;
     EXPECT_EQ(last->standIn(other), InsertionContext());
     last->forget();
     EXPECT_EQ(last->standIn(target), InsertionContext());

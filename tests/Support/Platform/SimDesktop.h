@@ -15,6 +15,14 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+// Process ids for the simulated desktop's applications. Linux gives no process an id of 2^22 or
+// more, so none is ever the test program's own, which Tavrin neither reads nor pastes into.
+namespace SimPid {
+inline constexpr pid_t app = (1 << 22) + 4242;
+inline constexpr pid_t secondApp = (1 << 22) + 5151;
+inline constexpr pid_t thirdApp = (1 << 22) + 6161;
+} // namespace SimPid
+
 // A fresh simulated desktop for each test: clock, keys, hot keys, Accessibility, the clipboard
 // and the primary selection, the application in front and the desktop files. Accessibility messages
 // spend their answer time on the clock.
