@@ -7,6 +7,7 @@
 #include "Platform/Sim/MemorySettingsStore.h"
 #include "QtPrinters.h"
 #include "Ui/Contrast.h"
+#include "WidgetProbes.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -41,12 +42,7 @@ TEST_F(OnboardingWindowTest, RunAgainOnceFinishedStartsFromTheFirstPage) {
 // white, writes its words in ink.
 TEST_F(OnboardingWindowTest, ThePracticeBoxWritesInInkUnderADarkPalette) {
     const QPalette kept = QApplication::palette();
-    QPalette dark = kept;
-    for (const auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
-        dark.setColor(role, QColor("#222020"));
-    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        dark.setColor(role, Qt::white);
-    QApplication::setPalette(dark);
+    QApplication::setPalette(darkPalette(QColor("#222020")));
     {
         OnboardingWindowController setUp(engine, *prefs, *download, usage);
         setUp.model().setStep(Step::tryIt);

@@ -251,11 +251,7 @@ QColor inkOf(const QIcon& icon) {
 // and under a dark one.
 TEST_F(PillPaneTest, TheBackgroundSymbolsStandOutFromTheirButtonsUnderLightAndDarkPalettes) {
     const QPalette kept = QApplication::palette();
-    QPalette dark = kept;
-    for (const auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
-        dark.setColor(role, QColor("#424245"));
-    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        dark.setColor(role, Qt::white);
+    const QPalette dark = darkPalette(QColor("#424245"));
     for (const auto& [name, palette] : {std::pair{"light", kept}, std::pair{"dark", dark}}) {
         SCOPED_TRACE(name);
         QApplication::setPalette(palette);

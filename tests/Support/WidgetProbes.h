@@ -5,10 +5,22 @@
 #include <QEnterEvent>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QWidget>
 #include <cstdlib>
 
 // What the settings widgets' tests read from a drawn widget, and a pointer that comes and goes.
+
+// The application's palette as a desktop's dark theme gives it: windows, fields and buttons on
+// `ground`, their words white.
+inline QPalette darkPalette(const QColor& ground) {
+    QPalette dark = QApplication::palette();
+    for (const auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
+        dark.setColor(role, ground);
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        dark.setColor(role, Qt::white);
+    return dark;
+}
 
 inline QImage grabbed(QWidget& widget) {
     widget.resize(widget.sizeHint());
