@@ -20,8 +20,7 @@ run: build
 testJobs := $(shell n=$$(nproc); echo $$(( n * 2 < 8 ? n * 2 : 8 )))
 
 test: build build-asan
-	ctest --preset default --parallel $(testJobs)
-	ctest --preset asan --parallel $(testJobs)
+	scripts/run-tests $(testJobs)
 
 # The benchmarks, then the one that dictates into a real editor on the test desktop.
 bench: build

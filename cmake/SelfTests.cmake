@@ -284,12 +284,19 @@ add_test(NAME mode.fullDisk
   COMMAND ${CMAKE_SOURCE_DIR}/tests/Scripts/full-disk ${fullDiskPrograms})
 set_tests_properties(mode.fullDisk PROPERTIES LABELS mode SKIP_RETURN_CODE 77)
 
-# Desktop tests: the real Linux services on a private X display.
-# One private desktop at a time: real applications answer the keys, the clipboard and the
-# accessibility bus only as fast as a loaded machine lets them, and several desktops at once load
-# it. The unit and mode tests run beside a desktop test, but not beside one marked TIMED, whose
-# verdict rests on how soon something happens. The desktop tests, one after another, are the
-# longest road through the run: they start first.
+# Desktop tests: the real Linux services on private X displays.
+# Two private desktops at a time, each test on one of two lanes in turn: a desktop test mostly
+# waits on real applications, which answer the keys, the clipboard and the accessibility bus only
+# as fast as a loaded machine lets them, so more desktops at once would load it into their time
+# limits. The unit and mode tests run beside the desktop tests, but nothing of this build runs
+# beside one marked TIMED, whose verdict rests on how soon something happens. The desktop tests
+# are the longest road through the run: they start first. The sanitised build's few go one at a
+# time.
+set(desktopLanes 2)
+if(TAVRIN_SANITIZE)
+  set(desktopLanes 1)
+endif()
+set(desktopLane 0)
 function(tavrin_desktop_test name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "TIMED" "" "")
   add_test(NAME desktop.${name} COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-desktop
@@ -298,7 +305,9 @@ function(tavrin_desktop_test name)
   if(arg_TIMED)
     set_tests_properties(desktop.${name} PROPERTIES RUN_SERIAL TRUE)
   else()
-    set_tests_properties(desktop.${name} PROPERTIES RESOURCE_LOCK desktop)
+    set_tests_properties(desktop.${name} PROPERTIES RESOURCE_LOCK desktop${desktopLane})
+    math(EXPR next "(${desktopLane} + 1) % ${desktopLanes}")
+    set(desktopLane ${next} PARENT_SCOPE)
   endif()
 endfunction()
 

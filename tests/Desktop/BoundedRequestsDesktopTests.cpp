@@ -25,13 +25,6 @@ QString beforeCaret() {
     return AppContext::fieldContext().recent;
 }
 
-QString focusedRole() {
-    return focusedAttribute(AccessibilityAttribute::role);
-}
-QString focusedValue() {
-    return focusedAttribute(AccessibilityAttribute::value);
-}
-
 // Applications whose answers on the accessibility bus cost them work that grows with what they
 // hold: a spreadsheet, and a field of twenty million characters. Whatever Tavrin asks of them at
 // a press, a dictation or after it, they go on answering keys at once. One Tavrin serves the

@@ -40,11 +40,6 @@ message.focus();
 </body></html>
 )";
 
-// The role of the element with the keyboard focus, as the accessibility bus tells it.
-QString focusedRole() {
-    return focusedAttribute(Platform::AccessibilityAttribute::role);
-}
-
 class BrowserFieldsOnDesktop : public SpokenSentenceOnDesktop {
 protected:
     // A Chromium of its own, with a profile of its own, off the network, exposing its pages to

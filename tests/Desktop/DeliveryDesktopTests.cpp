@@ -67,18 +67,6 @@ protected:
         return apps.launch(program, arguments, home.path());
     }
 
-    static QString focusedRole() {
-        const auto focused = accessibility().systemWide()->copyAttributeValue(
-            AccessibilityAttribute::focusedUIElement);
-        const auto element = focused.as<AccessibilityElementRef>();
-        if (!element || !*element)
-            return {};
-        return (*element)
-            ->copyAttributeValue(AccessibilityAttribute::role)
-            .as<QString>()
-            .value_or(QString());
-    }
-
     // A terminal in front whose shell writes the first line it reads to a file; whether its own
     // field has the keyboard, which keys need to reach the shell.
     bool openLineReader() {

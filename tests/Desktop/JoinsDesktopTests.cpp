@@ -24,13 +24,6 @@ constexpr unsigned backSpaceKeycode = 22, controlKeycode = 37, sKeycode = 39, re
                    escapeKeycode = 9, tabKeycode = 23, shiftKeycode = 50, f2Keycode = 68,
                    lKeycode = 46, aKeycode = 38, cKeycode = 54;
 
-QString focusedRole() {
-    return focusedAttribute(AccessibilityAttribute::role);
-}
-QString focusedValue() {
-    return focusedAttribute(AccessibilityAttribute::value);
-}
-
 // As little of a chat server as lets Pidgin talk to someone: it welcomes whoever logs in, has
 // "friend" greet them, so that Pidgin opens a conversation, and keeps what is sent to "friend".
 class ChatServer {

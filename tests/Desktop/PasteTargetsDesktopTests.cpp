@@ -234,6 +234,16 @@ TEST_F(PasteTargetsOnDesktop, ThreeDictationsIntoAWordProcessorsFindBarLandThere
         openOffice(writer, "lowriter", "LibreOffice Writer", work.filePath("writer-home"));
     ASSERT_TRUE(office) << "LibreOffice Writer never came to the front";
     started.push_back(*office);
+    // The item of `role` that has the keys, as a screen reader finds it.
+    const auto focused = [&](const QString& role) -> std::optional<AccessibleTree::Shown> {
+        for (const auto& shown : AccessibleTree::showing(*office))
+            if (shown.focused && shown.role == role)
+                return shown;
+        return std::nullopt;
+    };
+    // The window can be in front before its document takes the keys.
+    ASSERT_TRUE(waitUntil([&] { return focused("paragraph").has_value(); }, 30000))
+        << "the document never took the keys";
     const QString typed = "Ledger notes apples pears plums";
     keyboard.type(typed);
     const auto body = [&] {
@@ -249,21 +259,15 @@ TEST_F(PasteTargetsOnDesktop, ThreeDictationsIntoAWordProcessorsFindBarLandThere
     keyboard.key(control, true);
     keyboard.tap(letterF);
     keyboard.key(control, false);
-    // The find bar's field, as a screen reader finds it: the text field with the keys.
-    const auto findBar = [&]() -> std::optional<AccessibleTree::Shown> {
-        for (const auto& shown : AccessibleTree::showing(*office))
-            if (shown.focused && shown.role == "text")
-                return shown;
-        return std::nullopt;
-    };
-    ASSERT_TRUE(waitUntil([&] { return findBar().has_value(); }, 10000))
+    ASSERT_TRUE(waitUntil([&] { return focused("text").has_value(); }, 10000))
         << "the find bar never took the keys";
     copyByUser();
     for (int dictation = 1; dictation <= 3; ++dictation) {
         SCOPED_TRACE("dictation " + std::to_string(dictation));
         ASSERT_TRUE(dictateAndPaste()) << tavrin.story();
+        // The find bar's field: the text field with the keys.
         const auto found = [&] {
-            return findBar().value_or(AccessibleTree::Shown{}).text;
+            return focused("text").value_or(AccessibleTree::Shown{}).text;
         };
         EXPECT_TRUE(waitUntil(
             [&] { return found().count(heard, Qt::CaseInsensitive) == dictation; }, 10000))

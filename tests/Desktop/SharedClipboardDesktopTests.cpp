@@ -185,7 +185,7 @@ TEST_F(SharedClipboardOnDesktop, ATerminalThatAsksBeforePastingLinesGetsTheWords
         "while IFS= read -r line; do printf '%s\\n' \"$line\" >> '" + lines + "'; done";
     ASSERT_NE(launch("xfce4-terminal", {"--disable-server", "-x", "sh", "-c", script}), 0);
     // A person waits until the terminal shows that it takes keys.
-    ASSERT_TRUE(waitUntil([] { return focusedAttribute("AXRole") == "terminal"; }, 8000));
+    ASSERT_TRUE(waitUntil([] { return focusedRole() == "terminal"; }, 8000));
     const auto window = workspace().frontmostWindowNumber();
     ASSERT_TRUE(window);
     copyByUser(usersCopy);
@@ -223,7 +223,7 @@ TEST_F(SharedClipboardOnDesktop, ThreePastesIntoVimInNormalModeAreJoinedByTheirB
                                         "call writefile([], '" + ready + "')", file}),
               0);
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(ready); }, 10000)) << "vim never started";
-    ASSERT_TRUE(waitUntil([] { return focusedAttribute("AXRole") == "terminal"; }, 8000));
+    ASSERT_TRUE(waitUntil([] { return focusedRole() == "terminal"; }, 8000));
     for (const QString& words :
          {QString("Please call me."), QString(" Then go home."), QString(" Bring the milk.")})
         EXPECT_EQ(finished(paster->deliver(words, false)), Paster::Delivery::sent) << logTail();

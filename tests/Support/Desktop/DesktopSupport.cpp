@@ -69,12 +69,15 @@ void pause(int milliseconds) {
 
 pid_t startWithHome(QProcess& app, const QString& program, const QStringList& arguments,
                     const QString& home) {
+    // Applications fall back to the user's own profile when these folders are missing, where a
+    // copy already running on another desktop takes the start over.
+    QDir().mkpath(home + "/.config");
     auto environment = QProcessEnvironment::systemEnvironment();
     environment.insert("HOME", home);
     environment.insert("XDG_CONFIG_HOME", home + "/.config");
     app.setProcessEnvironment(environment);
     app.start(program, arguments);
-    return app.waitForStarted(5000) ? pid_t(app.processId()) : 0;
+    return app.waitForStarted(30000) ? pid_t(app.processId()) : 0;
 }
 
 pid_t launchInFront(QProcess& app, const QString& program, const QStringList& arguments,
@@ -178,6 +181,8 @@ bool clipboardBecomes(const QString& text, int milliseconds) {
         milliseconds);
 }
 
+namespace {
+
 QString focusedAttribute(const char* attribute) {
     const auto focused = accessibility()
                              .systemWide()
@@ -186,6 +191,16 @@ QString focusedAttribute(const char* attribute) {
     if (!focused || !*focused)
         return {};
     return (*focused)->copyAttributeValue(attribute).as<QString>().value_or(QString());
+}
+
+} // namespace
+
+QString focusedRole() {
+    return focusedAttribute(AccessibilityAttribute::role);
+}
+
+QString focusedValue() {
+    return focusedAttribute(AccessibilityAttribute::value);
 }
 
 RunningApp* readyTavrin(std::unique_ptr<RunningApp>& shared) {

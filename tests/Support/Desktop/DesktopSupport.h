@@ -95,9 +95,10 @@ QString clipboardText();
 // request Tavrin serves, and it puts the user's copy back once the reads of its paste pause.
 [[nodiscard]] bool clipboardBecomes(const QString& text, int milliseconds);
 
-// What the element with the keyboard focus says of `attribute` (its role, its value), as the
-// accessibility bus tells it; empty when nothing has the focus.
-QString focusedAttribute(const char* attribute);
+// The role and the value of the element with the keyboard focus, as the accessibility bus tells
+// them; empty when nothing has the focus.
+QString focusedRole();
+QString focusedValue();
 
 // Tavrin in `shared`, started there when it is not yet, running with a model to dictate with;
 // none when it never got there. A suite keeps one for all its cases.
