@@ -127,9 +127,10 @@ TEST_F(AccessibilityStressOnDesktop, ScreenReadsBesideMainThreadCallsNeitherCras
         answered += askAsTheMainThreadDoes(editor);
         // A paste through the editor's menu now and then, as a dictation ends: the editor's
         // tree and text change under the reader.
-        if (++rounds % 25 == 0)
+        if (++rounds % 25 == 0) {
             EXPECT_TRUE(finished(paster.deliver(QString(" Zorblat %1").arg(rounds), false)))
                 << "paste " << rounds << " never ended beside the reader";
+        }
         // The pace of the asks, not a wait: the event loop serves the pastes meanwhile, and the
         // reader gets the library between two rounds as it does between a dictation's reads.
         pause(5);

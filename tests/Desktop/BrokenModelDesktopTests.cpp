@@ -430,7 +430,7 @@ TEST_F(BrokenModelOnDesktop,
             << c.what << tavrin.story();
         EXPECT_TRUE(QRegularExpression(c.logged).match(tavrin.log()).hasMatch())
             << c.what << tavrin.story();
-        for (const QString& answered : {"<unk>", "hello"})
+        for (const char* answered : {"<unk>", "hello"})
             EXPECT_FALSE(AccessibleTree::showsText(editorPid, answered))
                 << c.what << ": the model's answer was typed";
         EXPECT_TRUE(QFile::exists(transducer + "/encoder.int8.onnx")) << c.what;

@@ -212,8 +212,9 @@ TEST_F(PasteTargetsOnDesktop, WordsNoWindowTookStayOnTheClipboardWithTheCopiedPi
     };
     std::optional<AccessibleTree::Shown> shown;
     EXPECT_TRUE(waitUntil([&] { return (shown = pill()).has_value(); }, 10000)) << tavrin.story();
-    if (shown)
+    if (shown) {
         EXPECT_EQ(shown->description, "The app in front didn't take the paste");
+    }
     EXPECT_TRUE(clipboardText().contains(heard, Qt::CaseInsensitive))
         << "the clipboard holds: " << clipboardText().toStdString();
     // The pill leaves after the time the user's copy would have come back in.

@@ -230,8 +230,8 @@ TEST_F(ScreenReaderOnDesktop, WhatAScreenReaderDoesIsKeptAndWhatItHearsIsWhatIsS
         now = shown();
         return named(now, "Status text in the pill", "check box").has_value();
     })) << tavrin.story();
-    for (const QString& choice : {"Pill", "No color"})
-        EXPECT_TRUE(named(now, choice, "radio button")) << choice.toStdString();
+    for (const char* choice : {"Pill", "No color"})
+        EXPECT_TRUE(named(now, choice, "radio button")) << choice;
     const auto stored = [&](const QString& key) {
         QFile file(tavrin.settingsPath());
         return file.open(QIODevice::ReadOnly)
