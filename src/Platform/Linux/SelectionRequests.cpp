@@ -27,6 +27,12 @@ std::uint32_t internAtom(xcb_connection_t* connection, const char* name) {
     return atom;
 }
 
+// The server's clock wraps after 49 days: a time is before another when the way forward from it
+// is the shorter.
+bool before(std::uint32_t time, std::uint32_t other) {
+    return std::int32_t(time - other) < 0;
+}
+
 QNativeInterface::QX11Application* x11() {
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     return app ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
@@ -112,8 +118,19 @@ bool SelectionRequests::nativeEventFilter(const QByteArray& eventType, void* mes
     const ClipboardReader reader = readerFor(request->requestor);
     lastOf(reader, Runtime::scheduler().now());
     answering = Answering{reader, request->time, events};
+    // An input method that hands a key back to its application may hand back a copy of an older
+    // press of the same keys, whose time the paste it makes then gives: Qt refuses a request
+    // older than its taking of the selection, and would leave that paste, and every paste until
+    // the old press is forgotten, empty. It is answered as a request that gives no time, as most
+    // applications answer any request.
+    if (request->time != XCB_CURRENT_TIME && takenAt && before(request->time, *takenAt))
+        static_cast<xcb_selection_request_event_t*>(message)->time = XCB_CURRENT_TIME;
     // Qt answers it.
     return false;
+}
+
+void SelectionRequests::taken() {
+    takenAt = serverTime();
 }
 
 ClipboardOffers::Request SelectionRequests::current(double now) const {

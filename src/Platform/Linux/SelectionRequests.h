@@ -40,6 +40,8 @@ public:
     std::optional<std::uint32_t> serverTime();
     // Qt handed over what this process holds, at `at`.
     void noteRead(double at);
+    // This process has just taken the selection.
+    void taken();
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
@@ -69,6 +71,8 @@ private:
     std::uint32_t ownClient = 0;
     std::uint64_t events = 0;
     std::optional<Answering> answering;
+    // The server's time just after this process last took the selection.
+    std::optional<std::uint32_t> takenAt;
     std::map<std::uint32_t, LastAsks> clients;
     // The processes of clients as the X server told them, and when: ids are handed out again
     // once a client has gone, so an answer is asked again after a while.
