@@ -360,6 +360,47 @@ Task<bool> Paster::fieldTook(int number, std::optional<FocusedField> before) {
     }
 }
 
+Task<PasteMenu::Press> Paster::pressItem(PasteMenu::Item item) {
+    const std::function<PasteMenu::Press()> press = [item = std::move(item)] {
+        return PasteMenu::press(item);
+    };
+    PasteMenu::Press pressed = co_await onQueue<PasteMenu::Press>(queue(), press);
+    co_return pressed;
+}
+
+// The application's Paste item, pressed where it can be: the one the look found, or where the
+// look ran out of time, the one a search without its hurry finds.
+Task<std::optional<PasteMenu::Press>> Paster::pressItemOf(pid_t app, PasteMenu::Search search) {
+    if (!search.item) {
+        const std::function<PasteMenu::Search()> find = [&accessibility = access(), app] {
+            return PasteMenu::find(accessibility, app);
+        };
+        search = co_await onQueue<PasteMenu::Search>(queue(), find);
+    }
+    if (!search.item || search.item->enabled != true)
+        co_return std::nullopt;
+    co_return co_await pressItem(*search.item);
+}
+
+// Whether the paste keys never reached the application: it has asked nothing since them, and its
+// field, which answers, holds what it held. An application that does not answer may only be busy
+// with the keys, and is not pasted into twice.
+Task<bool> Paster::keysUnheard(int number, double keysAt, std::optional<FocusedField> field) {
+    if (!field || !field->characters)
+        co_return false;
+    std::weak_ptr<int> alive = life;
+    const auto heard = [this, number, keysAt] {
+        return !waiting.count(number) || asked(waiting.at(number), keysAt, ClipboardAsk::anything);
+    };
+    if (co_await until(heard, keysAt + keysHeardLimit))
+        co_return false;
+    const std::function<std::optional<long>()> count = [field = *field] {
+        return field.again().characters;
+    };
+    const std::optional<long> later = co_await onQueue<std::optional<long>>(queue(), count);
+    co_return !alive.expired() && later == field->characters && !heard();
+}
+
 Runtime::DispatchQueue& Paster::queue() {
     if (!lookups)
         lookups = Runtime::makeSerialQueue(QStringLiteral("tavrin.paste"));
@@ -447,10 +488,7 @@ Task<Paster::Delivery> Paster::deliver(QString text, bool restoreClipboard) {
     double pastedAt = now();
     bool posted = false;
     if (way.kind == PasteWay::Kind::menuItem) {
-        const std::function<PasteMenu::Press()> press = [item = *look.search.item] {
-            return PasteMenu::press(item);
-        };
-        pressed = co_await onQueue<PasteMenu::Press>(queue(), press);
+        pressed = co_await pressItem(*look.search.item);
         if (alive.expired())
             co_return Delivery::failed;
     } else {
@@ -481,6 +519,14 @@ Task<Paster::Delivery> Paster::deliver(QString text, bool restoreClipboard) {
         pastedAt = now();
         posted = postPasteKeys(*way.keys);
     }
+    const bool unheard = posted && front && !terminalKind && !terminalField &&
+                         co_await keysUnheard(number, pastedAt, look.field);
+    if (alive.expired())
+        co_return Delivery::failed;
+    if (unheard)
+        pressed = co_await pressItemOf(front->processIdentifier, look.search);
+    if (alive.expired())
+        co_return Delivery::failed;
     const auto pressKind = pressed ? std::optional(pressed->kind) : std::nullopt;
     slowLastTime = pressKind == PasteMenu::Press::Kind::slow;
     if (pressKind == PasteMenu::Press::Kind::failed || (!pressed && !posted)) {
@@ -493,7 +539,10 @@ Task<Paster::Delivery> Paster::deliver(QString text, bool restoreClipboard) {
         done(number, false);
         co_return Delivery::failed;
     }
-    Log::info("paste sent #" + QString::number(number) + " (" +
+    const QString unheardKeys =
+        pressed && unheard ? "keys: " + way.reason + "; the app asked nothing after them, then "
+                           : QString();
+    Log::info("paste sent #" + QString::number(number) + " (" + unheardKeys +
               describe(way, pressKind, look.search.noKeyboardAnswer) + ")");
     waiting.at(number).pastedAt = pastedAt;
 

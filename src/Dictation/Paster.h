@@ -77,6 +77,11 @@ public:
     // How long after its read a field that can be read is looked at for the pasted text.
     static constexpr double fieldChangeLimit = 1.0;
     static constexpr double fieldChangePoll = 0.05;
+    // An application asks for the text as soon as its paste keys reach it. Where it has asked
+    // nothing this long after them while its field still answers as it was, the keys never
+    // reached it: an input method composing a word takes every key, the paste keys too, and the
+    // application's Paste item, which no input method stands in front of, pastes instead.
+    static constexpr double keysHeardLimit = 0.5;
 
     enum class Delivery {
         // The paste went out (the menu was pressed, or the keys were posted).
@@ -205,6 +210,9 @@ private:
     Task<bool> until(std::function<bool()> condition, double until);
     Task<void> untilRead(int paste, double from, double limit);
     Task<bool> fieldTook(int paste, std::optional<FocusedField> before);
+    Task<PasteMenu::Press> pressItem(PasteMenu::Item item);
+    Task<std::optional<PasteMenu::Press>> pressItemOf(pid_t app, PasteMenu::Search search);
+    Task<bool> keysUnheard(int paste, double keysAt, std::optional<FocusedField> field);
     Task<void> finish(int paste);
     Task<void> keepWhileAsked(int paste);
     Task<void> pressLater(TextProcessor::TrailingKey key, bool afterPaste,

@@ -1001,6 +1001,104 @@ TEST_F(PasterTest, TextTheApplicationInFrontNeverAskedForStaysOnTheClipboard) {
     }
 }
 
+// An input method composing a word takes every key, the paste keys too: the application asks
+// nothing after them and its field stays as it was. Its Paste item, which no input method stands
+// in front of, pastes then, looked for again where the look before the keys ran out of time. An
+// application that asks, or whose field cannot be seen to stay as it was, is not pasted into
+// twice.
+TEST_F(PasterTest, KeysTheApplicationNeverHeardArePastedByItsPasteItem) {
+    using Ask = Platform::Sim::SimClipboard::Ask;
+    using Delivery = Paster::Delivery;
+    const double keys = Paster::askLimit;
+    const double unheard = Paster::keysHeardLimit;
+    struct Case {
+        const char* name;
+        std::vector<Ask> asks; // seconds after the keys
+        std::optional<double> characters;
+        std::optional<double> growsAt; // seconds after the keys
+        bool greyedOut;
+        bool pressed;
+        Delivery expected;
+        bool slowMenus = false; // until the keys
+    };
+    const Case cases[] = {
+        {"the application reads the text after its keys",
+         {{0.02, 70, true}},
+         12,
+         0.05,
+         false,
+         false,
+         Delivery::sent},
+        {"an input method took the keys",
+         {{unheard + 0.05, 70, true}},
+         12,
+         unheard + 0.1,
+         false,
+         true,
+         Delivery::sent},
+        {"the application asks only for the formats",
+         {{unheard - 0.05, 70}},
+         12,
+         std::nullopt,
+         false,
+         false,
+         Delivery::notTaken},
+        {"another application asks",
+         {{0.02, 99, true}},
+         12,
+         std::nullopt,
+         false,
+         true,
+         Delivery::notTaken},
+        {"the field cannot be counted",
+         {},
+         std::nullopt,
+         std::nullopt,
+         false,
+         false,
+         Delivery::notTaken},
+        {"the field changed", {}, 12, 0.1, false, false, Delivery::notTaken},
+        {"the Paste item is greyed out", {}, 12, std::nullopt, true, false, Delivery::notTaken},
+        {"the menus answered too slowly for the look",
+         {{unheard + 0.05, 70, true}},
+         12,
+         unheard + 0.1,
+         false,
+         true,
+         Delivery::sent,
+         true},
+    };
+    for (const Case& row : cases) {
+        TearDown();
+        SetUp();
+        workspace->frontWindow = 70;
+        auto field = focus("AXTextField", row.characters);
+        paste->set(AccessibilityAttribute::enabled, !row.greyedOut);
+        const double start = clock->now();
+        board->asks.emplace();
+        for (const Ask& ask : row.asks)
+            board->asks->push_back({start + keys + ask.at, ask.window, ask.data});
+        if (row.growsAt)
+            clock->after(keys + *row.growsAt,
+                         [field] { field->set(AccessibilityAttribute::numberOfCharacters, 20.0); });
+        const double slowness = row.slowMenus ? Paster::askLimit : 0;
+        for (auto* element : {app.get(), bar.get(), menus[3].get()})
+            element->answerSeconds = slowness;
+        clock->after(keys, [this] {
+            for (auto* element : {app.get(), bar.get(), menus[3].get()})
+                element->answerSeconds = 0;
+        });
+        EXPECT_EQ(deliver("dictated", true), row.expected) << row.name;
+        EXPECT_EQ(postedKeys(), commandV) << row.name;
+        EXPECT_EQ(paste->performed.size(), row.pressed ? 1U : 0U) << row.name;
+        if (row.pressed) {
+            EXPECT_TRUE(lastDelivery().endsWith("; the app asked nothing after them, then menu"))
+                << row.name << ": " << lastDelivery().toStdString();
+        }
+        runTo(start + keys + Paster::restoreReadLimit + 2);
+    }
+}
+
 // An application busy for longer than the wait reads the paste once it answers again: the text
 // it was left on the clipboard for has landed, and the user's copy, kept all along, comes back
 // after that read as after any paste. Until then the text waits there, unless the user copies
