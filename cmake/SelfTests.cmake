@@ -372,6 +372,10 @@ if(NOT TAVRIN_SANITIZE)
   # Dictations into terminals that paste their own way, and into a window that takes no paste.
   tavrin_desktop_test(pasteTargets ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=PasteTargetsOnDesktop.*)
+  # Dictations on Dvorak, on a Russian layout alone, with a Ctrl+Shift group toggle and with a
+  # Compose talk key.
+  tavrin_desktop_test(keyboardLayouts ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
+    $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=KeyboardLayoutsOnDesktop.*)
   # The windows the settings open, read from the screen on a bare X server and under xcompmgr.
   tavrin_desktop_test(secondaryWindows ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=*SecondaryWindowsOnDesktop.*)

@@ -28,8 +28,6 @@ const QSet<QString>& primaryPasters() {
     return identities;
 }
 
-constexpr std::uint64_t commandDown = EventFlag::command | EventFlag::leftCommand;
-
 double now() {
     return Runtime::scheduler().now();
 }
@@ -654,15 +652,7 @@ PasteShortcut Paster::pasteShortcutForFront() {
 }
 
 QString Paster::pasteKeys(PasteShortcut shortcut) {
-    switch (shortcut) {
-    case PasteShortcut::standard:
-        break;
-    case PasteShortcut::terminal:
-        return QStringLiteral("Ctrl+Shift+V");
-    case PasteShortcut::primarySelection:
-        return QStringLiteral("Shift+Insert");
-    }
-    return QStringLiteral("Ctrl+V");
+    return chordText(chordOf(shortcut));
 }
 
 void Paster::press(TextProcessor::TrailingKey key, bool afterPaste,
@@ -699,67 +689,22 @@ Task<void> Paster::pressLater(TextProcessor::TrailingKey key, bool afterPaste,
             logKeySkipped(key);
         co_return;
     }
-    auto& events = keys();
-    const auto source = events.createSource(EventSourceState::combinedSession);
-    const std::uint16_t code =
-        key == TextProcessor::TrailingKey::tab ? KeyCode::tab : KeyCode::returnKey;
-    for (const bool down : {true, false})
-        if (auto event = events.createKeyboardEvent(source ? &*source : nullptr, code, down)) {
-            event->flags = 0;
-            events.post(*event);
-        }
+    // Not tagged: the key is the user's own, spoken.
+    keys().postChord(
+        {0, key == TextProcessor::TrailingKey::tab ? KeyCode::tab : KeyCode::returnKey}, 0);
 }
 
-std::vector<KeyEvent> Paster::commandVEvents(KeyEvents& keys, const EventSource* source) {
-    struct Step {
-        std::uint16_t keyCode;
-        bool down;
-        EventType type;
-        std::uint64_t flags;
-    };
-    static constexpr Step steps[] = {
-        {KeyCode::leftCommand, true, EventType::flagsChanged, commandDown},
-        {KeyCode::v, true, EventType::keyDown, commandDown},
-        {KeyCode::v, false, EventType::keyUp, commandDown},
-        {KeyCode::leftCommand, false, EventType::flagsChanged, 0},
-    };
-    std::vector<KeyEvent> events;
-    for (const Step& step : steps)
-        if (auto event = keys.createKeyboardEvent(source, step.keyCode, step.down)) {
-            event->type = step.type;
-            event->flags = step.flags;
-            event->sourceUserData = ownEventTag;
-            events.push_back(*event);
-        }
-    return events;
+std::vector<KeyEvent> Paster::pasteEvents(PasteShortcut shortcut) {
+    return chordEvents(chordOf(shortcut), ownEventTag);
 }
 
 bool Paster::postPasteKeys(PasteShortcut shortcut) {
-    auto& events = keys();
-    const auto source = events.createSource(EventSourceState::privateState);
-    const auto made = commandVEvents(events, source ? &*source : nullptr);
-    if (made.size() != 4)
-        return false;
-    events.setPasteShortcut(shortcut);
-    for (const auto& event : made)
-        if (!events.post(event))
-            return false;
-    return true;
+    return keys().postChord(chordOf(shortcut), ownEventTag);
 }
 
 // Types a blank, as this program's own key; whether it went out.
 bool Paster::postBlank() {
-    auto& events = keys();
-    const auto source = events.createSource(EventSourceState::privateState);
-    std::vector<KeyEvent> blank;
-    for (const bool down : {true, false})
-        if (auto event =
-                events.createKeyboardEvent(source ? &*source : nullptr, KeyCode::space, down)) {
-            event->flags = 0;
-            event->sourceUserData = ownEventTag;
-            blank.push_back(*event);
-        }
-    return blank.size() == 2 && events.post(blank[0]) && events.post(blank[1]);
+    return keys().postChord({0, KeyCode::space}, ownEventTag);
 }
 
 bool Paster::isThisProcess(const std::optional<RunningApplication>& app) const {

@@ -138,9 +138,8 @@ public:
     static void logKeySkipped(TextProcessor::TrailingKey key);
     // The keys of a paste shortcut as a person reads them ("Ctrl+V").
     static QString pasteKeys(Platform::PasteShortcut shortcut);
-    // The tagged keyboard events of one Command-V (normally four).
-    static std::vector<Platform::KeyEvent> commandVEvents(Platform::KeyEvents& keys,
-                                                          const Platform::EventSource* source);
+    // The events of a paste as the session sees them, each carrying the program's own tag.
+    static std::vector<Platform::KeyEvent> pasteEvents(Platform::PasteShortcut shortcut);
 
 private:
     // The clipboards a paste fills: the general one, and the primary selection for an

@@ -333,8 +333,7 @@ TEST_F(DeliveryOnDesktop, ARightControlTalkKeyFromAnotherClientPressesAndRelease
     other.key(rightControl, true);
     EXPECT_TRUE(waitUntil([&] { return heard == "press "; })) << heard;
     // The program's own paste while the talk key is held reaches no gesture.
-    for (const auto& event : Paster::commandVEvents(Platform::keyEvents(), nullptr))
-        ASSERT_TRUE(keyEvents().post(event));
+    ASSERT_TRUE(keyEvents().postChord(chordOf(PasteShortcut::standard), Paster::ownEventTag));
     other.tap(letterA);
     EXPECT_TRUE(waitUntil([&] { return heard == "press interrupt "; })) << heard;
     other.key(rightControl, false);
@@ -351,8 +350,7 @@ TEST_F(DeliveryOnDesktop, APasteBeforeTheTapListensClaimsNoLaterKeys) {
     hears(watcher.onInterrupt, heard, "interrupt ");
     watcher.registerHotkey(
         Hotkey{Hotkey::Kind::combo, Platform::KeyCode::space, Hotkey::control | Hotkey::shift});
-    for (const auto& event : Paster::commandVEvents(Platform::keyEvents(), nullptr))
-        ASSERT_TRUE(keyEvents().post(event));
+    ASSERT_TRUE(keyEvents().postChord(chordOf(PasteShortcut::standard), Paster::ownEventTag));
     watcher.registerHotkey(Hotkey{Hotkey::Kind::modifier, Platform::KeyCode::rightControl, 0});
     ASSERT_TRUE(watcher.isListening());
 

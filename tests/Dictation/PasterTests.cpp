@@ -138,11 +138,17 @@ public:
             found.emplace_back(event.type, event.keyCode);
         return found;
     }
-    const std::vector<std::pair<EventType, std::uint16_t>> commandV{
-        {EventType::flagsChanged, KeyCode::leftCommand},
+    const std::vector<std::pair<EventType, std::uint16_t>> controlV{
+        {EventType::flagsChanged, KeyCode::leftControl},
         {EventType::keyDown, KeyCode::v},
         {EventType::keyUp, KeyCode::v},
-        {EventType::flagsChanged, KeyCode::leftCommand}};
+        {EventType::flagsChanged, KeyCode::leftControl}};
+    // The chords posted: none, or the keys of one paste shortcut.
+    static std::vector<Platform::KeyChord> chords(std::optional<PasteShortcut> shortcut) {
+        if (!shortcut)
+            return {};
+        return {Platform::chordOf(*shortcut)};
+    }
 
     // The Paste item shows no keys, as Emacs's shows C-y: it is pressed.
     void pasteShowsNoKeys() {
@@ -172,8 +178,7 @@ TEST_F(PasterTest, TheKeysThePasteItemShowsArePostedAndTheClipboardComesBack) {
     const auto saved = board->items;
     EXPECT_EQ(deliver("dictated", true), Paster::Delivery::sent);
     EXPECT_TRUE(paste->performed.empty());
-    EXPECT_EQ(postedKeys(), commandV);
-    EXPECT_EQ(keys->shortcuts.back(), PasteShortcut::standard);
+    EXPECT_EQ(postedKeys(), controlV);
     EXPECT_EQ(lastDelivery(), "keys: its Paste shows Ctrl+V");
     EXPECT_EQ(clipboardText(), "dictated");
     EXPECT_EQ(board->items.first().dataForType(ClipboardType::transient), QByteArray());
@@ -250,7 +255,7 @@ TEST_F(PasterTest, EveryMenuSkipFallsBackToTheKeys) {
         row.arrange(*this);
         EXPECT_EQ(deliver("dictated", false), Paster::Delivery::sent) << row.label;
         EXPECT_EQ(lastDelivery(), row.expected) << row.label;
-        EXPECT_EQ(postedKeys(), commandV) << row.label;
+        EXPECT_EQ(postedKeys(), controlV) << row.label;
         EXPECT_TRUE(paste->performed.empty()) << row.label;
         for (const auto& event : keys->posted)
             EXPECT_EQ(event.sourceUserData, Paster::ownEventTag) << row.label;
@@ -328,10 +333,7 @@ TEST_F(PasterTest, ThePasteItemSaysHowTheApplicationPastes) {
         EXPECT_EQ(deliver("dictated", true), row.expected) << row.label;
         const bool pressed = !row.keys && row.expected == Delivery::sent;
         EXPECT_EQ(paste->performed.size(), pressed ? 1u : 0u) << row.label;
-        EXPECT_EQ(postedKeys(), row.keys ? commandV : decltype(commandV){}) << row.label;
-        if (row.keys) {
-            EXPECT_EQ(keys->shortcuts.back(), *row.keys) << row.label;
-        }
+        EXPECT_EQ(keys->chords, chords(row.keys)) << row.label;
         if (pressed) {
             EXPECT_EQ(paste->timeoutsSet.back(), 0.1f) << row.label << ": the press gets 0.1 s";
         }
@@ -377,8 +379,7 @@ TEST_F(PasterTest, ThePasteGoesWhereTheKeysAre) {
         focus(row.role, std::nullopt);
         EXPECT_EQ(deliver("dictated", true), Paster::Delivery::sent) << row.name;
         EXPECT_TRUE(paste->performed.empty()) << row.name;
-        EXPECT_EQ(postedKeys(), commandV) << row.name;
-        EXPECT_EQ(keys->shortcuts.back(), row.keysPosted) << row.name;
+        EXPECT_EQ(keys->chords, chords(row.keysPosted)) << row.name;
         EXPECT_EQ(lastDelivery(), row.line) << row.name;
     }
 }
@@ -482,7 +483,7 @@ TEST_F(PasterTest, TheSearchClockEndsASlowSearchAndPostsTheKeys) {
     EXPECT_EQ(ax->systemWideElement->timeoutsSet, (std::vector<float>{0.1f, 0.0f, 0.1f, 0.0f}))
         << "the field with the keys, then the menus";
     EXPECT_TRUE(paste->performed.empty());
-    EXPECT_EQ(postedKeys(), commandV);
+    EXPECT_EQ(postedKeys(), controlV);
 }
 
 // A press the application does not answer in time may still paste later: nothing else goes out,
@@ -546,24 +547,24 @@ TEST_F(PasterTest, AJoiningBlankIsPastedWithTheWordsAndTypedOnlyWhereAFieldDrops
         QString role;
         bool completes;
         bool typed;
+        PasteShortcut keys = PasteShortcut::standard;
     };
     const Case cases[] = {
         {"an editor's text", "AXTextArea", false, false},
-        {"a terminal", "terminal", false, false},
+        {"a terminal", "terminal", false, false, PasteShortcut::terminal},
         {"a field that completes what is typed", "AXTextField", true, true},
         {"a field of one line", "AXTextField", false, false},
     };
-    const std::vector<std::pair<EventType, std::uint16_t>> blank{
-        {EventType::keyDown, KeyCode::space}, {EventType::keyUp, KeyCode::space}};
     for (const Case& row : cases) {
         TearDown();
         SetUp();
         auto field = focus(row.role, std::nullopt);
         field->set(AccessibilityAttribute::autocompletes, row.completes);
         deliver(" dictated", true);
-        auto expected = row.typed ? blank : decltype(blank){};
-        expected.insert(expected.end(), commandV.begin(), commandV.end());
-        EXPECT_EQ(postedKeys(), expected) << row.name;
+        auto expected = row.typed ? std::vector<Platform::KeyChord>{{0, KeyCode::space}}
+                                  : std::vector<Platform::KeyChord>{};
+        expected.push_back(Platform::chordOf(row.keys));
+        EXPECT_EQ(keys->chords, expected) << row.name;
         for (const auto& event : keys->posted)
             EXPECT_EQ(event.sourceUserData, Paster::ownEventTag) << row.name;
         EXPECT_EQ(clipboardText(), row.typed ? "dictated" : " dictated") << row.name;
@@ -651,7 +652,8 @@ TEST_F(PasterTest, EachApplicationGetsItsOwnPasteKeys) {
         workspace->frontmost->bundleIdentifier = row.bundleID;
         workspace->frontmost->bundlePath = row.bundlePath;
         deliver("ls", false);
-        EXPECT_EQ(keys->shortcuts.back(), row.expected) << row.bundleID.toStdString();
+        EXPECT_EQ(keys->chords.back(), Platform::chordOf(row.expected))
+            << row.bundleID.toStdString();
         EXPECT_EQ(Paster::pasteKeys(paster->pasteShortcutForFront()), row.keys)
             << row.bundleID.toStdString();
     }
@@ -708,8 +710,9 @@ TEST_F(PasterTest, AnXtermGetsThePrimarySelectionFilledAndPutBack) {
         else
             EXPECT_EQ(selection->items, savedSelection) << row.name;
     }
-    EXPECT_EQ(keys->shortcuts,
-              std::vector<PasteShortcut>(std::size(cases), PasteShortcut::primarySelection));
+    EXPECT_EQ(keys->chords,
+              std::vector<Platform::KeyChord>(std::size(cases),
+                                              Platform::chordOf(PasteShortcut::primarySelection)));
     board->lastRead = selection->lastRead = Platform::readLongAgo;
 }
 
@@ -739,23 +742,6 @@ TEST_F(PasterTest, AnXtermsSelectionIsWaitedForByAReturnAndPutBackAtAQuit) {
     EXPECT_EQ(selection->stringForType(ClipboardType::string), "selected before")
         << "nothing changes later";
     selection->lastRead = Platform::readLongAgo;
-}
-
-TEST_F(PasterTest, TheCommandVEventsAreTaggedAndShaped) {
-    const auto events = Paster::commandVEvents(*keys, nullptr);
-    ASSERT_EQ(events.size(), 4u);
-    const std::uint64_t down = 0x100008;
-    EXPECT_EQ(events[0], (Platform::KeyEvent{EventType::flagsChanged, KeyCode::leftCommand, down,
-                                             Paster::ownEventTag}));
-    EXPECT_EQ(events[1],
-              (Platform::KeyEvent{EventType::keyDown, KeyCode::v, down, Paster::ownEventTag}));
-    EXPECT_EQ(events[2],
-              (Platform::KeyEvent{EventType::keyUp, KeyCode::v, down, Paster::ownEventTag}));
-    EXPECT_EQ(events[3], (Platform::KeyEvent{EventType::flagsChanged, KeyCode::leftCommand, 0,
-                                             Paster::ownEventTag}));
-    keys->unbuildable.insert(KeyCode::leftCommand);
-    EXPECT_EQ(Paster::commandVEvents(*keys, nullptr).size(), 2u)
-        << "events that cannot be made are left out";
 }
 
 TEST_F(PasterTest, ATrailingKeyWaitsForThePasteOnly) {
@@ -936,7 +922,7 @@ TEST_F(PasterTest, ThePasteKeysWaitUntilTheApplicationInFrontHasAskedWhatTheClip
             EXPECT_TRUE(keys->posted.empty()) << row.name << ": the keys went too early";
         }
         runTo(start + row.keysAt + Paster::askPoll + 0.002);
-        EXPECT_EQ(postedKeys(), commandV) << row.name << ": the keys went too late";
+        EXPECT_EQ(postedKeys(), controlV) << row.name << ": the keys went too late";
         // The delivery ends once the time for the application to read the text has passed.
         runTo(clock->now() + Paster::restoreReadLimit + 1);
     }
