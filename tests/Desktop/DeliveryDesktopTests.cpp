@@ -8,14 +8,10 @@
 #include "Platform/KeyCodes.h"
 #include "Platform/KeyEvents.h"
 #include "Platform/Linux/AtspiAccessibility.h"
-#include "Platform/Linux/EwmhWorkspace.h"
-#include "Platform/Linux/QtClipboard.h"
-#include "Platform/Linux/XHotKeys.h"
-#include "Platform/Linux/XKeyEvents.h"
 #include "Platform/Log.h"
 #include "Platform/Workspace.h"
 #include "QtPrinters.h"
-#include "Runtime/RealScheduler.h"
+#include "RealServices.h"
 #include "XTestClient.h"
 
 #include <QFile>
@@ -26,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -45,21 +42,11 @@ protected:
     void SetUp() override {
         if (!onTestDesktop())
             GTEST_SKIP() << "needs the test desktop";
-        Runtime::setScheduler(std::make_unique<Runtime::RealScheduler>());
-        setAccessibility(std::make_unique<Linux::AtspiAccessibility>());
-        setKeyEvents(std::make_unique<Linux::XKeyEvents>());
-        setHotKeys(std::make_unique<Linux::XHotKeys>());
-        setClipboard(std::make_unique<Linux::QtClipboard>());
-        setWorkspace(std::make_unique<Linux::EwmhWorkspace>());
+        services.emplace(RealServices::Choice{.hotKeys = true});
     }
     void TearDown() override {
         apps.endAll();
-        setWorkspace(nullptr);
-        setClipboard(nullptr);
-        setHotKeys(nullptr);
-        setKeyEvents(nullptr);
-        setAccessibility(nullptr);
-        Runtime::setScheduler(nullptr);
+        services.reset();
     }
 
     // Starts an application with a HOME of its own and waits until its window is in front.
@@ -164,6 +151,7 @@ protected:
     QTemporaryDir home;
     LaunchedApps apps;
     Paster paster;
+    std::optional<RealServices> services;
 };
 
 TEST_F(DeliveryOnDesktop, AGtkEditorReceivesThePasteAndTheClipboardComesBack) {
