@@ -158,10 +158,21 @@ private:
     };
     Task<FieldRead> fieldContext(const std::optional<DictationTarget>& target);
 
+    // When the steps of a dictation after the talk key's release happened, on the scheduler's
+    // clock.
+    struct Timeline {
+        double released = 0;
+        double recorded = 0;
+        std::optional<double> heard;
+        double cleaned = 0;
+    };
+
     void finishListening();
     Task<void> finish(std::optional<DictationTarget> target);
     Task<bool> deliver(const DictationPipeline::Result& result, bool empty,
-                       const std::optional<DictationTarget>& target, std::uint64_t dictation);
+                       const std::optional<DictationTarget>& target, std::uint64_t dictation,
+                       Timeline timeline);
+    Task<Paster::Delivery> pasteText(QString text, Timeline timeline);
     void landed(const DictationPipeline::Result& result,
                 const std::optional<DictationTarget>& target, bool current,
                 std::optional<std::uint64_t> paste);

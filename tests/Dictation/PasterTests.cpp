@@ -1092,7 +1092,9 @@ TEST_F(PasterTest, ALaterPasteGivesBackTheUsersCopyNeverAnEarlierDictation) {
         board->asks.emplace();
         keys->postFails = row.firstFails;
         paste->set(AccessibilityAttribute::menuItemCmdChar, QStringLiteral("X"));
+        // The application asks for the formats as each paste's keys go, at askLimit.
         const double first = clock->now();
+        board->asks->push_back({first + Paster::askLimit, 70, false});
         for (const double at : row.firstReadAt)
             board->asks->push_back({first + Paster::askLimit + at, 70, true});
         spawn(paster->deliver("first", true));
@@ -1100,6 +1102,7 @@ TEST_F(PasterTest, ALaterPasteGivesBackTheUsersCopyNeverAnEarlierDictation) {
         if (row.between)
             row.between(*this);
         const double second = clock->now();
+        board->asks->push_back({second + Paster::askLimit, 70, false});
         board->asks->push_back({second + Paster::askLimit + 0.02, 70, true});
         spawn(paster->deliver("second", true));
         runTo(second + Paster::askLimit + Paster::restoreDelay - 0.01);
