@@ -331,7 +331,7 @@ if(NOT TAVRIN_SANITIZE)
     $<TARGET_FILE:tavrin> ${CMAKE_BINARY_DIR}/test-artifacts)
   tavrin_desktop_test(trayCopy $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=AppDelegateOnDesktop.*)
   tavrin_desktop_test(appShell ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
-    $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=AppShellOnDesktop.*)
+    $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=AppShellOnDesktop.*:LostDisplayOnDesktop.*:FullSettingsOnDesktop.*)
   tavrin_desktop_test(appLog ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=AppLogOnDesktop.*)
   tavrin_desktop_test(settings $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=SettingsOnDesktop.*)

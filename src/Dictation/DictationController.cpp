@@ -414,6 +414,10 @@ void DictationController::stopForQuit() {
     paster.restoreNow();
 }
 
+void DictationController::stopForExit() {
+    ducker.restoreAtOnce();
+}
+
 void DictationController::cancelListening() {
     hotkey.unregisterEscape();
     if (state.phase() != Phase::listening)

@@ -110,6 +110,9 @@ public:
     // waiting to be put back after a paste is put back, all at once, since no timer runs after
     // this.
     void stopForQuit();
+    // The process ends without a quit, its display perhaps gone: the speakers come back at once,
+    // and nothing that needs the display is touched.
+    void stopForExit();
     // Loads the speech model ahead of the first dictation; answers whether it is ready.
     Task<bool> warmUp();
 
