@@ -50,11 +50,14 @@ protected:
         setKeyEvents(std::make_unique<Linux::XKeyEvents>());
         setHotKeys(std::make_unique<Linux::XHotKeys>());
         setClipboard(std::make_unique<Linux::QtClipboard>());
+        // A terminal's paste key may read the primary selection.
+        setPrimarySelection(std::make_unique<Linux::QtClipboard>(QClipboard::Selection));
         setWorkspace(std::make_unique<Linux::EwmhWorkspace>());
     }
     void TearDown() override {
         apps.endAll();
         setWorkspace(nullptr);
+        setPrimarySelection(nullptr);
         setClipboard(nullptr);
         setHotKeys(nullptr);
         setKeyEvents(nullptr);

@@ -48,6 +48,8 @@ protected:
         setAccessibility(std::make_unique<Linux::AtspiAccessibility>());
         setKeyEvents(std::make_unique<Linux::XKeyEvents>());
         setClipboard(std::make_unique<Linux::QtClipboard>());
+        // A terminal's paste key may read the primary selection.
+        setPrimarySelection(std::make_unique<Linux::QtClipboard>(QClipboard::Selection));
         setWorkspace(std::make_unique<Linux::EwmhWorkspace>());
         paster = std::make_unique<Paster>();
     }
@@ -57,6 +59,7 @@ protected:
         paster.reset();
         apps.endAll();
         setWorkspace(nullptr);
+        setPrimarySelection(nullptr);
         setClipboard(nullptr);
         setKeyEvents(nullptr);
         setAccessibility(nullptr);

@@ -1471,8 +1471,8 @@ TEST_F(DictationControllerTest, AReturnAfterThePasteIsNotPressedOnceTheTargetHas
 }
 
 // Without Accessibility the text waits for the user, and the pill names the keys that paste it
-// in the application in front; an xterm's paste key reads the primary selection, which holds
-// the text too.
+// in the application in front; a terminal's Shift+Insert may read the primary selection, which
+// holds the text too.
 TEST_F(DictationControllerTest, TheCopiedPillNamesThePasteKeysOfTheApplicationInFront) {
     const struct {
         const char* bundleID;
@@ -1480,7 +1480,7 @@ TEST_F(DictationControllerTest, TheCopiedPillNamesThePasteKeysOfTheApplicationIn
         bool selected;
     } cases[] = {
         {"org.xfce.mousepad", "Copied. Press Ctrl+V to paste", false},
-        {"xfce4-terminal", "Copied. Press Ctrl+Shift+V to paste", false},
+        {"xfce4-terminal", "Copied. Press Shift+Insert to paste", true},
         {"debian-xterm", "Copied. Press Shift+Insert to paste", true},
     };
     for (const auto& row : cases) {
@@ -1624,6 +1624,7 @@ TEST_F(DictationControllerTest, APressWhileTheCopiedPillShowsStartsListeningAtOn
         {"the app in front asked for nothing",
          [](DictationControllerTest& t) {
              t.board->asks.emplace();
+             t.selection->asks.emplace();
          }},
         {"the way to paste is in doubt",
          [](DictationControllerTest& t) {
