@@ -1890,6 +1890,42 @@ INSTANTIATE_TEST_SUITE_P(
                    InsertionContext::after("Hello there,")}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A key typed in a window before any dictation there counts as text only where it reached the
+// field as text. Read at the press, the field may not show it yet: it is read again once the words
+// are ready, and where it still does not show the key, the key typed nothing (kakoune's key for
+// its insert mode, a word an input method still composes) and no blank starts the words.
+TEST_F(DictationControllerTest, AKeyTheFieldDoesNotShowTypedNothingBeforeTheWords) {
+    struct Case {
+        const char* name;
+        QString shownOnceTheWordsAreReady;
+        InsertionContext expected;
+    };
+    const Case cases[] = {
+        {"the key typed nothing", "", InsertionContext::after("")},
+        {"the field shows the key late", "a", InsertionContext::after("a")},
+    };
+    for (const Case& row : cases) {
+        TearDown();
+        SetUp();
+        insertions.clear();
+        auto field = frontField(SimPid::secondApp, "org.example.editor", "Editor", "");
+        ax->systemWideElement->set(Platform::AccessibilityAttribute::focusedUIElement,
+                                   Platform::AccessibilityElementRef(field));
+        workspace->frontWindow = 7;
+        dictation();
+        typeLetter();
+        down();
+        runTo(1);
+        field->set(Platform::AccessibilityAttribute::value, row.shownOnceTheWordsAreReady);
+        field->set(Platform::AccessibilityAttribute::selectedTextRange,
+                   Platform::AccessibilityRange{row.shownOnceTheWordsAreReady.size(), 0});
+        up();
+        runFor(5);
+        ASSERT_EQ(insertions.size(), 1u) << row.name;
+        EXPECT_EQ(insertions.front(), row.expected) << row.name;
+    }
+}
+
 struct ScreenCase {
     const char* name;
     bool learnFromScreen;
