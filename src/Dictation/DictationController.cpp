@@ -510,8 +510,23 @@ DictationController::fieldContext(const std::optional<DictationTarget>& target) 
             Log::info("dictation: the app in front didn't say what stands before the caret in "
                       "time");
     }
-    if (!alive.expired() && target)
-        context.insertion = lastDelivery.fitted(*target, context.insertion);
+    if (alive.expired() || !target)
+        co_return context;
+    // Read at the press, the field may not yet show what the keys typed just before it: read
+    // again now, it tells whether they were text.
+    if (lastDelivery.missesTyped(*target, context.insertion)) {
+        startFieldRead();
+        const auto again =
+            co_await Arrival<FieldRead>::Wait(std::exchange(fieldRead, nullptr), fieldReadBound);
+        if (alive.expired())
+            co_return context;
+        if (again) {
+            context = *again;
+            context.insertion = lastDelivery.readAgain(*target, context.insertion);
+            co_return context;
+        }
+    }
+    context.insertion = lastDelivery.fitted(*target, context.insertion);
     co_return context;
 }
 

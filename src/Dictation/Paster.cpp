@@ -13,21 +13,12 @@
 #include "Runtime/Scheduler.h"
 
 #include <QCoreApplication>
-#include <QSet>
 #include <algorithm>
 
 using namespace Platform;
 
 namespace {
 
-// Applications whose only paste key reads the primary selection, by identity: xterm as it comes,
-// and the rxvt family, which pastes as xterm does.
-const QSet<QString>& primaryPasters() {
-    static const QSet<QString> identities{"xterm",  "XTerm",         "debian-xterm", "uxterm",
-                                          "UXTerm", "debian-uxterm", "rxvt-unicode", "URxvt",
-                                          "urxvt",  "rxvt",          "Rxvt"};
-    return identities;
-}
 
 double now() {
     return Runtime::scheduler().now();
@@ -118,20 +109,24 @@ std::vector<Paster::Board> Paster::boardsFor(PasteShortcut shortcut) const {
     return {Board::general};
 }
 
+// A terminal pastes with keys, whatever the user chose for its application. One whose object
+// with the keys is a toolkit's terminal on the accessibility bus (GNOME Terminal's, Konsole's,
+// the pane of an editor) takes Ctrl+Shift+V through its application, which may ask before it
+// pastes several lines. One known only by its kind takes Shift+Insert, the key every X terminal
+// since xterm pastes with, most reading the primary selection with it and some the clipboard, so
+// both hold the text: Ctrl+Shift+V reaches the shell of xterm, urxvt or mlterm as a control
+// character that quotes the user's next key.
 PasteShortcut Paster::shortcutFor(const std::optional<RunningApplication>& front,
                                   bool terminalField) {
-    if (front && front->bundleIdentifier && primaryPasters().contains(*front->bundleIdentifier))
-        return PasteShortcut::primarySelection;
     if (terminalField)
         return PasteShortcut::terminal;
     if (!front)
         return PasteShortcut::standard;
-    // Terminals paste with their own shortcut, whatever the window shows or the user chose for
-    // it.
     const AppCategory kind =
         AppContext::category(front->bundleIdentifier, std::nullopt, std::nullopt, {},
                              AppContext::desktopCategories(*front));
-    return kind == AppCategory::terminal ? PasteShortcut::terminal : PasteShortcut::standard;
+    return kind == AppCategory::terminal ? PasteShortcut::primarySelection
+                                         : PasteShortcut::standard;
 }
 
 // What comes back once the pastes are done: the user's copy an earlier paste still keeps, and
@@ -370,14 +365,15 @@ Runtime::DispatchQueue& Paster::queue() {
 }
 
 // What a paste learns beside the main thread before it goes out: the object with the keys, and
-// the application's Paste item where that object is no terminal.
+// the application's Paste item, but where that object is a terminal pane inside an application of
+// another kind, whose Paste is not the pane's.
 std::function<Paster::Look()> Paster::looking(pid_t pid, bool terminalKind) {
     return [&accessibility = access(), pid, terminalKind] {
         Look seen;
         seen.field = FocusedField::read(accessibility);
         if (seen.field && seen.field->owner != pid)
             seen.field.reset();
-        if (!terminalKind && !(seen.field && seen.field->terminal()))
+        if (terminalKind || !(seen.field && seen.field->terminal()))
             seen.search = PasteMenu::find(accessibility, pid);
         return seen;
     };
@@ -501,8 +497,10 @@ Task<Paster::Delivery> Paster::deliver(QString text, bool restoreClipboard) {
     if (alive.expired())
         co_return Delivery::failed;
     const bool terminalField = look.field && look.field->terminal();
-    const PasteWay way = PasteWay::choose(shortcutFor(front, terminalField),
-                                          terminalKind || terminalField, look.search);
+    const PasteWay::Holder holder = terminalKind    ? PasteWay::Holder::terminal
+                                    : terminalField ? PasteWay::Holder::terminalPane
+                                                    : PasteWay::Holder::field;
+    const PasteWay way = PasteWay::choose(shortcutFor(front, terminalField), holder, look.search);
     steps.wayFound = now();
     if (way.kind == PasteWay::Kind::none) {
         Log::info(named(number) + " not sent: " + way.reason +

@@ -26,9 +26,9 @@
 
 // Puts a dictation's text into the application in front as if the user had pasted it, the way
 // the field with the keys pastes: the text goes to the clipboard (and the primary selection, for
-// an application that pastes only that) and is offered to that application alone, then the paste
-// keys it shows are posted, or its Paste item is pressed where it shows none (`PasteWay`). The
-// user's clipboard comes back once every paste still on its way has been read or given up. One
+// a terminal, whose paste key may read that) and is offered to that application alone, then the
+// paste keys it shows are posted, or its Paste item is pressed where it shows none (`PasteWay`).
+// The user's clipboard comes back once every paste still on its way has been read or given up. One
 // object for the life of the dictations it serves, on the main thread; what waits on the
 // application runs beside it, so that this process answers its requests for the text meanwhile.
 class Paster final {
@@ -134,11 +134,11 @@ public:
     // for it.
     void restoreNow();
     // Puts `text` on the clipboard for the user to paste, marked as nothing for clipboard
-    // histories to keep; on the primary selection too where the application in front pastes
+    // histories to keep; on the primary selection too where the application in front may paste
     // from that.
     void leaveOnClipboard(const QString& text);
-    // How the application in front pastes: an application whose only paste key reads the primary
-    // selection by that key, a terminal by its own shortcut, any other by the standard one.
+    // How the application in front pastes: a terminal by Shift+Insert, which reads the primary
+    // selection or the clipboard, any other by the standard shortcut.
     Platform::PasteShortcut pasteShortcutForFront();
     // Presses Return or Tab in the application in front, after the paste's text was read when
     // one was just delivered; not at all when `target` is given and its window no longer has the

@@ -73,8 +73,8 @@ struct KeyChord {
 };
 
 // How an application pastes: the desktop's own Ctrl+V, the Ctrl+Shift+V of terminals, where Ctrl+V
-// would reach the program running inside, or the Shift+Insert that pastes the primary selection,
-// where an application has no other (a default xterm).
+// would reach the program running inside, or the Shift+Insert every terminal takes, which reads the
+// primary selection in some and the clipboard in others.
 enum class PasteShortcut { standard, terminal, primarySelection };
 
 // The keys of a paste shortcut.

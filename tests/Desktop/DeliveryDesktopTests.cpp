@@ -42,7 +42,7 @@ protected:
     void SetUp() override {
         if (!onTestDesktop())
             GTEST_SKIP() << "needs the test desktop";
-        services.emplace(RealServices::Choice{.hotKeys = true});
+        services.emplace(RealServices::Choice{.hotKeys = true, .primarySelection = true});
     }
     void TearDown() override {
         apps.endAll();

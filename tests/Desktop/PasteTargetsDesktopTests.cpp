@@ -128,9 +128,13 @@ protected:
 // GNOME Terminal asks a new clipboard owner what it holds and drops a paste key that comes
 // before the answer; urxvt pastes the primary selection with Shift+Insert; st is named by no table
 // and its window class ("st-256color") by no desktop entry: only the program its desktop entry
-// runs says it is a terminal, where Ctrl+V would leave bash quoting the user's next key. Each of
-// three dictations in a row stands at the shell's prompt, where the user's Return runs it, and the
-// user's clipboard is back within two seconds of each paste, their empty selection empty again.
+// runs says it is a terminal, where Ctrl+V would leave bash quoting the user's next key.
+// Alacritty, started as st has gone, reads the clipboard on a connection of its own beside its
+// window's, and the X server gives one of them the ids st's had; mlterm takes no Ctrl+Shift+V
+// (bash would get a control character) and pastes the primary selection with Shift+Insert, its
+// desktop entry alone saying it is a terminal. Each of three dictations in a row stands at the
+// shell's prompt, where the user's Return runs it, and the user's clipboard is back within two
+// seconds of each paste, their empty selection empty again.
 TEST_F(PasteTargetsOnDesktop, ThreeDictationsInARowLandAtTheShellPromptOfEachTerminal) {
     ASSERT_TRUE(startTavrin()) << tavrin.story();
     ASSERT_FALSE(somethingSelected());
@@ -143,6 +147,8 @@ TEST_F(PasteTargetsOnDesktop, ThreeDictationsInARowLandAtTheShellPromptOfEachTer
         {"gnome-terminal", "org.gnome.Terminal", {"--wait", "--"}},
         {"urxvt", "rxvt-unicode", {"-e"}},
         {"st", "st", {"-e"}},
+        {"alacritty", "Alacritty", {"-e"}},
+        {"mlterm", "mlterm", {"-e"}},
     };
     for (const Terminal& terminal : terminals) {
         SCOPED_TRACE(terminal.name.toStdString());

@@ -41,7 +41,7 @@ protected:
     void SetUp() override {
         if (!onTestDesktop())
             GTEST_SKIP() << "needs the test desktop";
-        services.emplace();
+        services.emplace(RealServices::Choice{.primarySelection = true});
         paster = std::make_unique<Paster>();
     }
     void TearDown() override {

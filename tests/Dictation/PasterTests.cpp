@@ -384,6 +384,46 @@ TEST_F(PasterTest, ThePasteGoesWhereTheKeysAre) {
     }
 }
 
+// A terminal application pastes with the keys its Paste item shows, which go through its own
+// checks; where it shows none, a toolkit's terminal on the bus takes Ctrl+Shift+V, and a terminal
+// known only by its kind (off the bus: xterm, mlterm) takes Shift+Insert, with the text on both
+// selections; its Paste item is never pressed.
+TEST_F(PasterTest, ATerminalApplicationPastesWithTheKeysItShowsElseThoseOfItsKind) {
+    struct Case {
+        const char* name;
+        std::optional<double> pasteModifiers; // of its Paste item; none: no menus
+        std::optional<QString> role;          // of the object with the keys; none: unread
+        PasteShortcut keysPosted;
+        QString line;
+    };
+    const Case cases[] = {
+        {"its Paste shows Ctrl+Shift+V", 1, "terminal", PasteShortcut::terminal,
+         "keys: its Paste shows Ctrl+Shift+V"},
+        {"no menus, a terminal on the bus", std::nullopt, "terminal", PasteShortcut::terminal,
+         "keys: a terminal, no app menus, 0 ms"},
+        {"no menus, off the bus", std::nullopt, std::nullopt, PasteShortcut::primarySelection,
+         "keys: a terminal, no app menus, 0 ms"},
+    };
+    for (const Case& row : cases) {
+        TearDown();
+        SetUp();
+        workspace->frontmost->bundleIdentifier = "xfce4-terminal";
+        if (row.pasteModifiers) {
+            paste->set(AccessibilityAttribute::title, QStringLiteral("Paste"));
+            paste->set(AccessibilityAttribute::menuItemCmdModifiers, *row.pasteModifiers);
+        } else {
+            app->attributes.remove(AccessibilityAttribute::menuBar);
+        }
+        if (row.role)
+            focus(*row.role, std::nullopt);
+        EXPECT_EQ(deliver("dictated", true), Paster::Delivery::sent) << row.name;
+        EXPECT_TRUE(paste->performed.empty()) << row.name;
+        EXPECT_EQ(keys->chords, chords(row.keysPosted)) << row.name;
+        EXPECT_EQ(lastDelivery(), row.line) << row.name;
+        EXPECT_EQ(selection->stringForType(ClipboardType::string), "dictated") << row.name;
+    }
+}
+
 // Where the field with the keys can be read, a paste its application read but that left the
 // field as it was landed somewhere else, or nowhere: it is not called landed, and the text stays
 // on the clipboard for the user.
@@ -622,10 +662,9 @@ TEST_F(PasterTest, AKeystrokeThatCannotBePostedFailsAndLeavesTheText) {
     }
 }
 
-// Without a Paste item to say how it pastes, a terminal pastes with its own shortcut whether a
-// row names it or only its desktop entry's categories say what it is; a default xterm has no
-// paste key but Shift+Insert, and the rxvt family pastes as xterm does, although its desktop
-// entry files it as a terminal.
+// A terminal pastes with Shift+Insert, the key every X terminal takes (a default xterm and mlterm
+// take no other), whether a row names it or only its desktop entry's categories say what it is;
+// Ctrl+Shift+V would reach the shell of those as a control character.
 TEST_F(PasterTest, EachApplicationGetsItsOwnPasteKeys) {
     app->attributes.remove(AccessibilityAttribute::menuBar);
     const QString lxterminal = "/usr/share/applications/lxterminal.desktop";
@@ -640,8 +679,8 @@ TEST_F(PasterTest, EachApplicationGetsItsOwnPasteKeys) {
     };
     const Case cases[] = {
         {"org.xfce.mousepad", std::nullopt, PasteShortcut::standard, "Ctrl+V"},
-        {"com.apple.Terminal", std::nullopt, PasteShortcut::terminal, "Ctrl+Shift+V"},
-        {"lxterminal", lxterminal, PasteShortcut::terminal, "Ctrl+Shift+V"},
+        {"com.apple.Terminal", std::nullopt, PasteShortcut::primarySelection, "Shift+Insert"},
+        {"lxterminal", lxterminal, PasteShortcut::primarySelection, "Shift+Insert"},
         {"debian-xterm", std::nullopt, PasteShortcut::primarySelection, "Shift+Insert"},
         {"XTerm", std::nullopt, PasteShortcut::primarySelection, "Shift+Insert"},
         {"UXTerm", std::nullopt, PasteShortcut::primarySelection, "Shift+Insert"},
@@ -1192,6 +1231,26 @@ TEST_F(PastesOnTheirWay, AnApplicationStoppedAcrossTwoPastesReadsEachOnceInOrder
     runTo(clock->now() + Paster::restoreDelay + 0.2);
     EXPECT_EQ(logged().filter(QRegularExpression("^paste #1 landed late: ")).size(), 1);
     EXPECT_EQ(clipboardText(), "before");
+}
+
+// A terminal's Shift+Insert reads the primary selection (xterm, GNOME Terminal) or the clipboard
+// (Konsole): its words wait on both, and whichever it reads, the paste was taken, and both come
+// back to the user's copies as after any paste.
+TEST_F(PastesOnTheirWay, ATerminalTakesItsWordsFromEitherSelection) {
+    selection->offers.emplace();
+    workspace->frontmost->bundleIdentifier = "xfce4-terminal";
+    for (const bool clipboardRead : {false, true}) {
+        SCOPED_TRACE(clipboardRead ? "the clipboard read" : "the primary selection read");
+        selection->clearContents();
+        selection->setString("selected before", ClipboardType::string);
+        pasteInto("dictated", 70);
+        ASSERT_EQ(keys->chords.back(), Platform::chordOf(PasteShortcut::primarySelection));
+        EXPECT_EQ((clipboardRead ? board : selection)->readAs(70), "dictated");
+        runTo(clock->now() + Paster::restoreDelay + 0.2);
+        EXPECT_EQ(clipboardText(), "before");
+        EXPECT_EQ(selection->stringForType(ClipboardType::string), "selected before");
+        EXPECT_TRUE(logged().filter("not taken").isEmpty()) << logged().join('\n').toStdString();
+    }
 }
 
 TEST_F(PastesOnTheirWay, AWindowThatReadsNothingHoldsUpNoLaterPasteOnceItsTimeIsOver) {

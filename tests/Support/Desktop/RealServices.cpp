@@ -1,5 +1,7 @@
 #include "RealServices.h"
 
+#include <QClipboard>
+
 #include "Platform/Accessibility.h"
 #include "Platform/Clipboard.h"
 #include "Platform/HotKeys.h"
@@ -28,6 +30,8 @@ RealServices::RealServices(Choice choice) : choice(choice) {
         setHotKeys(std::make_unique<Linux::XHotKeys>());
     if (choice.clipboard)
         setClipboard(std::make_unique<Linux::QtClipboard>());
+    if (choice.primarySelection)
+        setPrimarySelection(std::make_unique<Linux::QtClipboard>(QClipboard::Selection));
     if (choice.spellChecker)
         setSpellChecker(std::make_unique<Linux::HunspellSpellChecker>());
 }
@@ -35,6 +39,8 @@ RealServices::RealServices(Choice choice) : choice(choice) {
 RealServices::~RealServices() {
     if (choice.spellChecker)
         setSpellChecker(nullptr);
+    if (choice.primarySelection)
+        setPrimarySelection(nullptr);
     if (choice.clipboard)
         setClipboard(nullptr);
     if (choice.hotKeys)
