@@ -123,7 +123,7 @@ void releaseToTextOnDesktop(benchmark::State& state) {
     }
     state.counters["target_s"] = state.range(0) == 1 ? 0.75 : 0.9;
     for (std::size_t step = 0; step < steps.size(); ++step)
-        state.counters[std::string(steps[step]) + "_ms"] =
+        state.counters[QString(steps[step]).replace(' ', '_').toStdString() + "_ms"] =
             stepSums[step] / double(std::max<std::int64_t>(state.iterations(), 1));
     editor.kill();
     editor.waitForFinished();
