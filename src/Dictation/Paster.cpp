@@ -365,12 +365,15 @@ Task<PasteMenu::Press> Paster::pressItem(PasteMenu::Item item) {
     co_return pressed;
 }
 
-// The application's Paste item pressed where it is on: the one the look found, or where the look
-// ran out of time, one a search now finds.
+// The application's Paste item pressed where it is on, asked again as that may follow the
+// clipboard: the one the look found, or where the look ran out of time, one a search now finds.
 Task<std::optional<PasteMenu::Press>> Paster::pressItemOf(pid_t app, PasteMenu::Search search) {
     using Found = std::optional<PasteMenu::Item>;
     const std::function<Found()> find = [&accessibility = access(), app, search] {
-        return search.item ? search.item : PasteMenu::find(accessibility, app).item;
+        Found item = search.item ? search.item : PasteMenu::find(accessibility, app).item;
+        if (item)
+            PasteMenu::recheck(*item);
+        return item;
     };
     const Found item = co_await onQueue<Found>(queue(), find);
     if (!item || item->enabled != true)

@@ -1045,6 +1045,7 @@ TEST_F(PasterTest, KeysTheApplicationNeverHeardArePastedByItsPasteItem) {
         bool pressed;
         Delivery expected;
         bool slowMenus = false; // until the keys
+        bool onByTheKeys = false;
     };
     const Case cases[] = {
         {"the application reads the text after its keys",
@@ -1092,6 +1093,15 @@ TEST_F(PasterTest, KeysTheApplicationNeverHeardArePastedByItsPasteItem) {
          true,
          Delivery::sent,
          true},
+        {"the Paste item greyed out at the look is on by the keys",
+         {{unheard + 0.05, 70, true}},
+         12,
+         unheard + 0.1,
+         true,
+         true,
+         Delivery::sent,
+         false,
+         true},
     };
     for (const Case& row : cases) {
         TearDown();
@@ -1109,9 +1119,11 @@ TEST_F(PasterTest, KeysTheApplicationNeverHeardArePastedByItsPasteItem) {
         const double slowness = row.slowMenus ? Paster::askLimit : 0;
         for (auto* element : {app.get(), bar.get(), menus[3].get()})
             element->answerSeconds = slowness;
-        clock->after(keysAt, [this] {
+        clock->after(keysAt, [this, on = row.onByTheKeys] {
             for (auto* element : {app.get(), bar.get(), menus[3].get()})
                 element->answerSeconds = 0;
+            if (on)
+                paste->set(AccessibilityAttribute::enabled, true);
         });
         EXPECT_EQ(deliver("dictated", true), row.expected) << row.name;
         EXPECT_EQ(postedKeys(), controlV) << row.name;
