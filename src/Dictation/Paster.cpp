@@ -397,7 +397,10 @@ Task<bool> Paster::keysUnheard(int number, double keysAt, std::optional<FocusedF
         return field.again().characters;
     };
     const std::optional<long> later = co_await onQueue<std::optional<long>>(queue(), count);
-    co_return !alive.expired() && later == field->characters && !heard();
+    if (alive.expired() || later != field->characters)
+        co_return false;
+    // A question that came while the field was read is seen once the loop turns.
+    co_return !co_await until(heard, now());
 }
 
 // Where the paste keys never reached the application, its Paste item, which no input method
@@ -419,8 +422,11 @@ Task<bool> Paster::pressWhereKeysUnheard(int number, Look look) {
         co_return true;
     const QString unheardKeys = QStringLiteral("the app asked nothing after the keys, and its "
                                                "field stayed as it was");
-    if (!pressed || pressed->kind == PasteMenu::Press::Kind::failed)
+    if (!pressed || pressed->kind == PasteMenu::Press::Kind::failed) {
+        Log::info(named(number) + ": " + unheardKeys + "; its Paste item could not be pressed" +
+                  (pressed ? " (" + pressed->reason + ")" : QString()));
         co_return true;
+    }
     slowLastTime = pressed->kind == PasteMenu::Press::Kind::slow;
     Log::info(named(number) + " pressed its app's Paste item" +
               (slowLastTime ? QStringLiteral(", slow") : QString()) + ": " + unheardKeys);

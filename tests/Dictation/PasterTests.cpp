@@ -1030,7 +1030,7 @@ TEST_F(PasterTest, TextTheApplicationInFrontNeverAskedForStaysOnTheClipboard) {
 // nothing after them and its field stays as it was. Its Paste item, which no input method stands
 // in front of, pastes then, looked for again where the look before the keys ran out of time. An
 // application that asks, or whose field cannot be seen to stay as it was, is not pasted into
-// twice.
+// twice; a terminal keeps to its keys, and a paste read after its keys waits for nothing more.
 TEST_F(PasterTest, KeysTheApplicationNeverHeardArePastedByItsPasteItem) {
     using Ask = Platform::Sim::SimClipboard::Ask;
     using Delivery = Paster::Delivery;
@@ -1046,6 +1046,7 @@ TEST_F(PasterTest, KeysTheApplicationNeverHeardArePastedByItsPasteItem) {
         Delivery expected;
         bool slowMenus = false; // until the keys
         bool onByTheKeys = false;
+        const char* terminal = nullptr; // a terminal application in front, by its identity
     };
     const Case cases[] = {
         {"the application reads the text after its keys",
@@ -1102,15 +1103,28 @@ TEST_F(PasterTest, KeysTheApplicationNeverHeardArePastedByItsPasteItem) {
          Delivery::sent,
          false,
          true},
+        {"a terminal, whose Paste item is never pressed",
+         {},
+         12,
+         std::nullopt,
+         false,
+         false,
+         Delivery::notTaken,
+         false,
+         false,
+         "xfce4-terminal"},
     };
     for (const Case& row : cases) {
         TearDown();
         SetUp();
         workspace->frontWindow = 70;
+        if (row.terminal)
+            workspace->frontmost->bundleIdentifier = row.terminal;
         auto field = focus("AXTextField", row.characters);
         paste->set(AccessibilityAttribute::enabled, !row.greyedOut);
         const double start = clock->now();
         board->asks.emplace();
+        selection->asks.emplace();
         for (const Ask& ask : row.asks)
             board->asks->push_back({start + keysAt + ask.at, ask.window, ask.data});
         if (row.growsAt)
@@ -1126,8 +1140,17 @@ TEST_F(PasterTest, KeysTheApplicationNeverHeardArePastedByItsPasteItem) {
                 paste->set(AccessibilityAttribute::enabled, true);
         });
         EXPECT_EQ(deliver("dictated", true), row.expected) << row.name;
-        EXPECT_EQ(postedKeys(), controlV) << row.name;
+        // A terminal's keys are its own.
+        if (!row.terminal) {
+            EXPECT_EQ(postedKeys(), controlV) << row.name;
+        }
+        EXPECT_EQ(keys->chords.size(), 1U) << row.name;
         EXPECT_EQ(paste->performed.size(), row.pressed ? 1U : 0U) << row.name;
+        // A paste the application reads waits for nothing more.
+        if (row.expected == Delivery::sent && !row.pressed) {
+            EXPECT_LT(paster->lastSteps().read.value_or(start + 60), start + keysAt + 0.1)
+                << row.name;
+        }
         EXPECT_EQ(logged()
                       .filter(" pressed its app's Paste item: the app asked nothing after the "
                               "keys, and its field stayed as it was")
