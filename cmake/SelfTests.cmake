@@ -369,7 +369,8 @@ if(NOT TAVRIN_SANITIZE)
   # nothing took, and Mousepad stopped across its paste.
   tavrin_desktop_test(listening ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=ListeningOnDesktop.*)
-  # Dictations into an editor behind fcitx5 and ibus, each started for its test.
+  # Dictations into an editor and a terminal behind fcitx5 and into an editor behind ibus, each
+  # input method started for its test.
   tavrin_desktop_test(inputMethods ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=InputMethodsOnDesktop.*)
   # Dictations into terminals that paste their own way, and into a window that takes no paste.

@@ -94,9 +94,10 @@ protected:
 };
 
 // fcitx5 closed, as people who write Chinese type English and code: it hands each key it does not
-// take back to the editor as a copy of an earlier press of the same keys, whose time the editor's
-// paste then gives. Every dictation lands, the first and the four after it.
-TEST_F(InputMethodsOnDesktop, FiveDictationsLandWithFcitxClosed) {
+// take back to the application as a copy of an earlier press of the same keys, whose time the
+// application's paste then gives. Every dictation lands, the first and those after it, in an
+// editor and in a terminal.
+TEST_F(InputMethodsOnDesktop, EveryDictationLandsWithFcitxClosed) {
     const QString profile = imHome() + "/.config/fcitx5/profile";
     QDir().mkpath(QFileInfo(profile).absolutePath());
     QFile file(profile);
@@ -120,12 +121,13 @@ TEST_F(InputMethodsOnDesktop, FiveDictationsLandWithFcitxClosed) {
     setSession("GTK_IM_MODULE", "fcitx");
     setSession("QT_IM_MODULE", "fcitx");
     setSession("XMODIFIERS", "@im=fcitx");
+    const auto closeFcitx = [] {
+        return run("fcitx5-remote", {"-c"}) &&
+               waitUntil([] { return output("fcitx5-remote", {}) == "1"; }, 5000);
+    };
     const pid_t pid = startEditorAndTavrin();
     ASSERT_NE(pid, 0) << tavrin.story();
-    ASSERT_TRUE(run("fcitx5-remote", {"-c"}));
-    ASSERT_TRUE(waitUntil([] { return output("fcitx5-remote", {}) == "1"; }, 5000))
-        << "fcitx5 never closed for the editor";
-
+    ASSERT_TRUE(closeFcitx()) << "fcitx5 never closed for the editor";
     for (int dictation = 1; dictation <= 5; ++dictation) {
         ASSERT_TRUE(dictate(tavrin, keyboard, clip)) << tavrin.story();
         ASSERT_TRUE(waitUntil(
@@ -133,6 +135,27 @@ TEST_F(InputMethodsOnDesktop, FiveDictationsLandWithFcitxClosed) {
             15000))
             << "dictation " << dictation << "; the editor holds "
             << windowFieldText(pid).toStdString() << tavrin.story();
+    }
+
+    // The terminal's program writes down every byte it is given as it comes.
+    const QString typed = work.filePath("typed.txt");
+    LaunchedApps terminal;
+    ASSERT_NE(terminal.launch(
+                  "xfce4-terminal",
+                  {"--disable-server", "-x", "sh", "-c", "stty raw -echo; cat > '" + typed + "'"},
+                  work.filePath("terminal-home")),
+              0);
+    ASSERT_TRUE(closeFcitx()) << "fcitx5 never closed for the terminal";
+    const auto written = [&] {
+        QFile file(typed);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    for (int dictation = 1; dictation <= 3; ++dictation) {
+        ASSERT_TRUE(dictate(tavrin, keyboard, clip)) << tavrin.story();
+        ASSERT_TRUE(waitUntil(
+            [&] { return written().count(heard, Qt::CaseInsensitive) == dictation; }, 15000))
+            << "dictation " << dictation << "; the terminal's program got "
+            << written().toStdString() << tavrin.story();
     }
 }
 
