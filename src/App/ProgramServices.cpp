@@ -1,0 +1,29 @@
+#include "App/ProgramServices.h"
+
+#include "Platform/Accessibility.h"
+#include "Platform/BundleInfo.h"
+#include "Platform/HotKeys.h"
+#include "Platform/KeyEvents.h"
+#include "Platform/Workspace.h"
+#include "Speech/SpeechModels.h"
+#include "Speech/SpeechRecognition.h"
+
+namespace ProgramServices {
+
+HotkeyManager::Services talkKey() {
+    return {Platform::hotKeys(), Platform::keyEvents(), Platform::accessibility()};
+}
+
+AppContext::Services target() {
+    return {Platform::workspace(), Platform::accessibility(), Platform::bundleInfo()};
+}
+
+Transcriber::Services speech() {
+    return {Speech::speechRecognition(), Speech::speechModels()};
+}
+
+DictationController::Services dictation() {
+    return {.talkKey = talkKey(), .target = target(), .speech = speech()};
+}
+
+} // namespace ProgramServices
