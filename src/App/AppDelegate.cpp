@@ -88,7 +88,7 @@ public:
     GameGuard& engine() { return guard; }
 
 private:
-    GameGuard guard{Preferences::shared()};
+    GameGuard guard{ProgramServices::gameGuard(), Preferences::shared()};
 };
 
 class WindowSettings : public AppDelegate::SettingsWindow {

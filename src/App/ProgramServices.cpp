@@ -4,6 +4,8 @@
 #include "Platform/BundleInfo.h"
 #include "Platform/HotKeys.h"
 #include "Platform/KeyEvents.h"
+#include "Platform/Processes.h"
+#include "Platform/Thermal.h"
 #include "Platform/Workspace.h"
 #include "Speech/SpeechModels.h"
 #include "Speech/SpeechRecognition.h"
@@ -24,6 +26,11 @@ Transcriber::Services speech() {
 
 DictationController::Services dictation() {
     return {.talkKey = talkKey(), .target = target(), .speech = speech()};
+}
+
+GameGuard::Services gameGuard() {
+    return {Platform::workspace(), Platform::thermal(), Platform::processes(),
+            Platform::bundleInfo()};
 }
 
 } // namespace ProgramServices

@@ -2,6 +2,7 @@
 
 #include "Dictation/AppContext.h"
 #include "Dictation/DictationController.h"
+#include "Dictation/GameGuard.h"
 #include "Dictation/HotkeyManager.h"
 #include "Dictation/Transcriber.h"
 
@@ -15,5 +16,6 @@ Transcriber::Services speech();
 // The controller's services of the desktop and the speech package; what else it works with is
 // left to the controller's own choice.
 DictationController::Services dictation();
+GameGuard::Services gameGuard();
 
 } // namespace ProgramServices
