@@ -2,6 +2,7 @@
 
 #include "Platform/Accessibility.h"
 #include "Platform/BundleInfo.h"
+#include "Platform/Clipboard.h"
 #include "Platform/HotKeys.h"
 #include "Platform/KeyEvents.h"
 #include "Platform/Processes.h"
@@ -24,8 +25,14 @@ Transcriber::Services speech() {
     return {Speech::speechRecognition(), Speech::speechModels()};
 }
 
+Paster::Services paste() {
+    return {Platform::clipboard(), Platform::primarySelection(), Platform::keyEvents(),
+            Platform::workspace(), Platform::accessibility(),    Platform::processes(),
+            Platform::bundleInfo()};
+}
+
 DictationController::Services dictation() {
-    return {.talkKey = talkKey(), .target = target(), .speech = speech()};
+    return {.talkKey = talkKey(), .target = target(), .speech = speech(), .paste = paste()};
 }
 
 GameGuard::Services gameGuard() {

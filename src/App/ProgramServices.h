@@ -4,6 +4,7 @@
 #include "Dictation/DictationController.h"
 #include "Dictation/GameGuard.h"
 #include "Dictation/HotkeyManager.h"
+#include "Dictation/Paster.h"
 #include "Dictation/Transcriber.h"
 
 // The services of the backends the start chose, in the shapes the program's parts take them: a
@@ -13,6 +14,7 @@ namespace ProgramServices {
 HotkeyManager::Services talkKey();
 AppContext::Services target();
 Transcriber::Services speech();
+Paster::Services paste();
 // The controller's services of the desktop and the speech package; what else it works with is
 // left to the controller's own choice.
 DictationController::Services dictation();

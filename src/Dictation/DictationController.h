@@ -54,6 +54,7 @@ public:
         HotkeyManager::Services talkKey;
         AppContext::Services target;
         Transcriber::Services speech;
+        Paster::Services paste;
         Preferences* prefs = nullptr;
         Usage* usage = nullptr;
         Pipeline pipeline;

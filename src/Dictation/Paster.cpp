@@ -74,32 +74,30 @@ struct Paster::Look {
     PasteMenu::Search search;
 };
 
-Paster::Paster() : Paster(Services{}) {}
-
 Paster::Paster(Services given) : services(given) {}
 
 Paster::~Paster() = default;
 
 Clipboard& Paster::boardOf(Board board) {
     if (board == Board::general)
-        return services.general ? *services.general : clipboard();
-    return services.primary ? *services.primary : primarySelection();
+        return services.general;
+    return services.primary;
 }
 
 KeyEvents& Paster::keys() {
-    return services.keys ? *services.keys : keyEvents();
+    return services.keys;
 }
 
 Workspace& Paster::desktop() {
-    return services.workspace ? *services.workspace : workspace();
+    return services.workspace;
 }
 
 Accessibility& Paster::access() {
-    return services.accessibility ? *services.accessibility : accessibility();
+    return services.accessibility;
 }
 
 Processes& Paster::kernel() {
-    return services.processes ? *services.processes : processes();
+    return services.processes;
 }
 
 std::vector<Paster::Board> Paster::boardsFor(PasteShortcut shortcut) const {
@@ -123,7 +121,7 @@ PasteShortcut Paster::shortcutFor(const std::optional<RunningApplication>& front
         return PasteShortcut::standard;
     const AppCategory kind =
         AppContext::category(front->bundleIdentifier, std::nullopt, std::nullopt, {},
-                             AppContext::desktopCategories(bundleInfo(), *front));
+                             AppContext::desktopCategories(services.bundles, *front));
     return kind == AppCategory::terminal ? PasteShortcut::primarySelection
                                          : PasteShortcut::standard;
 }
@@ -723,7 +721,7 @@ void Paster::endWaitsForAsk() {
     constexpr double mostTurning = 0.5;
     quitting.request_stop();
     if (waitsForAsk > 0)
-        clipboard().serveReads(mostTurning, [this] { return waitsForAsk == 0; });
+        boardOf(Board::general).serveReads(mostTurning, [this] { return waitsForAsk == 0; });
     quitting = std::stop_source();
 }
 

@@ -5,6 +5,7 @@
 #include "Dictation/PasteMenu.h"
 #include "Dictation/PasteWay.h"
 #include "Platform/Accessibility.h"
+#include "Platform/BundleInfo.h"
 #include "Platform/Clipboard.h"
 #include "Platform/KeyEvents.h"
 #include "Platform/Processes.h"
@@ -33,14 +34,15 @@
 // application runs beside it, so that this process answers its requests for the text meanwhile.
 class Paster final {
 public:
-    // The services a paste works with; empty members take the application's own.
+    // The services a paste works with, handed in by its owner.
     struct Services {
-        Platform::Clipboard* general = nullptr;
-        Platform::Clipboard* primary = nullptr;
-        Platform::KeyEvents* keys = nullptr;
-        Platform::Workspace* workspace = nullptr;
-        Platform::Accessibility* accessibility = nullptr;
-        Platform::Processes* processes = nullptr;
+        Platform::Clipboard& general;
+        Platform::Clipboard& primary;
+        Platform::KeyEvents& keys;
+        Platform::Workspace& workspace;
+        Platform::Accessibility& accessibility;
+        Platform::Processes& processes;
+        Platform::BundleInfo& bundles;
     };
 
     // The tag written into the user-data field of the program's own paste keystrokes, so the
@@ -112,7 +114,6 @@ public:
         std::optional<double> read;
     };
 
-    Paster();
     explicit Paster(Services services);
     ~Paster();
     Paster(const Paster&) = delete;

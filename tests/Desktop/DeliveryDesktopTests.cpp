@@ -44,6 +44,7 @@ protected:
         if (!onTestDesktop())
             GTEST_SKIP() << "needs the test desktop";
         services.emplace(RealServices::Choice{.hotKeys = true, .primarySelection = true});
+        paster.emplace(ProgramServices::paste());
     }
     void TearDown() override {
         apps.endAll();
@@ -151,8 +152,8 @@ protected:
 
     QTemporaryDir home;
     LaunchedApps apps;
-    Paster paster;
     std::optional<RealServices> services;
+    std::optional<Paster> paster;
 };
 
 TEST_F(DeliveryOnDesktop, AGtkEditorReceivesThePasteAndTheClipboardComesBack) {
@@ -162,7 +163,7 @@ TEST_F(DeliveryOnDesktop, AGtkEditorReceivesThePasteAndTheClipboardComesBack) {
     ASSERT_TRUE(waitUntil([&] { return windowFieldText(editor).isEmpty(); }));
     copyByUser("the user's own clipboard");
 
-    EXPECT_EQ(finished(paster.deliver("dictated into the editor", true)), Paster::Delivery::sent);
+    EXPECT_EQ(finished(paster->deliver("dictated into the editor", true)), Paster::Delivery::sent);
     EXPECT_TRUE(waitUntil([&] { return windowFieldText(editor) == "dictated into the editor"; }))
         << "the editor holds: " << windowFieldText(editor).toStdString() << "\n"
         << logTail();
@@ -174,7 +175,7 @@ TEST_F(DeliveryOnDesktop, AGtkEditorReceivesThePasteAndTheClipboardComesBack) {
 // delivery reaches the editor's Paste item again instead of falling back to keys for good.
 TEST_F(DeliveryOnDesktop, AfterTheAccessibilityBusRestartsThePasteItemIsUsedAgain) {
     ASSERT_NE(openEditor(), 0) << "mousepad never came to the front and onto the accessibility bus";
-    ASSERT_EQ(finished(paster.deliver("before", false)), Paster::Delivery::sent);
+    ASSERT_EQ(finished(paster->deliver("before", false)), Paster::Delivery::sent);
     ASSERT_EQ(lastPasteLine(),
               "paste sent #" + QString::number(pastes()) + " (keys: its Paste shows Ctrl+V)")
         << logTail();
@@ -187,7 +188,7 @@ TEST_F(DeliveryOnDesktop, AfterTheAccessibilityBusRestartsThePasteItemIsUsedAgai
         << "never connected to the new bus";
     const pid_t editor = openEditor();
     ASSERT_NE(editor, 0) << "a new editor never reached the new bus";
-    ASSERT_EQ(finished(paster.deliver("after", false)), Paster::Delivery::sent);
+    ASSERT_EQ(finished(paster->deliver("after", false)), Paster::Delivery::sent);
     EXPECT_EQ(lastPasteLine(),
               "paste sent #" + QString::number(pastes()) + " (keys: its Paste shows Ctrl+V)")
         << logTail();
@@ -199,7 +200,7 @@ TEST_F(DeliveryOnDesktop, ACopyInAnotherApplicationBeforeTheRestoreStays) {
     const pid_t editor = openEditor();
     ASSERT_NE(editor, 0) << "mousepad never came to the front and onto the accessibility bus";
     copyByUser("the user's own clipboard");
-    ASSERT_EQ(finished(paster.deliver("dictated", true)), Paster::Delivery::sent);
+    ASSERT_EQ(finished(paster->deliver("dictated", true)), Paster::Delivery::sent);
     // The delivery ends once the editor has asked for the text, after the paste.
     const double delivered = Runtime::scheduler().now();
     ASSERT_TRUE(waitUntil([&] { return windowFieldText(editor) == "dictated"; })) << logTail();
@@ -238,8 +239,9 @@ TEST_F(DeliveryOnDesktop, ATerminalReceivesThePasteAndTheClipboardComesBack) {
     ASSERT_TRUE(openLineReader());
     copyByUser("copied before");
 
-    EXPECT_EQ(finished(paster.deliver("dictated into the terminal", true)), Paster::Delivery::sent);
-    paster.press(TextProcessor::TrailingKey::enter, true);
+    EXPECT_EQ(finished(paster->deliver("dictated into the terminal", true)),
+              Paster::Delivery::sent);
+    paster->press(TextProcessor::TrailingKey::enter, true);
     EXPECT_EQ(lineRead(), "dictated into the terminal") << logTail();
     EXPECT_TRUE(waitUntil([] { return clipboardText() == "copied before"; }, 4000));
 }
@@ -250,8 +252,8 @@ TEST_F(DeliveryOnDesktop, AReturnWaitsForTheTerminalToReadThePaste) {
     ASSERT_TRUE(openLineReader());
 
     const double pasted = Runtime::scheduler().now();
-    EXPECT_EQ(finished(paster.deliver("served late", false)), Paster::Delivery::sent);
-    paster.press(TextProcessor::TrailingKey::enter, true);
+    EXPECT_EQ(finished(paster->deliver("served late", false)), Paster::Delivery::sent);
+    paster->press(TextProcessor::TrailingKey::enter, true);
     // Busy past the trailing key's pause: the terminal's request for the text waits meanwhile.
     busyUntil(pasted, Paster::trailingKeyDelay);
     EXPECT_EQ(lineRead(), "served late") << logTail();
@@ -265,7 +267,7 @@ TEST_F(DeliveryOnDesktop, TheClipboardComesBackOnlyOnceTheEditorHasReadThePaste)
     copyByUser("the user's own clipboard");
 
     const double pasted = Runtime::scheduler().now();
-    EXPECT_EQ(finished(paster.deliver("served after the restore time", true)),
+    EXPECT_EQ(finished(paster->deliver("served after the restore time", true)),
               Paster::Delivery::sent);
     // Busy past the restore time: the editor's request for the text waits meanwhile.
     busyUntil(pasted, Paster::restoreDelay);

@@ -43,7 +43,7 @@ protected:
         if (!onTestDesktop())
             GTEST_SKIP() << "needs the test desktop";
         services.emplace(RealServices::Choice{.primarySelection = true});
-        paster = std::make_unique<Paster>();
+        paster = std::make_unique<Paster>(ProgramServices::paste());
     }
     void TearDown() override {
         if (paster)

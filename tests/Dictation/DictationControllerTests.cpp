@@ -91,9 +91,11 @@ public:
     DictationController& dictation() {
         if (controller)
             return *controller;
-        DictationController::Services services{.talkKey = {*hotKeys, *keys, *ax},
-                                               .target = {*workspace, *ax, *bundles},
-                                               .speech = {*speech, Speech::speechModels()}};
+        DictationController::Services services{
+            .talkKey = {*hotKeys, *keys, *ax},
+            .target = {*workspace, *ax, *bundles},
+            .speech = {*speech, Speech::speechModels()},
+            .paste = {*board, *selection, *keys, *workspace, *ax, Platform::processes(), *bundles}};
         services.prefs = prefs.get();
         services.usage = usage.get();
         services.pipeline = [this](std::vector<float> samples, AppCategory category,

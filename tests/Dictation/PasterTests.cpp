@@ -47,7 +47,8 @@ public:
         previous.setData(ClipboardType::string, "before");
         previous.setData("public.rtf", "{\\rtf before}");
         board->items = {previous};
-        paster = std::make_unique<Paster>();
+        paster = std::make_unique<Paster>(
+            Paster::Services{*board, *selection, *keys, *workspace, *ax, processes, *bundles});
     }
 
     // A menu-bar entry with its menu below it.
@@ -167,6 +168,7 @@ public:
         return field;
     }
 
+    Platform::Sim::SimProcesses processes;
     std::unique_ptr<Paster> paster;
     std::shared_ptr<SimAXElement> app, bar, copy, paste;
     std::vector<std::shared_ptr<SimAXElement>> menus;
@@ -1278,7 +1280,6 @@ class PastesOnTheirWay : public PasterTest {
 public:
     void SetUp() override {
         PasterTest::SetUp();
-        processes = install<Platform::Sim::SimProcesses>(Platform::setProcesses);
         board->offers.emplace();
         // No Paste item: the keys of its kind, at once.
         paste->set(AccessibilityAttribute::menuItemCmdChar, QStringLiteral("X"));
@@ -1292,19 +1293,13 @@ public:
         clock->runUntilIdle();
         return Platform::Sim::SimClipboard::stampNow();
     }
-    void TearDown() override {
-        PasterTest::TearDown();
-        Platform::setProcesses(nullptr);
-    }
-
-    Platform::Sim::SimProcesses* processes = nullptr;
 };
 
 // An application stopped across a paste, pasted into a second time: the second paste's keys wait
 // until it has read the first, so that each of its pastes reads its own words; a paste into
 // another application meanwhile goes at once.
 TEST_F(PastesOnTheirWay, AnApplicationStoppedAcrossTwoPastesReadsEachOnceInOrder) {
-    processes->table[editorPid].stopped = true;
+    processes.table[editorPid].stopped = true;
     const std::uint32_t firstKeys = pasteInto("first.", 70);
     runTo(clock->now() + 1);
     pasteInto(" second.", 70);
@@ -1313,7 +1308,7 @@ TEST_F(PastesOnTheirWay, AnApplicationStoppedAcrossTwoPastesReadsEachOnceInOrder
     EXPECT_TRUE(paster->awaitingRead());
     EXPECT_EQ(clipboardText(), " second.") << "the user's copy came back before the reads";
     // The application goes on: it runs the first Ctrl+V, then the second once it is sent.
-    processes->table[editorPid].stopped = false;
+    processes.table[editorPid].stopped = false;
     EXPECT_EQ(board->readAs(70, firstKeys), "first.");
     runTo(clock->now() + Paster::askLimit + 0.05);
     ASSERT_EQ(postedKeys().size(), 8u) << "the second paste never went";
