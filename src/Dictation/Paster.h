@@ -84,6 +84,9 @@ public:
     // How long a paste waits for what the press learned about its window, should that still be
     // on its way; past it, the paste looks for itself.
     static constexpr double lookAheadWait = 0.3;
+    // How long each message of that look waits for the application: nothing waits on it but the
+    // paste, and an application busy for a while still says which object has its keys.
+    static constexpr float lookAheadMessageTimeout = 0.5f;
 
     enum class Delivery {
         // The paste went out (the menu was pressed, or the keys were posted).

@@ -53,6 +53,12 @@ class DictationControllerTest : public SimDesktop {
 public:
     void SetUp() override {
         SimDesktop::SetUp();
+        // A message to an application slow to answer spends its time in steps too: the
+        // microphone goes on hearing meanwhile, as the work beside the recording waits on its own
+        // thread.
+        ax->elapse = [this](double seconds) {
+            runFor(seconds);
+        };
         hardware = install<Platform::Sim::SimAudioHardware>(Platform::setAudioHardware);
         components = install<Platform::Sim::SimAudioComponents>(Platform::setAudioComponents);
         components->deviceFormat = Platform::AudioFormat{16000, 1};

@@ -386,6 +386,46 @@ TEST_F(PasterTest, ThePasteGoesWhereTheKeysAre) {
     }
 }
 
+// An editor busy with other work answers each message late: a paste's quick look at where its
+// keys are goes unanswered, while the look beside the recording, which has the time to wait,
+// learns that a terminal pane has them. The pane pastes as a terminal all the same, not with the
+// editor's keys (Ctrl+V, which a shell takes as quoting the user's next key); a field that has
+// the keys at the paste wins over what was seen before.
+TEST_F(PasterTest, ATerminalPaneSeenBesideTheRecordingPastesAsATerminalWhenTheEditorIsBusy) {
+    struct Case {
+        const char* name;
+        double answerSeconds; // how long the editor takes to answer a message
+        QString roleAtThePaste;
+        PasteShortcut keysPosted;
+        QString line;
+    };
+    const Case cases[] = {
+        {"the pane read at the paste", 0, "terminal", PasteShortcut::terminal, "keys: a terminal"},
+        {"the editor too busy for the paste's look", 0.2, "terminal", PasteShortcut::terminal,
+         "keys: a terminal at the release, unread at the paste"},
+        {"the keys in a text field at the paste", 0, "AXTextField", PasteShortcut::standard,
+         "keys: its Paste shows Ctrl+V"},
+        {"the editor too busy for any look", 0.7, "terminal", PasteShortcut::standard,
+         "keys: couldn't read which app has the keyboard, timed out, 100 ms"},
+    };
+    const auto queue = Runtime::makeSerialQueue(QStringLiteral("beside the recording"));
+    for (const Case& row : cases) {
+        TearDown();
+        SetUp();
+        auto pane = focus("terminal", std::nullopt);
+        for (SimAXElement* element : {ax->systemWideElement.get(), app.get(), pane.get()})
+            element->answerSeconds = row.answerSeconds;
+        paster->lookAhead(*queue);
+        clock->runUntilIdle();
+        if (row.roleAtThePaste != "terminal")
+            focus(row.roleAtThePaste, std::nullopt);
+        EXPECT_EQ(deliver("dictated", true), Paster::Delivery::sent) << row.name;
+        EXPECT_EQ(keys->chords, chords(row.keysPosted)) << row.name;
+        EXPECT_TRUE(lastDelivery().startsWith(row.line))
+            << row.name << ": " << lastDelivery().toStdString();
+    }
+}
+
 // A terminal application pastes with the keys its Paste item shows, which go through its own
 // checks; where it shows none, a toolkit's terminal on the bus takes Ctrl+Shift+V, and a terminal
 // known only by its kind (off the bus: xterm, mlterm) takes Shift+Insert, with the text on both
