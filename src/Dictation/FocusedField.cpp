@@ -4,18 +4,15 @@ using namespace Platform;
 
 namespace {
 
-// An object the accessibility service cannot answer for quickly holds up no paste.
-constexpr float fieldTimeout = 0.1f;
-
 std::optional<long> characters(const AccessibilityElementRef& element) {
     const auto number =
         element->copyAttributeValue(AccessibilityAttribute::numberOfCharacters).as<double>();
     return number ? std::optional(long(*number)) : std::nullopt;
 }
 
-FocusedField readOf(const AccessibilityElementRef& element) {
+FocusedField readOf(const AccessibilityElementRef& element, float timeout) {
     FocusedField field{element, std::nullopt, {}, std::nullopt, false};
-    element->setMessagingTimeout(fieldTimeout);
+    element->setMessagingTimeout(timeout);
     pid_t owner = 0;
     if (element->getPid(owner) == AccessibilityError::success)
         field.owner = owner;
@@ -34,19 +31,19 @@ FocusedField readOf(const AccessibilityElementRef& element) {
 
 } // namespace
 
-std::optional<FocusedField> FocusedField::read(Accessibility& accessibility) {
+std::optional<FocusedField> FocusedField::read(Accessibility& accessibility, float timeout) {
     const AccessibilityElementRef wide = accessibility.systemWide();
-    wide->setMessagingTimeout(fieldTimeout);
+    wide->setMessagingTimeout(timeout);
     const auto focused = wide->copyAttributeValue(AccessibilityAttribute::focusedUIElement)
                              .as<AccessibilityElementRef>();
     wide->setMessagingTimeout(0);
     if (!focused || !*focused)
         return std::nullopt;
-    return readOf(*focused);
+    return readOf(*focused, timeout);
 }
 
 FocusedField FocusedField::again() const {
-    return readOf(element);
+    return readOf(element, quickTimeout);
 }
 
 bool FocusedField::terminal() const {

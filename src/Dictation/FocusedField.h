@@ -21,9 +21,14 @@ struct FocusedField {
     // A field of one line that completes what is typed in it (a browser's address bar).
     bool completesTyping = false;
 
-    // The focused object now; nothing when none is told.
-    static std::optional<FocusedField> read(Platform::Accessibility& accessibility);
-    // Reads this object again.
+    // How long each message of a read waits for the application: an object that cannot answer
+    // quickly holds up no paste.
+    static constexpr float quickTimeout = 0.1f;
+
+    // The focused object now, each message waiting at most `timeout`; nothing when none is told.
+    static std::optional<FocusedField> read(Platform::Accessibility& accessibility,
+                                            float timeout = quickTimeout);
+    // Reads this object again, as quickly.
     FocusedField again() const;
 
     // A terminal, wherever it sits.

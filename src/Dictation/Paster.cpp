@@ -72,9 +72,9 @@ QString describe(const PasteWay& way, std::optional<PasteMenu::Press::Kind> pres
 struct Paster::Look {
     std::optional<FocusedField> field;
     PasteMenu::Search search;
+    // The field is the one seen beside the recording: where the keys are now could not be read.
+    bool fieldSeenBefore = false;
 };
-
-Paster::Paster() : Paster(Services{}) {}
 
 Paster::Paster(Services given) : services(given) {}
 
@@ -82,24 +82,24 @@ Paster::~Paster() = default;
 
 Clipboard& Paster::boardOf(Board board) {
     if (board == Board::general)
-        return services.general ? *services.general : clipboard();
-    return services.primary ? *services.primary : primarySelection();
+        return services.general;
+    return services.primary;
 }
 
 KeyEvents& Paster::keys() {
-    return services.keys ? *services.keys : keyEvents();
+    return services.keys;
 }
 
 Workspace& Paster::desktop() {
-    return services.workspace ? *services.workspace : workspace();
+    return services.workspace;
 }
 
 Accessibility& Paster::access() {
-    return services.accessibility ? *services.accessibility : accessibility();
+    return services.accessibility;
 }
 
 Processes& Paster::kernel() {
-    return services.processes ? *services.processes : processes();
+    return services.processes;
 }
 
 std::vector<Paster::Board> Paster::boardsFor(PasteShortcut shortcut) const {
@@ -123,7 +123,7 @@ PasteShortcut Paster::shortcutFor(const std::optional<RunningApplication>& front
         return PasteShortcut::standard;
     const AppCategory kind =
         AppContext::category(front->bundleIdentifier, std::nullopt, std::nullopt, {},
-                             AppContext::desktopCategories(*front));
+                             AppContext::desktopCategories(services.bundles, *front));
     return kind == AppCategory::terminal ? PasteShortcut::primarySelection
                                          : PasteShortcut::standard;
 }
@@ -465,7 +465,9 @@ Task<Paster::Look> Paster::lookAt(std::optional<RunningApplication> front, bool 
     co_return seen;
 }
 
-// Only the menus: the field is read at the paste, as what it holds then is what the paste changes.
+// The field is read again at the paste, as what it holds then is what the paste changes; what this
+// look saw of it, with the time it has to ask a busy application, stands where that read cannot
+// answer (a terminal pane inside an editor is a terminal whatever the editor's kind).
 void Paster::lookAhead(Runtime::DispatchQueue& after) {
     ahead.reset();
     const auto front = desktop().frontmostApplication();
@@ -473,13 +475,20 @@ void Paster::lookAhead(Runtime::DispatchQueue& after) {
         return;
     const std::function<Look()> search = [&accessibility = access(),
                                           pid = front->processIdentifier] {
-        return Look{std::nullopt, PasteMenu::find(accessibility, pid)};
+        Look seen;
+        seen.field = FocusedField::read(accessibility, lookAheadMessageTimeout);
+        if (seen.field && seen.field->owner != pid)
+            seen.field.reset();
+        seen.search = PasteMenu::find(accessibility, pid);
+        return seen;
     };
     ahead = Ahead{front->processIdentifier, desktop().frontmostWindowNumber(),
                   Arrival<Look>::from(after, search)};
 }
 
-// What the press learned for the window in front, checked, or else a look now.
+// What the release learned for the window in front, checked, or else a look now. Where the field
+// with the keys cannot be read now, the one seen beside the recording stands, what it holds
+// unknown.
 Task<Paster::Look> Paster::lookFor(std::optional<RunningApplication> front, bool terminalKind) {
     const std::optional<Ahead> learned = std::exchange(ahead, std::nullopt);
     std::optional<Look> early;
@@ -487,9 +496,17 @@ Task<Paster::Look> Paster::lookFor(std::optional<RunningApplication> front, bool
         learned->window == desktop().frontmostWindowNumber())
         early = co_await Arrival<Look>::Wait(learned->look, lookAheadWait);
     // A search cut short is made again.
+    Look seen;
     if (!early || !early->search.settled)
-        co_return co_await lookAt(front, terminalKind);
-    co_return co_await check(*early, front->processIdentifier);
+        seen = co_await lookAt(front, terminalKind);
+    else
+        seen = co_await check(*early, front->processIdentifier);
+    if (!seen.field && early && early->field) {
+        seen.field = early->field;
+        seen.field->characters.reset();
+        seen.fieldSeenBefore = true;
+    }
+    co_return seen;
 }
 
 // The field is read, and a Paste item that would be pressed for want of keys is asked again
@@ -574,9 +591,12 @@ Task<Paster::Delivery> Paster::deliver(QString text, bool restoreClipboard) {
     if (alive.expired())
         co_return Delivery::failed;
     const bool terminalField = look.field && look.field->terminal();
-    const PasteWay::Holder holder = terminalKind    ? PasteWay::Holder::terminal
-                                    : terminalField ? PasteWay::Holder::terminalPane
-                                                    : PasteWay::Holder::field;
+    PasteWay::Holder holder = PasteWay::Holder::field;
+    if (terminalKind)
+        holder = PasteWay::Holder::terminal;
+    else if (terminalField)
+        holder = look.fieldSeenBefore ? PasteWay::Holder::terminalPaneSeenBefore
+                                      : PasteWay::Holder::terminalPane;
     const PasteWay way = PasteWay::choose(shortcutFor(front, terminalField), holder, look.search);
     steps.wayFound = now();
     if (way.kind == PasteWay::Kind::none) {
@@ -803,7 +823,7 @@ void Paster::endWaitsForAsk() {
     constexpr double mostTurning = 0.5;
     quitting.request_stop();
     if (waitsForAsk > 0)
-        clipboard().serveReads(mostTurning, [this] { return waitsForAsk == 0; });
+        boardOf(Board::general).serveReads(mostTurning, [this] { return waitsForAsk == 0; });
     quitting = std::stop_source();
 }
 
@@ -869,7 +889,7 @@ Task<void> Paster::pressLater(TextProcessor::TrailingKey key, bool afterPaste,
     }
     // A Return meant for the dictated line would run whatever the window now in front holds, or
     // answer a question the application asks before it pastes.
-    if (target && !AppContext::stillInFront(*target)) {
+    if (target && !AppContext::stillInFront(desktop(), *target)) {
         const auto front = desktop().frontmostApplication();
         if (front && target->pid && front->processIdentifier == *target->pid)
             Log::info("key skipped: " + QString::fromLatin1(TextProcessor::rawValue(key)) +

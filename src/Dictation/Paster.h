@@ -5,6 +5,7 @@
 #include "Dictation/PasteMenu.h"
 #include "Dictation/PasteWay.h"
 #include "Platform/Accessibility.h"
+#include "Platform/BundleInfo.h"
 #include "Platform/Clipboard.h"
 #include "Platform/KeyEvents.h"
 #include "Platform/Processes.h"
@@ -33,14 +34,15 @@
 // application runs beside it, so that this process answers its requests for the text meanwhile.
 class Paster final {
 public:
-    // The services a paste works with; empty members take the application's own.
+    // The services a paste works with, handed in by its owner.
     struct Services {
-        Platform::Clipboard* general = nullptr;
-        Platform::Clipboard* primary = nullptr;
-        Platform::KeyEvents* keys = nullptr;
-        Platform::Workspace* workspace = nullptr;
-        Platform::Accessibility* accessibility = nullptr;
-        Platform::Processes* processes = nullptr;
+        Platform::Clipboard& general;
+        Platform::Clipboard& primary;
+        Platform::KeyEvents& keys;
+        Platform::Workspace& workspace;
+        Platform::Accessibility& accessibility;
+        Platform::Processes& processes;
+        Platform::BundleInfo& bundles;
     };
 
     // The tag written into the user-data field of the program's own paste keystrokes, so the
@@ -87,6 +89,9 @@ public:
     // How long a paste waits for what the press learned about its window, should that still be
     // on its way; past it, the paste looks for itself.
     static constexpr double lookAheadWait = 0.3;
+    // How long each message of that look waits for the application: nothing waits on it but the
+    // paste, and an application busy for a while still says which object has its keys.
+    static constexpr float lookAheadMessageTimeout = 0.5f;
 
     enum class Delivery {
         // The paste went out (the menu was pressed, or the keys were posted).
@@ -117,7 +122,6 @@ public:
         std::optional<double> read;
     };
 
-    Paster();
     explicit Paster(Services services);
     ~Paster();
     Paster(const Paster&) = delete;

@@ -1,3 +1,4 @@
+#include "App/ProgramServices.h"
 #include "ClipboardManager.h"
 #include "DesktopSupport.h"
 #include "Dictation/AppContext.h"
@@ -42,7 +43,7 @@ protected:
         if (!onTestDesktop())
             GTEST_SKIP() << "needs the test desktop";
         services.emplace(RealServices::Choice{.primarySelection = true});
-        paster = std::make_unique<Paster>();
+        paster = std::make_unique<Paster>(ProgramServices::paste());
     }
     void TearDown() override {
         if (paster)
@@ -179,7 +180,7 @@ TEST_F(SharedClipboardOnDesktop, ATerminalThatAsksBeforePastingLinesGetsTheWords
     const auto window = workspace().frontmostWindowNumber();
     ASSERT_TRUE(window);
     copyByUser(usersCopy);
-    const DictationTarget target = AppContext::identify({});
+    const DictationTarget target = AppContext::identify(ProgramServices::target(), {});
     const QString words = "rinse the brushes\ndry the cups";
     EXPECT_EQ(finished(paster->deliver(words, true)), Paster::Delivery::sent) << logTail();
     paster->press(TextProcessor::TrailingKey::enter, true, target);

@@ -23,6 +23,7 @@
 #include "Runtime/Timeout.h"
 #include "SimDesktop.h"
 #include "Speech/Sim/ScriptedSpeechRecognition.h"
+#include "Speech/SpeechModels.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,12 @@ class DictationControllerTest : public SimDesktop {
 public:
     void SetUp() override {
         SimDesktop::SetUp();
+        // A message to an application slow to answer spends its time in steps too: the
+        // microphone goes on hearing meanwhile, as the work beside the recording waits on its own
+        // thread.
+        ax->elapse = [this](double seconds) {
+            runFor(seconds);
+        };
         hardware = install<Platform::Sim::SimAudioHardware>(Platform::setAudioHardware);
         components = install<Platform::Sim::SimAudioComponents>(Platform::setAudioComponents);
         components->deviceFormat = Platform::AudioFormat{16000, 1};
@@ -90,7 +97,11 @@ public:
     DictationController& dictation() {
         if (controller)
             return *controller;
-        DictationController::Services services;
+        DictationController::Services services{
+            .talkKey = {*hotKeys, *keys, *ax},
+            .target = {*workspace, *ax, *bundles},
+            .speech = {*speech, Speech::speechModels()},
+            .paste = {*board, *selection, *keys, *workspace, *ax, Platform::processes(), *bundles}};
         services.prefs = prefs.get();
         services.usage = usage.get();
         services.pipeline = [this](std::vector<float> samples, AppCategory category,

@@ -47,7 +47,8 @@ public:
         previous.setData(ClipboardType::string, "before");
         previous.setData("public.rtf", "{\\rtf before}");
         board->items = {previous};
-        paster = std::make_unique<Paster>();
+        paster = std::make_unique<Paster>(
+            Paster::Services{*board, *selection, *keys, *workspace, *ax, processes, *bundles});
     }
 
     // A menu-bar entry with its menu below it.
@@ -167,6 +168,7 @@ public:
         return field;
     }
 
+    Platform::Sim::SimProcesses processes;
     std::unique_ptr<Paster> paster;
     std::shared_ptr<SimAXElement> app, bar, copy, paste;
     std::vector<std::shared_ptr<SimAXElement>> menus;
@@ -381,6 +383,46 @@ TEST_F(PasterTest, ThePasteGoesWhereTheKeysAre) {
         EXPECT_TRUE(paste->performed.empty()) << row.name;
         EXPECT_EQ(keys->chords, chords(row.keysPosted)) << row.name;
         EXPECT_EQ(lastDelivery(), row.line) << row.name;
+    }
+}
+
+// An editor busy with other work answers each message late: a paste's quick look at where its
+// keys are goes unanswered, while the look beside the recording, which has the time to wait,
+// learns that a terminal pane has them. The pane pastes as a terminal all the same, not with the
+// editor's keys (Ctrl+V, which a shell takes as quoting the user's next key); a field that has
+// the keys at the paste wins over what was seen before.
+TEST_F(PasterTest, ATerminalPaneSeenBesideTheRecordingPastesAsATerminalWhenTheEditorIsBusy) {
+    struct Case {
+        const char* name;
+        double answerSeconds; // how long the editor takes to answer a message
+        QString roleAtThePaste;
+        PasteShortcut keysPosted;
+        QString line;
+    };
+    const Case cases[] = {
+        {"the pane read at the paste", 0, "terminal", PasteShortcut::terminal, "keys: a terminal"},
+        {"the editor too busy for the paste's look", 0.2, "terminal", PasteShortcut::terminal,
+         "keys: a terminal at the release, unread at the paste"},
+        {"the keys in a text field at the paste", 0, "AXTextField", PasteShortcut::standard,
+         "keys: its Paste shows Ctrl+V"},
+        {"the editor too busy for any look", 0.7, "terminal", PasteShortcut::standard,
+         "keys: couldn't read which app has the keyboard, timed out, 100 ms"},
+    };
+    const auto queue = Runtime::makeSerialQueue(QStringLiteral("beside the recording"));
+    for (const Case& row : cases) {
+        TearDown();
+        SetUp();
+        auto pane = focus("terminal", std::nullopt);
+        for (SimAXElement* element : {ax->systemWideElement.get(), app.get(), pane.get()})
+            element->answerSeconds = row.answerSeconds;
+        paster->lookAhead(*queue);
+        clock->runUntilIdle();
+        if (row.roleAtThePaste != "terminal")
+            focus(row.roleAtThePaste, std::nullopt);
+        EXPECT_EQ(deliver("dictated", true), Paster::Delivery::sent) << row.name;
+        EXPECT_EQ(keys->chords, chords(row.keysPosted)) << row.name;
+        EXPECT_TRUE(lastDelivery().startsWith(row.line))
+            << row.name << ": " << lastDelivery().toStdString();
     }
 }
 
@@ -1413,7 +1455,6 @@ class PastesOnTheirWay : public PasterTest {
 public:
     void SetUp() override {
         PasterTest::SetUp();
-        processes = install<Platform::Sim::SimProcesses>(Platform::setProcesses);
         board->offers.emplace();
         // No Paste item: the keys of its kind, at once.
         paste->set(AccessibilityAttribute::menuItemCmdChar, QStringLiteral("X"));
@@ -1427,19 +1468,13 @@ public:
         clock->runUntilIdle();
         return Platform::Sim::SimClipboard::stampNow();
     }
-    void TearDown() override {
-        PasterTest::TearDown();
-        Platform::setProcesses(nullptr);
-    }
-
-    Platform::Sim::SimProcesses* processes = nullptr;
 };
 
 // An application stopped across a paste, pasted into a second time: the second paste's keys wait
 // until it has read the first, so that each of its pastes reads its own words; a paste into
 // another application meanwhile goes at once.
 TEST_F(PastesOnTheirWay, AnApplicationStoppedAcrossTwoPastesReadsEachOnceInOrder) {
-    processes->table[editorPid].stopped = true;
+    processes.table[editorPid].stopped = true;
     const std::uint32_t firstKeys = pasteInto("first.", 70);
     runTo(clock->now() + 1);
     pasteInto(" second.", 70);
@@ -1448,7 +1483,7 @@ TEST_F(PastesOnTheirWay, AnApplicationStoppedAcrossTwoPastesReadsEachOnceInOrder
     EXPECT_TRUE(paster->awaitingRead());
     EXPECT_EQ(clipboardText(), " second.") << "the user's copy came back before the reads";
     // The application goes on: it runs the first Ctrl+V, then the second once it is sent.
-    processes->table[editorPid].stopped = false;
+    processes.table[editorPid].stopped = false;
     EXPECT_EQ(board->readAs(70, firstKeys), "first.");
     runTo(clock->now() + Paster::askLimit + 0.05);
     ASSERT_EQ(postedKeys().size(), 8u) << "the second paste never went";
