@@ -1,5 +1,6 @@
 #include "Platform/Linux/SelectionRequests.h"
 
+#include "Platform/Linux/XClients.h"
 #include "Runtime/Scheduler.h"
 
 #include <QGuiApplication>
@@ -7,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <xcb/res.h>
 #include <xcb/xcb.h>
 
 namespace Platform::Linux {
@@ -32,11 +32,6 @@ QNativeInterface::QX11Application* x11() {
     return app ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
 }
 
-xcb_connection_t* qtConnection() {
-    auto* native = x11();
-    return native ? native->connection() : nullptr;
-}
-
 } // namespace
 
 SelectionRequests::SelectionRequests(QClipboard::Mode mode) : connection(qtConnection()) {
@@ -57,27 +52,8 @@ SelectionRequests::~SelectionRequests() {
         xcb_disconnect(clock);
 }
 
-// The X-Resource extension names the process of a local client; a server without it, or a client
-// over the network, leaves only the client to go by.
 std::optional<pid_t> SelectionRequests::processOf(std::uint64_t id) const {
-    const std::uint32_t client = clientOf(id);
-    const double now = Runtime::scheduler().now();
-    if (const auto known = processes.find(client);
-        known != processes.end() && known->second.toldAt > now - keptSeconds)
-        return known->second.process;
-    xcb_res_client_id_spec_t spec{std::uint32_t(id), XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-    const auto cookie = xcb_res_query_client_ids(connection, 1, &spec);
-    std::unique_ptr<xcb_res_query_client_ids_reply_t, decltype(&std::free)> reply(
-        xcb_res_query_client_ids_reply(connection, cookie, nullptr), &std::free);
-    std::optional<pid_t> process;
-    if (reply)
-        for (auto ids = xcb_res_query_client_ids_ids_iterator(reply.get()); ids.rem;
-             xcb_res_client_id_value_next(&ids))
-            if ((ids.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
-                xcb_res_client_id_value_value_length(ids.data) == 1)
-                process = pid_t(*xcb_res_client_id_value_value(ids.data));
-    processes[client] = {now, process};
-    return process;
+    return clientProcess(connection, std::uint32_t(id));
 }
 
 ClipboardReader SelectionRequests::readerFor(std::uint64_t id) const {
@@ -106,12 +82,18 @@ bool SelectionRequests::nativeEventFilter(const QByteArray& eventType, void* mes
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
     if ((event->response_type & ~0x80) != XCB_SELECTION_REQUEST)
         return false;
-    const auto* request = static_cast<const xcb_selection_request_event_t*>(message);
+    auto* request = static_cast<xcb_selection_request_event_t*>(message);
     if (request->selection != selection)
         return false;
     const ClipboardReader reader = readerFor(request->requestor);
     lastOf(reader, Runtime::scheduler().now());
     answering = Answering{reader, request->time, events};
+    // Qt refuses a request that gives a time before this process last took the selection. An
+    // application stopped across a paste runs the paste key once it goes on and asks with that
+    // key's time; this process's writes meanwhile (another paste, the clipboard offered anew to
+    // its other readers) are no reason to refuse it the words that wait for it.
+    if (waitedFor && waitedFor(reader))
+        request->time = XCB_CURRENT_TIME;
     // Qt answers it.
     return false;
 }
@@ -120,6 +102,10 @@ ClipboardOffers::Request SelectionRequests::current(double now) const {
     if (answering && answering->event == events)
         return {answering->reader, answering->stamp, now};
     return {ClipboardReader{pid_t(QCoreApplication::applicationPid()), ownClient}, 0, now};
+}
+
+void SelectionRequests::answerWhateverTheTime(std::function<bool(const ClipboardReader&)> waited) {
+    waitedFor = std::move(waited);
 }
 
 void SelectionRequests::noteRead(double at) {

@@ -5,6 +5,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QClipboard>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -17,7 +18,8 @@ namespace Platform::Linux {
 // answers them, and a read is data Qt handed over while answering one. A request names a window
 // of the client that makes it; the X server tells which process that client belongs to, so an
 // application is known by its process whichever of its connections asks. A read outside any
-// request is one of this process's own widgets pasting.
+// request is one of this process's own widgets pasting. The X server hands a client's number to
+// the next client once it has gone, so a request's process is asked as the request comes.
 class SelectionRequests : public QAbstractNativeEventFilter {
 public:
     explicit SelectionRequests(QClipboard::Mode mode);
@@ -40,6 +42,9 @@ public:
     std::optional<std::uint32_t> serverTime();
     // Qt handed over what this process holds, at `at`.
     void noteRead(double at);
+    // The applications whose requests are answered whatever time they give (`waitedFor` holds
+    // for them).
+    void answerWhateverTheTime(std::function<bool(const ClipboardReader&)> waitedFor);
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
@@ -70,13 +75,7 @@ private:
     std::uint64_t events = 0;
     std::optional<Answering> answering;
     std::map<std::uint32_t, LastAsks> clients;
-    // The processes of clients as the X server told them, and when: ids are handed out again
-    // once a client has gone, so an answer is asked again after a while.
-    struct Process {
-        double toldAt;
-        std::optional<pid_t> process;
-    };
-    mutable std::map<std::uint32_t, Process> processes;
+    std::function<bool(const ClipboardReader&)> waitedFor;
     // A connection of its own and a window on it, whose property changes tell the server's time.
     xcb_connection_t* clock = nullptr;
     std::uint32_t clockWindow = 0;
