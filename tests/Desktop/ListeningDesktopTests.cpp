@@ -471,15 +471,18 @@ TEST_F(ListeningOnDesktop, AnEditorStoppedAcrossThePasteTakesItOnceWithTheUsersC
 TEST_F(ListeningOnDesktop, AQuitWhileAStoppedEditorHasYetToReadThePasteNeverPastesTheUsersCopy) {
     ClipboardManager manager(true);
     ASSERT_TRUE(manager.running());
+    // Tavrin runs once per session: the suite's own goes, and the next case starts it again.
+    shared.reset();
     RunningApp quitting;
     ASSERT_TRUE(quitting.start());
     ASSERT_TRUE(
         waitUntil([&] { return quitting.hasModel() && quitting.logHas("launch v"); }, 60000))
         << quitting.story();
-    QProcess stopped;
-    const pid_t mousepad = launchInFront(stopped, "mousepad", {}, work.filePath("stopped-home"));
+    const pid_t mousepad = mousepadInFront();
     ASSERT_NE(mousepad, 0) << "mousepad never came to the front";
-    const auto woken = qScopeGuard([&] { ::kill(mousepad, SIGCONT); });
+    const QString heard = "call me when you get";
+    const int before = timesIn(mousepad, heard);
+    const auto goesOn = qScopeGuard([&] { ::kill(mousepad, SIGCONT); });
     copyByUser();
     ASSERT_TRUE(speakAtThePress(quitting, clip)) << quitting.story();
     ::kill(mousepad, SIGSTOP);
@@ -490,13 +493,11 @@ TEST_F(ListeningOnDesktop, AQuitWhileAStoppedEditorHasYetToReadThePasteNeverPast
     ::kill(quitting.pid(), SIGTERM);
     ASSERT_TRUE(quitting.process().waitForFinished(10000)) << quitting.story();
     ::kill(mousepad, SIGCONT);
-    EXPECT_TRUE(waitUntil([&] { return timesIn(mousepad, "call me when you get") == 1; }, 10000))
+    EXPECT_TRUE(waitUntil([&] { return timesIn(mousepad, heard) == before + 1; }, 10000))
         << "Mousepad holds: " << windowFieldText(mousepad).toStdString() << "\n"
         << quitting.story();
     EXPECT_FALSE(windowFieldText(mousepad).contains(usersCopy))
         << "Mousepad holds: " << windowFieldText(mousepad).toStdString();
-    stopped.kill();
-    stopped.waitForFinished(3000);
 }
 
 } // namespace

@@ -187,6 +187,7 @@ void QtClipboard::servedAs(const ClipboardItem& item) {
     if (item.types().contains(QLatin1String(ClipboardType::transient)))
         data->setData(passwordManagerHint, "secret");
     systemClipboard()->setMimeData(data, mode);
+    requests->noteTaken();
 }
 
 bool QtClipboard::writeObjects(const QList<ClipboardItem>& items) {

@@ -60,10 +60,12 @@ ClipboardReader SelectionRequests::readerFor(std::uint64_t id) const {
     return {processOf(id), clientOf(id)};
 }
 
+// A window that has gone is no application's: the server gives its ids to the next client.
 ClipboardReader SelectionRequests::readerOf(std::uint64_t window) const {
     if (!connection)
         return {std::nullopt, window};
-    return readerFor(window);
+    const ClipboardReader reader = readerFor(window);
+    return windowExists(connection, std::uint32_t(window)) ? reader : ClipboardReader{};
 }
 
 SelectionRequests::LastAsks& SelectionRequests::lastOf(const ClipboardReader& reader, double now) {
@@ -91,8 +93,11 @@ bool SelectionRequests::nativeEventFilter(const QByteArray& eventType, void* mes
     // Qt refuses a request that gives a time before this process last took the selection. An
     // application stopped across a paste runs the paste key once it goes on and asks with that
     // key's time; this process's writes meanwhile (another paste, the clipboard offered anew to
-    // its other readers) are no reason to refuse it the words that wait for it.
-    if (waitedFor && waitedFor(reader))
+    // its other readers) are no reason to refuse it the words that wait for it. Only such a
+    // request is asked as of now: Qt's answer carries the time the request gave, which the Xt
+    // toolkit (xterm) matches its request by.
+    if (takenAt && request->time != XCB_CURRENT_TIME &&
+        std::int32_t(request->time - *takenAt) < 0 && waitedFor && waitedFor(reader))
         request->time = XCB_CURRENT_TIME;
     // Qt answers it.
     return false;
@@ -106,6 +111,10 @@ ClipboardOffers::Request SelectionRequests::current(double now) const {
 
 void SelectionRequests::answerWhateverTheTime(std::function<bool(const ClipboardReader&)> waited) {
     waitedFor = std::move(waited);
+}
+
+void SelectionRequests::noteTaken() {
+    takenAt = serverTime();
 }
 
 void SelectionRequests::noteRead(double at) {

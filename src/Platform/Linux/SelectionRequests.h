@@ -36,10 +36,12 @@ public:
     // The request Qt answers now, with the server's time it gives; this process itself outside
     // any request.
     ClipboardOffers::Request current(double now) const;
-    // The application that owns window `window`.
+    // The application that owns window `window`; no application's once the window has gone.
     ClipboardReader readerOf(std::uint64_t window) const;
     // The server's time now; nothing when it cannot be told.
     std::optional<std::uint32_t> serverTime();
+    // This process took the selection (anew).
+    void noteTaken();
     // Qt handed over what this process holds, at `at`.
     void noteRead(double at);
     // The applications whose requests are answered whatever time they give (`waitedFor` holds
@@ -76,6 +78,8 @@ private:
     std::optional<Answering> answering;
     std::map<std::uint32_t, LastAsks> clients;
     std::function<bool(const ClipboardReader&)> waitedFor;
+    // The server's time when this process last took the selection, about.
+    std::optional<std::uint32_t> takenAt;
     // A connection of its own and a window on it, whose property changes tell the server's time.
     xcb_connection_t* clock = nullptr;
     std::uint32_t clockWindow = 0;

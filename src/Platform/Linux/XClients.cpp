@@ -31,4 +31,17 @@ std::optional<pid_t> clientProcess(xcb_connection_t* connection, std::uint32_t i
     return process;
 }
 
+bool windowExists(xcb_connection_t* connection, std::uint32_t window) {
+    if (!connection)
+        return false;
+    // An error asked for here is not handed to Qt, which would report it.
+    xcb_generic_error_t* error = nullptr;
+    std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> reply(
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window),
+                                        &error),
+        &std::free);
+    std::free(error);
+    return reply != nullptr;
+}
+
 } // namespace Platform::Linux

@@ -13,9 +13,13 @@ namespace Platform::Linux {
 // The connection Qt runs on; nothing where it runs on no X server.
 xcb_connection_t* qtConnection();
 
-// The process of the local client that made the resource `id` (a window, say); nothing for a
-// client over the network, or on a server without the extension. A client's number goes to the
-// next client once it has gone: the answer holds for now only.
+// The process of the local client that holds the resource `id` (a window, say); nothing for a
+// client over the network, or on a server without the extension. A client's ids go to the next
+// client once it has gone: the answer holds for now only, and names the client that made a window
+// only while the window is there.
 std::optional<pid_t> clientProcess(xcb_connection_t* connection, std::uint32_t id);
+
+// Whether the window `window` is there now.
+bool windowExists(xcb_connection_t* connection, std::uint32_t window);
 
 } // namespace Platform::Linux
