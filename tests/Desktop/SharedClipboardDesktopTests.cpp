@@ -5,16 +5,12 @@
 #include "Platform/Accessibility.h"
 #include "Platform/Clipboard.h"
 #include "Platform/KeyEvents.h"
-#include "Platform/Linux/AtspiAccessibility.h"
-#include "Platform/Linux/EwmhWorkspace.h"
 #include "Platform/Linux/ProcFsProcesses.h"
-#include "Platform/Linux/QtClipboard.h"
-#include "Platform/Linux/XKeyEvents.h"
 #include "Platform/Log.h"
 #include "Platform/Processes.h"
 #include "Platform/Workspace.h"
 #include "QtPrinters.h"
-#include "Runtime/RealScheduler.h"
+#include "RealServices.h"
 #include "XTestClient.h"
 
 #include <QFile>
@@ -23,6 +19,7 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -46,11 +43,7 @@ protected:
     void SetUp() override {
         if (!onTestDesktop())
             GTEST_SKIP() << "needs the test desktop";
-        Runtime::setScheduler(std::make_unique<Runtime::RealScheduler>());
-        setAccessibility(std::make_unique<Linux::AtspiAccessibility>());
-        setKeyEvents(std::make_unique<Linux::XKeyEvents>());
-        setClipboard(std::make_unique<Linux::QtClipboard>());
-        setWorkspace(std::make_unique<Linux::EwmhWorkspace>());
+        services.emplace(RealServices::Choice{.primarySelection = true});
         setProcesses(std::make_unique<Linux::ProcFsProcesses>());
         paster = std::make_unique<Paster>();
         logStart = int(logged().size()) - 1;
@@ -61,11 +54,7 @@ protected:
         paster.reset();
         apps.endAll();
         setProcesses(nullptr);
-        setWorkspace(nullptr);
-        setClipboard(nullptr);
-        setKeyEvents(nullptr);
-        setAccessibility(nullptr);
-        Runtime::setScheduler(nullptr);
+        services.reset();
     }
 
     pid_t launch(const QString& program, const QStringList& arguments) {
@@ -115,6 +104,7 @@ protected:
     LaunchedApps apps;
     std::unique_ptr<Paster> paster;
     int logStart = 0;
+    std::optional<RealServices> services;
 };
 
 // Mousepad, stopped across a paste, is pasted into a second time before it goes on: it reads each

@@ -1488,8 +1488,8 @@ TEST_F(DictationControllerTest, AReturnAfterThePasteIsNotPressedOnceTheTargetHas
 }
 
 // Without Accessibility the text waits for the user, and the pill names the keys that paste it
-// in the application in front; an xterm's paste key reads the primary selection, which holds
-// the text too.
+// in the application in front; a terminal's Shift+Insert may read the primary selection, which
+// holds the text too.
 TEST_F(DictationControllerTest, TheCopiedPillNamesThePasteKeysOfTheApplicationInFront) {
     const struct {
         const char* bundleID;
@@ -1497,7 +1497,7 @@ TEST_F(DictationControllerTest, TheCopiedPillNamesThePasteKeysOfTheApplicationIn
         bool selected;
     } cases[] = {
         {"org.xfce.mousepad", "Copied. Press Ctrl+V to paste", false},
-        {"xfce4-terminal", "Copied. Press Ctrl+Shift+V to paste", false},
+        {"xfce4-terminal", "Copied. Press Shift+Insert to paste", true},
         {"debian-xterm", "Copied. Press Shift+Insert to paste", true},
     };
     for (const auto& row : cases) {
@@ -1641,6 +1641,7 @@ TEST_F(DictationControllerTest, APressWhileTheCopiedPillShowsStartsListeningAtOn
         {"the app in front asked for nothing",
          [](DictationControllerTest& t) {
              t.board->asks.emplace();
+             t.selection->asks.emplace();
          }},
         {"the way to paste is in doubt",
          [](DictationControllerTest& t) {
@@ -1905,6 +1906,42 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    InsertionContext::after("Hello there,")}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A key typed in a window before any dictation there counts as text only where it reached the
+// field as text. Read at the press, the field may not show it yet: it is read again once the words
+// are ready, and where it still does not show the key, the key typed nothing (kakoune's key for
+// its insert mode, a word an input method still composes) and no blank starts the words.
+TEST_F(DictationControllerTest, AKeyTheFieldDoesNotShowTypedNothingBeforeTheWords) {
+    struct Case {
+        const char* name;
+        QString shownOnceTheWordsAreReady;
+        InsertionContext expected;
+    };
+    const Case cases[] = {
+        {"the key typed nothing", "", InsertionContext::after("")},
+        {"the field shows the key late", "a", InsertionContext::after("a")},
+    };
+    for (const Case& row : cases) {
+        TearDown();
+        SetUp();
+        insertions.clear();
+        auto field = frontField(SimPid::secondApp, "org.example.editor", "Editor", "");
+        ax->systemWideElement->set(Platform::AccessibilityAttribute::focusedUIElement,
+                                   Platform::AccessibilityElementRef(field));
+        workspace->frontWindow = 7;
+        dictation();
+        typeLetter();
+        down();
+        runTo(1);
+        field->set(Platform::AccessibilityAttribute::value, row.shownOnceTheWordsAreReady);
+        field->set(Platform::AccessibilityAttribute::selectedTextRange,
+                   Platform::AccessibilityRange{row.shownOnceTheWordsAreReady.size(), 0});
+        up();
+        runFor(5);
+        ASSERT_EQ(insertions.size(), 1u) << row.name;
+        EXPECT_EQ(insertions.front(), row.expected) << row.name;
+    }
+}
 
 struct ScreenCase {
     const char* name;

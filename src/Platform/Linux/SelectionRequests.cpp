@@ -16,6 +16,11 @@ namespace {
 
 // Clients that asked nothing for this long answer no question anyone asks.
 constexpr double keptSeconds = 60;
+// The X server hands a client's ids to the next client that connects once it has gone: a
+// terminal started just after another was closed gets them. The process told for a client is
+// asked again after a second, so that a new client is not taken for the one gone (its reads would
+// count for no application), while the looks of a wait, many a second, ask the server seldom.
+constexpr double processKeptSeconds = 1;
 
 std::uint32_t internAtom(xcb_connection_t* connection, const char* name) {
     const auto cookie = xcb_intern_atom(connection, 0, std::uint16_t(std::strlen(name)), name);
@@ -52,12 +57,21 @@ SelectionRequests::~SelectionRequests() {
         xcb_disconnect(clock);
 }
 
-std::optional<pid_t> SelectionRequests::processOf(std::uint64_t id) const {
-    return clientProcess(connection, std::uint32_t(id));
+// A request is asked about as it comes: the client that makes it may have the ids of one gone a
+// moment ago.
+std::optional<pid_t> SelectionRequests::processOf(std::uint64_t id, bool fresh) const {
+    const std::uint32_t client = clientOf(id);
+    const double now = Runtime::scheduler().now();
+    if (const auto known = processes.find(client); !fresh && known != processes.end() &&
+                                                   known->second.toldAt > now - processKeptSeconds)
+        return known->second.process;
+    const std::optional<pid_t> process = clientProcess(connection, std::uint32_t(id));
+    processes[client] = {now, process};
+    return process;
 }
 
-ClipboardReader SelectionRequests::readerFor(std::uint64_t id) const {
-    return {processOf(id), clientOf(id)};
+ClipboardReader SelectionRequests::readerFor(std::uint64_t id, bool fresh) const {
+    return {processOf(id, fresh), clientOf(id)};
 }
 
 // A window that has gone is no application's: the server gives its ids to the next client.
@@ -87,7 +101,7 @@ bool SelectionRequests::nativeEventFilter(const QByteArray& eventType, void* mes
     auto* request = static_cast<xcb_selection_request_event_t*>(message);
     if (request->selection != selection)
         return false;
-    const ClipboardReader reader = readerFor(request->requestor);
+    const ClipboardReader reader = readerFor(request->requestor, true);
     lastOf(reader, Runtime::scheduler().now());
     answering = Answering{reader, request->time, events};
     // Qt refuses a request that gives a time before this process last took the selection. An

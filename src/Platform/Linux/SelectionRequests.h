@@ -18,8 +18,7 @@ namespace Platform::Linux {
 // answers them, and a read is data Qt handed over while answering one. A request names a window
 // of the client that makes it; the X server tells which process that client belongs to, so an
 // application is known by its process whichever of its connections asks. A read outside any
-// request is one of this process's own widgets pasting. The X server hands a client's number to
-// the next client once it has gone, so a request's process is asked as the request comes.
+// request is one of this process's own widgets pasting.
 class SelectionRequests : public QAbstractNativeEventFilter {
 public:
     explicit SelectionRequests(QClipboard::Mode mode);
@@ -66,8 +65,8 @@ private:
 
     std::uint32_t clientOf(std::uint64_t id) const { return std::uint32_t(id) & ~idMask; }
     LastAsks& lastOf(const ClipboardReader& reader, double now);
-    std::optional<pid_t> processOf(std::uint64_t id) const;
-    ClipboardReader readerFor(std::uint64_t id) const;
+    std::optional<pid_t> processOf(std::uint64_t id, bool fresh = false) const;
+    ClipboardReader readerFor(std::uint64_t id, bool fresh = false) const;
     bool openClock();
 
     xcb_connection_t* connection = nullptr;
@@ -78,6 +77,12 @@ private:
     std::optional<Answering> answering;
     std::map<std::uint32_t, LastAsks> clients;
     std::function<bool(const ClipboardReader&)> waitedFor;
+    // The processes of clients as the X server told them, and when.
+    struct Process {
+        double toldAt;
+        std::optional<pid_t> process;
+    };
+    mutable std::map<std::uint32_t, Process> processes;
     // The server's time when this process last took the selection, about.
     std::optional<std::uint32_t> takenAt;
     // A connection of its own and a window on it, whose property changes tell the server's time.
