@@ -445,6 +445,39 @@ TEST_F(DictationControllerTest, KeyDownLinesNameThePhaseEngagementAndPause) {
                            "key down: phase=listening engagement=awaitingSecondTap paused=no"}));
 }
 
+// After each paste a line of its own says when each step after the talk key's release came, in
+// milliseconds, so that a slow step is seen in the field.
+TEST_F(DictationControllerTest, APasteLogsWhenEachStepAfterTheReleaseCame) {
+    using Ask = Platform::Sim::SimClipboard::Ask;
+    duringPipeline = [this] {
+        result.heardAt = clock->now() + 0.05;
+    };
+    board->asks.emplace();
+    const double start = clock->now();
+    down();
+    runTo(start + 1);
+    up();
+    // The editor asks for the words as soon as its keys are there.
+    while (keys->posted.empty() && clock->now() < start + 5)
+        runFor(0.001);
+    board->asks->push_back(Ask{clock->now() + 0.03, std::nullopt, true});
+    runTo(start + 12);
+    static const QRegularExpression line(
+        "^paste #1 after the release: recording ended (\\d+) ms, heard (\\d+) ms, cleaned up "
+        "(\\d+) ms, way found (\\d+) ms, sent (\\d+) ms, read (\\d+) ms$");
+    const QStringList found = logged().filter(line);
+    ASSERT_EQ(found.size(), 1) << logged().join('\n').toStdString();
+    const auto match = line.match(found.first());
+    std::vector<int> at;
+    for (int piece = 1; piece <= 6; ++piece)
+        at.push_back(match.captured(piece).toInt());
+    EXPECT_EQ(at[0], std::lround(DictationController::tail * 1000));
+    EXPECT_EQ(at[1] - at[0], 50) << "heard";
+    EXPECT_EQ(at[2] - at[0], std::lround(pipelineSeconds * 1000)) << "cleaned up";
+    EXPECT_TRUE(std::is_sorted(at.begin(), at.end())) << found.first().toStdString();
+    EXPECT_GE(at[5] - at[4], 30) << found.first().toStdString();
+}
+
 TEST_F(DictationControllerTest, APillShowsOnlyOnceHeldAndTheSpeakersDuckAfterAPause) {
     dictation();
     down();
@@ -1778,8 +1811,9 @@ TEST_P(FieldReads, AreWaitedForHalfASecondAfterTheTailAtMost) {
             up();
         if (at == c.answeredAt)
             runHeldQueues();
-        if (at == 0.5)
+        if (at == 0.5) {
             EXPECT_EQ(phases, QStringList{"listening"}) << "recording before any read";
+        }
     }
     runFor(5);
     ASSERT_EQ(insertions.size(), 1u);

@@ -1181,6 +1181,96 @@ TEST_F(PasterTest, ALaterPasteGivesBackTheUsersCopyNeverAnEarlierDictation) {
     }
 }
 
+// Whether an application asks what the clipboard holds before it pastes is a fact about it,
+// learned from its last paste: one that read the words without asking first gets its keys at once
+// the next time, one that asked is waited for again, and an application not yet seen is waited
+// for at most askLimit.
+TEST_F(PasterTest, TheWaitForTheApplicationsQuestionIsLearnedPerApplication) {
+    using Ask = Platform::Sim::SimClipboard::Ask;
+    struct Case {
+        const char* app;
+        bool asksFirst; // at 0.03 s; every application reads the words 0.02 s after its keys
+        double keysAt;
+    };
+    const Case cases[] = {
+        {"com.example.quiet", false, Paster::askLimit},
+        {"com.example.quiet", false, 0},
+        {"com.example.watcher", true, 0.03},
+        {"com.example.watcher", true, 0.03},
+        {"com.example.new", false, Paster::askLimit},
+    };
+    workspace->frontWindow = 70;
+    board->asks.emplace();
+    for (const Case& row : cases) {
+        workspace->frontmost->bundleIdentifier = QString(row.app);
+        keys->posted.clear();
+        const double start = clock->now();
+        if (row.asksFirst)
+            board->asks->push_back(Ask{start + 0.03, 70});
+        spawn(paster->deliver("words", false));
+        clock->runUntilIdle();
+        while (keys->posted.empty() && clock->now() < start + 1)
+            clock->advance(0.001);
+        EXPECT_NEAR(clock->now() - start, row.keysAt, Paster::askPoll + 0.002) << row.app;
+        board->asks->push_back(Ask{clock->now() + 0.02, 70, true});
+        runTo(clock->now() + Paster::restoreReadLimit + 1);
+    }
+}
+
+// The menus are searched as the recording ends, beside it; the paste checks what that search
+// found rather than searching again: it asks the Paste item it would press whether it is still
+// on. A search made while another window was in front, or cut short by its time, is made again.
+TEST_F(PasterTest, TheMenusLearnedAtTheReleaseAreCheckedNotSearchedAgain) {
+    using Delivery = Paster::Delivery;
+    const auto answerIn = [](PasterTest& t, double seconds) {
+        for (auto* element : {t.app.get(), t.bar.get(), t.menus[3].get(), t.paste.get()})
+            element->answerSeconds = seconds;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(PasterTest&)> beforeLook, beforePaste;
+        bool searchedAgain;
+        Delivery expected;
+    };
+    const Case cases[] = {
+        {"the same window", {}, {}, false, Delivery::sent},
+        {"another window in front since",
+         {},
+         [](PasterTest& t) { t.workspace->frontWindow = 71; },
+         true,
+         Delivery::sent},
+        {"the Paste item turned off since",
+         {},
+         [](PasterTest& t) { t.paste->set(AccessibilityAttribute::enabled, false); },
+         false,
+         Delivery::wayUnknown},
+        {"the search ran out of time", [&](PasterTest& t) { answerIn(t, 0.1); },
+         [&](PasterTest& t) { answerIn(t, 0); }, true, Delivery::sent},
+    };
+    for (const Case& row : cases) {
+        TearDown();
+        SetUp();
+        pasteShowsNoKeys();
+        workspace->frontWindow = 70;
+        if (row.beforeLook)
+            row.beforeLook(*this);
+        Runtime::Sim::ManualSerialQueue beside;
+        paster->lookAhead(beside);
+        while (beside.runNext())
+            clock->runUntilIdle();
+        clock->runUntilIdle();
+        if (row.beforePaste)
+            row.beforePaste(*this);
+        ax->readLog.clear();
+        EXPECT_EQ(deliver("dictated", false), row.expected) << row.name;
+        const bool barRead = std::any_of(ax->readLog.begin(), ax->readLog.end(),
+                                         [&](const auto& read) { return read.first == bar.get(); });
+        EXPECT_EQ(barRead, row.searchedAgain) << row.name;
+        EXPECT_EQ(paste->performed.size(), row.expected == Delivery::sent ? 1u : 0u) << row.name;
+        EXPECT_TRUE(keys->posted.empty()) << row.name;
+    }
+}
+
 // The look at the field with the keys and at the menus waits on another application: it runs
 // beside the main thread, which meanwhile serves the text already on the clipboard to whoever
 // asks for it.
