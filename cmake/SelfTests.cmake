@@ -351,7 +351,8 @@ if(NOT TAVRIN_SANITIZE)
                       --gtest_filter=*/PillLoadingOnDesktop.*)
   # The clipboard's other readers: a second paste while the first waits, a clipboard manager that
   # takes every copy, an application reading on a connection of its own, a question asked before
-  # a paste, programs reading while a stopped editor waits, a window closed before it read.
+  # a paste, programs reading or taking the clipboard while a stopped editor waits, a window
+  # closed before it read.
   tavrin_desktop_test(sharedClipboard ${CMAKE_COMMAND} -E env
     TAVRIN_SECOND_READER=$<TARGET_FILE:tavrin_second_reader>
     $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=SharedClipboardOnDesktop.*)

@@ -19,7 +19,6 @@ using namespace Platform;
 
 namespace {
 
-
 double now() {
     return Runtime::scheduler().now();
 }

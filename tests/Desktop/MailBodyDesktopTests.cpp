@@ -1,18 +1,12 @@
 #include "DesktopSupport.h"
 #include "Dictation/Paster.h"
-#include "Platform/Accessibility.h"
 #include "Platform/Clipboard.h"
-#include "Platform/KeyEvents.h"
-#include "Platform/Linux/AtspiAccessibility.h"
-#include "Platform/Linux/EwmhWorkspace.h"
 #include "Platform/Linux/ProcFsProcesses.h"
-#include "Platform/Linux/QtClipboard.h"
-#include "Platform/Linux/XKeyEvents.h"
 #include "Platform/Log.h"
 #include "Platform/Processes.h"
 #include "Platform/Workspace.h"
 #include "QtPrinters.h"
-#include "Runtime/RealScheduler.h"
+#include "RealServices.h"
 #include "TestFiles.h"
 #include "XTestClient.h"
 
@@ -21,6 +15,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -70,11 +65,7 @@ protected:
         if (!onTestDesktop())
             GTEST_SKIP() << "needs the test desktop";
         switchOnAssistiveTechnologies();
-        Runtime::setScheduler(std::make_unique<Runtime::RealScheduler>());
-        setAccessibility(std::make_unique<Linux::AtspiAccessibility>());
-        setKeyEvents(std::make_unique<Linux::XKeyEvents>());
-        setClipboard(std::make_unique<Linux::QtClipboard>());
-        setWorkspace(std::make_unique<Linux::EwmhWorkspace>());
+        services.emplace();
         setProcesses(std::make_unique<Linux::ProcFsProcesses>());
         paster = std::make_unique<Paster>();
     }
@@ -87,11 +78,7 @@ protected:
             mail.waitForFinished(5000);
         }
         setProcesses(nullptr);
-        setWorkspace(nullptr);
-        setClipboard(nullptr);
-        setKeyEvents(nullptr);
-        setAccessibility(nullptr);
-        Runtime::setScheduler(nullptr);
+        services.reset();
     }
 
     // Thunderbird's window for a new message in front, its body clicked into as a person does;
@@ -148,6 +135,7 @@ protected:
     QTemporaryDir home;
     QProcess mail;
     std::unique_ptr<Paster> paster;
+    std::optional<RealServices> services;
 };
 
 // Three dictations into the body of a new message each land once, nothing says a paste was not

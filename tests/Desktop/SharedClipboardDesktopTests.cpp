@@ -129,11 +129,8 @@ TEST_F(SharedClipboardOnDesktop, AnEditorStoppedAcrossTwoPastesTakesEachOnceInOr
     EXPECT_EQ(windowFieldText(editor), "The first. The second.");
 }
 
-// Programs that read the clipboard while a paste waits for a stopped editor: a GTK program that
-// asks for the clipboard's text every half second, as clipboard histories do, and Parcellite.
-QStringList otherReader(const QString& which, const QString& folder) {
-    if (which == "parcellite")
-        return {"parcellite", "--no-icon"};
+// A GTK program that asks for the clipboard's text every half second, as clipboard histories do.
+QStringList gtkPoller(const QString& folder) {
     const QString script = folder + "/poller.py";
     QFile file(script);
     if (file.open(QIODevice::WriteOnly))
@@ -145,27 +142,43 @@ QStringList otherReader(const QString& which, const QString& folder) {
     return {"/usr/bin/python3", script};
 }
 
-// Mousepad stopped across a paste while another program reads the clipboard every half second:
-// once it goes on it takes the words once, and the user's copy comes back after them.
+// Mousepad stopped across a paste while another program reads the clipboard (a GTK program
+// polling it, Parcellite) or takes over each new one: once it goes on it takes the words once,
+// and the user's copy comes back after them.
 TEST_F(SharedClipboardOnDesktop, AnEditorStoppedAcrossAPasteTakesItWhileAnotherProgramReads) {
-    for (const QString& which : {QString("a GTK program polling"), QString("parcellite")}) {
-        SCOPED_TRACE(which.toStdString());
+    const struct {
+        const char* name;
+        QStringList command; // none: a manager that takes each new clipboard over
+    } readers[] = {
+        {"a GTK program polling", gtkPoller(home.path())},
+        {"Parcellite", {"parcellite", "--no-icon"}},
+        {"a manager taking each copy over", {}},
+    };
+    for (const auto& other : readers) {
+        SCOPED_TRACE(other.name);
         QProcess reader;
-        const QStringList command = otherReader(which, home.path());
-        startWithHome(reader, command.first(), command.mid(1), home.filePath("reader-home"));
+        std::optional<ClipboardManager> manager;
+        if (other.command.isEmpty())
+            manager.emplace(true);
+        else
+            startWithHome(reader, other.command.first(), other.command.mid(1),
+                          home.filePath("reader-home"));
         const pid_t editor = openEditor();
         ASSERT_NE(editor, 0) << "mousepad never came to the front and onto the accessibility bus";
         copyByUser(usersCopy);
-        pause(1000);
+        ASSERT_TRUE(waitUntil([] {
+            return clipboard().lastReadSinceWrite(std::nullopt).has_value();
+        })) << "the other program never read the user's copy";
         ::kill(editor, SIGSTOP);
         const auto done = startDelivery("Dictated words.");
         ASSERT_TRUE(waitUntil([&] { return done->has_value(); }, 10000)) << logTail();
+        // A person comes back to it a moment later.
         pause(2500);
         ::kill(editor, SIGCONT);
         EXPECT_TRUE(waitUntil([&] { return windowFieldText(editor) == "Dictated words."; }, 10000))
             << "Mousepad holds: " << windowFieldText(editor).toStdString() << "\n"
             << logTail();
-        EXPECT_TRUE(clipboardBecomes(usersCopy, 5000))
+        EXPECT_TRUE(clipboardBecomes(usersCopy, 10000))
             << "the clipboard holds: " << clipboardText().toStdString() << "\n"
             << logTail();
         EXPECT_EQ(windowFieldText(editor), "Dictated words.");

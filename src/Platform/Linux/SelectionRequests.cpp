@@ -62,8 +62,8 @@ SelectionRequests::~SelectionRequests() {
 std::optional<pid_t> SelectionRequests::processOf(std::uint64_t id, bool fresh) const {
     const std::uint32_t client = clientOf(id);
     const double now = Runtime::scheduler().now();
-    if (const auto known = processes.find(client); !fresh && known != processes.end() &&
-                                                   known->second.toldAt > now - processKeptSeconds)
+    if (const auto known = processes.find(client);
+        !fresh && known != processes.end() && known->second.toldAt > now - processKeptSeconds)
         return known->second.process;
     const std::optional<pid_t> process = clientProcess(connection, std::uint32_t(id));
     processes[client] = {now, process};
