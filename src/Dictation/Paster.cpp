@@ -123,7 +123,7 @@ PasteShortcut Paster::shortcutFor(const std::optional<RunningApplication>& front
         return PasteShortcut::standard;
     const AppCategory kind =
         AppContext::category(front->bundleIdentifier, std::nullopt, std::nullopt, {},
-                             AppContext::desktopCategories(*front));
+                             AppContext::desktopCategories(bundleInfo(), *front));
     return kind == AppCategory::terminal ? PasteShortcut::primarySelection
                                          : PasteShortcut::standard;
 }
@@ -853,7 +853,7 @@ Task<void> Paster::pressLater(TextProcessor::TrailingKey key, bool afterPaste,
     }
     // A Return meant for the dictated line would run whatever the window now in front holds, or
     // answer a question the application asks before it pastes.
-    if (target && !AppContext::stillInFront(*target)) {
+    if (target && !AppContext::stillInFront(desktop(), *target)) {
         const auto front = desktop().frontmostApplication();
         if (front && target->pid && front->processIdentifier == *target->pid)
             Log::info("key skipped: " + QString::fromLatin1(TextProcessor::rawValue(key)) +

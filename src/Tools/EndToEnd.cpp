@@ -1,6 +1,7 @@
 #include "Tools/EndToEnd.h"
 
 #include "App/Dispatch.h"
+#include "App/ProgramServices.h"
 #include "Dictation/BoostGuard.h"
 #include "Dictation/CorrectionWatcher.h"
 #include "Dictation/Polisher.h"
@@ -533,8 +534,8 @@ bool& stopping() {
 }
 
 Dictation realDictation() {
-    auto transcriber =
-        std::make_shared<Transcriber>(Transcriber::downloadedModel, BoostGuard::allows);
+    auto transcriber = std::make_shared<Transcriber>(
+        ProgramServices::speech(), Transcriber::ModelSource(), BoostGuard::allows);
     std::shared_ptr<Runtime::DispatchQueue> queue = Runtime::makeSerialQueue(queueName);
     Dictation made;
     made.record = [queue](QString say, QString file) {

@@ -1,3 +1,4 @@
+#include "App/ProgramServices.h"
 #include "DesktopSupport.h"
 #include "Dictation/AppContext.h"
 #include "Dictation/HotkeyManager.h"
@@ -223,7 +224,7 @@ TEST_F(DeliveryOnDesktop, ACopyInAnotherApplicationBeforeTheRestoreStays) {
 }
 
 TEST_F(DeliveryOnDesktop, AnFnTalkKeyRegistersNothing) {
-    HotkeyManager watcher;
+    HotkeyManager watcher(ProgramServices::talkKey());
     const Hotkey fn{Hotkey::Kind::modifier, Platform::KeyCode::fn, 0};
     watcher.registerHotkey(fn);
     EXPECT_FALSE(watcher.isListening());
@@ -280,7 +281,7 @@ TEST_F(DeliveryOnDesktop, TheFrontmostApplicationAndItsKindComeFromTheRealWindow
     const pid_t editor = launch("mousepad", {});
     ASSERT_NE(editor, 0);
     ASSERT_TRUE(waitUntil([&] { return onBus(editor); })) << "the editor never joined the bus";
-    const DictationTarget target = AppContext::capture({});
+    const DictationTarget target = AppContext::capture(ProgramServices::target(), {});
     ASSERT_TRUE(target.windowTitle) << "no window title read";
     EXPECT_EQ(target.pid, editor);
     EXPECT_EQ(target.bundleID, QStringLiteral("org.xfce.mousepad"));
@@ -294,12 +295,13 @@ TEST_F(DeliveryOnDesktop, TheFrontmostApplicationAndItsKindComeFromTheRealWindow
     for (const unsigned key : {43u, 26u, 46u, 46u, 32u, 65u, 25u, 32u, 27u, 46u, 40u})
         keyboard.tap(key);
     EXPECT_TRUE(waitUntil([] {
-        return AppContext::capture({}).insertion == InsertionContext{"d", true, "lo world"};
-    })) << AppContext::capture({}).insertion.recent.toStdString();
+        return AppContext::capture(ProgramServices::target(), {}).insertion ==
+               InsertionContext{"d", true, "lo world"};
+    })) << AppContext::capture(ProgramServices::target(), {}).insertion.recent.toStdString();
 
     const pid_t terminal = launch("xfce4-terminal", {"--disable-server"});
     ASSERT_NE(terminal, 0);
-    const DictationTarget inTerminal = AppContext::capture({});
+    const DictationTarget inTerminal = AppContext::capture(ProgramServices::target(), {});
     EXPECT_EQ(inTerminal.pid, terminal);
     EXPECT_EQ(inTerminal.bundleID, QStringLiteral("xfce4-terminal"));
     EXPECT_EQ(inTerminal.category, AppCategory::terminal);
@@ -308,7 +310,7 @@ TEST_F(DeliveryOnDesktop, TheFrontmostApplicationAndItsKindComeFromTheRealWindow
 TEST_F(DeliveryOnDesktop, ARightControlTalkKeyFromAnotherClientPressesAndReleases) {
     constexpr unsigned rightControl = 105; // by keycode: a keysym would also press Control_L
     constexpr unsigned letterA = 38;
-    HotkeyManager watcher;
+    HotkeyManager watcher(ProgramServices::talkKey());
     std::string heard;
     hears(watcher.onPress, heard, "press ");
     hears(watcher.onRelease, heard, "release ");
@@ -332,7 +334,7 @@ TEST_F(DeliveryOnDesktop, ARightControlTalkKeyFromAnotherClientPressesAndRelease
 // keys off as ours once one does.
 TEST_F(DeliveryOnDesktop, APasteBeforeTheTapListensClaimsNoLaterKeys) {
     constexpr unsigned rightControl = 105, leftControl = 37;
-    HotkeyManager watcher;
+    HotkeyManager watcher(ProgramServices::talkKey());
     std::string heard;
     hears(watcher.onPress, heard, "press ");
     hears(watcher.onInterrupt, heard, "interrupt ");
@@ -352,7 +354,7 @@ TEST_F(DeliveryOnDesktop, APasteBeforeTheTapListensClaimsNoLaterKeys) {
 }
 
 TEST_F(DeliveryOnDesktop, ACombinationAndEscAreSystemHotKeys) {
-    HotkeyManager watcher;
+    HotkeyManager watcher(ProgramServices::talkKey());
     std::string heard;
     hears(watcher.onPress, heard, "press ");
     hears(watcher.onRelease, heard, "release ");
@@ -378,7 +380,7 @@ TEST_F(DeliveryOnDesktop, ACombinationAnotherClientHoldsIsRefused) {
     XTestClient other;
     constexpr unsigned space = 65, controlShift = 0x4 | 0x1;
     other.grab(space, controlShift);
-    HotkeyManager watcher;
+    HotkeyManager watcher(ProgramServices::talkKey());
     watcher.registerHotkey(
         Hotkey{Hotkey::Kind::combo, Platform::KeyCode::space, Hotkey::control | Hotkey::shift});
     EXPECT_FALSE(watcher.isListening());

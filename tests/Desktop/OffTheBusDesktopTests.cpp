@@ -1,3 +1,4 @@
+#include "App/ProgramServices.h"
 #include "DesktopSupport.h"
 #include "Dictation/AppContext.h"
 #include "OwnApplications.h"
@@ -103,7 +104,7 @@ TEST_F(OffTheBusOnDesktop, TheKindOfAWindowComesFromItsTitleOnTheWindowServer) {
         DictationTarget target;
         // The title is judged below, with the rest of what was captured.
         paceUntil([&] {
-            target = AppContext::capture({});
+            target = AppContext::capture(ProgramServices::target(), {});
             return target.windowTitle == row.title;
         });
         EXPECT_EQ(target.bundleID, row.windowClass) << label;
@@ -137,7 +138,7 @@ TEST_F(OffTheBusOnDesktop, AProgramAnInterpreterRunsIsKnownByItsDesktopEntry) {
     window.start("/usr/bin/python3", {script});
     ASSERT_TRUE(waitUntil(
         [] { return workspace().frontmostWindowTitle() == QString("Scribble notes"); }, 15000));
-    const DictationTarget target = AppContext::capture({});
+    const DictationTarget target = AppContext::capture(ProgramServices::target(), {});
     EXPECT_EQ(target.bundleID, "org.example.Scribble");
     EXPECT_EQ(target.category, AppCategory::code);
 }

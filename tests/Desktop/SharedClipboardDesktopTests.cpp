@@ -1,3 +1,4 @@
+#include "App/ProgramServices.h"
 #include "ClipboardManager.h"
 #include "DesktopSupport.h"
 #include "Dictation/AppContext.h"
@@ -309,7 +310,7 @@ TEST_F(SharedClipboardOnDesktop, ATerminalThatAsksBeforePastingLinesGetsTheWords
     const auto window = workspace().frontmostWindowNumber();
     ASSERT_TRUE(window);
     copyByUser(usersCopy);
-    const DictationTarget target = AppContext::identify({});
+    const DictationTarget target = AppContext::identify(ProgramServices::target(), {});
     const QString words = "rinse the brushes\ndry the cups";
     EXPECT_EQ(finished(paster->deliver(words, true)), Paster::Delivery::sent) << logTail();
     paster->press(TextProcessor::TrailingKey::enter, true, target);

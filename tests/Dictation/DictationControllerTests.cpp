@@ -23,6 +23,7 @@
 #include "Runtime/Timeout.h"
 #include "SimDesktop.h"
 #include "Speech/Sim/ScriptedSpeechRecognition.h"
+#include "Speech/SpeechModels.h"
 
 #include <gtest/gtest.h>
 
@@ -90,7 +91,9 @@ public:
     DictationController& dictation() {
         if (controller)
             return *controller;
-        DictationController::Services services;
+        DictationController::Services services{.talkKey = {*hotKeys, *keys, *ax},
+                                               .target = {*workspace, *ax, *bundles},
+                                               .speech = {*speech, Speech::speechModels()}};
         services.prefs = prefs.get();
         services.usage = usage.get();
         services.pipeline = [this](std::vector<float> samples, AppCategory category,

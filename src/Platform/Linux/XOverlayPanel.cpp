@@ -121,7 +121,7 @@ public:
     void setIgnoresMouseEvents(bool ignores) override {
         ignoring = ignores;
         widget->setAttribute(Qt::WA_TransparentForMouseEvents, ignores);
-        if (auto* display = xDisplay()) {
+        if (display) {
             if (ignores)
                 XShapeCombineRectangles(display, widget->winId(), ShapeInput, 0, 0, nullptr, 0,
                                         ShapeSet, Unsorted);
@@ -131,14 +131,14 @@ public:
         }
     }
     void orderFrontRegardless() override {
-        if (xDisplay() && compositorRunning() != composited)
+        if (display && compositorRunning() != composited)
             rebuild();
         widget->show();
         widget->raise();
-        if (auto* display = xDisplay()) {
-            keepOutOfFocus(display);
+        if (display) {
+            keepOutOfFocus();
             if (joinsAll)
-                joinAllDesktops(display, true);
+                joinAllDesktops(true);
             XFlush(display);
         }
     }
@@ -146,7 +146,6 @@ public:
     bool onActiveSpace() const override {
         if (!widget->isVisible())
             return false;
-        auto* display = xDisplay();
         if (!display)
             return true;
         const auto desktop = cardinal(display, widget->winId(), "_NET_WM_DESKTOP");
@@ -155,8 +154,8 @@ public:
     }
     void setCollectionBehavior(int behavior) override {
         joinsAll = (behavior & canJoinAllSpaces) != 0;
-        if (auto* display = xDisplay()) {
-            joinAllDesktops(display, joinsAll);
+        if (display) {
+            joinAllDesktops(joinsAll);
             XFlush(display);
         }
     }
@@ -195,7 +194,7 @@ private:
     // every transparent pixel round the pill comes out black. So there the window has the
     // screen's own visual and the pill's shape.
     void build(const Rect& frame) {
-        composited = xDisplay() ? compositorRunning() : true;
+        composited = display ? compositorRunning() : true;
         widget = new OverlayWidget;
         widget->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                                Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint);
@@ -223,15 +222,14 @@ private:
         widget->setAccessibleName(label);
         widget->setAccessibleDescription(hint);
         setIgnoresMouseEvents(ignoring);
-        if (auto* display = xDisplay()) {
-            joinAllDesktops(display, joinsAll);
+        if (display) {
+            joinAllDesktops(joinsAll);
             XFlush(display);
         }
     }
 
     // Window-manager hints that must be in place before the window is first mapped.
     void prepareX() {
-        auto* display = xDisplay();
         if (!display)
             return;
         const ::Window window = widget->winId();
@@ -247,14 +245,14 @@ private:
             atom(display, "_NET_WM_STATE_SKIP_TASKBAR"), atom(display, "_NET_WM_STATE_SKIP_PAGER")};
         XChangeProperty(display, window, atom(display, "_NET_WM_STATE"), XA_ATOM, 32,
                         PropModeReplace, reinterpret_cast<const unsigned char*>(states), 4);
-        joinAllDesktops(display, true);
+        joinAllDesktops(true);
         if (!composited)
             XShapeCombineRectangles(display, window, ShapeBounding, 0, 0, nullptr, 0, ShapeSet,
                                     Unsorted);
         XFlush(display);
     }
 
-    void keepOutOfFocus(Display* display) {
+    void keepOutOfFocus() {
         const ::Window window = widget->winId();
         XWMHints hints{};
         hints.flags = InputHint;
@@ -266,7 +264,7 @@ private:
                              {1, long(atom(display, state)), 0, 1});
     }
 
-    void joinAllDesktops(Display* display, bool all) {
+    void joinAllDesktops(bool all) {
         const ::Window window = widget->winId();
         long desktop = allDesktops;
         if (!all)
@@ -292,7 +290,6 @@ private:
     }
 
     void cutToShape(const QImage& image) {
-        auto* display = xDisplay();
         if (!display)
             return;
         // The shape is in device pixels of the window, which X reads unscaled.
@@ -306,6 +303,8 @@ private:
         XFlush(display);
     }
 
+    // The display the panel's window is on; none where Qt draws on something other than X.
+    Display* const display = xDisplay();
     OverlayWidget* widget = nullptr;
     bool ignoring = true;
     bool joinsAll = true;
