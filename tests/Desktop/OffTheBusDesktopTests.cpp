@@ -167,7 +167,7 @@ TEST_F(OffTheBusOnDesktop, AWindowThatNamesNoProcessIsKnownByTheProcessThatMadeI
     names.waitForFinished(3000);
     ASSERT_TRUE(names.readAllStandardOutput().contains("not found"))
         << "the window names its process after all";
-    const DictationTarget target = AppContext::capture({});
+    const DictationTarget target = AppContext::capture(ProgramServices::target(), {});
     EXPECT_EQ(target.pid, pid_t(window.processId()));
     EXPECT_EQ(target.bundleID, "org.example.Sketchpad");
     EXPECT_EQ(target.category, AppCategory::code);
