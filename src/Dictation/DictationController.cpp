@@ -771,12 +771,11 @@ Task<bool> DictationController::deliver(const DictationPipeline::Result& result,
         // Return or Tab after a paste that never happened, or that nothing took, would send what
         // is in the field.
         if (delivery != Paster::Delivery::failed && delivery != Paster::Delivery::notTaken &&
-            delivery != Paster::Delivery::wayUnknown) {
-            if (processTrusted())
-                paster.press(*result.key, !empty, target);
-            Log::info(QString("dictation: pressed ") +
-                      QString::fromLatin1(TextProcessor::rawValue(*result.key)));
-        }
+            delivery != Paster::Delivery::wayUnknown && processTrusted())
+            paster.press(*result.key, !empty, target, [key = *result.key] {
+                Log::info(QString("dictation: pressed ") +
+                          QString::fromLatin1(TextProcessor::rawValue(key)));
+            });
     }
     if (movedAway && !empty) {
         paster.leaveOnClipboard(result.final);

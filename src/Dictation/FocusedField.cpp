@@ -11,15 +11,18 @@ std::optional<long> characters(const AccessibilityElementRef& element) {
 }
 
 FocusedField readOf(const AccessibilityElementRef& element, float timeout) {
-    FocusedField field{element, std::nullopt, {}, std::nullopt, false};
+    FocusedField field{element, std::nullopt, {}, std::nullopt, std::nullopt, false};
     element->setMessagingTimeout(timeout);
     pid_t owner = 0;
     if (element->getPid(owner) == AccessibilityError::success)
         field.owner = owner;
     field.role =
         element->copyAttributeValue(AccessibilityAttribute::role).as<QString>().value_or(QString());
-    if (!field.terminal())
+    if (!field.terminal()) {
         field.characters = characters(element);
+        field.selection = element->copyAttributeValue(AccessibilityAttribute::selectedTextRange)
+                              .as<AccessibilityRange>();
+    }
     field.completesTyping = field.role == QLatin1String("AXTextField") &&
                             element->copyAttributeValue(AccessibilityAttribute::autocompletes)
                                 .as<bool>()
@@ -48,4 +51,13 @@ FocusedField FocusedField::again() const {
 
 bool FocusedField::terminal() const {
     return role == QLatin1String("terminal");
+}
+
+std::optional<bool> FocusedField::changedSince(const FocusedField& before) const {
+    const bool counted = characters && before.characters;
+    const bool placed = selection && before.selection;
+    if (!counted && !placed)
+        return std::nullopt;
+    return (counted && *characters != *before.characters) ||
+           (placed && *selection != *before.selection);
 }

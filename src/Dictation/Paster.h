@@ -19,6 +19,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -140,7 +141,8 @@ public:
     const Steps& lastSteps() const { return steps; }
     // As the application quits: puts the user's clipboard back now if it is still kept. A paste
     // not read yet is served first, until it has been read or a trailing key would stop waiting
-    // for it.
+    // for it. An application stopped across a paste it has yet to read reads once this process
+    // has gone: the words stay on the clipboard for it instead.
     void restoreNow();
     // Puts `text` on the clipboard for the user to paste, marked as nothing for clipboard
     // histories to keep; on the primary selection too where the application in front may paste
@@ -151,9 +153,11 @@ public:
     Platform::PasteShortcut pasteShortcutForFront();
     // Presses Return or Tab in the application in front, after the paste's text was read when
     // one was just delivered; not at all when `target` is given and its window no longer has the
-    // keys (another window in front, or its application's own question). Returns at once.
+    // keys (another window in front, or its application's own question). Returns at once;
+    // `pressed` hears once the key has gone out.
     void press(TextProcessor::TrailingKey key, bool afterPaste,
-               const std::optional<DictationTarget>& target = std::nullopt);
+               const std::optional<DictationTarget>& target = std::nullopt,
+               std::function<void()> pressed = nullptr);
     // Whether the last paste's keys went out and the application in front has yet to read its
     // text, or to show it in the field.
     bool awaitingRead() const;
@@ -202,6 +206,8 @@ private:
         bool putBack = true;
         // The clipboard was taken back once from a copy the user made while it waited.
         bool takenBack = false;
+        // When the application pasted into was last seen stopped.
+        double stoppedAt = -std::numeric_limits<double>::infinity();
         // The application pasted into, by identity, and whether it asked what the clipboard holds
         // before the paste's keys went out.
         QString app;
@@ -213,7 +219,6 @@ private:
     Platform::KeyEvents& keys();
     Platform::Workspace& desktop();
     Platform::Accessibility& access();
-    Platform::Processes& kernel();
     Runtime::DispatchQueue& queue();
     std::vector<Board> boardsFor(Platform::PasteShortcut shortcut) const;
     Platform::PasteShortcut shortcutFor(const std::optional<Platform::RunningApplication>& front,
@@ -225,6 +230,10 @@ private:
     void withdraw(Waiting& paste);
     void updateWithheld();
     bool earlierUnread(int paste);
+    bool windowGone(const Waiting& paste);
+    bool chancePassed(Waiting& paste);
+    std::optional<int> unreadByStoppedApp();
+    void leaveForStoppedApp(int paste);
     void putBackUsersCopy();
     bool holdsPastedWords(Board board);
     void done(int paste, bool putBack);
@@ -266,7 +275,7 @@ private:
     Task<void> finish(int paste);
     Task<void> keepWhileAsked(int paste);
     Task<void> pressLater(TextProcessor::TrailingKey key, bool afterPaste,
-                          std::optional<DictationTarget> target);
+                          std::optional<DictationTarget> target, std::function<void()> pressed);
     void watchLateRead(int paste);
     bool postPasteKeys(Platform::PasteShortcut shortcut);
     bool postBlank();
@@ -274,7 +283,8 @@ private:
     void endWaitsForAsk();
 
     Services services;
-    std::shared_ptr<int> life = std::make_shared<int>(0);
+    // Goes with this object: a wait it left under way sees, as it resumes, that it is gone.
+    std::shared_ptr<int> aliveToken = std::make_shared<int>(0);
     int pasteCount = 0;
     bool slowLastTime = false;
     // The last paste a quit ended: a delivery still under way sends nothing more.

@@ -1495,23 +1495,40 @@ TEST_F(DictationControllerTest, TextForAWindowThatLeftTheFrontStaysOnTheClipboar
     EXPECT_TRUE(board->items.first().types().contains(Platform::ClipboardType::transient));
 }
 
-// The window can go in the moment between the paste and its Return: the key is not pressed
-// into whatever comes to the front.
+// The window can go in the moment between the paste and its Return, or the application asks a
+// question of its own before it pastes: the key is not pressed into whatever comes to the front,
+// and the log says it was skipped, not pressed.
 TEST_F(DictationControllerTest, AReturnAfterThePasteIsNotPressedOnceTheTargetHasGone) {
-    aimAtEditor(*this, [](DictationControllerTest&) {});
-    result.key = TextProcessor::TrailingKey::enter;
-    down();
-    runTo(1);
-    up();
-    const double limit = clock->now() + 10;
-    while (posted(KeyCode::v) == 0 && clock->now() < limit)
-        runFor(0.01);
-    ASSERT_EQ(posted(KeyCode::v), 1);
-    editorClosed(*this);
-    runFor(5);
-    EXPECT_EQ(posted(KeyCode::returnKey), 0);
-    EXPECT_TRUE(
-        logged().contains("key skipped: enter, the app it was meant for is no longer in front"));
+    const struct {
+        const char* name;
+        std::function<void(DictationControllerTest&)> meanwhile;
+        QString skipped;
+    } cases[] = {
+        {"the editor closed", editorClosed,
+         "key skipped: enter, the app it was meant for is no longer in front"},
+        {"the editor's own question in front",
+         [](DictationControllerTest& t) { t.workspace->frontWindow = 8; },
+         "key skipped: enter, another window of the app it was meant for is in front"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        TearDown();
+        SetUp();
+        aimAtEditor(*this, [](DictationControllerTest&) {});
+        result.key = TextProcessor::TrailingKey::enter;
+        down();
+        runTo(1);
+        up();
+        const double limit = clock->now() + 10;
+        while (posted(KeyCode::v) == 0 && clock->now() < limit)
+            runFor(0.01);
+        ASSERT_EQ(posted(KeyCode::v), 1);
+        row.meanwhile(*this);
+        runFor(5);
+        EXPECT_EQ(posted(KeyCode::returnKey), 0);
+        EXPECT_TRUE(logged().contains(row.skipped)) << logged().join('\n').toStdString();
+        EXPECT_FALSE(logged().contains("dictation: pressed enter"));
+    }
 }
 
 // Without Accessibility the text waits for the user, and the pill names the keys that paste it

@@ -468,41 +468,69 @@ TEST_F(PasterTest, ATerminalApplicationPastesWithTheKeysItShowsElseThoseOfItsKin
 
 // Where the field with the keys can be read, a paste its application read but that left the
 // field as it was landed somewhere else, or nowhere: it is not called landed, and the text stays
-// on the clipboard for the user.
+// on the clipboard for the user. Its text changed where its count or its caret moved: a rich
+// editor's document counts one character for each paragraph it holds, whatever the paragraph
+// holds, and words pasted over a selection as long leave the count as it was.
 TEST_F(PasterTest, APasteThatLeftTheFieldAsItWasIsNotTaken) {
+    using Range = Platform::AccessibilityRange;
     struct Case {
         const char* name;
-        std::optional<double> growsAt; // seconds after the paste, when the field takes the text
+        double characters;
+        std::optional<Range> caret;
+        std::optional<double> changesAt; // seconds after the paste, when the field takes the text
+        std::function<void(SimAXElement&)> change;
         Paster::Delivery expected;
     };
+    const auto grows = [](SimAXElement& field) {
+        field.set(AccessibilityAttribute::numberOfCharacters, 20.0);
+    };
+    const auto caretTo = [](long location) {
+        return [location](SimAXElement& field) {
+            field.set(AccessibilityAttribute::selectedTextRange, Range{location, 0});
+        };
+    };
     const Case cases[] = {
-        {"the field takes the text at once", 0.01, Paster::Delivery::sent},
-        {"the field takes it a moment later", 0.4, Paster::Delivery::sent},
-        {"the field never changes", std::nullopt, Paster::Delivery::notTaken},
-        {"the field changes too late", 1.5, Paster::Delivery::notTaken},
+        {"the field takes the text at once", 12, std::nullopt, 0.01, grows, Paster::Delivery::sent},
+        {"the field takes it a moment later", 12, std::nullopt, 0.4, grows, Paster::Delivery::sent},
+        {"the field never changes", 12, std::nullopt, std::nullopt, {}, Paster::Delivery::notTaken},
+        {"the field changes too late", 12, std::nullopt, 1.5, grows, Paster::Delivery::notTaken},
+        {"a document whose paragraph takes the text: its caret moves", 1, Range{11, 0}, 0.4,
+         caretTo(24), Paster::Delivery::sent},
+        {"words pasted over a selection as long: the caret moves", 12, Range{4, 8}, 0.01,
+         caretTo(12), Paster::Delivery::sent},
+        {"neither the count nor the caret moves",
+         1,
+         Range{11, 0},
+         std::nullopt,
+         {},
+         Paster::Delivery::notTaken},
     };
     for (const Case& row : cases) {
         TearDown();
         SetUp();
-        auto field = focus("AXTextField", 12);
+        auto field = focus("AXTextField", row.characters);
+        if (row.caret)
+            field->set(AccessibilityAttribute::selectedTextRange, *row.caret);
         const double start = clock->now();
-        if (row.growsAt)
-            clock->after(*row.growsAt,
-                         [field] { field->set(AccessibilityAttribute::numberOfCharacters, 20.0); });
+        if (row.changesAt)
+            clock->after(*row.changesAt, [field, change = row.change] { change(*field); });
         EXPECT_EQ(deliver("dictated", true), row.expected) << row.name;
         runTo(start + Paster::restoreReadLimit + 2);
         const bool taken = row.expected == Paster::Delivery::sent;
         EXPECT_EQ(clipboardText(), taken ? "before" : "dictated") << row.name;
         EXPECT_EQ(logged().filter("didn't change").size(), taken ? 0 : 1) << row.name;
     }
-    // A field whose text cannot be counted says nothing against a paste, nor does a terminal's
-    // screen, which a program that reads without echoing leaves as it was.
-    for (const auto& [role, characters] :
-         {std::pair<QString, std::optional<double>>{"AXTextField", std::nullopt},
-          {"terminal", 12.0}}) {
+    // A field whose text can be neither counted nor placed says nothing against a paste, nor does
+    // a terminal's screen, which a program that reads without echoing leaves as it was.
+    for (const auto& [role, characters, caret] :
+         {std::tuple<QString, std::optional<double>, std::optional<Range>>{
+              "AXTextField", std::nullopt, std::nullopt},
+          {"terminal", 12.0, Range{3, 0}}}) {
         TearDown();
         SetUp();
-        focus(role, characters);
+        auto field = focus(role, characters);
+        if (caret)
+            field->set(AccessibilityAttribute::selectedTextRange, *caret);
         EXPECT_EQ(deliver("dictated", true), Paster::Delivery::sent) << role.toStdString();
     }
 }
@@ -1491,6 +1519,100 @@ TEST_F(PastesOnTheirWay, AnApplicationStoppedAcrossTwoPastesReadsEachOnceInOrder
     runTo(clock->now() + Paster::restoreDelay + 0.2);
     EXPECT_EQ(logged().filter(QRegularExpression("^paste #1 landed late: ")).size(), 1);
     EXPECT_EQ(clipboardText(), "before");
+}
+
+// Stopped before a paste it therefore did not read in time, an application pasted into again has
+// its turn all the same: the second paste waits until it has read the first once it goes on, or
+// has let its time to read it pass, whether or not the first was called late.
+TEST_F(PastesOnTheirWay, AnApplicationStoppedAcrossAPasteCalledLateReadsItBeforeTheNext) {
+    for (const bool readsFirst : {true, false}) {
+        SCOPED_TRACE(readsFirst ? "it reads the first once it goes on" : "it never reads it");
+        TearDown();
+        SetUp();
+        processes.table[editorPid].stopped = true;
+        const std::uint32_t firstKeys = pasteInto("first.", 70);
+        runTo(clock->now() + Paster::restoreReadLimit + 1);
+        ASSERT_EQ(logged().filter(QRegularExpression("^paste #1 not taken: ")).size(), 1);
+        pasteInto(" second.", 70);
+        runTo(clock->now() + 8);
+        EXPECT_EQ(postedKeys().size(), 4u) << "the second went while the application was stopped";
+        processes.table[editorPid].stopped = false;
+        const double goesOn = clock->now();
+        runTo(goesOn + 1);
+        EXPECT_EQ(postedKeys().size(), 4u) << "the second went before the first was read";
+        if (readsFirst) {
+            EXPECT_EQ(board->readAs(70, firstKeys), "first.");
+            runTo(clock->now() + Paster::latePoll + Paster::askLimit + 0.05);
+            ASSERT_EQ(postedKeys().size(), 8u) << "the second never went";
+            EXPECT_EQ(board->readAs(70, Platform::Sim::SimClipboard::stampNow()), " second.");
+        } else {
+            runTo(goesOn + Paster::restoreReadLimit + Paster::askLimit + 0.05);
+            EXPECT_EQ(postedKeys().size(), 8u) << "a first never read held up the second for good";
+        }
+    }
+}
+
+// A window that closes has read nothing: a paste it never read is given up, the user's copy comes
+// back at once, and no later read (another client's, which the server may give the closed one's
+// number) is taken for its read.
+TEST_F(PastesOnTheirWay, AWindowThatClosedWithoutReadingAPasteReadsNothing) {
+    pasteInto("dictated", 70);
+    runTo(clock->now() + Paster::restoreReadLimit + 1);
+    EXPECT_EQ(clipboardText(), "dictated");
+    workspace->closedWindows.insert(70);
+    runTo(clock->now() + Paster::latePoll + 0.01);
+    EXPECT_EQ(clipboardText(), "before");
+    EXPECT_EQ(board->readAs(70), "before") << "a read as the closed window's got the words";
+    runTo(clock->now() + 1);
+    EXPECT_TRUE(logged().filter("landed late").isEmpty());
+    EXPECT_EQ(logged()
+                  .filter(QRegularExpression("^paste #1 given up: the window it went to "
+                                             "closed without reading it$"))
+                  .size(),
+              1);
+}
+
+// Another program that takes the clipboard over with the words of a paste its application has
+// yet to read (a clipboard manager that keeps each new clipboard) serves them to that application
+// when it reads: the user's copy comes back over them only once the application has had its time
+// to read, never while it is stopped.
+TEST_F(PastesOnTheirWay, WordsAnotherProgramTookOverStayWhileTheirApplicationIsStopped) {
+    processes.table[editorPid].stopped = true;
+    pasteInto("dictated", 70);
+    runTo(clock->now() + Paster::restoreReadLimit + 1);
+    board->clearContents();
+    board->setString("dictated", ClipboardType::string);
+    runTo(clock->now() + 10);
+    EXPECT_EQ(clipboardText(), "dictated") << "the user's copy came back before the read";
+    processes.table[editorPid].stopped = false;
+    const double goesOn = clock->now();
+    runTo(goesOn + Paster::restoreReadLimit - 0.2);
+    EXPECT_EQ(clipboardText(), "dictated") << "back before the application had its time";
+    runTo(goesOn + Paster::restoreReadLimit + Paster::latePoll + 0.05);
+    EXPECT_EQ(clipboardText(), "before");
+}
+
+// Quitting while an application stopped across a paste has yet to read it: it reads once this
+// process has gone, from whoever holds the clipboard then, so the words stay there for it rather
+// than the user's copy, without the mark that keeps a clipboard manager from taking them over. An
+// application that runs and has not read by then gets the user's copy back as ever.
+TEST_F(PastesOnTheirWay, AQuitWhileAStoppedApplicationHasYetToReadAPasteLeavesItTheWords) {
+    for (const bool stopped : {true, false}) {
+        SCOPED_TRACE(stopped ? "stopped" : "running");
+        TearDown();
+        SetUp();
+        processes.table[editorPid].stopped = stopped;
+        pasteInto("dictated", 70);
+        runTo(clock->now() + 2.5);
+        paster->restoreNow();
+        EXPECT_EQ(clipboardText(), stopped ? "dictated" : "before");
+        EXPECT_EQ(board->items.first().types().contains(ClipboardType::transient), false);
+        EXPECT_EQ(logged()
+                      .filter(QRegularExpression("^paste #1 not read yet: its app is stopped"))
+                      .size(),
+                  stopped ? 1 : 0);
+        EXPECT_EQ(board->readAs(99), stopped ? "dictated" : "before");
+    }
 }
 
 // A terminal's Shift+Insert reads the primary selection (xterm, GNOME Terminal) or the clipboard
