@@ -39,6 +39,7 @@
 #include "Tools/BenchRun.h"
 #include "Tools/EndToEnd.h"
 #include "Tools/QualityCheck.h"
+#include "Ui/AccessibleControls.h"
 #include "Ui/WindowPlacement.h"
 
 #include <QApplication>
@@ -1137,6 +1138,7 @@ int run(int argc, char** argv) {
     QApplication app(argc, argv);
     loading.reset();
     Platform::prepareWindows(app);
+    AccessibleControls::install();
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);

@@ -116,6 +116,21 @@ QScrollArea* scrolling(QWidget* content) {
     return new ScrollingView(content);
 }
 
+void bringIntoView(QWidget* widget, const QRect& part) {
+    constexpr int margin = 8;
+    const QRect shown = part.isEmpty() ? widget->rect() : part;
+    const QWidget* window = widget->window();
+    for (QWidget* up = widget->parentWidget(); up && up != window; up = up->parentWidget()) {
+        auto* view = qobject_cast<QScrollArea*>(up);
+        if (!view || !view->widget() || !view->widget()->isAncestorOf(widget))
+            continue;
+        const QRect inContent(widget->mapTo(view->widget(), shown.topLeft()), shown.size());
+        const QPoint centre = inContent.center();
+        view->ensureVisible(centre.x(), centre.y(), inContent.width() / 2 + margin,
+                            inContent.height() / 2 + margin);
+    }
+}
+
 QRect fitted(const QRect& frame, const QRect& area) {
     QRect placed(frame.topLeft(), frame.size().boundedTo(area.size()));
     placed.moveLeft(std::clamp(placed.left(), area.left(), area.right() + 1 - placed.width()));

@@ -336,6 +336,96 @@ TEST_F(FeedbackOnDesktop, ReturnPressesTheButtonWithTheKeys) {
     EXPECT_FALSE(askedForAFile);
 }
 
+// Whether the top rows of `frame` on the screen carry ink, pixels far from the colour most of it
+// has: the tops of words cut where their label is too short for them.
+bool inkAlongTop(const QRect& frame) {
+    const QImage shot = ScreenCapture::screenImage(frame);
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            ++counts[shot.pixel(x, y)];
+    if (counts.empty())
+        return false;
+    const QColor ground(std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
+                            return a.second < b.second;
+                        })->first);
+    for (int y = 0; y < std::min(2, shot.height()); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor pixel = shot.pixelColor(x, y);
+            if (std::abs(pixel.red() - ground.red()) + std::abs(pixel.green() - ground.green()) +
+                    std::abs(pixel.blue() - ground.blue()) >
+                150)
+                return true;
+        }
+    return false;
+}
+
+// Report a Bug opened from the settings of a running Tavrin under qt6ct's dark colours and a
+// 16-point desktop font: the window grows with the words on a screen with room for it, and shows
+// every control and every line whole, none over another, without a scroll.
+TEST_F(FeedbackOnDesktop, UnderA16PointFontReportABugGrowsAndShowsEverythingWhole) {
+    if (qEnvironmentVariableIsEmpty("TAVRIN_EXE"))
+        GTEST_SKIP() << "needs TAVRIN_EXE";
+    switchOnAssistiveTechnologies();
+    RunningApp tavrin;
+    ASSERT_TRUE(tavrin.useDarkLook(16)) << "qt6ct is not installed (scripts/setup installs it)";
+    ASSERT_TRUE(tavrin.start());
+    ASSERT_TRUE(waitUntil([&] { return tavrin.logHas("launch v"); }, 20000)) << tavrin.story();
+    EXPECT_EQ(tavrin.runAgain().status, 0); // the running app's settings open
+    const auto shown = [&] {
+        return AccessibleTree::showing(tavrin.pid());
+    };
+    std::optional<AccessibleTree::Shown> general;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return (general = AccessibleTree::named(shown(), "General", "list item")).has_value();
+        },
+        20000))
+        << tavrin.story();
+    XTestClient mouse;
+    mouse.click(general->frame.center().x(), general->frame.center().y());
+    ASSERT_TRUE(waitUntil([&] {
+        return AccessibleTree::act(tavrin.pid(), "Report a Bug…", "push button", "Press");
+    })) << "no Report a Bug… to press";
+    const auto dialog =
+        atRest([&] { return AccessibleTree::named(shown(), "Report a Bug", "dialog"); });
+    ASSERT_TRUE(dialog) << "no bug report window came to rest" << tavrin.story();
+    const QRect window = dialog->frame;
+    QGuiApplication::primaryScreen()->grabWindow(0).save(artifactPath("bug-report-16pt.png"));
+    EXPECT_GT(window.width(), BugReportView::width) << "the window kept the body font's width";
+    EXPECT_GT(window.height(), BugReportView::height);
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->geometry().contains(window));
+
+    const std::vector<std::pair<QString, QString>> needed{
+        {"What went wrong?", "text"},
+        {"Your email (optional, so we can reply)", "text"},
+        {"Include technical details", "check box"},
+        {"See exactly what's in the report", "push button"},
+        {"Cancel", "push button"},
+        {"Copy Report", "push button"},
+        {"Save Report…", "push button"}};
+    const std::vector<AccessibleTree::Shown> now = shown();
+    std::vector<AccessibleTree::Shown> controls;
+    for (const auto& [name, role] : needed) {
+        const auto control = AccessibleTree::named(now, name, role);
+        ASSERT_TRUE(control) << name.toStdString();
+        EXPECT_TRUE(window.contains(control->frame))
+            << name.toStdString() << " lies outside the window, at " << control->frame.y();
+        controls.push_back(*control);
+    }
+    for (const auto& item : now)
+        if (item.role == "label" && !item.name.isEmpty() && item.window == "Report a Bug") {
+            EXPECT_TRUE(window.contains(item.frame)) << item.name.toStdString();
+            EXPECT_FALSE(inkAlongTop(item.frame)) << "cut: " << item.name.toStdString();
+            controls.push_back(item);
+        }
+    for (std::size_t i = 0; i < controls.size(); ++i)
+        for (std::size_t j = i + 1; j < controls.size(); ++j)
+            EXPECT_FALSE(controls[i].frame.intersects(controls[j].frame))
+                << controls[i].name.toStdString() << " and " << controls[j].name.toStdString()
+                << " overlap";
+}
+
 // A launch after a version that is older than the running one: the log names the update and
 // the pill brings the notice.
 TEST_F(FeedbackOnDesktop, AnOlderLastRunVersionBringsTheUpdateNotice) {
