@@ -40,6 +40,7 @@
 #include "Tools/EndToEnd.h"
 #include "Tools/QualityCheck.h"
 #include "Ui/AccessibleControls.h"
+#include "Ui/ControlLook.h"
 #include "Ui/WindowPlacement.h"
 
 #include <QApplication>
@@ -1139,6 +1140,7 @@ int run(int argc, char** argv) {
     loading.reset();
     Platform::prepareWindows(app);
     AccessibleControls::install();
+    ControlLook::install();
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);

@@ -4,6 +4,7 @@
 #include "Platform/Clipboard.h"
 #include "Platform/Log.h"
 #include "Platform/Screens.h"
+#include "Ui/ControlLook.h"
 #include "Ui/Flow.h"
 #include "Ui/KeyboardFocus.h"
 #include "Ui/LinkProblemLine.h"
@@ -13,6 +14,7 @@
 #include "Ui/WindowPlacement.h"
 #include "Ui/WrappingCheckBox.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QDir>
@@ -202,11 +204,42 @@ QPushButton* linkButton(const QString& title) {
 // least, so what it would like never makes the form taller than its window. It would like that
 // least, not nothing: a form that would like to be shorter than its parts is squeezed to that
 // height where it scrolls, its parts laid over each other.
+// Its frame stands out from the window and the field on any palette, and turns into the ring
+// while the keys are in it, as the window opens too. The colours come from the palette round it:
+// its own is the style sheet's.
 class NoteEditor : public QPlainTextEdit {
 public:
+    NoteEditor() { dress(); }
     QSize sizeHint() const override {
         return {QPlainTextEdit::sizeHint().width(), minimumHeight()};
     }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        QPlainTextEdit::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange)
+            dress();
+    }
+
+private:
+    void dress() {
+        if (dressing)
+            return;
+        const QPalette around =
+            parentWidget() ? parentWidget()->palette() : QApplication::palette();
+        const QString sheet = QString("QPlainTextEdit { border: 1px solid %1; border-radius: 8px; "
+                                      "background: palette(base); } "
+                                      "QPlainTextEdit:focus { border: 2px solid %2; }")
+                                  .arg(ControlLook::fieldEdge(around).name(),
+                                       KeyboardFocus::ringColor(around).name());
+        if (styleSheet() == sheet)
+            return;
+        dressing = true;
+        setStyleSheet(sheet);
+        dressing = false;
+    }
+
+    bool dressing = false;
 };
 
 // The two state symbols: a green circle with a white check, an orange warning triangle with
@@ -288,8 +321,6 @@ QWidget* BugReportView::buildForm() {
     message->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     message->setTabChangesFocus(true);
     message->document()->setDocumentMargin(8);
-    message->setStyleSheet("QPlainTextEdit { border: 1px solid rgba(128, 128, 128, 0.4); "
-                           "border-radius: 8px; background: palette(base); }");
     connect(message, &QPlainTextEdit::textChanged, this, &BugReportView::updateSendButton);
     column->addWidget(message, 1);
 

@@ -57,7 +57,10 @@ void KeyboardFocus::showRing(QWidget* window, bool shown) {
 }
 
 QColor KeyboardFocus::ringColor(const QWidget& widget) {
-    const QPalette& palette = widget.palette();
+    return ringColor(widget.palette());
+}
+
+QColor KeyboardFocus::ringColor(const QPalette& palette) {
     return Contrast::legible(palette.color(QPalette::Highlight),
                              {palette.color(QPalette::Window), palette.color(QPalette::Base)});
 }

@@ -7,6 +7,7 @@
 
 class QAbstractButton;
 class QKeyEvent;
+class QPalette;
 class QWidget;
 
 // How a window of the app answers the keyboard, the same in every one of them. Return and Enter
@@ -24,6 +25,7 @@ public:
     // The colour a focus ring is drawn in on `widget`: its palette's highlight, made lighter or
     // darker until it stands out from the window's and the fields' background.
     static QColor ringColor(const QWidget& widget);
+    static QColor ringColor(const QPalette& palette);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -932,6 +932,31 @@ protected:
             << " look alike";
     }
 
+    // On the colour page with the keys on an unchosen swatch: the ring that shows them stands
+    // outside the swatch's circle, never on it or inside, where the chosen swatch wears its mark.
+    void judgeSwatch(const QImage& shot, const Shown& withKeys) {
+        shot.save(artifactPath("setup-keyboard-walk-swatch.png"));
+        const QPointF centre = QRectF(withKeys.frame.translated(-window.topLeft())).center();
+        constexpr double circle = 16; // the swatch's radius
+        int inside = 0;
+        int outside = 0;
+        for (int y = int(centre.y()) - 24; y <= int(centre.y()) + 24; ++y)
+            for (int x = int(centre.x()) - 24; x <= int(centre.x()) + 24; ++x) {
+                if (!shot.rect().contains(x, y))
+                    continue;
+                const QColor pixel = shot.pixelColor(x, y);
+                // The blue of the ring, not a pastel's.
+                if (pixel.hsvSaturation() < 120 || std::abs(pixel.hsvHue() - 215) > 20)
+                    continue;
+                const double from = std::hypot(x - centre.x(), y - centre.y());
+                inside += from < circle - 1;
+                outside += from > circle + 1;
+            }
+        EXPECT_EQ(inside, 0) << "the ring on " << withKeys.name.toStdString()
+                             << " lies inside its circle, where the chosen mark is";
+        EXPECT_GT(outside, 20) << "no ring round " << withKeys.name.toStdString();
+    }
+
     QRect window;
 };
 
@@ -942,7 +967,8 @@ protected:
 // looks unlike the chosen tile's frame, bare and under a compositing manager, which then stays
 // for the rest of the walk. Forward the dots count the same pages all the way. From the last page
 // Return on Back retraces the pages seen, the loading page aside once the model is ready, each at
-// its place among the dots, which keep their count.
+// its place among the dots, which keep their count. On the colour page the ring stands round a
+// swatch, apart from the chosen one's mark.
 TEST_F(KeyboardWalkOnDesktop, TabSpaceAndReturnWalkSetUpAndBackRetracesIt) {
     switchOnAssistiveTechnologies();
     RunningApp tavrin(RunningApp::Settings::none);
@@ -1002,6 +1028,8 @@ TEST_F(KeyboardWalkOnDesktop, TabSpaceAndReturnWalkSetUpAndBackRetracesIt) {
             })) << "the tiles were not drawn again under the compositing manager";
             judgeTiles(composited, first, *next, "composited");
         }
+        if (page->title == "Pick a color" && next->role == "radio button" && !next->checked)
+            judgeSwatch(ScreenCapture::screenImage(window), *next);
         if (page->title == "Getting Tavrin ready")
             continue; // it goes on by itself once the model is ready
         if (next->role == "radio button") {

@@ -31,6 +31,7 @@
 #include "Settings/ShortcutPane.h"
 #include "Speech/Sim/SimSpeechModels.h"
 #include "Ui/Contrast.h"
+#include "Ui/ControlLook.h"
 #include "XTestClient.h"
 
 #include <QAction>
@@ -88,8 +89,10 @@ protected:
     void SetUp() override {
         if (!onTestDesktop())
             GTEST_SKIP() << "needs the test desktop";
-        // As the app does at its start, so that screen capture tools read its windows right.
-        static const bool prepared = (Platform::prepareWindows(*qApp), true);
+        // As the app does at its start, so that screen capture tools read its windows right and
+        // its controls show where the keys are.
+        static const bool prepared =
+            (Platform::prepareWindows(*qApp), ControlLook::install(), true);
         (void)prepared;
         Runtime::setScheduler(std::make_unique<Runtime::RealScheduler>());
         Platform::setAudioHardware(std::make_unique<Platform::Linux::PulseAudioHardware>());
