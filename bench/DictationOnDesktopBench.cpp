@@ -7,7 +7,9 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <array>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -17,13 +19,35 @@ using namespace DesktopSupport;
 const QString sentence = "Please call me when you get home. ";
 const QString heard = "call me when you get";
 
+// The steps after the release that the log's line of each paste times.
+const std::array<const char*, 6> steps{"recording ended", "heard", "cleaned up",
+                                       "way found",       "sent",  "read"};
+
+// The milliseconds after the release at which each step of paste `paste` came, from its log line,
+// or none while the line is not there.
+std::optional<std::array<int, 6>> stepsOf(const RunningApp& tavrin, int paste) {
+    const QRegularExpression line("paste #" + QString::number(paste) +
+                                  " after the release: recording ended (\\d+) ms, heard (\\d+) "
+                                  "ms, cleaned up (\\d+) ms, way found (\\d+) ms, sent (\\d+) "
+                                  "ms, read (\\d+) ms");
+    const auto match = line.match(tavrin.log());
+    if (!match.hasMatch())
+        return std::nullopt;
+    std::array<int, 6> at{};
+    for (std::size_t step = 0; step < at.size(); ++step)
+        at[step] = match.captured(int(step) + 1).toInt();
+    return at;
+}
+
 // How long the text of a dictation takes to land in a real editor after the talk key's release,
 // as a user waits for it, with the default settings (learning from the screen on, the default
 // vocabulary), each dictation after one that left other words on the screen. Runs on the test
 // desktop with the application TAVRIN_EXE names:
 //   scripts/with-desktop env TAVRIN_EXE=build/tavrin build/tavrin_bench
-//   --benchmark_filter=OnDesktop argument: the times the sentence is said (about 2 s each).
-//   Targets: 1.0 s for one, 1.6 s for four, the 0.6 s tail included.
+//   --benchmark_filter=OnDesktop argument: the times the sentence is said (about 2 s each): once
+//   for a short dictation, three times for a medium one.
+//   Targets: 0.75 s for the short, 0.9 s for the medium, the 0.6 s tail included. Beside the
+//   total, each step's mean milliseconds after the release, as the paste's log line gives them.
 void releaseToTextOnDesktop(benchmark::State& state) {
     if (!onTestDesktop() || qEnvironmentVariableIsEmpty("TAVRIN_EXE")) {
         state.SkipWithError("needs the test desktop and TAVRIN_EXE");
@@ -53,6 +77,8 @@ void releaseToTextOnDesktop(benchmark::State& state) {
         return;
     }
     int delivered = 0;
+    int pastes = 0;
+    std::array<double, 6> stepSums{};
     // Whether the next dictation landed; `waited` is the time from the release to its text.
     const auto dictation = [&](double& waited) {
         if (!dictate(tavrin, keyboard, clip))
@@ -66,6 +92,16 @@ void releaseToTextOnDesktop(benchmark::State& state) {
             return false;
         waited = released.elapsed() / 1000.0;
         delivered = count();
+        ++pastes;
+        return true;
+    };
+    // Adds the last paste's steps to the sums, once its line is written.
+    const auto addSteps = [&] {
+        std::optional<std::array<int, 6>> at;
+        if (!waitUntil([&] { return (at = stepsOf(tavrin, pastes)).has_value(); }, 10000))
+            return false;
+        for (std::size_t step = 0; step < at->size(); ++step)
+            stepSums[step] += (*at)[step];
         return true;
     };
     // The first dictation loads the recogniser and the booster.
@@ -80,8 +116,15 @@ void releaseToTextOnDesktop(benchmark::State& state) {
             break;
         }
         state.SetIterationTime(waited);
+        if (!addSteps()) {
+            state.SkipWithError(("a paste logged no steps: " + tavrin.story()).c_str());
+            break;
+        }
     }
-    state.counters["target_s"] = state.range(0) == 1 ? 1.0 : 1.6;
+    state.counters["target_s"] = state.range(0) == 1 ? 0.75 : 0.9;
+    for (std::size_t step = 0; step < steps.size(); ++step)
+        state.counters[QString(steps[step]).replace(' ', '_').toStdString() + "_ms"] =
+            stepSums[step] / double(std::max<std::int64_t>(state.iterations(), 1));
     editor.kill();
     editor.waitForFinished();
     Runtime::setScheduler(nullptr);
@@ -89,7 +132,7 @@ void releaseToTextOnDesktop(benchmark::State& state) {
 
 BENCHMARK(releaseToTextOnDesktop)
     ->Arg(1)
-    ->Arg(4)
+    ->Arg(3)
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);

@@ -1,9 +1,11 @@
 # Lists the cases of the unit test program EXE that FILTER lets through and writes OUT, the CTest
 # file that tests them: parts of at most PART_SIZE cases, each part one run of the program through
 # RUNNER (its cases in OUT_DIR/<program>.part<N>.cases), and one test per case, named as the
-# program names it, that reads the case's verdict from its part's run with VERDICT. A case's test
-# needs its part's run first (a fixture), so running one case alone runs its part. A
-# parameterised case named by its place in its table fails the listing.
+# program names it, that reads the case's verdict from its part's run with VERDICT, and one per
+# part for what the program did outside its cases (unit.<program>.part<N>.outsideCases: a suite's
+# tear-down, the program's end). A case's test needs its part's run first (a fixture), so running
+# one case alone runs its part. A parameterised case named by its place in its table fails the
+# listing.
 execute_process(COMMAND ${EXE} --gtest_list_tests --gtest_filter=${FILTER}
   WORKING_DIRECTORY ${WORKING_DIRECTORY} RESULT_VARIABLE status OUTPUT_VARIABLE out
   ERROR_VARIABLE err TIMEOUT 60)
@@ -64,6 +66,10 @@ foreach(part RANGE 1 ${parts})
   string(APPEND runs "add_test(unit.${short}.part${part} ${PYTHON} -S ${RUNNER} ${list} "
     "${OUT_DIR}/${program}.part${part} -- ${EXE})\n"
     "set_tests_properties(unit.${short}.part${part} PROPERTIES LABELS unit TIMEOUT 1200 "
-    "COST 500 WORKING_DIRECTORY ${WORKING_DIRECTORY} FIXTURES_SETUP ${program}.part${part})\n")
+    "COST 500 WORKING_DIRECTORY ${WORKING_DIRECTORY} FIXTURES_SETUP ${program}.part${part})\n"
+    "add_test(unit.${short}.part${part}.outsideCases sh ${VERDICT} "
+    "${OUT_DIR}/${program}.part${part}/outside-cases.out unit.${short}.part${part}.outsideCases)\n"
+    "set_tests_properties(unit.${short}.part${part}.outsideCases PROPERTIES LABELS unit "
+    "FIXTURES_REQUIRED ${program}.part${part})\n")
 endforeach()
 file(WRITE ${OUT} "${runs}${script}")

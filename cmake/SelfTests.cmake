@@ -331,7 +331,7 @@ if(NOT TAVRIN_SANITIZE)
     $<TARGET_FILE:tavrin> ${CMAKE_BINARY_DIR}/test-artifacts)
   tavrin_desktop_test(trayCopy $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=AppDelegateOnDesktop.*)
   tavrin_desktop_test(appShell ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
-    $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=AppShellOnDesktop.*)
+    $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=AppShellOnDesktop.*:LostDisplayOnDesktop.*:FullSettingsOnDesktop.*)
   tavrin_desktop_test(appLog ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=AppLogOnDesktop.*)
   tavrin_desktop_test(settings $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=SettingsOnDesktop.*)
@@ -372,6 +372,10 @@ if(NOT TAVRIN_SANITIZE)
   # Dictations into terminals that paste their own way, and into a window that takes no paste.
   tavrin_desktop_test(pasteTargets ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=PasteTargetsOnDesktop.*)
+  # Dictations on Dvorak, on a Russian layout alone, with a Ctrl+Shift group toggle and with a
+  # Compose talk key.
+  tavrin_desktop_test(keyboardLayouts ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
+    $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=KeyboardLayoutsOnDesktop.*)
   # The windows the settings open, read from the screen on a bare X server and under xcompmgr.
   tavrin_desktop_test(secondaryWindows ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=*SecondaryWindowsOnDesktop.*)

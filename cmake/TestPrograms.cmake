@@ -119,6 +119,9 @@ foreach(program IN LISTS testPrograms)
         -DVERDICT=${CMAKE_SOURCE_DIR}/scripts/case-verdict
         -P ${CMAKE_SOURCE_DIR}/cmake/ListCases.cmake
       BYPRODUCTS ${casesFile} VERBATIM)
+    # The listing is made after each link: a change to how it is made links the program again.
+    set_property(TARGET ${program} APPEND PROPERTY LINK_DEPENDS
+      ${CMAKE_SOURCE_DIR}/cmake/ListCases.cmake)
     set(includeFile ${CMAKE_BINARY_DIR}/${program}_include.cmake)
     file(WRITE ${includeFile} "if(EXISTS \"${casesFile}\")\n  include(\"${casesFile}\")\n"
       "else()\n  add_test(${program}_NOT_BUILT ${program}_NOT_BUILT)\nendif()\n")

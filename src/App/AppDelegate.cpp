@@ -9,6 +9,7 @@
 #include "Model/Notifications.h"
 #include "Model/PCKeyNames.h"
 #include "Model/Preferences.h"
+#include "Model/SettingsSaves.h"
 #include "Model/Updates.h"
 #include "Model/Usage.h"
 #include "Onboarding/BasicSteps.h"
@@ -64,6 +65,7 @@ public:
         controller.onPhaseChange = std::move(callback);
     }
     void stopForQuit() override { controller.stopForQuit(); }
+    void stopForExit() override { controller.stopForExit(); }
     DictationController& engine() { return controller; }
 
 private:
@@ -185,6 +187,9 @@ AppDelegate::Services AppDelegate::builtServices() {
     services.startReviewPrompt = [] {
         ReviewPrompt::shared();
     };
+    services.saveSettings = [] {
+        SettingsSaves::shared().saveBeforeQuit();
+    };
     return services;
 }
 
@@ -246,6 +251,15 @@ void AppDelegate::applicationDidFinishLaunching() {
 void AppDelegate::applicationWillTerminate(const QString& signal) {
     Log::info(signal.isEmpty() ? QStringLiteral("quit") : "quit on " + signal);
     controller->stopForQuit();
+    // After the dictation's own last writes (the speakers' record).
+    services.saveSettings();
+}
+
+void AppDelegate::applicationWillEndUnasked() {
+    Log::info("ending without a quit (a library ended the process, as when the display goes "
+              "away)");
+    controller->stopForExit();
+    services.saveSettings();
 }
 
 void AppDelegate::installEarlyObservers() {

@@ -40,6 +40,9 @@ public:
         virtual void setOnPhaseChange(std::function<void(AppState::Phase)> callback) = 0;
         // Ends what runs as the application quits: the recording, the lowered speakers.
         virtual void stopForQuit() = 0;
+        // The process ends without a quit, its display perhaps gone: gives back what needs no
+        // display (the lowered speakers), touching no window, key or clipboard.
+        virtual void stopForExit() = 0;
     };
 
     // The pause for games and heat.
@@ -98,6 +101,8 @@ public:
         std::function<void()> ensureModel;
         // Creates the review prompt, which starts its clock when none is stored.
         std::function<void()> startReviewPrompt;
+        // Writes the settings once more where an earlier write failed.
+        std::function<void()> saveSettings;
     };
 
     // The services this build has; the parts not built yet log one line when used and open
@@ -113,6 +118,9 @@ public:
     void applicationDidFinishLaunching();
     // The application is quitting, from the menu or a signal (named, "SIGTERM", when it was one).
     void applicationWillTerminate(const QString& signal = {});
+    // The process is ending without a quit: a library ended it, as Qt and Xlib do when the
+    // display's connection breaks. What is the user's and needs no display is given back.
+    void applicationWillEndUnasked();
     // Refreshes the status menu's titles and visibility; runs each time it opens.
     void menuNeedsUpdate();
     // A new Dock menu on every request.

@@ -6,6 +6,7 @@
 #include "Beam/BeamResources.h"
 #include "Model/PillStyle.h"
 #include "Model/Preferences.h"
+#include "Model/SettingsSaves.h"
 #include "Modes/AudioModes.h"
 #include "Modes/CategoryTest.h"
 #include "Modes/DetailLogTest.h"
@@ -28,12 +29,15 @@
 #include "Modes/TranscribeTool.h"
 #include "Onboarding/OnboardingModel.h"
 #include "Platform/Application.h"
+#include "Platform/AudioHardware.h"
 #include "Platform/Log.h"
 #include "Platform/Services.h"
 #include "Platform/SettingsStore.h"
 #include "Runtime/Backend.h"
 #include "Runtime/ConsoleLines.h"
 #include "Runtime/PrivateFiles.h"
+#include "Runtime/ProcessEnd.h"
+#include "Runtime/Scheduler.h"
 #include "Speech/Services.h"
 #include "Tools/BenchPrep.h"
 #include "Tools/BenchRun.h"
@@ -1021,6 +1025,8 @@ QString signalName(int signal) {
     }
 }
 
+void passOver(int) {}
+
 // A signal handler may only write to a pipe; the event loop reads it and quits normally, so
 // the log is flushed and settings are left whole.
 void quitOnSignals() {
@@ -1043,6 +1049,15 @@ void quitOnSignals() {
     action.sa_flags = SA_RESTART;
     for (int signal : {SIGINT, SIGTERM, SIGHUP})
         ::sigaction(signal, &action, nullptr);
+    // A write to a connection whose other end has gone (an X server that ended) then fails with
+    // an error the library takes for a broken connection, whose end gives the speakers back,
+    // rather than this signal ending the process at once. Caught, not ignored, so that programs
+    // started from here get the usual signal.
+    struct sigaction writeToNone {};
+    writeToNone.sa_handler = passOver;
+    sigemptyset(&writeToNone.sa_mask);
+    writeToNone.sa_flags = SA_RESTART;
+    ::sigaction(SIGPIPE, &writeToNone, nullptr);
 }
 
 bool hasVisibleWindows() {
@@ -1081,10 +1096,20 @@ int startMenuBarApplication(QApplication& app) {
     // mode chooses it.
     Platform::standardDefaults();
     Runtime::PrivateFiles::mend();
+    // Writes of the settings that fail from here on are shown and tried again.
+    SettingsSaves::shared();
     AppDelegate delegate(AppDelegate::builtServices());
     *running = &delegate;
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate,
                      [&delegate] { delegate.applicationWillTerminate(quitCause()); });
+    // What the release uses is made before the guard: at an end through exit() it is then
+    // destroyed after the release has run.
+    Platform::audioHardware();
+    Runtime::scheduler();
+    Runtime::ProcessEnd::guard([&delegate] {
+        delegate.applicationWillEndUnasked();
+        Log::flush();
+    });
     Platform::application().setActivationPolicy(
         Preferences::shared().showInDock() ? Platform::Application::ActivationPolicy::regular
                                            : Platform::Application::ActivationPolicy::accessory);
@@ -1093,7 +1118,9 @@ int startMenuBarApplication(QApplication& app) {
     // Launching finishes once the event loop runs, as the platform reports it.
     QMetaObject::invokeMethod(
         &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); }, Qt::QueuedConnection);
-    return app.exec();
+    const int status = app.exec();
+    Runtime::ProcessEnd::lift();
+    return status;
 }
 
 // Headless runs get Qt's offscreen platform and a private runtime folder, as Qt would make

@@ -4,6 +4,7 @@
 #include "Runtime/LineBreaks.h"
 #include "Runtime/Regex.h"
 #include "Runtime/Scheduler.h"
+#include "Text/EditDistance.h"
 
 #include <QUuid>
 #include <algorithm>
@@ -270,30 +271,12 @@ QString CorrectionWatcher::bare(const QString& phrase) {
     return pieces.join(' ');
 }
 
-int CorrectionWatcher::levenshtein(const QString& a, const QString& b) {
-    const QList<uint> left = a.toUcs4();
-    const QList<uint> right = b.toUcs4();
-    std::vector<int> row(right.size() + 1);
-    for (qsizetype j = 0; j <= right.size(); ++j)
-        row[j] = int(j);
-    for (qsizetype i = 1; i <= left.size(); ++i) {
-        int diagonal = row[0];
-        row[0] = int(i);
-        for (qsizetype j = 1; j <= right.size(); ++j) {
-            const int above = row[j];
-            const int substitution = diagonal + (left[i - 1] == right[j - 1] ? 0 : 1);
-            row[j] = std::min({above + 1, row[j - 1] + 1, substitution});
-            diagonal = above;
-        }
-    }
-    return row[right.size()];
-}
-
 double CorrectionWatcher::letterSimilarity(const QString& a, const QString& b) {
-    const QString left = lettersOnly(a);
-    const QString right = lettersOnly(b);
-    const qsizetype longer = std::max(left.toUcs4().size(), right.toUcs4().size());
-    return 1.0 - double(levenshtein(left, right)) / double(std::max<qsizetype>(1, longer));
+    const QList<uint> left = lettersOnly(a).toUcs4();
+    const QList<uint> right = lettersOnly(b).toUcs4();
+    const qsizetype longer = std::max(left.size(), right.size());
+    return 1.0 - double(TextProcessor::editDistance(left, right)) /
+                     double(std::max<qsizetype>(1, longer));
 }
 
 CorrectionWatcher::Verdict CorrectionWatcher::judge(const QString& original, const QString& now,

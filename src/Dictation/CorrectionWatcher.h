@@ -72,8 +72,6 @@ public:
     static QString wholeWords(const QString& text, Platform::AccessibilityRange range);
     // The pieces of a phrase trimmed of symbols and joined by single spaces.
     static QString bare(const QString& phrase);
-    // Edit distance over characters.
-    static int levenshtein(const QString& a, const QString& b);
     // 1 - edit distance / longer length, over the lower-cased letters of both texts.
     static double letterSimilarity(const QString& a, const QString& b);
 

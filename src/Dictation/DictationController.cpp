@@ -414,6 +414,10 @@ void DictationController::stopForQuit() {
     paster.restoreNow();
 }
 
+void DictationController::stopForExit() {
+    ducker.restoreAtOnce();
+}
+
 void DictationController::cancelListening() {
     hotkey.unregisterEscape();
     if (state.phase() != Phase::listening)
@@ -506,8 +510,23 @@ DictationController::fieldContext(const std::optional<DictationTarget>& target) 
             Log::info("dictation: the app in front didn't say what stands before the caret in "
                       "time");
     }
-    if (!alive.expired() && target)
-        context.insertion = lastDelivery.fitted(*target, context.insertion);
+    if (alive.expired() || !target)
+        co_return context;
+    // Read at the press, the field may not yet show what the keys typed just before it: read
+    // again now, it tells whether they were text.
+    if (lastDelivery.missesTyped(*target, context.insertion)) {
+        startFieldRead();
+        const auto again =
+            co_await Arrival<FieldRead>::Wait(std::exchange(fieldRead, nullptr), fieldReadBound);
+        if (alive.expired())
+            co_return context;
+        if (again) {
+            context = *again;
+            context.insertion = lastDelivery.readAgain(*target, context.insertion);
+            co_return context;
+        }
+    }
+    context.insertion = lastDelivery.fitted(*target, context.insertion);
     co_return context;
 }
 
@@ -647,6 +666,10 @@ void DictationController::finishListening() {
     if (state.phase() != Phase::listening)
         return;
     pillShown = false;
+    // How to paste into the window with the keys is learned while the recording's tail and the
+    // speech engine run, after the read of its field the writing style waits for.
+    if (target && !AppContext::isThisProcess(target->pid))
+        paster.lookAhead(*fieldQueue);
     std::optional<DictationTarget> copy = target;
     setPhase(Phase::transcribing);
     spawn(finish(std::move(copy)));
@@ -655,12 +678,14 @@ void DictationController::finishListening() {
 Task<void> DictationController::finish(std::optional<DictationTarget> target) {
     std::weak_ptr<int> alive = life;
     const std::uint64_t dictation = dictations;
+    Timeline timeline{Runtime::scheduler().now()};
     // The engine may start on what is recorded while the tail catches the last word.
     DictationPipeline::hearOpening(recorder.samplesSoFar(), transcriber);
     co_await sleepFor(tail);
     if (alive.expired())
         co_return;
     std::vector<float> samples = recorder.stop();
+    timeline.recorded = Runtime::scheduler().now();
     ducker.restore();
     if (samples.size() < shortestKept) {
         setPhase(Phase::idle);
@@ -701,13 +726,15 @@ Task<void> DictationController::finish(std::optional<DictationTarget> target) {
         co_await failed(error);
         co_return;
     }
+    timeline.heard = result->heardAt;
+    timeline.cleaned = Runtime::scheduler().now();
     Log::info(QString("dictation: ai polish ") + (result->polished ? "used" : "off/skipped"));
     // The model is loaded by now: the pill no longer says it is waking up.
     if (state.phase() == Phase::loading)
         setPhase(Phase::transcribing);
 
     const bool empty = result->final.trimmed().isEmpty();
-    if (!co_await deliver(*result, empty, target, dictation))
+    if (!co_await deliver(*result, empty, target, dictation, timeline))
         co_return;
     co_await endQuietly(dictation);
 }
@@ -716,7 +743,7 @@ Task<void> DictationController::finish(std::optional<DictationTarget> target) {
 // undelivered text, a celebration, a later dictation begun while this one's paste waited).
 Task<bool> DictationController::deliver(const DictationPipeline::Result& result, bool empty,
                                         const std::optional<DictationTarget>& target,
-                                        std::uint64_t dictation) {
+                                        std::uint64_t dictation, Timeline timeline) {
     std::weak_ptr<int> alive = life;
     // The window the user spoke to has gone or another has the keys: the text waits on the
     // clipboard instead of landing, and no key is pressed, where the user did not aim it.
@@ -739,7 +766,7 @@ Task<bool> DictationController::deliver(const DictationPipeline::Result& result,
     delivering = dictation;
     if (result.key && !movedAway) {
         if (!empty)
-            delivery = co_await paster.deliver(result.final, prefs.restoreClipboard());
+            delivery = co_await pasteText(result.final, timeline);
         if (alive.expired())
             co_return false;
         // Return or Tab after a paste that never happened, or that nothing took, would send what
@@ -757,7 +784,7 @@ Task<bool> DictationController::deliver(const DictationPipeline::Result& result,
     } else if (!result.key && !empty) {
         if (target)
             paste = lastDelivery.pasting(*target);
-        delivery = co_await paster.deliver(result.final, prefs.restoreClipboard());
+        delivery = co_await pasteText(result.final, timeline);
         if (alive.expired())
             co_return false;
     }
@@ -801,6 +828,36 @@ Task<bool> DictationController::deliver(const DictationPipeline::Result& result,
         co_return false;
     }
     co_return true;
+}
+
+namespace {
+
+QString since(double released, std::optional<double> at, const char* step) {
+    return at ? QString::fromLatin1(step) + " " +
+                    QString::number(std::lround((*at - released) * 1000)) + " ms"
+              : QString::fromLatin1(step) + " never";
+}
+
+} // namespace
+
+// Delivers the text, then logs when each step after the release came, so that a slow step is seen
+// in the field.
+Task<Paster::Delivery> DictationController::pasteText(QString text, Timeline timeline) {
+    std::weak_ptr<int> alive = life;
+    const Paster::Delivery delivery = co_await paster.deliver(text, prefs.restoreClipboard());
+    if (alive.expired())
+        co_return delivery;
+    const Paster::Steps& steps = paster.lastSteps();
+    const QStringList pieces{since(timeline.released, timeline.recorded, "recording ended"),
+                             since(timeline.released, timeline.heard, "heard"),
+                             since(timeline.released, timeline.cleaned, "cleaned up"),
+                             since(timeline.released, steps.wayFound, "way found"),
+                             since(timeline.released, steps.sent, "sent"),
+                             since(timeline.released, steps.read, "read")};
+    if (steps.paste > 0)
+        Log::info("paste #" + QString::number(steps.paste) +
+                  " after the release: " + pieces.join(", "));
+    co_return delivery;
 }
 
 // The text reached the application: the cue, what later dictations into its field follow, and

@@ -110,6 +110,9 @@ public:
     // waiting to be put back after a paste is put back, all at once, since no timer runs after
     // this.
     void stopForQuit();
+    // The process ends without a quit, its display perhaps gone: the speakers come back at once,
+    // and nothing that needs the display is touched.
+    void stopForExit();
     // Loads the speech model ahead of the first dictation; answers whether it is ready.
     Task<bool> warmUp();
 
@@ -158,10 +161,21 @@ private:
     };
     Task<FieldRead> fieldContext(const std::optional<DictationTarget>& target);
 
+    // When the steps of a dictation after the talk key's release happened, on the scheduler's
+    // clock.
+    struct Timeline {
+        double released = 0;
+        double recorded = 0;
+        std::optional<double> heard;
+        double cleaned = 0;
+    };
+
     void finishListening();
     Task<void> finish(std::optional<DictationTarget> target);
     Task<bool> deliver(const DictationPipeline::Result& result, bool empty,
-                       const std::optional<DictationTarget>& target, std::uint64_t dictation);
+                       const std::optional<DictationTarget>& target, std::uint64_t dictation,
+                       Timeline timeline);
+    Task<Paster::Delivery> pasteText(QString text, Timeline timeline);
     void landed(const DictationPipeline::Result& result,
                 const std::optional<DictationTarget>& target, bool current,
                 std::optional<std::uint64_t> paste);

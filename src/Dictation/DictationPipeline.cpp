@@ -252,7 +252,8 @@ Task<Result> run(std::vector<float> samples, SpeechEngine speech, AppCategory ca
     };
     Task<QString> recognition = withTimeout<QString>(recognitionLimit, recognise);
     const QString raw = co_await recognition;
-    const double recognitionSeconds = elapsedSince(recognitionStart);
+    const double heardAt = Runtime::scheduler().now();
+    const double recognitionSeconds = heardAt - recognitionStart;
     if (raw.trimmed().isEmpty())
         Log::info("dictation: no words heard, nothing typed (" + audioSummary(samples) + ", " +
                   QString::asprintf("%.1f", double(n) / sampleRate) + " s kept)");
@@ -310,7 +311,7 @@ Task<Result> run(std::vector<float> samples, SpeechEngine speech, AppCategory ca
     detail.typedWords = wordCount(final);
     const QString line = detailLine(detail);
     Log::info(line);
-    co_return Result{raw, polished, final, split.key, line};
+    co_return Result{raw, polished, final, split.key, line, heardAt};
 }
 
 SpeechEngine speechOf(Transcriber& transcriber) {

@@ -37,6 +37,8 @@ struct Result {
     QString final;
     std::optional<TextProcessor::TrailingKey> key;
     std::optional<QString> detail;
+    // When recognition ended, on the scheduler's clock.
+    std::optional<double> heardAt;
     bool operator==(const Result&) const = default;
 };
 

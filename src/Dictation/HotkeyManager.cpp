@@ -1,10 +1,10 @@
 #include "Dictation/HotkeyManager.h"
 
 #include "Dictation/Paster.h"
-#include "Model/ModifierKeys.h"
 #include "Platform/Accessibility.h"
 #include "Platform/KeyCodes.h"
 #include "Platform/Log.h"
+#include "Platform/ModifierKeys.h"
 
 using Platform::EventType;
 namespace KeyCode = Platform::KeyCode;
@@ -33,8 +33,9 @@ HotkeyManager::~HotkeyManager() {
     onCancel = nullptr;
     removeTap();
     unregisterEscape();
-    if (comboRef)
-        Platform::hotKeys().unregisterHotKey(*comboRef);
+    for (const auto& ref : {comboRef, takenRef})
+        if (ref)
+            Platform::hotKeys().unregisterHotKey(*ref);
     if (handlerInstalled)
         Platform::hotKeys().installHandler(nullptr);
 }
@@ -42,11 +43,12 @@ HotkeyManager::~HotkeyManager() {
 HotkeyManager::TriggerState HotkeyManager::triggerState(std::uint16_t keyCode,
                                                         std::uint64_t flags) {
     const std::uint64_t generic = flags & genericMask;
-    const auto* key = ModifierKeys::find(keyCode);
+    const auto* key = Platform::ModifierKeys::find(keyCode);
     if (key && key->side) {
         const bool down = flags & key->side;
         const bool otherFamily = (generic & ~key->family) != 0;
-        const bool otherSide = (flags & ModifierKeys::bothSides(keyCode) & ~key->side) != 0;
+        const bool otherSide =
+            (flags & Platform::ModifierKeys::bothSides(keyCode) & ~key->side) != 0;
         return {down, otherFamily || otherSide};
     }
     if (key && key->family)
@@ -69,10 +71,11 @@ std::uint32_t HotkeyManager::carbonModifiers(std::uint64_t flags) {
 }
 
 void HotkeyManager::unregister() {
-    if (comboRef) {
-        Platform::hotKeys().unregisterHotKey(*comboRef);
-        comboRef.reset();
-    }
+    for (auto* ref : {&comboRef, &takenRef})
+        if (*ref) {
+            Platform::hotKeys().unregisterHotKey(**ref);
+            ref->reset();
+        }
     removeTap();
     modifierDown = false;
     listening = false;
@@ -104,6 +107,8 @@ void HotkeyManager::registerHotkey(const Hotkey& key, Report report) {
     const bool trusted = Platform::accessibility().isProcessTrusted();
     const bool listen = Platform::keyEvents().preflightListenEventAccess();
     listening = (trusted || listen) && installTap();
+    if (listening && !Platform::keyEvents().holdsAsModifier(key.keyCode))
+        takeFromApps(key.keyCode);
     logOutcome("hotkey modifier " + key.display() + " tap=" + boolText(listening) +
                    " ax=" + boolText(trusted) + " listen=" + boolText(listen),
                report);
@@ -132,6 +137,18 @@ bool HotkeyManager::installTap() {
         handleTap(event);
     });
     return tap.has_value();
+}
+
+// A key the layout makes no modifier (a Compose key) would start, at the talk key's press, what
+// the application in front carries on after its release: the key is kept from the applications,
+// and the tap still hears it.
+void HotkeyManager::takeFromApps(std::uint16_t keyCode) {
+    using namespace Platform::HotKeyModifier;
+    Platform::HotKeys::HotKeyRef ref = 0;
+    if (Platform::hotKeys().registerHotKey(keyCode, anyModifier | keepsFocus,
+                                           {signature, takenKeyId},
+                                           ref) == Platform::HotKeyStatus::audioNoError)
+        takenRef = ref;
 }
 
 void HotkeyManager::removeTap() {

@@ -20,10 +20,12 @@ public:
         bool operator==(const TriggerState&) const = default;
     };
 
-    // Hot-key signature 'WSPN' and the ids of the talk key and of Esc.
+    // Hot-key signature 'WSPN' and the ids of the talk key, of Esc, and of a single talk key
+    // taken from the application in front.
     static constexpr std::uint32_t signature = 0x5753504E;
     static constexpr std::uint32_t comboId = 1;
     static constexpr std::uint32_t escapeId = 2;
+    static constexpr std::uint32_t takenKeyId = 3;
 
     HotkeyManager() = default;
     ~HotkeyManager();
@@ -62,6 +64,7 @@ private:
     void installCarbonHandler();
     bool installTap();
     void removeTap();
+    void takeFromApps(std::uint16_t keyCode);
     void handleTap(const Platform::KeyEvent& event);
     void tapDisabled(Platform::EventType type);
     void carbonEvent(std::uint32_t id, bool pressed);
@@ -71,6 +74,7 @@ private:
     bool listening = false;
     std::optional<Platform::HotKeys::HotKeyRef> comboRef;
     std::optional<Platform::HotKeys::HotKeyRef> escapeRef;
+    std::optional<Platform::HotKeys::HotKeyRef> takenRef;
     bool handlerInstalled = false;
     std::optional<Platform::KeyEvents::TapId> tap;
     bool modifierDown = false;

@@ -6,6 +6,8 @@
 #include "Platform/KeyboardLayout.h"
 #include "Platform/Workspace.h"
 
+#include <utility>
+
 namespace KeyCode = Platform::KeyCode;
 
 LastDelivery::LastDelivery() {
@@ -161,6 +163,19 @@ InsertionContext LastDelivery::standIn(const DictationTarget& target) const {
     return {};
 }
 
+LastDelivery::Field* LastDelivery::fieldOf(const DictationTarget& target) {
+    return const_cast<Field*>(std::as_const(*this).fieldOf(target));
+}
+
+namespace {
+
+// Whether the read ends with the last of what the keys typed.
+bool shows(const InsertionContext& read, const QString& typed) {
+    return read.recent.endsWith(InsertionContext::after(typed).recent);
+}
+
+} // namespace
+
 InsertionContext LastDelivery::fitted(const DictationTarget& target,
                                       const InsertionContext& read) const {
     if (!read.known)
@@ -168,6 +183,21 @@ InsertionContext LastDelivery::fitted(const DictationTarget& target,
     const Field* field = fieldOf(target);
     if (!field || field->typed.isEmpty())
         return read;
-    const QString typedLast = InsertionContext::after(field->typed).recent;
-    return read.recent.endsWith(typedLast) ? read : standIn(target);
+    return shows(read, field->typed) ? read : standIn(target);
+}
+
+// Text known to stand before the typed keys (Tavrin's own) is what a read that misses them
+// contradicts: one of another object, or made before they reached the field.
+bool LastDelivery::missesTyped(const DictationTarget& target, const InsertionContext& read) const {
+    const Field* field = fieldOf(target);
+    return read.known && field && !field->typed.isEmpty() &&
+           !(field->before && !field->before->isEmpty()) && !shows(read, field->typed);
+}
+
+InsertionContext LastDelivery::readAgain(const DictationTarget& target,
+                                         const InsertionContext& read) {
+    if (!missesTyped(target, read))
+        return fitted(target, read);
+    fieldOf(target)->typed.clear();
+    return read;
 }

@@ -41,8 +41,20 @@ public:
     InsertionContext standIn(const DictationTarget& target) const;
     // What a dictation into `target` is fitted to, given what was `read` before its caret: the
     // read, unless it could not be made, or the user typed characters there that it does not end
-    // with; then the stand-in.
+    // with; then the stand-in. Where nothing can be read the keys are the only witness, and what
+    // they typed counts as text: words glued to a typed command would change what it does, while
+    // a blank before the words of an empty field is only seen.
     InsertionContext fitted(const DictationTarget& target, const InsertionContext& read) const;
+    // Whether `read`, made, does not end with the characters the keys typed in `target`'s window
+    // where nothing is known to stand before them but a line's start: it was made before they
+    // reached the field, or they reached it as no text (an editor's key for its insert mode,
+    // what an input method still composes). A read made once they have surely reached the field
+    // tells which (`readAgain`).
+    bool missesTyped(const DictationTarget& target, const InsertionContext& read) const;
+    // What a dictation into `target` is fitted to, given a `read` made once the keys typed there
+    // had reached the field: where it still misses what they typed, they were no text, which the
+    // field's own text outweighs, and they are forgotten; otherwise as `fitted`.
+    InsertionContext readAgain(const DictationTarget& target, const InsertionContext& read);
 
 private:
     // One window, from Tavrin's text or from when the keys first reached it.
@@ -74,6 +86,7 @@ private:
     static void typedCharacters(Field& field, const Platform::KeyEvent& event);
     static void moved(Field& field);
     const Field* fieldOf(const DictationTarget& target) const;
+    Field* fieldOf(const DictationTarget& target);
     bool listening();
 
     // Where Tavrin's text went last, and the window the keys typed into last when another.

@@ -219,7 +219,7 @@ Search Walk::walk() {
                 return skip(*outOfTime);
             for (const AccessibilityElementRef& item : children(menu)) {
                 if (auto found = tryItem(item, index))
-                    return {std::move(found), {}, noKeyboardAnswer};
+                    return {std::move(found), {}, noKeyboardAnswer, true};
                 if (outOfTime)
                     return skip(*outOfTime);
             }
@@ -229,7 +229,9 @@ Search Walk::walk() {
     if (error)
         return skip("no Paste item found, some menus couldn't be read" + why() + ", " + count +
                     " menus, " + elapsed() + " ms");
-    return skip("no Paste item, " + count + " menus, " + elapsed() + " ms");
+    Search none = skip("no Paste item, " + count + " menus, " + elapsed() + " ms");
+    none.settled = true;
+    return none;
 }
 
 } // namespace
@@ -246,6 +248,16 @@ Press press(const Item& item) {
     if (pressed == AccessibilityError::cannotComplete)
         return {Press::Kind::slow, {}};
     return {Press::Kind::failed, "press failed (" + QString::number(pressed) + ")"};
+}
+
+void recheck(Item& item) {
+    item.element->setMessagingTimeout(float(messageTimeout));
+    const AccessibilityResult enabled =
+        item.element->copyAttributeValue(AccessibilityAttribute::enabled);
+    if (const auto on = enabled.ok() ? enabled.as<bool>() : std::nullopt) {
+        item.enabled = on;
+        item.unreadable.clear();
+    }
 }
 
 bool isPasteShortcut(const std::optional<QString>& key, const std::optional<long>& modifiers) {

@@ -34,6 +34,10 @@ struct Search {
     QString reason;
     // The system named no application with the keyboard, and no error either.
     bool noKeyboardAnswer = false;
+    // Whether the answer holds until the application's menus change: an item found, or every
+    // menu read without one. A search cut short, or one that found no menus to read, is worth
+    // making again.
+    bool settled = false;
 };
 
 // Looks for the Paste item of the application whose process is `front`: an item named Paste
@@ -47,6 +51,9 @@ struct Press {
     QString reason;
 };
 Press press(const Item& item);
+// Reads again, within one message's time, whether a found item can be pressed; where that cannot
+// be read, what was read before stands.
+void recheck(Item& item);
 
 // Whether a menu item's command character and modifiers make it the Paste item (Command-V).
 bool isPasteShortcut(const std::optional<QString>& key, const std::optional<long>& modifiers);

@@ -7,28 +7,18 @@
 #include "Platform/KeyCodes.h"
 #include "Platform/Log.h"
 #include "Platform/Processes.h"
+#include "Runtime/Arrival.h"
 #include "Runtime/DispatchQueue.h"
 #include "Runtime/QueueWork.h"
 #include "Runtime/Scheduler.h"
 
 #include <QCoreApplication>
-#include <QSet>
 #include <algorithm>
 
 using namespace Platform;
 
 namespace {
 
-// Applications whose only paste key reads the primary selection, by identity: xterm as it comes,
-// and the rxvt family, which pastes as xterm does.
-const QSet<QString>& primaryPasters() {
-    static const QSet<QString> identities{"xterm",  "XTerm",         "debian-xterm", "uxterm",
-                                          "UXTerm", "debian-uxterm", "rxvt-unicode", "URxvt",
-                                          "urxvt",  "rxvt",          "Rxvt"};
-    return identities;
-}
-
-constexpr std::uint64_t commandDown = EventFlag::command | EventFlag::leftCommand;
 
 double now() {
     return Runtime::scheduler().now();
@@ -61,6 +51,10 @@ bool startsWithJoiningBlank(const QString& text) {
 // trims what is pasted into it, and completes what is typed.
 bool dropsPastedBlank(const std::optional<FocusedField>& field) {
     return field && field->completesTyping;
+}
+
+QString named(int number) {
+    return "paste #" + QString::number(number);
 }
 
 QString describe(const PasteWay& way, std::optional<PasteMenu::Press::Kind> pressed,
@@ -115,20 +109,24 @@ std::vector<Paster::Board> Paster::boardsFor(PasteShortcut shortcut) const {
     return {Board::general};
 }
 
+// A terminal pastes with keys, whatever the user chose for its application. One whose object
+// with the keys is a toolkit's terminal on the accessibility bus (GNOME Terminal's, Konsole's,
+// the pane of an editor) takes Ctrl+Shift+V through its application, which may ask before it
+// pastes several lines. One known only by its kind takes Shift+Insert, the key every X terminal
+// since xterm pastes with, most reading the primary selection with it and some the clipboard, so
+// both hold the text: Ctrl+Shift+V reaches the shell of xterm, urxvt or mlterm as a control
+// character that quotes the user's next key.
 PasteShortcut Paster::shortcutFor(const std::optional<RunningApplication>& front,
                                   bool terminalField) {
-    if (front && front->bundleIdentifier && primaryPasters().contains(*front->bundleIdentifier))
-        return PasteShortcut::primarySelection;
     if (terminalField)
         return PasteShortcut::terminal;
     if (!front)
         return PasteShortcut::standard;
-    // Terminals paste with their own shortcut, whatever the window shows or the user chose for
-    // it.
     const AppCategory kind =
         AppContext::category(front->bundleIdentifier, std::nullopt, std::nullopt, {},
                              AppContext::desktopCategories(*front));
-    return kind == AppCategory::terminal ? PasteShortcut::terminal : PasteShortcut::standard;
+    return kind == AppCategory::terminal ? PasteShortcut::primarySelection
+                                         : PasteShortcut::standard;
 }
 
 // What comes back once the pastes are done: the user's copy an earlier paste still keeps, and
@@ -367,24 +365,113 @@ Runtime::DispatchQueue& Paster::queue() {
 }
 
 // What a paste learns beside the main thread before it goes out: the object with the keys, and
-// the application's Paste item where that object is no terminal.
+// the application's Paste item, but where that object is a terminal pane inside an application of
+// another kind, whose Paste is not the pane's.
+std::function<Paster::Look()> Paster::looking(pid_t pid, bool terminalKind) {
+    return [&accessibility = access(), pid, terminalKind] {
+        Look seen;
+        seen.field = FocusedField::read(accessibility);
+        if (seen.field && seen.field->owner != pid)
+            seen.field.reset();
+        if (terminalKind || !(seen.field && seen.field->terminal()))
+            seen.search = PasteMenu::find(accessibility, pid);
+        return seen;
+    };
+}
+
 Task<Paster::Look> Paster::lookAt(std::optional<RunningApplication> front, bool terminalKind) {
     if (!front)
         co_return Look{std::nullopt, {std::nullopt, QStringLiteral("no app in front"), false}};
     if (isThisProcess(front))
         co_return Look{std::nullopt, {std::nullopt, QStringLiteral("Tavrin is in front"), false}};
-    const std::function<Look()> look = [&accessibility = access(), pid = front->processIdentifier,
-                                        terminalKind] {
-        Look seen;
-        seen.field = FocusedField::read(accessibility);
-        if (seen.field && seen.field->owner != pid)
-            seen.field.reset();
-        if (!terminalKind && !(seen.field && seen.field->terminal()))
-            seen.search = PasteMenu::find(accessibility, pid);
-        return seen;
-    };
-    Look seen = co_await onQueue<Look>(queue(), look);
+    Look seen = co_await onQueue<Look>(queue(), looking(front->processIdentifier, terminalKind));
     co_return seen;
+}
+
+// Only the menus: the field is read at the paste, as what it holds then is what the paste changes.
+void Paster::lookAhead(Runtime::DispatchQueue& after) {
+    ahead.reset();
+    const auto front = desktop().frontmostApplication();
+    if (!front || isThisProcess(front))
+        return;
+    const std::function<Look()> search = [&accessibility = access(),
+                                          pid = front->processIdentifier] {
+        return Look{std::nullopt, PasteMenu::find(accessibility, pid)};
+    };
+    ahead = Ahead{front->processIdentifier, desktop().frontmostWindowNumber(),
+                  Arrival<Look>::from(after, search)};
+}
+
+// What the press learned for the window in front, checked, or else a look now.
+Task<Paster::Look> Paster::lookFor(std::optional<RunningApplication> front, bool terminalKind) {
+    const std::optional<Ahead> learned = std::exchange(ahead, std::nullopt);
+    std::optional<Look> early;
+    if (learned && front && learned->pid == front->processIdentifier &&
+        learned->window == desktop().frontmostWindowNumber())
+        early = co_await Arrival<Look>::Wait(learned->look, lookAheadWait);
+    // A search cut short is made again.
+    if (!early || !early->search.settled)
+        co_return co_await lookAt(front, terminalKind);
+    co_return co_await check(*early, front->processIdentifier);
+}
+
+// The field is read, and a Paste item that would be pressed for want of keys is asked again
+// whether it is on: that may follow the clipboard.
+Task<Paster::Look> Paster::check(Look early, pid_t pid) {
+    const std::function<Look()> checking = [&accessibility = access(), early, pid] {
+        Look now = early;
+        now.field = FocusedField::read(accessibility);
+        if (now.field && now.field->owner != pid)
+            now.field.reset();
+        if (now.search.item && !now.search.item->keys)
+            PasteMenu::recheck(*now.search.item);
+        return now;
+    };
+    Look checked = co_await onQueue<Look>(queue(), checking);
+    co_return checked;
+}
+
+QString Paster::identityOf(const std::optional<RunningApplication>& app) {
+    if (!app)
+        return {};
+    return app->bundleIdentifier.value_or("process " + QString::number(app->processIdentifier));
+}
+
+// Whether to wait for the application to ask what the clipboard holds before its keys: what it
+// did the last time, and so until that is known.
+bool Paster::mayAskFirst(const QString& app) const {
+    const auto known = asksFirst.find(app);
+    return known == asksFirst.end() || known->second;
+}
+
+// An application that asked before its keys, or asked and read nothing after them (it dropped a
+// key that came before its answer), asks first; one that read the text without asking first does
+// not. One that did neither (a window that takes no text) tells nothing.
+void Paster::learnAsking(const Waiting& paste, bool read) {
+    if (paste.askedFirst || (!read && asked(paste, paste.pastedAt, ClipboardAsk::anything)))
+        asksFirst[paste.app] = true;
+    else if (read)
+        asksFirst[paste.app] = false;
+}
+
+// The paste's place among those on their way, its text offered to no other application meanwhile.
+int Paster::startWaiting(const QString& text, const std::vector<Board>& boards,
+                         const std::optional<RunningApplication>& front, bool putBack) {
+    // Only the words pasted since the user's copy was kept can be told from a copy of theirs.
+    if (usersCopy.empty())
+        pastedTexts.clear();
+    pastedTexts.insert(withLineFeeds(text));
+    const int number = ++pasteCount;
+    Waiting& paste = waiting[number];
+    paste.text = text;
+    paste.boards = boards;
+    paste.window = desktop().frontmostWindowNumber();
+    paste.pid = front ? std::optional(front->processIdentifier) : std::nullopt;
+    paste.app = identityOf(front);
+    paste.pastedAt = now();
+    paste.putBack = putBack;
+    updateWithheld();
+    return number;
 }
 
 Task<Paster::Delivery> Paster::deliver(QString text, bool restoreClipboard) {
@@ -398,109 +485,126 @@ Task<Paster::Delivery> Paster::deliver(QString text, bool restoreClipboard) {
     fill(text, boards);
     if (!trusted)
         co_return Delivery::untrusted;
-    // Only the words pasted since the user's copy was kept can be told from a copy of theirs.
-    if (usersCopy.empty())
-        pastedTexts.clear();
-    pastedTexts.insert(withLineFeeds(text));
-
-    const int number = ++pasteCount;
-    const QString named = "paste #" + QString::number(number);
-    // While the words wait for the application pasted into, they are no other application's.
-    {
-        Waiting& paste = waiting[number];
-        paste.text = text;
-        paste.boards = boards;
-        paste.window = desktop().frontmostWindowNumber();
-        paste.pid = front ? std::optional(front->processIdentifier) : std::nullopt;
-        paste.pastedAt = now();
-        paste.putBack = restoreClipboard;
-        updateWithheld();
-    }
+    const int number = startWaiting(text, boards, front, restoreClipboard);
+    steps = Steps{number};
     // An application that has yet to read an earlier paste reads that one first: this one's
     // words are offered to it once that is done with.
     const bool itsTurn = !earlierUnread(number);
     if (itsTurn)
         offer(waiting.at(number));
     const bool terminalKind = kindKeys != PasteShortcut::standard;
-    const Look look = co_await lookAt(front, terminalKind);
+    const Look look = co_await lookFor(front, terminalKind);
     if (alive.expired())
         co_return Delivery::failed;
     const bool terminalField = look.field && look.field->terminal();
-    const PasteWay way = PasteWay::choose(shortcutFor(front, terminalField),
-                                          terminalKind || terminalField, look.search);
+    const PasteWay::Holder holder = terminalKind    ? PasteWay::Holder::terminal
+                                    : terminalField ? PasteWay::Holder::terminalPane
+                                                    : PasteWay::Holder::field;
+    const PasteWay way = PasteWay::choose(shortcutFor(front, terminalField), holder, look.search);
+    steps.wayFound = now();
     if (way.kind == PasteWay::Kind::none) {
-        Log::info(named + " not sent: " + way.reason +
+        Log::info(named(number) + " not sent: " + way.reason +
                   ", and the app's Paste item shows no keys Tavrin presses; text left on the "
                   "clipboard");
         done(number, false);
         co_return Delivery::wayUnknown;
     }
-    if (!itsTurn) {
-        readAwaited = number;
-        co_await until([this, number] { return !earlierUnread(number); }, now() + turnLimit);
-        if (alive.expired() || !waiting.count(number))
-            co_return Delivery::failed;
-        offer(waiting.at(number));
-    }
+    if (!itsTurn && !co_await awaitTurn(number))
+        co_return Delivery::failed;
+    if (!co_await send(number, way, look, isThisProcess(front)))
+        co_return Delivery::failed;
+    co_return co_await confirm(number, look.field);
+}
 
+// Waits for the application to read an earlier paste into it; whether this one is still to go.
+Task<bool> Paster::awaitTurn(int number) {
+    std::weak_ptr<int> alive = life;
+    readAwaited = number;
+    co_await until([this, number] { return !earlierUnread(number); }, now() + turnLimit);
+    if (alive.expired() || !waiting.count(number))
+        co_return false;
+    offer(waiting.at(number));
+    co_return true;
+}
+
+// Sends the paste the way chosen: its item pressed, or its keys posted once ready. Whether it went
+// out; one that did not is done with, its text left on the clipboard.
+Task<bool> Paster::send(int number, PasteWay way, Look look, bool ownWindow) {
+    std::weak_ptr<int> alive = life;
     std::optional<PasteMenu::Press> pressed;
-    double pastedAt = now();
+    double sentAt = now();
     bool posted = false;
     if (way.kind == PasteWay::Kind::menuItem) {
         const std::function<PasteMenu::Press()> press = [item = *look.search.item] {
             return PasteMenu::press(item);
         };
         pressed = co_await onQueue<PasteMenu::Press>(queue(), press);
-        if (alive.expired())
-            co_return Delivery::failed;
     } else {
-        double filled = waiting.at(number).pastedAt;
-        // A field that drops a blank a paste starts with (a browser's address bar trims what is
-        // pasted) gets the blank typed ahead of the words; everywhere else the blank is text,
-        // pasted with them, where no key can land in the wrong order or do something else.
-        if (startsWithJoiningBlank(text) && dropsPastedBlank(look.field) && postBlank()) {
-            Waiting& paste = waiting.at(number);
-            withdraw(paste);
-            paste.text = text.mid(1);
-            pastedTexts.insert(withLineFeeds(paste.text));
-            fill(paste.text, boards);
-            offer(paste);
-            filled = now();
-        }
-        // This process's own fields read the text in place and need not ask first.
-        if (!isThisProcess(front))
-            co_await until(
-                [this, number, filled] {
-                    return asked(waiting.at(number), filled, ClipboardAsk::anything);
-                },
-                filled + askLimit);
-        if (alive.expired())
-            co_return Delivery::failed;
-        if (endedByQuit >= number)
-            co_return Delivery::failed;
-        pastedAt = now();
+        if (!co_await readyForKeys(number, look.field, ownWindow))
+            co_return false;
+        sentAt = now();
         posted = postPasteKeys(*way.keys);
     }
+    if (alive.expired() || !waiting.count(number))
+        co_return false;
     const auto pressKind = pressed ? std::optional(pressed->kind) : std::nullopt;
     slowLastTime = pressKind == PasteMenu::Press::Kind::slow;
     if (pressKind == PasteMenu::Press::Kind::failed || (!pressed && !posted)) {
         // Nothing reached the target: the text stays on the clipboard for the user to paste, and
         // the user's copy waits for the next paste.
-        Log::info(named + " failed: " +
+        Log::info(named(number) + " failed: " +
                   (pressed ? "its Paste item could not be pressed (" + pressed->reason + ")"
                            : "couldn't post " + pasteKeys(*way.keys)) +
                   ", text left on the clipboard");
         done(number, false);
-        co_return Delivery::failed;
+        co_return false;
     }
     Log::info("paste sent #" + QString::number(number) + " (" +
               describe(way, pressKind, look.search.noKeyboardAnswer) + ")");
-    waiting.at(number).pastedAt = pastedAt;
+    waiting.at(number).pastedAt = sentAt;
+    steps.sent = sentAt;
+    co_return true;
+}
 
-    // An application that pastes reads the text from this process; one that has not by the
-    // limit took nothing so far, and the user's copy stays away so that the text is there to
-    // paste by hand, until the application reads it after all or the user copies something.
+// Readies a paste's keys: the joining blank typed ahead where the field drops a pasted one, and
+// the application's question of what the clipboard holds awaited where it asks before its keys do
+// anything (a VTE terminal drops a paste key that comes before its answer). False when the paste
+// has ended meanwhile.
+Task<bool> Paster::readyForKeys(int number, std::optional<FocusedField> field, bool ownWindow) {
+    std::weak_ptr<int> alive = life;
+    Waiting& paste = waiting.at(number);
+    double filled = paste.pastedAt;
+    // A field that drops a blank a paste starts with (a browser's address bar trims what is
+    // pasted) gets the blank typed ahead of the words; everywhere else the blank is text, pasted
+    // with them, where no key can land in the wrong order or do something else.
+    if (startsWithJoiningBlank(paste.text) && dropsPastedBlank(field) && postBlank()) {
+        withdraw(paste);
+        paste.text = paste.text.mid(1);
+        pastedTexts.insert(withLineFeeds(paste.text));
+        fill(paste.text, paste.boards);
+        offer(paste);
+        filled = now();
+    }
+    const auto askedNow = [this, number, filled] {
+        return waiting.count(number) && asked(waiting.at(number), filled, ClipboardAsk::anything);
+    };
+    // This process's own fields read the text in place and need not ask first.
+    if (!ownWindow && mayAskFirst(paste.app))
+        co_await until(askedNow, filled + askLimit);
+    if (alive.expired() || endedByQuit >= number || !waiting.count(number))
+        co_return false;
+    waiting.at(number).askedFirst = askedNow();
+    co_return true;
+}
+
+// Judges a paste by what reached the field: its text read by the application pasted into in time
+// and, where the field with the keys can be counted, the field changed. An application that has
+// not read it by the limit took nothing so far, and the user's copy stays away so that the text is
+// there to paste by hand, until the application reads it after all or the user copies something.
+Task<Paster::Delivery> Paster::confirm(int number, std::optional<FocusedField> field) {
+    std::weak_ptr<int> alive = life;
     readAwaited = number;
+    const double pastedAt = waiting.at(number).pastedAt;
     const bool taken = co_await until(
         [this, number, pastedAt] {
             return !waiting.count(number) || !stillServed(number) ||
@@ -509,36 +613,40 @@ Task<Paster::Delivery> Paster::deliver(QString text, bool restoreClipboard) {
         pastedAt + restoreReadLimit);
     if (alive.expired())
         co_return Delivery::failed;
-    if (endedByQuit >= number || !waiting.count(number)) {
+    const auto stopAwaiting = [this, number] {
         if (readAwaited == number)
             readAwaited = 0;
+    };
+    if (endedByQuit >= number || !waiting.count(number)) {
+        stopAwaiting();
         co_return Delivery::sent;
     }
-    waiting.at(number).state = Waiting::State::settling;
+    Waiting& paste = waiting.at(number);
+    paste.state = Waiting::State::settling;
     updateWithheld();
-    if (!taken || !read(waiting.at(number), pastedAt)) {
-        if (readAwaited == number)
-            readAwaited = 0;
-        Log::info(named + " not taken: the app in front didn't ask for the text within " +
+    const bool readInTime = taken && read(paste, pastedAt);
+    learnAsking(paste, readInTime);
+    if (!readInTime) {
+        stopAwaiting();
+        Log::info(named(number) + " not taken: the app in front didn't ask for the text within " +
                   QString::number(restoreReadLimit) + " s, text left on the clipboard");
-        waiting.at(number).state = Waiting::State::late;
+        paste.state = Waiting::State::late;
         watchLateRead(number);
         co_return Delivery::notTaken;
     }
-    const bool tookIt = co_await fieldTook(number, look.field);
+    steps.read = now();
+    const bool tookIt = co_await fieldTook(number, field);
     if (alive.expired())
         co_return Delivery::failed;
-    if (readAwaited == number)
-        readAwaited = 0;
+    stopAwaiting();
     if (!tookIt) {
-        Log::info(named + " not taken: the app read the text but the field with the keys didn't "
-                          "change, text left on the clipboard");
+        Log::info(named(number) + " not taken: the app read the text but the field with the keys "
+                                  "didn't change, text left on the clipboard");
         done(number, false);
         co_return Delivery::notTaken;
     }
-    if (alive.expired() || !waiting.count(number))
-        co_return Delivery::sent;
-    spawn(finish(number));
+    if (waiting.count(number))
+        spawn(finish(number));
     co_return Delivery::sent;
 }
 
@@ -654,15 +762,7 @@ PasteShortcut Paster::pasteShortcutForFront() {
 }
 
 QString Paster::pasteKeys(PasteShortcut shortcut) {
-    switch (shortcut) {
-    case PasteShortcut::standard:
-        break;
-    case PasteShortcut::terminal:
-        return QStringLiteral("Ctrl+Shift+V");
-    case PasteShortcut::primarySelection:
-        return QStringLiteral("Shift+Insert");
-    }
-    return QStringLiteral("Ctrl+V");
+    return chordText(chordOf(shortcut));
 }
 
 void Paster::press(TextProcessor::TrailingKey key, bool afterPaste,
@@ -699,67 +799,22 @@ Task<void> Paster::pressLater(TextProcessor::TrailingKey key, bool afterPaste,
             logKeySkipped(key);
         co_return;
     }
-    auto& events = keys();
-    const auto source = events.createSource(EventSourceState::combinedSession);
-    const std::uint16_t code =
-        key == TextProcessor::TrailingKey::tab ? KeyCode::tab : KeyCode::returnKey;
-    for (const bool down : {true, false})
-        if (auto event = events.createKeyboardEvent(source ? &*source : nullptr, code, down)) {
-            event->flags = 0;
-            events.post(*event);
-        }
+    // Not tagged: the key is the user's own, spoken.
+    keys().postChord(
+        {0, key == TextProcessor::TrailingKey::tab ? KeyCode::tab : KeyCode::returnKey}, 0);
 }
 
-std::vector<KeyEvent> Paster::commandVEvents(KeyEvents& keys, const EventSource* source) {
-    struct Step {
-        std::uint16_t keyCode;
-        bool down;
-        EventType type;
-        std::uint64_t flags;
-    };
-    static constexpr Step steps[] = {
-        {KeyCode::leftCommand, true, EventType::flagsChanged, commandDown},
-        {KeyCode::v, true, EventType::keyDown, commandDown},
-        {KeyCode::v, false, EventType::keyUp, commandDown},
-        {KeyCode::leftCommand, false, EventType::flagsChanged, 0},
-    };
-    std::vector<KeyEvent> events;
-    for (const Step& step : steps)
-        if (auto event = keys.createKeyboardEvent(source, step.keyCode, step.down)) {
-            event->type = step.type;
-            event->flags = step.flags;
-            event->sourceUserData = ownEventTag;
-            events.push_back(*event);
-        }
-    return events;
+std::vector<KeyEvent> Paster::pasteEvents(PasteShortcut shortcut) {
+    return chordEvents(chordOf(shortcut), ownEventTag);
 }
 
 bool Paster::postPasteKeys(PasteShortcut shortcut) {
-    auto& events = keys();
-    const auto source = events.createSource(EventSourceState::privateState);
-    const auto made = commandVEvents(events, source ? &*source : nullptr);
-    if (made.size() != 4)
-        return false;
-    events.setPasteShortcut(shortcut);
-    for (const auto& event : made)
-        if (!events.post(event))
-            return false;
-    return true;
+    return keys().postChord(chordOf(shortcut), ownEventTag);
 }
 
 // Types a blank, as this program's own key; whether it went out.
 bool Paster::postBlank() {
-    auto& events = keys();
-    const auto source = events.createSource(EventSourceState::privateState);
-    std::vector<KeyEvent> blank;
-    for (const bool down : {true, false})
-        if (auto event =
-                events.createKeyboardEvent(source ? &*source : nullptr, KeyCode::space, down)) {
-            event->flags = 0;
-            event->sourceUserData = ownEventTag;
-            blank.push_back(*event);
-        }
-    return blank.size() == 2 && events.post(blank[0]) && events.post(blank[1]);
+    return keys().postChord({0, KeyCode::space}, ownEventTag);
 }
 
 bool Paster::isThisProcess(const std::optional<RunningApplication>& app) const {

@@ -3,11 +3,13 @@
 #include "Dictation/AppContext.h"
 #include "Dictation/FocusedField.h"
 #include "Dictation/PasteMenu.h"
+#include "Dictation/PasteWay.h"
 #include "Platform/Accessibility.h"
 #include "Platform/Clipboard.h"
 #include "Platform/KeyEvents.h"
 #include "Platform/Processes.h"
 #include "Platform/Workspace.h"
+#include "Runtime/Arrival.h"
 #include "Runtime/DispatchQueue.h"
 #include "Runtime/Task.h"
 #include "Text/TextProcessor.h"
@@ -24,9 +26,9 @@
 
 // Puts a dictation's text into the application in front as if the user had pasted it, the way
 // the field with the keys pastes: the text goes to the clipboard (and the primary selection, for
-// an application that pastes only that) and is offered to that application alone, then the paste
-// keys it shows are posted, or its Paste item is pressed where it shows none (`PasteWay`). The
-// user's clipboard comes back once every paste still on its way has been read or given up. One
+// a terminal, whose paste key may read that) and is offered to that application alone, then the
+// paste keys it shows are posted, or its Paste item is pressed where it shows none (`PasteWay`).
+// The user's clipboard comes back once every paste still on its way has been read or given up. One
 // object for the life of the dictations it serves, on the main thread; what waits on the
 // application runs beside it, so that this process answers its requests for the text meanwhile.
 class Paster final {
@@ -77,6 +79,9 @@ public:
     // How long after its read a field that can be read is looked at for the pasted text.
     static constexpr double fieldChangeLimit = 1.0;
     static constexpr double fieldChangePoll = 0.05;
+    // How long a paste waits for what the press learned about its window, should that still be
+    // on its way; past it, the paste looks for itself.
+    static constexpr double lookAheadWait = 0.3;
 
     enum class Delivery {
         // The paste went out (the menu was pressed, or the keys were posted).
@@ -96,26 +101,44 @@ public:
         wayUnknown,
     };
 
+    // When the steps of a paste happened, on the scheduler's clock; a step that did not happen has
+    // none.
+    struct Steps {
+        int paste = 0;
+        std::optional<double> wayFound;
+        // The keys posted, or the Paste item pressed.
+        std::optional<double> sent;
+        // The text read by the application pasted into.
+        std::optional<double> read;
+    };
+
     Paster();
     explicit Paster(Services services);
     ~Paster();
     Paster(const Paster&) = delete;
     Paster& operator=(const Paster&) = delete;
 
+    // Starts learning, beside the end of a recording, how a paste into the window now in front will
+    // go: the object with the keys and its application's Paste item, on `after` once what it holds
+    // is done (what the dictation's writing style waits for comes first). A paste into the same
+    // window checks what was learned instead of searching again.
+    void lookAhead(Runtime::DispatchQueue& after);
     // Delivers `text` to the application in front, putting the previous clipboard back afterwards
     // when `restoreClipboard` is on. Ends once the application in front has read the text, or
     // has let the time for that pass.
     Task<Delivery> deliver(QString text, bool restoreClipboard);
+    // The steps of the last delivery.
+    const Steps& lastSteps() const { return steps; }
     // As the application quits: puts the user's clipboard back now if it is still kept. A paste
     // not read yet is served first, until it has been read or a trailing key would stop waiting
     // for it.
     void restoreNow();
     // Puts `text` on the clipboard for the user to paste, marked as nothing for clipboard
-    // histories to keep; on the primary selection too where the application in front pastes
+    // histories to keep; on the primary selection too where the application in front may paste
     // from that.
     void leaveOnClipboard(const QString& text);
-    // How the application in front pastes: an application whose only paste key reads the primary
-    // selection by that key, a terminal by its own shortcut, any other by the standard one.
+    // How the application in front pastes: a terminal by Shift+Insert, which reads the primary
+    // selection or the clipboard, any other by the standard shortcut.
     Platform::PasteShortcut pasteShortcutForFront();
     // Presses Return or Tab in the application in front, after the paste's text was read when
     // one was just delivered; not at all when `target` is given and its window no longer has the
@@ -138,9 +161,8 @@ public:
     static void logKeySkipped(TextProcessor::TrailingKey key);
     // The keys of a paste shortcut as a person reads them ("Ctrl+V").
     static QString pasteKeys(Platform::PasteShortcut shortcut);
-    // The tagged keyboard events of one Command-V (normally four).
-    static std::vector<Platform::KeyEvent> commandVEvents(Platform::KeyEvents& keys,
-                                                          const Platform::EventSource* source);
+    // The events of a paste as the session sees them, each carrying the program's own tag.
+    static std::vector<Platform::KeyEvent> pasteEvents(Platform::PasteShortcut shortcut);
 
 private:
     // The clipboards a paste fills: the general one, and the primary selection for an
@@ -171,6 +193,10 @@ private:
         bool putBack = true;
         // The clipboard was taken back once from a copy the user made while it waited.
         bool takenBack = false;
+        // The application pasted into, by identity, and whether it asked what the clipboard holds
+        // before the paste's keys went out.
+        QString app;
+        bool askedFirst = false;
         std::function<void()> late;
     };
 
@@ -201,7 +227,26 @@ private:
     bool askedByItsApp(const Waiting& paste);
     bool stillServed(int paste);
 
+    // A look made at the press, for the window then in front.
+    struct Ahead {
+        pid_t pid;
+        std::optional<std::uint64_t> window;
+        std::shared_ptr<Arrival<Look>> look;
+    };
+
+    std::function<Look()> looking(pid_t pid, bool terminalKind);
     Task<Look> lookAt(std::optional<Platform::RunningApplication> front, bool terminalKind);
+    Task<Look> lookFor(std::optional<Platform::RunningApplication> front, bool terminalKind);
+    Task<Look> check(Look early, pid_t pid);
+    static QString identityOf(const std::optional<Platform::RunningApplication>& app);
+    bool mayAskFirst(const QString& app) const;
+    void learnAsking(const Waiting& paste, bool read);
+    int startWaiting(const QString& text, const std::vector<Board>& boards,
+                     const std::optional<Platform::RunningApplication>& front, bool putBack);
+    Task<bool> awaitTurn(int number);
+    Task<bool> send(int number, PasteWay way, Look look, bool ownWindow);
+    Task<bool> readyForKeys(int number, std::optional<FocusedField> field, bool ownWindow);
+    Task<Delivery> confirm(int number, std::optional<FocusedField> field);
     Task<bool> until(std::function<bool()> condition, double until);
     Task<void> untilRead(int paste, double from, double limit);
     Task<bool> fieldTook(int paste, std::optional<FocusedField> before);
@@ -236,4 +281,9 @@ private:
     // Each board's change count after this process's own last write there.
     std::map<Board, long> written;
     std::unique_ptr<Runtime::DispatchQueue> lookups;
+    std::optional<Ahead> ahead;
+    // Whether each application, by identity, asked what the clipboard holds before its paste keys
+    // did anything, the last time it was pasted into.
+    std::map<QString, bool> asksFirst;
+    Steps steps;
 };

@@ -28,16 +28,13 @@ void checkTriggers(ModeReport& report) {
     }
 }
 
-bool hasCommand(const Platform::KeyEvent& event) {
-    return event.flags & Platform::EventFlag::command;
+bool hasControl(const Platform::KeyEvent& event) {
+    return event.flags & Platform::EventFlag::control;
 }
 
 void checkPasteEvents(ModeReport& report) {
-    auto& keys = Platform::keyEvents();
-    // A private source, so keys really held on the keyboard do not leak into the events.
-    const auto source = keys.createSource(Platform::EventSourceState::privateState);
     for (const QString& line :
-         pasteProblems(Paster::commandVEvents(keys, source ? &*source : nullptr)))
+         pasteProblems(Paster::pasteEvents(Platform::PasteShortcut::standard)))
         report.fail(line);
 }
 
@@ -63,35 +60,35 @@ QStringList pasteProblems(const std::vector<Platform::KeyEvent>& events) {
     struct Expected {
         EventType type;
         std::uint16_t keyCode;
-        bool command;
+        bool control;
     };
-    const Expected expected[] = {{EventType::flagsChanged, KeyCode::leftCommand, true},
+    const Expected expected[] = {{EventType::flagsChanged, KeyCode::leftControl, true},
                                  {EventType::keyDown, KeyCode::v, true},
                                  {EventType::keyUp, KeyCode::v, true},
-                                 {EventType::flagsChanged, KeyCode::leftCommand, false}};
+                                 {EventType::flagsChanged, KeyCode::leftControl, false}};
     QStringList problems;
     bool shaped = events.size() == 4;
     for (std::size_t i = 0; shaped && i < events.size(); ++i)
         shaped = events[i].type == expected[i].type && events[i].keyCode == expected[i].keyCode &&
-                 hasCommand(events[i]) == expected[i].command;
+                 hasControl(events[i]) == expected[i].control;
     if (!shaped) {
         QStringList found;
         for (const auto& event : events)
             found << QStringLiteral("(%1, %2, %3)")
                          .arg(unsigned(event.type))
                          .arg(event.keyCode)
-                         .arg(boolText(hasCommand(event)));
+                         .arg(boolText(hasControl(event)));
         problems << "  ✗ paste is not Ctrl down, V down, V up, Ctrl up: " + found.join(", ");
     }
 
     bool looksLikeTalkKey = false;
     bool untagged = false;
     for (const auto& event : events) {
-        looksLikeTalkKey |= HotkeyManager::triggerState(KeyCode::rightCommand, event.flags).down;
+        looksLikeTalkKey |= HotkeyManager::triggerState(KeyCode::rightControl, event.flags).down;
         untagged |= event.sourceUserData != Paster::ownEventTag;
     }
     if (looksLikeTalkKey)
-        problems << "  ✗ the paste's Ctrl looks like the Right Super talk key";
+        problems << "  ✗ the paste's Ctrl looks like the Right Ctrl talk key";
     if (untagged)
         problems << "  ✗ a paste key is missing Tavrin's own tag, so a talk key on the same key "
                     "would see it";

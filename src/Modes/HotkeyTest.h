@@ -38,8 +38,8 @@ const std::vector<PasteItemCase>& pasteItemCases();
 const std::vector<ClockCase>& clockCases();
 
 // What is wrong with the events of one paste, a line for each check that fails: their shape
-// (Command down, V down, V up, Command up), a Command that reads as the right-Command talk key,
-// an event without the program's own tag.
+// (Ctrl down, V down, V up, Ctrl up), a Ctrl that reads as the Right Ctrl talk key, an event
+// without the program's own tag.
 QStringList pasteProblems(const std::vector<Platform::KeyEvent>& events);
 
 // Runs every check, printing a line per failure and the summary; answers the exit status.

@@ -72,8 +72,8 @@ inline constexpr std::uint16_t f10 = 109;
 inline constexpr std::uint16_t f11 = 103;
 inline constexpr std::uint16_t f12 = 111;
 
-// Help sits where a PC keyboard has Insert.
-inline constexpr std::uint16_t help = 114;
+// Insert, where an Apple keyboard has Help.
+inline constexpr std::uint16_t insert = 114;
 // The Delete key that removes forward.
 inline constexpr std::uint16_t forwardDelete = 117;
 inline constexpr std::uint16_t home = 115;

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QString>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace Platform {
 
@@ -61,11 +63,27 @@ struct KeyEvent {
     bool operator==(const KeyEvent&) const = default;
 };
 
-// How the application that receives a posted Command-V spells its paste: the platform's own
-// shortcut, the one terminals use where Command-V would reach the program running inside, or
-// the key that pastes the primary selection, where an application has no other (a default
-// xterm).
+// A key pressed with modifiers held: the modifier families (`EventFlag` family bits) and the key,
+// named by what it types on a US layout.
+struct KeyChord {
+    std::uint64_t flags = 0;
+    std::uint16_t keyCode = 0;
+
+    bool operator==(const KeyChord&) const = default;
+};
+
+// How an application pastes: the desktop's own Ctrl+V, the Ctrl+Shift+V of terminals, where Ctrl+V
+// would reach the program running inside, or the Shift+Insert every terminal takes, which reads the
+// primary selection in some and the clipboard in others.
 enum class PasteShortcut { standard, terminal, primarySelection };
+
+// The keys of a paste shortcut.
+KeyChord chordOf(PasteShortcut shortcut);
+// The keys of a chord as a person reads them ("Ctrl+Shift+V").
+QString chordText(const KeyChord& chord);
+// The events of a chord as the session sees them, each carrying `tag`: each modifier down (the
+// left-hand key of its family), the key down and up, each modifier up.
+std::vector<KeyEvent> chordEvents(const KeyChord& chord, std::int64_t tag);
 
 // Synthetic keyboard events and the session event tap.
 class KeyEvents {
@@ -82,8 +100,12 @@ public:
     // Posts at the HID event tap, so the event reaches whatever has the keyboard; whether it
     // went out.
     virtual bool post(const KeyEvent& event) = 0;
-    // How the next Command-V posted with a tag reaches the application in front.
-    virtual void setPasteShortcut(PasteShortcut shortcut) = 0;
+    // Posts one chord as the keyboard in use types it, each of its events carrying `tag`: the key
+    // that types the chord's symbol in the layout and group in use (a spare key given that symbol
+    // where the layout has none), its modifiers held so that no other action of their keys fires
+    // (a group toggle, Compose). The user's layout and group are left as they were. Whether it
+    // went out.
+    virtual bool postChord(const KeyChord& chord, std::int64_t tag) = 0;
 
     // The modifier flags held now, as the state of `state` sees them.
     virtual std::uint64_t flagsState(EventSourceState state) = 0;
@@ -92,6 +114,10 @@ public:
     // Whether events of the key ever reach a tap here (a keyboard may have keys the system
     // never reports).
     virtual bool canSeeKey(std::uint16_t keyCode) = 0;
+    // Whether the layout in use makes the key a modifier, which only changes other keys while it
+    // is down. A key it makes something else (a Compose key) starts what the application in
+    // front carries on after its release.
+    virtual bool holdsAsModifier(std::uint16_t keyCode) = 0;
 
     // An active tap at the head of the session that hears the event types of `mask` and the
     // tap-disabled notices, on the main thread. Nothing when the system refuses one.

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -27,6 +28,16 @@ public:
     // Whether changes can reach the suite's storage; a suite that cannot keep them still
     // answers from memory.
     virtual bool isWritable() const { return true; }
+    // Why changes held in memory have not all reached the suite's storage: the system's words
+    // for the last write that failed ("No space left on device"). Nothing while it holds them.
+    virtual std::optional<QString> unsaved() const { return std::nullopt; }
+    // Writes once more what a failed write left in memory alone; whether the storage now holds
+    // every change.
+    virtual bool saveAgain() { return true; }
+    // `observer` runs, on the thread that wrote, each time `unsaved()` comes to say something
+    // else: a write failed after one that did not, one got through after failures, or a failure
+    // has other words. One observer at a time; an empty one ends the watch.
+    virtual void watchSaving(std::function<void()>) {}
 
     bool has(const QString& key) const { return object(key).isValid(); }
     bool boolean(const QString& key, bool fallback = false) const;

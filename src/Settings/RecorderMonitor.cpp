@@ -1,7 +1,7 @@
 #include "Settings/RecorderMonitor.h"
 
 #include "Model/HotkeyCapture.h"
-#include "Model/ModifierKeys.h"
+#include "Platform/ModifierKeys.h"
 #include "Platform/NativeKeys.h"
 #include "Settings/SettingsModel.h"
 
@@ -55,7 +55,7 @@ std::optional<Platform::KeyEvent> translate(const QKeyEvent& event) {
         return std::nullopt;
     const bool press = event.type() == QEvent::KeyPress;
     std::uint64_t flags = HotkeyCapture::modifiers(event.modifiers());
-    if (const auto* modifier = ModifierKeys::find(*keyCode)) {
+    if (const auto* modifier = Platform::ModifierKeys::find(*keyCode)) {
         flags = press ? flags | modifier->family : flags & ~modifier->family;
         return Platform::KeyEvent{Platform::EventType::flagsChanged, *keyCode, flags, 0};
     }

@@ -4,7 +4,6 @@
 #include "Dictation/GameGuard.h"
 #include "Dictation/Microphones.h"
 #include "Model/HotkeyCapture.h"
-#include "Model/ModifierKeys.h"
 #include "Model/Preferences.h"
 #include "Platform/Accessibility.h"
 #include "Platform/Application.h"
@@ -12,6 +11,7 @@
 #include "Platform/KeyCodes.h"
 #include "Platform/Log.h"
 #include "Platform/LoginItems.h"
+#include "Platform/ModifierKeys.h"
 #include "Platform/PrivacyAccess.h"
 #include "Settings/RecorderMonitor.h"
 
@@ -40,7 +40,7 @@ private:
 
 // The flag bit each accepted modifier key sets while it is down; Caps Lock is not accepted.
 std::optional<std::uint64_t> modifierFlag(std::uint16_t keyCode) {
-    const auto* key = ModifierKeys::find(keyCode);
+    const auto* key = Platform::ModifierKeys::find(keyCode);
     if (!key || !key->family)
         return std::nullopt;
     return key->family;

@@ -1,6 +1,7 @@
 #include "Settings/SettingsWindowController.h"
 
 #include "Model/Preferences.h"
+#include "Model/SettingsSaves.h"
 #include "Model/Updates.h"
 #include "Model/Usage.h"
 #include "Platform/Screens.h"
@@ -8,9 +9,11 @@
 #include "Settings/SettingsView.h"
 #include "Ui/KeyboardFocus.h"
 #include "Ui/ScreenFit.h"
+#include "Ui/TextStyles.h"
 #include "Ui/WindowPlacement.h"
 
 #include <QEvent>
+#include <QLabel>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -49,6 +52,8 @@ SettingsWindowController::SettingsWindowController(
         shared.updates = &Updates::shared();
     if (!shared.store)
         shared.store = Platform::standardDefaults();
+    if (!shared.saves)
+        shared.saves = &SettingsSaves::shared();
     settingsModel = std::make_unique<SettingsModel>(*dictation, guardian, *shared.prefs);
 }
 
@@ -79,6 +84,16 @@ void SettingsWindowController::build() {
     ScreenFit::keep(windowWidget.get());
     auto* layout = new QVBoxLayout(windowWidget.get());
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    unsaved = new QLabel(windowWidget.get());
+    unsaved->setObjectName("settingsUnsaved");
+    unsaved->setFont(TextStyles::sized(12));
+    unsaved->setWordWrap(true);
+    unsaved->setTextFormat(Qt::PlainText);
+    unsaved->setContentsMargins(16, 8, 16, 8);
+    layout->addWidget(unsaved);
+    showSaving();
+    QObject::connect(shared.saves, &SettingsSaves::changed, unsaved, [this] { showSaving(); });
     content = new SettingsView(*settingsModel, *shared.prefs, *shared.usage, *shared.updates,
                                windowWidget.get());
     layout->addWidget(content);
@@ -98,6 +113,11 @@ void SettingsWindowController::keepFrame() {
     if (!keepsFrame || !windowWidget || !windowWidget->isVisible())
         return;
     shared.store->set(frameKey, QString::fromLatin1(windowWidget->saveGeometry().toBase64()));
+}
+
+void SettingsWindowController::showSaving() {
+    unsaved->setText(shared.saves->problem());
+    unsaved->setVisible(!unsaved->text().isEmpty());
 }
 
 void SettingsWindowController::stopKeepingFrame() {

@@ -24,7 +24,7 @@ enum class RefusalKind {
     meaningless,  // its scores or times were not finite numbers
     unknownMarks, // its answer held marks for words it does not know instead of words
     overlong,     // its answer held more or longer words than the speech can carry
-    repeating,    // its answer was one word over and over, which no one says
+    repeating,    // its answer was one word or phrase over and over, which no one says
     wordless,     // it answered no word, or far too few, for speech that holds a voice
     missing,      // a file of it is missing
     damaged,      // a file of it is cut short, or is not the file that was installed

@@ -3,6 +3,7 @@
 #include "Platform/SpellChecker.h"
 #include "Runtime/Regex.h"
 #include "Text/CodePoints.h"
+#include "Text/EditDistance.h"
 #include "Text/LiteralScan.h"
 #include "Text/ProtectedSpans.h"
 #include "Text/Trimming.h"
@@ -336,38 +337,13 @@ bool isRealWord(const QString& word) {
     return misspelt.location == Platform::SpellChecker::notFound;
 }
 
-int levenshtein(std::u32string_view a, std::u32string_view b) {
-    // Vocabulary words are short: their rows fit on the stack.
-    constexpr size_t onStack = 64;
-    int previousRow[onStack], currentRow[onStack];
-    std::vector<int> previousHeap, currentHeap;
-    int* previous = previousRow;
-    int* current = currentRow;
-    if (b.size() + 1 > onStack) {
-        previousHeap.resize(b.size() + 1);
-        currentHeap.resize(b.size() + 1);
-        previous = previousHeap.data();
-        current = currentHeap.data();
-    }
-    for (size_t j = 0; j <= b.size(); ++j)
-        previous[j] = int(j);
-    for (size_t i = 1; i <= a.size(); ++i) {
-        current[0] = int(i);
-        for (size_t j = 1; j <= b.size(); ++j)
-            current[j] = std::min({previous[j] + 1, current[j - 1] + 1,
-                                   previous[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
-        std::swap(previous, current);
-    }
-    return previous[b.size()];
-}
-
 // The edit distance when it is at most `bound`, and bound + 1 otherwise: only the cells
 // within `bound` of the diagonal can hold such a distance, and a row whose cells all exceed
 // it ends the count.
 int boundedLevenshtein(std::u32string_view a, std::u32string_view b, int bound) {
     constexpr size_t onStack = 64;
     if (b.size() + 1 > onStack)
-        return std::min(levenshtein(a, b), bound + 1);
+        return std::min(editDistance(a, b), bound + 1);
     const int over = bound + 1;
     int previous[onStack], current[onStack];
     for (size_t j = 0; j <= b.size(); ++j)
@@ -622,10 +598,6 @@ QString normalize(const QString& text) {
             normal += QStringView(lowered).mid(c.position, c.length);
     });
     return normal;
-}
-
-int levenshtein(const QString& a, const QString& b) {
-    return levenshtein(codePoints(a), codePoints(b));
 }
 
 QString applyVocabulary(const QString& text, const std::vector<VocabEntry>& entries) {

@@ -20,7 +20,4 @@ QString keepVocabularyCase(const QString& text, const std::vector<VocabEntry>& e
 // Lower case, letters and digits only: the form in which near misses are compared.
 QString normalize(const QString& text);
 
-// Edit distance in characters (insertions, deletions and substitutions cost 1).
-int levenshtein(const QString& a, const QString& b);
-
 } // namespace TextProcessor

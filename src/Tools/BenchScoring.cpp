@@ -1,6 +1,7 @@
 #include "Tools/BenchScoring.h"
 
 #include "Runtime/Regex.h"
+#include "Text/EditDistance.h"
 
 #include <algorithm>
 #include <optional>
@@ -92,22 +93,6 @@ QStringList numberWords(const QString& digits, std::uint64_t value) {
     return words;
 }
 
-int distance(const QStringList& ref, const QStringList& hyp) {
-    std::vector<int> previous(hyp.size() + 1);
-    std::vector<int> row(hyp.size() + 1);
-    for (qsizetype j = 0; j <= hyp.size(); ++j)
-        previous[j] = int(j);
-    for (qsizetype i = 1; i <= ref.size(); ++i) {
-        row[0] = int(i);
-        for (qsizetype j = 1; j <= hyp.size(); ++j) {
-            const int substitution = previous[j - 1] + (ref[i - 1] == hyp[j - 1] ? 0 : 1);
-            row[j] = std::min({substitution, previous[j] + 1, row[j - 1] + 1});
-        }
-        std::swap(previous, row);
-    }
-    return previous[hyp.size()];
-}
-
 } // namespace
 
 QString composed(const QString& text) {
@@ -169,7 +154,7 @@ std::pair<int, int> wordErrors(const QString& ref, const QString& hyp) {
     // Words written differently but meaning the same characters compare equal.
     std::transform(r.begin(), r.end(), r.begin(), composed);
     std::transform(h.begin(), h.end(), h.begin(), composed);
-    return {distance(r, h), int(r.size())};
+    return {TextProcessor::editDistance(r, h), int(r.size())};
 }
 
 } // namespace Bench

@@ -59,37 +59,6 @@ Task<void> pause(double seconds) {
     }
 }
 
-std::vector<KeyEvent> keyEventsFor(std::uint16_t code, bool command) {
-    struct Step {
-        std::uint16_t keyCode;
-        bool down;
-        EventType type;
-        std::uint64_t flags;
-    };
-    const std::uint64_t flags = command ? EventFlag::command : 0;
-    std::vector<Step> steps{{code, true, EventType::keyDown, flags},
-                            {code, false, EventType::keyUp, flags}};
-    // The Command key itself goes down and up around the key: on this desktop a modifier is a
-    // key of its own, and the program's tagged Command reaches the target as Control.
-    if (command) {
-        steps.insert(steps.begin(), {KeyCode::leftCommand, true, EventType::flagsChanged,
-                                     flags | EventFlag::leftCommand});
-        steps.push_back({KeyCode::leftCommand, false, EventType::flagsChanged, 0});
-    }
-    auto& keys = keyEvents();
-    const auto source = keys.createSource(EventSourceState::privateState);
-    std::vector<KeyEvent> events;
-    for (const Step& step : steps)
-        if (auto event =
-                keys.createKeyboardEvent(source ? &*source : nullptr, step.keyCode, step.down)) {
-            event->type = step.type;
-            event->flags = step.flags;
-            event->sourceUserData = Paster::ownEventTag;
-            events.push_back(*event);
-        }
-    return events;
-}
-
 bool sameOrRebuilt(const AccessibilityElementRef& focused, const AccessibilityElementRef& box) {
     return sameElement(focused, box) || rebuiltBox(focused, box);
 }
@@ -168,16 +137,13 @@ void checkFront(pid_t pid) {
         throw Stop("the keyboard or mouse was used, so the test stopped to be safe", true);
 }
 
-Task<void> key(std::uint16_t code, bool command) {
+Task<void> key(std::uint16_t code, bool control) {
     // Keys that could send a message are never asked for.
     if (code == KeyCode::returnKey || code == KeyCode::keypadEnter)
         throw std::logic_error("the end-to-end test never presses Return or Enter");
     if (stopping())
         co_return;
-    auto& keys = keyEvents();
-    keys.setPasteShortcut(PasteShortcut::standard);
-    for (const KeyEvent& event : keyEventsFor(code, command))
-        keys.post(event);
+    keyEvents().postChord({control ? EventFlag::control : 0, code}, Paster::ownEventTag);
     co_await pause(keyPause);
     lastOwnInput() = Runtime::scheduler().now();
 }

@@ -34,9 +34,9 @@ inline constexpr double rebuiltSearchSeconds = 1.5;
 // Throws Stop (all) when the process `pid` is no longer in front or the keyboard or mouse was
 // used after the later of the run's start and the test's own last input.
 void checkFront(pid_t pid);
-// One key press tagged as the program's own, with Command (Control here) when `command`; about
-// 50 ms later the test's last input is now. Never Return or keypad Enter.
-Task<void> key(std::uint16_t code, bool command);
+// One key press tagged as the program's own, with Ctrl when `control`; about 50 ms later the
+// test's last input is now. Never Return or keypad Enter.
+Task<void> key(std::uint16_t code, bool control);
 
 bool isEmpty(const Platform::AccessibilityElementRef& element);
 // The focused element of the process when it is a message box.

@@ -1,6 +1,7 @@
 #include "Tools/QualityJudge.h"
 
 #include "Runtime/Regex.h"
+#include "Text/EditDistance.h"
 #include "Text/PolishGuards.h"
 #include "Text/SpokenNumbers.h"
 #include "Text/VoiceCommands.h"
@@ -177,23 +178,6 @@ QStringList characters(const QString& word) {
     return found;
 }
 
-int editDistance(const QStringList& a, const QStringList& b) {
-    std::vector<int> row(std::size_t(b.size()) + 1);
-    for (std::size_t j = 0; j < row.size(); ++j)
-        row[j] = int(j);
-    for (qsizetype i = 1; i <= a.size(); ++i) {
-        int diagonal = row[0];
-        row[0] = int(i);
-        for (qsizetype j = 1; j <= b.size(); ++j) {
-            const int above = row[std::size_t(j)];
-            row[std::size_t(j)] = std::min({above + 1, row[std::size_t(j) - 1] + 1,
-                                            diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            diagonal = above;
-        }
-    }
-    return row.back();
-}
-
 qsizetype commonSubsequence(const QStringList& s, const QStringList& r) {
     std::vector<qsizetype> row(std::size_t(r.size()) + 1, 0);
     for (const QString& word : s) {
@@ -249,7 +233,7 @@ bool nearly(const QString& a, const QString& b) {
     const QStringList first = characters(a), second = characters(b);
     if (first.size() < 4 || second.size() < 4 || std::abs(first.size() - second.size()) > 2)
         return false;
-    return editDistance(first, second) <= 2;
+    return TextProcessor::editDistance(first, second) <= 2;
 }
 
 } // namespace QualityCheck

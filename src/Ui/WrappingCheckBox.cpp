@@ -1,9 +1,9 @@
 #include "Ui/WrappingCheckBox.h"
 
+#include "Runtime/Regex.h"
 #include "Ui/KeyboardFocus.h"
 
 #include <QPainter>
-#include <QRegularExpression>
 #include <QStyleOptionButton>
 #include <algorithm>
 
@@ -52,10 +52,12 @@ QSize WrappingCheckBox::sizeHint() const {
     return {width, heightForWidth(width)};
 }
 
-// As narrow as its longest word allows.
+// As narrow as its longest word allows. A no-break space holds its neighbours together, on the
+// line as here.
 QSize WrappingCheckBox::minimumSizeHint() const {
+    static const Regex blanks(uR"([ \t\n\x0B\f\r]+)");
     int word = 0;
-    for (const QString& part : text().split(QRegularExpression("\\s+"), Qt::SkipEmptyParts))
+    for (const QString& part : blanks.split(text()))
         word = std::max(word, fontMetrics().horizontalAdvance(part));
     const int width = word + indicator().width() + gap() + 2 * ringRoom + 1;
     return {width, heightForWidth(width)};

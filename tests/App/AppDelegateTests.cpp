@@ -56,6 +56,7 @@ public:
         onPhaseChange = std::move(callback);
     }
     void stopForQuit() override { journal.entries << "controller.stopForQuit"; }
+    void stopForExit() override { journal.entries << "controller.stopForExit"; }
 
 private:
     Journal& journal;
@@ -215,6 +216,9 @@ protected:
         };
         made.startReviewPrompt = [this] {
             journal.entries << "review.start";
+        };
+        made.saveSettings = [this] {
+            journal.entries << "settings.save";
         };
         return made;
     }
@@ -555,7 +559,7 @@ TEST_F(AppDelegateTest, LaunchFinishesTheRenameThenStartsInOrder) {
 }
 
 // A quit leaves its line in the log, naming the signal that asked for it, before the dictation
-// stops.
+// stops; then settings that could not be saved are tried once more.
 TEST_F(AppDelegateTest, AQuitIsLoggedWithTheSignalThatAskedForIt) {
     launch();
     for (const auto& [signal, line] :
@@ -565,8 +569,19 @@ TEST_F(AppDelegateTest, AQuitIsLoggedWithTheSignalThatAskedForIt) {
         delegate->applicationWillTerminate(signal);
         EXPECT_TRUE(logged().endsWith(line)) << logged().toStdString();
         EXPECT_EQ(logged().count('\n'), 1);
-        EXPECT_EQ(journal.entries, QStringList{"controller.stopForQuit"});
+        EXPECT_EQ(journal.entries, (QStringList{"controller.stopForQuit", "settings.save"}));
     }
+}
+
+// An end no quit asked for (the display gone) gives back only what needs no display, says so,
+// and tries the settings once more.
+TEST_F(AppDelegateTest, AnEndWithoutAQuitGivesBackWhatNeedsNoDisplay) {
+    launch();
+    logStart = readLog().size();
+    journal.entries.clear();
+    delegate->applicationWillEndUnasked();
+    EXPECT_TRUE(logged().contains("ending without a quit")) << logged().toStdString();
+    EXPECT_EQ(journal.entries, (QStringList{"controller.stopForExit", "settings.save"}));
 }
 
 TEST_F(AppDelegateTest, SetUpShowsAtLaunchUnlessOnboardedAndComplete) {

@@ -5,14 +5,9 @@
 #include "Platform/Accessibility.h"
 #include "Platform/Clipboard.h"
 #include "Platform/KeyEvents.h"
-#include "Platform/Linux/AtspiAccessibility.h"
-#include "Platform/Linux/EwmhWorkspace.h"
-#include "Platform/Linux/HunspellSpellChecker.h"
-#include "Platform/Linux/QtClipboard.h"
-#include "Platform/Linux/XKeyEvents.h"
 #include "Platform/SpellChecker.h"
 #include "Platform/Workspace.h"
-#include "Runtime/RealScheduler.h"
+#include "RealServices.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -20,6 +15,7 @@
 #include <QTemporaryDir>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -58,24 +54,14 @@ protected:
     void SetUp() override {
         if (!onTestDesktop())
             GTEST_SKIP() << "needs the test desktop";
-        Runtime::setScheduler(std::make_unique<Runtime::RealScheduler>());
-        setAccessibility(std::make_unique<Linux::AtspiAccessibility>());
-        setSpellChecker(std::make_unique<Linux::HunspellSpellChecker>());
-        setWorkspace(std::make_unique<Linux::EwmhWorkspace>());
-        setClipboard(std::make_unique<Linux::QtClipboard>());
-        setKeyEvents(std::make_unique<Linux::XKeyEvents>());
+        services.emplace(RealServices::Choice{.spellChecker = true});
     }
     void TearDown() override {
         if (app) {
             app->kill();
             app->waitForFinished(3000);
         }
-        setKeyEvents(nullptr);
-        setClipboard(nullptr);
-        setWorkspace(nullptr);
-        setSpellChecker(nullptr);
-        setAccessibility(nullptr);
-        Runtime::setScheduler(nullptr);
+        services.reset();
     }
 
     // An editor showing a page of names and terms, so that every screen read walks a real tree.
@@ -96,6 +82,7 @@ protected:
     QTemporaryDir home;
     std::unique_ptr<QProcess> app;
     Paster paster;
+    std::optional<RealServices> services;
 };
 
 // The screen is read on a worker while the main thread asks the same application for its field

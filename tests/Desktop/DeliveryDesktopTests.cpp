@@ -8,14 +8,10 @@
 #include "Platform/KeyCodes.h"
 #include "Platform/KeyEvents.h"
 #include "Platform/Linux/AtspiAccessibility.h"
-#include "Platform/Linux/EwmhWorkspace.h"
-#include "Platform/Linux/QtClipboard.h"
-#include "Platform/Linux/XHotKeys.h"
-#include "Platform/Linux/XKeyEvents.h"
 #include "Platform/Log.h"
 #include "Platform/Workspace.h"
 #include "QtPrinters.h"
-#include "Runtime/RealScheduler.h"
+#include "RealServices.h"
 #include "XTestClient.h"
 
 #include <QFile>
@@ -26,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -45,21 +42,11 @@ protected:
     void SetUp() override {
         if (!onTestDesktop())
             GTEST_SKIP() << "needs the test desktop";
-        Runtime::setScheduler(std::make_unique<Runtime::RealScheduler>());
-        setAccessibility(std::make_unique<Linux::AtspiAccessibility>());
-        setKeyEvents(std::make_unique<Linux::XKeyEvents>());
-        setHotKeys(std::make_unique<Linux::XHotKeys>());
-        setClipboard(std::make_unique<Linux::QtClipboard>());
-        setWorkspace(std::make_unique<Linux::EwmhWorkspace>());
+        services.emplace(RealServices::Choice{.hotKeys = true, .primarySelection = true});
     }
     void TearDown() override {
         apps.endAll();
-        setWorkspace(nullptr);
-        setClipboard(nullptr);
-        setHotKeys(nullptr);
-        setKeyEvents(nullptr);
-        setAccessibility(nullptr);
-        Runtime::setScheduler(nullptr);
+        services.reset();
     }
 
     // Starts an application with a HOME of its own and waits until its window is in front.
@@ -164,6 +151,7 @@ protected:
     QTemporaryDir home;
     LaunchedApps apps;
     Paster paster;
+    std::optional<RealServices> services;
 };
 
 TEST_F(DeliveryOnDesktop, AGtkEditorReceivesThePasteAndTheClipboardComesBack) {
@@ -333,8 +321,7 @@ TEST_F(DeliveryOnDesktop, ARightControlTalkKeyFromAnotherClientPressesAndRelease
     other.key(rightControl, true);
     EXPECT_TRUE(waitUntil([&] { return heard == "press "; })) << heard;
     // The program's own paste while the talk key is held reaches no gesture.
-    for (const auto& event : Paster::commandVEvents(Platform::keyEvents(), nullptr))
-        ASSERT_TRUE(keyEvents().post(event));
+    ASSERT_TRUE(keyEvents().postChord(chordOf(PasteShortcut::standard), Paster::ownEventTag));
     other.tap(letterA);
     EXPECT_TRUE(waitUntil([&] { return heard == "press interrupt "; })) << heard;
     other.key(rightControl, false);
@@ -351,8 +338,7 @@ TEST_F(DeliveryOnDesktop, APasteBeforeTheTapListensClaimsNoLaterKeys) {
     hears(watcher.onInterrupt, heard, "interrupt ");
     watcher.registerHotkey(
         Hotkey{Hotkey::Kind::combo, Platform::KeyCode::space, Hotkey::control | Hotkey::shift});
-    for (const auto& event : Paster::commandVEvents(Platform::keyEvents(), nullptr))
-        ASSERT_TRUE(keyEvents().post(event));
+    ASSERT_TRUE(keyEvents().postChord(chordOf(PasteShortcut::standard), Paster::ownEventTag));
     watcher.registerHotkey(Hotkey{Hotkey::Kind::modifier, Platform::KeyCode::rightControl, 0});
     ASSERT_TRUE(watcher.isListening());
 

@@ -182,6 +182,36 @@ TEST_F(JoinsOnDesktop, NoCapitalFollowsACommaTypedInImpress) {
     noCapitalAfterATypedComma(*app, focusedValue, 3, *office);
 }
 
+// kakoune's i enters its insert mode and types nothing: the terminal's text, which the bus reads,
+// says so, and the first dictation into the empty buffer starts with its first word, not a blank.
+TEST_F(JoinsOnDesktop, NoBlankStartsAFirstDictationAfterAKeyThatTypedNothing) {
+    RunningApp* app = tavrin();
+    ASSERT_TRUE(app) << (shared ? shared->story() : std::string());
+    // kakoune writes its buffer to the file each time it waits for keys in insert mode.
+    const QString document = work.filePath("notes.txt");
+    const pid_t pid = launchInFront(
+        editor, "xfce4-terminal",
+        {"--disable-server", "-x", "kak", "-n", "-e", "hook global InsertIdle .* write", document},
+        work.filePath("kakoune-home"));
+    ASSERT_NE(pid, 0) << "kakoune's terminal never came to the front";
+    ASSERT_TRUE(waitUntil([] { return focusedRole() == "terminal"; }, 8000));
+    keyboard.type("i");
+    // A person sees the mode's name on the status line before speaking.
+    ASSERT_TRUE(waitUntil([] { return focusedValue().contains("insert"); }, 8000))
+        << focusedValue().toStdString();
+    ASSERT_TRUE(dictateOnce(*app)) << app->story();
+    QString written;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            QFile file(document);
+            return file.open(QIODevice::ReadOnly) &&
+                   (written = QString::fromUtf8(file.readAll())).contains("when you");
+        },
+        10000))
+        << "the buffer holds: " << written.toStdString() << app->story();
+    EXPECT_FALSE(written.startsWith(u' ')) << written.toStdString() << app->story();
+}
+
 // Pidgin's message field, which the accessibility bus cannot read: two dictations in its style,
 // which drops the closing period, run on as one sentence, and a comma typed before the third is
 // not followed by a capital.

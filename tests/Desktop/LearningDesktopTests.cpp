@@ -6,21 +6,17 @@
 #include "Platform/Accessibility.h"
 #include "Platform/Clipboard.h"
 #include "Platform/KeyEvents.h"
-#include "Platform/Linux/AtspiAccessibility.h"
-#include "Platform/Linux/EwmhWorkspace.h"
-#include "Platform/Linux/HunspellSpellChecker.h"
-#include "Platform/Linux/QtClipboard.h"
-#include "Platform/Linux/XKeyEvents.h"
 #include "Platform/SettingsStore.h"
 #include "Platform/SpellChecker.h"
 #include "Platform/Workspace.h"
-#include "Runtime/RealScheduler.h"
+#include "RealServices.h"
 #include "XTestClient.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -33,12 +29,7 @@ protected:
     void SetUp() override {
         if (!onTestDesktop())
             GTEST_SKIP() << "needs the test desktop";
-        Runtime::setScheduler(std::make_unique<Runtime::RealScheduler>());
-        setAccessibility(std::make_unique<Linux::AtspiAccessibility>());
-        setKeyEvents(std::make_unique<Linux::XKeyEvents>());
-        setClipboard(std::make_unique<Linux::QtClipboard>());
-        setWorkspace(std::make_unique<Linux::EwmhWorkspace>());
-        setSpellChecker(std::make_unique<Linux::HunspellSpellChecker>());
+        services.emplace(RealServices::Choice{.spellChecker = true});
         editor = launchEditor();
         ASSERT_NE(editor, 0) << "mousepad never came to the front";
         ASSERT_TRUE(accessibility().isProcessTrusted());
@@ -50,12 +41,7 @@ protected:
             app->kill();
             app->waitForFinished(3000);
         }
-        setSpellChecker(nullptr);
-        setWorkspace(nullptr);
-        setClipboard(nullptr);
-        setKeyEvents(nullptr);
-        setAccessibility(nullptr);
-        Runtime::setScheduler(nullptr);
+        services.reset();
     }
 
     pid_t launchEditor() {
@@ -81,6 +67,7 @@ protected:
     std::unique_ptr<QProcess> app;
     pid_t editor = 0;
     Paster paster;
+    std::optional<RealServices> services;
 };
 
 TEST_F(LearningOnDesktop, TheWordsOfAGtkWindowAreReadThroughAccessibility) {

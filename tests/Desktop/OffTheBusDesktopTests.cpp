@@ -2,12 +2,10 @@
 #include "Dictation/AppContext.h"
 #include "OwnApplications.h"
 #include "Platform/Linux/AccessibilityStatus.h"
-#include "Platform/Linux/AtspiAccessibility.h"
 #include "Platform/Linux/DesktopFileBundleInfo.h"
-#include "Platform/Linux/EwmhWorkspace.h"
 #include "QtPrinters.h"
+#include "RealServices.h"
 #include "RunningApp.h"
-#include "Runtime/RealScheduler.h"
 #include "Tools/EndToEndBoxes.h"
 
 #include <QFile>
@@ -15,6 +13,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -30,18 +29,14 @@ protected:
         if (!onTestDesktop() || qEnvironmentVariableIsEmpty("TAVRIN_PLAIN_WINDOW") ||
             qEnvironmentVariableIsEmpty("TAVRIN_EXE"))
             GTEST_SKIP() << "needs the test desktop, TAVRIN_PLAIN_WINDOW and TAVRIN_EXE";
-        Runtime::setScheduler(std::make_unique<Runtime::RealScheduler>());
-        setAccessibility(std::make_unique<Linux::AtspiAccessibility>());
-        setWorkspace(std::make_unique<Linux::EwmhWorkspace>());
+        services.emplace(RealServices::Choice{.keys = false, .clipboard = false});
     }
     void TearDown() override {
         if (window.state() != QProcess::NotRunning) {
             window.kill();
             window.waitForFinished(3000);
         }
-        setWorkspace(nullptr);
-        setAccessibility(nullptr);
-        Runtime::setScheduler(nullptr);
+        services.reset();
     }
 
     // Opens a plain window of this class, titled in WM_NAME alone when a title is given and
@@ -68,6 +63,7 @@ protected:
     }
 
     QProcess window;
+    std::optional<RealServices> services;
 };
 
 TEST_F(OffTheBusOnDesktop, TheKindOfAWindowComesFromItsTitleOnTheWindowServer) {

@@ -381,7 +381,8 @@ TEST_F(OnboardingOnDesktop, ANewcomerWalksThroughSetUpAndDictatesOnTheTryItPage)
             ASSERT_TRUE(waitUntil([&] {
                 const auto now = named(shownBy(tavrin), "Right Ctrl");
                 return now && now->checked;
-            }));
+            })) << "a click on Right Ctrl never showed it picked"
+                << tavrin.story();
             pickedKey = true;
         }
         if (const auto box = named(shown, "Practice box"); box && !dictated) {
@@ -411,7 +412,8 @@ TEST_F(OnboardingOnDesktop, ANewcomerWalksThroughSetUpAndDictatesOnTheTryItPage)
     EXPECT_TRUE(dictated) << "no try-it page";
     EXPECT_TRUE(waitUntil([&] { return !named(shownBy(tavrin), windowTitle); }))
         << "Done left the window open";
-    EXPECT_TRUE(waitUntil([&] { return tavrin.storedSettings()["hasOnboarded"].toBool(); }));
+    EXPECT_TRUE(waitUntil([&] { return tavrin.storedSettings()["hasOnboarded"].toBool(); }))
+        << "Done never stored set-up as done" << tavrin.story();
     const QJsonObject key = tavrin.storedHotkey();
     EXPECT_EQ(key["kind"].toString(), "modifier");
     EXPECT_EQ(key["keyCode"].toInt(), Platform::KeyCode::rightControl) << "right Control";

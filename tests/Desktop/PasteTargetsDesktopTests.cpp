@@ -9,7 +9,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
+#include <X11/keysym.h>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <optional>
@@ -126,9 +128,13 @@ protected:
 // GNOME Terminal asks a new clipboard owner what it holds and drops a paste key that comes
 // before the answer; urxvt pastes the primary selection with Shift+Insert; st is named by no table
 // and its window class ("st-256color") by no desktop entry: only the program its desktop entry
-// runs says it is a terminal, where Ctrl+V would leave bash quoting the user's next key. Each of
-// three dictations in a row stands at the shell's prompt, where the user's Return runs it, and the
-// user's clipboard is back within two seconds of each paste, their empty selection empty again.
+// runs says it is a terminal, where Ctrl+V would leave bash quoting the user's next key.
+// Alacritty, started as st has gone, reads the clipboard on a connection of its own beside its
+// window's, and the X server gives one of them the ids st's had; mlterm takes no Ctrl+Shift+V
+// (bash would get a control character) and pastes the primary selection with Shift+Insert, its
+// desktop entry alone saying it is a terminal. Each of three dictations in a row stands at the
+// shell's prompt, where the user's Return runs it, and the user's clipboard is back within two
+// seconds of each paste, their empty selection empty again.
 TEST_F(PasteTargetsOnDesktop, ThreeDictationsInARowLandAtTheShellPromptOfEachTerminal) {
     ASSERT_TRUE(startTavrin()) << tavrin.story();
     ASSERT_FALSE(somethingSelected());
@@ -141,6 +147,8 @@ TEST_F(PasteTargetsOnDesktop, ThreeDictationsInARowLandAtTheShellPromptOfEachTer
         {"gnome-terminal", "org.gnome.Terminal", {"--wait", "--"}},
         {"urxvt", "rxvt-unicode", {"-e"}},
         {"st", "st", {"-e"}},
+        {"alacritty", "Alacritty", {"-e"}},
+        {"mlterm", "mlterm", {"-e"}},
     };
     for (const Terminal& terminal : terminals) {
         SCOPED_TRACE(terminal.name.toStdString());
@@ -318,6 +326,185 @@ TEST_F(PasteTargetsOnDesktop, ThreeDictationsLandAtTheShellPromptOfAnEditorsTerm
         << "the terminal pane never took the keys";
     ASSERT_FALSE(somethingSelected());
     dictateThreeLinesAtThePrompt("kate");
+}
+
+// The layouts and options people type with. A key is a symbol in the user's layout and group: the
+// paste keys type V where the layout has it, a spare key where it has none, never another key in
+// V's place, and the user's group is the one they left.
+class KeyboardLayoutsOnDesktop : public PasteTargetsOnDesktop {
+protected:
+    void TearDown() override {
+        setLayout({"-layout", "us"});
+        PasteTargetsOnDesktop::TearDown();
+    }
+
+    // Loads a layout and its options in place of the desktop's, as a user does with setxkbmap.
+    static bool setLayout(const QStringList& arguments) {
+        return QProcess::execute("setxkbmap", QStringList{"-option", ""} + arguments) == 0;
+    }
+
+    // An editor in front, read through the accessibility bus; its process, or 0.
+    pid_t editorInFront(const QString& program) {
+        return launchInFront(editor, "env", {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1", program},
+                             work.filePath(program + "-home"));
+    }
+
+    // xfce4-terminal at the prompt of a bash of its own; whether it got there.
+    bool terminalAtPrompt(QProcess& app) {
+        return startInFront(app, "xfce4-terminal",
+                            QStringList{"--disable-server", "-x"} + shell("xfce4-terminal"),
+                            "xfce4-terminal") &&
+               waitUntil([&] { return QFileInfo::exists(ready("xfce4-terminal")); }, 15000);
+    }
+
+    // The shell's history: the lines it ran.
+    QStringList linesRun() const {
+        QFile file(history("xfce4-terminal"));
+        return file.open(QIODevice::ReadOnly)
+                   ? QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)
+                   : QStringList();
+    }
+
+    // A dictation whose paste went out, and the user's copy back within two seconds of it.
+    void dictateWithCopyBack() {
+        ASSERT_TRUE(dictateAndPaste()) << tavrin.story();
+        EXPECT_TRUE(waitUntil([] { return clipboardText() == usersCopy; }, backWithin))
+            << "the clipboard holds: " << clipboardText().toStdString() << "\n"
+            << tavrin.story();
+    }
+};
+
+// On Dvorak, V is where QWERTY has the period and QWERTY's V types K: Ctrl+K deletes a line in
+// a Qt editor and the command line in a shell. Three dictations each land before the user's
+// words, which stay whole.
+TEST_F(KeyboardLayoutsOnDesktop, OnDvorakTheWordsLandAndTheUsersLineIsKept) {
+    ASSERT_TRUE(setLayout({"-layout", "us", "-variant", "dvorak"}));
+    ASSERT_TRUE(startTavrin()) << tavrin.story();
+    const pid_t featherPad = editorInFront("featherpad");
+    ASSERT_NE(featherPad, 0) << "FeatherPad never came to the front";
+    XTestClient typist; // connected after the change, so it types on Dvorak
+    const QString kept = "Keep this line intact.";
+    typist.type(kept);
+    ASSERT_TRUE(waitUntil([&] { return windowFieldText(featherPad).contains(kept); }, 10000))
+        << windowFieldText(featherPad).toStdString();
+    copyByUser();
+    for (int dictation = 1; dictation <= 3; ++dictation) {
+        SCOPED_TRACE("FeatherPad, dictation " + std::to_string(dictation));
+        typist.tap(typist.keycodeOf(XK_Home));
+        dictateWithCopyBack();
+        const auto text = [&] {
+            return windowFieldText(featherPad);
+        };
+        EXPECT_TRUE(
+            waitUntil([&] { return text().count(heard, Qt::CaseInsensitive) == dictation; }, 10000))
+            << text().toStdString() << "\n"
+            << tavrin.story();
+        EXPECT_TRUE(text().contains(kept)) << text().toStdString();
+    }
+
+    QProcess terminal;
+    ASSERT_TRUE(terminalAtPrompt(terminal)) << "xfce4-terminal never showed its prompt";
+    for (int dictation = 1; dictation <= 3; ++dictation) {
+        SCOPED_TRACE("xfce4-terminal, dictation " + std::to_string(dictation));
+        typist.type("echo keep this text");
+        typist.key(typist.keycodeOf(XK_Control_L), true);
+        typist.tap(typist.keycodeOf(XK_a));
+        typist.key(typist.keycodeOf(XK_Control_L), false);
+        dictateWithCopyBack();
+        typist.tap(typist.keycodeOf(XK_Return));
+        EXPECT_TRUE(waitUntil([&] { return linesHeard("xfce4-terminal") == dictation; }, 10000))
+            << linesRun().join(" | ").toStdString() << "\n"
+            << tavrin.story();
+        EXPECT_TRUE(linesRun().value(dictation - 1).endsWith("echo keep this text"))
+            << linesRun().join(" | ").toStdString();
+    }
+}
+
+// With Ctrl+Shift toggling between two layouts, a terminal's Ctrl+Shift+V pressed as keys flips
+// the group and reaches bash as Ctrl+V. Three dictations land at the prompt, the group the user
+// had is theirs after each, the Russian one too.
+TEST_F(KeyboardLayoutsOnDesktop, AGroupToggledByCtrlShiftStaysAsTheUserLeftIt) {
+    ASSERT_TRUE(setLayout({"-layout", "us,ru", "-option", "grp:ctrl_shift_toggle"}));
+    ASSERT_TRUE(startTavrin()) << tavrin.story();
+    QProcess terminal;
+    ASSERT_TRUE(terminalAtPrompt(terminal)) << "xfce4-terminal never showed its prompt";
+    XTestClient typist;
+    copyByUser();
+    for (int dictation = 1; dictation <= 3; ++dictation) {
+        SCOPED_TRACE("dictation " + std::to_string(dictation));
+        // The last one with the Russian group in use.
+        const int group = dictation == 3 ? 1 : 0;
+        if (group != typist.group()) {
+            typist.key(typist.keycodeOf(XK_Control_L), true);
+            typist.tap(typist.keycodeOf(XK_Shift_L));
+            typist.key(typist.keycodeOf(XK_Control_L), false);
+        }
+        ASSERT_TRUE(waitUntil([&] { return typist.group() == group; }, 5000));
+        dictateWithCopyBack();
+        EXPECT_EQ(typist.group(), group) << "the paste switched the user's layout";
+        typist.tap(typist.keycodeOf(XK_Return));
+        EXPECT_TRUE(waitUntil([&] { return linesHeard("xfce4-terminal") == dictation; }, 10000))
+            << linesRun().join(" | ").toStdString() << "\n"
+            << tavrin.story();
+    }
+}
+
+// A layout with no Latin letters has no key for V: a spare key is given the letter for the paste,
+// and nothing but the words lands, in an editor and at a shell's prompt.
+TEST_F(KeyboardLayoutsOnDesktop, OnALayoutWithoutLatinLettersOnlyTheWordsLand) {
+    ASSERT_TRUE(setLayout({"-layout", "ru"}));
+    ASSERT_TRUE(startTavrin()) << tavrin.story();
+    const pid_t mousepad = editorInFront("mousepad");
+    ASSERT_NE(mousepad, 0) << "Mousepad never came to the front";
+    copyByUser();
+    const QRegularExpression cyrillic("\\p{Cyrillic}");
+    for (int dictation = 1; dictation <= 3; ++dictation) {
+        SCOPED_TRACE("Mousepad, dictation " + std::to_string(dictation));
+        dictateWithCopyBack();
+        const auto text = [&] {
+            return windowFieldText(mousepad);
+        };
+        EXPECT_TRUE(
+            waitUntil([&] { return text().count(heard, Qt::CaseInsensitive) == dictation; }, 10000))
+            << text().toStdString() << "\n"
+            << tavrin.story();
+        EXPECT_FALSE(text().contains(cyrillic)) << text().toStdString();
+    }
+
+    QProcess terminal;
+    ASSERT_TRUE(terminalAtPrompt(terminal)) << "xfce4-terminal never showed its prompt";
+    XTestClient typist;
+    for (int dictation = 1; dictation <= 3; ++dictation) {
+        SCOPED_TRACE("xfce4-terminal, dictation " + std::to_string(dictation));
+        dictateWithCopyBack();
+        typist.tap(typist.keycodeOf(XK_Return));
+        EXPECT_TRUE(waitUntil([&] { return linesHeard("xfce4-terminal") == dictation; }, 10000))
+            << linesRun().join(" | ").toStdString() << "\n"
+            << tavrin.story();
+        EXPECT_FALSE(linesRun().join(' ').contains(cyrillic))
+            << linesRun().join(" | ").toStdString();
+    }
+}
+
+// With Compose on Right Ctrl, the talk key is the Compose key: held to dictate, it must leave no
+// sequence open in the application in front, which would take the paste keys into it (a Qt
+// editor pastes nothing) and make "oe" typed after the dictation "œ".
+TEST_F(KeyboardLayoutsOnDesktop, AComposeTalkKeyLeavesNoSequenceOpen) {
+    ASSERT_TRUE(setLayout({"-layout", "us", "-option", "compose:rctrl"}));
+    ASSERT_TRUE(startTavrin()) << tavrin.story();
+    const pid_t featherPad = editorInFront("featherpad");
+    ASSERT_NE(featherPad, 0) << "FeatherPad never came to the front";
+    copyByUser();
+    dictateWithCopyBack();
+    const auto text = [&] {
+        return windowFieldText(featherPad);
+    };
+    ASSERT_TRUE(waitUntil([&] { return text().contains(heard, Qt::CaseInsensitive); }, 10000))
+        << text().toStdString() << "\n"
+        << tavrin.story();
+    XTestClient typist;
+    typist.type(" oe");
+    EXPECT_TRUE(waitUntil([&] { return text().endsWith(" oe"); }, 5000)) << text().toStdString();
 }
 
 } // namespace

@@ -5,14 +5,10 @@
 #include "Platform/Accessibility.h"
 #include "Platform/Clipboard.h"
 #include "Platform/KeyEvents.h"
-#include "Platform/Linux/AtspiAccessibility.h"
-#include "Platform/Linux/EwmhWorkspace.h"
-#include "Platform/Linux/QtClipboard.h"
-#include "Platform/Linux/XKeyEvents.h"
 #include "Platform/Log.h"
 #include "Platform/Workspace.h"
 #include "QtPrinters.h"
-#include "Runtime/RealScheduler.h"
+#include "RealServices.h"
 #include "XTestClient.h"
 
 #include <QFile>
@@ -21,6 +17,7 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -44,11 +41,7 @@ protected:
     void SetUp() override {
         if (!onTestDesktop())
             GTEST_SKIP() << "needs the test desktop";
-        Runtime::setScheduler(std::make_unique<Runtime::RealScheduler>());
-        setAccessibility(std::make_unique<Linux::AtspiAccessibility>());
-        setKeyEvents(std::make_unique<Linux::XKeyEvents>());
-        setClipboard(std::make_unique<Linux::QtClipboard>());
-        setWorkspace(std::make_unique<Linux::EwmhWorkspace>());
+        services.emplace(RealServices::Choice{.primarySelection = true});
         paster = std::make_unique<Paster>();
     }
     void TearDown() override {
@@ -56,11 +49,7 @@ protected:
             paster->restoreNow();
         paster.reset();
         apps.endAll();
-        setWorkspace(nullptr);
-        setClipboard(nullptr);
-        setKeyEvents(nullptr);
-        setAccessibility(nullptr);
-        Runtime::setScheduler(nullptr);
+        services.reset();
     }
 
     pid_t launch(const QString& program, const QStringList& arguments) {
@@ -107,6 +96,7 @@ protected:
     QTemporaryDir home;
     LaunchedApps apps;
     std::unique_ptr<Paster> paster;
+    std::optional<RealServices> services;
 };
 
 // Mousepad, stopped across a paste, is pasted into a second time before it goes on: it reads each

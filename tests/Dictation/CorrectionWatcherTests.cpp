@@ -86,9 +86,9 @@ TEST_F(FixJudging, TheVerdictTable) {
 }
 
 TEST_F(FixJudging, HelpersOfTheVerdict) {
-    EXPECT_EQ(CorrectionWatcher::levenshtein("", "abc"), 3);
-    EXPECT_EQ(CorrectionWatcher::levenshtein("kitten", "sitting"), 3);
-    EXPECT_EQ(CorrectionWatcher::levenshtein("\U0001F600a", "a"), 1); // characters, not units
+    // Letters counted as characters: one outside the basic plane is one edit of three, not two
+    // of four UTF-16 units; case and what is no letter do not count.
+    EXPECT_DOUBLE_EQ(CorrectionWatcher::letterSimilarity("\U0001D400bc", "B-C!"), 2.0 / 3.0);
     EXPECT_EQ(CorrectionWatcher::bare("  (Para,  keet!) -- "), "Para keet");
     EXPECT_EQ(CorrectionWatcher::bare("(Para\u00A0keet!)"), "Para\u00A0keet"); // not a blank
     EXPECT_EQ(CorrectionWatcher::wholeWords("say o'ne-two, ok", {6, 2}), "o'ne-two");

@@ -445,6 +445,39 @@ TEST_F(DictationControllerTest, KeyDownLinesNameThePhaseEngagementAndPause) {
                            "key down: phase=listening engagement=awaitingSecondTap paused=no"}));
 }
 
+// After each paste a line of its own says when each step after the talk key's release came, in
+// milliseconds, so that a slow step is seen in the field.
+TEST_F(DictationControllerTest, APasteLogsWhenEachStepAfterTheReleaseCame) {
+    using Ask = Platform::Sim::SimClipboard::Ask;
+    duringPipeline = [this] {
+        result.heardAt = clock->now() + 0.05;
+    };
+    board->asks.emplace();
+    const double start = clock->now();
+    down();
+    runTo(start + 1);
+    up();
+    // The editor asks for the words as soon as its keys are there.
+    while (keys->posted.empty() && clock->now() < start + 5)
+        runFor(0.001);
+    board->asks->push_back(Ask{clock->now() + 0.03, std::nullopt, true});
+    runTo(start + 12);
+    static const QRegularExpression line(
+        "^paste #1 after the release: recording ended (\\d+) ms, heard (\\d+) ms, cleaned up "
+        "(\\d+) ms, way found (\\d+) ms, sent (\\d+) ms, read (\\d+) ms$");
+    const QStringList found = logged().filter(line);
+    ASSERT_EQ(found.size(), 1) << logged().join('\n').toStdString();
+    const auto match = line.match(found.first());
+    std::vector<int> at;
+    for (int piece = 1; piece <= 6; ++piece)
+        at.push_back(match.captured(piece).toInt());
+    EXPECT_EQ(at[0], std::lround(DictationController::tail * 1000));
+    EXPECT_EQ(at[1] - at[0], 50) << "heard";
+    EXPECT_EQ(at[2] - at[0], std::lround(pipelineSeconds * 1000)) << "cleaned up";
+    EXPECT_TRUE(std::is_sorted(at.begin(), at.end())) << found.first().toStdString();
+    EXPECT_GE(at[5] - at[4], 30) << found.first().toStdString();
+}
+
 TEST_F(DictationControllerTest, APillShowsOnlyOnceHeldAndTheSpeakersDuckAfterAPause) {
     dictation();
     down();
@@ -1471,8 +1504,8 @@ TEST_F(DictationControllerTest, AReturnAfterThePasteIsNotPressedOnceTheTargetHas
 }
 
 // Without Accessibility the text waits for the user, and the pill names the keys that paste it
-// in the application in front; an xterm's paste key reads the primary selection, which holds
-// the text too.
+// in the application in front; a terminal's Shift+Insert may read the primary selection, which
+// holds the text too.
 TEST_F(DictationControllerTest, TheCopiedPillNamesThePasteKeysOfTheApplicationInFront) {
     const struct {
         const char* bundleID;
@@ -1480,7 +1513,7 @@ TEST_F(DictationControllerTest, TheCopiedPillNamesThePasteKeysOfTheApplicationIn
         bool selected;
     } cases[] = {
         {"org.xfce.mousepad", "Copied. Press Ctrl+V to paste", false},
-        {"xfce4-terminal", "Copied. Press Ctrl+Shift+V to paste", false},
+        {"xfce4-terminal", "Copied. Press Shift+Insert to paste", true},
         {"debian-xterm", "Copied. Press Shift+Insert to paste", true},
     };
     for (const auto& row : cases) {
@@ -1624,6 +1657,7 @@ TEST_F(DictationControllerTest, APressWhileTheCopiedPillShowsStartsListeningAtOn
         {"the app in front asked for nothing",
          [](DictationControllerTest& t) {
              t.board->asks.emplace();
+             t.selection->asks.emplace();
          }},
         {"the way to paste is in doubt",
          [](DictationControllerTest& t) {
@@ -1760,8 +1794,9 @@ TEST_P(FieldReads, AreWaitedForHalfASecondAfterTheTailAtMost) {
             up();
         if (at == c.answeredAt)
             runHeldQueues();
-        if (at == 0.5)
+        if (at == 0.5) {
             EXPECT_EQ(phases, QStringList{"listening"}) << "recording before any read";
+        }
     }
     runFor(5);
     ASSERT_EQ(insertions.size(), 1u);
@@ -1888,6 +1923,42 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    InsertionContext::after("Hello there,")}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A key typed in a window before any dictation there counts as text only where it reached the
+// field as text. Read at the press, the field may not show it yet: it is read again once the words
+// are ready, and where it still does not show the key, the key typed nothing (kakoune's key for
+// its insert mode, a word an input method still composes) and no blank starts the words.
+TEST_F(DictationControllerTest, AKeyTheFieldDoesNotShowTypedNothingBeforeTheWords) {
+    struct Case {
+        const char* name;
+        QString shownOnceTheWordsAreReady;
+        InsertionContext expected;
+    };
+    const Case cases[] = {
+        {"the key typed nothing", "", InsertionContext::after("")},
+        {"the field shows the key late", "a", InsertionContext::after("a")},
+    };
+    for (const Case& row : cases) {
+        TearDown();
+        SetUp();
+        insertions.clear();
+        auto field = frontField(SimPid::secondApp, "org.example.editor", "Editor", "");
+        ax->systemWideElement->set(Platform::AccessibilityAttribute::focusedUIElement,
+                                   Platform::AccessibilityElementRef(field));
+        workspace->frontWindow = 7;
+        dictation();
+        typeLetter();
+        down();
+        runTo(1);
+        field->set(Platform::AccessibilityAttribute::value, row.shownOnceTheWordsAreReady);
+        field->set(Platform::AccessibilityAttribute::selectedTextRange,
+                   Platform::AccessibilityRange{row.shownOnceTheWordsAreReady.size(), 0});
+        up();
+        runFor(5);
+        ASSERT_EQ(insertions.size(), 1u) << row.name;
+        EXPECT_EQ(insertions.front(), row.expected) << row.name;
+    }
+}
 
 struct ScreenCase {
     const char* name;

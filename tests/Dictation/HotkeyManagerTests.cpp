@@ -136,8 +136,7 @@ TEST_F(HotkeyManagerTest, TheOwnPasteProducesNothingWhileTheTalkKeyIsHeld) {
     watchModifier(KeyCode::leftCommand);
     flags(KeyCode::leftCommand, Flag::command | Flag::leftCommand);
     ASSERT_EQ(heard, "press ");
-    for (const auto& event : Paster::commandVEvents(Platform::keyEvents(), nullptr))
-        keys->post(event);
+    keys->postChord(Platform::chordOf(Platform::PasteShortcut::standard), Paster::ownEventTag);
     EXPECT_EQ(keys->posted.size(), 4u);
     EXPECT_EQ(heard, "press ") << "the tagged keys reached the gesture logic";
     // The same keys from another program do interrupt.

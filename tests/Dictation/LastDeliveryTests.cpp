@@ -296,6 +296,62 @@ TEST_F(LastDeliveryTest, WhatTheKeysTypedOutweighsAReadThatMissesIt) {
     EXPECT_EQ(last->fitted(other, elsewhere), elsewhere) << "another window";
 }
 
+// A read made once the keys typed had reached the field, that still does not show them, says they
+// typed no text (kakoune's i, a word an input method still composes) where nothing is known to
+// stand before them but a line's start; they are forgotten, and the read stands. Where Tavrin's
+// text stands before them, or the field could not be read, the keys decide as ever.
+TEST_F(LastDeliveryTest, KeysAReadMadeAgainDoesNotShowTypedNothing) {
+    struct Case {
+        const char* label;
+        std::function<void(LastDeliveryTest&)> before;
+        std::vector<std::uint16_t> typed;
+        InsertionContext read;
+        bool readAgain;
+        InsertionContext expected;
+    };
+    const auto nothing = [](LastDeliveryTest&) {
+    };
+    const auto delivered = [](LastDeliveryTest& t) {
+        t.last->landed(t.target, "Hello there.");
+    };
+    const InsertionContext empty = InsertionContext::after("");
+    using namespace KeyCode;
+    const Case cases[] = {
+        {"a key for an editor's insert mode", nothing, {i}, empty, true, empty},
+        {"a word an input method composes", nothing, {n, i}, empty, true, empty},
+        {"a key after a line's start", nothing, {o, returnKey, i}, empty, true, empty},
+        {"a command the read shows",
+         nothing,
+         {e, c, h, o},
+         InsertionContext::after("$ echo"),
+         false,
+         InsertionContext::after("$ echo")},
+        {"a comma after Tavrin's text",
+         delivered,
+         {comma},
+         empty,
+         false,
+         InsertionContext::after("Hello there.,")},
+        {"a key into a field that cannot be read",
+         nothing,
+         {i},
+         {},
+         false,
+         InsertionContext::after("i")},
+    };
+    for (const auto& row : cases) {
+        last->forget();
+        row.before(*this);
+        for (const std::uint16_t keyCode : row.typed)
+            key(keyCode);
+        EXPECT_EQ(last->missesTyped(target, row.read), row.readAgain) << row.label;
+        EXPECT_EQ(last->readAgain(target, row.read), row.expected) << row.label;
+        if (row.readAgain) {
+            EXPECT_EQ(last->fitted(target, row.read), row.read) << row.label << ": not forgotten";
+        }
+    }
+}
+
 TEST_F(LastDeliveryTest, OnlyTheSameWindowFollows) {
     last->landed(target, "Hello there.");
     DictationTarget other = target;

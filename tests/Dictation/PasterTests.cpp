@@ -138,11 +138,17 @@ public:
             found.emplace_back(event.type, event.keyCode);
         return found;
     }
-    const std::vector<std::pair<EventType, std::uint16_t>> commandV{
-        {EventType::flagsChanged, KeyCode::leftCommand},
+    const std::vector<std::pair<EventType, std::uint16_t>> controlV{
+        {EventType::flagsChanged, KeyCode::leftControl},
         {EventType::keyDown, KeyCode::v},
         {EventType::keyUp, KeyCode::v},
-        {EventType::flagsChanged, KeyCode::leftCommand}};
+        {EventType::flagsChanged, KeyCode::leftControl}};
+    // The chords posted: none, or the keys of one paste shortcut.
+    static std::vector<Platform::KeyChord> chords(std::optional<PasteShortcut> shortcut) {
+        if (!shortcut)
+            return {};
+        return {Platform::chordOf(*shortcut)};
+    }
 
     // The Paste item shows no keys, as Emacs's shows C-y: it is pressed.
     void pasteShowsNoKeys() {
@@ -172,8 +178,7 @@ TEST_F(PasterTest, TheKeysThePasteItemShowsArePostedAndTheClipboardComesBack) {
     const auto saved = board->items;
     EXPECT_EQ(deliver("dictated", true), Paster::Delivery::sent);
     EXPECT_TRUE(paste->performed.empty());
-    EXPECT_EQ(postedKeys(), commandV);
-    EXPECT_EQ(keys->shortcuts.back(), PasteShortcut::standard);
+    EXPECT_EQ(postedKeys(), controlV);
     EXPECT_EQ(lastDelivery(), "keys: its Paste shows Ctrl+V");
     EXPECT_EQ(clipboardText(), "dictated");
     EXPECT_EQ(board->items.first().dataForType(ClipboardType::transient), QByteArray());
@@ -250,7 +255,7 @@ TEST_F(PasterTest, EveryMenuSkipFallsBackToTheKeys) {
         row.arrange(*this);
         EXPECT_EQ(deliver("dictated", false), Paster::Delivery::sent) << row.label;
         EXPECT_EQ(lastDelivery(), row.expected) << row.label;
-        EXPECT_EQ(postedKeys(), commandV) << row.label;
+        EXPECT_EQ(postedKeys(), controlV) << row.label;
         EXPECT_TRUE(paste->performed.empty()) << row.label;
         for (const auto& event : keys->posted)
             EXPECT_EQ(event.sourceUserData, Paster::ownEventTag) << row.label;
@@ -328,10 +333,7 @@ TEST_F(PasterTest, ThePasteItemSaysHowTheApplicationPastes) {
         EXPECT_EQ(deliver("dictated", true), row.expected) << row.label;
         const bool pressed = !row.keys && row.expected == Delivery::sent;
         EXPECT_EQ(paste->performed.size(), pressed ? 1u : 0u) << row.label;
-        EXPECT_EQ(postedKeys(), row.keys ? commandV : decltype(commandV){}) << row.label;
-        if (row.keys) {
-            EXPECT_EQ(keys->shortcuts.back(), *row.keys) << row.label;
-        }
+        EXPECT_EQ(keys->chords, chords(row.keys)) << row.label;
         if (pressed) {
             EXPECT_EQ(paste->timeoutsSet.back(), 0.1f) << row.label << ": the press gets 0.1 s";
         }
@@ -377,9 +379,48 @@ TEST_F(PasterTest, ThePasteGoesWhereTheKeysAre) {
         focus(row.role, std::nullopt);
         EXPECT_EQ(deliver("dictated", true), Paster::Delivery::sent) << row.name;
         EXPECT_TRUE(paste->performed.empty()) << row.name;
-        EXPECT_EQ(postedKeys(), commandV) << row.name;
-        EXPECT_EQ(keys->shortcuts.back(), row.keysPosted) << row.name;
+        EXPECT_EQ(keys->chords, chords(row.keysPosted)) << row.name;
         EXPECT_EQ(lastDelivery(), row.line) << row.name;
+    }
+}
+
+// A terminal application pastes with the keys its Paste item shows, which go through its own
+// checks; where it shows none, a toolkit's terminal on the bus takes Ctrl+Shift+V, and a terminal
+// known only by its kind (off the bus: xterm, mlterm) takes Shift+Insert, with the text on both
+// selections; its Paste item is never pressed.
+TEST_F(PasterTest, ATerminalApplicationPastesWithTheKeysItShowsElseThoseOfItsKind) {
+    struct Case {
+        const char* name;
+        std::optional<double> pasteModifiers; // of its Paste item; none: no menus
+        std::optional<QString> role;          // of the object with the keys; none: unread
+        PasteShortcut keysPosted;
+        QString line;
+    };
+    const Case cases[] = {
+        {"its Paste shows Ctrl+Shift+V", 1, "terminal", PasteShortcut::terminal,
+         "keys: its Paste shows Ctrl+Shift+V"},
+        {"no menus, a terminal on the bus", std::nullopt, "terminal", PasteShortcut::terminal,
+         "keys: a terminal, no app menus, 0 ms"},
+        {"no menus, off the bus", std::nullopt, std::nullopt, PasteShortcut::primarySelection,
+         "keys: a terminal, no app menus, 0 ms"},
+    };
+    for (const Case& row : cases) {
+        TearDown();
+        SetUp();
+        workspace->frontmost->bundleIdentifier = "xfce4-terminal";
+        if (row.pasteModifiers) {
+            paste->set(AccessibilityAttribute::title, QStringLiteral("Paste"));
+            paste->set(AccessibilityAttribute::menuItemCmdModifiers, *row.pasteModifiers);
+        } else {
+            app->attributes.remove(AccessibilityAttribute::menuBar);
+        }
+        if (row.role)
+            focus(*row.role, std::nullopt);
+        EXPECT_EQ(deliver("dictated", true), Paster::Delivery::sent) << row.name;
+        EXPECT_TRUE(paste->performed.empty()) << row.name;
+        EXPECT_EQ(keys->chords, chords(row.keysPosted)) << row.name;
+        EXPECT_EQ(lastDelivery(), row.line) << row.name;
+        EXPECT_EQ(selection->stringForType(ClipboardType::string), "dictated") << row.name;
     }
 }
 
@@ -482,7 +523,7 @@ TEST_F(PasterTest, TheSearchClockEndsASlowSearchAndPostsTheKeys) {
     EXPECT_EQ(ax->systemWideElement->timeoutsSet, (std::vector<float>{0.1f, 0.0f, 0.1f, 0.0f}))
         << "the field with the keys, then the menus";
     EXPECT_TRUE(paste->performed.empty());
-    EXPECT_EQ(postedKeys(), commandV);
+    EXPECT_EQ(postedKeys(), controlV);
 }
 
 // A press the application does not answer in time may still paste later: nothing else goes out,
@@ -546,24 +587,24 @@ TEST_F(PasterTest, AJoiningBlankIsPastedWithTheWordsAndTypedOnlyWhereAFieldDrops
         QString role;
         bool completes;
         bool typed;
+        PasteShortcut keys = PasteShortcut::standard;
     };
     const Case cases[] = {
         {"an editor's text", "AXTextArea", false, false},
-        {"a terminal", "terminal", false, false},
+        {"a terminal", "terminal", false, false, PasteShortcut::terminal},
         {"a field that completes what is typed", "AXTextField", true, true},
         {"a field of one line", "AXTextField", false, false},
     };
-    const std::vector<std::pair<EventType, std::uint16_t>> blank{
-        {EventType::keyDown, KeyCode::space}, {EventType::keyUp, KeyCode::space}};
     for (const Case& row : cases) {
         TearDown();
         SetUp();
         auto field = focus(row.role, std::nullopt);
         field->set(AccessibilityAttribute::autocompletes, row.completes);
         deliver(" dictated", true);
-        auto expected = row.typed ? blank : decltype(blank){};
-        expected.insert(expected.end(), commandV.begin(), commandV.end());
-        EXPECT_EQ(postedKeys(), expected) << row.name;
+        auto expected = row.typed ? std::vector<Platform::KeyChord>{{0, KeyCode::space}}
+                                  : std::vector<Platform::KeyChord>{};
+        expected.push_back(Platform::chordOf(row.keys));
+        EXPECT_EQ(keys->chords, expected) << row.name;
         for (const auto& event : keys->posted)
             EXPECT_EQ(event.sourceUserData, Paster::ownEventTag) << row.name;
         EXPECT_EQ(clipboardText(), row.typed ? "dictated" : " dictated") << row.name;
@@ -621,10 +662,9 @@ TEST_F(PasterTest, AKeystrokeThatCannotBePostedFailsAndLeavesTheText) {
     }
 }
 
-// Without a Paste item to say how it pastes, a terminal pastes with its own shortcut whether a
-// row names it or only its desktop entry's categories say what it is; a default xterm has no
-// paste key but Shift+Insert, and the rxvt family pastes as xterm does, although its desktop
-// entry files it as a terminal.
+// A terminal pastes with Shift+Insert, the key every X terminal takes (a default xterm and mlterm
+// take no other), whether a row names it or only its desktop entry's categories say what it is;
+// Ctrl+Shift+V would reach the shell of those as a control character.
 TEST_F(PasterTest, EachApplicationGetsItsOwnPasteKeys) {
     app->attributes.remove(AccessibilityAttribute::menuBar);
     const QString lxterminal = "/usr/share/applications/lxterminal.desktop";
@@ -639,8 +679,8 @@ TEST_F(PasterTest, EachApplicationGetsItsOwnPasteKeys) {
     };
     const Case cases[] = {
         {"org.xfce.mousepad", std::nullopt, PasteShortcut::standard, "Ctrl+V"},
-        {"com.apple.Terminal", std::nullopt, PasteShortcut::terminal, "Ctrl+Shift+V"},
-        {"lxterminal", lxterminal, PasteShortcut::terminal, "Ctrl+Shift+V"},
+        {"com.apple.Terminal", std::nullopt, PasteShortcut::primarySelection, "Shift+Insert"},
+        {"lxterminal", lxterminal, PasteShortcut::primarySelection, "Shift+Insert"},
         {"debian-xterm", std::nullopt, PasteShortcut::primarySelection, "Shift+Insert"},
         {"XTerm", std::nullopt, PasteShortcut::primarySelection, "Shift+Insert"},
         {"UXTerm", std::nullopt, PasteShortcut::primarySelection, "Shift+Insert"},
@@ -651,7 +691,8 @@ TEST_F(PasterTest, EachApplicationGetsItsOwnPasteKeys) {
         workspace->frontmost->bundleIdentifier = row.bundleID;
         workspace->frontmost->bundlePath = row.bundlePath;
         deliver("ls", false);
-        EXPECT_EQ(keys->shortcuts.back(), row.expected) << row.bundleID.toStdString();
+        EXPECT_EQ(keys->chords.back(), Platform::chordOf(row.expected))
+            << row.bundleID.toStdString();
         EXPECT_EQ(Paster::pasteKeys(paster->pasteShortcutForFront()), row.keys)
             << row.bundleID.toStdString();
     }
@@ -708,8 +749,9 @@ TEST_F(PasterTest, AnXtermGetsThePrimarySelectionFilledAndPutBack) {
         else
             EXPECT_EQ(selection->items, savedSelection) << row.name;
     }
-    EXPECT_EQ(keys->shortcuts,
-              std::vector<PasteShortcut>(std::size(cases), PasteShortcut::primarySelection));
+    EXPECT_EQ(keys->chords,
+              std::vector<Platform::KeyChord>(std::size(cases),
+                                              Platform::chordOf(PasteShortcut::primarySelection)));
     board->lastRead = selection->lastRead = Platform::readLongAgo;
 }
 
@@ -739,23 +781,6 @@ TEST_F(PasterTest, AnXtermsSelectionIsWaitedForByAReturnAndPutBackAtAQuit) {
     EXPECT_EQ(selection->stringForType(ClipboardType::string), "selected before")
         << "nothing changes later";
     selection->lastRead = Platform::readLongAgo;
-}
-
-TEST_F(PasterTest, TheCommandVEventsAreTaggedAndShaped) {
-    const auto events = Paster::commandVEvents(*keys, nullptr);
-    ASSERT_EQ(events.size(), 4u);
-    const std::uint64_t down = 0x100008;
-    EXPECT_EQ(events[0], (Platform::KeyEvent{EventType::flagsChanged, KeyCode::leftCommand, down,
-                                             Paster::ownEventTag}));
-    EXPECT_EQ(events[1],
-              (Platform::KeyEvent{EventType::keyDown, KeyCode::v, down, Paster::ownEventTag}));
-    EXPECT_EQ(events[2],
-              (Platform::KeyEvent{EventType::keyUp, KeyCode::v, down, Paster::ownEventTag}));
-    EXPECT_EQ(events[3], (Platform::KeyEvent{EventType::flagsChanged, KeyCode::leftCommand, 0,
-                                             Paster::ownEventTag}));
-    keys->unbuildable.insert(KeyCode::leftCommand);
-    EXPECT_EQ(Paster::commandVEvents(*keys, nullptr).size(), 2u)
-        << "events that cannot be made are left out";
 }
 
 TEST_F(PasterTest, ATrailingKeyWaitsForThePasteOnly) {
@@ -936,7 +961,7 @@ TEST_F(PasterTest, ThePasteKeysWaitUntilTheApplicationInFrontHasAskedWhatTheClip
             EXPECT_TRUE(keys->posted.empty()) << row.name << ": the keys went too early";
         }
         runTo(start + row.keysAt + Paster::askPoll + 0.002);
-        EXPECT_EQ(postedKeys(), commandV) << row.name << ": the keys went too late";
+        EXPECT_EQ(postedKeys(), controlV) << row.name << ": the keys went too late";
         // The delivery ends once the time for the application to read the text has passed.
         runTo(clock->now() + Paster::restoreReadLimit + 1);
     }
@@ -1106,7 +1131,9 @@ TEST_F(PasterTest, ALaterPasteGivesBackTheUsersCopyNeverAnEarlierDictation) {
         board->asks.emplace();
         keys->postFails = row.firstFails;
         paste->set(AccessibilityAttribute::menuItemCmdChar, QStringLiteral("X"));
+        // The application asks for the formats as each paste's keys go, at askLimit.
         const double first = clock->now();
+        board->asks->push_back({first + Paster::askLimit, 70, false});
         for (const double at : row.firstReadAt)
             board->asks->push_back({first + Paster::askLimit + at, 70, true});
         spawn(paster->deliver("first", true));
@@ -1114,6 +1141,7 @@ TEST_F(PasterTest, ALaterPasteGivesBackTheUsersCopyNeverAnEarlierDictation) {
         if (row.between)
             row.between(*this);
         const double second = clock->now();
+        board->asks->push_back({second + Paster::askLimit, 70, false});
         board->asks->push_back({second + Paster::askLimit + 0.02, 70, true});
         spawn(paster->deliver("second", true));
         runTo(second + Paster::askLimit + Paster::restoreDelay - 0.01);
@@ -1122,6 +1150,96 @@ TEST_F(PasterTest, ALaterPasteGivesBackTheUsersCopyNeverAnEarlierDictation) {
         EXPECT_EQ(clipboardText(), row.expected) << row.name;
         runTo(clock->now() + 10);
         EXPECT_EQ(clipboardText(), row.expected) << row.name << ": nothing changes later";
+    }
+}
+
+// Whether an application asks what the clipboard holds before it pastes is a fact about it,
+// learned from its last paste: one that read the words without asking first gets its keys at once
+// the next time, one that asked is waited for again, and an application not yet seen is waited
+// for at most askLimit.
+TEST_F(PasterTest, TheWaitForTheApplicationsQuestionIsLearnedPerApplication) {
+    using Ask = Platform::Sim::SimClipboard::Ask;
+    struct Case {
+        const char* app;
+        bool asksFirst; // at 0.03 s; every application reads the words 0.02 s after its keys
+        double keysAt;
+    };
+    const Case cases[] = {
+        {"com.example.quiet", false, Paster::askLimit},
+        {"com.example.quiet", false, 0},
+        {"com.example.watcher", true, 0.03},
+        {"com.example.watcher", true, 0.03},
+        {"com.example.new", false, Paster::askLimit},
+    };
+    workspace->frontWindow = 70;
+    board->asks.emplace();
+    for (const Case& row : cases) {
+        workspace->frontmost->bundleIdentifier = QString(row.app);
+        keys->posted.clear();
+        const double start = clock->now();
+        if (row.asksFirst)
+            board->asks->push_back(Ask{start + 0.03, 70});
+        spawn(paster->deliver("words", false));
+        clock->runUntilIdle();
+        while (keys->posted.empty() && clock->now() < start + 1)
+            clock->advance(0.001);
+        EXPECT_NEAR(clock->now() - start, row.keysAt, Paster::askPoll + 0.002) << row.app;
+        board->asks->push_back(Ask{clock->now() + 0.02, 70, true});
+        runTo(clock->now() + Paster::restoreReadLimit + 1);
+    }
+}
+
+// The menus are searched as the recording ends, beside it; the paste checks what that search
+// found rather than searching again: it asks the Paste item it would press whether it is still
+// on. A search made while another window was in front, or cut short by its time, is made again.
+TEST_F(PasterTest, TheMenusLearnedAtTheReleaseAreCheckedNotSearchedAgain) {
+    using Delivery = Paster::Delivery;
+    const auto answerIn = [](PasterTest& t, double seconds) {
+        for (auto* element : {t.app.get(), t.bar.get(), t.menus[3].get(), t.paste.get()})
+            element->answerSeconds = seconds;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(PasterTest&)> beforeLook, beforePaste;
+        bool searchedAgain;
+        Delivery expected;
+    };
+    const Case cases[] = {
+        {"the same window", {}, {}, false, Delivery::sent},
+        {"another window in front since",
+         {},
+         [](PasterTest& t) { t.workspace->frontWindow = 71; },
+         true,
+         Delivery::sent},
+        {"the Paste item turned off since",
+         {},
+         [](PasterTest& t) { t.paste->set(AccessibilityAttribute::enabled, false); },
+         false,
+         Delivery::wayUnknown},
+        {"the search ran out of time", [&](PasterTest& t) { answerIn(t, 0.1); },
+         [&](PasterTest& t) { answerIn(t, 0); }, true, Delivery::sent},
+    };
+    for (const Case& row : cases) {
+        TearDown();
+        SetUp();
+        pasteShowsNoKeys();
+        workspace->frontWindow = 70;
+        if (row.beforeLook)
+            row.beforeLook(*this);
+        Runtime::Sim::ManualSerialQueue beside;
+        paster->lookAhead(beside);
+        while (beside.runNext())
+            clock->runUntilIdle();
+        clock->runUntilIdle();
+        if (row.beforePaste)
+            row.beforePaste(*this);
+        ax->readLog.clear();
+        EXPECT_EQ(deliver("dictated", false), row.expected) << row.name;
+        const bool barRead = std::any_of(ax->readLog.begin(), ax->readLog.end(),
+                                         [&](const auto& read) { return read.first == bar.get(); });
+        EXPECT_EQ(barRead, row.searchedAgain) << row.name;
+        EXPECT_EQ(paste->performed.size(), row.expected == Delivery::sent ? 1u : 0u) << row.name;
+        EXPECT_TRUE(keys->posted.empty()) << row.name;
     }
 }
 
@@ -1203,6 +1321,26 @@ TEST_F(PastesOnTheirWay, AnApplicationStoppedAcrossTwoPastesReadsEachOnceInOrder
     runTo(clock->now() + Paster::restoreDelay + 0.2);
     EXPECT_EQ(logged().filter(QRegularExpression("^paste #1 landed late: ")).size(), 1);
     EXPECT_EQ(clipboardText(), "before");
+}
+
+// A terminal's Shift+Insert reads the primary selection (xterm, GNOME Terminal) or the clipboard
+// (Konsole): its words wait on both, and whichever it reads, the paste was taken, and both come
+// back to the user's copies as after any paste.
+TEST_F(PastesOnTheirWay, ATerminalTakesItsWordsFromEitherSelection) {
+    selection->offers.emplace();
+    workspace->frontmost->bundleIdentifier = "xfce4-terminal";
+    for (const bool clipboardRead : {false, true}) {
+        SCOPED_TRACE(clipboardRead ? "the clipboard read" : "the primary selection read");
+        selection->clearContents();
+        selection->setString("selected before", ClipboardType::string);
+        pasteInto("dictated", 70);
+        ASSERT_EQ(keys->chords.back(), Platform::chordOf(PasteShortcut::primarySelection));
+        EXPECT_EQ((clipboardRead ? board : selection)->readAs(70), "dictated");
+        runTo(clock->now() + Paster::restoreDelay + 0.2);
+        EXPECT_EQ(clipboardText(), "before");
+        EXPECT_EQ(selection->stringForType(ClipboardType::string), "selected before");
+        EXPECT_TRUE(logged().filter("not taken").isEmpty()) << logged().join('\n').toStdString();
+    }
 }
 
 TEST_F(PastesOnTheirWay, AWindowThatReadsNothingHoldsUpNoLaterPasteOnceItsTimeIsOver) {

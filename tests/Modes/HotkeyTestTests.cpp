@@ -23,7 +23,7 @@ class HotkeySelfTestPaste : public SimDesktop {};
 // Each fault of a paste's events is reported by its own check and by no other.
 TEST_F(HotkeySelfTestPaste, EachFaultFailsOnlyItsOwnCheck) {
     const QString shape = "  ✗ paste is not Ctrl down, V down, V up, Ctrl up: ";
-    const QString lookAlike = "  ✗ the paste's Ctrl looks like the Right Super talk key";
+    const QString lookAlike = "  ✗ the paste's Ctrl looks like the Right Ctrl talk key";
     const QString untagged =
         "  ✗ a paste key is missing Tavrin's own tag, so a talk key on the same key would see it";
     struct Case {
@@ -38,34 +38,32 @@ TEST_F(HotkeySelfTestPaste, EachFaultFailsOnlyItsOwnCheck) {
          {untagged}},
         {"no V",
          [](auto& events) { events.erase(events.begin() + 1, events.begin() + 3); },
-         {shape + "(12, 55, true), (12, 55, false)"}},
-        {"V typed without Command",
+         {shape + "(12, 59, true), (12, 59, false)"}},
+        {"V typed without Ctrl",
          [](auto& events) { events[1].flags = 0; },
-         {shape + "(12, 55, true), (10, 9, false), (11, 9, true), (12, 55, false)"}},
-        {"the right Command's device bit",
+         {shape + "(12, 59, true), (10, 9, false), (11, 9, true), (12, 59, false)"}},
+        {"the right Ctrl's device bit",
          [](auto& events) {
              for (auto& event : events)
                  if (event.flags)
-                     event.flags = Flag::command | Flag::rightCommand;
+                     event.flags = Flag::control | Flag::rightControl;
          },
          {lookAlike}},
     };
     for (const auto& row : cases) {
-        auto events = Paster::commandVEvents(Platform::keyEvents(), nullptr);
+        auto events = Paster::pasteEvents(Platform::PasteShortcut::standard);
         row.spoil(events);
         EXPECT_EQ(HotkeyTest::pasteProblems(events), row.expected) << row.label;
     }
 }
 
-TEST_F(HotkeySelfTestPaste, APasteThatCannotBeBuiltFailsTheMode) {
-    keys->unbuildable.insert(Platform::KeyCode::v);
+// The mode judges the paste the program posts: on a desktop where every rule holds, it passes.
+TEST_F(HotkeySelfTestPaste, ThePasteAsPostedPassesTheMode) {
     testing::internal::CaptureStdout();
     const int status = HotkeyTest::run();
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(status, 1);
-    EXPECT_EQ(out,
-              "  ✗ paste is not Ctrl down, V down, V up, Ctrl up: (12, 55, true), (12, 55, false)\n"
-              "HOTKEYTEST FAILED: 1\n");
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(out, "HOTKEYTEST OK: 9 cases + paste + search clock\n");
 }
 
 } // namespace

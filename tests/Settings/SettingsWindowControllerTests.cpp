@@ -1,3 +1,5 @@
+#include "FillableDiskSuite.h"
+#include "Model/SettingsSaves.h"
 #include "Model/Updates.h"
 #include "Model/Usage.h"
 #include "PageFit.h"
@@ -10,6 +12,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QLabel>
 #include <QListWidget>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -39,6 +42,36 @@ TEST_F(SettingsWindowControllerTest, ShowBringsTheSameWindowForwardOnTheAskedTab
     EXPECT_TRUE(first->isVisible());
     EXPECT_EQ(settings.model().tab(), SettingsTab::general);
     EXPECT_TRUE(settings.view()->sidebar()->item(int(SettingsTab::general))->isSelected());
+}
+
+// While the settings cannot be saved, a line above the panes says so in words a person reads,
+// whatever tab is open; once a save gets through, the line goes.
+TEST_F(SettingsWindowControllerTest, ALineSaysWhileTheSettingsCannotBeSaved) {
+    Usage usage(std::make_shared<Platform::Sim::MemorySettingsStore>());
+    auto disk = std::make_shared<FillableDiskSuite>();
+    SettingsSaves saves(disk);
+    SettingsWindowController settings(std::make_unique<IdleDictation>(), nullptr,
+                                      {prefs.get(), &usage, &Updates::shared(), store, &saves});
+    settings.show(SettingsTab::general);
+    QLabel* line = settings.unsavedLine();
+    ASSERT_TRUE(line);
+    EXPECT_FALSE(line->isVisible());
+
+    disk->full = true;
+    disk->set("escToCancel", false);
+    clock->runUntilIdle();
+    EXPECT_TRUE(line->isVisible());
+    EXPECT_EQ(line->text(), SettingsSaves::problemFor("No space left on device"));
+    QApplication::processEvents();
+    EXPECT_LE(line->geometry().bottom(), settings.view()->geometry().top())
+        << "the line is not above the panes";
+    settings.show(SettingsTab::pill);
+    EXPECT_TRUE(line->isVisible());
+
+    disk->full = false;
+    clock->advance(SettingsSaves::firstRetrySeconds);
+    EXPECT_FALSE(line->isVisible());
+    EXPECT_EQ(disk->stored.value("escToCancel"), false);
 }
 
 // Every tab filled as a long-time user fills it, at the window's smallest size and at a size

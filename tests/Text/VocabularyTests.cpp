@@ -120,11 +120,8 @@ TEST_F(VocabularyTest, KeepVocabularyCaseUndoesASentenceCapital) {
               u"eBay store, my_EBay store"_s);
 }
 
-TEST(Levenshtein, CountsCharacterEdits) {
-    EXPECT_EQ(levenshtein(u"brightwav"_s, u"brightwave"_s), 1);
-    EXPECT_EQ(levenshtein(u""_s, u"abc"_s), 3);
-    EXPECT_EQ(levenshtein(u"kitten"_s, u"sitting"_s), 3);
-    EXPECT_EQ(levenshtein(qs("\xD0\xB4\xD0\xB0"), qs("\xD0\xB4")), 1);
+// The edits themselves are counted by editDistance (EditDistanceTests.cpp).
+TEST(NearMissForm, KeepsLowerCaseLettersAndDigits) {
     EXPECT_EQ(normalize(u"Kes-Trel 2.0!"_s), u"kestrel20"_s);
 }
 

@@ -164,17 +164,17 @@ TEST_F(EndToEndToolTest, AWallClockStepNeitherTripsNorHidesTheGuard) {
     EXPECT_THROW(checkFront(editorPid), Stop);
 }
 
-TEST_F(EndToEndToolTest, KeysAreTaggedCarryOnlyCommandAndNeverSendAMessage) {
+TEST_F(EndToEndToolTest, KeysAreTaggedCarryOnlyCtrlAndNeverSendAMessage) {
     open(editorPid, "org.xfce.mousepad");
     const std::vector<std::pair<std::uint16_t, bool>> cases{
         {KeyCode::n, true}, {KeyCode::a, true}, {KeyCode::w, true}, {KeyCode::deleteBack, false}};
-    for (const auto& [code, command] : cases) {
+    for (const auto& [code, control] : cases) {
         keys->posted.clear();
-        ASSERT_TRUE(finish(key(code, command)));
-        const std::uint64_t flags = command ? EventFlag::command : 0;
+        ASSERT_TRUE(finish(key(code, control)));
+        const std::uint64_t flags = control ? EventFlag::control | EventFlag::leftControl : 0;
         EXPECT_EQ(presses(), (std::vector<std::tuple<int, bool, std::uint64_t>>{
                                  {code, true, flags}, {code, false, flags}}));
-        EXPECT_EQ(keys->posted.size(), command ? 4u : 2u);
+        EXPECT_EQ(keys->posted.size(), control ? 4u : 2u);
         for (const KeyEvent& event : keys->posted)
             EXPECT_EQ(event.sourceUserData, Paster::ownEventTag);
         EXPECT_NEAR(lastOwnInput(), clock->now(), 0.051);

@@ -91,11 +91,11 @@ public:
         QFile file(work.filePath("build.noindex/e2e-report.md"));
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : "(none)";
     }
-    // The keys posted with Command, in order, as their codes.
-    std::vector<int> commandKeys() const {
+    // The keys posted with Ctrl, in order, as their codes.
+    std::vector<int> controlKeys() const {
         std::vector<int> found;
         for (const KeyEvent& event : keys->posted)
-            if (event.type == EventType::keyDown && (event.flags & EventFlag::command))
+            if (event.type == EventType::keyDown && (event.flags & EventFlag::control))
                 found.push_back(event.keyCode);
         return found;
     }
@@ -134,7 +134,7 @@ TEST_F(EndToEndRunTest, AMousepadRunPrintsReportsClosesAndPutsTheClipboardBack) 
         << written.toStdString();
     EXPECT_TRUE(written.endsWith("\n\n2 passed, 1 failed\n")) << written.toStdString();
     // The test document was saved empty and closed; the user's clipboard is back whole.
-    EXPECT_EQ(commandKeys(), (std::vector<int>{KeyCode::v, KeyCode::v, KeyCode::s, KeyCode::w}));
+    EXPECT_EQ(controlKeys(), (std::vector<int>{KeyCode::v, KeyCode::v, KeyCode::s, KeyCode::w}));
     EXPECT_EQ(board->items, usersClipboard);
     EXPECT_EQ(leftText(), std::nullopt);
     EXPECT_EQ(QDir(QDir::tempPath()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
@@ -233,7 +233,7 @@ TEST_F(EndToEndRunTest, NothingRunButNothingFailedIsNoPass) {
     const Ran ran = runWith(QStringList{"textedit"}, 0);
     EXPECT_EQ(ran.passed, false);
     EXPECT_TRUE(ran.output.contains("\n0 passed, 0 failed\n")) << ran.output.toStdString();
-    EXPECT_EQ(commandKeys(), (std::vector<int>{KeyCode::s, KeyCode::w}));
+    EXPECT_EQ(controlKeys(), (std::vector<int>{KeyCode::s, KeyCode::w}));
 }
 
 // The opening line says what is tested in words that fit one sentence, and says when no
@@ -292,7 +292,7 @@ TEST_F(EndToEndRunTest, ASignalWhileThinkingStopsPutsTheClipboardBackAndWritesNo
     EXPECT_EQ(ran.passed, false);
     EXPECT_TRUE(ran.output.endsWith("== Mousepad\n\nStopped.\n")) << ran.output.toStdString();
     EXPECT_EQ(dictations, 1);
-    EXPECT_EQ(commandKeys(), std::vector<int>{}) << "nothing pasted or pressed after the signal";
+    EXPECT_EQ(controlKeys(), std::vector<int>{}) << "nothing pasted or pressed after the signal";
     EXPECT_EQ(board->items, usersClipboard);
     EXPECT_EQ(report(), "(none)");
 }
@@ -308,7 +308,7 @@ TEST_F(EndToEndRunTest, ASignalAfterThePasteKeepsTheClipboardAndSaysWhere) {
         "can't put it in a chat.\n\nStopped. Test text was left in Mousepad: delete it before "
         "you press Return there.\n"))
         << ran.output.toStdString();
-    EXPECT_EQ(commandKeys(), std::vector<int>{KeyCode::v});
+    EXPECT_EQ(controlKeys(), std::vector<int>{KeyCode::v});
     EXPECT_NE(board->items, usersClipboard);
     EXPECT_EQ(report(), "(none)");
 }

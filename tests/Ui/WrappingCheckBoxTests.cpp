@@ -23,6 +23,15 @@ TEST(WrappingCheckBox, WordsWrapToTheWidthGiven) {
     EXPECT_EQ(drawnTexts(box).join(" ").simplified(), words);
 }
 
+// Words joined by a no-break space stay on one line, so the narrowest box still holds them.
+TEST(WrappingCheckBox, WordsJoinedByANoBreakSpaceAreOneWord) {
+    const QString joined = QString::fromUtf8("24\u00A0hours");
+    WrappingCheckBox together("Keep " + joined);
+    WrappingCheckBox apart("Keep 24 hours");
+    EXPECT_GT(together.minimumSizeHint().width(), together.fontMetrics().horizontalAdvance(joined));
+    EXPECT_LT(apart.minimumSizeHint().width(), together.minimumSizeHint().width());
+}
+
 // A click on its second line ticks it, as a click on its first does.
 TEST(WrappingCheckBox, AClickAnywhereOnItTicksIt) {
     WrappingCheckBox box(words);

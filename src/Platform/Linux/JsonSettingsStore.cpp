@@ -18,6 +18,7 @@
 #include <cmath>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace Platform::Linux {
@@ -280,17 +281,29 @@ void JsonSettingsStore::setAsideUnreadable(const QString& problem) {
         Log::info(unreadable + " and couldn't be moved aside; changes are kept in memory only");
 }
 
-void JsonSettingsStore::save() {
+bool JsonSettingsStore::save() {
     if (!writable || keeping == Keeping::inMemory)
-        return;
+        return false;
     const auto error =
         write(QJsonDocument(toJson(values).toObject()).toJson(QJsonDocument::Indented));
     // One line for a stretch of failures: a full disk fails every change until space is freed,
     // and each change tries again with everything held in memory.
-    if (error && !failing)
+    if (error && !failure)
         Log::info("settings: couldn't save " + path + " (" + *error +
                   "); the file as it was is kept");
-    failing = error.has_value();
+    if (!error && failure)
+        Log::info("settings: saved " + path + " again; it holds every change");
+    const bool turned = error != failure;
+    failure = error;
+    return turned;
+}
+
+void JsonSettingsStore::tell(bool turned, std::unique_lock<std::mutex>& held) {
+    if (!turned || !observer)
+        return;
+    const auto told = observer;
+    held.unlock();
+    told();
 }
 
 // The file is replaced only by a copy written whole; otherwise the one on disk stays as it was.
@@ -313,15 +326,35 @@ QVariant JsonSettingsStore::object(const QString& key) const {
 }
 
 void JsonSettingsStore::set(const QString& key, const QVariant& value) {
-    std::lock_guard guard(lock);
+    std::unique_lock guard(lock);
     values.insert(key, fromJson(toJson(value)));
-    save();
+    tell(save(), guard);
 }
 
 void JsonSettingsStore::remove(const QString& key) {
-    std::lock_guard guard(lock);
+    std::unique_lock guard(lock);
     if (values.remove(key) > 0)
-        save();
+        tell(save(), guard);
+}
+
+std::optional<QString> JsonSettingsStore::unsaved() const {
+    std::lock_guard guard(lock);
+    return failure;
+}
+
+bool JsonSettingsStore::saveAgain() {
+    std::unique_lock guard(lock);
+    if (!failure)
+        return true;
+    const bool turned = save();
+    const bool saved = !failure;
+    tell(turned, guard);
+    return saved;
+}
+
+void JsonSettingsStore::watchSaving(std::function<void()> watcher) {
+    std::lock_guard guard(lock);
+    observer = std::move(watcher);
 }
 
 QStringList JsonSettingsStore::keys() const {
@@ -336,10 +369,13 @@ bool JsonSettingsStore::isWritable() const {
 }
 
 void JsonSettingsStore::removeAll() {
-    std::lock_guard guard(lock);
+    std::unique_lock guard(lock);
     values.clear();
-    if (writable && keeping == Keeping::inFile)
-        QFile::remove(path);
+    if (!writable || keeping == Keeping::inMemory)
+        return;
+    // With the file gone there is nothing left unsaved.
+    const bool removed = QFile::remove(path) || !present(path);
+    tell(removed && std::exchange(failure, std::nullopt).has_value(), guard);
 }
 
 } // namespace Platform::Linux

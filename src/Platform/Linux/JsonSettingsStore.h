@@ -4,6 +4,7 @@
 #include "Runtime/Visibility.h"
 
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -11,7 +12,8 @@
 namespace Platform::Linux {
 
 // A suite kept as one JSON file, readable by the user alone, rewritten atomically (temporary
-// file and rename) on every change. A write that fails leaves the file as it was. Data values
+// file and rename) on every change. A write that fails leaves the file as it was, and `unsaved()`
+// says why until a later one (of a change or `saveAgain()`) writes everything held. Data values
 // are kept as {"$data": base64}, dates as {"$date": ISO 8601 in UTC with milliseconds}, so that
 // both read back as what was stored, never as text. The file is read only when it is a regular
 // file of at most `sizeLimit` bytes; any other file at the path is unreadable.
@@ -42,11 +44,17 @@ public:
     // False when the settings folder cannot be made or written, or an unreadable file holds
     // the path.
     bool isWritable() const override;
+    std::optional<QString> unsaved() const override;
+    bool saveAgain() override;
+    void watchSaving(std::function<void()> observer) override;
 
 private:
     void load();
     void setAsideUnreadable(const QString& problem);
-    void save();
+    // Writes the file; whether that changed what `unsaved()` says. Called with the lock held.
+    bool save();
+    // Tells the observer, outside the lock, when `turned`.
+    void tell(bool turned, std::unique_lock<std::mutex>& held);
     // The error when the file could not be written whole.
     std::optional<QString> write(const QByteArray& bytes) const;
 
@@ -56,8 +64,9 @@ private:
     QVariantMap values;
     // False while an unreadable file that could not be set aside holds the path.
     bool writable = true;
-    // Whether the last save failed, so a run of failures is logged once.
-    bool failing = false;
+    // Why the last save failed; a run of failures is logged once.
+    std::optional<QString> failure;
+    std::function<void()> observer;
 };
 
 } // namespace Platform::Linux

@@ -16,6 +16,11 @@ namespace {
 
 // Clients that asked nothing for this long answer no question anyone asks.
 constexpr double keptSeconds = 60;
+// The X server hands a client's ids to the next client that connects once it has gone: a
+// terminal started just after another was closed gets them. The process told for a client is
+// asked again after a second, so that a new client is not taken for the one gone (its reads would
+// count for no application), while the looks of a wait, many a second, ask the server seldom.
+constexpr double processKeptSeconds = 1;
 
 std::uint32_t internAtom(xcb_connection_t* connection, const char* name) {
     const auto cookie = xcb_intern_atom(connection, 0, std::uint16_t(std::strlen(name)), name);
@@ -63,7 +68,7 @@ std::optional<pid_t> SelectionRequests::processOf(std::uint64_t id) const {
     const std::uint32_t client = clientOf(id);
     const double now = Runtime::scheduler().now();
     if (const auto known = processes.find(client);
-        known != processes.end() && known->second.toldAt > now - keptSeconds)
+        known != processes.end() && known->second.toldAt > now - processKeptSeconds)
         return known->second.process;
     xcb_res_client_id_spec_t spec{std::uint32_t(id), XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
     const auto cookie = xcb_res_query_client_ids(connection, 1, &spec);

@@ -1,5 +1,9 @@
 #include "Platform/Linux/VirtualKeyCodes.h"
 
+#include "Platform/KeyCodes.h"
+#include "Platform/KeyboardLayout.h"
+
+#include <X11/keysym.h>
 #include <map>
 
 namespace Platform::Linux {
@@ -117,7 +121,7 @@ const std::map<std::uint16_t, unsigned>& evdevCodes() {
         {79, 188},
         {80, 189},
         {90, 190},
-        // Navigation; Help sits where Insert is.
+        // Navigation, from Insert.
         {114, 110},
         {115, 102},
         {116, 104},
@@ -138,7 +142,63 @@ const std::map<std::uint16_t, unsigned>& evdevCodes() {
     return codes;
 }
 
+// The keys that type no character, by the keysym of what they do.
+const std::map<std::uint16_t, unsigned long>& namedKeysyms() {
+    static const std::map<std::uint16_t, unsigned long> keysyms{
+        {KeyCode::returnKey, XK_Return},
+        {KeyCode::tab, XK_Tab},
+        {KeyCode::space, XK_space},
+        {KeyCode::deleteBack, XK_BackSpace},
+        {KeyCode::escape, XK_Escape},
+        {KeyCode::keypadEnter, XK_KP_Enter},
+        {KeyCode::insert, XK_Insert},
+        {KeyCode::forwardDelete, XK_Delete},
+        {KeyCode::home, XK_Home},
+        {KeyCode::end, XK_End},
+        {KeyCode::pageUp, XK_Prior},
+        {KeyCode::pageDown, XK_Next},
+        {KeyCode::left, XK_Left},
+        {KeyCode::right, XK_Right},
+        {KeyCode::down, XK_Down},
+        {KeyCode::up, XK_Up},
+        {KeyCode::rightCommand, XK_Super_R},
+        {KeyCode::leftCommand, XK_Super_L},
+        {KeyCode::leftShift, XK_Shift_L},
+        {KeyCode::capsLock, XK_Caps_Lock},
+        {KeyCode::leftOption, XK_Alt_L},
+        {KeyCode::leftControl, XK_Control_L},
+        {KeyCode::rightShift, XK_Shift_R},
+        {KeyCode::rightOption, XK_Alt_R},
+        {KeyCode::rightControl, XK_Control_R},
+        {KeyCode::f1, XK_F1},
+        {KeyCode::f2, XK_F2},
+        {KeyCode::f3, XK_F3},
+        {KeyCode::f4, XK_F4},
+        {KeyCode::f5, XK_F5},
+        {KeyCode::f6, XK_F6},
+        {KeyCode::f7, XK_F7},
+        {KeyCode::f8, XK_F8},
+        {KeyCode::f9, XK_F9},
+        {KeyCode::f10, XK_F10},
+        {KeyCode::f11, XK_F11},
+        {KeyCode::f12, XK_F12}};
+    return keysyms;
+}
+
+// The main block's character keys come before Return; the keypad's share their characters.
+constexpr std::uint16_t lastCharacterKey = 50;
+
 } // namespace
+
+std::optional<unsigned long> usKeysymFor(std::uint16_t keyCode) {
+    if (const auto named = namedKeysyms().find(keyCode); named != namedKeysyms().end())
+        return named->second;
+    const QString typed = keyCode <= lastCharacterKey ? usLayoutCharacters(keyCode) : QString();
+    // Latin-1 keysyms are their characters.
+    if (typed.size() == 1)
+        return typed[0].unicode();
+    return std::nullopt;
+}
 
 std::optional<unsigned> xKeycodeFor(std::uint16_t keyCode) {
     const auto code = evdevCodes().find(keyCode);

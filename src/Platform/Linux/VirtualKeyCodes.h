@@ -12,5 +12,8 @@ namespace Platform::Linux {
 std::optional<unsigned> xKeycodeFor(std::uint16_t keyCode);
 // The virtual key code of the key at an X keycode; nothing for keys an Apple keyboard lacks.
 TAVRIN_EXPORT std::optional<std::uint16_t> keyCodeForX(unsigned xKeycode);
+// What the key types unshifted on a US layout, as an X keysym: the symbol a posted key is found by
+// in the layout in use. Nothing for the keys found by their place alone (the keypad, volume).
+std::optional<unsigned long> usKeysymFor(std::uint16_t keyCode);
 
 } // namespace Platform::Linux

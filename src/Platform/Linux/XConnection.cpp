@@ -1,5 +1,8 @@
 #include "Platform/Linux/XConnection.h"
 
+#include "Platform/Log.h"
+#include "Runtime/ProcessEnd.h"
+
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -18,6 +21,15 @@ int recordError(Display*, XErrorEvent* error) {
     lastError = error->error_code;
     failedSerials.push_back(error->serial);
     return 0;
+}
+
+// A broken connection ends the process as Xlib's own handler ends it, with status 1, but first
+// gives back what a running dictation holds of the user's (Runtime::ProcessEnd), and leaves the
+// libraries loaded under the threads that still run on them, whose unloading crashes.
+int connectionBroke(Display*) {
+    Log::info("display: the connection to the X server broke; ending");
+    Log::flush();
+    Runtime::ProcessEnd::now(1);
 }
 
 } // namespace
@@ -43,6 +55,8 @@ bool XConnection::reachable() {
 XConnection::XConnection(Display* display) : connection(display) {
     if (!QCoreApplication::instance())
         return;
+    // After Qt's own, which it set for its connection as the application was made.
+    XSetIOErrorHandler(connectionBroke);
     notifier = std::make_unique<QSocketNotifier>(ConnectionNumber(display), QSocketNotifier::Read);
     QObject::connect(notifier.get(), &QSocketNotifier::activated, [this] { dispatchPending(); });
     // A round trip (a sync, a keymap query) reads events into Xlib's queue without waking the

@@ -15,7 +15,8 @@ namespace Platform::Linux {
 
 // The one X connection of the key, hot-key and workspace services, opened from $DISPLAY on first
 // use. Its events are read on the main thread and handed to every listener, an extension's event
-// with its data fetched (`xcookie.data`).
+// with its data fetched (`xcookie.data`). A connection to the X server that breaks, this one or
+// Qt's, ends the process through Runtime::ProcessEnd.
 class TAVRIN_EXPORT XConnection {
 public:
     using Listener = std::function<void(_XEvent&)>;

@@ -3,12 +3,12 @@
 #include "Platform/KeyCodes.h"
 #include "Platform/Linux/VirtualKeyCodes.h"
 #include "Platform/Linux/XConnection.h"
+#include "Platform/ModifierKeys.h"
 #include "Runtime/Scheduler.h"
 
 #include <X11/XKBlib.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
-#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -17,30 +17,14 @@ namespace Platform::Linux {
 
 namespace {
 
-struct ModifierKey {
-    std::uint16_t keyCode;
-    std::uint64_t flags;
-};
+// The flag bits a modifier key sets while it is down; none for any other key.
+std::uint64_t modifierFlags(std::uint16_t keyCode) {
+    const auto* key = ModifierKeys::find(keyCode);
+    return key ? key->family | key->side : 0;
+}
 
-// The modifier keys by virtual key code, with their family and device bits; Caps Lock counts
-// as a modifier with no bits of its own here.
-constexpr std::array<ModifierKey, 9> modifierKeys{{
-    {KeyCode::leftCommand, EventFlag::command | EventFlag::leftCommand},
-    {KeyCode::rightCommand, EventFlag::command | EventFlag::rightCommand},
-    {KeyCode::leftShift, EventFlag::shift | EventFlag::leftShift},
-    {KeyCode::rightShift, EventFlag::shift | EventFlag::rightShift},
-    {KeyCode::leftOption, EventFlag::option | EventFlag::leftOption},
-    {KeyCode::rightOption, EventFlag::option | EventFlag::rightOption},
-    {KeyCode::leftControl, EventFlag::control | EventFlag::leftControl},
-    {KeyCode::rightControl, EventFlag::control | EventFlag::rightControl},
-    {KeyCode::capsLock, 0},
-}};
-
-const ModifierKey* modifierOf(std::uint16_t keyCode) {
-    for (const auto& key : modifierKeys)
-        if (key.keyCode == keyCode)
-            return &key;
-    return nullptr;
+bool isModifier(std::uint16_t keyCode) {
+    return ModifierKeys::find(keyCode) != nullptr;
 }
 
 // The virtual key code at an X keycode's position; keys with none read as no key of ours.
@@ -73,6 +57,7 @@ int findXtestKeyboard(Display* display) {
 XKeyEvents::XKeyEvents() : x(XConnection::shared()) {
     if (!x)
         return;
+    symbols = std::make_unique<XKeySymbols>(x->display());
     int event = 0;
     int error = 0;
     int major = 0;
@@ -115,19 +100,25 @@ bool XKeyEvents::fake(unsigned keycode, bool press, std::int64_t tag) {
     return true;
 }
 
-// A tagged Command-V is the paste keystroke: the target pastes with Control (and Shift in a
-// terminal), where Command would reach the desktop instead, or with Shift+Insert.
-std::vector<std::uint16_t> XKeyEvents::pasteKeys(std::uint16_t keyCode) const {
-    const bool primary = pasteShortcut == PasteShortcut::primarySelection;
-    if (keyCode == KeyCode::v && primary)
-        return {KeyCode::help};
-    if (keyCode != KeyCode::leftCommand)
-        return {keyCode};
-    if (primary)
-        return {KeyCode::leftShift};
-    if (pasteShortcut == PasteShortcut::terminal)
-        return {KeyCode::leftControl, KeyCode::leftShift};
-    return {KeyCode::leftControl};
+// The key that types what the virtual key types on a US layout, in the layout and group in use;
+// a key a layout may leave out is found by its place. A key goes up where it went down, whatever
+// the layout has become meanwhile.
+std::optional<unsigned> XKeyEvents::keyFor(const KeyEvent& event, bool press) {
+    if (!press) {
+        if (const auto down = pressedAt.extract(event.keyCode))
+            return down.mapped();
+        return xKeycodeFor(event.keyCode);
+    }
+    std::optional<unsigned> keycode;
+    if (const auto symbol = usKeysymFor(event.keyCode))
+        keycode = isModifier(event.keyCode)
+                      ? symbols->keyOf(*symbol)
+                      : symbols->keyTyping(*symbol, symbols->modifierMask(event.flags));
+    if (!keycode)
+        keycode = xKeycodeFor(event.keyCode);
+    if (keycode)
+        pressedAt[event.keyCode] = *keycode;
+    return keycode;
 }
 
 bool XKeyEvents::post(const KeyEvent& event) {
@@ -135,32 +126,52 @@ bool XKeyEvents::post(const KeyEvent& event) {
         return false;
     bool press = event.type == EventType::keyDown;
     if (event.type == EventType::flagsChanged) {
-        const auto* modifier = modifierOf(event.keyCode);
-        if (!modifier)
+        if (!isModifier(event.keyCode))
             return false;
-        press = (event.flags & modifier->flags) == modifier->flags && modifier->flags != 0;
+        const std::uint64_t bits = modifierFlags(event.keyCode);
+        press = bits != 0 && (event.flags & bits) == bits;
     } else if (event.type != EventType::keyDown && event.type != EventType::keyUp) {
         return false;
     }
-    std::vector<std::uint16_t> keys{event.keyCode};
-    if (event.sourceUserData != 0)
-        keys = pasteKeys(event.keyCode);
-    if (!press)
-        std::reverse(keys.begin(), keys.end());
-    for (const std::uint16_t key : keys) {
-        const auto keycode = xKeycodeFor(key);
-        if (!keycode || !fake(*keycode, press, event.sourceUserData))
-            return false;
-    }
+    const auto keycode = keyFor(event, press);
+    if (!keycode || !fake(*keycode, press, event.sourceUserData))
+        return false;
     XFlush(x->display());
     return true;
+}
+
+// The modifiers are held as locked ones for the moment of the key, not pressed as keys: a layout
+// may give a modifier key another action beside (Shift after Ctrl toggles the group with
+// grp:ctrl_shift_toggle, a Right Ctrl may be the Compose key), which a locked modifier never
+// fires. The lock is taken back in the same batch of requests, so nothing else is typed under it.
+bool XKeyEvents::postChord(const KeyChord& chord, std::int64_t tag) {
+    const auto symbol = usKeysymFor(chord.keyCode);
+    if (!xtest || !symbol)
+        return false;
+    const unsigned modifiers = symbols->modifierMask(chord.flags);
+    const auto keycode = symbols->keyTyping(*symbol, modifiers);
+    if (!keycode)
+        return false;
+    Display* display = x->display();
+    XkbStateRec state{};
+    XkbGetState(display, XkbUseCoreKbd, &state);
+    const unsigned locked = modifiers & ~unsigned(state.locked_mods);
+    XkbLockModifiers(display, XkbUseCoreKbd, locked, locked);
+    const bool sent = fake(*keycode, true, tag) && fake(*keycode, false, tag);
+    XkbLockModifiers(display, XkbUseCoreKbd, locked, 0);
+    XFlush(display);
+    return sent;
+}
+
+bool XKeyEvents::holdsAsModifier(std::uint16_t keyCode) {
+    const auto keycode = xKeycodeFor(keyCode);
+    return !x || !keycode || symbols->isModifier(*keycode);
 }
 
 std::uint64_t XKeyEvents::heldFlags() const {
     std::uint64_t flags = 0;
     for (const unsigned keycode : held)
-        if (const auto* modifier = modifierOf(virtualKeyFor(keycode)))
-            flags |= modifier->flags;
+        flags |= modifierFlags(virtualKeyFor(keycode));
     return flags;
 }
 
@@ -170,10 +181,11 @@ std::uint64_t XKeyEvents::flagsState(EventSourceState) {
     std::array<char, 32> keys{};
     XQueryKeymap(x->display(), keys.data());
     std::uint64_t flags = 0;
-    for (const auto& modifier : modifierKeys) {
-        const auto keycode = xKeycodeFor(modifier.keyCode);
+    for (std::uint16_t keyCode = KeyCode::firstModifier; keyCode <= KeyCode::lastModifier;
+         ++keyCode) {
+        const auto keycode = xKeycodeFor(keyCode);
         if (keycode && (keys[*keycode / 8] & (1 << (*keycode % 8))))
-            flags |= modifier.flags;
+            flags |= modifierFlags(keyCode);
     }
     return flags;
 }
@@ -256,7 +268,7 @@ void XKeyEvents::rawKey(unsigned keycode, bool press, int sourceDevice) {
         held.erase(keycode);
     const std::uint16_t keyCode = virtualKeyFor(keycode);
     EventType type = press ? EventType::keyDown : EventType::keyUp;
-    if (modifierOf(keyCode))
+    if (isModifier(keyCode))
         type = EventType::flagsChanged;
     const KeyEvent event{type, keyCode, heldFlags(), tag};
     std::vector<TapCallback> hearing;

@@ -2,9 +2,11 @@
 
 #include "Platform/KeyEvents.h"
 #include "Platform/Linux/OwnKeystrokes.h"
+#include "Platform/Linux/XKeySymbols.h"
 #include "Runtime/Visibility.h"
 
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -14,8 +16,8 @@ namespace Platform::Linux {
 
 class XConnection;
 
-// Keys on X11. Posting goes through XTest; a tagged Command-V becomes the target's own paste
-// shortcut (Ctrl+V, Ctrl+Shift+V in a terminal, Shift+Insert for the primary selection). The tap
+// Keys on X11. Posting goes through XTest, each key found by what it types in the layout and group
+// in use (`XKeySymbols`), so that a key is the same symbol on any layout. The tap
 // reads XInput2 raw key events on the root window, which every client's keys reach. Every XTest
 // client's keys come from the same virtual keyboard, so the keystrokes posted here are remembered
 // in order: a raw event from that keyboard matching the oldest one remembered is ours and reaches
@@ -29,10 +31,11 @@ public:
     std::optional<KeyEvent> createKeyboardEvent(const EventSource* source, std::uint16_t keyCode,
                                                 bool keyDown) override;
     bool post(const KeyEvent& event) override;
-    void setPasteShortcut(PasteShortcut shortcut) override { pasteShortcut = shortcut; }
+    bool postChord(const KeyChord& chord, std::int64_t tag) override;
     std::uint64_t flagsState(EventSourceState state) override;
     bool preflightListenEventAccess() override { return rawEvents; }
     bool canSeeKey(std::uint16_t keyCode) override;
+    bool holdsAsModifier(std::uint16_t keyCode) override;
     std::optional<TapId> createTap(std::uint64_t mask, TapCallback callback) override;
     void enableTap(TapId tap, bool enable) override;
     void removeTap(TapId tap) override;
@@ -44,7 +47,7 @@ private:
         bool enabled = true;
     };
 
-    std::vector<std::uint16_t> pasteKeys(std::uint16_t keyCode) const;
+    std::optional<unsigned> keyFor(const KeyEvent& event, bool press);
     bool fake(unsigned keycode, bool press, std::int64_t tag);
     void onEvent(_XEvent& event);
     void rawKey(unsigned keycode, bool press, int sourceDevice);
@@ -58,7 +61,9 @@ private:
     int xinputOpcode = 0;
     int xtestKeyboard = -1;
     int listener = 0;
-    PasteShortcut pasteShortcut = PasteShortcut::standard;
+    std::unique_ptr<XKeySymbols> symbols;
+    // The key each virtual key posted down went down at.
+    std::map<std::uint16_t, unsigned> pressedAt;
     OwnKeystrokes ours;
     std::set<unsigned> held;
     std::map<TapId, Tap> taps;

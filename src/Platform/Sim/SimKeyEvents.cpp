@@ -26,6 +26,15 @@ bool SimKeyEvents::post(const KeyEvent& event) {
     return true;
 }
 
+bool SimKeyEvents::postChord(const KeyChord& chord, std::int64_t tag) {
+    if (postFails || unbuildable.contains(chord.keyCode))
+        return false;
+    chords.push_back(chord);
+    for (const KeyEvent& event : chordEvents(chord, tag))
+        post(event);
+    return true;
+}
+
 std::optional<KeyEvents::TapId> SimKeyEvents::createTap(std::uint64_t mask, TapCallback callback) {
     if (tapsRefused)
         return std::nullopt;

@@ -29,18 +29,22 @@ public:
     std::set<std::uint16_t> unseenKeys;
     // The modifier state the session sees (held on the keyboard).
     std::uint64_t sessionFlags = 0;
+    // Keys the layout makes no modifier (a Compose key).
+    std::set<std::uint16_t> noModifier;
     std::vector<KeyEvent> posted;
-    std::vector<PasteShortcut> shortcuts;
+    // The chords posted, each also among the events posted.
+    std::vector<KeyChord> chords;
     std::map<TapId, Tap> taps;
 
     std::optional<EventSource> createSource(EventSourceState state) override;
     std::optional<KeyEvent> createKeyboardEvent(const EventSource* source, std::uint16_t keyCode,
                                                 bool keyDown) override;
     bool post(const KeyEvent& event) override;
-    void setPasteShortcut(PasteShortcut shortcut) override { shortcuts.push_back(shortcut); }
+    bool postChord(const KeyChord& chord, std::int64_t tag) override;
     std::uint64_t flagsState(EventSourceState) override { return sessionFlags; }
     bool preflightListenEventAccess() override { return listenAccess; }
     bool canSeeKey(std::uint16_t keyCode) override { return !unseenKeys.contains(keyCode); }
+    bool holdsAsModifier(std::uint16_t keyCode) override { return !noModifier.contains(keyCode); }
     std::optional<TapId> createTap(std::uint64_t mask, TapCallback callback) override;
     void enableTap(TapId tap, bool enable) override;
     void removeTap(TapId tap) override;

@@ -5,6 +5,7 @@
 #include "Speech/SpeechRecognition.h"
 
 #include <QJsonDocument>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -19,9 +20,11 @@ using namespace std::chrono_literals;
 using Error = SpeechRecognition::Error;
 
 constexpr double sampleRate = 16000;
-// What a pass may take beyond the speech's own length: the runtime's threads to wake and a busy
-// computer. A model fit to dictate with hears speech several times faster than it is spoken.
-constexpr auto passSlack = 4s;
+// A pass may take as long as the speech it hears lasts: a model fit to dictate with hears speech
+// several times faster than it is spoken, and one slower than that keeps every dictation waiting
+// longer than the user spoke. Shorter speech may take this long, the runtime's threads taking a
+// moment to wake whatever its length.
+constexpr auto shortestPassLimit = 2s;
 // The child's line once the model has loaded.
 const QByteArray readyLine = QByteArrayLiteral("ready");
 // A request: the number of samples, then the samples, as this computer keeps them.
@@ -109,7 +112,8 @@ ModelProcess::ModelProcess(const QString& folder, const QString& program) : fold
 ModelProcess::~ModelProcess() = default;
 
 std::chrono::milliseconds ModelProcess::passLimit(std::size_t samples) {
-    return passSlack + std::chrono::milliseconds(qint64(double(samples) / sampleRate * 1000));
+    return std::max<std::chrono::milliseconds>(
+        shortestPassLimit, std::chrono::milliseconds(qint64(double(samples) / sampleRate * 1000)));
 }
 
 QJsonObject ModelProcess::decode(const std::vector<float>& samples) {

@@ -39,8 +39,8 @@ public:
     QJsonObject decode(const std::vector<float>& samples);
 
     // How long a pass over `samples` (16 kHz) may take, its trial's too: as long as the speech
-    // lasts and a few seconds more. A model slower than the speech it hears keeps every
-    // dictation waiting.
+    // lasts, and two seconds for shorter speech. A model slower than the speech it hears keeps
+    // every dictation waiting.
     static std::chrono::milliseconds passLimit(std::size_t samples);
 
     // The child's side: loads the model in `folder` with `load`, says so, then answers each

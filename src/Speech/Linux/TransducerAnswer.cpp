@@ -24,6 +24,11 @@ constexpr int fewWords = 4;
 constexpr qsizetype longestRepeatedPhrase = 3;
 constexpr qsizetype fewestRepeats = 4;
 constexpr qsizetype fewestRepeatedWords = 8;
+// A longer phrase is said twice now and then ("are you there, are you there"), but a model stuck
+// in a loop says one phrase, of whatever length, over and over to the end of the speech: three
+// times or more back to back, twelve words or more, up to the answer's last word.
+constexpr qsizetype fewestLoops = 3;
+constexpr qsizetype fewestLoopedWords = 12;
 
 bool allFinite(const QJsonArray& values) {
     return std::all_of(values.begin(), values.end(), [](const QJsonValue& value) {
@@ -75,6 +80,21 @@ std::optional<Repeat> repetitionIn(const QStringList& words) {
                 return Repeat{words.mid(i - run - length, length), int(times)};
             run = 0;
         }
+    }
+    return std::nullopt;
+}
+
+// The shortest phrase that the end of `words` says `fewestLoops` times or more back to back,
+// `fewestLoopedWords` words or more in its whole sayings, its last saying perhaps cut short.
+std::optional<Repeat> loopAtTheEnd(const QStringList& words) {
+    const qsizetype count = words.size();
+    for (qsizetype length = 1; length * fewestLoops <= count; ++length) {
+        qsizetype run = 0; // the words at the end that repeat the phrase just before them
+        while (run < count - length && words[count - 1 - run] == words[count - 1 - run - length])
+            ++run;
+        const qsizetype times = (run + length) / length;
+        if (times >= fewestLoops && times * length >= fewestLoopedWords)
+            return Repeat{words.mid(count - run - length, length), int(times)};
     }
     return std::nullopt;
 }
@@ -150,7 +170,10 @@ std::optional<Refusal> fault(const QJsonObject& answer, std::size_t samples) {
     for (const auto& word : words)
         if (const QString kept = said(word); !kept.isEmpty())
             spoken << kept;
-    if (const auto repeat = repetitionIn(spoken))
+    auto repeat = repetitionIn(spoken);
+    if (!repeat)
+        repeat = loopAtTheEnd(spoken);
+    if (repeat)
         return Refusal{RefusalKind::repeating, holds + "\"" + repeat->phrase.join(' ') + "\" " +
                                                    QString::number(repeat->times) +
                                                    " times in a row"};

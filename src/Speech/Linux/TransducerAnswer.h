@@ -27,9 +27,10 @@ int mostCharacters(double seconds);
 
 // Why the library's answer over `samples` samples of speech (16 kHz) refuses the model: a score
 // or a time that is not a finite number, a mark for a word it does not know, more words or
-// characters than the speech can carry, a word longer than anyone says, or a word or a short
-// phrase said over and over, far more often in a row than anyone says it. Its text is judged as
-// `textOf` gives it. Nothing when it is fit to be worked on.
+// characters than the speech can carry, a word longer than anyone says, a word or a short
+// phrase said over and over, far more often in a row than anyone says it, or an answer that ends
+// in one phrase of any length said again and again, as a model stuck in a loop answers. Its text
+// is judged as `textOf` gives it. Nothing when it is fit to be worked on.
 std::optional<Refusal> fault(const QJsonObject& answer, std::size_t samples);
 
 } // namespace Speech::Linux::TransducerAnswer

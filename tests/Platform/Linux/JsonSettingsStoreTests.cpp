@@ -171,6 +171,55 @@ TEST(JsonSettingsStore, AFailedWriteKeepsTheFileAndTheNextChangeWritesEverything
     EXPECT_TRUE(reread.boolean("sound"));
 }
 
+// While writes fail, the suite says why, however many fail; once one gets through, whether of a
+// change or of a try again, it says nothing, and the observer hears of each turn once, not of
+// every failure. A suite emptied while failing has nothing left unsaved.
+TEST(JsonSettingsStore, AFailedWriteSaysWhyUntilOneGetsThroughAndTellsOfEachTurn) {
+    QTemporaryDir folder;
+    const QString path = folder.path() + "/suite.json";
+    JsonSettingsStore suite(path);
+    int told = 0;
+    suite.watchSaving([&] { ++told; });
+    suite.set("talkKey", "right control");
+    EXPECT_EQ(suite.unsaved(), std::nullopt);
+    EXPECT_TRUE(suite.saveAgain());
+    EXPECT_EQ(told, 0);
+    const QString big(400000, 'w');
+    const qint64 mark = logMark();
+    {
+        FileSizeLimit full(300000);
+        suite.set("vocabulary", big);
+        ASSERT_TRUE(suite.unsaved().has_value());
+        EXPECT_FALSE(suite.unsaved()->isEmpty());
+        suite.set("escToCancel", false);
+        EXPECT_FALSE(suite.saveAgain());
+        EXPECT_EQ(told, 1) << "told of every failure";
+    }
+    EXPECT_TRUE(suite.saveAgain());
+    EXPECT_EQ(suite.unsaved(), std::nullopt);
+    EXPECT_EQ(told, 2);
+    EXPECT_EQ(loggedSince(mark).filter("settings: saved " + path + " again").size(), 1)
+        << loggedSince(mark).join('\n').toStdString();
+    JsonSettingsStore reread(path);
+    EXPECT_EQ(reread.string("vocabulary"), big);
+    EXPECT_FALSE(reread.boolean("escToCancel", true));
+
+    {
+        FileSizeLimit full(300000);
+        suite.set("learned", big);
+    }
+    ASSERT_TRUE(suite.unsaved().has_value());
+    suite.removeAll();
+    EXPECT_EQ(suite.unsaved(), std::nullopt);
+    EXPECT_EQ(told, 4);
+    suite.watchSaving({});
+    {
+        FileSizeLimit full(300000);
+        suite.set("learned", big);
+    }
+    EXPECT_EQ(told, 4) << "told after the watch ended";
+}
+
 // Fills the disk with one file, written until a write fails.
 void fillDisk(QFile& filler) {
     ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
@@ -195,8 +244,11 @@ TEST(JsonSettingsStoreOnFullDisk, AFullDiskKeepsTheFileAndFreedSpaceTakesEveryth
     suite.set("vocabulary", QString(20000, 'w'));
     EXPECT_EQ(contents(path), before);
     EXPECT_EQ(loggedSince(mark).filter("settings: couldn't save " + path).size(), 1);
+    EXPECT_EQ(suite.unsaved(), "No space left on device");
 
     filler.remove();
+    EXPECT_TRUE(suite.saveAgain());
+    EXPECT_EQ(JsonSettingsStore(path).string("vocabulary"), QString(20000, 'w'));
     suite.set("sound", true);
     JsonSettingsStore reread(path);
     EXPECT_EQ(reread.string("vocabulary"), QString(20000, 'w'));

@@ -252,6 +252,20 @@ QString stallingProgram(const QTemporaryDir& dir) {
                         "time.sleep(600)\n");
 }
 
+// A program in the child's place that loads any model, hears "hello world" in the trial's pass
+// at once, and in every later pass after half as long again as the speech it is given lasts.
+QString slowerThanSpeechProgram(const QTemporaryDir& dir) {
+    return childProgram(dir, "slower",
+                        "first = True\n"
+                        "while (head := sys.stdin.buffer.read(4)):\n"
+                        "    count = struct.unpack('=I', head)[0]\n"
+                        "    sys.stdin.buffer.read(4 * count)\n"
+                        "    if not first:\n"
+                        "        time.sleep(1.5 * count / 16000)\n"
+                        "    first = False\n"
+                        "    print('{\"text\": \"hello world\"}', flush=True)\n");
+}
+
 // Models that pass their trial and then answer a dictation with what no speech could have said,
 // or too slowly: each is refused at that pass, of its kind, before anything works on its
 // answer, its trial is forgotten and its process is gone.
@@ -262,7 +276,8 @@ TEST_F(TransducerTest, APassWhoseAnswerNoSpeechCarriesOrThatIsSlowerThanTheSpeec
     std::vector<float> loud = Trial::speech().samples;
     for (float& sample : loud)
         sample = std::clamp(sample * 4, -1.0f, 1.0f);
-    const std::vector<float> tenSeconds(10 * 16000, 0.01f), oneSecond(16000, 0.01f);
+    const std::vector<float> tenSeconds(10 * 16000, 0.01f), oneSecond(16000, 0.01f),
+        speech(Trial::speech().samples.begin(), Trial::speech().samples.begin() + 40000);
     struct Case {
         const char* what;
         QStringList options;
@@ -289,7 +304,13 @@ TEST_F(TransducerTest, APassWhoseAnswerNoSpeechCarriesOrThatIsSlowerThanTheSpeec
          stallingProgram(dir),
          oneSecond,
          Kind::slow,
-         "its pass over 1.0 s of speech took longer than 5 s"},
+         "its pass over 1.0 s of speech took longer than 2 s"},
+        {"half as slow again as the speech",
+         {},
+         slowerThanSpeechProgram(dir),
+         speech,
+         Kind::slow,
+         "its pass over 2.5 s of speech took longer than 2.5 s"},
     };
     for (const auto& c : cases) {
         QDir(folder).removeRecursively();

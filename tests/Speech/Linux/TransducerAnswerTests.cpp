@@ -41,7 +41,20 @@ TEST(TransducerAnswer, WhatNoSpeechCouldHaveSaidIsRefused) {
         {"two words", answerOf("hello world"), 1, std::nullopt},
         {"nothing", answerOf(""), 1, std::nullopt},
         {"fast speech, 230 words a minute",
-         answerOf(repeated("please send the report to my manager", 11)), 20, std::nullopt},
+         answerOf("please send the report to my manager before noon and copy the whole team on "
+                  "it, then book a room for the review on Thursday, ask Dana whether the budget "
+                  "numbers changed since last week, remind me to call the bank about the "
+                  "transfer, move my dentist appointment to Friday morning, order more paper for "
+                  "the printer on the second floor, and tell everyone that the office will close "
+                  "early on the last day of the month"),
+         20, std::nullopt},
+        {"a phrase said again, as people do",
+         answerOf("Are you there? Are you there? Thank you, thank you, thank you. I love you, I "
+                  "love you, I love you."),
+         7, std::nullopt},
+        {"a verse sung three times that ends on other words",
+         answerOf(repeated("happy birthday to you", 3) + " happy birthday dear Anna"), 8,
+         std::nullopt},
         {"a word said again a few times, as people do",
          answerOf("No, no, no. Bye bye, bye bye. It was very very very very good, no no no no no "
                   "no no."),
@@ -80,6 +93,14 @@ TEST(TransducerAnswer, WhatNoSpeechCouldHaveSaidIsRefused) {
          answerOf(QStringList(8, "hello").join(QChar(0x2581))), 2,
          Speech::Refusal{Kind::repeating,
                          "its answer" + over2 + "holds \"hello\" 8 times in a row"}},
+        {"a phrase of four words over and over to the end",
+         answerOf(repeated("Thank you good night.", 6)), 7,
+         Speech::Refusal{Kind::repeating, "its answer over 7.0 s of speech holds \"thank you "
+                                          "good night\" 6 times in a row"}},
+        {"a phrase of six words over and over after the words said, its last saying cut short",
+         answerOf("please send it " + repeated("see you soon take care now", 4) + " see you"), 8,
+         Speech::Refusal{Kind::repeating, "its answer over 8.0 s of speech holds \"see you soon "
+                                          "take care now\" 4 times in a row"}},
         {"long words, more of them than two seconds carry", answerOf(repeated(QString(50, 'x'), 3)),
          2,
          Speech::Refusal{Kind::overlong,

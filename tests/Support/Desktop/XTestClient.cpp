@@ -13,9 +13,11 @@ XTestClient::~XTestClient() {
         XCloseDisplay(display);
 }
 
+// Each key is in the server's hands before this returns: a key another client posts next (the
+// talk key) comes after it, as it would from one keyboard.
 void XTestClient::key(unsigned keycode, bool press) {
     XTestFakeKeyEvent(display, keycode, press ? True : False, CurrentTime);
-    XFlush(display);
+    XSync(display, False);
 }
 
 void XTestClient::tap(unsigned keycode) {
@@ -38,6 +40,16 @@ void XTestClient::type(const QString& text) {
         if (shifted)
             key(shift, false);
     }
+}
+
+unsigned XTestClient::keycodeOf(unsigned long keysym) const {
+    return XKeysymToKeycode(display, keysym);
+}
+
+int XTestClient::group() const {
+    XkbStateRec state{};
+    XkbGetState(display, XkbUseCoreKbd, &state);
+    return state.group;
 }
 
 void XTestClient::move(int x, int y) {

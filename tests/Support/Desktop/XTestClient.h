@@ -19,8 +19,12 @@ public:
     // A press and its release.
     void tap(unsigned keycode);
     // Types Latin-1 text as a person would on the layout in use, with Shift where a character
-    // needs it.
+    // needs it. The layout is the one in use when this client connected.
     void type(const QString& text);
+    // The key of the layout in use that types `keysym` (0 where none does), as above.
+    unsigned keycodeOf(unsigned long keysym) const;
+    // The keyboard's group in use now (0 for the first layout of the map).
+    int group() const;
     // Moves the pointer to a point of the screen.
     void move(int x, int y);
     // A left click at a point of the screen, the pointer moved there first.

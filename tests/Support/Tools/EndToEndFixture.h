@@ -146,17 +146,17 @@ public:
 
     void answer(const KeyEvent& event) {
         Target* target = frontTarget();
-        const bool command = event.flags & EventFlag::command;
-        if (target && event.keyCode == KeyCode::n && command)
+        const bool control = event.flags & EventFlag::control;
+        if (target && event.keyCode == KeyCode::n && control)
             addBox(*target, 500);
         if (!target || !target->box)
             return;
         const auto text = board->stringForType(ClipboardType::string);
-        if (event.keyCode == KeyCode::v && command && text && !refusesPaste) {
+        if (event.keyCode == KeyCode::v && control && text && !refusesPaste) {
             target->box->set(AccessibilityAttribute::value, value(target->box) + *text);
             if (pasted)
                 pasted();
-        } else if (event.keyCode == KeyCode::a && command)
+        } else if (event.keyCode == KeyCode::a && control)
             target->selected = true;
         else if (event.keyCode == KeyCode::deleteBack && target->selected)
             target->box->set(AccessibilityAttribute::value, QString());

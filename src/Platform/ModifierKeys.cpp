@@ -1,14 +1,13 @@
-#include "Model/ModifierKeys.h"
+#include "Platform/ModifierKeys.h"
 
 #include "Platform/KeyCodes.h"
 #include "Platform/KeyEvents.h"
 
-namespace ModifierKeys {
+namespace Platform::ModifierKeys {
 
 namespace {
 
-namespace Flag = Platform::EventFlag;
-namespace KeyCode = Platform::KeyCode;
+namespace Flag = EventFlag;
 
 constexpr Key keys[] = {
     {KeyCode::rightCommand, Flag::command, Flag::rightCommand},
@@ -43,4 +42,4 @@ std::uint64_t bothSides(std::uint16_t keyCode) {
     return sides;
 }
 
-} // namespace ModifierKeys
+} // namespace Platform::ModifierKeys

@@ -5,7 +5,7 @@
 // The modifier keys by virtual key code, with the flag bits each sets while it is down: its
 // family's (Shift, Control, Option, Command, Fn) and, for a key the keyboard has on both sides,
 // its side's device bit. Caps Lock is a modifier key that sets neither.
-namespace ModifierKeys {
+namespace Platform::ModifierKeys {
 
 struct Key {
     std::uint16_t keyCode;
@@ -18,4 +18,4 @@ const Key* find(std::uint16_t keyCode);
 // The device bits of both sides of `keyCode`'s family; 0 for a key without sides.
 std::uint64_t bothSides(std::uint16_t keyCode);
 
-} // namespace ModifierKeys
+} // namespace Platform::ModifierKeys
