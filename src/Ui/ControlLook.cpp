@@ -62,8 +62,10 @@ QColor ControlLook::placeholder(const QPalette& palette) {
     const QColor text = palette.color(QPalette::Text);
     const QColor base = palette.color(QPalette::Base);
     const QColor given = palette.color(QPalette::PlaceholderText);
+    // As it shows on the field, where it is see-through.
+    const QColor shown = Contrast::over(given, base);
     // Alike enough to pass for typed text: halfway to the field, still read on it.
-    if (Contrast::contrast(given, text) >= 1.8 && Contrast::contrast(given, base) >= 3)
+    if (Contrast::contrast(shown, text) >= 1.8 && Contrast::contrast(shown, base) >= 3)
         return given;
     return Contrast::legible(between(text, base, 0.5), {base});
 }

@@ -523,7 +523,7 @@ TEST_F(FeedbackOnDesktop, TheButtonWithTheKeysTheDefaultOneAndAFieldLookApartOnE
         QGuiApplication::primaryScreen()->grabWindow(0).save(artifactPath(
             QString("bug-report-keys-and-default-%1.png").arg(name).replace(' ', '-')));
         EXPECT_LT(edgeShare(onScreen(*note), 2, inRing), 0.2) << "the ring stayed on the note";
-        EXPECT_GT(edgeShare(onScreen(*copy), 3, inRing), 0.6) << "no ring round Copy Report";
+        EXPECT_GT(edgeShare(onScreen(*copy), 2, inRing), 0.6) << "no ring round Copy Report";
         // The highlight marks the one apart from the other, not the same outline on both.
         const QColor highlight = palette.color(QPalette::Highlight);
         const double withKeys = shareOf(onScreen(*copy), highlight);
