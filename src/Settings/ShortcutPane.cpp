@@ -7,6 +7,7 @@
 #include "Settings/SettingsModel.h"
 #include "Settings/SettingsViews.h"
 #include "Ui/AccessibleControls.h"
+#include "Ui/Contrast.h"
 #include "Ui/Flow.h"
 #include "Ui/OpacityFade.h"
 #include "Ui/TextStyles.h"
@@ -216,8 +217,12 @@ QWidget* ShortcutPane::quickPickRow(const QuickPick& pick, QWidget* parent) {
     line->addWidget(SettingsViews::secondaryLabel(pick.description, row), 1);
     auto* check = new QLabel(row);
     check->setObjectName("checkmark");
-    check->setPixmap(
-        SettingsViews::symbol("checkmark", row->palette().color(QPalette::Highlight), 14));
+    // In the accent, made to stand out from the row where a palette's highlight does not.
+    const QPalette& colours = row->palette();
+    const QColor accent =
+        Contrast::legible(colours.color(QPalette::Highlight),
+                          {colours.color(QPalette::Base), colours.color(QPalette::Window)});
+    check->setPixmap(SettingsViews::symbol("checkmark", accent, 14));
     line->addWidget(check);
     const Hotkey hotkey = pick.hotkey;
     follow(check, [this, row, check, hotkey] {
