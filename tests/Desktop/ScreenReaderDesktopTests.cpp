@@ -346,17 +346,21 @@ TEST_F(ScreenReaderOnDesktop, AToggleTellsOfItselfAlone) {
             return false;
         };
         ASSERT_TRUE(waitUntil(toldOfToggle)) << "the toggle was never told of";
-        // What a refresh of the panes changes comes within this.
-        pause(1000);
-        // The pill's words change by themselves, a reward's notice among them.
-        QStringList others;
-        for (const auto& event : heard.events())
-            if (!event.kind.startsWith("object:state-changed") && event.name != toggle.toggle &&
-                event.role != "status bar")
-                others << event.kind.section(':', 1) + " of " + event.role + " \"" + event.name +
-                              "\"";
-        others.removeDuplicates();
-        EXPECT_TRUE(others.isEmpty()) << others.join(" | ").toStdString();
+        // Told of controls the toggle left as they were. The pill's words change by themselves,
+        // a reward's notice among them.
+        const auto others = [&] {
+            QStringList told;
+            for (const auto& event : heard.events())
+                if (!event.kind.startsWith("object:state-changed") && event.name != toggle.toggle &&
+                    event.role != "status bar")
+                    told << event.kind.section(':', 1) + " of " + event.role + " \"" + event.name +
+                                "\"";
+            told.removeDuplicates();
+            return told;
+        };
+        // Nothing shows that nothing comes: what a refresh of the panes changes comes within this.
+        EXPECT_TRUE(staysFalseFor([&] { return !others().isEmpty(); }, 1000))
+            << others().join(" | ").toStdString();
     }
 }
 
