@@ -1,4 +1,5 @@
 #include "../tests/Support/Pill/BlankPainter.h"
+#include "App/ProgramServices.h"
 #include "BenchApplication.h"
 #include "Dictation/DictationController.h"
 #include "Dictation/Sounds.h"
@@ -132,7 +133,7 @@ void releaseToText(benchmark::State& state) {
     prefs.setLearnFromScreen(true);
     prefs.setDuckSpeakers(false);
     Usage usage(std::make_shared<Platform::Sim::MemorySettingsStore>());
-    DictationController::Services services;
+    auto services = ProgramServices::dictation();
     services.prefs = &prefs;
     services.usage = &usage;
     services.makeHud = [&prefs](AppState& hudState) {

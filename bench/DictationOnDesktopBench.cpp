@@ -79,19 +79,29 @@ void releaseToTextOnDesktop(benchmark::State& state) {
     int delivered = 0;
     int pastes = 0;
     std::array<double, 6> stepSums{};
-    // Whether the next dictation landed; `waited` is the time from the release to its text.
+    double lookSum = 0;
+    // Whether the next dictation landed; `waited` is the time from the release to the start of
+    // the look at the editor's field that saw its text. A look over the accessibility bus takes a
+    // while of its own: its mean is given beside the times, as their uncertainty.
     const auto dictation = [&](double& waited) {
         if (!dictate(tavrin, keyboard, clip))
             return false;
         QElapsedTimer released;
         released.start();
-        const auto count = [&] {
-            return int(windowFieldText(editorPid).count(heard, Qt::CaseInsensitive));
+        qint64 lookStarted = 0;
+        int looks = 0;
+        int shown = 0;
+        const auto landed = [&] {
+            lookStarted = released.elapsed();
+            ++looks;
+            shown = int(focusedValue().count(heard, Qt::CaseInsensitive));
+            return shown > delivered;
         };
-        if (!waitUntil([&] { return count() > delivered; }, 40000))
+        if (!waitUntil(landed, 40000))
             return false;
-        waited = released.elapsed() / 1000.0;
-        delivered = count();
+        waited = lookStarted / 1000.0;
+        lookSum += double(released.elapsed()) / looks;
+        delivered = shown;
         ++pastes;
         return true;
     };
@@ -122,6 +132,7 @@ void releaseToTextOnDesktop(benchmark::State& state) {
         }
     }
     state.counters["target_s"] = state.range(0) == 1 ? 0.75 : 0.9;
+    state.counters["look_ms"] = lookSum / double(pastes);
     for (std::size_t step = 0; step < steps.size(); ++step)
         state.counters[QString(steps[step]).replace(' ', '_').toStdString() + "_ms"] =
             stepSums[step] / double(std::max<std::int64_t>(state.iterations(), 1));

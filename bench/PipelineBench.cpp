@@ -1,3 +1,4 @@
+#include "App/ProgramServices.h"
 #include "BenchApplication.h"
 #include "Dictation/DictationPipeline.h"
 #include "Model/Preferences.h"
@@ -139,7 +140,7 @@ void pipelineWithVoiceTest(benchmark::State& state) {
     const auto prefs = preferences();
     const QStringList screen = screenWords();
     const std::vector<float> samples = spoken(seconds);
-    Transcriber transcriber;
+    Transcriber transcriber(ProgramServices::speech());
     SpeechEngine speech = instantSpeech(transcript(seconds));
     speech.hasVoice = speechOf(transcriber).hasVoice;
     const auto once = [&] {

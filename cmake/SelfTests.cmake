@@ -351,12 +351,16 @@ if(NOT TAVRIN_SANITIZE)
                       --gtest_filter=*/PillLoadingOnDesktop.*)
   # The clipboard's other readers: a second paste while the first waits, a clipboard manager that
   # takes every copy, an application reading on a connection of its own, a question asked before
-  # a paste.
+  # a paste, programs reading or taking the clipboard while a stopped editor waits, a window
+  # closed before it read.
   tavrin_desktop_test(sharedClipboard ${CMAKE_COMMAND} -E env
     TAVRIN_SECOND_READER=$<TARGET_FILE:tavrin_second_reader>
     $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=SharedClipboardOnDesktop.*)
-  # Windows off the accessibility bus, a program an interpreter runs, a window given a closed
-  # one's id, and the start that switches the bus on.
+  # Dictations into a mail program's message body, a rich editor whose document holds its text in
+  # paragraphs.
+  tavrin_desktop_test(mailBody $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=MailBodyOnDesktop.*)
+  # Windows off the accessibility bus, a program an interpreter runs, a window that names no
+  # process, a window given a closed one's id, and the start that switches the bus on.
   tavrin_desktop_test(offTheBus ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     TAVRIN_PLAIN_WINDOW=$<TARGET_FILE:tavrin_plain_window>
     $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=OffTheBusOnDesktop.*)
@@ -366,7 +370,7 @@ if(NOT TAVRIN_SANITIZE)
     $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=DebianAppsOnDesktop.*)
   # Dictations spoken from the press into Konsole, a stopped application, fields off the bus and
   # after a command typed in xterm, Esc with the talk key held, a dictation right after one that
-  # nothing took, and Mousepad stopped across its paste.
+  # nothing took, Mousepad stopped across its paste, and a quit while it is.
   tavrin_desktop_test(listening ${CMAKE_COMMAND} -E env TAVRIN_EXE=$<TARGET_FILE:tavrin>
     $<TARGET_FILE:tavrin_desktop_tests> --gtest_filter=ListeningOnDesktop.*)
   # Dictations into terminals that paste their own way, and into a window that takes no paste.

@@ -1,6 +1,7 @@
 #include "App/AppDelegate.h"
 
 #include "App/AppRename.h"
+#include "App/ProgramServices.h"
 #include "Dictation/DictationController.h"
 #include "Dictation/GameGuard.h"
 #include "Dictation/ModelDownload.h"
@@ -53,9 +54,14 @@ DictationController::ReviewPrompt reviewHooks() {
             }};
 }
 
+DictationController::Services withReviews(DictationController::Services services) {
+    services.reviews = reviewHooks();
+    return services;
+}
+
 class ControllerDictation : public AppDelegate::Dictation {
 public:
-    ControllerDictation() : controller(DictationController::Services{.reviews = reviewHooks()}) {}
+    ControllerDictation() : controller(withReviews(ProgramServices::dictation())) {}
     AppState& state() override { return controller.state; }
     void start() override { controller.start(); }
     void refreshIfTrustChanged() override { controller.refreshIfTrustChanged(); }
@@ -82,7 +88,7 @@ public:
     GameGuard& engine() { return guard; }
 
 private:
-    GameGuard guard{Preferences::shared()};
+    GameGuard guard{ProgramServices::gameGuard(), Preferences::shared()};
 };
 
 class WindowSettings : public AppDelegate::SettingsWindow {

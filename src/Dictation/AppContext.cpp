@@ -188,10 +188,10 @@ std::optional<AppCategory> desktopCategory(const QStringList& categories, const 
     return std::nullopt;
 }
 
-std::optional<QString> accessibleWindowTitle(pid_t pid) {
-    if (!accessibility().isProcessTrusted())
+std::optional<QString> accessibleWindowTitle(Accessibility& accessibility, pid_t pid) {
+    if (!accessibility.isProcessTrusted())
         return std::nullopt;
-    const AccessibilityElementRef app = accessibility().application(pid);
+    const AccessibilityElementRef app = accessibility.application(pid);
     const auto window = app->copyAttributeValue(AccessibilityAttribute::focusedWindow)
                             .as<AccessibilityElementRef>();
     if (!window || !*window)
@@ -202,13 +202,14 @@ std::optional<QString> accessibleWindowTitle(pid_t pid) {
 // The title the accessibility service gives first, where it is asked; applications off the
 // service (a browser started while assistive technologies were off, terminals that draw their own
 // window) still title their window for the window server, also when the window names no process.
-std::optional<QString> focusedWindowTitle(std::optional<pid_t> pid, bool askService) {
+std::optional<QString> focusedWindowTitle(const Services& services, std::optional<pid_t> pid,
+                                          bool askService) {
     if (isThisProcess(pid))
         return std::nullopt;
     if (pid && askService)
-        if (auto title = accessibleWindowTitle(*pid))
+        if (auto title = accessibleWindowTitle(services.accessibility, *pid))
             return title;
-    return workspace().frontmostWindowTitle();
+    return services.workspace.frontmostWindowTitle();
 }
 
 // The accessibility reads leave this process out (its widgets answer on the main thread, which
@@ -227,21 +228,22 @@ InsertionContext ownInsertionContext() {
     return InsertionContext::after(text->text(std::max(0, caret - int(recentLength)), caret));
 }
 
-DictationTarget identity(const Preferences::AppOverrides& overrides, bool askService) {
+DictationTarget identity(const Services& services, const Preferences::AppOverrides& overrides,
+                         bool askService) {
     DictationTarget target;
     target.appName = unknownApp;
     std::optional<QString> name;
     QStringList categories;
-    if (const auto front = workspace().frontmostApplication()) {
+    if (const auto front = services.workspace.frontmostApplication()) {
         target.bundleID = front->bundleIdentifier;
         if (front->processIdentifier > 0)
             target.pid = front->processIdentifier;
-        target.windowTitle = focusedWindowTitle(target.pid, askService);
-        target.windowNumber = workspace().frontmostWindowNumber();
+        target.windowTitle = focusedWindowTitle(services, target.pid, askService);
+        target.windowNumber = services.workspace.frontmostWindowNumber();
         name = front->localizedName;
         if (name && !name->isEmpty())
             target.appName = *name;
-        categories = desktopCategories(*front);
+        categories = desktopCategories(services.bundleInfo, *front);
     }
     target.category = category(target.bundleID, name, target.windowTitle, overrides, categories);
     if (isThisProcess(target.pid))
@@ -276,8 +278,8 @@ AppCategory category(const std::optional<QString>& bundleID, const std::optional
     return desktopCategory(desktopCategories, lowerTitle).value_or(AppCategory::other);
 }
 
-QStringList desktopCategories(const RunningApplication& app) {
-    return app.bundlePath ? bundleInfo().categories(*app.bundlePath) : QStringList();
+QStringList desktopCategories(BundleInfo& bundleInfo, const RunningApplication& app) {
+    return app.bundlePath ? bundleInfo.categories(*app.bundlePath) : QStringList();
 }
 
 AppCategory installedCategory(const QString& bundleID) {
@@ -286,20 +288,20 @@ AppCategory installedCategory(const QString& bundleID) {
                     desktopFile ? bundleInfo().categories(*desktopFile) : QStringList());
 }
 
-bool stillInFront(const DictationTarget& target) {
+bool stillInFront(Workspace& workspace, const DictationTarget& target) {
     if (target.pid) {
-        const auto front = workspace().frontmostApplication();
+        const auto front = workspace.frontmostApplication();
         if (!front || front->processIdentifier != *target.pid)
             return false;
     }
-    return !target.windowNumber || workspace().frontmostWindowNumber() == target.windowNumber;
+    return !target.windowNumber || workspace.frontmostWindowNumber() == target.windowNumber;
 }
 
-InsertionContext fieldContext() {
-    if (!accessibility().isProcessTrusted())
+InsertionContext fieldContext(Accessibility& accessibility) {
+    if (!accessibility.isProcessTrusted())
         return {};
     const auto focused =
-        accessibility().systemWide()->copyAttributeValue(AccessibilityAttribute::focusedUIElement);
+        accessibility.systemWide()->copyAttributeValue(AccessibilityAttribute::focusedUIElement);
     const auto element = focused.as<AccessibilityElementRef>();
     if (!focused.ok() || !element || !*element)
         return {};
@@ -334,14 +336,14 @@ bool isThisProcess(std::optional<pid_t> pid) {
     return pid && *pid == pid_t(QCoreApplication::applicationPid());
 }
 
-DictationTarget identify(const Preferences::AppOverrides& overrides) {
-    return identity(overrides, false);
+DictationTarget identify(const Services& services, const Preferences::AppOverrides& overrides) {
+    return identity(services, overrides, false);
 }
 
-DictationTarget capture(const Preferences::AppOverrides& overrides) {
-    DictationTarget target = identity(overrides, true);
+DictationTarget capture(const Services& services, const Preferences::AppOverrides& overrides) {
+    DictationTarget target = identity(services, overrides, true);
     if (!isThisProcess(target.pid))
-        target.insertion = fieldContext();
+        target.insertion = fieldContext(services.accessibility);
     return target;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Model/Preferences.h"
+#include "Platform/Accessibility.h"
+#include "Platform/BundleInfo.h"
 #include "Platform/Workspace.h"
 #include "Text/AppCategory.h"
 #include "Text/InsertionContext.h"
@@ -30,27 +32,34 @@ struct DictationTarget {
 // main thread only, but for fieldContext().
 namespace AppContext {
 
+// The desktop's services a target is read with.
+struct Services {
+    Platform::Workspace& workspace;
+    Platform::Accessibility& accessibility;
+    Platform::BundleInfo& bundleInfo;
+};
+
 // The target of a dictation starting now, from what the window server tells at once: the
 // application, its window and title, and its kind. The text before the caret is left unread,
 // but in a field of this process's own, which is read in place. Never fails: what cannot be read
 // stays absent.
-DictationTarget identify(const Preferences::AppOverrides& overrides);
+DictationTarget identify(const Services& services, const Preferences::AppOverrides& overrides);
 
 // What stands before the caret in the field that has the keys, through the accessibility
 // service; the unread context when it cannot be told. An application that is busy or stopped
 // answers only at the messaging time-out, so this runs where nothing waits on it: any thread.
-InsertionContext fieldContext();
+InsertionContext fieldContext(Platform::Accessibility& accessibility);
 
 // Whether the process is this one, whose field identify() reads in place.
 bool isThisProcess(std::optional<pid_t> pid);
 
 // identify() with the text before the caret, and the window title the accessibility service
 // gives first, all read now.
-DictationTarget capture(const Preferences::AppOverrides& overrides);
+DictationTarget capture(const Services& services, const Preferences::AppOverrides& overrides);
 
 // Whether the application and window a dictation was aimed at still receive the keys, so that
 // its text and keys go nowhere else.
-bool stillInFront(const DictationTarget& target);
+bool stillInFront(Platform::Workspace& workspace, const DictationTarget& target);
 
 // The kind of application, from its identity, name and window title, the user's overrides and
 // the freedesktop categories its desktop entry lists, which decide only where no table names
@@ -61,7 +70,8 @@ AppCategory category(const std::optional<QString>& bundleID, const std::optional
                      const QStringList& desktopCategories = {});
 
 // The categories the desktop entry of a running application lists; none without one.
-QStringList desktopCategories(const Platform::RunningApplication& app);
+QStringList desktopCategories(Platform::BundleInfo& bundleInfo,
+                              const Platform::RunningApplication& app);
 
 // The kind an installed application has by itself, with no name, title or override: its
 // identity, then its desktop entry's categories.

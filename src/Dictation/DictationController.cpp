@@ -22,15 +22,6 @@ using Phase = AppState::Phase;
 
 namespace {
 
-bool processTrusted() {
-    return Platform::accessibility().isProcessTrusted();
-}
-
-// Accessibility, or else the right to listen to the keyboard.
-bool keyTrust() {
-    return processTrusted() || Platform::keyEvents().preflightListenEventAccess();
-}
-
 QString phaseName(Phase phase) {
     switch (phase) {
     case Phase::idle:
@@ -67,14 +58,12 @@ QString startErrorMessage(AudioRecorder::StartError error) {
 
 } // namespace
 
-DictationController::DictationController() : DictationController(Services{}) {}
-
 DictationController::DictationController(Services given)
     : prefs(given.prefs ? *given.prefs : Preferences::shared()), services(std::move(given)),
       usage(services.usage ? *services.usage : Usage::shared()),
-      transcriber(Transcriber::downloadedModel, BoostGuard::allows),
+      transcriber(services.speech, {}, BoostGuard::allows), hotkey(services.talkKey),
       screenQueue(Runtime::makeSerialQueue("tavrin.screenwords")),
-      fieldQueue(Runtime::makeSerialQueue(fieldQueueLabel)) {
+      fieldQueue(Runtime::makeSerialQueue(fieldQueueLabel)), paster(services.paste) {
     if (!services.pipeline)
         services.pipeline = [this](std::vector<float> samples, AppCategory category,
                                    InsertionContext insertion, QStringList context) {
@@ -107,6 +96,15 @@ QString DictationController::name(Engagement engagement) {
         return "latched";
     }
     return {};
+}
+
+bool DictationController::processTrusted() const {
+    return services.target.accessibility.isProcessTrusted();
+}
+
+// Accessibility, or else the right to listen to the keyboard.
+bool DictationController::keyTrust() const {
+    return processTrusted() || services.talkKey.keys.preflightListenEventAccess();
 }
 
 Runtime::Scheduler::TimerId DictationController::after(double seconds, std::function<void()> work) {
@@ -471,7 +469,7 @@ void DictationController::beginListening() {
     // Only what the window server tells at once: an application may take seconds to answer the
     // accessibility bus, and the microphone starts now.
     ++dictations;
-    target = AppContext::identify(prefs.appOverrides());
+    target = AppContext::identify(services.target, prefs.appOverrides());
     corrections.stop();
     fieldRead.reset();
     if (!AppContext::isThisProcess(target->pid))
@@ -485,11 +483,12 @@ void DictationController::beginListening() {
 // The object with the keys decides the writing style with its application: a terminal pane
 // inside an editor is a terminal.
 void DictationController::startFieldRead() {
-    fieldRead = Arrival<FieldRead>::from(*fieldQueue, [] {
-        const InsertionContext context = AppContext::fieldContext();
-        const auto focused = FocusedField::read(Platform::accessibility());
-        return FieldRead{context, focused && focused->terminal()};
-    });
+    fieldRead =
+        Arrival<FieldRead>::from(*fieldQueue, [&accessibility = services.target.accessibility] {
+            const InsertionContext context = AppContext::fieldContext(accessibility);
+            const auto focused = FocusedField::read(accessibility);
+            return FieldRead{context, focused && focused->terminal()};
+        });
 }
 
 void DictationController::startScreenRead(pid_t pid) {
@@ -747,7 +746,7 @@ Task<bool> DictationController::deliver(const DictationPipeline::Result& result,
     std::weak_ptr<int> alive = life;
     // The window the user spoke to has gone or another has the keys: the text waits on the
     // clipboard instead of landing, and no key is pressed, where the user did not aim it.
-    const bool movedAway = target && !AppContext::stillInFront(*target);
+    const bool movedAway = target && !AppContext::stillInFront(services.target.workspace, *target);
     if (movedAway && !empty)
         Log::info("paste skipped: " + target->appName +
                   " is no longer in front, text left on clipboard");
@@ -772,12 +771,11 @@ Task<bool> DictationController::deliver(const DictationPipeline::Result& result,
         // Return or Tab after a paste that never happened, or that nothing took, would send what
         // is in the field.
         if (delivery != Paster::Delivery::failed && delivery != Paster::Delivery::notTaken &&
-            delivery != Paster::Delivery::wayUnknown) {
-            if (processTrusted())
-                paster.press(*result.key, !empty, target);
-            Log::info(QString("dictation: pressed ") +
-                      QString::fromLatin1(TextProcessor::rawValue(*result.key)));
-        }
+            delivery != Paster::Delivery::wayUnknown && processTrusted())
+            paster.press(*result.key, !empty, target, [key = *result.key] {
+                Log::info(QString("dictation: pressed ") +
+                          QString::fromLatin1(TextProcessor::rawValue(key)));
+            });
     }
     if (movedAway && !empty) {
         paster.leaveOnClipboard(result.final);

@@ -45,10 +45,16 @@ public:
         std::function<void()> open;
     };
 
-    // What the controller works with besides the services it owns. Empty members take the
-    // application's own: the shared settings and word counter, the dictation pipeline on the
-    // controller's speech engine, the pill's own panel, and no review asks.
+    // What the controller works with besides the services it owns: the desktop's services its
+    // talk key is heard through and its target read with, and the speech package its engine runs.
+    // Empty members after those take the application's own: the shared settings and word counter,
+    // the dictation pipeline on the controller's speech engine, the pill's own panel, and no
+    // review asks.
     struct Services {
+        HotkeyManager::Services talkKey;
+        AppContext::Services target;
+        Transcriber::Services speech;
+        Paster::Services paste;
         Preferences* prefs = nullptr;
         Usage* usage = nullptr;
         Pipeline pipeline;
@@ -88,7 +94,6 @@ public:
     static constexpr std::size_t minimumSamples = 4000;
     static constexpr std::size_t shortestKept = minimumSamples + 9600;
 
-    DictationController();
     explicit DictationController(Services services);
     ~DictationController();
     DictationController(const DictationController&) = delete;
@@ -125,6 +130,9 @@ private:
     enum class Engagement { none, holding, awaitingSecondTap, latched };
 
     static QString name(Engagement engagement);
+
+    bool processTrusted() const;
+    bool keyTrust() const;
 
     void registerTalkKey(HotkeyManager::Report report);
     void handlePress();

@@ -4,25 +4,25 @@ using namespace Platform;
 
 namespace {
 
-// An object the accessibility service cannot answer for quickly holds up no paste.
-constexpr float fieldTimeout = 0.1f;
-
 std::optional<long> characters(const AccessibilityElementRef& element) {
     const auto number =
         element->copyAttributeValue(AccessibilityAttribute::numberOfCharacters).as<double>();
     return number ? std::optional(long(*number)) : std::nullopt;
 }
 
-FocusedField readOf(const AccessibilityElementRef& element) {
-    FocusedField field{element, std::nullopt, {}, std::nullopt, false};
-    element->setMessagingTimeout(fieldTimeout);
+FocusedField readOf(const AccessibilityElementRef& element, float timeout) {
+    FocusedField field{element, std::nullopt, {}, std::nullopt, std::nullopt, false};
+    element->setMessagingTimeout(timeout);
     pid_t owner = 0;
     if (element->getPid(owner) == AccessibilityError::success)
         field.owner = owner;
     field.role =
         element->copyAttributeValue(AccessibilityAttribute::role).as<QString>().value_or(QString());
-    if (!field.terminal())
+    if (!field.terminal()) {
         field.characters = characters(element);
+        field.selection = element->copyAttributeValue(AccessibilityAttribute::selectedTextRange)
+                              .as<AccessibilityRange>();
+    }
     field.completesTyping = field.role == QLatin1String("AXTextField") &&
                             element->copyAttributeValue(AccessibilityAttribute::autocompletes)
                                 .as<bool>()
@@ -34,21 +34,30 @@ FocusedField readOf(const AccessibilityElementRef& element) {
 
 } // namespace
 
-std::optional<FocusedField> FocusedField::read(Accessibility& accessibility) {
+std::optional<FocusedField> FocusedField::read(Accessibility& accessibility, float timeout) {
     const AccessibilityElementRef wide = accessibility.systemWide();
-    wide->setMessagingTimeout(fieldTimeout);
+    wide->setMessagingTimeout(timeout);
     const auto focused = wide->copyAttributeValue(AccessibilityAttribute::focusedUIElement)
                              .as<AccessibilityElementRef>();
     wide->setMessagingTimeout(0);
     if (!focused || !*focused)
         return std::nullopt;
-    return readOf(*focused);
+    return readOf(*focused, timeout);
 }
 
 FocusedField FocusedField::again() const {
-    return readOf(element);
+    return readOf(element, quickTimeout);
 }
 
 bool FocusedField::terminal() const {
     return role == QLatin1String("terminal");
+}
+
+std::optional<bool> FocusedField::changedSince(const FocusedField& before) const {
+    const bool counted = characters && before.characters;
+    const bool placed = selection && before.selection;
+    if (!counted && !placed)
+        return std::nullopt;
+    return (counted && *characters != *before.characters) ||
+           (placed && *selection != *before.selection);
 }

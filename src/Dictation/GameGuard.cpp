@@ -28,13 +28,13 @@ constexpr int ancestryDepth = 12;
 
 } // namespace
 
-GameGuard::GameGuard(Preferences& prefs) : prefs(prefs) {}
+GameGuard::GameGuard(Services services, Preferences& prefs) : services(services), prefs(prefs) {}
 
 GameGuard::~GameGuard() {
     if (workspaceObserver)
-        Platform::workspace().removeObserver(*workspaceObserver);
+        services.workspace.removeObserver(*workspaceObserver);
     if (thermalObserver)
-        Platform::thermal().removeObserver(*thermalObserver);
+        services.thermal.removeObserver(*thermalObserver);
     watchLaunchers(false);
 }
 
@@ -66,14 +66,14 @@ const QSet<QString>& GameGuard::launchers() {
 }
 
 void GameGuard::start() {
-    workspaceObserver = Platform::workspace().addObserver(
-        [this](Platform::Workspace::Notification) { evaluate(); });
-    thermalObserver = Platform::thermal().addObserver([this] { evaluate(); });
+    workspaceObserver =
+        services.workspace.addObserver([this](Platform::Workspace::Notification) { evaluate(); });
+    thermalObserver = services.thermal.addObserver([this] { evaluate(); });
     evaluate();
 }
 
 void GameGuard::evaluate() {
-    const auto running = Platform::workspace().runningApplications();
+    const auto running = services.workspace.runningApplications();
     std::set<pid_t> launcherPIDs;
     for (const auto& app : running)
         if (app.bundleIdentifier && launchers().contains(*app.bundleIdentifier))
@@ -91,7 +91,7 @@ void GameGuard::evaluate() {
             break;
         }
     if (!candidate && prefs.pauseWhenHot()) {
-        const auto state = Platform::thermal().thermalState();
+        const auto state = services.thermal.thermalState();
         if (state == Platform::Thermal::State::serious ||
             state == Platform::Thermal::State::critical)
             candidate = hotReason;
@@ -150,15 +150,15 @@ bool GameGuard::isDemanding(const Platform::RunningApplication& app,
         return true;
     if (windowsGamePath(app))
         return true;
-    return isGameCategory(app.bundlePath);
+    return isGameCategory(services.bundleInfo, app.bundlePath);
 }
 
-bool GameGuard::descends(pid_t pid, const std::set<pid_t>& ancestors) {
+bool GameGuard::descends(pid_t pid, const std::set<pid_t>& ancestors) const {
     if (ancestors.empty())
         return false;
     pid_t step = pid;
     for (int i = 0; i < ancestryDepth; ++i) {
-        const auto parent = Platform::processes().parentProcessIdentifier(step);
+        const auto parent = services.processes.parentProcessIdentifier(step);
         if (!parent || *parent < 2)
             return false;
         if (ancestors.contains(*parent))
@@ -168,8 +168,8 @@ bool GameGuard::descends(pid_t pid, const std::set<pid_t>& ancestors) {
     return false;
 }
 
-std::optional<QString> GameGuard::firstArgument(pid_t pid) {
-    const auto area = Platform::processes().argumentArea(pid);
+std::optional<QString> GameGuard::firstArgument(pid_t pid) const {
+    const auto area = services.processes.argumentArea(pid);
     if (!area || area->isEmpty())
         return std::nullopt;
     qsizetype at = 4;
@@ -185,7 +185,7 @@ std::optional<QString> GameGuard::firstArgument(pid_t pid) {
     return QString::fromUtf8(area->mid(at, end - at));
 }
 
-std::optional<QString> GameGuard::windowsGamePath(const Platform::RunningApplication& app) {
+std::optional<QString> GameGuard::windowsGamePath(const Platform::RunningApplication& app) const {
     if (app.bundleIdentifier) {
         const bool looksLikeWine = app.executablePath && QFileInfo::exists(*app.executablePath) &&
                                    app.executablePath->contains(QLatin1String("/wine"));
@@ -202,20 +202,20 @@ std::optional<QString> GameGuard::windowsGamePath(const Platform::RunningApplica
     return path;
 }
 
-bool GameGuard::isGameCategory(const std::optional<QString>& bundlePath) {
+bool GameGuard::isGameCategory(Platform::BundleInfo& bundleInfo,
+                               const std::optional<QString>& bundlePath) {
     if (!bundlePath)
         return false;
     static QMap<QString, bool> categoryCache;
     if (const auto cached = categoryCache.constFind(*bundlePath); cached != categoryCache.cend())
         return *cached;
-    const bool game =
-        Platform::bundleInfo().categories(*bundlePath).contains(QLatin1String("Game"));
+    const bool game = bundleInfo.categories(*bundlePath).contains(QLatin1String("Game"));
     categoryCache.insert(*bundlePath, game);
     return game;
 }
 
 QString GameGuard::displayName(const Platform::RunningApplication& app,
-                               const std::set<pid_t>& launcherPIDs) {
+                               const std::set<pid_t>& launcherPIDs) const {
     if (const auto path = windowsGamePath(app)) {
         const QStringList parts = path->split('/', Qt::SkipEmptyParts);
         if (parts.isEmpty())

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Platform/BundleInfo.h"
+#include "Platform/Processes.h"
+#include "Platform/Thermal.h"
 #include "Platform/Workspace.h"
 #include "Runtime/Scheduler.h"
 
@@ -17,7 +20,15 @@ class GameGuard {
 public:
     using Reason = std::optional<QString>;
 
-    explicit GameGuard(Preferences& prefs);
+    // The desktop's services the guard reads the running applications and the heat with.
+    struct Services {
+        Platform::Workspace& workspace;
+        Platform::Thermal& thermal;
+        Platform::Processes& processes;
+        Platform::BundleInfo& bundleInfo;
+    };
+
+    GameGuard(Services services, Preferences& prefs);
     ~GameGuard();
     GameGuard(const GameGuard&) = delete;
     GameGuard& operator=(const GameGuard&) = delete;
@@ -38,7 +49,8 @@ public:
     static const QSet<QString>& launchers();
     // Whether the application bundle at `bundlePath` says it is in the games category; read
     // once per bundle for the life of the process.
-    static bool isGameCategory(const std::optional<QString>& bundlePath);
+    static bool isGameCategory(Platform::BundleInfo& bundleInfo,
+                               const std::optional<QString>& bundlePath);
 
     // Seconds between two evaluations while a launcher runs.
     static constexpr double launcherPollInterval = 4;
@@ -49,12 +61,13 @@ private:
     void watchLaunchers(bool running);
     bool isDemanding(const Platform::RunningApplication& app,
                      const std::set<pid_t>& launcherPIDs) const;
-    static bool descends(pid_t pid, const std::set<pid_t>& ancestors);
-    static std::optional<QString> firstArgument(pid_t pid);
-    static std::optional<QString> windowsGamePath(const Platform::RunningApplication& app);
-    static QString displayName(const Platform::RunningApplication& app,
-                               const std::set<pid_t>& launcherPIDs);
+    bool descends(pid_t pid, const std::set<pid_t>& ancestors) const;
+    std::optional<QString> firstArgument(pid_t pid) const;
+    std::optional<QString> windowsGamePath(const Platform::RunningApplication& app) const;
+    QString displayName(const Platform::RunningApplication& app,
+                        const std::set<pid_t>& launcherPIDs) const;
 
+    Services services;
     Reason current;
     Reason overriddenFor;
     Preferences& prefs;

@@ -35,9 +35,9 @@ HotkeyManager::~HotkeyManager() {
     unregisterEscape();
     for (const auto& ref : {comboRef, takenRef})
         if (ref)
-            Platform::hotKeys().unregisterHotKey(*ref);
+            services.hotKeys.unregisterHotKey(*ref);
     if (handlerInstalled)
-        Platform::hotKeys().installHandler(nullptr);
+        services.hotKeys.installHandler(nullptr);
 }
 
 HotkeyManager::TriggerState HotkeyManager::triggerState(std::uint16_t keyCode,
@@ -73,7 +73,7 @@ std::uint32_t HotkeyManager::carbonModifiers(std::uint64_t flags) {
 void HotkeyManager::unregister() {
     for (auto* ref : {&comboRef, &takenRef})
         if (*ref) {
-            Platform::hotKeys().unregisterHotKey(**ref);
+            services.hotKeys.unregisterHotKey(**ref);
             ref->reset();
         }
     removeTap();
@@ -94,7 +94,7 @@ void HotkeyManager::registerHotkey(const Hotkey& key, Report report) {
     installCarbonHandler();
     if (key.kind == Hotkey::Kind::combo) {
         Platform::HotKeys::HotKeyRef ref = 0;
-        const std::int32_t status = Platform::hotKeys().registerHotKey(
+        const std::int32_t status = services.hotKeys.registerHotKey(
             key.keyCode, carbonModifiers(key.modifiers), {signature, comboId}, ref);
         if (status == Platform::HotKeyStatus::audioNoError)
             comboRef = ref;
@@ -104,10 +104,10 @@ void HotkeyManager::registerHotkey(const Hotkey& key, Report report) {
                    report);
         return;
     }
-    const bool trusted = Platform::accessibility().isProcessTrusted();
-    const bool listen = Platform::keyEvents().preflightListenEventAccess();
+    const bool trusted = services.accessibility.isProcessTrusted();
+    const bool listen = services.keys.preflightListenEventAccess();
     listening = (trusted || listen) && installTap();
-    if (listening && !Platform::keyEvents().holdsAsModifier(key.keyCode))
+    if (listening && !services.keys.holdsAsModifier(key.keyCode))
         takeFromApps(key.keyCode);
     logOutcome("hotkey modifier " + key.display() + " tap=" + boolText(listening) +
                    " ax=" + boolText(trusted) + " listen=" + boolText(listen),
@@ -118,14 +118,14 @@ void HotkeyManager::installCarbonHandler() {
     if (handlerInstalled)
         return;
     handlerInstalled = true;
-    Platform::hotKeys().installHandler(
+    services.hotKeys.installHandler(
         [this](Platform::EventHotKeyID id, Platform::HotKeyEventKind kind) {
             carbonEvent(id.id, kind == Platform::HotKeyEventKind::pressed);
         });
 }
 
 bool HotkeyManager::installTap() {
-    auto& keys = Platform::keyEvents();
+    auto& keys = services.keys;
     // A key the system never reports cannot be watched; no tap pretends otherwise.
     if (current && !keys.canSeeKey(current->keyCode))
         return false;
@@ -145,16 +145,15 @@ bool HotkeyManager::installTap() {
 void HotkeyManager::takeFromApps(std::uint16_t keyCode) {
     using namespace Platform::HotKeyModifier;
     Platform::HotKeys::HotKeyRef ref = 0;
-    if (Platform::hotKeys().registerHotKey(keyCode, anyModifier | keepsFocus,
-                                           {signature, takenKeyId},
-                                           ref) == Platform::HotKeyStatus::audioNoError)
+    if (services.hotKeys.registerHotKey(keyCode, anyModifier | keepsFocus, {signature, takenKeyId},
+                                        ref) == Platform::HotKeyStatus::audioNoError)
         takenRef = ref;
 }
 
 void HotkeyManager::removeTap() {
     if (!tap)
         return;
-    auto& keys = Platform::keyEvents();
+    auto& keys = services.keys;
     keys.enableTap(*tap, false);
     keys.removeTap(*tap);
     tap.reset();
@@ -168,9 +167,9 @@ void HotkeyManager::registerEscape() {
     // The talk key is often a modifier still held: Esc with it is Tavrin's too, never the
     // application's, which keeps the keyboard's focus all the same.
     using namespace Platform::HotKeyModifier;
-    if (Platform::hotKeys().registerHotKey(KeyCode::escape, anyModifier | keepsFocus,
-                                           {signature, escapeId},
-                                           ref) == Platform::HotKeyStatus::audioNoError)
+    if (services.hotKeys.registerHotKey(KeyCode::escape, anyModifier | keepsFocus,
+                                        {signature, escapeId},
+                                        ref) == Platform::HotKeyStatus::audioNoError)
         escapeRef = ref;
 }
 
@@ -182,18 +181,18 @@ bool HotkeyManager::takesKey(const Platform::KeyEvent& event) const {
 void HotkeyManager::unregisterEscape() {
     if (!escapeRef)
         return;
-    Platform::hotKeys().unregisterHotKey(*escapeRef);
+    services.hotKeys.unregisterHotKey(*escapeRef);
     escapeRef.reset();
 }
 
 void HotkeyManager::tapDisabled(EventType type) {
-    Platform::keyEvents().enableTap(*tap, true);
+    services.keys.enableTap(*tap, true);
     Log::info(QStringLiteral("event tap re-enabled after ") +
               (type == EventType::tapDisabledByTimeout ? "timeout" : "user input"));
     if (!modifierDown || !current || current->kind != Hotkey::Kind::modifier)
         return;
     const std::uint64_t live =
-        Platform::keyEvents().flagsState(Platform::EventSourceState::combinedSession);
+        services.keys.flagsState(Platform::EventSourceState::combinedSession);
     if (!triggerState(current->keyCode, live).down) {
         modifierDown = false;
         if (onRelease)

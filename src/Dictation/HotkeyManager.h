@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Model/Hotkey.h"
+#include "Platform/Accessibility.h"
 #include "Platform/HotKeys.h"
 #include "Platform/KeyEvents.h"
 
@@ -27,7 +28,14 @@ public:
     static constexpr std::uint32_t escapeId = 2;
     static constexpr std::uint32_t takenKeyId = 3;
 
-    HotkeyManager() = default;
+    // The desktop's services the watcher hears keys through.
+    struct Services {
+        Platform::HotKeys& hotKeys;
+        Platform::KeyEvents& keys;
+        Platform::Accessibility& accessibility;
+    };
+
+    explicit HotkeyManager(Services services) : services(services) {}
     ~HotkeyManager();
     HotkeyManager(const HotkeyManager&) = delete;
     HotkeyManager& operator=(const HotkeyManager&) = delete;
@@ -70,6 +78,7 @@ private:
     void carbonEvent(std::uint32_t id, bool pressed);
     void logOutcome(const QString& line, Report report);
 
+    Services services;
     std::optional<Hotkey> current;
     bool listening = false;
     std::optional<Platform::HotKeys::HotKeyRef> comboRef;

@@ -22,8 +22,9 @@ struct PasteWay {
 
     // What has the keys: a field of an application that is no terminal, a terminal application
     // (whatever object of it has them), or a terminal pane inside an application of another
-    // kind, whose Paste item is its application's, not the pane's.
-    enum class Holder { field, terminal, terminalPane };
+    // kind, whose Paste item is its application's, not the pane's, seen with them at the paste or,
+    // where that could not be read, beside the recording.
+    enum class Holder { field, terminal, terminalPane, terminalPaneSeenBefore };
 
     // `kindKeys`: how the holder pastes by its kind; `search`: the application's Paste item as its
     // menus show it, or why there is none.

@@ -19,7 +19,6 @@ using namespace Platform;
 
 namespace {
 
-
 double now() {
     return Runtime::scheduler().now();
 }
@@ -73,9 +72,9 @@ QString describe(const PasteWay& way, std::optional<PasteMenu::Press::Kind> pres
 struct Paster::Look {
     std::optional<FocusedField> field;
     PasteMenu::Search search;
+    // The field is the one seen beside the recording: where the keys are now could not be read.
+    bool fieldSeenBefore = false;
 };
-
-Paster::Paster() : Paster(Services{}) {}
 
 Paster::Paster(Services given) : services(given) {}
 
@@ -83,24 +82,20 @@ Paster::~Paster() = default;
 
 Clipboard& Paster::boardOf(Board board) {
     if (board == Board::general)
-        return services.general ? *services.general : clipboard();
-    return services.primary ? *services.primary : primarySelection();
+        return services.general;
+    return services.primary;
 }
 
 KeyEvents& Paster::keys() {
-    return services.keys ? *services.keys : keyEvents();
+    return services.keys;
 }
 
 Workspace& Paster::desktop() {
-    return services.workspace ? *services.workspace : workspace();
+    return services.workspace;
 }
 
 Accessibility& Paster::access() {
-    return services.accessibility ? *services.accessibility : accessibility();
-}
-
-Processes& Paster::kernel() {
-    return services.processes ? *services.processes : processes();
+    return services.accessibility;
 }
 
 std::vector<Paster::Board> Paster::boardsFor(PasteShortcut shortcut) const {
@@ -124,7 +119,7 @@ PasteShortcut Paster::shortcutFor(const std::optional<RunningApplication>& front
         return PasteShortcut::standard;
     const AppCategory kind =
         AppContext::category(front->bundleIdentifier, std::nullopt, std::nullopt, {},
-                             AppContext::desktopCategories(*front));
+                             AppContext::desktopCategories(services.bundles, *front));
     return kind == AppCategory::terminal ? PasteShortcut::primarySelection
                                          : PasteShortcut::standard;
 }
@@ -186,17 +181,34 @@ void Paster::updateWithheld() {
 }
 
 // Whether an earlier paste into the same application has yet to be read, whose key it will run
-// first: one still in its time to be read, or one the application was stopped across. An
-// application that reads nothing (a window that takes no text) holds up no later paste.
+// first: one whose application has not yet let its chance to read it pass. An application that
+// reads nothing (a window that takes no text) holds up no later paste once its time is over.
 bool Paster::earlierUnread(int number) {
     const Waiting& paste = waiting.at(number);
-    return std::any_of(waiting.begin(), waiting.lower_bound(number), [&](const auto& earlier) {
-        const Waiting& other = earlier.second;
-        if (!other.pid || other.pid != paste.pid || read(other, other.pastedAt))
-            return false;
-        return other.state == Waiting::State::reading ||
-               (other.state == Waiting::State::late && kernel().stopped(*other.pid));
+    return std::any_of(waiting.begin(), waiting.lower_bound(number), [&](auto& earlier) {
+        Waiting& other = earlier.second;
+        return other.pid && other.pid == paste.pid && !read(other, other.pastedAt) &&
+               !chancePassed(other);
     });
+}
+
+// The window the paste went to has gone: it reads nothing.
+bool Paster::windowGone(const Waiting& paste) {
+    return paste.window && !desktop().windowLasts(*paste.window);
+}
+
+// Whether the application pasted into has let its chance to read the paste pass: it has run for
+// the time an application has to read a paste since the paste went out, and since it last went on
+// after being stopped (an application stopped across a paste runs its keys once it goes on), or
+// the window the paste went to has gone.
+bool Paster::chancePassed(Waiting& paste) {
+    if (windowGone(paste))
+        return true;
+    if (paste.pid && services.processes.stopped(*paste.pid)) {
+        paste.stoppedAt = now();
+        return false;
+    }
+    return now() - std::max(paste.pastedAt, paste.stoppedAt) >= restoreReadLimit;
 }
 
 // Whether `board` holds words this process pasted since the user's copy was kept: another
@@ -328,28 +340,29 @@ Task<bool> Paster::until(std::function<bool()> condition, double until) {
 // Waits, from `from` seconds after the paste and at most until `limit`, until the reads of its
 // text have settled.
 Task<void> Paster::untilRead(int number, double from, double limit) {
-    std::weak_ptr<int> alive = life;
+    std::weak_ptr<int> alive = aliveToken;
     const long looks = std::lround((limit - from) / pasteReadPoll);
     for (long look = 0; look < looks && !alive.expired() && !readSettled(number); ++look)
         co_await sleepFor(pasteReadPoll);
 }
 
-// Whether the field that had the keys took the paste's text: where it can be counted, its text
-// has changed once its application has read the text and put it in; where it cannot, nothing
-// says otherwise.
+// Whether the field that had the keys took the paste's text: where its text can be told, it has
+// changed once its application has read the text and put it in; where it cannot, nothing says
+// otherwise.
 Task<bool> Paster::fieldTook(int number, std::optional<FocusedField> before) {
-    if (!before || !before->characters)
+    if (!before || !(before->characters || before->selection))
         co_return true;
-    std::weak_ptr<int> alive = life;
+    std::weak_ptr<int> alive = aliveToken;
     co_await untilRead(number, 0, pasteReadLimit);
     const double limit = now() + fieldChangeLimit;
-    const std::function<std::optional<long>()> count = [field = *before] {
-        return field.again().characters;
+    const std::function<std::optional<FocusedField>()> look = [field = *before] {
+        return std::optional(field.again());
     };
     for (;;) {
-        const std::optional<long> later = co_await onQueue<std::optional<long>>(queue(), count);
+        const auto later = co_await onQueue<std::optional<FocusedField>>(queue(), look);
+        const std::optional<bool> changed = later->changedSince(*before);
         // An application that asks the user before it pastes has taken the text to ask with.
-        if (alive.expired() || !later || *later != *before->characters ||
+        if (alive.expired() || !changed || *changed ||
             (waiting.count(number) && askedByItsApp(waiting.at(number))))
             co_return true;
         if (now() >= limit)
@@ -388,7 +401,9 @@ Task<Paster::Look> Paster::lookAt(std::optional<RunningApplication> front, bool 
     co_return seen;
 }
 
-// Only the menus: the field is read at the paste, as what it holds then is what the paste changes.
+// The field is read again at the paste, as what it holds then is what the paste changes; what this
+// look saw of it, with the time it has to ask a busy application, stands where that read cannot
+// answer (a terminal pane inside an editor is a terminal whatever the editor's kind).
 void Paster::lookAhead(Runtime::DispatchQueue& after) {
     ahead.reset();
     const auto front = desktop().frontmostApplication();
@@ -396,13 +411,20 @@ void Paster::lookAhead(Runtime::DispatchQueue& after) {
         return;
     const std::function<Look()> search = [&accessibility = access(),
                                           pid = front->processIdentifier] {
-        return Look{std::nullopt, PasteMenu::find(accessibility, pid)};
+        Look seen;
+        seen.field = FocusedField::read(accessibility, lookAheadMessageTimeout);
+        if (seen.field && seen.field->owner != pid)
+            seen.field.reset();
+        seen.search = PasteMenu::find(accessibility, pid);
+        return seen;
     };
     ahead = Ahead{front->processIdentifier, desktop().frontmostWindowNumber(),
                   Arrival<Look>::from(after, search)};
 }
 
-// What the press learned for the window in front, checked, or else a look now.
+// What the release learned for the window in front, checked, or else a look now. Where the field
+// with the keys cannot be read now, the one seen beside the recording stands, what it holds
+// unknown.
 Task<Paster::Look> Paster::lookFor(std::optional<RunningApplication> front, bool terminalKind) {
     const std::optional<Ahead> learned = std::exchange(ahead, std::nullopt);
     std::optional<Look> early;
@@ -410,9 +432,17 @@ Task<Paster::Look> Paster::lookFor(std::optional<RunningApplication> front, bool
         learned->window == desktop().frontmostWindowNumber())
         early = co_await Arrival<Look>::Wait(learned->look, lookAheadWait);
     // A search cut short is made again.
+    Look seen;
     if (!early || !early->search.settled)
-        co_return co_await lookAt(front, terminalKind);
-    co_return co_await check(*early, front->processIdentifier);
+        seen = co_await lookAt(front, terminalKind);
+    else
+        seen = co_await check(*early, front->processIdentifier);
+    if (!seen.field && early && early->field) {
+        seen.field = early->field;
+        seen.field->characters.reset();
+        seen.fieldSeenBefore = true;
+    }
+    co_return seen;
 }
 
 // The field is read, and a Paste item that would be pressed for want of keys is asked again
@@ -475,7 +505,7 @@ int Paster::startWaiting(const QString& text, const std::vector<Board>& boards,
 }
 
 Task<Paster::Delivery> Paster::deliver(QString text, bool restoreClipboard) {
-    std::weak_ptr<int> alive = life;
+    std::weak_ptr<int> alive = aliveToken;
     const bool trusted = access().isProcessTrusted();
     const auto front = desktop().frontmostApplication();
     const PasteShortcut kindKeys = shortcutFor(front, false);
@@ -497,9 +527,12 @@ Task<Paster::Delivery> Paster::deliver(QString text, bool restoreClipboard) {
     if (alive.expired())
         co_return Delivery::failed;
     const bool terminalField = look.field && look.field->terminal();
-    const PasteWay::Holder holder = terminalKind    ? PasteWay::Holder::terminal
-                                    : terminalField ? PasteWay::Holder::terminalPane
-                                                    : PasteWay::Holder::field;
+    PasteWay::Holder holder = PasteWay::Holder::field;
+    if (terminalKind)
+        holder = PasteWay::Holder::terminal;
+    else if (terminalField)
+        holder = look.fieldSeenBefore ? PasteWay::Holder::terminalPaneSeenBefore
+                                      : PasteWay::Holder::terminalPane;
     const PasteWay way = PasteWay::choose(shortcutFor(front, terminalField), holder, look.search);
     steps.wayFound = now();
     if (way.kind == PasteWay::Kind::none) {
@@ -518,7 +551,7 @@ Task<Paster::Delivery> Paster::deliver(QString text, bool restoreClipboard) {
 
 // Waits for the application to read an earlier paste into it; whether this one is still to go.
 Task<bool> Paster::awaitTurn(int number) {
-    std::weak_ptr<int> alive = life;
+    std::weak_ptr<int> alive = aliveToken;
     readAwaited = number;
     co_await until([this, number] { return !earlierUnread(number); }, now() + turnLimit);
     if (alive.expired() || !waiting.count(number))
@@ -530,7 +563,7 @@ Task<bool> Paster::awaitTurn(int number) {
 // Sends the paste the way chosen: its item pressed, or its keys posted once ready. Whether it went
 // out; one that did not is done with, its text left on the clipboard.
 Task<bool> Paster::send(int number, PasteWay way, Look look, bool ownWindow) {
-    std::weak_ptr<int> alive = life;
+    std::weak_ptr<int> alive = aliveToken;
     std::optional<PasteMenu::Press> pressed;
     double sentAt = now();
     bool posted = false;
@@ -571,7 +604,7 @@ Task<bool> Paster::send(int number, PasteWay way, Look look, bool ownWindow) {
 // anything (a VTE terminal drops a paste key that comes before its answer). False when the paste
 // has ended meanwhile.
 Task<bool> Paster::readyForKeys(int number, std::optional<FocusedField> field, bool ownWindow) {
-    std::weak_ptr<int> alive = life;
+    std::weak_ptr<int> alive = aliveToken;
     Waiting& paste = waiting.at(number);
     double filled = paste.pastedAt;
     // A field that drops a blank a paste starts with (a browser's address bar trims what is
@@ -602,7 +635,7 @@ Task<bool> Paster::readyForKeys(int number, std::optional<FocusedField> field, b
 // not read it by the limit took nothing so far, and the user's copy stays away so that the text is
 // there to paste by hand, until the application reads it after all or the user copies something.
 Task<Paster::Delivery> Paster::confirm(int number, std::optional<FocusedField> field) {
-    std::weak_ptr<int> alive = life;
+    std::weak_ptr<int> alive = aliveToken;
     readAwaited = number;
     const double pastedAt = waiting.at(number).pastedAt;
     const bool taken = co_await until(
@@ -653,7 +686,7 @@ Task<Paster::Delivery> Paster::confirm(int number, std::optional<FocusedField> f
 // Puts the user's copy back once the paste's text has been read and has settled, unless the
 // application asks the user before it pastes: its text is kept for it until it has its answer.
 Task<void> Paster::finish(int number) {
-    std::weak_ptr<int> alive = life;
+    std::weak_ptr<int> alive = aliveToken;
     const auto found = waiting.find(number);
     if (found == waiting.end())
         co_return;
@@ -674,7 +707,7 @@ Task<void> Paster::finish(int number) {
 }
 
 Task<void> Paster::keepWhileAsked(int number) {
-    std::weak_ptr<int> alive = life;
+    std::weak_ptr<int> alive = aliveToken;
     waiting.at(number).state = Waiting::State::asked;
     Log::info("paste #" + QString::number(number) +
               ": the app asked before pasting; the text stays on the clipboard until it has its "
@@ -693,22 +726,36 @@ Task<void> Paster::keepWhileAsked(int number) {
 }
 
 // Looks again, now and then, whether the application pasted into has read a text it had not
-// read in time: it pasted late, and the user's copy comes back after it as after any paste.
+// read in time: it pasted late, and the user's copy comes back after it as after any paste. A
+// window that has gone reads nothing, and a clipboard another program took over with the words
+// serves them to the application: either way the user's copy comes back once the application can
+// no longer be reading the words, never while it may.
 void Paster::watchLateRead(int number) {
-    std::weak_ptr<int> alive = life;
+    std::weak_ptr<int> alive = aliveToken;
     Runtime::scheduler().after(latePoll, [this, alive, number] {
         if (alive.expired() || !waiting.count(number) || endedByQuit >= number)
             return;
-        if (!stillServed(number)) {
+        Waiting& paste = waiting.at(number);
+        const QString named = "paste #" + QString::number(number);
+        if (windowGone(paste)) {
+            Log::info(named + " given up: the window it went to closed without reading it");
             done(number, true);
             return;
         }
-        Waiting& paste = waiting.at(number);
+        if (!stillServed(number)) {
+            if (chancePassed(paste))
+                done(number, true);
+            else
+                watchLateRead(number);
+            return;
+        }
         if (!read(paste, paste.pastedAt)) {
+            // Seen stopped, the application has its time to read once it goes on.
+            chancePassed(paste);
             watchLateRead(number);
             return;
         }
-        Log::info("paste #" + QString::number(number) + " landed late: the app read the text " +
+        Log::info(named + " landed late: the app read the text " +
                   QString::number(now() - paste.pastedAt, 'f', 1) + " s after it was pasted");
         paste.pastedAt = now();
         paste.state = Waiting::State::settling;
@@ -724,7 +771,7 @@ void Paster::endWaitsForAsk() {
     constexpr double mostTurning = 0.5;
     quitting.request_stop();
     if (waitsForAsk > 0)
-        clipboard().serveReads(mostTurning, [this] { return waitsForAsk == 0; });
+        boardOf(Board::general).serveReads(mostTurning, [this] { return waitsForAsk == 0; });
     quitting = std::stop_source();
 }
 
@@ -741,11 +788,42 @@ void Paster::restoreNow() {
                 return readSettled(number);
             });
     }
+    const std::optional<int> stopped = unreadByStoppedApp();
     for (auto& [number, paste] : waiting)
         withdraw(paste);
+    if (stopped)
+        leaveForStoppedApp(*stopped);
     waiting.clear();
     updateWithheld();
-    putBackUsersCopy();
+    if (!stopped)
+        putBackUsersCopy();
+}
+
+// The first paste whose application was stopped across it and has yet to read it: it reads once
+// it goes on, from whoever holds the clipboard then.
+std::optional<int> Paster::unreadByStoppedApp() {
+    for (auto& [number, paste] : waiting)
+        if (!read(paste, paste.pastedAt) && !chancePassed(paste) &&
+            paste.stoppedAt >= paste.pastedAt)
+            return number;
+    return std::nullopt;
+}
+
+// This process cannot serve the words once it has gone, and a clipboard manager takes over what
+// the clipboard holds as it goes: the words, which the application stopped across the paste reads
+// in place of the user's copy. They are left with no mark that keeps them out of the manager.
+void Paster::leaveForStoppedApp(int number) {
+    const Waiting& paste = waiting.at(number);
+    for (const Board board : paste.boards) {
+        auto& filled = boardOf(board);
+        filled.clearContents();
+        filled.setString(paste.text, ClipboardType::string);
+    }
+    usersCopy.clear();
+    pastedTexts.clear();
+    Log::info("paste #" + QString::number(number) +
+              " not read yet: its app is stopped, so the words stay on the clipboard for it "
+              "rather than the user's copy");
 }
 
 void Paster::logKeySkipped(TextProcessor::TrailingKey key) {
@@ -766,13 +844,14 @@ QString Paster::pasteKeys(PasteShortcut shortcut) {
 }
 
 void Paster::press(TextProcessor::TrailingKey key, bool afterPaste,
-                   const std::optional<DictationTarget>& target) {
-    spawn(pressLater(key, afterPaste, target));
+                   const std::optional<DictationTarget>& target, std::function<void()> pressed) {
+    spawn(pressLater(key, afterPaste, target, std::move(pressed)));
 }
 
 Task<void> Paster::pressLater(TextProcessor::TrailingKey key, bool afterPaste,
-                              std::optional<DictationTarget> target) {
-    std::weak_ptr<int> alive = life;
+                              std::optional<DictationTarget> target,
+                              std::function<void()> pressed) {
+    std::weak_ptr<int> alive = aliveToken;
     if (afterPaste) {
         const int number = pasteCount;
         co_await sleepFor(trailingKeyDelay);
@@ -790,7 +869,7 @@ Task<void> Paster::pressLater(TextProcessor::TrailingKey key, bool afterPaste,
     }
     // A Return meant for the dictated line would run whatever the window now in front holds, or
     // answer a question the application asks before it pastes.
-    if (target && !AppContext::stillInFront(*target)) {
+    if (target && !AppContext::stillInFront(desktop(), *target)) {
         const auto front = desktop().frontmostApplication();
         if (front && target->pid && front->processIdentifier == *target->pid)
             Log::info("key skipped: " + QString::fromLatin1(TextProcessor::rawValue(key)) +
@@ -802,6 +881,8 @@ Task<void> Paster::pressLater(TextProcessor::TrailingKey key, bool afterPaste,
     // Not tagged: the key is the user's own, spoken.
     keys().postChord(
         {0, key == TextProcessor::TrailingKey::tab ? KeyCode::tab : KeyCode::returnKey}, 0);
+    if (pressed)
+        pressed();
 }
 
 std::vector<KeyEvent> Paster::pasteEvents(PasteShortcut shortcut) {

@@ -5,6 +5,7 @@
 #include "Dictation/PasteMenu.h"
 #include "Dictation/PasteWay.h"
 #include "Platform/Accessibility.h"
+#include "Platform/BundleInfo.h"
 #include "Platform/Clipboard.h"
 #include "Platform/KeyEvents.h"
 #include "Platform/Processes.h"
@@ -18,6 +19,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -33,14 +35,15 @@
 // application runs beside it, so that this process answers its requests for the text meanwhile.
 class Paster final {
 public:
-    // The services a paste works with; empty members take the application's own.
+    // The services a paste works with, handed in by its owner.
     struct Services {
-        Platform::Clipboard* general = nullptr;
-        Platform::Clipboard* primary = nullptr;
-        Platform::KeyEvents* keys = nullptr;
-        Platform::Workspace* workspace = nullptr;
-        Platform::Accessibility* accessibility = nullptr;
-        Platform::Processes* processes = nullptr;
+        Platform::Clipboard& general;
+        Platform::Clipboard& primary;
+        Platform::KeyEvents& keys;
+        Platform::Workspace& workspace;
+        Platform::Accessibility& accessibility;
+        Platform::Processes& processes;
+        Platform::BundleInfo& bundles;
     };
 
     // The tag written into the user-data field of the program's own paste keystrokes, so the
@@ -82,6 +85,9 @@ public:
     // How long a paste waits for what the press learned about its window, should that still be
     // on its way; past it, the paste looks for itself.
     static constexpr double lookAheadWait = 0.3;
+    // How long each message of that look waits for the application: nothing waits on it but the
+    // paste, and an application busy for a while still says which object has its keys.
+    static constexpr float lookAheadMessageTimeout = 0.5f;
 
     enum class Delivery {
         // The paste went out (the menu was pressed, or the keys were posted).
@@ -112,7 +118,6 @@ public:
         std::optional<double> read;
     };
 
-    Paster();
     explicit Paster(Services services);
     ~Paster();
     Paster(const Paster&) = delete;
@@ -131,7 +136,8 @@ public:
     const Steps& lastSteps() const { return steps; }
     // As the application quits: puts the user's clipboard back now if it is still kept. A paste
     // not read yet is served first, until it has been read or a trailing key would stop waiting
-    // for it.
+    // for it. An application stopped across a paste it has yet to read reads once this process
+    // has gone: the words stay on the clipboard for it instead.
     void restoreNow();
     // Puts `text` on the clipboard for the user to paste, marked as nothing for clipboard
     // histories to keep; on the primary selection too where the application in front may paste
@@ -142,9 +148,11 @@ public:
     Platform::PasteShortcut pasteShortcutForFront();
     // Presses Return or Tab in the application in front, after the paste's text was read when
     // one was just delivered; not at all when `target` is given and its window no longer has the
-    // keys (another window in front, or its application's own question). Returns at once.
+    // keys (another window in front, or its application's own question). Returns at once;
+    // `pressed` hears once the key has gone out.
     void press(TextProcessor::TrailingKey key, bool afterPaste,
-               const std::optional<DictationTarget>& target = std::nullopt);
+               const std::optional<DictationTarget>& target = std::nullopt,
+               std::function<void()> pressed = nullptr);
     // Whether the last paste's keys went out and the application in front has yet to read its
     // text, or to show it in the field.
     bool awaitingRead() const;
@@ -193,6 +201,8 @@ private:
         bool putBack = true;
         // The clipboard was taken back once from a copy the user made while it waited.
         bool takenBack = false;
+        // When the application pasted into was last seen stopped.
+        double stoppedAt = -std::numeric_limits<double>::infinity();
         // The application pasted into, by identity, and whether it asked what the clipboard holds
         // before the paste's keys went out.
         QString app;
@@ -204,7 +214,6 @@ private:
     Platform::KeyEvents& keys();
     Platform::Workspace& desktop();
     Platform::Accessibility& access();
-    Platform::Processes& kernel();
     Runtime::DispatchQueue& queue();
     std::vector<Board> boardsFor(Platform::PasteShortcut shortcut) const;
     Platform::PasteShortcut shortcutFor(const std::optional<Platform::RunningApplication>& front,
@@ -216,6 +225,10 @@ private:
     void withdraw(Waiting& paste);
     void updateWithheld();
     bool earlierUnread(int paste);
+    bool windowGone(const Waiting& paste);
+    bool chancePassed(Waiting& paste);
+    std::optional<int> unreadByStoppedApp();
+    void leaveForStoppedApp(int paste);
     void putBackUsersCopy();
     bool holdsPastedWords(Board board);
     void done(int paste, bool putBack);
@@ -253,7 +266,7 @@ private:
     Task<void> finish(int paste);
     Task<void> keepWhileAsked(int paste);
     Task<void> pressLater(TextProcessor::TrailingKey key, bool afterPaste,
-                          std::optional<DictationTarget> target);
+                          std::optional<DictationTarget> target, std::function<void()> pressed);
     void watchLateRead(int paste);
     bool postPasteKeys(Platform::PasteShortcut shortcut);
     bool postBlank();
@@ -261,7 +274,8 @@ private:
     void endWaitsForAsk();
 
     Services services;
-    std::shared_ptr<int> life = std::make_shared<int>(0);
+    // Goes with this object: a wait it left under way sees, as it resumes, that it is gone.
+    std::shared_ptr<int> aliveToken = std::make_shared<int>(0);
     int pasteCount = 0;
     bool slowLastTime = false;
     // The last paste a quit ended: a delivery still under way sends nothing more.

@@ -191,26 +191,18 @@ const SpeechRecognition::RescorerConfig Transcriber::boostConfig{true, 3,    5, 
 
 // The transducer dictates once its model is there; until then the embedded model does, fetched
 // first when missing.
-Task<QString> Transcriber::downloadedModel() {
-    if (const auto transducer = Speech::speechRecognition().transducerModel())
+Task<QString> Transcriber::downloadedModel(Services services) {
+    if (const auto transducer = services.recognition.transducerModel())
         co_return *transducer;
-    co_return co_await Speech::speechModels().download(Speech::ModelKind::transcriber, std::nullopt,
-                                                       false, {}, {});
+    co_return co_await services.models.download(Speech::ModelKind::transcriber, std::nullopt, false,
+                                                {}, {});
 }
 
-namespace {
-
-bool isDefaultSource(const Transcriber::ModelSource& source) {
-    const auto* function = source.target<Task<QString> (*)()>();
-    return function && *function == &Transcriber::downloadedModel;
-}
-
-} // namespace
-
-Transcriber::Transcriber(ModelSource source, SwapGuard guard, ModelDownload* status)
-    : source(std::move(source)),
-      status(isDefaultSource(this->source) ? (status ? status : &ModelDownload::shared())
-                                           : nullptr),
+Transcriber::Transcriber(Services services, ModelSource source, SwapGuard guard,
+                         ModelDownload* status)
+    : services(services),
+      source(source ? source : ModelSource([services] { return downloadedModel(services); })),
+      status(source ? nullptr : (status ? status : &ModelDownload::shared())),
       guard(std::move(guard)), queue(Runtime::makeSerialQueue("tavrin.speech")),
       spotQueue(Runtime::makeSerialQueue("tavrin.speech.spotting")),
       detectorQueue(Runtime::makeSerialQueue("tavrin.speech.detector")) {}
@@ -262,7 +254,7 @@ std::optional<float> Transcriber::lastConfidence() const {
 }
 
 std::shared_ptr<Transcriber::Pending<Transcriber::Detector>> Transcriber::startDetector() {
-    auto* package = &Speech::speechRecognition();
+    auto* package = &services.recognition;
     return runOn(*detectorQueue, std::function<Detector()>(
                                      [package] { return package->makeVoiceActivityDetector(); }));
 }
@@ -281,12 +273,13 @@ Task<void> Transcriber::load() {
     // The load is a task of its own, not the caller's: a caller that gives up does not stop it.
     auto started = std::make_shared<Pending<std::shared_ptr<Engine>>>();
     loading = started;
-    spawn(loadEngine(source, queue, status), [started](Outcome<std::shared_ptr<Engine>> outcome) {
-        if (outcome.succeeded())
-            started->finish(outcome.take());
-        else
-            started->finish(outcome.error());
-    });
+    spawn(loadEngine(services, source, queue, status),
+          [started](Outcome<std::shared_ptr<Engine>> outcome) {
+              if (outcome.succeeded())
+                  started->finish(outcome.take());
+              else
+                  started->finish(outcome.error());
+          });
     auto mine = loading;
     std::exception_ptr failure;
     try {
@@ -306,7 +299,7 @@ Task<void> Transcriber::load() {
 void Transcriber::dropOutdatedEngine() {
     if (!engine || !status || status->transducerRefused())
         return;
-    const auto transducer = Speech::speechRecognition().transducerModel();
+    const auto transducer = services.recognition.transducerModel();
     if (!transducer || *transducer == engine->folder)
         return;
     queue->async([manager = engine->manager] { manager->cleanup(); });
@@ -357,18 +350,20 @@ bool refusesAtOnce(const std::exception_ptr& failure) {
 
 // A transducer that cannot be loaded leaves the dictation to the offline model, which is fetched
 // first when missing; the refusal is logged once and shown, and further loads skip it.
-Task<std::shared_ptr<Transcriber::Engine>>
-Transcriber::loadEngine(ModelSource source, WeakQueue queue, QPointer<ModelDownload> status) {
+Task<std::shared_ptr<Transcriber::Engine>> Transcriber::loadEngine(Services services,
+                                                                   ModelSource source,
+                                                                   WeakQueue queue,
+                                                                   QPointer<ModelDownload> status) {
     const QString folder = co_await source();
     const auto kind = kindOf(folder);
     if (status && kind != Speech::ModelKind::transducer)
         status->explainIncompleteTransducer();
     if (!status || kind != Speech::ModelKind::transducer)
-        co_return co_await loadChecked(kind, folder, queue);
+        co_return co_await loadChecked(services, kind, folder, queue);
     if (!status->refusalStands()) {
         std::exception_ptr failure;
         try {
-            co_return co_await loadChecked(kind, folder, queue);
+            co_return co_await loadChecked(services, kind, folder, queue);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -382,55 +377,60 @@ Transcriber::loadEngine(ModelSource source, WeakQueue queue, QPointer<ModelDownl
         else if (status)
             status->refuseTransducer(refusal);
     }
-    co_return co_await loadOffline(queue);
+    co_return co_await loadOffline(services, queue);
 }
 
 // The offline model, fetched first when missing.
-Task<std::shared_ptr<Transcriber::Engine>> Transcriber::loadOffline(WeakQueue queue) {
+Task<std::shared_ptr<Transcriber::Engine>> Transcriber::loadOffline(Services services,
+                                                                    WeakQueue queue) {
     const auto offline = Speech::ModelKind::transcriber;
     const QString fallback =
-        co_await Speech::speechModels().download(offline, std::nullopt, false, {}, {});
-    co_return co_await loadChecked(offline, fallback, queue);
+        co_await services.models.download(offline, std::nullopt, false, {}, {});
+    co_return co_await loadChecked(services, offline, fallback, queue);
 }
 
 // The model is checked before it is loaded, since a damaged file can end the process inside the
 // recogniser. A damaged offline model is fetched or copied again and loaded once more; a damaged
 // transducer is set aside and refused with what is wrong.
-Task<std::shared_ptr<Transcriber::Engine>>
-Transcriber::loadChecked(Speech::ModelKind kind, QString folder, WeakQueue queue) {
-    std::function<std::optional<QString>()> check = [kind, folder] {
-        return Speech::speechModels().damageIn(kind, folder);
+Task<std::shared_ptr<Transcriber::Engine>> Transcriber::loadChecked(Services services,
+                                                                    Speech::ModelKind kind,
+                                                                    QString folder,
+                                                                    WeakQueue queue) {
+    auto* store = &services.models;
+    std::function<std::optional<QString>()> check = [store, kind, folder] {
+        return store->damageIn(kind, folder);
     };
     auto damage = co_await awaiting(runOn(living(queue), std::move(check)));
     if (damage && kind == Speech::ModelKind::transducer)
         throw SpeechRecognition::UnusableModel(Speech::RefusalKind::damaged, *damage);
     const bool fetched = damage.has_value();
     if (damage)
-        folder = co_await refetch(kind, folder, *damage);
+        folder = co_await refetch(services, kind, folder, *damage);
     Speech::Refusal refusal;
     try {
-        co_return co_await awaiting(loadEngineFrom(kind, folder, living(queue)));
+        co_return co_await awaiting(loadEngineFrom(services, kind, folder, living(queue)));
     } catch (const SpeechRecognition::UnusableModel& unusable) {
         refusal = unusable.refusal();
         if (fetched)
             throw;
     }
-    std::function<bool()> setAside = [kind, folder] {
-        Speech::speechModels().setAside(kind, folder);
+    std::function<bool()> setAside = [store, kind, folder] {
+        store->setAside(kind, folder);
         return true;
     };
     co_await awaiting(runOn(living(queue), std::move(setAside)));
     if (kind == Speech::ModelKind::transducer)
         throw SpeechRecognition::UnusableModel(refusal);
-    folder = co_await refetch(kind, folder, refusal.reason);
-    co_return co_await awaiting(loadEngineFrom(kind, folder, living(queue)));
+    folder = co_await refetch(services, kind, folder, refusal.reason);
+    co_return co_await awaiting(loadEngineFrom(services, kind, folder, living(queue)));
 }
 
 std::shared_ptr<Transcriber::Pending<std::shared_ptr<Transcriber::Engine>>>
-Transcriber::loadEngineFrom(Speech::ModelKind kind, const QString& folder,
+Transcriber::loadEngineFrom(Services services, Speech::ModelKind kind, const QString& folder,
                             Runtime::DispatchQueue& queue) {
-    auto* package = &Speech::speechRecognition();
-    std::function<std::shared_ptr<Engine>()> load = [package, kind, folder] {
+    auto* package = &services.recognition;
+    auto* store = &services.models;
+    std::function<std::shared_ptr<Engine>()> load = [package, store, kind, folder] {
         QElapsedTimer timer;
         timer.start();
         const auto models = package->loadModels(folder, SpeechRecognition::ModelVersion::v2);
@@ -440,7 +440,7 @@ Transcriber::loadEngineFrom(Speech::ModelKind kind, const QString& folder,
             models->version() == SpeechRecognition::ModelVersion::smallCombined ? 1 : 2;
         Log::info("speech: " + models->name() + " loaded in " +
                   QString::number(double(timer.elapsed()) / 1000, 'f', 2) + " s");
-        Speech::speechModels().recordModels(kind, folder);
+        store->recordModels(kind, folder);
         return std::make_shared<Engine>(
             Engine{std::move(recognizer), layers, folder, models->name()});
     };
@@ -448,10 +448,11 @@ Transcriber::loadEngineFrom(Speech::ModelKind kind, const QString& folder,
 }
 
 // The damaged model was set aside: it is fetched or copied again and its folder answered.
-Task<QString> Transcriber::refetch(Speech::ModelKind kind, QString folder, QString damage) {
+Task<QString> Transcriber::refetch(Services services, Speech::ModelKind kind, QString folder,
+                                   QString damage) {
     Log::info("speech: the model in " + folder + " was damaged (" + damage +
               "); fetching it again");
-    co_return co_await Speech::speechModels().download(kind, folder, false, {}, {});
+    co_return co_await services.models.download(kind, folder, false, {}, {});
 }
 
 Task<Transcriber::Heard> Transcriber::transcribeWithConfidence(std::vector<float> samples,
@@ -542,7 +543,7 @@ Transcriber::passOver(std::shared_ptr<Engine> failed, std::exception_ptr failure
         co_await load();
     } else {
         // The next load finds this engine outdated and takes the transducer up again.
-        Task<std::shared_ptr<Engine>> offline = loadOffline(queue);
+        Task<std::shared_ptr<Engine>> offline = loadOffline(services, queue);
         engine = co_await offline;
     }
     if (!engine)
@@ -606,7 +607,7 @@ std::shared_ptr<Transcriber::Pending<Transcriber::Spotting>>
 Transcriber::startSpotting(std::shared_ptr<Booster> current,
                            std::shared_ptr<const std::vector<float>> samples,
                            std::vector<BoostTerm> terms) {
-    auto* package = &Speech::speechRecognition();
+    auto* package = &services.recognition;
     std::function<Spotting()> spot = [package, current, samples, terms] {
         if (terms != current->terms) {
             current->vocabulary = vocabularyOf(*current->tokenizer, terms);
@@ -730,13 +731,14 @@ Task<void> Transcriber::loadBooster() {
 
 // The booster's model is checked before it is loaded, as the recogniser's is.
 std::function<Transcriber::BoosterLoad()> Transcriber::boosterLoad() {
-    auto* package = &Speech::speechRecognition();
-    return [package]() -> BoosterLoad {
+    auto* package = &services.recognition;
+    auto* store = &services.models;
+    return [package, store]() -> BoosterLoad {
         const auto kind = Speech::ModelKind::keywordSpotter;
         const QString folder = package->keywordSpotterFolder();
         if (!package->keywordSpotterPresent(folder))
             return {};
-        if (auto damage = Speech::speechModels().damageIn(kind, folder))
+        if (auto damage = store->damageIn(kind, folder))
             return {nullptr, std::nullopt, std::move(damage)};
         try {
             const auto models = package->loadKeywordSpotterModels(folder);
@@ -744,7 +746,7 @@ std::function<Transcriber::BoosterLoad()> Transcriber::boosterLoad() {
             auto spotter = package->makeKeywordSpotter(models, models->vocabularySize());
             return {std::make_shared<Booster>(Booster{spotter, tokenizer, folder}), std::nullopt};
         } catch (const SpeechRecognition::UnusableModel& unusable) {
-            Speech::speechModels().setAside(kind, folder);
+            store->setAside(kind, folder);
             return {nullptr, std::nullopt, unusable.description};
         } catch (const std::exception& error) {
             return {nullptr, describe(error)};
@@ -755,9 +757,9 @@ std::function<Transcriber::BoosterLoad()> Transcriber::boosterLoad() {
 // Whether the booster's damaged model, set aside, was fetched again.
 Task<bool> Transcriber::spotterRefetched() {
     const auto kind = Speech::ModelKind::keywordSpotter;
-    const QString folder = Speech::speechRecognition().keywordSpotterFolder();
+    const QString folder = services.recognition.keywordSpotterFolder();
     try {
-        co_await Speech::speechModels().download(kind, folder, false, {}, {});
+        co_await services.models.download(kind, folder, false, {}, {});
         co_return true;
     } catch (...) {
         Log::info("vocabulary boost: its damaged model could not be fetched again: " +
@@ -819,7 +821,7 @@ void Transcriber::unload() {
 }
 
 void Transcriber::stopForQuit() {
-    Speech::speechRecognition().stopForQuit();
+    services.recognition.stopForQuit();
 }
 
 size_t qHash(const Transcriber::BoostTerm& term, size_t seed) {

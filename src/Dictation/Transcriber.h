@@ -37,21 +37,25 @@ public:
         float confidence = 0;
     };
 
+    // The speech package the engine runs and the store its models come from.
+    struct Services {
+        Speech::SpeechRecognition& recognition;
+        Speech::SpeechModels& models;
+    };
+
     // Makes sure the recogniser's model is on disk (fetching it when missing) and answers its
     // folder; throws when it cannot.
     using ModelSource = std::function<Task<QString>()>;
     // Whether a heard word may become a vocabulary term. Runs on the main thread.
     using SwapGuard = std::function<bool(const QString& heard, const QString& becoming)>;
 
-    // The English model from the speech-model store: the one in its default folder, fetched
-    // there first when missing.
-    static Task<QString> downloadedModel();
-
-    // Every swap is allowed when no guard is given. Only the default source follows the
-    // transducer model when it arrives; another source keeps the model it chose. With the
-    // default source, a transducer that cannot be loaded is reported to `status` (the shared
-    // download state when none is given) and the offline model dictates in its place.
-    explicit Transcriber(ModelSource source = downloadedModel, SwapGuard guard = {},
+    // Without a source, the engine dictates with the English model from the speech-model store:
+    // the one in its default folder, fetched there first when missing. Every swap is allowed when
+    // no guard is given. Only the default source follows the transducer model when it arrives;
+    // another source keeps the model it chose. With the default source, a transducer that cannot
+    // be loaded is reported to `status` (the shared download state when none is given) and the
+    // offline model dictates in its place.
+    explicit Transcriber(Services services, ModelSource source = {}, SwapGuard guard = {},
                          ModelDownload* status = nullptr);
     ~Transcriber();
     Transcriber(const Transcriber&) = delete;
@@ -118,15 +122,20 @@ private:
     // The load holds the engine's thread weakly: once the engine is gone the load ends, and the
     // thread, joined by the engine's end, outlives no work of it.
     using WeakQueue = std::weak_ptr<Runtime::DispatchQueue>;
-    static Task<std::shared_ptr<Engine>> loadEngine(ModelSource source, WeakQueue queue,
+    static Task<QString> downloadedModel(Services services);
+    static Task<std::shared_ptr<Engine>> loadEngine(Services services, ModelSource source,
+                                                    WeakQueue queue,
                                                     QPointer<ModelDownload> status);
-    static Task<std::shared_ptr<Engine>> loadChecked(Speech::ModelKind kind, QString folder,
-                                                     WeakQueue queue);
-    static Task<std::shared_ptr<Engine>> loadOffline(WeakQueue queue);
+    static Task<std::shared_ptr<Engine>> loadChecked(Services services, Speech::ModelKind kind,
+                                                     QString folder, WeakQueue queue);
+    static Task<std::shared_ptr<Engine>> loadOffline(Services services, WeakQueue queue);
     static std::shared_ptr<Pending<std::shared_ptr<Engine>>>
-    loadEngineFrom(Speech::ModelKind kind, const QString& folder, Runtime::DispatchQueue& queue);
-    static Task<QString> refetch(Speech::ModelKind kind, QString folder, QString damage);
+    loadEngineFrom(Services services, Speech::ModelKind kind, const QString& folder,
+                   Runtime::DispatchQueue& queue);
+    static Task<QString> refetch(Services services, Speech::ModelKind kind, QString folder,
+                                 QString damage);
 
+    Services services;
     ModelSource source;
     // Set only for the default source, which follows the transducer.
     QPointer<ModelDownload> status;

@@ -284,6 +284,11 @@ Task<int> btReleaseTest(bool keep) {
 }
 
 Task<int> duckTest(bool crash) {
+    // Without the device list there is no sound server to ask which output is in use.
+    if (!Platform::audioHardware().devices()) {
+        printLine("DUCK: couldn't reach the sound server, so no speakers were lowered  CHECK");
+        co_return 1;
+    }
     const auto speakers = SpeakerDucker::builtInSpeakers();
     if (!speakers) {
         printLine("DUCK: default output is not the built-in speakers (headphones/external): left "

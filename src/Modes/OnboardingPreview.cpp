@@ -1,6 +1,7 @@
 #include "Modes/OnboardingPreview.h"
 
 #include "App/Dispatch.h"
+#include "App/ProgramServices.h"
 #include "Dictation/DictationController.h"
 #include "Dictation/ModelDownload.h"
 #include "Model/Preferences.h"
@@ -61,7 +62,7 @@ OnboardingModel::Step pageShown(OnboardingModel::Step step) {
 }
 
 int run(const QStringList& arguments) {
-    DictationController controller;
+    DictationController controller(ProgramServices::dictation());
     const auto engine = engineFor(controller);
     OnboardingWindowController window(*engine, Preferences::shared(), ModelDownload::shared(),
                                       Usage::shared(), {.preview = true});

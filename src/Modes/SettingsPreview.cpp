@@ -1,6 +1,7 @@
 #include "Modes/SettingsPreview.h"
 
 #include "App/Dispatch.h"
+#include "App/ProgramServices.h"
 #include "Dictation/DictationController.h"
 #include "Model/Updates.h"
 #include "Modes/ModeOptions.h"
@@ -63,7 +64,7 @@ void offerFakeUpdate(const QStringList& arguments, Updates& updates) {
 int run(const QStringList& arguments) {
     const SettingsTab tab =
         settingsTabFromRaw(Dispatch::settingsTab(arguments)).value_or(SettingsTab::shortcut);
-    DictationController controller;
+    DictationController controller(ProgramServices::dictation());
     controller.start();
     offerFakeUpdate(arguments, Updates::shared());
     SettingsWindowController settings(SettingsModel::over(controller), nullptr);

@@ -1,5 +1,6 @@
 #include "Modes/SpeechModes.h"
 
+#include "App/ProgramServices.h"
 #include "Dictation/SilenceTrimmer.h"
 #include "Dictation/Transcriber.h"
 #include "Modes/SelfTests.h"
@@ -73,7 +74,7 @@ Task<std::optional<QString>> loadFailure(Transcriber& transcriber) {
 } // namespace
 
 Task<int> selfTest(Printer print) {
-    Transcriber transcriber;
+    Transcriber transcriber(ProgramServices::speech());
     QElapsedTimer timer;
     std::optional<QString> failure;
     double loadSeconds = 0;
@@ -117,7 +118,7 @@ Task<int> boostTest(QString path, QStringList arguments, Printer print) {
                                                  false, {}, {});
     } catch (const std::exception&) {
     }
-    Transcriber transcriber;
+    Transcriber transcriber(ProgramServices::speech());
     std::vector<float> samples;
     const QString name = QFileInfo(path).fileName();
     try {
@@ -188,7 +189,7 @@ Task<int> speechCheck(QStringList files, Printer print) {
         print("voice detector failed to load");
         co_return 1;
     }
-    Transcriber transcriber;
+    Transcriber transcriber(ProgramServices::speech());
     if (const auto failure = co_await loadFailure(transcriber)) {
         print("speech check failed: the speech model did not load: " + *failure);
         co_return 1;

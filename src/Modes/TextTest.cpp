@@ -119,7 +119,7 @@ int checkGames(ModeReport& report) {
         if (!QFileInfo::exists(row.path))
             continue;
         ++ran;
-        const bool found = GameGuard::isGameCategory(row.path);
+        const bool found = GameGuard::isGameCategory(Platform::bundleInfo(), row.path);
         if (found != row.expected)
             report.fail(mark + "game check " + row.path + ": got " +
                         (found ? QStringLiteral("true") : QStringLiteral("false")));

@@ -1,5 +1,6 @@
 #include "Modes/ToolModes.h"
 
+#include "App/ProgramServices.h"
 #include "Model/Preferences.h"
 #include "Model/Usage.h"
 #include "Platform/SettingsStore.h"
@@ -44,7 +45,7 @@ QString gameCheckLine(const GameGuard::Reason& reason) {
 }
 
 int gameCheck() {
-    GameGuard guard(Preferences::shared());
+    GameGuard guard(ProgramServices::gameGuard(), Preferences::shared());
     guard.evaluate();
     printLine(gameCheckLine(guard.reason()));
     return 0;

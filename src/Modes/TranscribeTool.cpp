@@ -1,6 +1,7 @@
 #include "Modes/TranscribeTool.h"
 
 #include "App/Dispatch.h"
+#include "App/ProgramServices.h"
 #include "Dictation/BoostGuard.h"
 #include "Dictation/DictationPipeline.h"
 #include "Dictation/SilenceTrimmer.h"
@@ -92,7 +93,7 @@ Task<bool> transcribe(QString path, AppCategory category, float gain, std::optio
                                 double(audio.size()) / rate,
                                 double(range ? range->size() : 0) / rate));
 
-    Transcriber transcriber(Transcriber::downloadedModel, BoostGuard::allows);
+    Transcriber transcriber(ProgramServices::speech(), {}, BoostGuard::allows);
     // The user's settings stay out of it, and so does any file: the run's own settings live in
     // memory and start from the defaults.
     Preferences prefs(Platform::scratchDefaults());

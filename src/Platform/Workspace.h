@@ -48,6 +48,11 @@ public:
     // The number the window server gives the window that receives key presses, while that window
     // lasts; nothing when no window has them or it cannot be told.
     virtual std::optional<std::uint64_t> frontmostWindowNumber() { return std::nullopt; }
+    // Whether the window with this number is still there; true where that cannot be told.
+    virtual bool windowLasts(std::uint64_t number) {
+        (void)number;
+        return true;
+    }
     // The title the window server holds for the window that receives key presses, whether or
     // not its application tells assistive technologies anything; nothing when it has none.
     virtual std::optional<QString> frontmostWindowTitle() { return std::nullopt; }

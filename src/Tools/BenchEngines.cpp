@@ -1,5 +1,6 @@
 #include "Tools/BenchEngines.h"
 
+#include "App/ProgramServices.h"
 #include "Dictation/BoostGuard.h"
 #include "Dictation/Transcriber.h"
 #include "Runtime/QueueWork.h"
@@ -75,7 +76,8 @@ Task<QString> ParakeetV2::transcribe(QString, std::vector<float> samples) {
 PocketsphinxEngine::PocketsphinxEngine(QStringList hints)
     : hints(std::move(hints)),
       transcriber(std::make_unique<Transcriber>(
-          [] { return fetched(Speech::ModelKind::transcriber); }, BoostGuard::allows)) {}
+          ProgramServices::speech(), [] { return fetched(Speech::ModelKind::transcriber); },
+          BoostGuard::allows)) {}
 
 PocketsphinxEngine::~PocketsphinxEngine() = default;
 

@@ -1,6 +1,7 @@
 #include "Tools/EndToEnd.h"
 
 #include "App/Dispatch.h"
+#include "App/ProgramServices.h"
 #include "Dictation/BoostGuard.h"
 #include "Dictation/CorrectionWatcher.h"
 #include "Dictation/Polisher.h"
@@ -205,14 +206,15 @@ void putBackPages() {
 class Run {
 public:
     Run(QualityCheck::Corpus corpus, std::optional<QStringList> only, int count,
-        Dictation dictation)
+        Dictation dictation, Paster::Services paste)
         : corpus(std::move(corpus)), only(std::move(only)), count(count),
           dictation(std::move(dictation)),
           folder(QDir::tempPath() + "/tavrin-e2e-" +
-                 QUuid::createUuid().toString(QUuid::WithoutBraces)) {}
+                 QUuid::createUuid().toString(QUuid::WithoutBraces)),
+          desktop(paste), paster(paste) {}
 
     Task<bool> go() {
-        snapshot = clipboard().clipboardItems();
+        snapshot = desktop.general.clipboardItems();
         QDir().mkpath(folder);
         signalPipe = std::make_unique<SignalPipe>([this] { stopNow(); });
         Polisher::recordForTests = true;
@@ -256,7 +258,7 @@ private:
         if (only)
             asked.insert(only->begin(), only->end());
         for (const App& app : apps())
-            if (asked.contains(app.key) && workspace().urlForApplication(app.bundleID))
+            if (asked.contains(app.key) && desktop.workspace.urlForApplication(app.bundleID))
                 chosen.push_back(app);
         for (const QString& key : asked)
             if (std::none_of(chosen.begin(), chosen.end(),
@@ -373,10 +375,10 @@ private:
         showPage(app, false);
         if (app.key != documentKey || stopping())
             co_return;
-        const auto front = workspace().frontmostApplication();
+        const auto front = desktop.workspace.frontmostApplication();
         if (!front || front->processIdentifier != pid)
             co_return;
-        const auto window = AccessibilityRead::element(accessibility().application(pid),
+        const auto window = AccessibilityRead::element(desktop.accessibility.application(pid),
                                                        AccessibilityAttribute::focusedWindow);
         const auto title = window
                                ? AccessibilityRead::string(*window, AccessibilityAttribute::title)
@@ -415,7 +417,7 @@ private:
             printLine("Your clipboard was not put back (it holds test text), so a late paste "
                       "can't put it in a chat.");
         } else {
-            auto& board = clipboard();
+            auto& board = desktop.general;
             board.clearContents();
             if (!snapshot.isEmpty())
                 board.writeObjects(snapshot);
@@ -445,6 +447,8 @@ private:
     QList<ClipboardItem> snapshot;
     std::unique_ptr<SignalPipe> signalPipe;
     std::unique_ptr<Preferences> prefs;
+    // What the run reads and puts back, as the paste does.
+    Paster::Services desktop;
     Paster paster;
     std::vector<App> chosen;
     std::set<QString> missing;
@@ -532,8 +536,8 @@ bool& stopping() {
 }
 
 Dictation realDictation() {
-    auto transcriber =
-        std::make_shared<Transcriber>(Transcriber::downloadedModel, BoostGuard::allows);
+    auto transcriber = std::make_shared<Transcriber>(
+        ProgramServices::speech(), Transcriber::ModelSource(), BoostGuard::allows);
     std::shared_ptr<Runtime::DispatchQueue> queue = Runtime::makeSerialQueue(queueName);
     Dictation made;
     made.record = [queue](QString say, QString file) {
@@ -573,8 +577,9 @@ Task<bool> run(QString corpusPath, std::optional<QStringList> only, int count,
     if (!languageModel().status().isAvailable())
         printLine("Note: no on-device language model here, so there is no cleanup step.");
     stopping() = false;
-    auto running = std::make_unique<Run>(std::get<QualityCheck::Corpus>(std::move(read)),
-                                         std::move(only), count, std::move(dictation));
+    auto running =
+        std::make_unique<Run>(std::get<QualityCheck::Corpus>(std::move(read)), std::move(only),
+                              count, std::move(dictation), ProgramServices::paste());
     co_return co_await running->go();
 }
 

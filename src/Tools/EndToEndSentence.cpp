@@ -1,5 +1,6 @@
 #include "Tools/EndToEndSentence.h"
 
+#include "App/ProgramServices.h"
 #include "Dictation/AppContext.h"
 #include "Dictation/CorrectionWatcher.h"
 #include "Dictation/Paster.h"
@@ -200,7 +201,7 @@ Task<Sentence> oneSentence(QualityCheck::Case sentence, int number, App app, pid
     Outcome outcome;
     // The judge and the block read what was said: the voice's commands are for the voice only.
     outcome.said = QualityCheck::saidText(sentence.say).trimmed();
-    outcome.target = AppContext::capture({});
+    outcome.target = AppContext::capture(ProgramServices::target(), {});
     const QString file =
         QDir(tools.folder).filePath(app.key + '-' + QString::number(number) + ".wav");
     auto samples = co_await tools.record(sentence.say, file);

@@ -1,6 +1,7 @@
 #include "Tools/QualityCheck.h"
 
 #include "App/Dispatch.h"
+#include "App/ProgramServices.h"
 #include "Dictation/BoostGuard.h"
 #include "Dictation/DictationPipeline.h"
 #include "Dictation/Polisher.h"
@@ -64,7 +65,7 @@ public:
         : corpus(std::move(corpus)), audio(audio), repeats(repeats),
           // Built-in settings in memory, so nothing is left beside the user's.
           prefs(Platform::scratchDefaults()),
-          transcriber(Transcriber::downloadedModel, BoostGuard::allows),
+          transcriber(ProgramServices::speech(), {}, BoostGuard::allows),
           queue(Runtime::makeSerialQueue(queueName)),
           scratch(QDir::tempPath() + "/tavrin-qualitycheck-" +
                   QUuid::createUuid().toString(QUuid::WithoutBraces)) {}

@@ -1,3 +1,4 @@
+#include "App/ProgramServices.h"
 #include "DesktopSupport.h"
 #include "Dictation/ContextWords.h"
 #include "Dictation/CorrectionWatcher.h"
@@ -55,6 +56,7 @@ protected:
         if (!onTestDesktop())
             GTEST_SKIP() << "needs the test desktop";
         services.emplace(RealServices::Choice{.spellChecker = true});
+        paster.emplace(ProgramServices::paste());
     }
     void TearDown() override {
         if (app) {
@@ -81,8 +83,8 @@ protected:
 
     QTemporaryDir home;
     std::unique_ptr<QProcess> app;
-    Paster paster;
     std::optional<RealServices> services;
+    std::optional<Paster> paster;
 };
 
 // The screen is read on a worker while the main thread asks the same application for its field
@@ -115,7 +117,7 @@ TEST_F(AccessibilityStressOnDesktop, ScreenReadsBesideMainThreadCallsNeitherCras
         // A paste through the editor's menu now and then, as a dictation ends: the editor's
         // tree and text change under the reader.
         if (++rounds % 25 == 0) {
-            EXPECT_TRUE(finished(paster.deliver(QString(" Zorblat %1").arg(rounds), false)))
+            EXPECT_TRUE(finished(paster->deliver(QString(" Zorblat %1").arg(rounds), false)))
                 << "paste " << rounds << " never ended beside the reader";
         }
         // The pace of the asks, not a wait: the event loop serves the pastes meanwhile, and the

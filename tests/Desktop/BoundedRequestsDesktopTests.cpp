@@ -22,7 +22,7 @@ constexpr unsigned controlKeycode = 37, shiftKeycode = 50, f2Keycode = 68, aKeyc
 
 // What stands before the caret of the field in front, as Tavrin reads it at a press.
 QString beforeCaret() {
-    return AppContext::fieldContext().recent;
+    return AppContext::fieldContext(accessibility()).recent;
 }
 
 // Applications whose answers on the accessibility bus cost them work that grows with what they

@@ -1,3 +1,4 @@
+#include "App/ProgramServices.h"
 #include "DesktopSupport.h"
 #include "Dictation/AppContext.h"
 #include "Platform/Clipboard.h"
@@ -124,7 +125,7 @@ TEST_F(DebianAppsOnDesktop, LibreOfficeWriterIsADocumentsApp) {
     DictationTarget target;
     EXPECT_TRUE(waitUntil(
         [&] {
-            target = AppContext::capture({});
+            target = AppContext::capture(ProgramServices::target(), {});
             return target.bundleID == QStringLiteral("libreoffice-writer");
         },
         120000))

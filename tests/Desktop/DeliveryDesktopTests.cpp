@@ -1,3 +1,4 @@
+#include "App/ProgramServices.h"
 #include "DesktopSupport.h"
 #include "Dictation/AppContext.h"
 #include "Dictation/HotkeyManager.h"
@@ -43,6 +44,7 @@ protected:
         if (!onTestDesktop())
             GTEST_SKIP() << "needs the test desktop";
         services.emplace(RealServices::Choice{.hotKeys = true, .primarySelection = true});
+        paster.emplace(ProgramServices::paste());
     }
     void TearDown() override {
         apps.endAll();
@@ -150,8 +152,8 @@ protected:
 
     QTemporaryDir home;
     LaunchedApps apps;
-    Paster paster;
     std::optional<RealServices> services;
+    std::optional<Paster> paster;
 };
 
 TEST_F(DeliveryOnDesktop, AGtkEditorReceivesThePasteAndTheClipboardComesBack) {
@@ -161,7 +163,7 @@ TEST_F(DeliveryOnDesktop, AGtkEditorReceivesThePasteAndTheClipboardComesBack) {
     ASSERT_TRUE(waitUntil([&] { return windowFieldText(editor).isEmpty(); }));
     copyByUser("the user's own clipboard");
 
-    EXPECT_EQ(finished(paster.deliver("dictated into the editor", true)), Paster::Delivery::sent);
+    EXPECT_EQ(finished(paster->deliver("dictated into the editor", true)), Paster::Delivery::sent);
     EXPECT_TRUE(waitUntil([&] { return windowFieldText(editor) == "dictated into the editor"; }))
         << "the editor holds: " << windowFieldText(editor).toStdString() << "\n"
         << logTail();
@@ -173,7 +175,7 @@ TEST_F(DeliveryOnDesktop, AGtkEditorReceivesThePasteAndTheClipboardComesBack) {
 // delivery reaches the editor's Paste item again instead of falling back to keys for good.
 TEST_F(DeliveryOnDesktop, AfterTheAccessibilityBusRestartsThePasteItemIsUsedAgain) {
     ASSERT_NE(openEditor(), 0) << "mousepad never came to the front and onto the accessibility bus";
-    ASSERT_EQ(finished(paster.deliver("before", false)), Paster::Delivery::sent);
+    ASSERT_EQ(finished(paster->deliver("before", false)), Paster::Delivery::sent);
     ASSERT_EQ(lastPasteLine(),
               "paste sent #" + QString::number(pastes()) + " (keys: its Paste shows Ctrl+V)")
         << logTail();
@@ -186,7 +188,7 @@ TEST_F(DeliveryOnDesktop, AfterTheAccessibilityBusRestartsThePasteItemIsUsedAgai
         << "never connected to the new bus";
     const pid_t editor = openEditor();
     ASSERT_NE(editor, 0) << "a new editor never reached the new bus";
-    ASSERT_EQ(finished(paster.deliver("after", false)), Paster::Delivery::sent);
+    ASSERT_EQ(finished(paster->deliver("after", false)), Paster::Delivery::sent);
     EXPECT_EQ(lastPasteLine(),
               "paste sent #" + QString::number(pastes()) + " (keys: its Paste shows Ctrl+V)")
         << logTail();
@@ -198,7 +200,7 @@ TEST_F(DeliveryOnDesktop, ACopyInAnotherApplicationBeforeTheRestoreStays) {
     const pid_t editor = openEditor();
     ASSERT_NE(editor, 0) << "mousepad never came to the front and onto the accessibility bus";
     copyByUser("the user's own clipboard");
-    ASSERT_EQ(finished(paster.deliver("dictated", true)), Paster::Delivery::sent);
+    ASSERT_EQ(finished(paster->deliver("dictated", true)), Paster::Delivery::sent);
     // The delivery ends once the editor has asked for the text, after the paste.
     const double delivered = Runtime::scheduler().now();
     ASSERT_TRUE(waitUntil([&] { return windowFieldText(editor) == "dictated"; })) << logTail();
@@ -223,7 +225,7 @@ TEST_F(DeliveryOnDesktop, ACopyInAnotherApplicationBeforeTheRestoreStays) {
 }
 
 TEST_F(DeliveryOnDesktop, AnFnTalkKeyRegistersNothing) {
-    HotkeyManager watcher;
+    HotkeyManager watcher(ProgramServices::talkKey());
     const Hotkey fn{Hotkey::Kind::modifier, Platform::KeyCode::fn, 0};
     watcher.registerHotkey(fn);
     EXPECT_FALSE(watcher.isListening());
@@ -237,8 +239,9 @@ TEST_F(DeliveryOnDesktop, ATerminalReceivesThePasteAndTheClipboardComesBack) {
     ASSERT_TRUE(openLineReader());
     copyByUser("copied before");
 
-    EXPECT_EQ(finished(paster.deliver("dictated into the terminal", true)), Paster::Delivery::sent);
-    paster.press(TextProcessor::TrailingKey::enter, true);
+    EXPECT_EQ(finished(paster->deliver("dictated into the terminal", true)),
+              Paster::Delivery::sent);
+    paster->press(TextProcessor::TrailingKey::enter, true);
     EXPECT_EQ(lineRead(), "dictated into the terminal") << logTail();
     EXPECT_TRUE(waitUntil([] { return clipboardText() == "copied before"; }, 4000));
 }
@@ -249,8 +252,8 @@ TEST_F(DeliveryOnDesktop, AReturnWaitsForTheTerminalToReadThePaste) {
     ASSERT_TRUE(openLineReader());
 
     const double pasted = Runtime::scheduler().now();
-    EXPECT_EQ(finished(paster.deliver("served late", false)), Paster::Delivery::sent);
-    paster.press(TextProcessor::TrailingKey::enter, true);
+    EXPECT_EQ(finished(paster->deliver("served late", false)), Paster::Delivery::sent);
+    paster->press(TextProcessor::TrailingKey::enter, true);
     // Busy past the trailing key's pause: the terminal's request for the text waits meanwhile.
     busyUntil(pasted, Paster::trailingKeyDelay);
     EXPECT_EQ(lineRead(), "served late") << logTail();
@@ -264,7 +267,7 @@ TEST_F(DeliveryOnDesktop, TheClipboardComesBackOnlyOnceTheEditorHasReadThePaste)
     copyByUser("the user's own clipboard");
 
     const double pasted = Runtime::scheduler().now();
-    EXPECT_EQ(finished(paster.deliver("served after the restore time", true)),
+    EXPECT_EQ(finished(paster->deliver("served after the restore time", true)),
               Paster::Delivery::sent);
     // Busy past the restore time: the editor's request for the text waits meanwhile.
     busyUntil(pasted, Paster::restoreDelay);
@@ -280,7 +283,7 @@ TEST_F(DeliveryOnDesktop, TheFrontmostApplicationAndItsKindComeFromTheRealWindow
     const pid_t editor = launch("mousepad", {});
     ASSERT_NE(editor, 0);
     ASSERT_TRUE(waitUntil([&] { return onBus(editor); })) << "the editor never joined the bus";
-    const DictationTarget target = AppContext::capture({});
+    const DictationTarget target = AppContext::capture(ProgramServices::target(), {});
     ASSERT_TRUE(target.windowTitle) << "no window title read";
     EXPECT_EQ(target.pid, editor);
     EXPECT_EQ(target.bundleID, QStringLiteral("org.xfce.mousepad"));
@@ -294,12 +297,13 @@ TEST_F(DeliveryOnDesktop, TheFrontmostApplicationAndItsKindComeFromTheRealWindow
     for (const unsigned key : {43u, 26u, 46u, 46u, 32u, 65u, 25u, 32u, 27u, 46u, 40u})
         keyboard.tap(key);
     EXPECT_TRUE(waitUntil([] {
-        return AppContext::capture({}).insertion == InsertionContext{"d", true, "lo world"};
-    })) << AppContext::capture({}).insertion.recent.toStdString();
+        return AppContext::capture(ProgramServices::target(), {}).insertion ==
+               InsertionContext{"d", true, "lo world"};
+    })) << AppContext::capture(ProgramServices::target(), {}).insertion.recent.toStdString();
 
     const pid_t terminal = launch("xfce4-terminal", {"--disable-server"});
     ASSERT_NE(terminal, 0);
-    const DictationTarget inTerminal = AppContext::capture({});
+    const DictationTarget inTerminal = AppContext::capture(ProgramServices::target(), {});
     EXPECT_EQ(inTerminal.pid, terminal);
     EXPECT_EQ(inTerminal.bundleID, QStringLiteral("xfce4-terminal"));
     EXPECT_EQ(inTerminal.category, AppCategory::terminal);
@@ -308,7 +312,7 @@ TEST_F(DeliveryOnDesktop, TheFrontmostApplicationAndItsKindComeFromTheRealWindow
 TEST_F(DeliveryOnDesktop, ARightControlTalkKeyFromAnotherClientPressesAndReleases) {
     constexpr unsigned rightControl = 105; // by keycode: a keysym would also press Control_L
     constexpr unsigned letterA = 38;
-    HotkeyManager watcher;
+    HotkeyManager watcher(ProgramServices::talkKey());
     std::string heard;
     hears(watcher.onPress, heard, "press ");
     hears(watcher.onRelease, heard, "release ");
@@ -332,7 +336,7 @@ TEST_F(DeliveryOnDesktop, ARightControlTalkKeyFromAnotherClientPressesAndRelease
 // keys off as ours once one does.
 TEST_F(DeliveryOnDesktop, APasteBeforeTheTapListensClaimsNoLaterKeys) {
     constexpr unsigned rightControl = 105, leftControl = 37;
-    HotkeyManager watcher;
+    HotkeyManager watcher(ProgramServices::talkKey());
     std::string heard;
     hears(watcher.onPress, heard, "press ");
     hears(watcher.onInterrupt, heard, "interrupt ");
@@ -352,7 +356,7 @@ TEST_F(DeliveryOnDesktop, APasteBeforeTheTapListensClaimsNoLaterKeys) {
 }
 
 TEST_F(DeliveryOnDesktop, ACombinationAndEscAreSystemHotKeys) {
-    HotkeyManager watcher;
+    HotkeyManager watcher(ProgramServices::talkKey());
     std::string heard;
     hears(watcher.onPress, heard, "press ");
     hears(watcher.onRelease, heard, "release ");
@@ -378,7 +382,7 @@ TEST_F(DeliveryOnDesktop, ACombinationAnotherClientHoldsIsRefused) {
     XTestClient other;
     constexpr unsigned space = 65, controlShift = 0x4 | 0x1;
     other.grab(space, controlShift);
-    HotkeyManager watcher;
+    HotkeyManager watcher(ProgramServices::talkKey());
     watcher.registerHotkey(
         Hotkey{Hotkey::Kind::combo, Platform::KeyCode::space, Hotkey::control | Hotkey::shift});
     EXPECT_FALSE(watcher.isListening());

@@ -1,3 +1,4 @@
+#include "App/ProgramServices.h"
 #include "DesktopSupport.h"
 #include "Dictation/AppContext.h"
 #include "Dictation/DictationController.h"
@@ -130,7 +131,7 @@ protected:
         prefs = std::make_unique<Preferences>(std::make_shared<Sim::MemorySettingsStore>());
         prefs->setHotkey(Hotkey{Hotkey::Kind::modifier, KeyCode::rightControl, 0});
         usage = std::make_unique<Usage>(std::make_shared<Sim::MemorySettingsStore>());
-        DictationController::Services services;
+        auto services = ProgramServices::dictation();
         services.prefs = prefs.get();
         services.usage = usage.get();
         controller = std::make_unique<DictationController>(std::move(services));

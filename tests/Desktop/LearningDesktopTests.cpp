@@ -1,3 +1,4 @@
+#include "App/ProgramServices.h"
 #include "DesktopSupport.h"
 #include "Dictation/ContextWords.h"
 #include "Dictation/CorrectionWatcher.h"
@@ -30,6 +31,7 @@ protected:
         if (!onTestDesktop())
             GTEST_SKIP() << "needs the test desktop";
         services.emplace(RealServices::Choice{.spellChecker = true});
+        paster.emplace(ProgramServices::paste());
         editor = launchEditor();
         ASSERT_NE(editor, 0) << "mousepad never came to the front";
         ASSERT_TRUE(accessibility().isProcessTrusted());
@@ -60,14 +62,14 @@ protected:
     // Pasted with the keys: a press of the Paste menu leaves GTK's field without the focused
     // state for a while.
     void type(const QString& text) {
-        ASSERT_EQ(finished(paster.deliver(text, false)), Paster::Delivery::sent);
+        ASSERT_EQ(finished(paster->deliver(text, false)), Paster::Delivery::sent);
     }
 
     QTemporaryDir home;
     std::unique_ptr<QProcess> app;
     pid_t editor = 0;
-    Paster paster;
     std::optional<RealServices> services;
+    std::optional<Paster> paster;
 };
 
 TEST_F(LearningOnDesktop, TheWordsOfAGtkWindowAreReadThroughAccessibility) {
@@ -86,7 +88,7 @@ TEST_F(LearningOnDesktop, TheWordsOfAGtkWindowAreReadThroughAccessibility) {
 
 TEST_F(LearningOnDesktop, AFixTypedAfterAPasteIsLearned) {
     // Delivered as a dictation into an editor is: through its Paste menu.
-    ASSERT_EQ(finished(paster.deliver("Send it to Brevelle", false)), Paster::Delivery::sent);
+    ASSERT_EQ(finished(paster->deliver("Send it to Brevelle", false)), Paster::Delivery::sent);
     ASSERT_TRUE(waitUntil([this] { return fieldText() == "Send it to Brevelle"; }))
         << fieldText().value_or("(unreadable)").toStdString();
     // As the dictation controller keeps a learned word: first in the user's stored words.

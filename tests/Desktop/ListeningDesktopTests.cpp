@@ -1,4 +1,5 @@
 #include "AccessibleTree.h"
+#include "ClipboardManager.h"
 #include "DesktopSupport.h"
 #include "Platform/Clipboard.h"
 #include "Platform/Workspace.h"
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -460,6 +462,42 @@ TEST_F(ListeningOnDesktop, AnEditorStoppedAcrossThePasteTakesItOnceWithTheUsersC
     EXPECT_EQ(timesIn(mousepad, heard), before + 1)
         << "Mousepad holds: " << windowFieldText(mousepad).toStdString();
     EXPECT_TRUE(app->logHas("paste #" + number + " landed late: ")) << app->story();
+}
+
+// Tavrin told to quit while Mousepad, stopped across the talk key's release, has yet to read the
+// paste: Tavrin cannot serve the words once it has gone, and the clipboard manager takes over what
+// the clipboard holds as it goes. Once Mousepad goes on it pastes the dictated words, never the
+// user's own copy.
+TEST_F(ListeningOnDesktop, AQuitWhileAStoppedEditorHasYetToReadThePasteNeverPastesTheUsersCopy) {
+    ClipboardManager manager(true);
+    ASSERT_TRUE(manager.running());
+    // Tavrin runs once per session: the suite's own goes, and the next case starts it again.
+    shared.reset();
+    RunningApp quitting;
+    ASSERT_TRUE(quitting.start());
+    ASSERT_TRUE(
+        waitUntil([&] { return quitting.hasModel() && quitting.logHas("launch v"); }, 60000))
+        << quitting.story();
+    const pid_t mousepad = mousepadInFront();
+    ASSERT_NE(mousepad, 0) << "mousepad never came to the front";
+    const QString heard = "call me when you get";
+    const int before = timesIn(mousepad, heard);
+    const auto goesOn = qScopeGuard([&] { ::kill(mousepad, SIGCONT); });
+    copyByUser();
+    ASSERT_TRUE(speakAtThePress(quitting, clip)) << quitting.story();
+    ::kill(mousepad, SIGSTOP);
+    ASSERT_TRUE(waitUntil([&] { return quitting.logHas("paste sent #"); }, 30000))
+        << quitting.story();
+    // A person gives up on it a moment later.
+    pause(2500);
+    ::kill(quitting.pid(), SIGTERM);
+    ASSERT_TRUE(quitting.process().waitForFinished(10000)) << quitting.story();
+    ::kill(mousepad, SIGCONT);
+    EXPECT_TRUE(waitUntil([&] { return timesIn(mousepad, heard) == before + 1; }, 10000))
+        << "Mousepad holds: " << windowFieldText(mousepad).toStdString() << "\n"
+        << quitting.story();
+    EXPECT_FALSE(windowFieldText(mousepad).contains(usersCopy))
+        << "Mousepad holds: " << windowFieldText(mousepad).toStdString();
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "App/ProgramServices.h"
 #include "DesktopSupport.h"
 #include "Dictation/AppContext.h"
 #include "OwnApplications.h"
@@ -103,11 +104,12 @@ TEST_F(OffTheBusOnDesktop, TheKindOfAWindowComesFromItsTitleOnTheWindowServer) {
         DictationTarget target;
         // The title is judged below, with the rest of what was captured.
         paceUntil([&] {
-            target = AppContext::capture({});
+            target = AppContext::capture(ProgramServices::target(), {});
             return target.windowTitle == row.title;
         });
         EXPECT_EQ(target.bundleID, row.windowClass) << label;
-        EXPECT_EQ(target.pid.has_value(), row.namesItsProcess) << label;
+        // A window that names no process is known by the process whose client made it.
+        EXPECT_EQ(target.pid, pid_t(window.processId())) << label;
         EXPECT_EQ(target.windowTitle, row.title) << label;
         EXPECT_EQ(target.category, row.expected) << label;
         window.kill();
@@ -136,8 +138,38 @@ TEST_F(OffTheBusOnDesktop, AProgramAnInterpreterRunsIsKnownByItsDesktopEntry) {
     window.start("/usr/bin/python3", {script});
     ASSERT_TRUE(waitUntil(
         [] { return workspace().frontmostWindowTitle() == QString("Scribble notes"); }, 15000));
-    const DictationTarget target = AppContext::capture({});
+    const DictationTarget target = AppContext::capture(ProgramServices::target(), {});
     EXPECT_EQ(target.bundleID, "org.example.Scribble");
+    EXPECT_EQ(target.category, AppCategory::code);
+}
+
+// A window that names no process (Tk's) is known by the process the X server says made it: a Tk
+// program's desktop entry, found by the script the interpreter runs, gives its kind.
+TEST_F(OffTheBusOnDesktop, AWindowThatNamesNoProcessIsKnownByTheProcessThatMadeIt) {
+    const OwnApplications installed;
+    QTemporaryDir folder;
+    const QString script = folder.filePath("sketchpad");
+    QFile file(script);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("wm title . {Sketch pad}\ntext .t\npack .t\nfocus -force .t\n");
+    file.close();
+    installed.install("org.example.Sketchpad", ("[Desktop Entry]\nType=Application\n"
+                                                "Name=Sketchpad\nExec=" +
+                                                script + " %F\nCategories=Development;\n")
+                                                   .toUtf8());
+    setBundleInfo(std::make_unique<Linux::DesktopFileBundleInfo>());
+    const auto bundlesBack = qScopeGuard([] { setBundleInfo(nullptr); });
+    window.start("wish", {script});
+    ASSERT_TRUE(waitUntil(
+        [] { return workspace().frontmostWindowTitle() == QString("Sketch pad"); }, 15000));
+    QProcess names;
+    names.start("xprop", {"-id", activeWindow(), "_NET_WM_PID"});
+    names.waitForFinished(3000);
+    ASSERT_TRUE(names.readAllStandardOutput().contains("not found"))
+        << "the window names its process after all";
+    const DictationTarget target = AppContext::capture(ProgramServices::target(), {});
+    EXPECT_EQ(target.pid, pid_t(window.processId()));
+    EXPECT_EQ(target.bundleID, "org.example.Sketchpad");
     EXPECT_EQ(target.category, AppCategory::code);
 }
 

@@ -6,6 +6,7 @@
 #include "RunningApp.h"
 #include "SpokenSentenceOnDesktop.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -13,6 +14,7 @@
 #include <QScopeGuard>
 #include <X11/keysym.h>
 #include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -111,6 +113,72 @@ protected:
                 << "the shell ran " << linesHeard(terminal) << " lines with the words\n"
                 << tavrin.story();
         }
+    }
+
+    // An editor with a terminal pane that F4 shows: its name and identity, and the command that
+    // starts it with a script as the pane's shell.
+    struct PaneEditor {
+        QString name;
+        QString identity;
+        std::function<QStringList(const QString& shellScript)> command;
+    };
+    // Kate's pane is Konsole's, run with the user's shell; Kate keeps in its data whether the pane
+    // showed when it last ran, so it has data of its own.
+    PaneEditor kate() const {
+        return {"kate", "org.kde.kate", [this](const QString& shellScript) {
+                    return QStringList{"env",
+                                       "SHELL=" + shellScript,
+                                       "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1",
+                                       "XDG_DATA_HOME=" + work.filePath("kate-data"),
+                                       "kate",
+                                       "-n",
+                                       work.filePath("notes.txt")};
+                }};
+    }
+    // Geany's pane is a VTE terminal in its message window, run with the shell its settings name.
+    PaneEditor geany() const {
+        return {"geany", "geany", [this](const QString& shellScript) {
+                    const QString settings = work.filePath("geany-settings");
+                    QDir().mkpath(settings);
+                    QFile file(settings + "/geany.conf");
+                    if (file.open(QIODevice::WriteOnly))
+                        file.write(("[VTE]\nload_vte=true\nshell=" + shellScript + "\n").toUtf8());
+                    return QStringList{"geany", "-c", settings, "-i", work.filePath("notes.txt")};
+                }};
+    }
+
+    // `pane`'s editor in front with its terminal pane shown and holding the keys, the pane's shell
+    // at its prompt, the user's selection empty; `pid` is its process.
+    void openTerminalPane(const PaneEditor& pane, pid_t& pid) {
+        const QString shellScript = work.filePath(pane.name + "-shell");
+        QFile launcher(shellScript);
+        ASSERT_TRUE(launcher.open(QIODevice::WriteOnly));
+        launcher.write(("#!/bin/sh\nexec " + shell(pane.name).join(' ') + "\n").toUtf8());
+        launcher.close();
+        launcher.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                QFileDevice::ExeOwner);
+        const QStringList command = pane.command(shellScript);
+        ASSERT_TRUE(startInFront(editor, command.front(), command.mid(1), pane.identity))
+            << "never came to the front";
+        // F4 shows the pane (and hides it again): pressed once, when the editor answers the bus.
+        pid = workspace().frontmostApplication()->processIdentifier;
+        ASSERT_TRUE(waitUntil([&] { return !AccessibleTree::showing(pid).empty(); }, 20000));
+        constexpr unsigned f4 = 70;
+        keyboard.tap(f4);
+        ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(ready(pane.name)); }, 30000))
+            << "the terminal pane's shell never showed its prompt";
+        // Qt leaves a container above the pane unmarked as showing while the terminal shows.
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const auto shown = AccessibleTree::everything(pid);
+                return std::any_of(
+                    shown.begin(), shown.end(), [](const AccessibleTree::Shown& item) {
+                        return item.focused && item.onScreen && item.role == "terminal";
+                    });
+            },
+            10000))
+            << "the terminal pane never took the keys";
+        ASSERT_FALSE(somethingSelected());
     }
 
     // How many lines the shell ran hold the sentence.
@@ -293,39 +361,35 @@ TEST_F(PasteTargetsOnDesktop, ThreeDictationsIntoAWordProcessorsFindBarLandThere
 // user's next key), with the user's clipboard back after each.
 TEST_F(PasteTargetsOnDesktop, ThreeDictationsLandAtTheShellPromptOfAnEditorsTerminalPane) {
     ASSERT_TRUE(startTavrin()) << tavrin.story();
-    // The pane's shell is the user's shell.
-    const QString shellScript = work.filePath("kate-shell");
-    QFile launcher(shellScript);
-    ASSERT_TRUE(launcher.open(QIODevice::WriteOnly));
-    launcher.write(("#!/bin/sh\nexec " + shell("kate").join(' ') + "\n").toUtf8());
-    launcher.close();
-    launcher.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                            QFileDevice::ExeOwner);
-    QProcess kate;
-    ASSERT_TRUE(startInFront(kate, "env",
-                             {"SHELL=" + shellScript, "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1", "kate",
-                              "-n", work.filePath("notes.txt")},
-                             "org.kde.kate"))
-        << "never came to the front";
-    // F4 shows the pane and hides it again: pressed once, when Kate answers the bus.
-    const pid_t katePid = workspace().frontmostApplication()->processIdentifier;
-    ASSERT_TRUE(waitUntil([&] { return !AccessibleTree::showing(katePid).empty(); }, 20000));
-    constexpr unsigned f4 = 70;
-    keyboard.tap(f4);
-    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(ready("kate")); }, 30000))
-        << "the terminal pane's shell never showed its prompt";
-    // Qt leaves a container above the pane unmarked as showing while the terminal shows.
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            const auto shown = AccessibleTree::everything(katePid);
-            return std::any_of(shown.begin(), shown.end(), [](const AccessibleTree::Shown& item) {
-                return item.focused && item.onScreen && item.role == "terminal";
-            });
-        },
-        10000))
-        << "the terminal pane never took the keys";
-    ASSERT_FALSE(somethingSelected());
+    pid_t pid = 0;
+    ASSERT_NO_FATAL_FAILURE(openTerminalPane(kate(), pid));
     dictateThreeLinesAtThePrompt("kate");
+}
+
+// A busy editor answers the accessibility bus late: while the user dictates, it runs for 20 ms of
+// every 420 ms, as on a machine under load, and its menus and the object with its keys are not
+// read within the time a paste gives them. Its terminal pane (Kate's Konsole, Geany's VTE) takes
+// three dictations in a row at its shell's prompt all the same, not the editor's Ctrl+V, with
+// which bash quotes the user's next key, with the user's clipboard back after each.
+TEST_F(PasteTargetsOnDesktop, ThreeDictationsLandAtTheShellPromptOfABusyEditorsTerminalPane) {
+    ASSERT_TRUE(startTavrin()) << tavrin.story();
+    for (const PaneEditor& pane : {kate(), geany()}) {
+        SCOPED_TRACE(pane.name.toStdString());
+        pid_t pid = 0;
+        ASSERT_NO_FATAL_FAILURE(openTerminalPane(pane, pid));
+        QProcess load;
+        load.start("sh", {"-c", QString("while kill -STOP %1; do sleep 0.4; kill -CONT %1; "
+                                        "sleep 0.02; done")
+                                    .arg(pid)});
+        const auto idle = qScopeGuard([&] {
+            load.kill();
+            load.waitForFinished(3000);
+            ::kill(pid, SIGCONT);
+            editor.kill();
+            editor.waitForFinished(3000);
+        });
+        ASSERT_NO_FATAL_FAILURE(dictateThreeLinesAtThePrompt(pane.name));
+    }
 }
 
 // The layouts and options people type with. A key is a symbol in the user's layout and group: the

@@ -1,3 +1,4 @@
+#include "App/ProgramServices.h"
 #include "ClipboardManager.h"
 #include "DesktopSupport.h"
 #include "Dictation/AppContext.h"
@@ -5,7 +6,9 @@
 #include "Platform/Accessibility.h"
 #include "Platform/Clipboard.h"
 #include "Platform/KeyEvents.h"
+#include "Platform/Linux/ProcFsProcesses.h"
 #include "Platform/Log.h"
+#include "Platform/Processes.h"
 #include "Platform/Workspace.h"
 #include "QtPrinters.h"
 #include "RealServices.h"
@@ -42,13 +45,16 @@ protected:
         if (!onTestDesktop())
             GTEST_SKIP() << "needs the test desktop";
         services.emplace(RealServices::Choice{.primarySelection = true});
-        paster = std::make_unique<Paster>();
+        setProcesses(std::make_unique<Linux::ProcFsProcesses>());
+        paster = std::make_unique<Paster>(ProgramServices::paste());
+        logStart = int(logged().size()) - 1;
     }
     void TearDown() override {
         if (paster)
             paster->restoreNow();
         paster.reset();
         apps.endAll();
+        setProcesses(nullptr);
         services.reset();
     }
 
@@ -85,17 +91,20 @@ protected:
         return done;
     }
 
-    static QStringList logged() {
+    // The log's lines since the test began: the suite's tests share one log.
+    QStringList logged() const {
         Log::flush();
         QFile file(Log::url());
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split('\n')
-                                              : QStringList();
+        return file.open(QIODevice::ReadOnly)
+                   ? QString::fromUtf8(file.readAll()).split('\n').mid(logStart)
+                   : QStringList();
     }
-    static std::string logTail() { return logged().mid(-8).join('\n').toStdString(); }
+    std::string logTail() const { return logged().mid(-8).join('\n').toStdString(); }
 
     QTemporaryDir home;
     LaunchedApps apps;
     std::unique_ptr<Paster> paster;
+    int logStart = 0;
     std::optional<RealServices> services;
 };
 
@@ -119,6 +128,128 @@ TEST_F(SharedClipboardOnDesktop, AnEditorStoppedAcrossTwoPastesTakesEachOnceInOr
         << "the clipboard holds: " << clipboardText().toStdString() << "\n"
         << logTail();
     EXPECT_EQ(windowFieldText(editor), "The first. The second.");
+}
+
+// A GTK program that asks for the clipboard's text every half second, as clipboard histories do.
+QStringList gtkPoller(const QString& folder) {
+    const QString script = folder + "/poller.py";
+    QFile file(script);
+    if (file.open(QIODevice::WriteOnly))
+        file.write("import gi\ngi.require_version('Gtk', '3.0')\n"
+                   "from gi.repository import Gtk, Gdk, GLib\n"
+                   "board = Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD)\n"
+                   "def poll():\n    board.wait_for_text()\n    return True\n"
+                   "GLib.timeout_add(500, poll)\nGtk.main()\n");
+    return {"/usr/bin/python3", script};
+}
+
+// Mousepad stopped across a paste while another program reads the clipboard (a GTK program
+// polling it, Parcellite) or takes over each new one: once it goes on it takes the words once,
+// and the user's copy comes back after them.
+TEST_F(SharedClipboardOnDesktop, AnEditorStoppedAcrossAPasteTakesItWhileAnotherProgramReads) {
+    const struct {
+        const char* name;
+        QStringList command; // none: a manager that takes each new clipboard over
+    } readers[] = {
+        {"a GTK program polling", gtkPoller(home.path())},
+        {"Parcellite", {"parcellite", "--no-icon"}},
+        {"a manager taking each copy over", {}},
+    };
+    for (const auto& other : readers) {
+        SCOPED_TRACE(other.name);
+        QProcess reader;
+        std::optional<ClipboardManager> manager;
+        if (other.command.isEmpty())
+            manager.emplace(true);
+        else
+            startWithHome(reader, other.command.first(), other.command.mid(1),
+                          home.filePath("reader-home"));
+        const pid_t editor = openEditor();
+        ASSERT_NE(editor, 0) << "mousepad never came to the front and onto the accessibility bus";
+        copyByUser(usersCopy);
+        ASSERT_TRUE(waitUntil([] {
+            return clipboard().lastReadSinceWrite(std::nullopt).has_value();
+        })) << "the other program never read the user's copy";
+        ::kill(editor, SIGSTOP);
+        const auto done = startDelivery("Dictated words.");
+        ASSERT_TRUE(waitUntil([&] { return done->has_value(); }, 10000)) << logTail();
+        // A person comes back to it a moment later.
+        pause(2500);
+        ::kill(editor, SIGCONT);
+        EXPECT_TRUE(waitUntil([&] { return windowFieldText(editor) == "Dictated words."; }, 10000))
+            << "Mousepad holds: " << windowFieldText(editor).toStdString() << "\n"
+            << logTail();
+        EXPECT_TRUE(clipboardBecomes(usersCopy, 10000))
+            << "the clipboard holds: " << clipboardText().toStdString() << "\n"
+            << logTail();
+        EXPECT_EQ(windowFieldText(editor), "Dictated words.");
+        apps.endAll();
+        reader.kill();
+        reader.waitForFinished(3000);
+    }
+}
+
+// Mousepad stopped before a dictation that it therefore does not take in time, and a second
+// dictation into it before it goes on: it takes both once, in order, and the user's copy comes
+// back after them.
+TEST_F(SharedClipboardOnDesktop, AnEditorStoppedBeforeTwoDictationsTakesEachOnceInOrder) {
+    const pid_t editor = openEditor();
+    ASSERT_NE(editor, 0) << "mousepad never came to the front and onto the accessibility bus";
+    copyByUser(usersCopy);
+    ::kill(editor, SIGSTOP);
+    const auto first = startDelivery("The first.");
+    ASSERT_TRUE(waitUntil([&] { return first->has_value(); }, 10000)) << logTail();
+    ASSERT_EQ(**first, Paster::Delivery::notTaken) << logTail();
+    pause(3000);
+    const auto second = startDelivery(" The second.");
+    pause(5000);
+    ::kill(editor, SIGCONT);
+    EXPECT_TRUE(
+        waitUntil([&] { return windowFieldText(editor) == "The first. The second."; }, 15000))
+        << "Mousepad holds: " << windowFieldText(editor).toStdString() << "\n"
+        << logTail();
+    EXPECT_TRUE(clipboardBecomes(usersCopy, 10000))
+        << "the clipboard holds: " << clipboardText().toStdString() << "\n"
+        << logTail();
+    EXPECT_EQ(windowFieldText(editor), "The first. The second.");
+}
+
+// A window that closes has read nothing: xlogo, which takes no paste, closed after a paste it
+// never read is not said to have taken it late, the user's copy is back, and a copy the user makes
+// next is what the next program to read the clipboard gets (the X server gives that program the
+// number xlogo's connection had).
+TEST_F(SharedClipboardOnDesktop, AWindowClosedAfterAPasteItNeverReadTookNothing) {
+    QProcess logo;
+    ASSERT_NE(startWithHome(logo, "xlogo", {}, home.filePath("xlogo-home")), 0);
+    ASSERT_TRUE(waitUntil(
+        [] {
+            const auto front = workspace().frontmostApplication();
+            return front && front->bundleIdentifier == QString("XLogo");
+        },
+        15000))
+        << "xlogo never came to the front";
+    copyByUser(usersCopy);
+    ASSERT_EQ(finished(paster->deliver("dictated words", true)), Paster::Delivery::notTaken)
+        << logTail();
+    logo.terminate();
+    ASSERT_TRUE(logo.waitForFinished(5000));
+    // This process serves the clipboard from its event loop while the other reads.
+    const auto readByAnother = [] {
+        QProcess reader;
+        reader.start("xclip", {"-selection", "clipboard", "-o"});
+        paceUntil([&] { return reader.state() == QProcess::NotRunning; });
+        return QString::fromUtf8(reader.readAllStandardOutput());
+    };
+    EXPECT_TRUE(waitUntil([&] { return readByAnother() == usersCopy; }, 5000))
+        << "another program reads: " << readByAnother().toStdString() << "\n"
+        << logTail();
+    QProcess copying;
+    copying.start("sh", {"-c", "printf 'a new copy' | xclip -selection clipboard -i"});
+    ASSERT_TRUE(copying.waitForFinished(5000));
+    EXPECT_TRUE(waitUntil([&] { return readByAnother() == "a new copy"; }, 5000))
+        << "another program reads: " << readByAnother().toStdString() << "\n"
+        << logTail();
+    EXPECT_TRUE(logged().filter("landed late").isEmpty()) << logTail();
 }
 
 // A clipboard manager that takes every new clipboard over gets nothing of a paste's words while
@@ -179,7 +310,7 @@ TEST_F(SharedClipboardOnDesktop, ATerminalThatAsksBeforePastingLinesGetsTheWords
     const auto window = workspace().frontmostWindowNumber();
     ASSERT_TRUE(window);
     copyByUser(usersCopy);
-    const DictationTarget target = AppContext::identify({});
+    const DictationTarget target = AppContext::identify(ProgramServices::target(), {});
     const QString words = "rinse the brushes\ndry the cups";
     EXPECT_EQ(finished(paster->deliver(words, true)), Paster::Delivery::sent) << logTail();
     paster->press(TextProcessor::TrailingKey::enter, true, target);

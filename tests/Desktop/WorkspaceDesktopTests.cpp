@@ -1,3 +1,4 @@
+#include "App/ProgramServices.h"
 #include "DesktopSupport.h"
 #include "Dictation/GameGuard.h"
 #include "Install.h"
@@ -117,7 +118,7 @@ TEST_F(WorkspaceOnDesktop, TheGuardPausesForAnApplicationFiledUnderGames) {
         "[Desktop Entry]\nName=Pad Quest\nExec=mousepad %F\nCategories=Game;RolePlaying;\n");
     entry.close();
     Preferences prefs(std::make_shared<Sim::MemorySettingsStore>());
-    GameGuard guard(prefs);
+    GameGuard guard(ProgramServices::gameGuard(), prefs);
     std::vector<GameGuard::Reason> changes;
     guard.onChange = [&](const GameGuard::Reason& reason) {
         changes.push_back(reason);

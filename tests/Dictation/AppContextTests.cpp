@@ -189,6 +189,7 @@ protected:
     void frontmost(QString bundleID, QString name, pid_t pid = 42) {
         workspace->frontmost = Platform::RunningApplication{bundleID, pid, name, std::nullopt};
     }
+    AppContext::Services services() { return {*workspace, *ax, *bundles}; }
     std::shared_ptr<Platform::Sim::SimAXElement> field;
 };
 
@@ -228,23 +229,23 @@ TEST_F(CaptureTest, TheInsertionContextComesFromTheRangeOrTheValue) {
         if (row.value)
             field->set(AccessibilityAttribute::value, *row.value);
         caretAt(row.caret);
-        EXPECT_EQ(AppContext::capture({}).insertion, row.expected) << row.label;
+        EXPECT_EQ(AppContext::capture(services(), {}).insertion, row.expected) << row.label;
     }
 }
 
 TEST_F(CaptureTest, UnreadableFieldsGiveTheUnreadContext) {
     answersRanges("abc");
     field->fail(AccessibilityAttribute::selectedTextRange, AccessibilityError::cannotComplete);
-    EXPECT_EQ(AppContext::capture({}).insertion, InsertionContext());
+    EXPECT_EQ(AppContext::capture(services(), {}).insertion, InsertionContext());
     field->set(AccessibilityAttribute::selectedTextRange, QStringLiteral("not a range"));
-    EXPECT_EQ(AppContext::capture({}).insertion, InsertionContext());
+    EXPECT_EQ(AppContext::capture(services(), {}).insertion, InsertionContext());
     caretAt(2);
     ax->trusted = false;
-    EXPECT_EQ(AppContext::capture({}).insertion, InsertionContext());
+    EXPECT_EQ(AppContext::capture(services(), {}).insertion, InsertionContext());
     ax->trusted = true;
     ax->systemWideElement->fail(AccessibilityAttribute::focusedUIElement,
                                 AccessibilityError::noValue);
-    EXPECT_EQ(AppContext::capture({}).insertion, InsertionContext());
+    EXPECT_EQ(AppContext::capture(services(), {}).insertion, InsertionContext());
 }
 
 // A focused sheet or cell that answers that it holds no text (it is not being edited) takes the
@@ -267,7 +268,8 @@ TEST_F(CaptureTest, OnlyASheetOrCellWithoutTextHasNothingBeforeTheWords) {
     for (const auto& row : cases) {
         field->set(AccessibilityAttribute::role, QString(row.role));
         field->fail(AccessibilityAttribute::selectedTextRange, row.error);
-        EXPECT_EQ(AppContext::capture({}).insertion, row.expected) << row.role << " " << row.error;
+        EXPECT_EQ(AppContext::capture(services(), {}).insertion, row.expected)
+            << row.role << " " << row.error;
     }
 }
 
@@ -278,7 +280,7 @@ TEST_F(CaptureTest, TheFrontmostApplicationItsWindowTitleAndCategory) {
     ax->app(42)->set(AccessibilityAttribute::focusedWindow,
                      AccessibilityValue(Platform::AccessibilityElementRef(window)));
     caretAt(0);
-    const DictationTarget target = AppContext::capture({});
+    const DictationTarget target = AppContext::capture(services(), {});
     EXPECT_EQ(target.bundleID, QStringLiteral("com.apple.Terminal"));
     EXPECT_EQ(target.pid, 42);
     EXPECT_EQ(target.appName, "Terminal");
@@ -287,7 +289,7 @@ TEST_F(CaptureTest, TheFrontmostApplicationItsWindowTitleAndCategory) {
     EXPECT_EQ(target.insertion, (InsertionContext{std::nullopt, true, ""}));
 
     ax->trusted = false;
-    const DictationTarget untrusted = AppContext::capture({});
+    const DictationTarget untrusted = AppContext::capture(services(), {});
     EXPECT_EQ(untrusted.windowTitle, std::nullopt);
     EXPECT_EQ(untrusted.category, terminal);
 }
@@ -297,9 +299,9 @@ TEST_F(CaptureTest, AnApplicationNoRowNamesIsKnownByItsDesktopEntry) {
     const QString desktopFile = "/usr/share/applications/lxterminal.desktop";
     bundles->categoriesByFile[desktopFile] = {"GTK", "System", "TerminalEmulator"};
     frontmost("lxterminal", "LXTerminal");
-    EXPECT_EQ(AppContext::capture({}).category, other) << "no desktop file";
+    EXPECT_EQ(AppContext::capture(services(), {}).category, other) << "no desktop file";
     workspace->frontmost->bundlePath = desktopFile;
-    EXPECT_EQ(AppContext::capture({}).category, terminal);
+    EXPECT_EQ(AppContext::capture(services(), {}).category, terminal);
 }
 
 // Browsers started while assistive technologies were off and terminals that draw their own
@@ -362,7 +364,7 @@ TEST_F(CaptureTest, AWindowOffTheAccessibilityServiceIsKnownByItsWindowServerTit
         }
         ax->trusted = row.trusted;
         workspace->frontWindowTitle = row.serverTitle;
-        const DictationTarget target = AppContext::capture({});
+        const DictationTarget target = AppContext::capture(services(), {});
         EXPECT_EQ(target.windowTitle, row.expectedTitle) << row.label;
         EXPECT_EQ(target.category, row.expected) << row.label;
     }
@@ -371,7 +373,7 @@ TEST_F(CaptureTest, AWindowOffTheAccessibilityServiceIsKnownByItsWindowServerTit
 TEST_F(CaptureTest, NoFrontmostApplicationStillReadsTheField) {
     answersRanges("ab");
     caretAt(2);
-    const DictationTarget target = AppContext::capture({});
+    const DictationTarget target = AppContext::capture(services(), {});
     EXPECT_EQ(target.appName, "Unknown app");
     EXPECT_EQ(target.bundleID, std::nullopt);
     EXPECT_EQ(target.pid, std::nullopt);
@@ -387,7 +389,7 @@ TEST_F(CaptureTest, TheTitleIsNotReadFromThisProcessOrAWrongType) {
         ->set(AccessibilityAttribute::focusedWindow,
               AccessibilityValue(Platform::AccessibilityElementRef(window)));
     workspace->frontWindowTitle = QStringLiteral("Tavrin");
-    DictationTarget target = AppContext::capture({});
+    DictationTarget target = AppContext::capture(services(), {});
     EXPECT_EQ(target.windowTitle, std::nullopt);
     EXPECT_EQ(target.appName, "Unknown app") << "an empty name";
     workspace->frontWindowTitle.reset();
@@ -395,7 +397,7 @@ TEST_F(CaptureTest, TheTitleIsNotReadFromThisProcessOrAWrongType) {
     frontmost("dev.example.other", "Other");
     ax->app(42)->set(AccessibilityAttribute::focusedWindow,
                      QStringLiteral("a string, not an element"));
-    EXPECT_EQ(AppContext::capture({}).windowTitle, std::nullopt);
+    EXPECT_EQ(AppContext::capture(services(), {}).windowTitle, std::nullopt);
 }
 
 // The accessibility reads leave this process out, so a field of its own that has the keys (the
@@ -431,10 +433,11 @@ TEST_F(CaptureTest, AFieldOfThisProcessIsReadInPlace) {
         caret.setPosition(row.caret);
         box->setTextCursor(caret);
         row.focus->setFocus(Qt::OtherFocusReason);
-        EXPECT_EQ(AppContext::capture({}).insertion, row.expected) << row.label;
+        EXPECT_EQ(AppContext::capture(services(), {}).insertion, row.expected) << row.label;
     }
     window.hide();
-    EXPECT_EQ(AppContext::capture({}).insertion, InsertionContext()) << "no window has the keys";
+    EXPECT_EQ(AppContext::capture(services(), {}).insertion, InsertionContext())
+        << "no window has the keys";
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include "Runtime/Timeout.h"
 #include "SimDesktop.h"
 #include "Speech/Sim/ScriptedSpeechRecognition.h"
+#include "Speech/SpeechModels.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,12 @@ class DictationControllerTest : public SimDesktop {
 public:
     void SetUp() override {
         SimDesktop::SetUp();
+        // A message to an application slow to answer spends its time in steps too: the
+        // microphone goes on hearing meanwhile, as the work beside the recording waits on its own
+        // thread.
+        ax->elapse = [this](double seconds) {
+            runFor(seconds);
+        };
         hardware = install<Platform::Sim::SimAudioHardware>(Platform::setAudioHardware);
         components = install<Platform::Sim::SimAudioComponents>(Platform::setAudioComponents);
         components->deviceFormat = Platform::AudioFormat{16000, 1};
@@ -90,7 +97,11 @@ public:
     DictationController& dictation() {
         if (controller)
             return *controller;
-        DictationController::Services services;
+        DictationController::Services services{
+            .talkKey = {*hotKeys, *keys, *ax},
+            .target = {*workspace, *ax, *bundles},
+            .speech = {*speech, Speech::speechModels()},
+            .paste = {*board, *selection, *keys, *workspace, *ax, Platform::processes(), *bundles}};
         services.prefs = prefs.get();
         services.usage = usage.get();
         services.pipeline = [this](std::vector<float> samples, AppCategory category,
@@ -1484,23 +1495,40 @@ TEST_F(DictationControllerTest, TextForAWindowThatLeftTheFrontStaysOnTheClipboar
     EXPECT_TRUE(board->items.first().types().contains(Platform::ClipboardType::transient));
 }
 
-// The window can go in the moment between the paste and its Return: the key is not pressed
-// into whatever comes to the front.
+// The window can go in the moment between the paste and its Return, or the application asks a
+// question of its own before it pastes: the key is not pressed into whatever comes to the front,
+// and the log says it was skipped, not pressed.
 TEST_F(DictationControllerTest, AReturnAfterThePasteIsNotPressedOnceTheTargetHasGone) {
-    aimAtEditor(*this, [](DictationControllerTest&) {});
-    result.key = TextProcessor::TrailingKey::enter;
-    down();
-    runTo(1);
-    up();
-    const double limit = clock->now() + 10;
-    while (posted(KeyCode::v) == 0 && clock->now() < limit)
-        runFor(0.01);
-    ASSERT_EQ(posted(KeyCode::v), 1);
-    editorClosed(*this);
-    runFor(5);
-    EXPECT_EQ(posted(KeyCode::returnKey), 0);
-    EXPECT_TRUE(
-        logged().contains("key skipped: enter, the app it was meant for is no longer in front"));
+    const struct {
+        const char* name;
+        std::function<void(DictationControllerTest&)> meanwhile;
+        QString skipped;
+    } cases[] = {
+        {"the editor closed", editorClosed,
+         "key skipped: enter, the app it was meant for is no longer in front"},
+        {"the editor's own question in front",
+         [](DictationControllerTest& t) { t.workspace->frontWindow = 8; },
+         "key skipped: enter, another window of the app it was meant for is in front"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        TearDown();
+        SetUp();
+        aimAtEditor(*this, [](DictationControllerTest&) {});
+        result.key = TextProcessor::TrailingKey::enter;
+        down();
+        runTo(1);
+        up();
+        const double limit = clock->now() + 10;
+        while (posted(KeyCode::v) == 0 && clock->now() < limit)
+            runFor(0.01);
+        ASSERT_EQ(posted(KeyCode::v), 1);
+        row.meanwhile(*this);
+        runFor(5);
+        EXPECT_EQ(posted(KeyCode::returnKey), 0);
+        EXPECT_TRUE(logged().contains(row.skipped)) << logged().join('\n').toStdString();
+        EXPECT_FALSE(logged().contains("dictation: pressed enter"));
+    }
 }
 
 // Without Accessibility the text waits for the user, and the pill names the keys that paste it

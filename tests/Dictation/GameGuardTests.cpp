@@ -68,7 +68,8 @@ public:
     }
 
     GameGuard& made() {
-        guard = std::make_unique<GameGuard>(*prefs);
+        guard = std::make_unique<GameGuard>(
+            GameGuard::Services{*workspace, *thermal, *processes, *bundles}, *prefs);
         guard->onChange = [this](const GameGuard::Reason& reason) {
             changes.push_back(reason);
         };
@@ -389,11 +390,11 @@ TEST_F(GameGuardTest, WorkspaceAndHeatChangesEvaluateUntilTheGuardIsGone) {
 
 TEST_F(GameGuardTest, ABundleCategoryIsReadOncePerLocation) {
     bundles->categoriesByFile["/apps/once.desktop"] = {"Game"};
-    EXPECT_TRUE(GameGuard::isGameCategory(QString("/apps/once.desktop")));
+    EXPECT_TRUE(GameGuard::isGameCategory(*bundles, QString("/apps/once.desktop")));
     bundles->categoriesByFile.clear();
-    EXPECT_TRUE(GameGuard::isGameCategory(QString("/apps/once.desktop")));
+    EXPECT_TRUE(GameGuard::isGameCategory(*bundles, QString("/apps/once.desktop")));
     EXPECT_EQ(bundles->reads, 1);
-    EXPECT_FALSE(GameGuard::isGameCategory(std::nullopt));
+    EXPECT_FALSE(GameGuard::isGameCategory(*bundles, std::nullopt));
     EXPECT_EQ(bundles->reads, 1);
 }
 

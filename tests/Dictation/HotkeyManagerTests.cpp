@@ -17,18 +17,23 @@ class HotkeyManagerTest : public SimDesktop {
 protected:
     void SetUp() override {
         SimDesktop::SetUp();
-        watcher.onPress = [this] {
+        watcher.emplace(services());
+        watcher->onPress = [this] {
             heard += "press ";
         };
-        watcher.onRelease = [this] {
+        watcher->onRelease = [this] {
             heard += "release ";
         };
-        watcher.onInterrupt = [this] {
+        watcher->onInterrupt = [this] {
             heard += "interrupt ";
         };
-        watcher.onCancel = [this] {
+        watcher->onCancel = [this] {
             heard += "cancel ";
         };
+    }
+    void TearDown() override {
+        watcher.reset();
+        SimDesktop::TearDown();
     }
     void flags(std::uint16_t keyCode, std::uint64_t held) {
         keys->sessionFlags = held;
@@ -39,11 +44,13 @@ protected:
     }
     void watchModifier(std::uint16_t keyCode) {
         keys->listenAccess = true;
-        watcher.registerHotkey(Hotkey{Hotkey::Kind::modifier, keyCode, 0});
-        ASSERT_TRUE(watcher.isListening());
+        watcher->registerHotkey(Hotkey{Hotkey::Kind::modifier, keyCode, 0});
+        ASSERT_TRUE(watcher->isListening());
     }
 
-    HotkeyManager watcher;
+    HotkeyManager::Services services() { return {*hotKeys, *keys, *ax}; }
+
+    std::optional<HotkeyManager> watcher;
     std::string heard;
 };
 
@@ -167,16 +174,16 @@ TEST_F(HotkeyManagerTest, ATapDisabledWhileTheKeyIsStillHeldKeepsItDown) {
 
 TEST_F(HotkeyManagerTest, ACombinationPressesAndReleasesAndEscReleaseIsNothing) {
     const Hotkey combo{Hotkey::Kind::combo, KeyCode::space, Flag::command | Flag::shift};
-    watcher.registerHotkey(combo);
-    ASSERT_TRUE(watcher.isListening());
-    watcher.registerEscape();
+    watcher->registerHotkey(combo);
+    ASSERT_TRUE(watcher->isListening());
+    watcher->registerEscape();
     EXPECT_TRUE(hotKeys->press(KeyCode::space, 0x300, HotKeyEventKind::pressed));
     EXPECT_TRUE(hotKeys->press(KeyCode::space, 0x300, HotKeyEventKind::released));
     EXPECT_TRUE(hotKeys->press(KeyCode::escape, 0, HotKeyEventKind::pressed));
     EXPECT_TRUE(hotKeys->press(KeyCode::escape, 0, HotKeyEventKind::released));
     EXPECT_EQ(heard, "press release cancel ");
     EXPECT_TRUE(logged().contains("hotkey combo " + combo.display() + " registered=true status=0"));
-    watcher.unregisterEscape();
+    watcher->unregisterEscape();
     EXPECT_FALSE(hotKeys->press(KeyCode::escape, 0, HotKeyEventKind::pressed));
 }
 
@@ -185,13 +192,13 @@ TEST_F(HotkeyManagerTest, ACombinationPressesAndReleasesAndEscReleaseIsNothing) 
 TEST_F(HotkeyManagerTest, EscCancelsWhateverModifiersAreHeldWithIt) {
     using namespace Platform::HotKeyModifier;
     watchModifier(KeyCode::rightControl);
-    watcher.registerEscape();
+    watcher->registerEscape();
     for (const std::uint32_t held : {0u, controlKey, controlKey | shiftKey, optionKey, cmdKey}) {
         heard.clear();
         EXPECT_TRUE(hotKeys->press(KeyCode::escape, held, HotKeyEventKind::pressed)) << held;
         EXPECT_EQ(heard, "cancel ") << held;
     }
-    watcher.unregisterEscape();
+    watcher->unregisterEscape();
     EXPECT_FALSE(hotKeys->press(KeyCode::escape, controlKey, HotKeyEventKind::pressed));
 }
 
@@ -201,24 +208,24 @@ TEST_F(HotkeyManagerTest, TakesOnlyTheKeysOfItsCombination) {
     const KeyEvent comboDown{EventType::keyDown, KeyCode::space, Flag::control | Flag::shift, 0};
     const KeyEvent plainSpace{EventType::keyDown, KeyCode::space, 0, 0};
     const KeyEvent letter{EventType::keyDown, KeyCode::a, Flag::control | Flag::shift, 0};
-    watcher.registerHotkey(
+    watcher->registerHotkey(
         Hotkey{Hotkey::Kind::combo, KeyCode::space, Flag::control | Flag::shift});
-    EXPECT_TRUE(watcher.takesKey(comboDown));
-    EXPECT_FALSE(watcher.takesKey(plainSpace));
-    EXPECT_FALSE(watcher.takesKey(letter));
+    EXPECT_TRUE(watcher->takesKey(comboDown));
+    EXPECT_FALSE(watcher->takesKey(plainSpace));
+    EXPECT_FALSE(watcher->takesKey(letter));
     hotKeys->heldElsewhere.insert({KeyCode::space, 0x1200});
-    watcher.registerHotkey(
+    watcher->registerHotkey(
         Hotkey{Hotkey::Kind::combo, KeyCode::space, Flag::control | Flag::shift});
-    EXPECT_FALSE(watcher.takesKey(comboDown)) << "another application holds it";
+    EXPECT_FALSE(watcher->takesKey(comboDown)) << "another application holds it";
     watchModifier(KeyCode::rightControl);
-    EXPECT_FALSE(watcher.takesKey(comboDown));
+    EXPECT_FALSE(watcher->takesKey(comboDown));
 }
 
 TEST_F(HotkeyManagerTest, RegisteringTwiceLeavesOneRegistrationAndOneHandler) {
     const Hotkey combo{Hotkey::Kind::combo, KeyCode::space, Flag::control};
-    watcher.registerHotkey(combo);
-    watcher.registerHotkey(combo);
-    EXPECT_TRUE(watcher.isListening());
+    watcher->registerHotkey(combo);
+    watcher->registerHotkey(combo);
+    EXPECT_TRUE(watcher->isListening());
     EXPECT_EQ(hotKeys->registrations.size(), 1u);
     EXPECT_EQ(hotKeys->handlersInstalled, 1);
     watchModifier(KeyCode::rightCommand);
@@ -230,8 +237,8 @@ TEST_F(HotkeyManagerTest, RegisteringTwiceLeavesOneRegistrationAndOneHandler) {
 TEST_F(HotkeyManagerTest, ACombinationHeldElsewhereIsNotListening) {
     hotKeys->heldElsewhere.insert({KeyCode::space, 0x100});
     const Hotkey combo{Hotkey::Kind::combo, KeyCode::space, Flag::command};
-    watcher.registerHotkey(combo);
-    EXPECT_FALSE(watcher.isListening());
+    watcher->registerHotkey(combo);
+    EXPECT_FALSE(watcher->isListening());
     EXPECT_TRUE(
         logged().contains("hotkey combo " + combo.display() + " registered=false status=-9878"));
 }
@@ -240,8 +247,8 @@ TEST_F(HotkeyManagerTest, AModifierWithoutTrustOrListeningInstallsNothing) {
     ax->trusted = false;
     keys->listenAccess = false;
     const Hotkey key{Hotkey::Kind::modifier, KeyCode::rightCommand, 0};
-    watcher.registerHotkey(key);
-    EXPECT_FALSE(watcher.isListening());
+    watcher->registerHotkey(key);
+    EXPECT_FALSE(watcher->isListening());
     EXPECT_TRUE(keys->taps.empty());
     EXPECT_TRUE(logged().last().endsWith(" listen=false"));
     EXPECT_EQ(logged().last(),
@@ -251,8 +258,8 @@ TEST_F(HotkeyManagerTest, AModifierWithoutTrustOrListeningInstallsNothing) {
 TEST_F(HotkeyManagerTest, AKeyTheSystemNeverReportsIsNotListening) {
     keys->unseenKeys.insert(KeyCode::fn);
     const Hotkey key{Hotkey::Kind::modifier, KeyCode::fn, 0};
-    watcher.registerHotkey(key);
-    EXPECT_FALSE(watcher.isListening());
+    watcher->registerHotkey(key);
+    EXPECT_FALSE(watcher->isListening());
     EXPECT_TRUE(keys->taps.empty());
     EXPECT_EQ(logged().last(),
               "hotkey modifier " + key.display() + " tap=false ax=true listen=false");
@@ -260,7 +267,7 @@ TEST_F(HotkeyManagerTest, AKeyTheSystemNeverReportsIsNotListening) {
 
 TEST_F(HotkeyManagerTest, AnEndedWatcherLeavesNoHotKeyOrHandlerBehind) {
     {
-        HotkeyManager ended;
+        HotkeyManager ended(services());
         ended.onPress = [this] {
             heard += "ended ";
         };
@@ -274,11 +281,11 @@ TEST_F(HotkeyManagerTest, AnEndedWatcherLeavesNoHotKeyOrHandlerBehind) {
 
 TEST_F(HotkeyManagerTest, UnregisterDropsTheKeyButKeepsEsc) {
     watchModifier(KeyCode::rightCommand);
-    watcher.registerEscape();
+    watcher->registerEscape();
     flags(KeyCode::rightCommand, Flag::command | Flag::rightCommand);
-    watcher.unregister();
-    EXPECT_FALSE(watcher.isListening());
-    EXPECT_FALSE(watcher.hotkey().has_value());
+    watcher->unregister();
+    EXPECT_FALSE(watcher->isListening());
+    EXPECT_FALSE(watcher->hotkey().has_value());
     EXPECT_TRUE(keys->taps.empty());
     EXPECT_TRUE(hotKeys->press(KeyCode::escape, 0, HotKeyEventKind::pressed));
     EXPECT_EQ(heard, "press cancel ");

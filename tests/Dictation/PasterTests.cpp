@@ -47,7 +47,8 @@ public:
         previous.setData(ClipboardType::string, "before");
         previous.setData("public.rtf", "{\\rtf before}");
         board->items = {previous};
-        paster = std::make_unique<Paster>();
+        paster = std::make_unique<Paster>(
+            Paster::Services{*board, *selection, *keys, *workspace, *ax, processes, *bundles});
     }
 
     // A menu-bar entry with its menu below it.
@@ -167,6 +168,7 @@ public:
         return field;
     }
 
+    Platform::Sim::SimProcesses processes;
     std::unique_ptr<Paster> paster;
     std::shared_ptr<SimAXElement> app, bar, copy, paste;
     std::vector<std::shared_ptr<SimAXElement>> menus;
@@ -384,6 +386,46 @@ TEST_F(PasterTest, ThePasteGoesWhereTheKeysAre) {
     }
 }
 
+// An editor busy with other work answers each message late: a paste's quick look at where its
+// keys are goes unanswered, while the look beside the recording, which has the time to wait,
+// learns that a terminal pane has them. The pane pastes as a terminal all the same, not with the
+// editor's keys (Ctrl+V, which a shell takes as quoting the user's next key); a field that has
+// the keys at the paste wins over what was seen before.
+TEST_F(PasterTest, ATerminalPaneSeenBesideTheRecordingPastesAsATerminalWhenTheEditorIsBusy) {
+    struct Case {
+        const char* name;
+        double answerSeconds; // how long the editor takes to answer a message
+        QString roleAtThePaste;
+        PasteShortcut keysPosted;
+        QString line;
+    };
+    const Case cases[] = {
+        {"the pane read at the paste", 0, "terminal", PasteShortcut::terminal, "keys: a terminal"},
+        {"the editor too busy for the paste's look", 0.2, "terminal", PasteShortcut::terminal,
+         "keys: a terminal at the release, unread at the paste"},
+        {"the keys in a text field at the paste", 0, "AXTextField", PasteShortcut::standard,
+         "keys: its Paste shows Ctrl+V"},
+        {"the editor too busy for any look", 0.7, "terminal", PasteShortcut::standard,
+         "keys: couldn't read which app has the keyboard, timed out, 100 ms"},
+    };
+    const auto queue = Runtime::makeSerialQueue(QStringLiteral("beside the recording"));
+    for (const Case& row : cases) {
+        TearDown();
+        SetUp();
+        auto pane = focus("terminal", std::nullopt);
+        for (SimAXElement* element : {ax->systemWideElement.get(), app.get(), pane.get()})
+            element->answerSeconds = row.answerSeconds;
+        paster->lookAhead(*queue);
+        clock->runUntilIdle();
+        if (row.roleAtThePaste != "terminal")
+            focus(row.roleAtThePaste, std::nullopt);
+        EXPECT_EQ(deliver("dictated", true), Paster::Delivery::sent) << row.name;
+        EXPECT_EQ(keys->chords, chords(row.keysPosted)) << row.name;
+        EXPECT_TRUE(lastDelivery().startsWith(row.line))
+            << row.name << ": " << lastDelivery().toStdString();
+    }
+}
+
 // A terminal application pastes with the keys its Paste item shows, which go through its own
 // checks; where it shows none, a toolkit's terminal on the bus takes Ctrl+Shift+V, and a terminal
 // known only by its kind (off the bus: xterm, mlterm) takes Shift+Insert, with the text on both
@@ -426,41 +468,69 @@ TEST_F(PasterTest, ATerminalApplicationPastesWithTheKeysItShowsElseThoseOfItsKin
 
 // Where the field with the keys can be read, a paste its application read but that left the
 // field as it was landed somewhere else, or nowhere: it is not called landed, and the text stays
-// on the clipboard for the user.
+// on the clipboard for the user. Its text changed where its count or its caret moved: a rich
+// editor's document counts one character for each paragraph it holds, whatever the paragraph
+// holds, and words pasted over a selection as long leave the count as it was.
 TEST_F(PasterTest, APasteThatLeftTheFieldAsItWasIsNotTaken) {
+    using Range = Platform::AccessibilityRange;
     struct Case {
         const char* name;
-        std::optional<double> growsAt; // seconds after the paste, when the field takes the text
+        double characters;
+        std::optional<Range> caret;
+        std::optional<double> changesAt; // seconds after the paste, when the field takes the text
+        std::function<void(SimAXElement&)> change;
         Paster::Delivery expected;
     };
+    const auto grows = [](SimAXElement& field) {
+        field.set(AccessibilityAttribute::numberOfCharacters, 20.0);
+    };
+    const auto caretTo = [](long location) {
+        return [location](SimAXElement& field) {
+            field.set(AccessibilityAttribute::selectedTextRange, Range{location, 0});
+        };
+    };
     const Case cases[] = {
-        {"the field takes the text at once", 0.01, Paster::Delivery::sent},
-        {"the field takes it a moment later", 0.4, Paster::Delivery::sent},
-        {"the field never changes", std::nullopt, Paster::Delivery::notTaken},
-        {"the field changes too late", 1.5, Paster::Delivery::notTaken},
+        {"the field takes the text at once", 12, std::nullopt, 0.01, grows, Paster::Delivery::sent},
+        {"the field takes it a moment later", 12, std::nullopt, 0.4, grows, Paster::Delivery::sent},
+        {"the field never changes", 12, std::nullopt, std::nullopt, {}, Paster::Delivery::notTaken},
+        {"the field changes too late", 12, std::nullopt, 1.5, grows, Paster::Delivery::notTaken},
+        {"a document whose paragraph takes the text: its caret moves", 1, Range{11, 0}, 0.4,
+         caretTo(24), Paster::Delivery::sent},
+        {"words pasted over a selection as long: the caret moves", 12, Range{4, 8}, 0.01,
+         caretTo(12), Paster::Delivery::sent},
+        {"neither the count nor the caret moves",
+         1,
+         Range{11, 0},
+         std::nullopt,
+         {},
+         Paster::Delivery::notTaken},
     };
     for (const Case& row : cases) {
         TearDown();
         SetUp();
-        auto field = focus("AXTextField", 12);
+        auto field = focus("AXTextField", row.characters);
+        if (row.caret)
+            field->set(AccessibilityAttribute::selectedTextRange, *row.caret);
         const double start = clock->now();
-        if (row.growsAt)
-            clock->after(*row.growsAt,
-                         [field] { field->set(AccessibilityAttribute::numberOfCharacters, 20.0); });
+        if (row.changesAt)
+            clock->after(*row.changesAt, [field, change = row.change] { change(*field); });
         EXPECT_EQ(deliver("dictated", true), row.expected) << row.name;
         runTo(start + Paster::restoreReadLimit + 2);
         const bool taken = row.expected == Paster::Delivery::sent;
         EXPECT_EQ(clipboardText(), taken ? "before" : "dictated") << row.name;
         EXPECT_EQ(logged().filter("didn't change").size(), taken ? 0 : 1) << row.name;
     }
-    // A field whose text cannot be counted says nothing against a paste, nor does a terminal's
-    // screen, which a program that reads without echoing leaves as it was.
-    for (const auto& [role, characters] :
-         {std::pair<QString, std::optional<double>>{"AXTextField", std::nullopt},
-          {"terminal", 12.0}}) {
+    // A field whose text can be neither counted nor placed says nothing against a paste, nor does
+    // a terminal's screen, which a program that reads without echoing leaves as it was.
+    for (const auto& [role, characters, caret] :
+         {std::tuple<QString, std::optional<double>, std::optional<Range>>{
+              "AXTextField", std::nullopt, std::nullopt},
+          {"terminal", 12.0, Range{3, 0}}}) {
         TearDown();
         SetUp();
-        focus(role, characters);
+        auto field = focus(role, characters);
+        if (caret)
+            field->set(AccessibilityAttribute::selectedTextRange, *caret);
         EXPECT_EQ(deliver("dictated", true), Paster::Delivery::sent) << role.toStdString();
     }
 }
@@ -1278,7 +1348,6 @@ class PastesOnTheirWay : public PasterTest {
 public:
     void SetUp() override {
         PasterTest::SetUp();
-        processes = install<Platform::Sim::SimProcesses>(Platform::setProcesses);
         board->offers.emplace();
         // No Paste item: the keys of its kind, at once.
         paste->set(AccessibilityAttribute::menuItemCmdChar, QStringLiteral("X"));
@@ -1292,19 +1361,13 @@ public:
         clock->runUntilIdle();
         return Platform::Sim::SimClipboard::stampNow();
     }
-    void TearDown() override {
-        PasterTest::TearDown();
-        Platform::setProcesses(nullptr);
-    }
-
-    Platform::Sim::SimProcesses* processes = nullptr;
 };
 
 // An application stopped across a paste, pasted into a second time: the second paste's keys wait
 // until it has read the first, so that each of its pastes reads its own words; a paste into
 // another application meanwhile goes at once.
 TEST_F(PastesOnTheirWay, AnApplicationStoppedAcrossTwoPastesReadsEachOnceInOrder) {
-    processes->table[editorPid].stopped = true;
+    processes.table[editorPid].stopped = true;
     const std::uint32_t firstKeys = pasteInto("first.", 70);
     runTo(clock->now() + 1);
     pasteInto(" second.", 70);
@@ -1313,7 +1376,7 @@ TEST_F(PastesOnTheirWay, AnApplicationStoppedAcrossTwoPastesReadsEachOnceInOrder
     EXPECT_TRUE(paster->awaitingRead());
     EXPECT_EQ(clipboardText(), " second.") << "the user's copy came back before the reads";
     // The application goes on: it runs the first Ctrl+V, then the second once it is sent.
-    processes->table[editorPid].stopped = false;
+    processes.table[editorPid].stopped = false;
     EXPECT_EQ(board->readAs(70, firstKeys), "first.");
     runTo(clock->now() + Paster::askLimit + 0.05);
     ASSERT_EQ(postedKeys().size(), 8u) << "the second paste never went";
@@ -1321,6 +1384,100 @@ TEST_F(PastesOnTheirWay, AnApplicationStoppedAcrossTwoPastesReadsEachOnceInOrder
     runTo(clock->now() + Paster::restoreDelay + 0.2);
     EXPECT_EQ(logged().filter(QRegularExpression("^paste #1 landed late: ")).size(), 1);
     EXPECT_EQ(clipboardText(), "before");
+}
+
+// Stopped before a paste it therefore did not read in time, an application pasted into again has
+// its turn all the same: the second paste waits until it has read the first once it goes on, or
+// has let its time to read it pass, whether or not the first was called late.
+TEST_F(PastesOnTheirWay, AnApplicationStoppedAcrossAPasteCalledLateReadsItBeforeTheNext) {
+    for (const bool readsFirst : {true, false}) {
+        SCOPED_TRACE(readsFirst ? "it reads the first once it goes on" : "it never reads it");
+        TearDown();
+        SetUp();
+        processes.table[editorPid].stopped = true;
+        const std::uint32_t firstKeys = pasteInto("first.", 70);
+        runTo(clock->now() + Paster::restoreReadLimit + 1);
+        ASSERT_EQ(logged().filter(QRegularExpression("^paste #1 not taken: ")).size(), 1);
+        pasteInto(" second.", 70);
+        runTo(clock->now() + 8);
+        EXPECT_EQ(postedKeys().size(), 4u) << "the second went while the application was stopped";
+        processes.table[editorPid].stopped = false;
+        const double goesOn = clock->now();
+        runTo(goesOn + 1);
+        EXPECT_EQ(postedKeys().size(), 4u) << "the second went before the first was read";
+        if (readsFirst) {
+            EXPECT_EQ(board->readAs(70, firstKeys), "first.");
+            runTo(clock->now() + Paster::latePoll + Paster::askLimit + 0.05);
+            ASSERT_EQ(postedKeys().size(), 8u) << "the second never went";
+            EXPECT_EQ(board->readAs(70, Platform::Sim::SimClipboard::stampNow()), " second.");
+        } else {
+            runTo(goesOn + Paster::restoreReadLimit + Paster::askLimit + 0.05);
+            EXPECT_EQ(postedKeys().size(), 8u) << "a first never read held up the second for good";
+        }
+    }
+}
+
+// A window that closes has read nothing: a paste it never read is given up, the user's copy comes
+// back at once, and no later read (another client's, which the server may give the closed one's
+// number) is taken for its read.
+TEST_F(PastesOnTheirWay, AWindowThatClosedWithoutReadingAPasteReadsNothing) {
+    pasteInto("dictated", 70);
+    runTo(clock->now() + Paster::restoreReadLimit + 1);
+    EXPECT_EQ(clipboardText(), "dictated");
+    workspace->closedWindows.insert(70);
+    runTo(clock->now() + Paster::latePoll + 0.01);
+    EXPECT_EQ(clipboardText(), "before");
+    EXPECT_EQ(board->readAs(70), "before") << "a read as the closed window's got the words";
+    runTo(clock->now() + 1);
+    EXPECT_TRUE(logged().filter("landed late").isEmpty());
+    EXPECT_EQ(logged()
+                  .filter(QRegularExpression("^paste #1 given up: the window it went to "
+                                             "closed without reading it$"))
+                  .size(),
+              1);
+}
+
+// Another program that takes the clipboard over with the words of a paste its application has
+// yet to read (a clipboard manager that keeps each new clipboard) serves them to that application
+// when it reads: the user's copy comes back over them only once the application has had its time
+// to read, never while it is stopped.
+TEST_F(PastesOnTheirWay, WordsAnotherProgramTookOverStayWhileTheirApplicationIsStopped) {
+    processes.table[editorPid].stopped = true;
+    pasteInto("dictated", 70);
+    runTo(clock->now() + Paster::restoreReadLimit + 1);
+    board->clearContents();
+    board->setString("dictated", ClipboardType::string);
+    runTo(clock->now() + 10);
+    EXPECT_EQ(clipboardText(), "dictated") << "the user's copy came back before the read";
+    processes.table[editorPid].stopped = false;
+    const double goesOn = clock->now();
+    runTo(goesOn + Paster::restoreReadLimit - 0.2);
+    EXPECT_EQ(clipboardText(), "dictated") << "back before the application had its time";
+    runTo(goesOn + Paster::restoreReadLimit + Paster::latePoll + 0.05);
+    EXPECT_EQ(clipboardText(), "before");
+}
+
+// Quitting while an application stopped across a paste has yet to read it: it reads once this
+// process has gone, from whoever holds the clipboard then, so the words stay there for it rather
+// than the user's copy, without the mark that keeps a clipboard manager from taking them over. An
+// application that runs and has not read by then gets the user's copy back as ever.
+TEST_F(PastesOnTheirWay, AQuitWhileAStoppedApplicationHasYetToReadAPasteLeavesItTheWords) {
+    for (const bool stopped : {true, false}) {
+        SCOPED_TRACE(stopped ? "stopped" : "running");
+        TearDown();
+        SetUp();
+        processes.table[editorPid].stopped = stopped;
+        pasteInto("dictated", 70);
+        runTo(clock->now() + 2.5);
+        paster->restoreNow();
+        EXPECT_EQ(clipboardText(), stopped ? "dictated" : "before");
+        EXPECT_EQ(board->items.first().types().contains(ClipboardType::transient), false);
+        EXPECT_EQ(logged()
+                      .filter(QRegularExpression("^paste #1 not read yet: its app is stopped"))
+                      .size(),
+                  stopped ? 1 : 0);
+        EXPECT_EQ(board->readAs(99), stopped ? "dictated" : "before");
+    }
 }
 
 // A terminal's Shift+Insert reads the primary selection (xterm, GNOME Terminal) or the clipboard

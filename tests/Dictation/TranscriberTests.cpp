@@ -48,6 +48,7 @@ protected:
         clock = install<Runtime::Sim::VirtualScheduler>(Runtime::setScheduler);
         package = install<Scripted>(Speech::setSpeechRecognition);
         store = install<Speech::Sim::SimSpeechModels>(Speech::setSpeechModels);
+        transcriber = std::make_unique<Transcriber>(services());
         Log::flush();
         QFile log(Log::url());
         logStart = log.exists() ? log.size() : 0;
@@ -100,15 +101,17 @@ protected:
         store->present[Speech::ModelKind::transcriber] = true;
         package->script().transducerFolder = transducer;
         package->script().defaultTranscription = heard("works", 0.9f);
-        transcriber = std::make_unique<Transcriber>(Transcriber::downloadedModel,
+        transcriber = std::make_unique<Transcriber>(services(), Transcriber::ModelSource(),
                                                     Transcriber::SwapGuard{}, &status);
         return transducer;
     }
 
+    Transcriber::Services services() { return {*package, *store}; }
+
     Runtime::Sim::VirtualScheduler* clock = nullptr;
     Scripted* package = nullptr;
     Speech::Sim::SimSpeechModels* store = nullptr;
-    std::unique_ptr<Transcriber> transcriber = std::make_unique<Transcriber>();
+    std::unique_ptr<Transcriber> transcriber;
     qint64 logStart = 0;
 };
 
@@ -136,7 +139,7 @@ TEST_F(TranscriberTest, TwoTranscriptionsStartedTogetherShareOneLoad) {
 TEST_F(TranscriberTest, TwoTranscriptionsDuringADownloadCauseOneDownload) {
     int downloads = 0;
     std::deque<QString> failures{"offline"};
-    transcriber = std::make_unique<Transcriber>([&]() -> Task<QString> {
+    transcriber = std::make_unique<Transcriber>(services(), [&]() -> Task<QString> {
         ++downloads;
         co_await sleepFor(5);
         if (!failures.empty()) {
@@ -367,7 +370,7 @@ TEST_F(TranscriberTest, AModelIsCheckedBeforeItLoadsAndADamagedOneIsReplacedOrPa
         package->script().loadFailures = c.failures;
         package->script().defaultTranscription = heard("works", 0.9f);
         ModelDownload status;
-        transcriber = std::make_unique<Transcriber>(Transcriber::downloadedModel,
+        transcriber = std::make_unique<Transcriber>(services(), Transcriber::ModelSource(),
                                                     Transcriber::SwapGuard{}, &status);
 
         auto outcome = run(transcriber->transcribe(speech, {}));
@@ -725,7 +728,7 @@ TEST_F(TranscriberTest, ATransducerModelThatArrivesTakesOverAtTheNextLoad) {
 
 TEST_F(TranscriberTest, AModelChosenByItsSourceIsKeptWhenTheTransducerArrives) {
     const QString embedded = Speech::defaultModelFolder(Speech::ModelKind::transcriber);
-    transcriber = std::make_unique<Transcriber>([] {
+    transcriber = std::make_unique<Transcriber>(services(), [] {
         return Speech::speechModels().download(Speech::ModelKind::transcriber, std::nullopt, false,
                                                {}, {});
     });
@@ -765,7 +768,7 @@ TEST_F(TranscriberTest, VoiceIsTheLargestChunkProbabilityAtLeastPointSix) {
     };
     for (const auto& c : cases) {
         package = install<Scripted>(Speech::setSpeechRecognition);
-        transcriber = std::make_unique<Transcriber>();
+        transcriber = std::make_unique<Transcriber>(services());
         package->script().detectorFailure = c.detectorFailure;
         package->script().voiceFailure = c.voiceFailure;
         package->script().voiceProbabilities = c.chunks;
@@ -868,7 +871,7 @@ TEST_F(TranscriberTest, ARefusedSwapKeepsTheHeardTextAndReplacesOnlyTheAcceptedW
     package->script().defaultTranscription =
         heard("the latest tavern and Tavern again", 0.9f, {1.0});
     transcriber = std::make_unique<Transcriber>(
-        Transcriber::downloadedModel,
+        services(), Transcriber::ModelSource(),
         [](const QString& heardWord, const QString&) { return heardWord != "rest"; });
     const auto result = hear(speech, {{"Tavrin", {}, false}, {"Test", {}, false}});
     EXPECT_EQ(result.text, "the latest Tavrin and Tavern again");
@@ -890,8 +893,9 @@ TEST_F(TranscriberTest, EverySwapKeptGivesTheRescoredText) {
 TEST_F(TranscriberTest, EverySwapRefusedLeavesTheTextAndLogsNoFix) {
     scriptBooster({"Tavrin"}, "use Tavrin daily", {{"tavern", QString("Tavrin"), true}});
     package->script().defaultTranscription = heard("use tavern daily", 0.9f, {1.0});
-    transcriber = std::make_unique<Transcriber>(
-        Transcriber::downloadedModel, [](const QString&, const QString&) { return false; });
+    transcriber =
+        std::make_unique<Transcriber>(services(), Transcriber::ModelSource(),
+                                      [](const QString&, const QString&) { return false; });
     EXPECT_EQ(hear(speech, {{"Tavrin", {}, false}}).text, "use tavern daily");
     const QString log = logged();
     EXPECT_TRUE(log.contains("dictation: vocabulary boost: 1 swap(s) of everyday words refused"));
@@ -922,7 +926,7 @@ TEST_F(TranscriberTest, BoostingIsLeftOutWhereItCannotRun) {
     };
     for (const auto& c : cases) {
         package = install<Scripted>(Speech::setSpeechRecognition);
-        transcriber = std::make_unique<Transcriber>();
+        transcriber = std::make_unique<Transcriber>(services());
         scriptBooster({"Tavrin"}, "use Tavrin", {{"tavern", QString("Tavrin"), true}});
         package->script().defaultTranscription = heard("use tavern", 0.9f, {1.0});
         c.arrange(package->script());
@@ -1045,7 +1049,8 @@ protected:
 
     // One dictation of quiet noise through a fresh engine; what it heard, or why it failed.
     std::pair<std::optional<QString>, QString> dictate(ModelDownload& status) {
-        Transcriber transcriber(Transcriber::downloadedModel, {}, &status);
+        Transcriber transcriber({Speech::speechRecognition(), Speech::speechModels()}, {}, {},
+                                &status);
         std::optional<Outcome<QString>> outcome;
         spawn(transcriber.transcribe(std::vector<float>(16000, 0.001f), {}),
               [&](Outcome<QString> done) { outcome = std::move(done); });

@@ -79,7 +79,7 @@ class AudioModesDuckTest : public SpeakerDuckerFixture {};
 // set meanwhile: where writes land that late, the fade's writes still on their way bury the
 // change, and the verdict says so. A volume set by hand during the test, whenever it comes, is
 // the volume the test leaves: it says so and ends. A volume it could not read, as while the
-// audio server restarts, is no duck seen.
+// audio server restarts, is no duck seen, and a sound server it cannot reach is no test passed.
 TEST_F(AudioModesDuckTest, TheDuckModesStatusFollowsItsVerdicts) {
     using Hardware = LateSpeakers;
     struct Case {
@@ -149,6 +149,16 @@ TEST_F(AudioModesDuckTest, TheDuckModesStatusFollowsItsVerdicts) {
          1,
          0.8F,
          std::pair{0.3, 0.45}},
+        {"no sound server reached",
+         [](Hardware& h) {
+             h.listReadable = false;
+             h.defaultOutput.reset();
+         },
+         0,
+         {},
+         {"CHECK"},
+         1,
+         0.8F},
         {"headphones, left alone",
          [](Hardware& h) {
              h.device(speakerId)->outputDataSource = Platform::DataSource::headphones;

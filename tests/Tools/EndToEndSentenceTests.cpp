@@ -57,7 +57,9 @@ public:
         tools.style = [](AppCategory) {
             return WritingStyle::formal;
         };
-        tools.paste = &paster;
+        paster.emplace(Paster::Services{*board, *selection, *keys, *workspace, *ax,
+                                        Platform::processes(), *bundles});
+        tools.paste = &*paster;
         tools.folder = folder->path();
         tools.print = [this](const QString& text) {
             printed << text;
@@ -79,7 +81,7 @@ public:
 
     std::optional<QTemporaryDir> folder;
     std::shared_ptr<SimAXElement> box;
-    Paster paster;
+    std::optional<Paster> paster;
     SentenceTools tools;
     DictationPipeline::Result result{"see you at noon", std::nullopt, "See you at noon.",
                                      std::nullopt, std::nullopt};

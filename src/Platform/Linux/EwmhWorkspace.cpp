@@ -1,6 +1,7 @@
 #include "Platform/Linux/EwmhWorkspace.h"
 
 #include "Platform/Linux/DesktopLaunch.h"
+#include "Platform/Linux/XClients.h"
 #include "Platform/Linux/XConnection.h"
 #include "Platform/Linux/XdgOpen.h"
 #include "Runtime/Scheduler.h"
@@ -76,12 +77,21 @@ std::optional<QString> titleOf(Display* display, Window window) {
     return textProperty(display, window, XA_WM_NAME);
 }
 
-// The window the window manager marks active, when there is one.
-std::optional<Window> activeWindow(XConnection& x) {
-    const auto active = cardinal(x.display(), x.root(), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+// The window the window manager marks active, on the connection it was read on; nothing without
+// an X server or an active window.
+struct ActiveWindow {
+    XConnection& x;
+    Window window;
+};
+
+std::optional<ActiveWindow> activeWindow() {
+    auto* x = XConnection::shared();
+    if (!x)
+        return std::nullopt;
+    const auto active = cardinal(x->display(), x->root(), "_NET_ACTIVE_WINDOW", XA_WINDOW);
     if (!active || *active == None)
         return std::nullopt;
-    return Window(*active);
+    return ActiveWindow{*x, Window(*active)};
 }
 
 } // namespace
@@ -178,10 +188,21 @@ std::optional<DesktopEntry> findDesktopEntry(const QString& applicationId, const
 
 namespace {
 
+// The process that shows `window`: the one the window names, else the one whose client made it
+// (Tk names none). The server names the client that holds the window's id now, which is the one
+// that made it only while the window is there: a destroyed window's id goes with the rest of its
+// client's to the next client (the window manager may still name it active a moment later).
+pid_t processOf(Display* display, Window window) {
+    if (const auto named = cardinal(display, window, "_NET_WM_PID", XA_CARDINAL);
+        named && *named > 0)
+        return pid_t(*named);
+    const auto made = clientProcess(qtConnection(), std::uint32_t(window));
+    return made && windowExists(qtConnection(), std::uint32_t(window)) ? *made : 0;
+}
+
 RunningApplication describe(Display* display, Window window) {
     RunningApplication app;
-    app.processIdentifier =
-        pid_t(cardinal(display, window, "_NET_WM_PID", XA_CARDINAL).value_or(0));
+    app.processIdentifier = processOf(display, window);
     const QString applicationId = QString::fromUtf8(
         property(display, window, "_GTK_APPLICATION_ID", XInternAtom(display, "UTF8_STRING", False))
             .value_or(QByteArray()));
@@ -286,23 +307,17 @@ EwmhWorkspace::~EwmhWorkspace() {
 }
 
 std::optional<RunningApplication> EwmhWorkspace::frontmostApplication() {
-    auto* x = XConnection::shared();
-    if (!x)
-        return std::nullopt;
-    const auto active = activeWindow(*x);
+    const auto active = activeWindow();
     if (!active)
         return std::nullopt;
-    return describe(x->display(), *active);
+    return describe(active->x.display(), active->window);
 }
 
 std::optional<std::uint64_t> EwmhWorkspace::frontmostWindowNumber() {
-    auto* x = XConnection::shared();
-    if (!x)
-        return std::nullopt;
-    const auto active = activeWindow(*x);
+    const auto active = activeWindow();
     if (!active)
         return std::nullopt;
-    return numberOf(*active, LastKnownRequestProcessed(x->display()));
+    return numberOf(active->window, LastKnownRequestProcessed(active->x.display()));
 }
 
 namespace {
@@ -338,13 +353,7 @@ std::uint64_t EwmhWorkspace::numberOf(unsigned long window, unsigned long shownA
         });
     auto [found, first] = lives.try_emplace(window);
     WindowLife& life = found->second;
-    if (!first && life.lasting) {
-        Destruction destruction{Window(window), life.since};
-        XEvent unused;
-        XCheckIfEvent(display, &unused, findDestruction, reinterpret_cast<XPointer>(&destruction));
-        life.lasting = !destruction.found;
-    }
-    if (life.lasting)
+    if (lasts(window, life))
         return std::uint64_t(life.count) << 32 | window;
     if (!first)
         ++life.count;
@@ -358,6 +367,27 @@ std::uint64_t EwmhWorkspace::numberOf(unsigned long window, unsigned long shownA
     return std::uint64_t(life.count) << 32 | window;
 }
 
+// Whether the life of `window` numbered last still lasts: its destruction is neither heard nor
+// read and waiting to be handed out.
+bool EwmhWorkspace::lasts(unsigned long window, WindowLife& life) {
+    if (life.lasting) {
+        Destruction destruction{Window(window), life.since};
+        XEvent unused;
+        XCheckIfEvent(XConnection::shared()->display(), &unused, findDestruction,
+                      reinterpret_cast<XPointer>(&destruction));
+        life.lasting = !destruction.found;
+    }
+    return life.lasting;
+}
+
+bool EwmhWorkspace::windowLasts(std::uint64_t number) {
+    const auto found = lives.find(static_cast<unsigned long>(number & 0xffffffffu));
+    // A window never numbered here cannot be told of.
+    if (found == lives.end())
+        return true;
+    return found->second.count == number >> 32 && lasts(found->first, found->second);
+}
+
 void EwmhWorkspace::windowDestroyed(unsigned long window, unsigned long serial) {
     const auto found = lives.find(window);
     if (found != lives.end() && serial >= found->second.since)
@@ -365,13 +395,10 @@ void EwmhWorkspace::windowDestroyed(unsigned long window, unsigned long serial) 
 }
 
 std::optional<QString> EwmhWorkspace::frontmostWindowTitle() {
-    auto* x = XConnection::shared();
-    if (!x)
-        return std::nullopt;
-    const auto active = activeWindow(*x);
+    const auto active = activeWindow();
     if (!active)
         return std::nullopt;
-    return titleOf(x->display(), *active);
+    return titleOf(active->x.display(), active->window);
 }
 
 std::vector<RunningApplication> EwmhWorkspace::runningApplications() {

@@ -10,19 +10,21 @@
 
 namespace Platform::Linux {
 
-// The applications of the window manager's client list (EWMH), each known by its process, its
-// GTK application id or window class and the desktop file that names it; the one in front from
-// the active window. Applications whose desktop file names their program but that show no
-// window (a launcher in the tray) are listed after them as accessory applications. The client
-// list and the active window changing are the launch, quit and activation notifications. A
-// window's number is its X id while the window lasts; the server gives a destroyed window's id to
-// a later one (a client that connects again), which is numbered anew.
+// The applications of the window manager's client list (EWMH), each known by its process (the
+// one its window names, else the one whose X client made it), its GTK application id or window
+// class and the desktop file that names it; the one in front from the active window. Applications
+// whose desktop file names their program but that show no window (a launcher in the tray) are
+// listed after them as accessory applications. The client list and the active window changing are
+// the launch, quit and activation notifications. A window's number is its X id while the window
+// lasts; the server gives a destroyed window's id to a later one (a client that connects again),
+// which is numbered anew.
 class TAVRIN_EXPORT EwmhWorkspace : public Workspace {
 public:
     ~EwmhWorkspace() override;
 
     std::optional<RunningApplication> frontmostApplication() override;
     std::optional<std::uint64_t> frontmostWindowNumber() override;
+    bool windowLasts(std::uint64_t number) override;
     std::optional<QString> frontmostWindowTitle() override;
     std::vector<RunningApplication> runningApplications() override;
     std::optional<QString> urlForApplication(const QString& bundleIdentifier) override;
@@ -43,6 +45,7 @@ private:
 
     void propertyChanged(unsigned long atom);
     std::uint64_t numberOf(unsigned long window, unsigned long shownAt);
+    bool lasts(unsigned long window, WindowLife& life);
     void windowDestroyed(unsigned long window, unsigned long serial);
 
     std::map<int, Observer> observers;

@@ -95,6 +95,11 @@ private:
 QtClipboard::QtClipboard(QClipboard::Mode mode)
     : mode(mode), requests(std::make_shared<SelectionRequests>(mode)) {
     reads->requests = requests;
+    requests->answerWhateverTheTime(
+        [held = std::weak_ptr<Reads>(reads)](const ClipboardReader& reader) {
+            const auto offered = held.lock();
+            return offered && offered->offers.offeredTo(reader);
+        });
     if (auto* board = systemClipboard())
         QObject::connect(board, &QClipboard::changed, &watcher, [this](QClipboard::Mode changed) {
             // Our own writes were counted when made; this is another client's
@@ -182,6 +187,7 @@ void QtClipboard::servedAs(const ClipboardItem& item) {
     if (item.types().contains(QLatin1String(ClipboardType::transient)))
         data->setData(passwordManagerHint, "secret");
     systemClipboard()->setMimeData(data, mode);
+    requests->noteTaken();
 }
 
 bool QtClipboard::writeObjects(const QList<ClipboardItem>& items) {

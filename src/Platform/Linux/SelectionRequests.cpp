@@ -1,5 +1,6 @@
 #include "Platform/Linux/SelectionRequests.h"
 
+#include "Platform/Linux/XClients.h"
 #include "Runtime/Scheduler.h"
 
 #include <QGuiApplication>
@@ -7,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <xcb/res.h>
 #include <xcb/xcb.h>
 
 namespace Platform::Linux {
@@ -37,11 +37,6 @@ QNativeInterface::QX11Application* x11() {
     return app ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
 }
 
-xcb_connection_t* qtConnection() {
-    auto* native = x11();
-    return native ? native->connection() : nullptr;
-}
-
 } // namespace
 
 SelectionRequests::SelectionRequests(QClipboard::Mode mode) : connection(qtConnection()) {
@@ -62,37 +57,29 @@ SelectionRequests::~SelectionRequests() {
         xcb_disconnect(clock);
 }
 
-// The X-Resource extension names the process of a local client; a server without it, or a client
-// over the network, leaves only the client to go by.
-std::optional<pid_t> SelectionRequests::processOf(std::uint64_t id) const {
+// A request is asked about as it comes: the client that makes it may have the ids of one gone a
+// moment ago.
+std::optional<pid_t> SelectionRequests::processOf(std::uint64_t id, bool fresh) const {
     const std::uint32_t client = clientOf(id);
     const double now = Runtime::scheduler().now();
     if (const auto known = processes.find(client);
-        known != processes.end() && known->second.toldAt > now - processKeptSeconds)
+        !fresh && known != processes.end() && known->second.toldAt > now - processKeptSeconds)
         return known->second.process;
-    xcb_res_client_id_spec_t spec{std::uint32_t(id), XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-    const auto cookie = xcb_res_query_client_ids(connection, 1, &spec);
-    std::unique_ptr<xcb_res_query_client_ids_reply_t, decltype(&std::free)> reply(
-        xcb_res_query_client_ids_reply(connection, cookie, nullptr), &std::free);
-    std::optional<pid_t> process;
-    if (reply)
-        for (auto ids = xcb_res_query_client_ids_ids_iterator(reply.get()); ids.rem;
-             xcb_res_client_id_value_next(&ids))
-            if ((ids.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
-                xcb_res_client_id_value_value_length(ids.data) == 1)
-                process = pid_t(*xcb_res_client_id_value_value(ids.data));
+    const std::optional<pid_t> process = clientProcess(connection, std::uint32_t(id));
     processes[client] = {now, process};
     return process;
 }
 
-ClipboardReader SelectionRequests::readerFor(std::uint64_t id) const {
-    return {processOf(id), clientOf(id)};
+ClipboardReader SelectionRequests::readerFor(std::uint64_t id, bool fresh) const {
+    return {processOf(id, fresh), clientOf(id)};
 }
 
+// A window that has gone is no application's: the server gives its ids to the next client.
 ClipboardReader SelectionRequests::readerOf(std::uint64_t window) const {
     if (!connection)
         return {std::nullopt, window};
-    return readerFor(window);
+    const ClipboardReader reader = readerFor(window);
+    return windowExists(connection, std::uint32_t(window)) ? reader : ClipboardReader{};
 }
 
 SelectionRequests::LastAsks& SelectionRequests::lastOf(const ClipboardReader& reader, double now) {
@@ -111,12 +98,21 @@ bool SelectionRequests::nativeEventFilter(const QByteArray& eventType, void* mes
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
     if ((event->response_type & ~0x80) != XCB_SELECTION_REQUEST)
         return false;
-    const auto* request = static_cast<const xcb_selection_request_event_t*>(message);
+    auto* request = static_cast<xcb_selection_request_event_t*>(message);
     if (request->selection != selection)
         return false;
-    const ClipboardReader reader = readerFor(request->requestor);
+    const ClipboardReader reader = readerFor(request->requestor, true);
     lastOf(reader, Runtime::scheduler().now());
     answering = Answering{reader, request->time, events};
+    // Qt refuses a request that gives a time before this process last took the selection. An
+    // application stopped across a paste runs the paste key once it goes on and asks with that
+    // key's time; this process's writes meanwhile (another paste, the clipboard offered anew to
+    // its other readers) are no reason to refuse it the words that wait for it. Only such a
+    // request is asked as of now: Qt's answer carries the time the request gave, which the Xt
+    // toolkit (xterm) matches its request by.
+    if (takenAt && request->time != XCB_CURRENT_TIME &&
+        std::int32_t(request->time - *takenAt) < 0 && waitedFor && waitedFor(reader))
+        request->time = XCB_CURRENT_TIME;
     // Qt answers it.
     return false;
 }
@@ -125,6 +121,14 @@ ClipboardOffers::Request SelectionRequests::current(double now) const {
     if (answering && answering->event == events)
         return {answering->reader, answering->stamp, now};
     return {ClipboardReader{pid_t(QCoreApplication::applicationPid()), ownClient}, 0, now};
+}
+
+void SelectionRequests::answerWhateverTheTime(std::function<bool(const ClipboardReader&)> waited) {
+    waitedFor = std::move(waited);
+}
+
+void SelectionRequests::noteTaken() {
+    takenAt = serverTime();
 }
 
 void SelectionRequests::noteRead(double at) {

@@ -5,6 +5,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QClipboard>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -34,12 +35,17 @@ public:
     // The request Qt answers now, with the server's time it gives; this process itself outside
     // any request.
     ClipboardOffers::Request current(double now) const;
-    // The application that owns window `window`.
+    // The application that owns window `window`; no application's once the window has gone.
     ClipboardReader readerOf(std::uint64_t window) const;
     // The server's time now; nothing when it cannot be told.
     std::optional<std::uint32_t> serverTime();
+    // This process took the selection (anew).
+    void noteTaken();
     // Qt handed over what this process holds, at `at`.
     void noteRead(double at);
+    // The applications whose requests are answered whatever time they give (`waitedFor` holds
+    // for them).
+    void answerWhateverTheTime(std::function<bool(const ClipboardReader&)> waitedFor);
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
@@ -59,8 +65,8 @@ private:
 
     std::uint32_t clientOf(std::uint64_t id) const { return std::uint32_t(id) & ~idMask; }
     LastAsks& lastOf(const ClipboardReader& reader, double now);
-    std::optional<pid_t> processOf(std::uint64_t id) const;
-    ClipboardReader readerFor(std::uint64_t id) const;
+    std::optional<pid_t> processOf(std::uint64_t id, bool fresh = false) const;
+    ClipboardReader readerFor(std::uint64_t id, bool fresh = false) const;
     bool openClock();
 
     xcb_connection_t* connection = nullptr;
@@ -70,13 +76,15 @@ private:
     std::uint64_t events = 0;
     std::optional<Answering> answering;
     std::map<std::uint32_t, LastAsks> clients;
-    // The processes of clients as the X server told them, and when: ids are handed out again
-    // once a client has gone, so an answer is asked again after a while.
+    std::function<bool(const ClipboardReader&)> waitedFor;
+    // The processes of clients as the X server told them, and when.
     struct Process {
         double toldAt;
         std::optional<pid_t> process;
     };
     mutable std::map<std::uint32_t, Process> processes;
+    // The server's time when this process last took the selection, about.
+    std::optional<std::uint32_t> takenAt;
     // A connection of its own and a window on it, whose property changes tell the server's time.
     xcb_connection_t* clock = nullptr;
     std::uint32_t clockWindow = 0;

@@ -131,7 +131,7 @@ public:
     void setIgnoresMouseEvents(bool ignores) override {
         ignoring = ignores;
         widget->setAttribute(Qt::WA_TransparentForMouseEvents, ignores);
-        if (auto* display = xDisplay()) {
+        if (display) {
             if (ignores)
                 XShapeCombineRectangles(display, widget->winId(), ShapeInput, 0, 0, nullptr, 0,
                                         ShapeSet, Unsorted);
@@ -141,17 +141,17 @@ public:
         }
     }
     void orderFrontRegardless() override {
-        if (xDisplay() && compositorRunning() != composited)
+        if (display && compositorRunning() != composited)
             rebuild();
         const bool appearing = !widget->isVisible();
         widget->show();
         widget->raise();
         if (appearing)
             AtspiAnnouncement::announce(*widget, widget->accessibleName());
-        if (auto* display = xDisplay()) {
-            keepOutOfFocus(display);
+        if (display) {
+            keepOutOfFocus();
             if (joinsAll)
-                joinAllDesktops(display, true);
+                joinAllDesktops(true);
             XFlush(display);
         }
     }
@@ -159,7 +159,6 @@ public:
     bool onActiveSpace() const override {
         if (!widget->isVisible())
             return false;
-        auto* display = xDisplay();
         if (!display)
             return true;
         const auto desktop = cardinal(display, widget->winId(), "_NET_WM_DESKTOP");
@@ -168,8 +167,8 @@ public:
     }
     void setCollectionBehavior(int behavior) override {
         joinsAll = (behavior & canJoinAllSpaces) != 0;
-        if (auto* display = xDisplay()) {
-            joinAllDesktops(display, joinsAll);
+        if (display) {
+            joinAllDesktops(joinsAll);
             XFlush(display);
         }
     }
@@ -211,7 +210,7 @@ private:
     // every transparent pixel round the pill comes out black. So there the window has the
     // screen's own visual and the pill's shape.
     void build(const Rect& frame) {
-        composited = xDisplay() ? compositorRunning() : true;
+        composited = display ? compositorRunning() : true;
         static const bool described = (QAccessible::installFactory(accessibleOverlay), true);
         Q_UNUSED(described);
         widget = new OverlayWidget;
@@ -241,15 +240,14 @@ private:
         widget->setAccessibleName(label);
         widget->setAccessibleDescription(hint);
         setIgnoresMouseEvents(ignoring);
-        if (auto* display = xDisplay()) {
-            joinAllDesktops(display, joinsAll);
+        if (display) {
+            joinAllDesktops(joinsAll);
             XFlush(display);
         }
     }
 
     // Window-manager hints that must be in place before the window is first mapped.
     void prepareX() {
-        auto* display = xDisplay();
         if (!display)
             return;
         const ::Window window = widget->winId();
@@ -265,14 +263,14 @@ private:
             atom(display, "_NET_WM_STATE_SKIP_TASKBAR"), atom(display, "_NET_WM_STATE_SKIP_PAGER")};
         XChangeProperty(display, window, atom(display, "_NET_WM_STATE"), XA_ATOM, 32,
                         PropModeReplace, reinterpret_cast<const unsigned char*>(states), 4);
-        joinAllDesktops(display, true);
+        joinAllDesktops(true);
         if (!composited)
             XShapeCombineRectangles(display, window, ShapeBounding, 0, 0, nullptr, 0, ShapeSet,
                                     Unsorted);
         XFlush(display);
     }
 
-    void keepOutOfFocus(Display* display) {
+    void keepOutOfFocus() {
         const ::Window window = widget->winId();
         XWMHints hints{};
         hints.flags = InputHint;
@@ -284,7 +282,7 @@ private:
                              {1, long(atom(display, state)), 0, 1});
     }
 
-    void joinAllDesktops(Display* display, bool all) {
+    void joinAllDesktops(bool all) {
         const ::Window window = widget->winId();
         long desktop = allDesktops;
         if (!all)
@@ -310,7 +308,6 @@ private:
     }
 
     void cutToShape(const QImage& image) {
-        auto* display = xDisplay();
         if (!display)
             return;
         // The shape is in device pixels of the window, which X reads unscaled.
@@ -324,6 +321,8 @@ private:
         XFlush(display);
     }
 
+    // The display the panel's window is on; none where Qt draws on something other than X.
+    Display* const display = xDisplay();
     OverlayWidget* widget = nullptr;
     bool ignoring = true;
     bool joinsAll = true;

@@ -8,9 +8,10 @@
 
 namespace Platform::Linux {
 
+XScreenSaverIdle::XScreenSaverIdle() : x(XConnection::shared()) {}
+
 double XScreenSaverIdle::secondsSinceLastEvent() {
     constexpr double unknown = std::numeric_limits<double>::infinity();
-    auto* x = XConnection::shared();
     if (!x)
         return unknown;
     int event = 0;

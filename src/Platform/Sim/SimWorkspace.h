@@ -3,6 +3,7 @@
 #include "Platform/Workspace.h"
 
 #include <map>
+#include <set>
 
 namespace Platform::Sim {
 
@@ -13,6 +14,8 @@ public:
     std::optional<RunningApplication> frontmost;
     std::optional<std::uint64_t> frontWindow;
     std::optional<QString> frontWindowTitle;
+    // The numbers of windows that have closed.
+    std::set<std::uint64_t> closedWindows;
     std::vector<RunningApplication> running;
     // Installed applications: identity to where they are.
     std::map<QString, QString> installed;
@@ -28,6 +31,7 @@ public:
 
     std::optional<RunningApplication> frontmostApplication() override { return frontmost; }
     std::optional<std::uint64_t> frontmostWindowNumber() override { return frontWindow; }
+    bool windowLasts(std::uint64_t number) override { return !closedWindows.contains(number); }
     std::optional<QString> frontmostWindowTitle() override { return frontWindowTitle; }
     std::vector<RunningApplication> runningApplications() override { return running; }
     std::optional<QString> urlForApplication(const QString& bundleIdentifier) override {

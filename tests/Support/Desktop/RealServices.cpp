@@ -1,7 +1,5 @@
 #include "RealServices.h"
 
-#include <QClipboard>
-
 #include "Platform/Accessibility.h"
 #include "Platform/Clipboard.h"
 #include "Platform/HotKeys.h"
@@ -15,6 +13,8 @@
 #include "Platform/SpellChecker.h"
 #include "Platform/Workspace.h"
 #include "Runtime/RealScheduler.h"
+
+#include <QClipboard>
 
 using namespace Platform;
 
