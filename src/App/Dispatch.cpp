@@ -43,6 +43,8 @@
 #include "Tools/BenchRun.h"
 #include "Tools/EndToEnd.h"
 #include "Tools/QualityCheck.h"
+#include "Ui/AccessibleControls.h"
+#include "Ui/ControlLook.h"
 #include "Ui/WindowPlacement.h"
 
 #include <QApplication>
@@ -1164,6 +1166,8 @@ int run(int argc, char** argv) {
     QApplication app(argc, argv);
     loading.reset();
     Platform::prepareWindows(app);
+    AccessibleControls::install();
+    ControlLook::install();
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);

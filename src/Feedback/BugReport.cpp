@@ -4,6 +4,8 @@
 #include "Platform/Clipboard.h"
 #include "Platform/Log.h"
 #include "Platform/Screens.h"
+#include "Ui/ControlLook.h"
+#include "Ui/Flow.h"
 #include "Ui/KeyboardFocus.h"
 #include "Ui/LinkProblemLine.h"
 #include "Ui/Popover.h"
@@ -12,6 +14,7 @@
 #include "Ui/WindowPlacement.h"
 #include "Ui/WrappingCheckBox.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QDir>
@@ -197,6 +200,48 @@ QPushButton* linkButton(const QString& title) {
     return button;
 }
 
+// The note's editor takes the room the rest of the form leaves and would like no more than its
+// least, so what it would like never makes the form taller than its window. It would like that
+// least, not nothing: a form that would like to be shorter than its parts is squeezed to that
+// height where it scrolls, its parts laid over each other.
+// Its frame stands out from the window and the field on any palette, and turns into the ring
+// while the keys are in it, as the window opens too. The colours come from the palette round it:
+// its own is the style sheet's.
+class NoteEditor : public QPlainTextEdit {
+public:
+    NoteEditor() { dress(); }
+    QSize sizeHint() const override {
+        return {QPlainTextEdit::sizeHint().width(), minimumHeight()};
+    }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        QPlainTextEdit::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange)
+            dress();
+    }
+
+private:
+    void dress() {
+        if (dressing)
+            return;
+        const QPalette around =
+            parentWidget() ? parentWidget()->palette() : QApplication::palette();
+        const QString sheet = QString("QPlainTextEdit { border: 1px solid %1; border-radius: 8px; "
+                                      "background: palette(base); } "
+                                      "QPlainTextEdit:focus { border: 2px solid %2; }")
+                                  .arg(ControlLook::fieldEdge(around).name(),
+                                       KeyboardFocus::ringColor(around).name());
+        if (styleSheet() == sheet)
+            return;
+        dressing = true;
+        setStyleSheet(sheet);
+        dressing = false;
+    }
+
+    bool dressing = false;
+};
+
 // The two state symbols: a green circle with a white check, an orange warning triangle with
 // a white exclamation mark.
 class StateSymbol : public QWidget {
@@ -267,19 +312,15 @@ QWidget* BugReportView::buildForm() {
     heading->addWidget(textLabel(text.line, TextStyles::sized(13), true));
     column->addLayout(heading);
 
-    message = new QPlainTextEdit;
+    message = new NoteEditor;
     message->setPlaceholderText(text.placeholder);
     // Named as the heading asks, for a screen reader: the placeholder goes once there is text.
     message->setAccessibleName(text.heading);
     message->setFont(TextStyles::sized(13));
     message->setMinimumHeight(130);
-    // It takes the room the rest of the form leaves; what it would like beyond its least never
-    // makes the form taller than its window.
-    message->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+    message->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     message->setTabChangesFocus(true);
     message->document()->setDocumentMargin(8);
-    message->setStyleSheet("QPlainTextEdit { border: 1px solid rgba(128, 128, 128, 0.4); "
-                           "border-radius: 8px; background: palette(base); }");
     connect(message, &QPlainTextEdit::textChanged, this, &BugReportView::updateSendButton);
     column->addWidget(message, 1);
 
@@ -338,9 +379,9 @@ QWidget* BugReportView::buildForm() {
     column->addWidget(buildNoteRow());
     // A line of its own: beside them the buttons leave it too little room.
     column->addWidget(failureRow);
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(10);
-    buttons->addStretch(1);
+    // Side by side at the right, on more lines where a large font leaves them too little room.
+    auto* buttons = new Flow(10, 8);
+    buttons->setLines({Qt::AlignRight});
     cancelButton = new QPushButton("Cancel");
     cancelButton->setAutoDefault(false);
     connect(cancelButton, &QPushButton::clicked, this, [this] { close(); });
@@ -626,7 +667,12 @@ void BugReportWindowController::show(bool feedback) {
         auto* layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(ScreenFit::scrolling(view));
-        window->setFixedSize(BugReportView::width, BugReportView::height);
+        // The form grows with the desktop's font, and never leaves its words less room than
+        // they take; the screen alone bounds it, and what it cannot hold scrolls.
+        const QSize designed =
+            TextStyles::grown(QSize(BugReportView::width, BugReportView::height));
+        const int needed = view->hasHeightForWidth() ? view->heightForWidth(designed.width()) : 0;
+        window->setFixedSize(designed.width(), std::max(designed.height(), needed));
         ScreenFit::keep(window);
         // Closed by its close box, Esc, "Cancel" or "Close": the next request starts afresh.
         // What a failure left unsent comes back in the next window.

@@ -7,17 +7,20 @@
 #include "Onboarding/OnboardingTheme.h"
 #include "Platform/KeyCodes.h"
 #include "Platform/KeyEvents.h"
+#include "Ui/Flow.h"
 
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QVBoxLayout>
 
 namespace {
 
 namespace KeyCode = Platform::KeyCode;
 
-constexpr std::size_t maxColumns = 3;
+constexpr int maxColumns = 3;
+// The tile's least size, and the room between its edge and its words, the focus ring's included.
+constexpr QSize leastTile(128, 70);
+constexpr int wordsInset = 12;
+constexpr int lineGap = 6;
 constexpr int tileGap = 10;
 
 Hotkey alone(std::uint16_t keyCode) {
@@ -28,25 +31,19 @@ bool isFn(const Hotkey& hotkey) {
     return hotkey == alone(KeyCode::fn);
 }
 
-// The tiles in centred rows of at most three, as even as they can be: four stand two over two,
-// five three over two.
+// The tiles in centred rows of at most three, as even as they can be (four stand two over two,
+// five three over two), on more rows where a large font leaves too little room; each as large as
+// the largest needs, so their words show whole.
 QWidget* tileRows(const std::vector<QWidget*>& tiles) {
     auto* grid = new QWidget;
-    auto* rows = new QVBoxLayout(grid);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(tileGap);
-    const std::size_t count = tiles.size();
-    const std::size_t rowCount = (count + maxColumns - 1) / maxColumns;
-    std::size_t next = 0;
-    for (std::size_t row = 0; row < rowCount; ++row) {
-        const std::size_t inRow = count / rowCount + (row < count % rowCount ? 1 : 0);
-        auto* line = new QHBoxLayout;
-        line->setSpacing(tileGap);
-        line->addStretch(1);
-        for (std::size_t i = 0; i < inRow; ++i)
-            line->addWidget(tiles[next++]);
-        line->addStretch(1);
-        rows->addLayout(line);
+    auto* rows = new Flow(tileGap, tileGap, grid);
+    rows->setLines({Qt::AlignHCenter, maxColumns});
+    QSize largest;
+    for (QWidget* tile : tiles)
+        largest = largest.expandedTo(tile->sizeHint());
+    for (QWidget* tile : tiles) {
+        tile->setFixedSize(largest);
+        rows->addWidget(tile);
     }
     return grid;
 }
@@ -58,7 +55,6 @@ KeyChoice::KeyChoice(const QString& name, const QString& line, bool selected,
     : ChoiceButton(parent), secondLine(line) {
     setText(name);
     setChecked(selected);
-    setFixedSize(128, 70);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(name);
     setAccessibleDescription(line);
@@ -74,22 +70,34 @@ void KeyChoice::paintEvent(QPaintEvent*) {
     p.setPen(QPen(on ? OnboardingTheme::ink() : OnboardingTheme::edge(), border));
     p.setBrush(on ? QColor(Qt::white) : QColor(255, 255, 255, 140));
     p.drawRoundedRect(box, 12, 12);
-    QFont nameFont = OnboardingTheme::font(17, QFont::DemiBold);
-    // A long name shrinks to fit the tile.
-    while (QFontMetrics(nameFont).horizontalAdvance(text()) > width() - 12 &&
-           nameFont.pixelSize() > 11)
-        nameFont.setPixelSize(nameFont.pixelSize() - 1);
-    const QFont lineFont = OnboardingTheme::caption();
-    const int nameHeight = QFontMetrics(nameFont).height();
-    const int lineHeight = QFontMetrics(lineFont).height();
-    const int top = (height() - nameHeight - 6 - lineHeight) / 2;
-    p.setFont(nameFont);
+    const int nameHeight = QFontMetrics(nameFont()).height();
+    const int lineHeight = QFontMetrics(lineFont()).height();
+    const int top = (height() - nameHeight - lineGap - lineHeight) / 2;
+    p.setFont(nameFont());
     p.setPen(OnboardingTheme::ink());
     p.drawText(QRect(0, top, width(), nameHeight), Qt::AlignCenter, text());
-    p.setFont(lineFont);
+    p.setFont(lineFont());
     p.setPen(OnboardingTheme::dim());
-    p.drawText(QRect(0, top + nameHeight + 6, width(), lineHeight), Qt::AlignCenter, secondLine);
+    p.drawText(QRect(0, top + nameHeight + lineGap, width(), lineHeight), Qt::AlignCenter,
+               secondLine);
     drawFocusRing(p, *this, rect(), 12, 4, OnboardingTheme::focus());
+}
+
+QFont KeyChoice::nameFont() {
+    return OnboardingTheme::font(17, QFont::DemiBold);
+}
+
+QFont KeyChoice::lineFont() {
+    return OnboardingTheme::caption();
+}
+
+// Room for both lines of words at the theme's sizes, which grow with the desktop's font.
+QSize KeyChoice::sizeHint() const {
+    const QFontMetrics name(nameFont());
+    const QFontMetrics line(lineFont());
+    const int across = std::max(name.horizontalAdvance(text()), line.horizontalAdvance(secondLine));
+    return leastTile.expandedTo(
+        QSize(across + 2 * wordsInset, name.height() + lineGap + line.height() + 2 * wordsInset));
 }
 
 std::vector<KeyStep::Offer> KeyStep::offers() {

@@ -16,11 +16,15 @@ public:
               QWidget* parent = nullptr);
     bool selected() const { return isChecked(); }
     QString line() const { return secondLine; }
+    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    static QFont nameFont();
+    static QFont lineFont();
+
     QString secondLine;
 };
 

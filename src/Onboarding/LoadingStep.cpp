@@ -36,6 +36,15 @@ QLabel* label(const QString& text, const QFont& font, const QColor& color) {
     return made;
 }
 
+// A wrapping line of a fixed width, centred on a wider page: asked for its height at the page's
+// width, as its layout asks, it answers the height of its words at its own width, so its second
+// line is never cut where the page is wider than it.
+class FixedLine : public QLabel {
+public:
+    using QLabel::QLabel;
+    int heightForWidth(int) const override { return QLabel::heightForWidth(maximumWidth()); }
+};
+
 class Dots : public QWidget {
 public:
     explicit Dots(const int& index) : index(index) { setFixedSize(16 + 6 * 6 + 6 * 6, 6); }
@@ -310,7 +319,11 @@ void LoadingStep::drawCard(bool slideIn) {
     auto* title =
         label(slide.title, OnboardingTheme::font(24, QFont::Bold), OnboardingTheme::ink());
     title->setAlignment(Qt::AlignHCenter);
-    auto* line = label(slide.line, OnboardingTheme::font(14), OnboardingTheme::dim());
+    auto* line = new FixedLine(slide.line);
+    line->setFont(OnboardingTheme::font(14));
+    QPalette dim = line->palette();
+    dim.setColor(QPalette::WindowText, OnboardingTheme::dim());
+    line->setPalette(dim);
     line->setAlignment(Qt::AlignHCenter);
     line->setWordWrap(true);
     line->setFixedWidth(400);

@@ -14,6 +14,9 @@ namespace {
 constexpr double stageHeight = 104;
 constexpr double stageScale = 1.3;
 constexpr int stageWidth = 400;
+// A swatch's circle, and the room round it for the ring that shows the keys and its gap.
+constexpr int swatch = 32;
+constexpr int ringRoom = 4;
 
 QWidget* row(const std::vector<QWidget*>& items, int spacing) {
     auto* holder = new QWidget;
@@ -62,7 +65,7 @@ void LookChip::paintEvent(QPaintEvent*) {
 LookSwatch::LookSwatch(std::optional<Pastel> pastel, bool on, std::function<void()> action)
     : pastel(pastel) {
     setChecked(on);
-    setFixedSize(32, 32);
+    setFixedSize(swatch + 2 * ringRoom, swatch + 2 * ringRoom);
     setAccessibleName(pastel ? capitalised(rawValue(*pastel)) : QStringLiteral("None"));
     setCursor(Qt::PointingHandCursor);
     connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
@@ -72,11 +75,12 @@ void LookSwatch::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const double ring = isChecked() ? 2.5 : 1;
-    const QRectF box = QRectF(rect()).adjusted(ring / 2, ring / 2, -ring / 2, -ring / 2);
+    const QRectF circle = QRectF(rect()).adjusted(ringRoom, ringRoom, -ringRoom, -ringRoom);
+    const QRectF box = circle.adjusted(ring / 2, ring / 2, -ring / 2, -ring / 2);
     p.setBrush(pastel ? OnboardingTheme::pageColor(*pastel) : QColor(Qt::white));
     p.setPen(QPen(isChecked() ? OnboardingTheme::ink() : OnboardingTheme::edge(), ring));
     p.drawEllipse(box);
-    drawFocusRing(p, *this, box, box.width() / 2, ring + 1.5, OnboardingTheme::focus());
+    drawFocusRing(p, *this, QRectF(rect()), width() / 2.0, 0, OnboardingTheme::focus());
     if (pastel)
         return;
     QColor slash = OnboardingTheme::ink();
@@ -153,7 +157,8 @@ void LookPickStep::drawChoices() {
                     refresh();
                 }));
     }
-    page->actions()->addWidget(row(choices, pick == Pick::material ? 8 : 10));
+    // The swatches' circles stand 10 apart, their rooms for the ring meeting in between.
+    page->actions()->addWidget(row(choices, pick == Pick::material ? 8 : 10 - 2 * ringRoom));
     page->actions()->addSpacing(4);
     page->actions()->addWidget(centred(new BigButton("Next", [this] { model.next(); })));
 }

@@ -21,7 +21,8 @@ protected:
     void paintEvent(QPaintEvent*) override;
 };
 
-// A colour swatch; none draws "None", white with a slash.
+// A colour swatch; none draws "None", white with a slash. Chosen, its edge is the ink; the ring
+// that shows the keys stands a gap outside it, so the one is never taken for the other.
 class LookSwatch : public ChoiceButton {
     Q_OBJECT
 public:

@@ -16,6 +16,7 @@
 #include "Onboarding/TryItStep.h"
 #include "Platform/PrivacyAccess.h"
 #include "Ui/KeyboardFocus.h"
+#include "Ui/ScreenFit.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -216,6 +217,18 @@ void OnboardingView::keepFocus() {
     focusMainControl();
 }
 
+// A page taller than the view it scrolls in comes with its controls in sight, Back and Skip
+// among them, as many as the view holds, and always the one with the keys.
+void OnboardingView::revealControls() {
+    QRect controls;
+    for (const QWidget* control : ReadingOrder::controls(*this))
+        controls |= QRect(control->mapTo(this, QPoint()), control->size());
+    if (!controls.isEmpty())
+        ScreenFit::bringIntoView(this, controls);
+    if (QWidget* keys = window()->focusWidget(); keys && isAncestorOf(keys))
+        ScreenFit::bringIntoView(keys);
+}
+
 void OnboardingView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), OnboardingTheme::background(model.step()));
@@ -302,9 +315,11 @@ void OnboardingView::showStep(Step, bool) {
                 leaving->deleteLater();
         });
     }
-    slide(current, slideDistance, true, [page = current] {
-        if (page)
-            page->arrived();
+    slide(current, slideDistance, true, [this, page = current] {
+        if (!page)
+            return;
+        page->arrived();
+        revealControls();
     });
     focusMainControl();
     dots->setAccessibleName(progressLabel(model.shownSteps(), shown));

@@ -69,6 +69,7 @@ private:
     void focusMainControl();
     // Gives the page's main control the keys when the control that had them went away.
     void keepFocus();
+    void revealControls();
 
     OnboardingModel& model;
     Usage& usage;

@@ -6,6 +6,7 @@
 #include "Platform/Log.h"
 #include "Platform/Screens.h"
 #include "Ui/ScreenFit.h"
+#include "Ui/TextStyles.h"
 #include "Ui/WindowPlacement.h"
 
 #include <QCloseEvent>
@@ -106,7 +107,9 @@ void OnboardingWindowController::makeWindow() {
     layout->setContentsMargins(0, 0, 0, 0);
     content = new OnboardingView(setUp, usage);
     layout->addWidget(ScreenFit::scrolling(content));
-    frame->setFixedSize(OnboardingView::width, OnboardingView::height);
+    // Its words grow with the desktop's font, and the window with them, as far as the screen lets
+    // it; what the screen cannot hold scrolls.
+    frame->setFixedSize(TextStyles::grown(QSize(OnboardingView::width, OnboardingView::height)));
     ScreenFit::keep(frame.get());
     frame->installEventFilter(this);
 }

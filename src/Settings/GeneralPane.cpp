@@ -21,6 +21,7 @@
 #include "Settings/SettingsViews.h"
 #include "Ui/Flow.h"
 #include "Ui/LinkProblemLine.h"
+#include "Ui/ShownDates.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -146,7 +147,7 @@ QString GeneralPane::date(const QString& stored) {
     const QDate parsed = QLocale::c().toDate(stored, "yyyy-MM-dd");
     if (!parsed.isValid())
         return stored;
-    return QLocale().toString(parsed, "MMM d, yyyy");
+    return ShownDates::day(parsed);
 }
 
 void GeneralPane::build(QVBoxLayout* column) {

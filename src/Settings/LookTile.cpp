@@ -4,6 +4,7 @@
 #include "Runtime/Scheduler.h"
 #include "Settings/CompactCount.h"
 #include "Settings/SettingsViews.h"
+#include "Ui/AccessibleControls.h"
 #include "Ui/OffscreenLayer.h"
 
 #include <QPainter>
@@ -45,8 +46,8 @@ LookTile::~LookTile() = default;
 
 void LookTile::describe() {
     setSelected(tile.spec().selected);
-    setAccessibleName(tile.spec().title);
-    setAccessibleDescription(tile.accessibleValue());
+    AccessibleControls::setName(this, tile.spec().title);
+    AccessibleControls::setDescription(this, tile.accessibleValue());
     setToolTip(tile.toolTip());
 }
 

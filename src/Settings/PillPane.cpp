@@ -462,6 +462,10 @@ struct PillPane::Rows {
         control->setEnabled(choice.enabled);
         control->setOpacity(choice.opacity);
         control->setToolTip(choice.help);
+        // A choice not earned yet says so, as every locked one does; the others are described by
+        // their help.
+        AccessibleControls::setDescription(control,
+                                           choice.locked() ? QStringLiteral("Locked") : QString());
     }
 
     void wireWidget(QWidget* control, const std::shared_ptr<Bound>& bound) const {
@@ -656,9 +660,6 @@ struct PillPane::Rows {
             bounds[i]->show = [swatch](const LookChoice& choice, const Paint&) {
                 showButton(swatch, choice);
                 swatch->setLocked(choice.locked());
-                swatch->setAccessibleDescription(choice.locked()   ? QStringLiteral("Locked")
-                                                 : choice.selected ? QStringLiteral("Selected")
-                                                                   : QString());
             };
             layout->addWidget(swatch);
         }

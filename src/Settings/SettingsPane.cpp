@@ -55,7 +55,7 @@ void SettingsPane::assemble() {
 }
 
 void SettingsPane::follow(QObject* owner, std::function<void()> update) {
-    followers.push_back({owner, std::move(update)});
+    followers.push_back({owner, std::make_shared<std::function<void()>>(std::move(update))});
 }
 
 QCheckBox* SettingsPane::addSwitch(FormSection* section, const QString& title,
@@ -90,7 +90,7 @@ void SettingsPane::refresh() {
         if (followers[i].owner) {
             // Held apart: rows added meanwhile may move the list.
             const auto update = followers[i].update;
-            update();
+            (*update)();
         }
     std::erase_if(followers, [](const Follower& follower) { return !follower.owner; });
     prepareKeyboard();

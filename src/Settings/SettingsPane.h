@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class FormSection;
@@ -44,7 +45,8 @@ private:
 
     struct Follower {
         QPointer<QObject> owner;
-        std::function<void()> update;
+        // Shared, so what an update keeps from one refresh to the next lives in the one kept here.
+        std::shared_ptr<std::function<void()>> update;
     };
     std::vector<Follower> followers;
     bool queued = false;

@@ -117,33 +117,27 @@ QLabel* wrappingLabel(const QString& text, QWidget* parent) {
 
 } // namespace SettingsViews
 
-void RingButton::paintEvent(QPaintEvent* event) {
-    QPushButton::paintEvent(event);
-    QPainter painter(this);
-    SettingsViews::drawFocusRing(painter, *this, rect(), 6);
-}
-
-FlatButton::FlatButton(QWidget* parent) : RingButton(parent) {
+FlatButton::FlatButton(QWidget* parent) : QPushButton(parent) {
     setFlat(true);
 }
 
 // A row laid out inside the button is as tall as its words wrap to: the button's own size knows
 // only its title.
 QSize FlatButton::sizeHint() const {
-    return layout() ? layout()->totalSizeHint().expandedTo(minimumSize()) : RingButton::sizeHint();
+    return layout() ? layout()->totalSizeHint().expandedTo(minimumSize()) : QPushButton::sizeHint();
 }
 
 QSize FlatButton::minimumSizeHint() const {
-    return layout() ? layout()->totalMinimumSize() : RingButton::minimumSizeHint();
+    return layout() ? layout()->totalMinimumSize() : QPushButton::minimumSizeHint();
 }
 
 bool FlatButton::hasHeightForWidth() const {
-    return layout() ? layout()->hasHeightForWidth() : RingButton::hasHeightForWidth();
+    return layout() ? layout()->hasHeightForWidth() : QPushButton::hasHeightForWidth();
 }
 
 int FlatButton::heightForWidth(int width) const {
     if (!layout() || !layout()->hasHeightForWidth())
-        return RingButton::heightForWidth(width);
+        return QPushButton::heightForWidth(width);
     return std::max(minimumHeight(), layout()->totalHeightForWidth(width));
 }
 
@@ -378,7 +372,7 @@ TipCard::TipCard(const SettingsTip& tip, std::function<void()> dismiss, QWidget*
         line->addWidget(SettingsViews::wrappingLabel(text, card), 1);
         column->addLayout(line);
     }
-    gotIt = new RingButton("Got it", card);
+    gotIt = new QPushButton("Got it", card);
     gotIt->setDefault(true);
     gotIt->setShortcut(QKeySequence(Qt::Key_Return));
     QObject::connect(gotIt, &QPushButton::clicked, this, std::move(dismiss));

@@ -46,18 +46,8 @@ QLabel* wrappingLabel(const QString& text, QWidget* parent = nullptr);
 
 } // namespace SettingsViews
 
-// A button that shows the focus with the ring, where the style's own mark does not stand out: on
-// a button without a frame, or one that wears the accent colour already as the default.
-class RingButton : public QPushButton {
-public:
-    using QPushButton::QPushButton;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-};
-
 // A borderless button of a settings row, such as a quick pick or a remove button.
-class FlatButton : public RingButton {
+class FlatButton : public QPushButton {
 public:
     explicit FlatButton(QWidget* parent = nullptr);
     QSize sizeHint() const override;
@@ -167,5 +157,5 @@ protected:
 
 private:
     QWidget* card;
-    RingButton* gotIt;
+    QPushButton* gotIt;
 };

@@ -6,6 +6,8 @@
 #include "Runtime/Scheduler.h"
 #include "Settings/SettingsModel.h"
 #include "Settings/SettingsViews.h"
+#include "Ui/AccessibleControls.h"
+#include "Ui/Contrast.h"
 #include "Ui/Flow.h"
 #include "Ui/OpacityFade.h"
 #include "Ui/TextStyles.h"
@@ -202,6 +204,8 @@ QWidget* ShortcutPane::statusRow(QWidget* parent) {
 
 QWidget* ShortcutPane::quickPickRow(const QuickPick& pick, QWidget* parent) {
     auto* row = new FlatButton(parent);
+    // One key among the picks, the tick on the one in use; the row itself stays unpressed.
+    AccessibleControls::oneOfSeveral(row);
     // Read as it is seen, key and description: the recorder above shows the key alone.
     row->setAccessibleName(PCKeyNames::display(pick.hotkey) + ", " + pick.description);
     row->setMinimumHeight(30);
@@ -213,11 +217,19 @@ QWidget* ShortcutPane::quickPickRow(const QuickPick& pick, QWidget* parent) {
     line->addWidget(SettingsViews::secondaryLabel(pick.description, row), 1);
     auto* check = new QLabel(row);
     check->setObjectName("checkmark");
-    check->setPixmap(
-        SettingsViews::symbol("checkmark", row->palette().color(QPalette::Highlight), 14));
+    // In the accent, made to stand out from the row where a palette's highlight does not.
+    const QPalette& colours = row->palette();
+    const QColor accent =
+        Contrast::legible(colours.color(QPalette::Highlight),
+                          {colours.color(QPalette::Base), colours.color(QPalette::Window)});
+    check->setPixmap(SettingsViews::symbol("checkmark", accent, 14));
     line->addWidget(check);
     const Hotkey hotkey = pick.hotkey;
-    follow(check, [this, check, hotkey] { check->setVisible(hotkey == prefs.hotkey()); });
+    follow(check, [this, row, check, hotkey] {
+        const bool chosen = hotkey == prefs.hotkey();
+        check->setVisible(chosen);
+        AccessibleControls::setChosen(row, chosen);
+    });
     connect(row, &QPushButton::clicked, this, [this, hotkey] { model.pickHotkey(hotkey); });
     return row;
 }

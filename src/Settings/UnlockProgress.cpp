@@ -6,6 +6,7 @@
 #include "Settings/PillStage.h"
 #include "Settings/Rewards.h"
 #include "Settings/SettingsViews.h"
+#include "Ui/AccessibleControls.h"
 #include "Ui/Flow.h"
 #include "Ui/OffscreenLayer.h"
 #include "Ui/Popover.h"
@@ -368,8 +369,8 @@ void UnlockProgress::refresh() {
         totalParts[i]->setVisible(qsizetype(i) < parts.size());
     }
     newBadge->setVisible(usage.hasNew());
-    setAccessibleName("Rewards");
-    setAccessibleDescription(Rewards::accessibleValue(usage));
+    AccessibleControls::setName(this, "Rewards");
+    AccessibleControls::setDescription(this, Rewards::accessibleValue(usage));
     if (appeared) {
         shown.stop();
         shown.setDuration(400);

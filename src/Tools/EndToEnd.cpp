@@ -23,11 +23,11 @@
 #include "Tools/EndToEndBoxes.h"
 #include "Tools/EndToEndSentence.h"
 #include "Tools/QualityCorpus.h"
+#include "Ui/ShownDates.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QLocale>
 #include <QSaveFile>
 #include <QSocketNotifier>
 #include <QSysInfo>
@@ -229,10 +229,9 @@ public:
             co_return false;
         started() = Runtime::scheduler().now();
         lastOwnInput() = started();
-        report =
-            "# Tavrin end-to-end test, " +
-            QLocale().toString(Runtime::scheduler().date().toLocalTime(), QLocale::ShortFormat) +
-            ", " + QSysInfo::prettyProductName() + "\n\n";
+        report = "# Tavrin end-to-end test, " +
+                 ShownDates::moment(Runtime::scheduler().date().toLocalTime()) + ", " +
+                 QSysInfo::prettyProductName() + "\n\n";
         failed = int(missing.size());
         for (const QString& key : missing) {
             const QString line =

@@ -19,10 +19,10 @@
 #include "Text/TextProcessor.h"
 #include "Text/WordCompare.h"
 #include "Tools/SpeechSynthesizer.h"
+#include "Ui/ShownDates.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLocale>
 #include <QSaveFile>
 #include <QSet>
 #include <QSysInfo>
@@ -95,8 +95,8 @@ private:
 
     QString header() const {
         const QDateTime now = Runtime::scheduler().date().toLocalTime();
-        QString text = "Tavrin quality check, " + QLocale().toString(now, QLocale::ShortFormat) +
-                       ", " + QSysInfo::prettyProductName() + "\n";
+        QString text = "Tavrin quality check, " + ShownDates::moment(now) + ", " +
+                       QSysInfo::prettyProductName() + "\n";
         if (audio)
             text += "with audio (flite's slt voice, room noise added)\n";
         return text + QString::number(repeats) + " run(s) per sentence\n\n";

@@ -15,25 +15,55 @@ Flow::~Flow() {
         delete item;
 }
 
-std::vector<Flow::Row> Flow::arrange(const std::vector<QSizeF>& sizes, double width,
-                                     double spacing) {
-    std::vector<Row> rows(1);
-    for (int index = 0; index < static_cast<int>(sizes.size()); ++index) {
-        const QSizeF size = sizes[index];
-        // An item that leaves the line exactly full stays on it; an empty line takes anything.
-        if (!rows.back().items.empty() && width < rows.back().width + spacing + size.width())
-            rows.emplace_back();
-        Row& row = rows.back();
-        row.width += row.items.empty() ? size.width() : spacing + size.width();
-        row.height = std::max(row.height, size.height());
-        row.items.push_back(index);
+namespace {
+
+// The items in lines of the given lengths, in order.
+std::vector<Flow::Row> inLines(const std::vector<QSizeF>& sizes, const std::vector<int>& lengths,
+                               double spacing) {
+    std::vector<Flow::Row> rows;
+    int next = 0;
+    for (const int length : lengths) {
+        Flow::Row& row = rows.emplace_back();
+        for (int index = next; index < next + length; ++index) {
+            const QSizeF size = sizes[std::size_t(index)];
+            row.width += row.items.empty() ? size.width() : spacing + size.width();
+            row.height = std::max(row.height, size.height());
+            row.items.push_back(index);
+        }
+        next += length;
     }
     return rows;
 }
 
+} // namespace
+
+std::vector<Flow::Row> Flow::arrange(const std::vector<QSizeF>& sizes, double width, double spacing,
+                                     const Lines& lines) {
+    std::vector<int> lengths(1, 0);
+    double used = 0;
+    for (const QSizeF& size : sizes) {
+        // An item that leaves the line exactly full stays on it; an empty line takes anything.
+        if (lengths.back() > 0 && width < used + spacing + size.width()) {
+            lengths.push_back(0);
+            used = 0;
+        }
+        used += lengths.back() == 0 ? size.width() : spacing + size.width();
+        ++lengths.back();
+    }
+    if (lines.evenAtMost > 0 && !sizes.empty()) {
+        const int count = int(sizes.size());
+        const int perLine = std::max(1, std::min(lines.evenAtMost, lengths.front()));
+        const int lineCount = (count + perLine - 1) / perLine;
+        lengths.assign(std::size_t(lineCount), count / lineCount);
+        for (int line = 0; line < count % lineCount; ++line)
+            ++lengths[std::size_t(line)];
+    }
+    return inLines(sizes, lengths, spacing);
+}
+
 QSizeF Flow::fittingSize(const std::vector<QSizeF>& sizes, double width, double spacing,
-                         double lineSpacing) {
-    const std::vector<Row> rows = arrange(sizes, width, spacing);
+                         double lineSpacing, const Lines& lines) {
+    const std::vector<Row> rows = arrange(sizes, width, spacing, lines);
     double widest = 0;
     double height = 0;
     for (const Row& row : rows) {
@@ -47,11 +77,15 @@ QSizeF Flow::fittingSize(const std::vector<QSizeF>& sizes, double width, double 
 }
 
 std::vector<QPointF> Flow::place(const std::vector<QSizeF>& sizes, const QRectF& bounds,
-                                 double spacing, double lineSpacing) {
+                                 double spacing, double lineSpacing, const Lines& lines) {
     std::vector<QPointF> corners(sizes.size());
     double y = bounds.top();
-    for (const Row& row : arrange(sizes, bounds.width(), spacing)) {
+    for (const Row& row : arrange(sizes, bounds.width(), spacing, lines)) {
         double x = bounds.left();
+        if (lines.alignment & Qt::AlignRight)
+            x = bounds.right() - row.width;
+        else if (lines.alignment & Qt::AlignHCenter)
+            x = bounds.left() + (bounds.width() - row.width) / 2;
         for (int index : row.items) {
             corners[index] = QPointF(x, y + (row.height - sizes[index].height()) / 2);
             x += sizes[index].width() + spacing;
@@ -110,7 +144,7 @@ std::vector<QSizeF> Flow::sizesWithin(double width) const {
 
 QSize Flow::sizeHint() const {
     const QSizeF size =
-        fittingSize(idealSizes(), std::numeric_limits<double>::infinity(), gap, lineGap);
+        fittingSize(idealSizes(), std::numeric_limits<double>::infinity(), gap, lineGap, lines);
     return QSize(static_cast<int>(std::ceil(size.width())),
                  static_cast<int>(std::ceil(size.height())));
 }
@@ -129,7 +163,7 @@ bool Flow::hasHeightForWidth() const {
 
 int Flow::heightForWidth(int width) const {
     return static_cast<int>(
-        std::ceil(fittingSize(sizesWithin(width), width, gap, lineGap).height()));
+        std::ceil(fittingSize(sizesWithin(width), width, gap, lineGap, lines).height()));
 }
 
 Qt::Orientations Flow::expandingDirections() const {
@@ -140,7 +174,7 @@ void Flow::setGeometry(const QRect& rect) {
     QLayout::setGeometry(rect);
     const QList<QLayoutItem*> shown = shownItems();
     const std::vector<QSizeF> sizes = sizesWithin(rect.width());
-    const std::vector<QPointF> corners = place(sizes, QRectF(rect), gap, lineGap);
+    const std::vector<QPointF> corners = place(sizes, QRectF(rect), gap, lineGap, lines);
     for (int index = 0; index < static_cast<int>(shown.size()); ++index)
         shown[index]->setGeometry(QRectF(corners[index], sizes[index]).toRect());
 }

@@ -1,12 +1,13 @@
 #include "Ui/KeyboardFocus.h"
 
 #include "Ui/Contrast.h"
+#include "Ui/ScreenFit.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
-#include <QScrollArea>
+#include <QPointer>
 
 namespace {
 
@@ -30,14 +31,6 @@ bool modifierAlone(const QKeyEvent& key) {
     default:
         return false;
     }
-}
-
-// Scrolls every view that holds `widget` until it is in sight, the innermost first.
-void bringIntoView(QWidget* widget, const QWidget* window) {
-    for (QWidget* up = widget->parentWidget(); up && up != window; up = up->parentWidget())
-        if (auto* view = qobject_cast<QScrollArea*>(up);
-            view && view->widget() && view->widget()->isAncestorOf(widget))
-            view->ensureWidgetVisible(widget, 8, 8);
 }
 
 } // namespace
@@ -64,7 +57,10 @@ void KeyboardFocus::showRing(QWidget* window, bool shown) {
 }
 
 QColor KeyboardFocus::ringColor(const QWidget& widget) {
-    const QPalette& palette = widget.palette();
+    return ringColor(widget.palette());
+}
+
+QColor KeyboardFocus::ringColor(const QPalette& palette) {
     return Contrast::legible(palette.color(QPalette::Highlight),
                              {palette.color(QPalette::Window), palette.color(QPalette::Base)});
 }
@@ -82,6 +78,30 @@ QAbstractButton* KeyboardFocus::returnTarget(QObject* watched, const QKeyEvent& 
     return nullptr;
 }
 
+// A view shows the control the keys move to. Where they come back with the window the view stays
+// where the user left it, but not when the window has just opened: it opens showing where they
+// are, once its size on the screen is settled.
+void KeyboardFocus::keysArrived(QWidget* widget, Qt::FocusReason reason) {
+    switch (reason) {
+    case Qt::MouseFocusReason:
+    case Qt::PopupFocusReason:
+        return;
+    case Qt::ActiveWindowFocusReason:
+        if (!std::exchange(opening, false))
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [arrived = QPointer<QWidget>(widget)] {
+                if (arrived && arrived->hasFocus())
+                    ScreenFit::bringIntoView(arrived);
+            },
+            Qt::QueuedConnection);
+        return;
+    default:
+        ScreenFit::bringIntoView(widget);
+    }
+}
+
 bool KeyboardFocus::eventFilter(QObject* watched, QEvent* event) {
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || !window || widget->window() != window)
@@ -89,21 +109,17 @@ bool KeyboardFocus::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::Show:
         // Opened, also again after a click hid the ring, the window shows where the keys are.
-        if (widget == window)
+        if (widget == window) {
             showRing(window, true);
+            opening = true;
+        }
         return false;
     case QEvent::MouseButtonPress:
         showRing(window, false);
+        opening = false;
         return false;
     case QEvent::FocusIn:
-        switch (static_cast<QFocusEvent*>(event)->reason()) {
-        case Qt::MouseFocusReason:
-        case Qt::ActiveWindowFocusReason:
-        case Qt::PopupFocusReason:
-            break;
-        default:
-            bringIntoView(widget, window);
-        }
+        keysArrived(widget, static_cast<QFocusEvent*>(event)->reason());
         return false;
     case QEvent::ShortcutOverride:
     case QEvent::KeyPress: {

@@ -116,6 +116,55 @@ QScrollArea* scrolling(QWidget* content) {
     return new ScrollingView(content);
 }
 
+namespace {
+
+constexpr int viewMargin = 8;
+
+// Whether `holder` holds a control the keys reach besides `control` and what is inside it.
+bool holdsAnotherControl(const QWidget& holder, const QWidget& control) {
+    for (const QWidget* other : holder.findChildren<QWidget*>())
+        if (other != &control && !control.isAncestorOf(other) && other->isVisibleTo(&holder) &&
+            other->isEnabled() && (other->focusPolicy() & Qt::TabFocus))
+            return true;
+    return false;
+}
+
+// Where `control` and the words that go with it, as a check box and the hint under it, lie in
+// `view`'s content: the largest widget round it there that holds no other control the keys
+// reach. The control alone where that is more than the view holds.
+QRect withItsWords(const QWidget& control, const QScrollArea& view) {
+    const QWidget* content = view.widget();
+    const QWidget* row = &control;
+    for (const QWidget* up = control.parentWidget(); up && up != content && up->parentWidget();
+         up = up->parentWidget()) {
+        if (holdsAnotherControl(*up, control))
+            break;
+        row = up;
+    }
+    const QRect rowPlace(row->mapTo(content, QPoint()), row->size());
+    const QSize room = view.viewport()->size() - QSize(2 * viewMargin, 2 * viewMargin);
+    if (rowPlace.height() <= room.height() && rowPlace.width() <= room.width())
+        return rowPlace;
+    return {control.mapTo(content, QPoint()), control.size()};
+}
+
+} // namespace
+
+void bringIntoView(QWidget* widget, const QRect& part) {
+    const QWidget* window = widget->window();
+    for (QWidget* up = widget->parentWidget(); up && up != window; up = up->parentWidget()) {
+        auto* view = qobject_cast<QScrollArea*>(up);
+        if (!view || !view->widget() || !view->widget()->isAncestorOf(widget))
+            continue;
+        const QRect inContent =
+            part.isEmpty() ? withItsWords(*widget, *view)
+                           : QRect(widget->mapTo(view->widget(), part.topLeft()), part.size());
+        const QPoint centre = inContent.center();
+        view->ensureVisible(centre.x(), centre.y(), inContent.width() / 2 + viewMargin,
+                            inContent.height() / 2 + viewMargin);
+    }
+}
+
 QRect fitted(const QRect& frame, const QRect& area) {
     QRect placed(frame.topLeft(), frame.size().boundedTo(area.size()));
     placed.moveLeft(std::clamp(placed.left(), area.left(), area.right() + 1 - placed.width()));

@@ -15,6 +15,11 @@ namespace ScreenFit {
 // content taller. The content takes the view's width.
 QScrollArea* scrolling(QWidget* content);
 
+// Scrolls every view that holds `widget` until `part` of it is in sight, the innermost view first;
+// where a view is smaller than that part, its top is in sight. Without a part, the whole of it and
+// the words that go with it, such as a check box's hint, as far as the view holds them.
+void bringIntoView(QWidget* widget, const QRect& part = {});
+
 // Where a window may stand on `area`, a screen's free part: `frame`, the window with the
 // decorations the window manager adds round its content, as large as it is up to the area's
 // size and moved into it.

@@ -26,6 +26,11 @@ QFont sized(double pixels, QFont::Weight weight) {
     return chosen;
 }
 
+QSize grown(const QSize& designed) {
+    const double by = scale();
+    return {int(std::lround(designed.width() * by)), int(std::lround(designed.height() * by))};
+}
+
 void secondary(QWidget* widget) {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));

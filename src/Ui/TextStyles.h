@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QSize>
 
 class QWidget;
 
@@ -13,6 +14,8 @@ namespace TextStyles {
 double scale();
 // The system font at `pixels` of the layout, grown by `scale()`.
 QFont sized(double pixels, QFont::Weight weight = QFont::Normal);
+// A size laid out for the body size, grown by `scale()` as the text in it grows.
+QSize grown(const QSize& designed);
 // Text in the secondary colour.
 void secondary(QWidget* widget);
 

@@ -46,9 +46,14 @@ int WrappingCheckBox::heightForWidth(int width) const {
     return std::max(indicator().height(), words.height()) + 2 * ringRoom;
 }
 
+// How wide `words` stand on one line, as the wrapping lays them out: in some fonts the last
+// letter reaches past its advance, and words given only their advance wrap.
+int WrappingCheckBox::unwrapped(const QString& words) const {
+    return fontMetrics().boundingRect(QRect(0, 0, 1 << 20, 1 << 20), wordFlags, words).width();
+}
+
 QSize WrappingCheckBox::sizeHint() const {
-    const int line = fontMetrics().horizontalAdvance(QString(text()).remove('&'));
-    const int width = line + indicator().width() + gap() + 2 * ringRoom + 1;
+    const int width = unwrapped(text()) + indicator().width() + gap() + 2 * ringRoom + 1;
     return {width, heightForWidth(width)};
 }
 
@@ -58,7 +63,7 @@ QSize WrappingCheckBox::minimumSizeHint() const {
     static const Regex blanks(uR"([ \t\n\x0B\f\r]+)");
     int word = 0;
     for (const QString& part : blanks.split(text()))
-        word = std::max(word, fontMetrics().horizontalAdvance(part));
+        word = std::max(word, unwrapped(part));
     const int width = word + indicator().width() + gap() + 2 * ringRoom + 1;
     return {width, heightForWidth(width)};
 }

@@ -23,5 +23,6 @@ private:
     int gap() const;
     // The words' place in a check box `width` wide, before it is given a height.
     int textWidth(int width) const;
+    int unwrapped(const QString& words) const;
     QRect wordsIn(const QRect& box) const;
 };

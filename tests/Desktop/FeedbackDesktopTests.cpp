@@ -23,6 +23,10 @@
 #include "Runtime/RealScheduler.h"
 #include "ScreenCapture.h"
 #include "SpokenSentenceOnDesktop.h"
+#include "Ui/Contrast.h"
+#include "Ui/ControlLook.h"
+#include "Ui/KeyboardFocus.h"
+#include "WidgetProbes.h"
 #include "XTestClient.h"
 
 #include <QAction>
@@ -36,6 +40,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -45,6 +50,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -77,8 +83,10 @@ protected:
         script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
         qputenv("PATH", bin.path().toUtf8() + ":" + savedPath);
         qunsetenv("TAVRIN_REPORT_URL");
-        // As the app does at its start, so that screen capture tools read its windows right.
-        static const bool prepared = (Platform::prepareWindows(*qApp), true);
+        // As the app does at its start, so that screen capture tools read its windows right and
+        // its controls show where the keys are.
+        static const bool prepared =
+            (Platform::prepareWindows(*qApp), ControlLook::install(), true);
         (void)prepared;
         Runtime::setScheduler(std::make_unique<Runtime::RealScheduler>());
         Platform::setApplication(std::make_unique<Platform::Linux::LinuxApplication>());
@@ -334,6 +342,205 @@ TEST_F(FeedbackOnDesktop, ReturnPressesTheButtonWithTheKeys) {
     keyboard.tap(returnKey);
     EXPECT_TRUE(waitUntil([&] { return !windows.window(false); })) << "Return on Close";
     EXPECT_FALSE(askedForAFile);
+}
+
+// Whether the top rows of `frame` on the screen carry ink, pixels far from the colour most of it
+// has: the tops of words cut where their label is too short for them.
+bool inkAlongTop(const QRect& frame) {
+    const QImage shot = ScreenCapture::screenImage(frame);
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            ++counts[shot.pixel(x, y)];
+    if (counts.empty())
+        return false;
+    const QColor ground(std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
+                            return a.second < b.second;
+                        })->first);
+    for (int y = 0; y < std::min(2, shot.height()); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor pixel = shot.pixelColor(x, y);
+            if (std::abs(pixel.red() - ground.red()) + std::abs(pixel.green() - ground.green()) +
+                    std::abs(pixel.blue() - ground.blue()) >
+                150)
+                return true;
+        }
+    return false;
+}
+
+// Report a Bug opened from the settings of a running Tavrin under qt6ct's dark colours and a
+// 16-point desktop font: the window grows with the words on a screen with room for it, and shows
+// every control and every line whole, none over another, without a scroll.
+TEST_F(FeedbackOnDesktop, UnderA16PointFontReportABugGrowsAndShowsEverythingWhole) {
+    if (qEnvironmentVariableIsEmpty("TAVRIN_EXE"))
+        GTEST_SKIP() << "needs TAVRIN_EXE";
+    switchOnAssistiveTechnologies();
+    RunningApp tavrin;
+    ASSERT_TRUE(tavrin.useDarkLook(16)) << "qt6ct is not installed (scripts/setup installs it)";
+    ASSERT_TRUE(tavrin.start());
+    ASSERT_TRUE(waitUntil([&] { return tavrin.logHas("launch v"); }, 20000)) << tavrin.story();
+    EXPECT_EQ(tavrin.runAgain().status, 0); // the running app's settings open
+    const auto shown = [&] {
+        return AccessibleTree::showing(tavrin.pid());
+    };
+    std::optional<AccessibleTree::Shown> general;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return (general = AccessibleTree::named(shown(), "General", "list item")).has_value();
+        },
+        20000))
+        << tavrin.story();
+    XTestClient mouse;
+    mouse.click(general->frame.center().x(), general->frame.center().y());
+    ASSERT_TRUE(waitUntil([&] {
+        return AccessibleTree::act(tavrin.pid(), "Report a Bug…", "push button", "Press");
+    })) << "no Report a Bug… to press";
+    const auto dialog =
+        atRest([&] { return AccessibleTree::named(shown(), "Report a Bug", "dialog"); });
+    ASSERT_TRUE(dialog) << "no bug report window came to rest" << tavrin.story();
+    const QRect window = dialog->frame;
+    QGuiApplication::primaryScreen()->grabWindow(0).save(artifactPath("bug-report-16pt.png"));
+    EXPECT_GT(window.width(), BugReportView::width) << "the window kept the body font's width";
+    EXPECT_GT(window.height(), BugReportView::height);
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->geometry().contains(window));
+
+    const std::vector<std::pair<QString, QString>> needed{
+        {"What went wrong?", "text"},
+        {"Your email (optional, so we can reply)", "text"},
+        {"Include technical details", "check box"},
+        {"See exactly what's in the report", "push button"},
+        {"Cancel", "push button"},
+        {"Copy Report", "push button"},
+        {"Save Report…", "push button"}};
+    const std::vector<AccessibleTree::Shown> now = shown();
+    std::vector<AccessibleTree::Shown> controls;
+    for (const auto& [name, role] : needed) {
+        const auto control = AccessibleTree::named(now, name, role);
+        ASSERT_TRUE(control) << name.toStdString();
+        EXPECT_TRUE(window.contains(control->frame))
+            << name.toStdString() << " lies outside the window, at " << control->frame.y();
+        controls.push_back(*control);
+    }
+    for (const auto& item : now)
+        if (item.role == "label" && !item.name.isEmpty() && item.window == "Report a Bug") {
+            EXPECT_TRUE(window.contains(item.frame)) << item.name.toStdString();
+            EXPECT_FALSE(inkAlongTop(item.frame)) << "cut: " << item.name.toStdString();
+            controls.push_back(item);
+        }
+    for (std::size_t i = 0; i < controls.size(); ++i)
+        for (std::size_t j = i + 1; j < controls.size(); ++j)
+            EXPECT_FALSE(controls[i].frame.intersects(controls[j].frame))
+                << controls[i].name.toStdString() << " and " << controls[j].name.toStdString()
+                << " overlap";
+}
+
+// The share of the pixels of a part of the screen that show `colour`.
+double shareOf(const QRect& area, const QColor& colour) {
+    const QImage shot = ScreenCapture::screenImage(area);
+    int count = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            count += distance(shot.pixelColor(x, y), colour) < 60;
+    const double all = double(shot.width()) * double(shot.height());
+    return all > 0 ? count / all : 0;
+}
+
+// The share of the pixels in the band `depth` deep inside the edge of `area` on the screen that
+// `counts`, as a frame or a ring drawn there.
+double edgeShare(const QRect& area, int depth, const std::function<bool(const QColor&)>& counts) {
+    const QImage shot = ScreenCapture::screenImage(area);
+    const QRect inner = shot.rect().adjusted(depth, depth, -depth, -depth);
+    int edge = 0;
+    int counted = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            if (inner.contains(x, y))
+                continue;
+            ++edge;
+            counted += counts(shot.pixelColor(x, y));
+        }
+    return edge ? double(counted) / edge : 0;
+}
+
+// Where `widget` is on the screen.
+QRect onScreen(const QWidget& widget) {
+    return {widget.mapToGlobal(QPoint()), widget.size()};
+}
+
+// Report a Bug at the keyboard on a light, a dark and a high-contrast palette: it opens with the
+// ring round the note, which has the keys; Tab takes the ring on to the button with the keys,
+// Copy Report, which then looks apart from the default one, Save Report…, filled with the
+// highlight; and the email field keeps a frame that stands out from the window round it.
+TEST_F(FeedbackOnDesktop, TheButtonWithTheKeysTheDefaultOneAndAFieldLookApartOnEveryPalette) {
+    constexpr unsigned tabKey = 23;
+    XTestClient keyboard;
+    ASSERT_TRUE(keyboard.connected());
+    const QPalette kept = QApplication::palette();
+    QPalette highContrast = darkPalette(Qt::black);
+    highContrast.setColor(QPalette::Highlight, Qt::yellow);
+    highContrast.setColor(QPalette::HighlightedText, Qt::black);
+    const std::vector<std::pair<const char*, QPalette>> palettes{
+        {"light", kept}, {"dark", darkPalette(QColor("#2a2a2a"))}, {"high contrast", highContrast}};
+    auto& windows = BugReportWindowController::shared();
+    for (const auto& [name, palette] : palettes) {
+        SCOPED_TRACE(name);
+        QApplication::setPalette(palette);
+        windows.show(false);
+        ASSERT_TRUE(waitUntil([&] {
+            return windows.window(false) && windows.window(false)->isActiveWindow();
+        })) << "the window took no keys";
+        BugReportView* view = windows.view(false);
+        QPlainTextEdit* note = view->messageEditor();
+        ASSERT_TRUE(note->hasFocus()) << "the window opened with the keys elsewhere";
+        const QColor ring = KeyboardFocus::ringColor(*note);
+        const auto inRing = [&](const QColor& pixel) {
+            return distance(pixel, ring) < 60;
+        };
+        ASSERT_FALSE(
+            ScreenCapture::stillImage(onScreen(*note), QRegion(QRect(QPoint(), note->size())))
+                .isNull());
+        EXPECT_GT(edgeShare(onScreen(*note), 2, inRing), 0.6) << "no ring round the note";
+        note->setPlainText("The talk key did nothing.");
+        QPushButton* copy = nullptr;
+        QPushButton* save = nullptr;
+        for (auto* button : view->findChildren<QPushButton*>()) {
+            if (button->text() == "Copy Report")
+                copy = button;
+            if (button->text() == "Save Report…")
+                save = button;
+        }
+        ASSERT_TRUE(copy && save);
+        ASSERT_TRUE(save->isDefault());
+        for (int press = 0; press < 12 && !copy->hasFocus(); ++press) {
+            QWidget* from = QApplication::focusWidget();
+            keyboard.tap(tabKey);
+            paceUntil([&] { return QApplication::focusWidget() != from; }, 2000);
+        }
+        ASSERT_TRUE(copy->hasFocus()) << "Tab never reached Copy Report";
+        ASSERT_FALSE(
+            ScreenCapture::stillImage(onScreen(*copy), QRegion(QRect(QPoint(), copy->size())))
+                .isNull());
+        QGuiApplication::primaryScreen()->grabWindow(0).save(artifactPath(
+            QString("bug-report-keys-and-default-%1.png").arg(name).replace(' ', '-')));
+        EXPECT_LT(edgeShare(onScreen(*note), 2, inRing), 0.2) << "the ring stayed on the note";
+        EXPECT_GT(edgeShare(onScreen(*copy), 2, inRing), 0.6) << "no ring round Copy Report";
+        // The highlight marks the one apart from the other, not the same outline on both.
+        const QColor highlight = palette.color(QPalette::Highlight);
+        const double withKeys = shareOf(onScreen(*copy), highlight);
+        const double byDefault = shareOf(onScreen(*save), highlight);
+        EXPECT_GT(std::abs(withKeys - byDefault), 0.3)
+            << "in the highlight: Copy Report " << int(withKeys * 100) << "%, Save Report… "
+            << int(byDefault * 100) << "%";
+        const QColor ground = palette.color(QPalette::Window);
+        EXPECT_GT(
+            edgeShare(onScreen(*view->emailField()), 1,
+                      [&](const QColor& pixel) { return Contrast::contrast(pixel, ground) >= 3; }),
+            0.8)
+            << "the email field's frame";
+        windows.window(false)->close();
+        ASSERT_TRUE(waitUntil([&] { return !windows.window(false); }));
+    }
+    QApplication::setPalette(kept);
 }
 
 // A launch after a version that is older than the running one: the log names the update and

@@ -94,17 +94,20 @@ protected:
 
     // Walks set-up with its own buttons, pressing nothing a page does not ask for, until the
     // try-it page shows its practice box.
-    bool walkToPracticeBox(const RunningApp& tavrin) {
+    bool walkToPracticeBox(const RunningApp& tavrin) { return walkUntil(tavrin, "Practice box"); }
+
+    // As walkToPracticeBox, until the page shows an item called `arrived`.
+    bool walkUntil(const RunningApp& tavrin, const QString& arrived) {
         for (int page = 0; page < 16; ++page) {
             std::vector<Shown> shown;
             if (!waitUntil(
                     [&] {
                         shown = shownBy(tavrin);
-                        return named(shown, "Practice box") || wayOn(shown);
+                        return named(shown, arrived) || wayOn(shown);
                     },
                     150000))
                 return false;
-            if (named(shown, "Practice box"))
+            if (named(shown, arrived))
                 return true;
             // The slide ends before the click.
             const auto action = atRest([&] { return wayOn(shownBy(tavrin)); });
@@ -159,9 +162,31 @@ QRect setUpFrame(const RunningApp& app) {
     return frame;
 }
 
-// At twice the scale on this 1440 x 900 screen, set-up opens whole on it, its title bar, the
-// dots and the footer with it.
+// The controls a page offers, each lying wholly inside the window as the bus places them, or
+// each one that lies outside, named with where it is.
+QStringList outsideTheWindow(const std::vector<Shown>& shown) {
+    const auto window = named(shown, windowTitle);
+    if (!window)
+        return {"no window"};
+    QStringList outside;
+    for (const Shown& item : shown)
+        if ((item.role == "push button" || item.role == "radio button") && item.enabled &&
+            !item.frame.isEmpty() && !window->frame.contains(item.frame))
+            outside << QString("%1 at %2..%3 of %4..%5")
+                           .arg(item.name)
+                           .arg(item.frame.top())
+                           .arg(item.frame.bottom())
+                           .arg(window->frame.top())
+                           .arg(window->frame.bottom());
+    return outside;
+}
+
+// At twice the scale on this 1440 x 900 screen, a first start opens set-up whole on it, its title
+// bar, the dots and the footer with it; the page, taller than the window, scrolls to show Get
+// Started whole, which has the keys, and the next page comes with its choices, Continue and Back
+// in sight.
 TEST_F(OnboardingOnDesktop, UnderTheDesktopsScaleSetUpOpensWholeOnTheScreen) {
+    switchOnAssistiveTechnologies();
     RunningApp tavrin(RunningApp::Settings::none);
     tavrin.setEnvironment("QT_SCALE_FACTOR", "2");
     ASSERT_TRUE(tavrin.start());
@@ -180,6 +205,21 @@ TEST_F(OnboardingOnDesktop, UnderTheDesktopsScaleSetUpOpensWholeOnTheScreen) {
     EXPECT_TRUE(screen.contains(*placed))
         << "the window is " << placed->width() << "x" << placed->height() << " at " << placed->x()
         << "," << placed->y() << " on a screen " << screen.width() << "x" << screen.height();
+
+    // The bus places the controls in the window's own points, as it does the window.
+    const auto start = atRest([&] { return usable(shownBy(tavrin), "Get Started"); });
+    ASSERT_TRUE(start) << tavrin.story();
+    EXPECT_TRUE(start->focused) << "Get Started has not the keys";
+    EXPECT_TRUE(waitUntil([&] { return outsideTheWindow(shownBy(tavrin)).isEmpty(); }))
+        << outsideTheWindow(shownBy(tavrin)).join(" | ").toStdString();
+    keyboard.tap(65); // Space, on Get Started
+    ASSERT_TRUE(movedOn(tavrin, *start)) << "Get Started led nowhere";
+    ASSERT_TRUE(atRest([&] { return wayOn(shownBy(tavrin)); })) << tavrin.story();
+    EXPECT_TRUE(waitUntil([&] {
+        const auto shown = shownBy(tavrin);
+        return usable(shown, "Back") && outsideTheWindow(shown).isEmpty();
+    })) << outsideTheWindow(shownBy(tavrin)).join(" | ").toStdString();
+    QGuiApplication::primaryScreen()->grabWindow(0).save(artifactPath("setup-scale-2-page-2.png"));
 }
 
 // Under qt6ct's darker colour scheme and a 16-point desktop font, set-up's words grow with the
@@ -218,6 +258,61 @@ TEST_F(OnboardingOnDesktop, UnderTheDesktopsDarkLookThePracticeBoxShowsItsWords)
     })) << ink
         << " pixels of ink in the practice box";
     QGuiApplication::primaryScreen()->grabWindow(0).save(artifactPath("setup-dark-look.png"));
+}
+
+// The first run of rows in `tile` that carry ink, pixels far from the tile's white: its first
+// line of words, measured from the top of its tallest letter to the foot of its lowest.
+int firstLineHeight(const QImage& tile) {
+    const auto inked = [&](int y) {
+        for (int x = tile.width() / 8; x < tile.width() * 7 / 8; ++x)
+            if (qGray(tile.pixel(x, y)) < 160)
+                return true;
+        return false;
+    };
+    int top = -1;
+    for (int y = 8; y < tile.height() - 8; ++y) {
+        if (top < 0 && inked(y))
+            top = y;
+        if (top >= 0 && !inked(y) && !inked(y + 1) && !inked(y + 2))
+            return y - top;
+    }
+    return 0;
+}
+
+// Under qt6ct's darker colours and a 16-point desktop font, the talk-key tiles grow with their
+// words: each tile's name and line stand clear of its edges and of the ring that shows the keys,
+// and every name shows at the one size, "Key combination" too.
+TEST_F(OnboardingOnDesktop, UnderTheDesktopsLargeFontTheTalkKeyTilesShowTheirWordsWhole) {
+    switchOnAssistiveTechnologies();
+    RunningApp tavrin(RunningApp::Settings::none);
+    ASSERT_TRUE(tavrin.useDarkLook(16)) << "qt6ct is not installed (scripts/setup installs it)";
+    ASSERT_TRUE(tavrin.start());
+    ASSERT_TRUE(walkUntil(tavrin, "Pick your talk key")) << "no talk-key page" << tavrin.story();
+    ASSERT_TRUE(atRest([&] { return named(shownBy(tavrin), "Key combination", "radio button"); }));
+    std::map<QString, int> nameHeights;
+    for (const QString name : {"Right Ctrl", "Right Alt", "Right Super", "Key combination"}) {
+        SCOPED_TRACE(name.toStdString());
+        const auto tile = named(shownBy(tavrin), name, "radio button");
+        ASSERT_TRUE(tile);
+        const QImage shot = ScreenCapture::screenImage(tile->frame);
+        shot.save(artifactPath("setup-16pt-tile-" + QString(name).replace(' ', '-') + ".png"));
+        // Between the border with the ring inside it and the words: the tile's white alone.
+        QStringList inked;
+        for (int y = 14; y < shot.height() - 14; ++y)
+            for (const int x : {9, 10, 11, shot.width() - 12, shot.width() - 11, shot.width() - 10})
+                if (qGray(shot.pixel(x, y)) < 200)
+                    inked << QString("%1,%2").arg(x).arg(y);
+        EXPECT_TRUE(inked.isEmpty())
+            << "words reach the edge at " << inked.mid(0, 6).join(" ").toStdString();
+        nameHeights[name] = firstLineHeight(shot);
+    }
+    const auto [lowest, highest] =
+        std::minmax_element(nameHeights.begin(), nameHeights.end(),
+                            [](const auto& a, const auto& b) { return a.second < b.second; });
+    EXPECT_LE(highest->second - lowest->second, 1)
+        << lowest->first.toStdString() << "'s name is " << lowest->second << " high, "
+        << highest->first.toStdString() << "'s " << highest->second;
+    QGuiApplication::primaryScreen()->grabWindow(0).save(artifactPath("setup-16pt-key-page.png"));
 }
 
 // A first start walks the newcomer through set-up with the real buttons: the key page's Right
@@ -839,6 +934,31 @@ protected:
             << " look alike";
     }
 
+    // On the colour page with the keys on an unchosen swatch: the ring that shows them stands
+    // outside the swatch's circle, never on it or inside, where the chosen swatch wears its mark.
+    void judgeSwatch(const QImage& shot, const Shown& withKeys) {
+        shot.save(artifactPath("setup-keyboard-walk-swatch.png"));
+        const QPointF centre = QRectF(withKeys.frame.translated(-window.topLeft())).center();
+        constexpr double circle = 16; // the swatch's radius
+        int inside = 0;
+        int outside = 0;
+        for (int y = int(centre.y()) - 24; y <= int(centre.y()) + 24; ++y)
+            for (int x = int(centre.x()) - 24; x <= int(centre.x()) + 24; ++x) {
+                if (!shot.rect().contains(x, y))
+                    continue;
+                const QColor pixel = shot.pixelColor(x, y);
+                // The blue of the ring, not a pastel's.
+                if (pixel.hsvSaturation() < 120 || std::abs(pixel.hsvHue() - 215) > 20)
+                    continue;
+                const double from = std::hypot(x - centre.x(), y - centre.y());
+                inside += from < circle - 1;
+                outside += from > circle + 1;
+            }
+        EXPECT_EQ(inside, 0) << "the ring on " << withKeys.name.toStdString()
+                             << " lies inside its circle, where the chosen mark is";
+        EXPECT_GT(outside, 20) << "no ring round " << withKeys.name.toStdString();
+    }
+
     QRect window;
 };
 
@@ -849,7 +969,8 @@ protected:
 // looks unlike the chosen tile's frame, bare and under a compositing manager, which then stays
 // for the rest of the walk. Forward the dots count the same pages all the way. From the last page
 // Return on Back retraces the pages seen, the loading page aside once the model is ready, each at
-// its place among the dots, which keep their count.
+// its place among the dots, which keep their count. On the colour page the ring stands round a
+// swatch, apart from the chosen one's mark.
 TEST_F(KeyboardWalkOnDesktop, TabSpaceAndReturnWalkSetUpAndBackRetracesIt) {
     switchOnAssistiveTechnologies();
     RunningApp tavrin(RunningApp::Settings::none);
@@ -909,6 +1030,8 @@ TEST_F(KeyboardWalkOnDesktop, TabSpaceAndReturnWalkSetUpAndBackRetracesIt) {
             })) << "the tiles were not drawn again under the compositing manager";
             judgeTiles(composited, first, *next, "composited");
         }
+        if (page->title == "Pick a color" && next->role == "radio button" && !next->checked)
+            judgeSwatch(ScreenCapture::screenImage(window), *next);
         if (page->title == "Getting Tavrin ready")
             continue; // it goes on by itself once the model is ready
         if (next->role == "radio button") {

@@ -76,7 +76,7 @@ protected:
 
     // The control called `name`, scrolled with the wheel into the window's view.
     std::optional<Shown> inView(const QString& name, const QString& role) {
-        const auto window = named(shown(), "Tavrin", "filler");
+        const auto window = named(shown(), "Tavrin", "frame");
         if (!window)
             return std::nullopt;
         const QRect view = window->frame.adjusted(0, 40, 0, -10);
@@ -176,7 +176,7 @@ TEST_F(ScreenReaderOnDesktop, TheRecorderAndTheQuickPickOfItsKeyReadApart) {
     QStringList buttons;
     QSet<QString> twice;
     for (const Shown& item : now)
-        if (item.role == "push button") {
+        if (item.role == "push button" || item.role == "radio button") {
             if (buttons.contains(item.name))
                 twice << item.name;
             buttons << item.name;
@@ -267,6 +267,131 @@ TEST_F(ScreenReaderOnDesktop, WhatAScreenReaderDoesIsKeptAndWhatItHearsIsWhatIsS
         return focused.size() == 1 && !focused.front().startsWith("list");
     })) << "with the keys: "
         << focused.join(", ").toStdString();
+}
+
+// A screen reader hears each window as a window, and of each choice whether it is the one chosen
+// and whether it is still locked: the settings and set-up windows read as frames, as the bug
+// report reads as a dialog; the Shortcut pane's quick picks as radio buttons, the one of the talk
+// key in use checked; every look a newcomer has not earned yet, material, colour, face or
+// thinking animation, as locked, and none of those at hand.
+TEST_F(ScreenReaderOnDesktop, EachWindowReadsAsOneAndEachChoiceSaysWhetherItIsChosenOrLocked) {
+    ASSERT_NO_FATAL_FAILURE(openSettings({{"usageWords", 0}}));
+    ASSERT_NO_FATAL_FAILURE(openTab("Shortcut"));
+    EXPECT_TRUE(named(shown(), "Tavrin", "frame")) << "the settings window is no frame";
+    std::vector<Shown> now;
+    ASSERT_TRUE(waitUntil([&] {
+        now = shown();
+        return named(now, "Quick picks", "label").has_value();
+    })) << tavrin.story();
+    QStringList picks;
+    for (const Shown& item : now)
+        if (item.role == "radio button" && item.name.contains(", "))
+            picks << item.name.section(", ", 0, 0) + (item.checked ? " (chosen)" : "");
+    EXPECT_EQ(picks,
+              (QStringList{"Right Alt", "Right Super", "Right Ctrl (chosen)", "Ctrl+Alt+D"}));
+
+    ASSERT_NO_FATAL_FAILURE(openTab("Customization"));
+    ASSERT_TRUE(waitUntil([&] {
+        now = shown();
+        return named(now, "Happy face", "radio button").has_value();
+    })) << tavrin.story();
+    const struct {
+        const char* name;
+        bool locked;
+    } looks[]{{"Happy face", true}, {"Cat face", true},      {"Robot face", true},
+              {"Cool face", true},  {"Solid", true},         {"Galaxy", true},
+              {"Ring", true},       {"Classic face", false}, {"Glass", false},
+              {"Mint", false},      {"Web", false}};
+    for (const auto& look : looks) {
+        const auto item = named(now, look.name, "radio button");
+        ASSERT_TRUE(item) << look.name;
+        EXPECT_EQ(item->description.startsWith("Locked"), look.locked)
+            << look.name << ": \"" << item->description.toStdString() << "\"";
+    }
+
+    ASSERT_NO_FATAL_FAILURE(openTab("General"));
+    ASSERT_TRUE(waitUntil([&] {
+        return AccessibleTree::act(tavrin.pid(), "Run Setup Again…", "push button", "Press");
+    })) << "no Run Setup Again… to press"
+        << tavrin.story();
+    EXPECT_TRUE(waitUntil([&] { return named(shown(), "Set Up Tavrin", "frame").has_value(); }))
+        << "the set-up window is no frame";
+}
+
+// A change a person makes tells a screen reader of that change alone: a toggle in one pane sends
+// no change of name or description from controls it left as they were, in that pane or another.
+TEST_F(ScreenReaderOnDesktop, AToggleTellsOfItselfAlone) {
+    ASSERT_NO_FATAL_FAILURE(openSettings());
+    const struct {
+        const char* tab;
+        const char* toggle;
+    } toggles[]{{"Writing", "Lists"},
+                {"Customization", "Status text in the pill"},
+                {"General", "Play sounds"},
+                {"Shortcut", "Esc cancels while recording"}};
+    for (const auto& toggle : toggles) {
+        SCOPED_TRACE(toggle.toggle);
+        ASSERT_NO_FATAL_FAILURE(openTab(toggle.tab));
+        ASSERT_TRUE(
+            waitUntil([&] { return named(shown(), toggle.toggle, "check box").has_value(); }));
+        AccessibleTree::Heard heard(
+            tavrin.pid(), {"object:state-changed:checked", "object:property-change:accessible-name",
+                           "object:property-change:accessible-description"});
+        ASSERT_TRUE(AccessibleTree::act(tavrin.pid(), toggle.toggle, "check box", "Toggle"));
+        const auto toldOfToggle = [&] {
+            for (const auto& event : heard.events())
+                if (event.kind.startsWith("object:state-changed:checked") &&
+                    event.name == toggle.toggle)
+                    return true;
+            return false;
+        };
+        ASSERT_TRUE(waitUntil(toldOfToggle)) << "the toggle was never told of";
+        // Told of controls the toggle left as they were. The pill's words change by themselves,
+        // a reward's notice among them.
+        const auto others = [&] {
+            QStringList told;
+            for (const auto& event : heard.events())
+                if (!event.kind.startsWith("object:state-changed") && event.name != toggle.toggle &&
+                    event.role != "status bar")
+                    told << event.kind.section(':', 1) + " of " + event.role + " \"" + event.name +
+                                "\"";
+            told.removeDuplicates();
+            return told;
+        };
+        // Nothing shows that nothing comes: what a refresh of the panes changes comes within this.
+        EXPECT_TRUE(staysFalseFor([&] { return !others().isEmpty(); }, 1000))
+            << others().join(" | ").toStdString();
+    }
+}
+
+// The pill reads as a status, and what it says is announced as it changes, wherever the keys
+// are: "Listening" while the talk key is held, the next words once it is let go.
+TEST_F(ScreenReaderOnDesktop, ThePillIsAStatusWhoseWordsAreAnnounced) {
+    ASSERT_TRUE(tavrin.start());
+    ASSERT_TRUE(waitUntil([&] { return tavrin.hasModel(); }, 60000)) << tavrin.story();
+    AccessibleTree::Heard heard(tavrin.pid(), {"object:announcement"});
+    mouse.key(RunningApp::talkKeycode, true);
+    std::optional<Shown> pill;
+    const bool listening = waitUntil([&] {
+        pill = named(shown(), "Listening");
+        return pill.has_value();
+    });
+    const auto announced = [&] {
+        QStringList words;
+        for (const auto& event : heard.events())
+            words << event.words;
+        return words;
+    };
+    const bool saidListening = waitUntil([&] { return announced().contains("Listening"); });
+    mouse.key(RunningApp::talkKeycode, false);
+    ASSERT_TRUE(listening) << "no pill said Listening" << tavrin.story();
+    EXPECT_EQ(pill->role, "status bar");
+    EXPECT_TRUE(saidListening) << announced().join(" | ").toStdString();
+    EXPECT_TRUE(waitUntil([&] {
+        const QStringList words = announced();
+        return words.size() >= 2 && words.back() != "Listening";
+    })) << "after the key: "
+        << announced().join(" | ").toStdString();
 }
 
 } // namespace

@@ -62,9 +62,8 @@ protected:
     std::optional<Shown> find(const QString& name, const QString& role) const {
         return AccessibleTree::named(AccessibleTree::showing(tavrin.pid()), name, role);
     }
-    // Qt shows a plain top-level window to the accessibility bus as a filler.
     QRect settingsFrame() const {
-        const auto window = find("Tavrin", "filler");
+        const auto window = find("Tavrin", "frame");
         return window ? window->frame : QRect();
     }
     void click(const Shown& control) {

@@ -31,6 +31,7 @@
 #include "Settings/ShortcutPane.h"
 #include "Speech/Sim/SimSpeechModels.h"
 #include "Ui/Contrast.h"
+#include "Ui/ControlLook.h"
 #include "XTestClient.h"
 
 #include <QAction>
@@ -45,6 +46,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -87,8 +89,10 @@ protected:
     void SetUp() override {
         if (!onTestDesktop())
             GTEST_SKIP() << "needs the test desktop";
-        // As the app does at its start, so that screen capture tools read its windows right.
-        static const bool prepared = (Platform::prepareWindows(*qApp), true);
+        // As the app does at its start, so that screen capture tools read its windows right and
+        // its controls show where the keys are.
+        static const bool prepared =
+            (Platform::prepareWindows(*qApp), ControlLook::install(), true);
         (void)prepared;
         Runtime::setScheduler(std::make_unique<Runtime::RealScheduler>());
         Platform::setAudioHardware(std::make_unique<Platform::Linux::PulseAudioHardware>());
@@ -856,7 +860,7 @@ TEST(RunningAppSettingsOnDesktop, UnderTheDesktopsDarkLookTheGeneralPaneShowsEve
         now = shown();
         return AccessibleTree::named(now, "Play sounds", "check box").has_value();
     })) << tavrin.story();
-    const auto window = AccessibleTree::named(now, "Tavrin", "filler");
+    const auto window = AccessibleTree::named(now, "Tavrin", "frame");
     ASSERT_TRUE(window);
     QStringList cut;
     for (const auto& item : now)
@@ -905,6 +909,53 @@ TEST(RunningAppSettingsOnDesktop, UnderTheDesktopsDarkLookTheGeneralPaneShowsEve
     EXPECT_GT(standsOut, around.width() + around.height())
         << "the ring stands out from " << ground.name().toStdString() << " in " << standsOut
         << " pixels";
+}
+
+// On a German or a Hebrew desktop the settings' words stay English, and so do their dates: every
+// date the General pane shows reads as an English one, "Dec 13, 2026", never a German month in an
+// English pattern nor a Hebrew one with its comma astray.
+TEST(RunningAppSettingsOnDesktop, UnderAnotherLanguageEveryDateReadsInTheLanguageOfItsWords) {
+    if (!onTestDesktop() || qEnvironmentVariableIsEmpty("TAVRIN_EXE"))
+        GTEST_SKIP() << "needs the test desktop and TAVRIN_EXE";
+    switchOnAssistiveTechnologies();
+    const QRegularExpression year("\\b20\\d\\d\\b");
+    const QRegularExpression english(
+        "^(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [1-9]\\d?, 20\\d\\d$");
+    for (const QString language : {"de_DE.UTF-8", "he_IL.UTF-8"}) {
+        SCOPED_TRACE(language.toStdString());
+        RunningApp tavrin;
+        // As a desktop of that language starts its programs.
+        tavrin.setEnvironment("LANG", language);
+        tavrin.setEnvironment("LC_ALL", language);
+        ASSERT_TRUE(tavrin.start());
+        ASSERT_TRUE(waitUntil([&] { return tavrin.logHas("launch v"); }, 20000)) << tavrin.story();
+        EXPECT_EQ(tavrin.runAgain().status, 0); // the running app's settings open
+        std::optional<AccessibleTree::Shown> general;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                general = AccessibleTree::named(AccessibleTree::showing(tavrin.pid()), "General",
+                                                "list item");
+                return general.has_value();
+            },
+            20000))
+            << tavrin.story();
+        XTestClient mouse;
+        mouse.click(general->frame.center().x(), general->frame.center().y());
+        QStringList dates;
+        ASSERT_TRUE(waitUntil([&] {
+            dates.clear();
+            for (const auto& item : AccessibleTree::everything(tavrin.pid()))
+                if (item.role == "label" && year.match(item.name).hasMatch() &&
+                    item.name.size() < 20)
+                    dates << item.name;
+            return !dates.isEmpty();
+        })) << "the General pane shows no date"
+            << tavrin.story();
+        for (const QString& date : dates)
+            EXPECT_TRUE(english.match(date).hasMatch()) << date.toStdString();
+        QGuiApplication::primaryScreen()->grabWindow(0).save(
+            artifactPath("settings-dates-" + language.section('.', 0, 0) + ".png"));
+    }
 }
 
 // Combinations the recorder refuses, pressed as a person presses them: the modifier goes down

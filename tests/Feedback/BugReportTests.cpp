@@ -3,6 +3,7 @@
 #include "Install.h"
 #include "LogLines.h"
 #include "OpenedUrls.h"
+#include "PageFit.h"
 #include "Platform/Linux/EwmhWorkspace.h"
 #include "Platform/Sim/SimApplication.h"
 #include "Platform/Sim/SimClipboard.h"
@@ -10,6 +11,7 @@
 #include "ReportServer.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -20,6 +22,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
@@ -172,6 +176,72 @@ TEST_F(BugReportWindowTest, AFailedSendOffersToSaveOrCopyTheReport) {
     EXPECT_TRUE(shownTexts(view).contains("Saved to " + path + "."));
     EXPECT_TRUE(shownButtons(view).contains("Save Report…")) << "still offered";
     Platform::setClipboard(nullptr);
+}
+
+// The visible controls and texts of the form that overlap another, each pair named once.
+QStringList overlapping(BugReportView* view) {
+    std::vector<QWidget*> shown;
+    for (auto* widget : view->findChildren<QWidget*>())
+        if (widget->isVisibleTo(view) && !widget->isWindow() &&
+            (qobject_cast<QLabel*>(widget) || qobject_cast<QAbstractButton*>(widget) ||
+             qobject_cast<QLineEdit*>(widget) || qobject_cast<QPlainTextEdit*>(widget)))
+            shown.push_back(widget);
+    QStringList found;
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        for (std::size_t j = i + 1; j < shown.size(); ++j) {
+            if (shown[i]->isAncestorOf(shown[j]) || shown[j]->isAncestorOf(shown[i]))
+                continue;
+            const QRect a(shown[i]->mapTo(view, QPoint()), shown[i]->size());
+            const QRect b(shown[j]->mapTo(view, QPoint()), shown[j]->size());
+            if (a.intersects(b))
+                found << QString("%1 and %2")
+                             .arg(shown[i]->metaObject()->className(),
+                                  shown[j]->metaObject()->className());
+        }
+    return found;
+}
+
+// Under a 16-point desktop font the window grows with the words, as far as the screen lets it,
+// and the form shows every text whole with no control over another; on a screen too small for
+// it, the form scrolls instead of squeezing them.
+TEST_F(BugReportWindowTest, UnderALargeFontTheWindowGrowsAndShowsEveryTextWhole) {
+    const QFont kept = QApplication::font();
+    QFont large = kept;
+    large.setPointSizeF(16);
+    QApplication::setFont(large);
+    const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size();
+    const struct {
+        const char* when;
+        bool failed;
+        // The size a smaller screen leaves the window, or none for this screen's.
+        std::optional<QSize> squeezed;
+    } cases[]{{"as it opens", false, std::nullopt},
+              {"after a failed send", true, std::nullopt},
+              {"on a smaller screen", true, QSize(BugReportView::width, BugReportView::height)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        ReportServer server;
+        auto* view = open(false);
+        view->messageEditor()->setPlainText("It broke in Mousepad.");
+        if (c.failed)
+            failToSend(view, server);
+        QWidget* window = windows.window(false);
+        if (c.squeezed)
+            window->setFixedSize(*c.squeezed);
+        // The layouts inside the scrolling view settle over a few turns of the loop.
+        for (int turn = 0; turn < 4; ++turn)
+            QApplication::processEvents();
+        if (!c.squeezed) {
+            EXPECT_GT(window->width(), std::min(BugReportView::width, room.width() - 20))
+                << "the window kept the body font's width";
+        }
+        auto* page = window->findChild<QScrollArea*>();
+        ASSERT_TRUE(page);
+        EXPECT_TRUE(cutTexts(*page).isEmpty()) << cutTexts(*page).join(" | ").toStdString();
+        EXPECT_TRUE(overlapping(view).isEmpty()) << overlapping(view).join(" | ").toStdString();
+        closeAndCollect(false);
+    }
+    QApplication::setFont(kept);
 }
 
 // A screen reader names the two fields as a person reads them: the note by the heading's

@@ -46,18 +46,28 @@ TEST_F(KeyStepTest, KeyPageOffersTheKeysThisKeyboardCanSend) {
     EXPECT_FALSE(texts(page).join(" ").contains("Fn never"));
 }
 
-// The key tiles stand in even rows, each centred on the page: four two over two, five three
-// over two, never one tile alone at the left.
+// The key tiles, all of one size, stand in even rows, each centred on the page: where three fit
+// on a row, four two over two and five three over two, never one tile alone at the left; where
+// two fit, five stand two, two and one.
 TEST_F(KeyStepTest, KeyTilesStandInEvenCentredRows) {
     model->setStep(Step::key);
-    for (const auto& [fnHeard, rows] :
-         {std::pair{false, std::vector<int>{2, 2}}, std::pair{true, std::vector<int>{3, 2}}}) {
+    const struct {
+        bool fnHeard;
+        int fitting; // tiles a row has room for
+        std::vector<int> rows;
+    } cases[]{{false, 3, {2, 2}}, {true, 3, {3, 2}}, {true, 2, {2, 2, 1}}};
+    for (const auto& [fnHeard, fitting, rows] : cases) {
         SCOPED_TRACE(fnHeard ? "with Fn" : "without Fn");
+        SCOPED_TRACE(fitting);
         keys->unseenKeys.clear();
         if (!fnHeard)
             keys->unseenKeys.insert(KeyCode::fn);
         KeyStep page(*model);
-        page.resize(464, 560);
+        const QList<KeyChoice*> tiles = page.findChildren<KeyChoice*>();
+        ASSERT_FALSE(tiles.isEmpty());
+        for (auto* tile : tiles)
+            EXPECT_EQ(tile->size(), tiles.front()->size()) << tile->text().toStdString();
+        page.resize(fitting * (tiles.front()->width() + 10) + 4, 560);
         page.show();
         settle();
         std::map<int, std::vector<QRect>> byRow;

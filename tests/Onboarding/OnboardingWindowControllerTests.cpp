@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QScrollArea>
 #include <gtest/gtest.h>
 
@@ -59,7 +60,8 @@ TEST_F(OnboardingWindowTest, ThePracticeBoxWritesInInkUnderADarkPalette) {
 }
 
 // Under a 16-point desktop font set-up's words grow with it and every page shows them whole,
-// wrapped where they wrap, in a window of its own size whose page scrolls where it grew taller.
+// wrapped where they wrap, in a window grown with them as far as the screen lets it, whose page
+// scrolls where the screen is too small.
 TEST_F(OnboardingWindowTest, UnderALargeFontEveryPageShowsItsWordsWhole) {
     const QFont kept = QApplication::font();
     QFont large = kept;
@@ -68,6 +70,7 @@ TEST_F(OnboardingWindowTest, UnderALargeFontEveryPageShowsItsWordsWhole) {
     {
         OnboardingWindowController setUp(engine, *prefs, *download, usage);
         setUp.show();
+        const QRect room = setUp.window()->screen()->availableGeometry();
         auto* view = setUp.window()->findChild<QScrollArea*>();
         ASSERT_TRUE(view);
         for (const Step step : setUp.model().shownSteps()) {
@@ -77,7 +80,8 @@ TEST_F(OnboardingWindowTest, UnderALargeFontEveryPageShowsItsWordsWhole) {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             for (int i = 0; i < 4; ++i)
                 QApplication::processEvents();
-            EXPECT_EQ(setUp.window()->size(), QSize(OnboardingView::width, OnboardingView::height));
+            EXPECT_GT(setUp.window()->width(), OnboardingView::width) << "it kept its width";
+            EXPECT_TRUE(room.contains(setUp.window()->frameGeometry()));
             EXPECT_TRUE(cutTexts(*view).isEmpty()) << cutTexts(*view).join(" | ").toStdString();
             EXPECT_TRUE(cutOffWidgets(*view).isEmpty())
                 << cutOffWidgets(*view).join(" | ").toStdString();

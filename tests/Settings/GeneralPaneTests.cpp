@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLocale>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStringList>
@@ -36,11 +37,20 @@ TEST(GeneralSections, WhatsNewMovesUpAfterAnUpdate) {
                            "bugReport", "about"}));
 }
 
-TEST(GeneralDates, StoredDatesReadInTheLocaleOtherTextStays) {
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    EXPECT_EQ(GeneralPane::date("2025-03-04"), "Mar 4, 2025");
-    EXPECT_EQ(GeneralPane::date("soon"), "soon");
-    EXPECT_EQ(GeneralPane::date("2025-13-40"), "2025-13-40");
+// A stored date reads in the language of the words round it, English, whatever the locale: the
+// month and the order of a German or Hebrew date in an English pattern read as neither. Other
+// text stays as it is.
+TEST(GeneralDates, StoredDatesReadInEnglishWhateverTheLocaleOtherTextStays) {
+    for (const QLocale& locale :
+         {QLocale(QLocale::English, QLocale::UnitedStates),
+          QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::Hebrew, QLocale::Israel)}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        QLocale::setDefault(locale);
+        EXPECT_EQ(GeneralPane::date("2025-03-04"), "Mar 4, 2025");
+        EXPECT_EQ(GeneralPane::date("2026-12-13"), "Dec 13, 2026");
+        EXPECT_EQ(GeneralPane::date("soon"), "soon");
+        EXPECT_EQ(GeneralPane::date("2025-13-40"), "2025-13-40");
+    }
     QLocale::setDefault(QLocale::system());
 }
 
@@ -69,6 +79,24 @@ QString noticesAddress() {
     return QUrl::fromLocalFile(
                Runtime::Resources::resourcePath("ThirdPartyNotices", "txt", {}).value_or(""))
         .toString();
+}
+
+// A refresh keeps what it does not change: the release notes, which hold no control, are made
+// again only when their badge changes, not at every refresh, where each new word would be a
+// change a screen reader hears.
+TEST_F(GeneralPaneTest, ARefreshKeepsTheReleaseNotesAsTheyWere) {
+    GeneralPane pane(*model, *prefs, Updates::shared());
+    std::vector<QPointer<QLabel>> before;
+    for (auto* label : all<QLabel>(*pane.widget()))
+        before.emplace_back(label);
+    ASSERT_FALSE(before.empty());
+    prefs->setPlaySounds(!prefs->playSounds());
+    pane.refresh();
+    pane.refresh();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const auto gone = std::count_if(before.begin(), before.end(),
+                                    [](const QPointer<QLabel>& label) { return label.isNull(); });
+    EXPECT_EQ(gone, 0) << "labels made again by a refresh";
 }
 
 TEST_F(GeneralPaneTest, PauseAppsAreAddedOnceAndRemovedEverywhere) {

@@ -166,6 +166,45 @@ TEST_F(SettingsWindowControllerTest, TheKeysAreInOnePlaceAndInSight) {
     EXPECT_FALSE(rowHasTheKeys()) << "the sidebar's row says it has the keys too";
 }
 
+// Tab through a pane of the smallest window brings each control into sight with the words that go
+// with it, a check box with its hint below it, however far down the pane they lie.
+TEST_F(SettingsWindowControllerTest, TabBringsEachControlIntoSightWithItsWords) {
+    Usage usage(std::make_shared<Platform::Sim::MemorySettingsStore>());
+    SettingsWindowController settings(std::make_unique<IdleDictation>(), nullptr,
+                                      {prefs.get(), &usage, &Updates::shared(), store});
+    for (const SettingsTab tab : {SettingsTab::writing, SettingsTab::general}) {
+        SCOPED_TRACE(rawValue(tab).toStdString());
+        settings.show(tab);
+        QWidget* window = settings.window();
+        window->resize(SettingsWindowController::minimumSize);
+        QApplication::setActiveWindow(window);
+        QApplication::processEvents();
+        auto* page = qobject_cast<QScrollArea*>(settings.view()->detail());
+        ASSERT_TRUE(page);
+        settings.view()->sidebar()->setFocus(Qt::TabFocusReason);
+        const auto inSight = [page](const QWidget* widget) {
+            return page->viewport()->rect().contains(
+                QRect(widget->mapTo(page->viewport(), QPoint()), widget->size()));
+        };
+        int hints = 0;
+        for (int press = 0; press < 60; ++press) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QApplication::processEvents();
+            QWidget* now = QApplication::focusWidget();
+            if (!now || !page->widget()->isAncestorOf(now))
+                break;
+            EXPECT_TRUE(inSight(now)) << now->accessibleName().toStdString();
+            for (const auto* words :
+                 now->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+                if (words->objectName() == "description" && words->isVisible()) {
+                    ++hints;
+                    EXPECT_TRUE(inSight(words)) << "cut: " << words->text().toStdString();
+                }
+        }
+        EXPECT_GT(hints, 2) << "Tab met no check box with a hint";
+    }
+}
+
 TEST_F(SettingsWindowControllerTest, ClosingTheWindowEndsThePollAndTheRecording) {
     Usage usage(std::make_shared<Platform::Sim::MemorySettingsStore>());
     SettingsWindowController settings(std::make_unique<IdleDictation>(), nullptr,

@@ -4,6 +4,7 @@
 #include "Settings/SettingsViews.h"
 #include "Settings/ShortcutPane.h"
 #include "SettingsPanesFixture.h"
+#include "Ui/Contrast.h"
 
 #include <QApplication>
 #include <QImage>
@@ -136,6 +137,48 @@ TEST_F(ShortcutPaneTest, ShortcutKeyCapsDescriptionsAndRecorderAreDrawnToMeasure
     const double ratio = shot.devicePixelRatio();
     EXPECT_GE(left / ratio, 9.5) << "the text starts too near the left edge";
     EXPECT_GE((shot.width() - 1 - right) / ratio, 9.5) << "the text ends too near the right edge";
+}
+
+// The tick by the quick pick in use stands out from its row on every palette, also where the
+// palette's highlight is a dark blue on a dark form, as a GNOME dark style's is.
+TEST_F(ShortcutPaneTest, TheTickOfTheKeyInUseStandsOutOnEveryPalette) {
+    const QPalette kept = QApplication::palette();
+    const auto palette = [&](const QColor& window, const QColor& base, const QColor& highlight) {
+        QPalette made = kept;
+        made.setColor(QPalette::Window, window);
+        made.setColor(QPalette::Base, base);
+        made.setColor(QPalette::Highlight, highlight);
+        return made;
+    };
+    const std::vector<std::pair<const char*, QPalette>> palettes{
+        {"light", kept},
+        {"dark", palette(QColor("#353535"), QColor("#2d2d2d"), QColor("#15539e"))},
+        {"high contrast", palette(Qt::black, Qt::black, QColor("#0000c0"))}};
+    prefs->setHotkey(ShortcutPane::quickPicks().front().hotkey);
+    for (const auto& [name, given] : palettes) {
+        SCOPED_TRACE(name);
+        QApplication::setPalette(given);
+        ShortcutPane pane(*model, *prefs, dictation.appState);
+        pane.resize(560, 900);
+        pane.show();
+        pane.refresh();
+        QLabel* tick = nullptr;
+        for (auto* label : pane.widget()->findChildren<QLabel*>("checkmark"))
+            if (label->isVisible())
+                tick = label;
+        ASSERT_TRUE(tick) << "no tick by the key in use";
+        const QImage drawn = tick->grab().toImage();
+        const QColor ground = given.color(QPalette::Base);
+        // The tick's own colour, where its strokes are whole.
+        double strongest = 1;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                strongest = std::max(
+                    strongest,
+                    Contrast::contrast(Contrast::over(drawn.pixelColor(x, y), ground), ground));
+        EXPECT_GE(strongest, 3) << "the tick fades into its row";
+    }
+    QApplication::setPalette(kept);
 }
 
 TEST_F(ShortcutPaneTest, TheRecorderEasesIntoTheRecordingLookAndOutAgain) {

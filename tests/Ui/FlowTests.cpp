@@ -71,6 +71,46 @@ TEST(FlowPlace, LeftAlignsLinesAndCentresItemsOnTheirLine) {
     EXPECT_TRUE(Flow::place({}, QRectF(0, 0, 100, 100), 6, 8).empty());
 }
 
+// A row of buttons too wide for its line wraps, each line ending at the right edge; tiles stand
+// centred.
+TEST(FlowPlace, LinesEndAtTheRightEdgeOrStandCentredWhenAskedTo) {
+    const std::vector<QSizeF> sizes{{40, 20}, {40, 30}, {50, 10}};
+    const QRectF bounds(10, 5, 100, 200);
+    const auto trailing = Flow::place(sizes, bounds, 6, 8, {Qt::AlignRight});
+    ASSERT_EQ(trailing.size(), 3u);
+    EXPECT_EQ(trailing[0], QPointF(110 - 86, 10));
+    EXPECT_EQ(trailing[1], QPointF(110 - 40, 5));
+    EXPECT_EQ(trailing[2], QPointF(110 - 50, 5 + 30 + 8));
+    const auto centred = Flow::place(sizes, bounds, 6, 8, {Qt::AlignHCenter});
+    EXPECT_EQ(centred[0], QPointF(10 + 7, 10));
+    EXPECT_EQ(centred[2], QPointF(10 + 25, 5 + 30 + 8));
+}
+
+// Items of one size spread over as few lines as the width and the most per line allow, as evenly
+// as they can be.
+TEST(FlowArrange, EvenLinesSpreadTheItemsOverTheFewestLines) {
+    struct Case {
+        const char* name;
+        int count;
+        double width;
+        std::vector<std::vector<int>> lines;
+    };
+    const QSizeF tile(100, 60);
+    const std::vector<Case> cases = {
+        {"five where three fit", 5, 320, {{0, 1, 2}, {3, 4}}},
+        {"four where three fit", 4, 320, {{0, 1}, {2, 3}}},
+        {"four where all fit, three at most", 4, 500, {{0, 1}, {2, 3}}},
+        {"three where two fit", 3, 210, {{0, 1}, {2}}},
+        {"five where one fits", 5, 150, {{0}, {1}, {2}, {3}, {4}}},
+        {"three where all fit", 3, 320, {{0, 1, 2}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(lines(Flow::arrange(std::vector<QSizeF>(std::size_t(c.count), tile), c.width, 10,
+                                      {Qt::AlignHCenter, 3})),
+                  c.lines)
+            << c.name;
+}
+
 TEST(FlowLayout, PlacesWidgetsAtTheirHintsAndSkipsHiddenOnes) {
     QWidget page;
     auto* flow = new Flow(6, 8, &page);

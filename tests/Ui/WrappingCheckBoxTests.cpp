@@ -32,6 +32,24 @@ TEST(WrappingCheckBox, WordsJoinedByANoBreakSpaceAreOneWord) {
     EXPECT_LT(apart.minimumSizeHint().width(), together.minimumSizeHint().width());
 }
 
+// At the width it asks for, its words stand on one line in every font, also in one whose letters
+// reach past their advance, as the desktop's "Sans" at 10 points does.
+TEST(WrappingCheckBox, AtTheWidthItAsksForItsWordsStandOnOneLine) {
+    for (const QString& title : {QString("In color"), words, QString("Include technical details")})
+        for (const double points : {9.0, 10.0, 10.5, 11.0, 16.0}) {
+            SCOPED_TRACE(QString("%1 at %2 points").arg(title).arg(points).toStdString());
+            WrappingCheckBox box(title);
+            QFont sized("Sans");
+            sized.setPointSizeF(points);
+            box.setFont(sized);
+            const int asked = box.sizeHint().width();
+            box.resize(asked, box.heightForWidth(asked));
+            const QStringList lines = drawnTexts(box);
+            EXPECT_EQ(lines.size(), 1) << lines.join(" | ").toStdString();
+            EXPECT_EQ(box.heightForWidth(asked), box.heightForWidth(10 * asked));
+        }
+}
+
 // A click on its second line ticks it, as a click on its first does.
 TEST(WrappingCheckBox, AClickAnywhereOnItTicksIt) {
     WrappingCheckBox box(words);

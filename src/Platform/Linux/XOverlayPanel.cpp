@@ -1,8 +1,10 @@
 #include "Platform/Linux/XOverlayPanel.h"
 
+#include "Platform/Linux/AtspiAnnouncement.h"
 #include "Platform/Linux/QtScreens.h"
 #include "Platform/Linux/XConnection.h"
 
+#include <QAccessibleWidget>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -104,6 +106,14 @@ protected:
     }
 };
 
+// The panel reads as what it is to a screen reader, the words of a status that changes as the
+// dictation goes on, never as a filler of no kind; what it says is announced as it changes.
+QAccessibleInterface* accessibleOverlay(const QString&, QObject* object) {
+    if (auto* overlay = dynamic_cast<OverlayWidget*>(object))
+        return new QAccessibleWidget(overlay, QAccessible::StatusBar);
+    return nullptr;
+}
+
 class XOverlayPanel : public OverlayPanel {
 public:
     explicit XOverlayPanel(const Rect& frame) {
@@ -133,8 +143,11 @@ public:
     void orderFrontRegardless() override {
         if (display && compositorRunning() != composited)
             rebuild();
+        const bool appearing = !widget->isVisible();
         widget->show();
         widget->raise();
+        if (appearing)
+            AtspiAnnouncement::announce(*widget, widget->accessibleName());
         if (display) {
             keepOutOfFocus();
             if (joinsAll)
@@ -170,8 +183,11 @@ public:
         widget->update();
     }
     void setAccessibilityLabel(const QString& label) override {
-        if (label != widget->accessibleName())
-            widget->setAccessibleName(label);
+        if (label == widget->accessibleName())
+            return;
+        widget->setAccessibleName(label);
+        if (widget->isVisible())
+            AtspiAnnouncement::announce(*widget, label);
     }
     void setAccessibilityHint(const QString& hint) override {
         if (hint != widget->accessibleDescription())
@@ -195,6 +211,8 @@ private:
     // screen's own visual and the pill's shape.
     void build(const Rect& frame) {
         composited = display ? compositorRunning() : true;
+        static const bool described = (QAccessible::installFactory(accessibleOverlay), true);
+        Q_UNUSED(described);
         widget = new OverlayWidget;
         widget->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                                Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint);

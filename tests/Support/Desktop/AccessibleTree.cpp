@@ -39,7 +39,8 @@ void readInto(AtspiAccessible* node, Shown& shown) {
     }
 }
 
-void visit(AtspiAccessible* node, int depth, bool hiddenToo, std::vector<Shown>& found) {
+void visit(AtspiAccessible* node, int depth, bool hiddenToo, std::vector<Shown>& found,
+           const QString& window = {}) {
     if (depth > deepest)
         return;
     // What the cache holds of a node from an earlier look is dropped here, node by node:
@@ -63,6 +64,8 @@ void visit(AtspiAccessible* node, int depth, bool hiddenToo, std::vector<Shown>&
         return;
     if (depth > 0) {
         readInto(node, shown);
+        // The application's children are its windows.
+        shown.window = depth == 1 ? shown.name : window;
         found.push_back(shown);
     }
     GError* error = nullptr;
@@ -72,7 +75,7 @@ void visit(AtspiAccessible* node, int depth, bool hiddenToo, std::vector<Shown>&
         AtspiAccessible* child = atspi_accessible_get_child_at_index(node, index, &error);
         g_clear_error(&error);
         if (child) {
-            visit(child, depth + 1, hiddenToo, found);
+            visit(child, depth + 1, hiddenToo, found, shown.window);
             g_object_unref(child);
         }
     }
@@ -235,6 +238,78 @@ std::optional<Shown> usable(const std::vector<Shown>& shown, const QString& name
         if (item.name == name && item.enabled && !item.frame.isEmpty())
             return item;
     return std::nullopt;
+}
+
+Heard::Heard(pid_t pid, const QStringList& kinds)
+    : shared(std::make_shared<Shared>()), kinds(kinds) {
+    static const bool connected = atspi_init() >= 0;
+    if (!connected)
+        return;
+    shared->pid = pid;
+    // The listener keeps its own hold on what it reports into, for events that come while it goes.
+    auto* kept = new std::shared_ptr<Shared>(shared);
+    listener = atspi_event_listener_new(
+        [](AtspiEvent* event, void* data) {
+            received(event, data);
+            g_boxed_free(ATSPI_TYPE_EVENT, event);
+        },
+        kept, [](void* data) { delete static_cast<std::shared_ptr<Shared>*>(data); });
+    for (const QString& kind : kinds) {
+        GError* error = nullptr;
+        atspi_event_listener_register(static_cast<AtspiEventListener*>(listener),
+                                      kind.toUtf8().constData(), &error);
+        g_clear_error(&error);
+    }
+}
+
+Heard::~Heard() {
+    if (!listener)
+        return;
+    for (const QString& kind : kinds) {
+        GError* error = nullptr;
+        atspi_event_listener_deregister(static_cast<AtspiEventListener*>(listener),
+                                        kind.toUtf8().constData(), &error);
+        g_clear_error(&error);
+    }
+    g_object_unref(listener);
+}
+
+void Heard::received(void* raw, void* data) {
+    auto* event = static_cast<AtspiEvent*>(raw);
+    Shared& into = **static_cast<std::shared_ptr<Shared>*>(data);
+    if (!event->source)
+        return;
+    GError* error = nullptr;
+    const guint owner = atspi_accessible_get_process_id(event->source, &error);
+    g_clear_error(&error);
+    if (pid_t(owner) != into.pid)
+        return;
+    Event heard;
+    heard.kind = QString::fromUtf8(event->type);
+    heard.role = taken(atspi_accessible_get_role_name(event->source, &error), error);
+    error = nullptr;
+    heard.name = taken(atspi_accessible_get_name(event->source, &error), error);
+    if (G_VALUE_HOLDS_STRING(&event->any_data))
+        heard.words = QString::fromUtf8(g_value_get_string(&event->any_data));
+    std::lock_guard guard(into.lock);
+    into.events.push_back(heard);
+}
+
+std::vector<Heard::Event> Heard::events() {
+    // Where no other thread runs the library's loop, its waiting events are taken in here.
+    if (g_main_context_acquire(nullptr)) {
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        g_main_context_release(nullptr);
+    }
+    std::lock_guard guard(shared->lock);
+    return shared->events;
+}
+
+void Heard::clear() {
+    events();
+    std::lock_guard guard(shared->lock);
+    shared->events.clear();
 }
 
 } // namespace AccessibleTree

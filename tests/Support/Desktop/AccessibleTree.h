@@ -2,6 +2,9 @@
 
 #include <QRect>
 #include <QString>
+#include <QStringList>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <sys/types.h>
 #include <vector>
@@ -22,6 +25,7 @@ struct Shown {
     bool enabled = false; // it answers a click (a leaving page's controls do not)
     bool selected = false;
     bool onScreen = false; // it says it is showing
+    QString window;        // the name of the application's window it is in
 };
 
 // Everything the application `pid` is showing on screen now, parents before children.
@@ -46,5 +50,38 @@ bool act(pid_t pid, const QString& name, const QString& role, const QString& act
 // The first item on screen called `name` that answers a click: a page sliding away stays on
 // screen a moment with its controls disabled, named as the new page's.
 std::optional<Shown> usable(const std::vector<Shown>& shown, const QString& name);
+
+// The events of kinds such as "object:announcement" or "object:property-change:accessible-name"
+// that the application `pid` sends a screen reader, from the moment this listens until it goes.
+class Heard {
+public:
+    struct Event {
+        QString kind;
+        QString role; // of the item that sent it
+        QString name;
+        QString words; // what it carries as text, as the words of an announcement
+    };
+
+    Heard(pid_t pid, const QStringList& kinds);
+    ~Heard();
+    Heard(const Heard&) = delete;
+    Heard& operator=(const Heard&) = delete;
+
+    // What came so far, the events waiting on the bus taken in first.
+    std::vector<Event> events();
+    void clear();
+
+private:
+    struct Shared {
+        pid_t pid = 0;
+        std::mutex lock;
+        std::vector<Event> events;
+    };
+    static void received(void* event, void* shared);
+
+    std::shared_ptr<Shared> shared;
+    QStringList kinds;
+    void* listener = nullptr;
+};
 
 } // namespace AccessibleTree
