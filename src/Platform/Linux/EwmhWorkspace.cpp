@@ -190,14 +190,15 @@ namespace {
 
 // The process that shows `window`: the one the window names, else the one whose client made it
 // (Tk names none). The server names the client that holds the window's id now, which is the one
-// that made it only while the window is there: a destroyed window's id goes with the rest of its
-// client's to the next client (the window manager may still name it active a moment later).
+// that made it only while the window is shown: a destroyed window's id goes with the rest of its
+// client's to the next client, which may make a hidden window of that id, while the window
+// manager still names the destroyed one active for a moment.
 pid_t processOf(Display* display, Window window) {
     if (const auto named = cardinal(display, window, "_NET_WM_PID", XA_CARDINAL);
         named && *named > 0)
         return pid_t(*named);
     const auto made = clientProcess(qtConnection(), std::uint32_t(window));
-    return made && windowExists(qtConnection(), std::uint32_t(window)) ? *made : 0;
+    return made && windowShown(qtConnection(), std::uint32_t(window)) ? *made : 0;
 }
 
 RunningApplication describe(Display* display, Window window) {

@@ -31,17 +31,31 @@ std::optional<pid_t> clientProcess(xcb_connection_t* connection, std::uint32_t i
     return process;
 }
 
-bool windowExists(xcb_connection_t* connection, std::uint32_t window) {
+namespace {
+
+using WindowAttributes = std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)>;
+
+WindowAttributes attributesOf(xcb_connection_t* connection, std::uint32_t window) {
     if (!connection)
-        return false;
+        return {nullptr, &std::free};
     // An error asked for here is not handed to Qt, which would report it.
     xcb_generic_error_t* error = nullptr;
-    std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> reply(
-        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window),
-                                        &error),
-        &std::free);
+    WindowAttributes reply(xcb_get_window_attributes_reply(
+                               connection, xcb_get_window_attributes(connection, window), &error),
+                           &std::free);
     std::free(error);
-    return reply != nullptr;
+    return reply;
+}
+
+} // namespace
+
+bool windowExists(xcb_connection_t* connection, std::uint32_t window) {
+    return attributesOf(connection, window) != nullptr;
+}
+
+bool windowShown(xcb_connection_t* connection, std::uint32_t window) {
+    const WindowAttributes attributes = attributesOf(connection, window);
+    return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
 }
 
 } // namespace Platform::Linux

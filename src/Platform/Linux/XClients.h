@@ -21,5 +21,7 @@ std::optional<pid_t> clientProcess(xcb_connection_t* connection, std::uint32_t i
 
 // Whether the window `window` is there now.
 bool windowExists(xcb_connection_t* connection, std::uint32_t window);
+// Whether the window `window` is there now and shown on the screen.
+bool windowShown(xcb_connection_t* connection, std::uint32_t window);
 
 } // namespace Platform::Linux
