@@ -5,6 +5,7 @@
 #include "Platform/Clipboard.h"
 #include "Platform/HotKeys.h"
 #include "Platform/KeyEvents.h"
+#include "Platform/KeyboardLayout.h"
 #include "Platform/Processes.h"
 #include "Platform/Thermal.h"
 #include "Platform/Workspace.h"
@@ -26,18 +27,25 @@ Transcriber::Services speech() {
 }
 
 Paster::Services paste() {
+    const AppContext::Services seen = target();
     return {Platform::clipboard(), Platform::primarySelection(), Platform::keyEvents(),
-            Platform::workspace(), Platform::accessibility(),    Platform::processes(),
-            Platform::bundleInfo()};
+            seen.workspace,        seen.accessibility,           Platform::processes(),
+            seen.bundleInfo};
 }
 
 DictationController::Services dictation() {
-    return {.talkKey = talkKey(), .target = target(), .speech = speech(), .paste = paste()};
+    const Paster::Services pasting = paste();
+    return {.talkKey = talkKey(),
+            .target = target(),
+            .speech = speech(),
+            .paste = pasting,
+            .typed = {pasting.keys, pasting.accessibility, pasting.workspace,
+                      Platform::keyboardLayout()}};
 }
 
 GameGuard::Services gameGuard() {
-    return {Platform::workspace(), Platform::thermal(), Platform::processes(),
-            Platform::bundleInfo()};
+    const AppContext::Services seen = target();
+    return {seen.workspace, Platform::thermal(), Platform::processes(), seen.bundleInfo};
 }
 
 } // namespace ProgramServices

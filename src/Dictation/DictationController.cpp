@@ -63,7 +63,8 @@ DictationController::DictationController(Services given)
       usage(services.usage ? *services.usage : Usage::shared()),
       transcriber(services.speech, {}, BoostGuard::allows), hotkey(services.talkKey),
       screenQueue(Runtime::makeSerialQueue("tavrin.screenwords")),
-      fieldQueue(Runtime::makeSerialQueue(fieldQueueLabel)), paster(services.paste) {
+      fieldQueue(Runtime::makeSerialQueue(fieldQueueLabel)), lastDelivery(services.typed),
+      paster(services.paste) {
     if (!services.pipeline)
         services.pipeline = [this](std::vector<float> samples, AppCategory category,
                                    InsertionContext insertion, QStringList context) {

@@ -55,6 +55,7 @@ public:
         AppContext::Services target;
         Transcriber::Services speech;
         Paster::Services paste;
+        LastDelivery::Services typed;
         Preferences* prefs = nullptr;
         Usage* usage = nullptr;
         Pipeline pipeline;

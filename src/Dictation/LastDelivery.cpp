@@ -10,20 +10,20 @@
 
 namespace KeyCode = Platform::KeyCode;
 
-LastDelivery::LastDelivery() {
+LastDelivery::LastDelivery(Services services) : services(services) {
     listening();
 }
 
 LastDelivery::~LastDelivery() {
     if (tap)
-        Platform::keyEvents().removeTap(*tap);
+        services.keys.removeTap(*tap);
 }
 
 // The keys are heard as soon as the system lets them be, so that what the user types into a
 // window before Tavrin's first text there counts too.
 bool LastDelivery::listening() {
-    auto& keys = Platform::keyEvents();
-    if (!tap && (Platform::accessibility().isProcessTrusted() || keys.preflightListenEventAccess()))
+    auto& keys = services.keys;
+    if (!tap && (services.accessibility.isProcessTrusted() || keys.preflightListenEventAccess()))
         tap = keys.createTap(Platform::eventMaskBit(Platform::EventType::keyDown),
                              [this](const Platform::KeyEvent& event) { heard(event); });
     return tap.has_value();
@@ -80,7 +80,7 @@ void LastDelivery::heard(const Platform::KeyEvent& event) {
     if (event.sourceUserData == Paster::ownEventTag || event.keyCode == KeyCode::escape ||
         (isOwnKey && isOwnKey(event)))
         return;
-    const auto window = Platform::workspace().frontmostWindowNumber();
+    const auto window = services.workspace.frontmostWindowNumber();
     if (!window)
         return;
     if (!(delivered && delivered->window == *window) && !(front && front->window == *window))
@@ -96,7 +96,7 @@ void LastDelivery::heard(const Platform::KeyEvent& event) {
     }
 }
 
-void LastDelivery::typed(Field& field, const Platform::KeyEvent& event) {
+void LastDelivery::typed(Field& field, const Platform::KeyEvent& event) const {
     if (event.keyCode == KeyCode::returnKey || event.keyCode == KeyCode::keypadEnter) {
         field.before = QString();
         field.typed.clear();
@@ -115,7 +115,7 @@ void LastDelivery::moved(Field& field) {
 // A key that types its character with Shift at most, or Backspace, keeps what stands before the
 // caret known; any other key (an arrow, a shortcut, a dead key) may have moved the caret or
 // changed the text in a way the keys do not tell, and only what is typed after it is known.
-void LastDelivery::typedCharacters(Field& field, const Platform::KeyEvent& event) {
+void LastDelivery::typedCharacters(Field& field, const Platform::KeyEvent& event) const {
     using namespace Platform::EventFlag;
     if (event.flags & (control | option | command | secondaryFn))
         return moved(field);
@@ -133,7 +133,7 @@ void LastDelivery::typedCharacters(Field& field, const Platform::KeyEvent& event
     const bool shifted = event.flags & shift;
     const QString shown = event.keyCode == KeyCode::space
                               ? QStringLiteral(" ")
-                              : Platform::keyboardLayout().displayCharacters(event.keyCode);
+                              : services.layout.displayCharacters(event.keyCode);
     if (shown.size() != 1 || !shown[0].isPrint() || (shifted && !shown[0].isLetter()))
         return moved(field);
     field.typed += shifted ? shown.toUpper() : shown;

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "Dictation/AppContext.h"
+#include "Platform/Accessibility.h"
 #include "Platform/KeyEvents.h"
+#include "Platform/KeyboardLayout.h"
+#include "Platform/Workspace.h"
 #include "Text/InsertionContext.h"
 
 #include <QString>
@@ -17,7 +20,15 @@
 // it. Main thread only.
 class LastDelivery final {
 public:
-    LastDelivery();
+    // What the keys and the window in front are learned from.
+    struct Services {
+        Platform::KeyEvents& keys;
+        Platform::Accessibility& accessibility;
+        Platform::Workspace& workspace;
+        Platform::KeyboardLayout& layout;
+    };
+
+    explicit LastDelivery(Services services);
     ~LastDelivery();
     LastDelivery(const LastDelivery&) = delete;
     LastDelivery& operator=(const LastDelivery&) = delete;
@@ -57,6 +68,7 @@ public:
     InsertionContext readAgain(const DictationTarget& target, const InsertionContext& read);
 
 private:
+    Services services;
     // One window, from Tavrin's text or from when the keys first reached it.
     struct Field {
         std::uint64_t window = 0;
@@ -82,8 +94,8 @@ private:
     };
 
     void heard(const Platform::KeyEvent& event);
-    static void typed(Field& field, const Platform::KeyEvent& event);
-    static void typedCharacters(Field& field, const Platform::KeyEvent& event);
+    void typed(Field& field, const Platform::KeyEvent& event) const;
+    void typedCharacters(Field& field, const Platform::KeyEvent& event) const;
     static void moved(Field& field);
     const Field* fieldOf(const DictationTarget& target) const;
     Field* fieldOf(const DictationTarget& target);

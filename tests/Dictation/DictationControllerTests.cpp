@@ -10,6 +10,7 @@
 #include "Pill/PillInput.h"
 #include "Pill/PillPanelView.h"
 #include "Platform/KeyCodes.h"
+#include "Platform/KeyboardLayout.h"
 #include "Platform/Sim/MemorySettingsStore.h"
 #include "Platform/Sim/SimAudioAccess.h"
 #include "Platform/Sim/SimAudioComponents.h"
@@ -101,7 +102,8 @@ public:
             .talkKey = {*hotKeys, *keys, *ax},
             .target = {*workspace, *ax, *bundles},
             .speech = {*speech, Speech::speechModels()},
-            .paste = {*board, *selection, *keys, *workspace, *ax, Platform::processes(), *bundles}};
+            .paste = {*board, *selection, *keys, *workspace, *ax, Platform::processes(), *bundles},
+            .typed = {*keys, *ax, *workspace, Platform::keyboardLayout()}};
         services.prefs = prefs.get();
         services.usage = usage.get();
         services.pipeline = [this](std::vector<float> samples, AppCategory category,

@@ -1,6 +1,7 @@
 #include "Dictation/LastDelivery.h"
 #include "Dictation/Paster.h"
 #include "Platform/KeyCodes.h"
+#include "Platform/KeyboardLayout.h"
 #include "SimDesktop.h"
 
 #include <functional>
@@ -25,7 +26,7 @@ public:
         workspace->frontWindow = 7;
         target.pid = SimPid::secondApp;
         target.windowNumber = 7;
-        last = std::make_unique<LastDelivery>();
+        last = std::make_unique<LastDelivery>(services());
     }
     void TearDown() override {
         last.reset();
@@ -33,6 +34,10 @@ public:
     }
     void key(std::uint16_t keyCode, std::int64_t tag = 0, std::uint64_t flags = 0) {
         keys->deliver(KeyEvent{EventType::keyDown, keyCode, flags, tag});
+    }
+
+    LastDelivery::Services services() {
+        return {*keys, *ax, *workspace, Platform::keyboardLayout()};
     }
 
     DictationTarget target;
@@ -371,7 +376,7 @@ TEST_F(LastDeliveryTest, OnlyTheSameWindowFollows) {
 // Without the keys nothing says the user has not typed there.
 TEST_F(LastDeliveryTest, WithoutTheKeysADictationStartsAfterASpace) {
     keys->tapsRefused = true;
-    LastDelivery unheard;
+    LastDelivery unheard(services());
     unheard.landed(target, "Hello there.");
     EXPECT_EQ(unheard.standIn(target), typedThere);
 }
@@ -380,7 +385,7 @@ TEST_F(LastDeliveryTest, WithoutTheKeysADictationStartsAfterASpace) {
 TEST_F(LastDeliveryTest, ItsTapLastsAsLongAsItDoes) {
     last.reset();
     {
-        LastDelivery ended;
+        LastDelivery ended(services());
         EXPECT_EQ(keys->taps.size(), 1u);
     }
     EXPECT_TRUE(keys->taps.empty());
