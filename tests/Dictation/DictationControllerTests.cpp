@@ -82,6 +82,8 @@ public:
         if (controller)
             runFor(5);
         controller.reset();
+        // A paste still waiting on its application wakes, finds the controller gone and ends.
+        clock->advance(Paster::latePoll);
         Runtime::setSerialQueueFactory(nullptr);
         Platform::setOverlays(nullptr);
         Platform::setScreens(nullptr);
