@@ -473,8 +473,13 @@ void DictationController::beginListening() {
     target = AppContext::identify(services.target, prefs.appOverrides());
     corrections.stop();
     fieldRead.reset();
-    if (!AppContext::isThisProcess(target->pid))
+    if (!AppContext::isThisProcess(target->pid)) {
         startFieldRead();
+        // How to paste into the window with the keys is learned while the user speaks, after the
+        // read of its field the writing style waits for: a busy application may take seconds to
+        // tell it.
+        paster.lookAhead(*fieldQueue);
+    }
     screenText.reset();
     if (prefs.learnFromScreen() && target->pid)
         startScreenRead(*target->pid);
@@ -666,10 +671,6 @@ void DictationController::finishListening() {
     if (state.phase() != Phase::listening)
         return;
     pillShown = false;
-    // How to paste into the window with the keys is learned while the recording's tail and the
-    // speech engine run, after the read of its field the writing style waits for.
-    if (target && !AppContext::isThisProcess(target->pid))
-        paster.lookAhead(*fieldQueue);
     std::optional<DictationTarget> copy = target;
     setPhase(Phase::transcribing);
     spawn(finish(std::move(copy)));

@@ -500,14 +500,15 @@ void Paster::lookAhead(Runtime::DispatchQueue& after) {
                   Arrival<Look>::from(after, search)};
 }
 
-// What the release learned for the window in front, checked, or else a look now. Where the field
-// with the keys cannot be read now, the one seen beside the recording stands, what it holds
-// unknown.
+// What was learned beside the recording for the window in front, checked, or else a look now.
+// Where the field with the keys cannot be read now, the one seen beside the recording stands, what
+// it holds unknown.
 Task<Paster::Look> Paster::lookFor(std::optional<RunningApplication> front, bool terminalKind) {
     const std::optional<Ahead> learned = std::exchange(ahead, std::nullopt);
+    const bool sameWindow = learned && front && learned->pid == front->processIdentifier &&
+                            learned->window == desktop().frontmostWindowNumber();
     std::optional<Look> early;
-    if (learned && front && learned->pid == front->processIdentifier &&
-        learned->window == desktop().frontmostWindowNumber())
+    if (sameWindow)
         early = co_await Arrival<Look>::Wait(learned->look, lookAheadWait);
     // A search cut short is made again.
     Look seen;
@@ -515,6 +516,11 @@ Task<Paster::Look> Paster::lookFor(std::optional<RunningApplication> front, bool
         seen = co_await lookAt(front, terminalKind);
     else
         seen = co_await check(*early, front->processIdentifier);
+    if (!seen.field && sameWindow && !early) {
+        early = co_await Arrival<Look>::Wait(learned->look, lookAheadLateWait);
+        if (early && early->search.settled && !seen.search.settled)
+            seen.search = early->search;
+    }
     if (!seen.field && early && early->field) {
         seen.field = early->field;
         seen.field->characters.reset();

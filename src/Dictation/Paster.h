@@ -87,9 +87,13 @@ public:
     // reached it: an input method composing a word takes every key, the paste keys too, and the
     // application's Paste item, which no input method stands in front of, pastes instead.
     static constexpr double keysHeardLimit = 0.5;
-    // How long a paste waits for what the press learned about its window, should that still be
-    // on its way; past it, the paste looks for itself.
+    // How long a paste waits for what was learned about its window beside the recording, should
+    // that still be on its way; past it, the paste looks for itself.
     static constexpr double lookAheadWait = 0.3;
+    // Where the paste's own quick look cannot tell which object has the keys (a busy application
+    // answers late), how much longer it waits for that learning, which waits longer for each
+    // answer.
+    static constexpr double lookAheadLateWait = 1.0;
     // How long each message of that look waits for the application: nothing waits on it but the
     // paste, and an application busy for a while still says which object has its keys.
     static constexpr float lookAheadMessageTimeout = 0.5f;
@@ -128,9 +132,9 @@ public:
     Paster(const Paster&) = delete;
     Paster& operator=(const Paster&) = delete;
 
-    // Starts learning, beside the end of a recording, how a paste into the window now in front will
-    // go: the object with the keys and its application's Paste item, on `after` once what it holds
-    // is done (what the dictation's writing style waits for comes first). A paste into the same
+    // Starts learning, beside a recording, how a paste into the window now in front will go: the
+    // object with the keys and its application's Paste item, on `after` once what it holds is
+    // done (what the dictation's writing style waits for comes first). A paste into the same
     // window checks what was learned instead of searching again.
     void lookAhead(Runtime::DispatchQueue& after);
     // Delivers `text` to the application in front, putting the previous clipboard back afterwards

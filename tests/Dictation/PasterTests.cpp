@@ -426,6 +426,41 @@ TEST_F(PasterTest, ATerminalPaneSeenBesideTheRecordingPastesAsATerminalWhenTheEd
     }
 }
 
+// A busy editor may not yet have told the look beside the recording where its keys are when the
+// paste's quick look goes unanswered: the paste waits a while longer for it, and the pane still
+// pastes as a terminal; where it never tells, the paste goes out all the same.
+TEST_F(PasterTest, APasteWaitsForALookStillAskingABusyEditorWhereItsKeysAre) {
+    struct Case {
+        const char* name;
+        double lookEndsAfterThePaste; // seconds after the paste's quick look; none: never
+        PasteShortcut keysPosted;
+    };
+    const Case cases[] = {
+        {"the look tells soon after", 0.2, PasteShortcut::terminal},
+        {"the look tells too late", Paster::lookAheadLateWait + 0.5, PasteShortcut::standard},
+    };
+    for (const Case& row : cases) {
+        TearDown();
+        SetUp();
+        auto pane = focus("terminal", std::nullopt);
+        for (SimAXElement* element : {ax->systemWideElement.get(), app.get(), pane.get()})
+            element->answerSeconds = 0.2;
+        Runtime::Sim::ManualSerialQueue beside;
+        paster->lookAhead(beside);
+        std::optional<Paster::Delivery> done;
+        spawn(paster->deliver("dictated", true),
+              [&done](Outcome<Paster::Delivery> outcome) { done = outcome.take(); });
+        clock->advance(Paster::lookAheadWait + FocusedField::quickTimeout * 4);
+        clock->advance(row.lookEndsAfterThePaste);
+        while (beside.runNext())
+            clock->runUntilIdle();
+        while (!done)
+            clock->advance(0.001);
+        EXPECT_EQ(*done, Paster::Delivery::sent) << row.name;
+        EXPECT_EQ(keys->chords, chords(row.keysPosted)) << row.name;
+    }
+}
+
 // A terminal application pastes with the keys its Paste item shows, which go through its own
 // checks; where it shows none, a toolkit's terminal on the bus takes Ctrl+Shift+V, and a terminal
 // known only by its kind (off the bus: xterm, mlterm) takes Shift+Insert, with the text on both
