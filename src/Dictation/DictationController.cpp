@@ -682,7 +682,13 @@ Task<void> DictationController::finish(std::optional<DictationTarget> target) {
     Timeline timeline{Runtime::scheduler().now()};
     // The engine may start on what is recorded while the tail catches the last word.
     DictationPipeline::hearOpening(recorder.samplesSoFar(), transcriber);
-    co_await sleepFor(tail);
+    co_await sleepFor(tail - tailHeardAhead);
+    if (alive.expired())
+        co_return;
+    if (dictation == dictations)
+        DictationPipeline::hearOpening(recorder.samplesSoFar(), transcriber, 0,
+                                       DictationPipeline::lateHeldBack);
+    co_await sleepFor(tailHeardAhead);
     if (alive.expired())
         co_return;
     std::vector<float> samples = recorder.stop();

@@ -70,6 +70,9 @@ public:
     static constexpr double duckDelay = 0.3;
     static constexpr double pausedNoticeTime = 2.2;
     static constexpr double tail = 0.6;
+    // How long before the tail ends the engine is handed what the tail has recorded so far, so
+    // that little is left for it once the recording stops.
+    static constexpr double tailHeardAhead = 0.15;
     static constexpr double hearingStep = 2;
     // The speech handed over while listening: the recogniser normalises all that follows by
     // the opening's loudness, which a shorter stretch of speech gives too roughly.

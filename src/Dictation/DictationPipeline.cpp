@@ -342,23 +342,20 @@ SpeechEngine speechOf(Transcriber& transcriber) {
     return speech;
 }
 
-std::optional<SilenceTrimmer::Range> openingOf(std::span<const float> recording) {
+std::optional<SilenceTrimmer::Range> openingOf(std::span<const float> recording,
+                                               std::size_t heldBack) {
     const auto range = SilenceTrimmer::speechRange(recording);
     if (!range)
         return std::nullopt;
-    // Up to the speech's end, without the quiet after it: more recording can move the level
-    // that ends the speech, and so the margin, earlier, while the clip must begin with all of
-    // the opening.
-    const std::size_t end =
-        std::max(range->end, SilenceTrimmer::trailMargin) - SilenceTrimmer::trailMargin;
+    const std::size_t end = std::max(range->end, heldBack) - heldBack;
     if (end <= range->start)
         return std::nullopt;
     return SilenceTrimmer::Range{range->start, end};
 }
 
 void hearOpening(const std::vector<float>& recording, Transcriber& transcriber,
-                 std::size_t shortest) {
-    if (const auto opening = openingOf(recording); opening && opening->size() >= shortest)
+                 std::size_t shortest, std::size_t heldBack) {
+    if (const auto opening = openingOf(recording, heldBack); opening && opening->size() >= shortest)
         transcriber.hearOpening(std::vector<float>(recording.begin() + qsizetype(opening->start),
                                                    recording.begin() + qsizetype(opening->end)));
 }

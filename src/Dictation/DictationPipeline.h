@@ -111,10 +111,17 @@ SpeechEngine speechOf(Transcriber& transcriber);
 Task<Result> run(std::vector<float> samples, Transcriber& transcriber, AppCategory category,
                  InsertionContext insertion, QStringList context, const Preferences& prefs);
 // What a run would send of the recording so far, while the recording goes on: the clip the run
-// is given next begins with it, unless the recording turns out otherwise.
-std::optional<SilenceTrimmer::Range> openingOf(std::span<const float> recording);
+// is given next begins with it, unless the recording turns out otherwise. The last `heldBack`
+// samples of what it would keep are left out: more recording can move the level that ends the
+// speech, and so the end of what is kept, earlier. While the user may still speak that is all of
+// the quiet kept after the speech.
+std::optional<SilenceTrimmer::Range> openingOf(std::span<const float> recording,
+                                               std::size_t heldBack = SilenceTrimmer::trailMargin);
+// Once the key is up, only the rest of the tail is still to come, whose quiet moves that level
+// little.
+inline constexpr std::size_t lateHeldBack = 1600; // 0.1 s
 // Hands the speech engine that opening, when it is at least `shortest` samples long.
 void hearOpening(const std::vector<float>& recording, Transcriber& transcriber,
-                 std::size_t shortest = 0);
+                 std::size_t shortest = 0, std::size_t heldBack = SilenceTrimmer::trailMargin);
 
 } // namespace DictationPipeline

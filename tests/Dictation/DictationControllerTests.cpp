@@ -1,5 +1,6 @@
 #include "BlankPainter.h"
 #include "Dictation/DictationController.h"
+#include "Dictation/DictationPipeline.h"
 #include "Dictation/ModelDownload.h"
 #include "Dictation/Paster.h"
 #include "Dictation/SilenceTrimmer.h"
@@ -994,7 +995,8 @@ TEST_F(DictationControllerTest, TheShortestRecordingKeptIsThirteenThousandSixHun
 
 // While the user speaks, the speech engine is handed the speech so far every few seconds once
 // there is enough of it, and again at the release while the tail records the last word; each time
-// trimmed as the pipeline trims a recording, but for the quiet after the speech.
+// trimmed as the pipeline trims a recording, but for the quiet after the speech. Shortly before
+// the tail ends it is handed what the tail recorded too, but for its last moment.
 TEST_F(DictationControllerTest, TheEngineHearsTheSpeechSoFarWhileListeningAndAtTheRelease) {
     streaming = false;
     std::vector<float> said(8000, 0.001F);
@@ -1008,12 +1010,11 @@ TEST_F(DictationControllerTest, TheEngineHearsTheSpeechSoFarWhileListeningAndAtT
                 said.begin() + long(at),
                 said.begin() + long(std::min(at + samplesPerStep, said.size())))});
     };
-    const auto trimmed = [&] {
+    const auto trimmed = [&](std::size_t heldBack = SilenceTrimmer::trailMargin) {
         const auto range = SilenceTrimmer::speechRange(said);
-        // Up to the speech's end, without the quiet margin after it.
+        // Up to the end of what the pipeline keeps, without what is held back.
         return range ? std::vector<float>(said.begin() + long(range->start),
-                                          said.begin() +
-                                              long(range->end - SilenceTrimmer::trailMargin))
+                                          said.begin() + long(range->end - heldBack))
                      : std::vector<float>();
     };
     down();
@@ -1033,8 +1034,16 @@ TEST_F(DictationControllerTest, TheEngineHearsTheSpeechSoFarWhileListeningAndAtT
     runFor(step);
     heard.push_back(trimmed());
     EXPECT_EQ(speech->record().openings, heard) << "and all of it at the release";
+    const std::size_t tailSoFar =
+        std::size_t((DictationController::tail - DictationController::tailHeardAhead) * 16000);
+    said.resize(said.size() + tailSoFar, 0.001F);
+    components->deliver({std::vector<float>(said.end() - long(tailSoFar), said.end())});
+    runFor(DictationController::tail - DictationController::tailHeardAhead);
+    heard.push_back(trimmed(DictationPipeline::lateHeldBack));
+    EXPECT_EQ(speech->record().openings, heard) << "and the tail so far before it ends";
+    EXPECT_GT(heard[2].size(), heard[1].size());
     runFor(DictationController::hearingStep);
-    EXPECT_EQ(speech->record().openings.size(), 2u) << "nothing once listening has ended";
+    EXPECT_EQ(speech->record().openings.size(), 3u) << "nothing once the recording has ended";
 }
 
 // A microphone unplugged (or an audio server gone) under the user's words ends the dictation with

@@ -239,23 +239,22 @@ TEST_F(Pipeline, ShortClipsArePaddedOnlyUpToFifteenSeconds) {
     }
 }
 
-// The engine starts on the speech recorded by the key's release while the tail records; that
-// work counts only if the clip it decodes begins with all of it. The recogniser leaves out most
-// of the digital silence a clip ends with, which a virtual or muted microphone records after
-// the speech, as well as the silence the run adds.
-TEST_F(Pipeline, TheOpeningHeardAtTheReleaseIsWhereTheClipSentBegins) {
+// The engine starts on the speech recorded by the key's release while the tail records, and goes
+// on with the tail recorded shortly before it ends; that work counts only if the clip it decodes
+// begins with all of it. The recogniser leaves out most of the digital silence a clip or an
+// opening ends with, which a virtual or muted microphone records after the speech, as well as the
+// silence the run adds.
+TEST_F(Pipeline, TheOpeningsHeardAfterTheReleaseAreWhereTheClipSentBegins) {
     struct Case {
         float noise;
         float fadeSeconds;
         float releaseAfter; // seconds after the speech has faded out
     };
-    const Case cases[] = {{0.0f, 0.1f, 0.0f},
-                          {0.0f, 0.3f, 0.4f},
-                          {0.002f, 0.4f, 0.0f},
-                          {0.004f, 0.6f, 0.1f},
-                          {0.01f, 0.3f, 0.3f}};
+    const Case cases[] = {{0.0f, 0.1f, 0.0f},   {0.0f, 0.3f, 0.4f},  {0.002f, 0.4f, 0.0f},
+                          {0.004f, 0.6f, 0.1f}, {0.01f, 0.3f, 0.3f}, {0.02f, 1.0f, 0.0f},
+                          {0.0f, 1.0f, 0.0f}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.noise);
+        SCOPED_TRACE(testing::Message() << c.noise << " " << c.fadeSeconds);
         std::vector<float> samples;
         std::uint32_t seed = 7;
         const auto noise = [&] {
@@ -274,12 +273,21 @@ TEST_F(Pipeline, TheOpeningHeardAtTheReleaseIsWhereTheClipSentBegins) {
         const std::size_t released = samples.size();
         add(float(DictationController::tail), [](float) { return 0.0f; });
 
-        const auto opening = openingOf(std::span(samples).first(released));
-        ASSERT_TRUE(opening);
+        const std::size_t late =
+            released +
+            std::size_t((DictationController::tail - DictationController::tailHeardAhead) * 16000);
+        const auto atRelease = openingOf(std::span(samples).first(released));
+        const auto beforeTheEnd = openingOf(std::span(samples).first(late), lateHeldBack);
+        ASSERT_TRUE(atRelease && beforeTheEnd);
+        EXPECT_GE(beforeTheEnd->end, atRelease->end);
         dictated(samples);
-        ASSERT_GE(Speech::ClipParts::heardLength(engine->sent), opening->size());
-        EXPECT_TRUE(std::equal(samples.begin() + qsizetype(opening->start),
-                               samples.begin() + qsizetype(opening->end), engine->sent.begin()));
+        for (const auto& opening : {*atRelease, *beforeTheEnd}) {
+            const auto begin = samples.begin() + qsizetype(opening.start);
+            const auto heard = Speech::ClipParts::heardLength(
+                std::span(samples).subspan(opening.start, opening.size()));
+            ASSERT_GE(Speech::ClipParts::heardLength(engine->sent), heard);
+            EXPECT_TRUE(std::equal(begin, begin + qsizetype(heard), engine->sent.begin()));
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "Speech/Linux/PocketsphinxBooster.h"
 
 #include "Runtime/Regex.h"
+#include "Speech/ClipParts.h"
 #include "Speech/Linux/FliteLexicon.h"
 #include "Speech/Linux/PocketsphinxLog.h"
 #include "Speech/Linux/PocketsphinxModelCheck.h"
@@ -185,10 +186,14 @@ public:
         // and vocabulary give the same list from one dictation to the next.
         if (keys != searched)
             search(keys);
-        std::vector<std::int16_t> pcm(samples.size());
-        std::transform(samples.begin(), samples.end(), pcm.begin(), [](float sample) {
-            return static_cast<std::int16_t>(std::lround(std::clamp(sample, -1.0f, 1.0f) * 32767));
-        });
+        // Of the digital silence a clip ends with it hears what the recogniser hears: the rest
+        // holds no term and costs the search as much as speech.
+        std::vector<std::int16_t> pcm(ClipParts::heardLength(samples));
+        std::transform(samples.begin(), samples.begin() + std::ptrdiff_t(pcm.size()), pcm.begin(),
+                       [](float sample) {
+                           return static_cast<std::int16_t>(
+                               std::lround(std::clamp(sample, -1.0f, 1.0f) * 32767));
+                       });
         ps_start_utt(decoder);
         ps_process_raw(decoder, pcm.data(), pcm.size(), FALSE, TRUE);
         ps_end_utt(decoder);

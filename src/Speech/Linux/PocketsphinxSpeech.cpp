@@ -321,8 +321,10 @@ public:
             return;
         }
         ps_decoder_t* decoder = models->decoders.front()->decoder;
-        // The decoding owns its samples too: the opening may be handed on while it runs.
-        const auto pcm = std::make_shared<const std::vector<std::int16_t>>(toPcm16(samples));
+        // The decoding owns its samples too: the opening may be handed on while it runs. Of
+        // digital silence at its end it hears what it would hear of the clip's.
+        const auto pcm = std::make_shared<const std::vector<std::int16_t>>(
+            toPcm16(std::span(samples.data(), ClipParts::heardLength(samples))));
         // A shorter opening of the same clip brings nothing new.
         if (opening && startsWith(*opening->pcm, *pcm))
             return;
