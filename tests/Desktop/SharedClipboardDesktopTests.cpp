@@ -101,6 +101,18 @@ protected:
     }
     std::string logTail() const { return logged().mid(-8).join('\n').toStdString(); }
 
+    // Once the stopped `editor` goes on, it holds `taken`, each paste once and in order, and the
+    // user's copy comes back after them.
+    void expectTakenOnceThenUsersCopy(pid_t editor, const QString& taken, int within) {
+        EXPECT_TRUE(waitUntil([&] { return windowFieldText(editor) == taken; }, within))
+            << "Mousepad holds: " << windowFieldText(editor).toStdString() << "\n"
+            << logTail();
+        EXPECT_TRUE(clipboardBecomes(usersCopy, 10000))
+            << "the clipboard holds: " << clipboardText().toStdString() << "\n"
+            << logTail();
+        EXPECT_EQ(windowFieldText(editor), taken);
+    }
+
     QTemporaryDir home;
     LaunchedApps apps;
     std::unique_ptr<Paster> paster;
@@ -120,14 +132,7 @@ TEST_F(SharedClipboardOnDesktop, AnEditorStoppedAcrossTwoPastesTakesEachOnceInOr
     const auto second = startDelivery(" The second.");
     pause(2000);
     ::kill(editor, SIGCONT);
-    EXPECT_TRUE(
-        waitUntil([&] { return windowFieldText(editor) == "The first. The second."; }, 15000))
-        << "Mousepad holds: " << windowFieldText(editor).toStdString() << "\n"
-        << logTail();
-    EXPECT_TRUE(clipboardBecomes(usersCopy, 10000))
-        << "the clipboard holds: " << clipboardText().toStdString() << "\n"
-        << logTail();
-    EXPECT_EQ(windowFieldText(editor), "The first. The second.");
+    expectTakenOnceThenUsersCopy(editor, "The first. The second.", 15000);
 }
 
 // A GTK program that asks for the clipboard's text every half second, as clipboard histories do.
@@ -176,13 +181,7 @@ TEST_F(SharedClipboardOnDesktop, AnEditorStoppedAcrossAPasteTakesItWhileAnotherP
         // A person comes back to it a moment later.
         pause(2500);
         ::kill(editor, SIGCONT);
-        EXPECT_TRUE(waitUntil([&] { return windowFieldText(editor) == "Dictated words."; }, 10000))
-            << "Mousepad holds: " << windowFieldText(editor).toStdString() << "\n"
-            << logTail();
-        EXPECT_TRUE(clipboardBecomes(usersCopy, 10000))
-            << "the clipboard holds: " << clipboardText().toStdString() << "\n"
-            << logTail();
-        EXPECT_EQ(windowFieldText(editor), "Dictated words.");
+        expectTakenOnceThenUsersCopy(editor, "Dictated words.", 10000);
         apps.endAll();
         reader.kill();
         reader.waitForFinished(3000);
@@ -204,14 +203,7 @@ TEST_F(SharedClipboardOnDesktop, AnEditorStoppedBeforeTwoDictationsTakesEachOnce
     const auto second = startDelivery(" The second.");
     pause(5000);
     ::kill(editor, SIGCONT);
-    EXPECT_TRUE(
-        waitUntil([&] { return windowFieldText(editor) == "The first. The second."; }, 15000))
-        << "Mousepad holds: " << windowFieldText(editor).toStdString() << "\n"
-        << logTail();
-    EXPECT_TRUE(clipboardBecomes(usersCopy, 10000))
-        << "the clipboard holds: " << clipboardText().toStdString() << "\n"
-        << logTail();
-    EXPECT_EQ(windowFieldText(editor), "The first. The second.");
+    expectTakenOnceThenUsersCopy(editor, "The first. The second.", 15000);
 }
 
 // A window that closes has read nothing: xlogo, which takes no paste, closed after a paste it
