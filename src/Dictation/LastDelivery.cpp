@@ -139,10 +139,14 @@ void LastDelivery::typedCharacters(Field& field, const Platform::KeyEvent& event
     field.typed += shifted ? shown.toUpper() : shown;
 }
 
+// A window's number is its own for as long as it lasts; its process is checked where both are
+// known, as a window that names no process is known by its client's only while it is shown.
 const LastDelivery::Field* LastDelivery::fieldOf(const DictationTarget& target) const {
     if (!target.windowNumber)
         return nullptr;
-    if (delivered && delivered->window == *target.windowNumber && delivered->pid == target.pid)
+    const bool sameProcess =
+        !delivered || !delivered->pid || !target.pid || delivered->pid == target.pid;
+    if (delivered && delivered->window == *target.windowNumber && sameProcess)
         return &*delivered;
     if (front && front->window == *target.windowNumber)
         return &*front;

@@ -357,14 +357,36 @@ TEST_F(LastDeliveryTest, KeysAReadMadeAgainDoesNotShowTypedNothing) {
     }
 }
 
+// A window's number is its own for as long as it lasts; its process, where both dictations know
+// it, must be the same too. A window that names no process may be known by none for a moment
+// (its client's is told only while it is shown): that is no other window.
 TEST_F(LastDeliveryTest, OnlyTheSameWindowFollows) {
-    last->landed(target, "Hello there.");
-    DictationTarget other = target;
-    other.windowNumber = 8;
-    EXPECT_EQ(last->standIn(other), InsertionContext());
-    other = target;
-    other.pid = SimPid::thirdApp;
-    EXPECT_EQ(last->standIn(other), InsertionContext());
+    struct Case {
+        const char* label;
+        std::optional<pid_t> pidAtTheLanding, pidNow;
+        std::uint64_t windowNow;
+        bool follows;
+    };
+    const std::optional<pid_t> unknown;
+    const Case cases[] = {
+        {"the same window and process", SimPid::secondApp, SimPid::secondApp, 7, true},
+        {"another window", SimPid::secondApp, SimPid::secondApp, 8, false},
+        {"another process", SimPid::secondApp, SimPid::thirdApp, 7, false},
+        {"the process unknown at the landing", unknown, SimPid::secondApp, 7, true},
+        {"the process unknown now", SimPid::secondApp, unknown, 7, true},
+    };
+    for (const Case& row : cases) {
+        last->forget();
+        target.pid = row.pidAtTheLanding;
+        last->landed(target, "Hello there.");
+        DictationTarget now = target;
+        now.pid = row.pidNow;
+        now.windowNumber = row.windowNow;
+        EXPECT_EQ(last->standIn(now),
+                  row.follows ? InsertionContext::after("Hello there.") : InsertionContext())
+            << row.label;
+    }
+    target.pid = SimPid::secondApp;
     last->forget();
     EXPECT_EQ(last->standIn(target), InsertionContext());
     DictationTarget unnumbered = target;

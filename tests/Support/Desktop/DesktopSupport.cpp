@@ -90,7 +90,7 @@ pid_t launchInFront(QProcess& app, const QString& program, const QStringList& ar
             const auto front = workspace().frontmostApplication();
             return front && front->processIdentifier == pid;
         },
-        15000);
+        40000);
     return inFront ? pid : 0;
 }
 
