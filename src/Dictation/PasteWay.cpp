@@ -17,7 +17,7 @@ PasteWay PasteWay::choose(PasteShortcut kindKeys, Holder holder, const PasteMenu
         return {Kind::keys, kindKeys, terminal};
     if (holder == Holder::terminalPaneSeenBefore)
         return {Kind::keys, kindKeys,
-                QStringLiteral("a terminal at the release, unread at the paste")};
+                QStringLiteral("a terminal as the user spoke, unread at the paste")};
     if (holder == Holder::terminal) {
         // Its own Paste item names the keys that go through its own checks (a question before it
         // pastes several lines); a terminal that shows none pastes with the keys of its kind.

@@ -402,7 +402,7 @@ TEST_F(PasterTest, ATerminalPaneSeenBesideTheRecordingPastesAsATerminalWhenTheEd
     const Case cases[] = {
         {"the pane read at the paste", 0, "terminal", PasteShortcut::terminal, "keys: a terminal"},
         {"the editor too busy for the paste's look", 0.2, "terminal", PasteShortcut::terminal,
-         "keys: a terminal at the release, unread at the paste"},
+         "keys: a terminal as the user spoke, unread at the paste"},
         {"the keys in a text field at the paste", 0, "AXTextField", PasteShortcut::standard,
          "keys: its Paste shows Ctrl+V"},
         {"the editor too busy for any look", 0.7, "terminal", PasteShortcut::standard,
@@ -1429,10 +1429,11 @@ TEST_F(PasterTest, TheWaitForTheApplicationsQuestionIsLearnedPerApplication) {
     }
 }
 
-// The menus are searched as the recording ends, beside it; the paste checks what that search
-// found rather than searching again: it asks the Paste item it would press whether it is still
-// on. A search made while another window was in front, or cut short by its time, is made again.
-TEST_F(PasterTest, TheMenusLearnedAtTheReleaseAreCheckedNotSearchedAgain) {
+// The menus are searched while the user speaks, beside the recording; the paste checks what that
+// search found rather than searching again: it asks the Paste item it would press whether it is
+// still on. A search made while another window was in front, or cut short by its time, is made
+// again.
+TEST_F(PasterTest, TheMenusLearnedBesideTheRecordingAreCheckedNotSearchedAgain) {
     using Delivery = Paster::Delivery;
     const auto answerIn = [](PasterTest& t, double seconds) {
         for (auto* element : {t.app.get(), t.bar.get(), t.menus[3].get(), t.paste.get()})
