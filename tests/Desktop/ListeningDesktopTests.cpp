@@ -405,13 +405,7 @@ TEST_F(ListeningOnDesktop, ADictationRightAfterOneNothingTookLandsInTheNextWindo
     const int before = timesIn(mousepad, heard);
     // xlogo names no process on its window: it is known by its class.
     ASSERT_NE(startWithHome(terminal, "xlogo", {}, work.filePath("xlogo-home")), 0);
-    ASSERT_TRUE(waitUntil(
-        [] {
-            const auto front = workspace().frontmostApplication();
-            return front && front->bundleIdentifier == QString("XLogo");
-        },
-        15000))
-        << "xlogo never came to the front";
+    ASSERT_TRUE(identifiedInFront("XLogo")) << "xlogo never came to the front";
     copyByUser();
     const int judged = app->logCount(" not taken: ");
     ASSERT_TRUE(dictateOnce(*app, clip)) << app->story();

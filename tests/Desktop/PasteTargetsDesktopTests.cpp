@@ -54,16 +54,10 @@ protected:
                       const QString& identity) {
         if (startWithHome(app, program, arguments, work.filePath(program + "-home")) == 0)
             return false;
-        std::optional<RunningApplication> front;
-        const bool came = waitUntil(
-            [&] {
-                front = workspace().frontmostApplication();
-                return front && front->bundleIdentifier == identity;
-            },
-            15000);
-        if (came && front->processIdentifier > 0 && front->processIdentifier != app.processId())
-            started.push_back(front->processIdentifier);
-        return came;
+        const std::optional<pid_t> front = identifiedInFront(identity);
+        if (front && *front > 0 && *front != app.processId())
+            started.push_back(*front);
+        return front.has_value();
     }
 
     void copyByUser() {

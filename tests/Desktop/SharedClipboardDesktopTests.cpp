@@ -213,13 +213,7 @@ TEST_F(SharedClipboardOnDesktop, AnEditorStoppedBeforeTwoDictationsTakesEachOnce
 TEST_F(SharedClipboardOnDesktop, AWindowClosedAfterAPasteItNeverReadTookNothing) {
     QProcess logo;
     ASSERT_NE(startWithHome(logo, "xlogo", {}, home.filePath("xlogo-home")), 0);
-    ASSERT_TRUE(waitUntil(
-        [] {
-            const auto front = workspace().frontmostApplication();
-            return front && front->bundleIdentifier == QString("XLogo");
-        },
-        15000))
-        << "xlogo never came to the front";
+    ASSERT_TRUE(identifiedInFront("XLogo")) << "xlogo never came to the front";
     copyByUser(usersCopy);
     ASSERT_EQ(finished(paster->deliver("dictated words", true)), Paster::Delivery::notTaken)
         << logTail();

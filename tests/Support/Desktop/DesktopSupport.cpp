@@ -80,6 +80,22 @@ pid_t startWithHome(QProcess& app, const QString& program, const QStringList& ar
     return app.waitForStarted(30000) ? pid_t(app.processId()) : 0;
 }
 
+// A loaded two-core machine may take more than 15 s to show a browser's first window.
+constexpr int comesToFrontWithin = 40000;
+
+std::optional<pid_t> identifiedInFront(const QString& identity) {
+    std::optional<pid_t> pid;
+    const bool came = waitUntil(
+        [&] {
+            const auto front = workspace().frontmostApplication();
+            if (front && front->bundleIdentifier == identity)
+                pid = front->processIdentifier;
+            return pid.has_value();
+        },
+        comesToFrontWithin);
+    return came ? pid : std::nullopt;
+}
+
 pid_t launchInFront(QProcess& app, const QString& program, const QStringList& arguments,
                     const QString& home) {
     const pid_t pid = startWithHome(app, program, arguments, home);
@@ -90,7 +106,7 @@ pid_t launchInFront(QProcess& app, const QString& program, const QStringList& ar
             const auto front = workspace().frontmostApplication();
             return front && front->processIdentifier == pid;
         },
-        40000);
+        comesToFrontWithin);
     return inFront ? pid : 0;
 }
 

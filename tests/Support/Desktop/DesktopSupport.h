@@ -59,6 +59,9 @@ settled(const std::function<std::optional<Value>()>& read,
 // keeps changes how it starts; answers its process id, or 0 if it did not start.
 pid_t startWithHome(QProcess& app, const QString& program, const QStringList& arguments,
                     const QString& home);
+// Waits until a window of the application named `identity` is in front; the process of that
+// window (0 where it names none), or nothing if none came.
+std::optional<pid_t> identifiedInFront(const QString& identity);
 // As startWithHome, then waits until its window is in front; 0 if it never comes there.
 pid_t launchInFront(QProcess& app, const QString& program, const QStringList& arguments,
                     const QString& home);
